@@ -1,0 +1,127 @@
+#include "platform/ole_date.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+constexpr std::int32_t kOleEpochDays = -25569;  // 1899-12-30 in days since 1970-01-01
+
+bool ParseDigits(const std::string& text, std::size_t pos, std::size_t count, int& value) {
+  if (pos + count > text.size()) return false;
+  value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yoe = year - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+DateParts CivilFromDays(std::int32_t days) {
+  days += 719468;
+  const int era = (days >= 0 ? days : days - 146096) / 146097;
+  const int doe = days - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  DateParts parts;
+  parts.day = doy - (153 * mp + 2) / 5 + 1;
+  parts.month = mp < 10 ? mp + 3 : mp - 9;
+  parts.year = yoe + era * 400 + (parts.month <= 2);
+  return parts;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsValidDate(int year, int month, int day) {
+  return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInMonth(year, month);
+}
+
+double OleDateFromParts(const DateParts& p) {
+  const double days = DaysFromCivil(p.year, p.month, p.day) - kOleEpochDays;
+  const double seconds = p.hour * 3600.0 + p.minute * 60.0 + p.second;
+  return days + seconds / 86400.0;
+}
+
+bool OleDateToParts(double ole_date, DateParts& parts) {
+  if (ole_date == 0.0 || !std::isfinite(ole_date)) return false;
+  const double whole = std::floor(ole_date);
+  if (whole < -657434.0 || whole > 2958465.0) return false;
+  parts = CivilFromDays(static_cast<std::int32_t>(whole) + kOleEpochDays);
+  long seconds = std::lround((ole_date - whole) * 86400.0);
+  if (seconds >= 86400) seconds = 86399;
+  parts.hour = static_cast<int>(seconds / 3600);
+  parts.minute = static_cast<int>(seconds / 60 % 60);
+  parts.second = static_cast<int>(seconds % 60);
+  return true;
+}
+
+std::string OleDateToIsoText(double ole_date) {
+  DateParts p;
+  if (!OleDateToParts(ole_date, p)) return {};
+  char text[32];
+  if (p.hour == 0 && p.minute == 0 && p.second == 0)
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.year, p.month, p.day);
+  else
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second);
+  return text;
+}
+
+bool DatePartsFromText(const std::string& text, DateParts& p) {
+  p = DateParts{};
+  std::size_t pos = 0;
+  if (ParseDigits(text, 0, 4, p.year) && text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+    if (!ParseDigits(text, 5, 2, p.month) || !ParseDigits(text, 8, 2, p.day)) return false;
+    pos = 10;
+  } else if (ParseDigits(text, 0, 4, p.year) && ParseDigits(text, 4, 2, p.month) &&
+             ParseDigits(text, 6, 2, p.day)) {
+    pos = 8;
+  } else {
+    return false;
+  }
+  if (!IsValidDate(p.year, p.month, p.day)) return false;
+  if (pos == text.size()) return true;
+  if (text[pos] != ' ' && text[pos] != 'T') return false;
+  ++pos;
+  if (!ParseDigits(text, pos, 2, p.hour) || text.size() < pos + 5 || text[pos + 2] != ':' ||
+      !ParseDigits(text, pos + 3, 2, p.minute))
+    return false;
+  pos += 5;
+  if (pos < text.size() && text[pos] == ':') {
+    if (!ParseDigits(text, pos + 1, 2, p.second)) return false;
+    pos += 3;
+    // Fractions of a second are accepted and dropped.
+    if (pos < text.size() && text[pos] == '.') {
+      ++pos;
+      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    }
+  }
+  return pos == text.size() && p.hour < 24 && p.minute < 60 && p.second < 60;
+}
+
+double OleDateFromText(const std::string& text) {
+  DateParts p;
+  return DatePartsFromText(text, p) ? OleDateFromParts(p) : 0.0;
+}
+
+}  // namespace platform
