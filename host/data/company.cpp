@@ -1,0 +1,247 @@
+#include "host/data/company.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "host/data/schema.h"
+#include "host/data/sqlite_statement.h"
+#include "host/data/transactions.h"
+#include "host/data/user_tables.h"
+#include "platform/ole_date.h"
+
+namespace QELtvbsCOM {
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+[[noreturn]] void ThrowOpenFailure(sqlite3* db, const std::string& path, const std::string& what) {
+  std::string text = "Cannot open company \"" + path + "\": " + what;
+  if (db != nullptr) {
+    text += " (" + std::string(sqlite3_errmsg(db)) + ")";
+    sqlite3_close_v2(db);
+  }
+  throw _com_error(E_FAIL, text);
+}
+
+sqlite3* OpenConnection(const std::string& path, bool create) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    ThrowOpenFailure(db, path, "the file cannot be opened");
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  const char* pragmas =
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;";
+  if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ThrowOpenFailure(db, path, "the database cannot be set up");
+  }
+  return db;
+}
+
+bool IsUniqueViolation(int rc) {
+  return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+}  // namespace
+
+std::shared_ptr<IHostCompanyAdminData> IHostCompanyService::GetAdminData() const {
+  return std::make_shared<IHostCompanyAdminData>(company_->SegmentedAccounts() ? 1 : 0);
+}
+
+ICompany::ICompany(sqlite3* db, std::string path, std::string user)
+    : db_(db), path_(std::move(path)), user_(std::move(user)),
+      transactions_(std::make_unique<host::data::TransactionStack>(*this)) {}
+
+ICompany::~ICompany() {
+  if (transactions_->Depth() > 0) {
+    // An unfinished transaction is never committed by closing.
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(schema_version_stmt_);
+  sqlite3_close_v2(db_);
+}
+
+std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::string& user) {
+  if (!std::filesystem::exists(path)) {
+    throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": the file does not exist");
+  }
+  sqlite3* db = OpenConnection(path, false);
+  std::shared_ptr<ICompany> company(new ICompany(db, path, user));
+  company->LoadSettings();
+  return company;
+}
+
+std::shared_ptr<ICompany> ICompany::Create(const std::string& path, const CompanySettings& settings,
+                                           const std::string& user) {
+  if (std::filesystem::exists(path)) {
+    throw _com_error(E_FAIL, "Cannot create company \"" + path + "\": the file exists");
+  }
+  sqlite3* db = OpenConnection(path, true);
+  std::shared_ptr<ICompany> company(new ICompany(db, path, user));
+  try {
+    host::data::WriteScope scope(*company);
+    company->Execute(kAdminTableDdl);
+    host::data::Statement insert(
+        *company,
+        "INSERT INTO OADM (CompanyName, Country, ServerType, Language, LocalCurrency,"
+        " SystemCurrency, Segmented) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insert.Bind(1, settings.name).Bind(2, settings.country).Bind(3, settings.server_type);
+    insert.Bind(4, settings.language).Bind(5, settings.local_currency);
+    insert.Bind(6, settings.system_currency).Bind(7, settings.segmented_accounts ? 1 : 0);
+    insert.Run();
+    EnsureUserMetadataTables(*company);
+    scope.Commit();
+    company->LoadSettings();
+  } catch (...) {
+    company.reset();
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
+    throw;
+  }
+  return company;
+}
+
+void ICompany::LoadSettings() {
+  try {
+    host::data::Statement read(*this, "SELECT ServerType, Language FROM OADM LIMIT 1");
+    if (!read.Step()) Fail(herrNotFound, "The company has no administration data");
+    server_type_ = read.ColumnInt(0);
+    language_ = read.ColumnInt(1);
+  } catch (const _com_error& error) {
+    throw _com_error(E_FAIL, "Cannot open company \"" + path_ + "\": no company database (" +
+                                 error.Description() + ")");
+  }
+}
+
+std::string ICompany::AdminText(const char* column) const {
+  auto& self = const_cast<ICompany&>(*this);
+  host::data::Statement read(self, std::string("SELECT ") + column + " FROM OADM LIMIT 1");
+  return read.Step() ? read.ColumnText(0) : std::string();
+}
+
+std::string ICompany::CompanyName() const { return AdminText("CompanyName"); }
+std::string ICompany::Country() const { return AdminText("Country"); }
+std::string ICompany::LocalCurrency() const { return AdminText("LocalCurrency"); }
+std::string ICompany::SystemCurrency() const { return AdminText("SystemCurrency"); }
+bool ICompany::SegmentedAccounts() const { return AdminText("Segmented") == "1"; }
+
+std::shared_ptr<IHostCompanyService> ICompany::GetCompanyService() {
+  return std::make_shared<IHostCompanyService>(shared_from_this());
+}
+
+IBusinessObjectPtr ICompany::GetBusinessObject(BoObjectTypes type) {
+  RegisterHostBusinessObjects();
+  const BusinessObjectFactory factory = FindBusinessObjectFactory(type);
+  if (!factory) {
+    Fail(herrUnknownObject, "No business object of type " + std::to_string(static_cast<int>(type)),
+         E_INVALIDARG);
+  }
+  IBusinessObjectPtr object = factory(shared_from_this());
+  if (!object) {
+    Fail(herrUnknownObject,
+         "Business object of type " + std::to_string(static_cast<int>(type)) + " not created");
+  }
+  return object;
+}
+
+double ICompany::ServerDateTime() const {
+  if (fixed_now_ != 0) return fixed_now_;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  platform::DateParts parts;
+  parts.year = local.tm_year + 1900;
+  parts.month = local.tm_mon + 1;
+  parts.day = local.tm_mday;
+  parts.hour = local.tm_hour;
+  parts.minute = local.tm_min;
+  parts.second = local.tm_sec;
+  return platform::OleDateFromParts(parts);
+}
+
+void ICompany::SetLastError(int code, std::string text) {
+  last_error_code_ = code;
+  last_error_text_ = std::move(text);
+}
+
+void ICompany::Fail(int code, const std::string& text, HRESULT hr) {
+  SetLastError(code, text);
+  throw _com_error(hr, text);
+}
+
+void ICompany::FailSql(int sqlite_rc, const std::string& sqlite_message,
+                       const std::string& statement) {
+  transactions_->NoteStatementFailure();
+  const int code = IsUniqueViolation(sqlite_rc) ? herrDuplicateKey : herrSqlFailed;
+  Fail(code, "SQL error: " + sqlite_message + " in statement: \"" + statement + "\"");
+}
+
+bool ICompany::InTransaction() const { return transactions_->Depth() > 0; }
+int ICompany::TransactionDepth() const { return transactions_->Depth(); }
+void ICompany::StartTransaction() { transactions_->Start(); }
+
+void ICompany::EndTransaction(TransactionEnd how) {
+  if (how == TransactionEnd::Commit) {
+    transactions_->Commit();
+  } else {
+    transactions_->RollBack();
+  }
+}
+
+const Schema& ICompany::GetSchema() {
+  if (schema_version_stmt_ == nullptr) {
+    const int rc = sqlite3_prepare_v3(db_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                      &schema_version_stmt_, nullptr);
+    if (rc != SQLITE_OK) FailSql(rc, sqlite3_errmsg(db_), "PRAGMA schema_version");
+  }
+  std::int64_t current = -1;
+  const int rc = sqlite3_step(schema_version_stmt_);
+  if (rc == SQLITE_ROW) current = sqlite3_column_int64(schema_version_stmt_, 0);
+  sqlite3_reset(schema_version_stmt_);
+  if (rc != SQLITE_ROW) FailSql(rc, sqlite3_errmsg(db_), "PRAGMA schema_version");
+  if (!schema_ || current != schema_version_) {
+    schema_ = std::make_unique<Schema>(Schema::Read(db_));
+    schema_version_ = current;
+  }
+  return *schema_;
+}
+
+void ICompany::InvalidateSchema() { schema_.reset(); }
+
+std::string ICompany::ResolveTableName(const std::string& name) {
+  const Schema& schema = GetSchema();
+  if (const TableInfo* table = schema.FindTable(name)) return table->name;
+  if (name.size() < 2 || name[0] != '@') return name;
+  // The host keeps 8 characters of a user table's name on server type 2: a long name finds
+  // its truncated table, a truncated name the one long table it abbreviates.
+  constexpr std::size_t kShortLength = 9;  // "@" + 8
+  if (name.size() > kShortLength) {
+    if (const TableInfo* table = schema.FindTable(name.substr(0, kShortLength))) return table->name;
+    return name;
+  }
+  if (name.size() == kShortLength) {
+    const std::string prefix = UpperAscii(name);
+    const TableInfo* found = nullptr;
+    for (const auto& [key, table] : schema.tables) {
+      if (key.compare(0, prefix.size(), prefix) != 0) continue;
+      if (found != nullptr) return name;  // ambiguous
+      found = &table;
+    }
+    if (found != nullptr) return found->name;
+  }
+  return name;
+}
+
+void ICompany::Execute(const std::string& sqlite_sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, sqlite_sql.c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return;
+  const std::string text = message ? message : sqlite3_errstr(rc);
+  sqlite3_free(message);
+  FailSql(rc, text, sqlite_sql);
+}
+
+}  // namespace QELtvbsCOM

@@ -1,0 +1,196 @@
+// The host's company connection over one SQLite company file.
+//
+// A company is one SQLite database (WAL journal, foreign keys off, 30 s busy timeout). The
+// company's settings live in the one row of the stand-in's administration table OADM, which
+// ICompany::Create makes (see kAdminTableDdl). The storage representation of dates, times,
+// amounts, numeric codes and texts is fixed in representation.h.
+//
+// Every failing call sets the company's last error (code and text) and throws _com_error.
+// Transactions nest: the outermost StartTransaction begins a write-locking transaction
+// (BEGIN IMMEDIATE), every inner one a savepoint; an inner commit releases its savepoint, an
+// inner rollback undoes only its own work, the outermost end decides the whole. When SQLite
+// ends a transaction by itself after an error (a full disk), the levels stay open but only
+// rollbacks are accepted until all of them are unwound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/data/business_object.h"
+#include "platform/com_error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace host::data {
+class TransactionStack;
+}
+
+namespace QELtvbsCOM {
+
+// Host error numbers reported as the company's last error code.
+enum HostErrorCode : int {
+  herrNone = 0,
+  herrSqlFailed = -1001,        // a statement failed in SQLite
+  herrSqlNotRewritable = -1002, // a construct the dialect rewriter cannot place
+  herrInvalidArgument = -1003,  // bad or out-of-range argument
+  herrNotFound = -1004,         // no record with that key
+  herrDuplicateKey = -1005,     // a unique key or the primary key already exists
+  herrTransaction = -1006,      // transaction misuse (end without start, lost transaction)
+  herrUnknownObject = -1007,    // no business object of that type
+  herrNoData = -1008,           // cursor not on a row, field missing
+  herrAlreadyExists = -1009,    // user table, field or key that exists
+  herrInvalidState = -1010,     // object in the wrong state for the call
+  herrRefused = -1011,          // a business rule refused the write
+};
+
+enum class TransactionEnd { Commit, RollBack };
+
+// Server types that select a dialect of their own; every other value uses the bracket dialect.
+inline constexpr int kServerTypeFetchFirst = 2;  // plain names, FETCH FIRST, TIMESTAMP_ISO, ||
+inline constexpr int kServerTypeRowCount = 3;    // brackets, SET ROWCOUNT, CONVERT(...,112)
+inline constexpr int kServerTypeQuoted = 5;      // double-quoted columns, TOP, TIMESTAMP
+inline constexpr int kDefaultServerType = 1;     // brackets, N'...', TOP, CONVERT(...,112)
+
+// The settings a new company starts with (stored in OADM).
+struct CompanySettings {
+  std::string name = "Company";
+  std::string country = "DE";       // two-letter country code
+  int server_type = kDefaultServerType;
+  int language = 3;                 // host language number
+  std::string local_currency = "EUR";
+  std::string system_currency = "EUR";
+  bool segmented_accounts = false;
+};
+
+// The administration data: the segmentation setting (1 = segmented chart of accounts).
+class IHostCompanyAdminData {
+ public:
+  explicit IHostCompanyAdminData(int segmentation) : segmentation_(segmentation) {}
+  int Segmentation() const { return segmentation_; }
+
+ private:
+  int segmentation_;
+};
+
+class ICompany;
+
+// The company's service object; gives the administration data, read anew on each call.
+class IHostCompanyService {
+ public:
+  explicit IHostCompanyService(std::shared_ptr<ICompany> company) : company_(std::move(company)) {}
+  std::shared_ptr<IHostCompanyAdminData> GetAdminData() const;
+
+ private:
+  std::shared_ptr<ICompany> company_;
+};
+
+struct Schema;  // table and column types of the company (host/data/schema.h)
+
+class ICompany : public std::enable_shared_from_this<ICompany> {
+ public:
+  // Opens an existing company file; `user` is the connection's user name. Throws _com_error
+  // (E_FAIL) when the file is missing or is no company.
+  static std::shared_ptr<ICompany> Open(const std::string& path, const std::string& user);
+  // Creates a new company file holding only the administration table; fails when the file
+  // exists. The company tool adds the host tables afterwards.
+  static std::shared_ptr<ICompany> Create(const std::string& path, const CompanySettings& settings,
+                                          const std::string& user);
+  ~ICompany();
+  ICompany(const ICompany&) = delete;
+  ICompany& operator=(const ICompany&) = delete;
+
+  // The SQLite connection, for sibling host objects (use host::data::Statement to run SQL).
+  sqlite3* Connection() const { return db_; }
+  const std::string& Path() const { return path_; }
+
+  // A new business object of the type; throws _com_error (and sets the last error) for a
+  // type nobody registered.
+  IBusinessObjectPtr GetBusinessObject(BoObjectTypes type);
+  template <class T>
+  std::shared_ptr<T> GetBusinessObjectAs(BoObjectTypes type) {
+    return std::dynamic_pointer_cast<T>(GetBusinessObject(type));
+  }
+
+  // Settings of the company and of this connection.
+  int DbServerType() const { return server_type_; }
+  // Runs this connection under another server type (tests, the company tool's --server-type).
+  void SetDbServerType(int server_type) { server_type_ = server_type; }
+  int LanguageNumber() const { return language_; }
+  void SetLanguageNumber(int language) { language_ = language; }
+  const std::string& UserName() const { return user_; }
+  std::string CompanyName() const;
+  std::string Country() const;
+  std::string LocalCurrency() const;
+  std::string SystemCurrency() const;
+  bool SegmentedAccounts() const;
+  std::shared_ptr<IHostCompanyService> GetCompanyService();
+
+  // Server date and time as an OLE date (local time); a test may fix it (0 = real clock).
+  double ServerDateTime() const;
+  void SetServerDateTimeForTesting(double ole_date) { fixed_now_ = ole_date; }
+
+  // Last error of the company: set by every failing call, cleared by nothing but SetLastError.
+  int LastErrorCode() const { return last_error_code_; }
+  const std::string& LastErrorText() const { return last_error_text_; }
+  void SetLastError(int code, std::string text);
+  void ClearLastError() { SetLastError(herrNone, {}); }
+  // Sets the last error and throws _com_error(hr, text).
+  [[noreturn]] void Fail(int code, const std::string& text, HRESULT hr = E_FAIL);
+  // A failed SQLite call: last error herrSqlFailed (herrDuplicateKey for a unique or primary
+  // key violation) with SQLite's message and the statement; notes a transaction SQLite ended.
+  [[noreturn]] void FailSql(int sqlite_rc, const std::string& sqlite_message,
+                            const std::string& statement);
+
+  // Key of the object added last (text, as the host gives it).
+  const std::string& NewObjectKey() const { return new_object_key_; }
+  void SetNewObjectKey(std::string key) { new_object_key_ = std::move(key); }
+
+  // Transactions (see the file comment).
+  bool InTransaction() const;
+  int TransactionDepth() const;
+  void StartTransaction();
+  void EndTransaction(TransactionEnd how);
+
+  // Column types of the company's tables, read from the database and cached; call
+  // InvalidateSchema after DDL (the user-table objects do).
+  const Schema& GetSchema();
+  void InvalidateSchema();
+  // The stored name of a table the statements name: a user table truncated to 8 characters
+  // after "@" (server type 2 keeps only 8) resolves to the one table it abbreviates.
+  std::string ResolveTableName(const std::string& name);
+
+  // Runs SQL text that is already SQLite (DDL, PRAGMA); throws on failure.
+  void Execute(const std::string& sqlite_sql);
+
+ private:
+  ICompany(sqlite3* db, std::string path, std::string user);
+  void LoadSettings();
+  std::string AdminText(const char* column) const;
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  std::string user_;
+  int server_type_ = kDefaultServerType;
+  int language_ = 3;
+  double fixed_now_ = 0;
+  int last_error_code_ = herrNone;
+  std::string last_error_text_;
+  std::string new_object_key_;
+  std::unique_ptr<host::data::TransactionStack> transactions_;
+  std::unique_ptr<Schema> schema_;
+  std::int64_t schema_version_ = -1;
+  sqlite3_stmt* schema_version_stmt_ = nullptr;  // kept prepared: asked before every query
+};
+
+using ICompanyPtr = std::shared_ptr<ICompany>;
+
+// The administration table the company's settings live in (one row).
+inline constexpr const char* kAdminTableDdl =
+    "CREATE TABLE OADM (CompanyName NVARCHAR(100) COLLATE RTRIM, Country NVARCHAR(3) COLLATE RTRIM,"
+    " ServerType INTEGER NOT NULL, Language INTEGER NOT NULL,"
+    " LocalCurrency NVARCHAR(3) COLLATE RTRIM, SystemCurrency NVARCHAR(3) COLLATE RTRIM,"
+    " Segmented INTEGER NOT NULL DEFAULT 0)";
+
+}  // namespace QELtvbsCOM

@@ -1,0 +1,97 @@
+// The host recordset (object type 300): runs SQL in the company's dialect (sql_dialect.h) and
+// offers the rows of the last SELECT through a cursor. Values follow representation.h.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/data/business_object.h"
+#include "platform/hresult.h"
+#include "platform/variant.h"
+
+namespace host::data {
+class Statement;
+}
+
+namespace QELtvbsCOM {
+
+class ICompany;
+class IRecordset;
+
+// One field of the current row.
+class IRecordField {
+ public:
+  IRecordField(const IRecordset& recordset, int index) : recordset_(recordset), index_(index) {}
+  std::string Name() const;
+  // The value in the current row; throws _com_error when the cursor is at the end.
+  _variant_t Value() const;
+
+ private:
+  const IRecordset& recordset_;
+  int index_;
+};
+
+class IFieldCollection {
+ public:
+  explicit IFieldCollection(const IRecordset& recordset) : recordset_(recordset) {}
+  int Count() const;
+  // By position from 0, or by name (ASCII case ignored); throws _com_error (and sets the
+  // company's last error) when there is no such field.
+  IRecordField Item(int index) const;
+  IRecordField Item(const std::string& name) const;
+  IRecordField Item(const char* name) const { return Item(std::string(name)); }
+
+ private:
+  const IRecordset& recordset_;
+};
+
+class IRecordset : public IBusinessObject {
+ public:
+  explicit IRecordset(std::shared_ptr<ICompany> company);
+  BoObjectTypes ObjectType() const override { return oRecordset; }
+
+  // Runs the text (one statement, or several separated by ";") under the company's server
+  // type. Rows of the last SELECT become the result; the cursor is on the first row. Returns
+  // S_OK; a failure sets the company's last error and throws _com_error quoting the statement.
+  HRESULT DoQuery(const std::string& sql);
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  bool EoF() const { return position_ >= rows_.size(); }
+  bool BoF() const { return position_ == 0; }
+  void MoveFirst() { position_ = 0; }
+  void MoveNext();
+  IFieldCollection Fields() const { return IFieldCollection(*this); }
+  // Shortcuts for Fields().Item(x).Value().
+  _variant_t FieldValue(int index) const;
+  _variant_t FieldValue(const std::string& name) const;
+  // Rows written by the last UPDATE, INSERT or DELETE of the text.
+  int ChangedRows() const { return changed_rows_; }
+  // The SQLite text the last DoQuery ran (after rewriting).
+  const std::string& RewrittenSql() const { return rewritten_; }
+
+  // Fills the recordset from an already-SQLite statement with bound parameters (host objects
+  // that answer with a recordset, such as the utility object).
+  void LoadFromStatement(host::data::Statement& statement);
+
+  // Used by fields.
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  const std::string& ColumnName(int index) const;
+  int ColumnIndex(const std::string& name) const;  // -1 when none
+  const _variant_t& CurrentValue(int index) const;
+  ICompany& Company() const { return *company_; }
+
+ private:
+  void Clear();
+  void ReadRows(host::data::Statement& statement);
+
+  std::shared_ptr<ICompany> company_;
+  std::vector<std::string> columns_;
+  std::vector<std::vector<_variant_t>> rows_;
+  std::size_t position_ = 0;
+  int changed_rows_ = 0;
+  std::string rewritten_;
+};
+
+using IRecordsetPtr = std::shared_ptr<IRecordset>;
+
+}  // namespace QELtvbsCOM

@@ -1,0 +1,121 @@
+#include "host/data/representation.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/ole_date.h"
+
+namespace host::data {
+namespace {
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < word.size() && match; ++k) {
+      match = std::toupper(static_cast<unsigned char>(text[i + k])) == word[k];
+    }
+    if (match) return true;
+  }
+  return false;
+}
+
+// An integer YYYYMMDD (a date column that lost its text form) as an OLE date.
+double DateFromNumber(std::int64_t value) {
+  if (value <= 0) return 0;
+  const int year = static_cast<int>(value / 10000);
+  const int month = static_cast<int>(value / 100 % 100);
+  const int day = static_cast<int>(value % 100);
+  if (!platform::IsValidDate(year, month, day)) return 0;
+  platform::DateParts parts;
+  parts.year = year;
+  parts.month = month;
+  parts.day = day;
+  return platform::OleDateFromParts(parts);
+}
+
+_variant_t DateValue(sqlite3_stmt* stmt, int column) {
+  double date = 0;
+  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
+    date = DateFromNumber(sqlite3_column_int64(stmt, column));
+  } else {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    date = DateFromStorage(text ? std::string_view(text) : std::string_view());
+  }
+  // A stored text that is no date reads as the null date, like an empty host date.
+  return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
+}
+
+}  // namespace
+
+std::string TextColumnType(int size) {
+  if (size <= 0) return std::string("NVARCHAR ") + kTextCollation;
+  return "NVARCHAR(" + std::to_string(size) + ") " + kTextCollation;
+}
+
+std::string NumcColumnType(int size) { return "NUMC(" + std::to_string(size) + ")"; }
+
+bool IsDateColumnType(std::string_view declared_type) {
+  std::size_t i = 0;
+  while (i < declared_type.size() && declared_type[i] == ' ') ++i;
+  const std::string_view rest = declared_type.substr(i);
+  if (rest.size() < 4) return false;
+  for (int k = 0; k < 4; ++k) {
+    if (std::toupper(static_cast<unsigned char>(rest[k])) != "DATE"[k]) return false;
+  }
+  // DATETIME and the like are dates too; DATEX... would be odd but harmless.
+  return true;
+}
+
+bool IsTextColumnType(std::string_view declared_type) {
+  if (IsDateColumnType(declared_type)) return false;
+  return ContainsNoCase(declared_type, "CHAR") || ContainsNoCase(declared_type, "CLOB") ||
+         ContainsNoCase(declared_type, "TEXT");
+}
+
+std::string DateToStorage(double ole_date) {
+  platform::DateParts parts;
+  if (!platform::OleDateToParts(ole_date, parts)) return {};
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", parts.year, parts.month, parts.day);
+  return buffer;
+}
+
+double DateFromStorage(std::string_view text) {
+  if (text.empty()) return 0;
+  const double date = platform::OleDateFromText(std::string(text));
+  // Stored dates carry no time of day.
+  return std::floor(date);
+}
+
+int TimeToStorage(int hour, int minute) { return hour * 100 + minute; }
+
+_variant_t ReadColumnValue(sqlite3_stmt* stmt, int column) {
+  const int type = sqlite3_column_type(stmt, column);
+  if (type == SQLITE_NULL) return _variant_t::Null();
+  const char* declared = sqlite3_column_decltype(stmt, column);
+  if (declared != nullptr && IsDateColumnType(declared)) return DateValue(stmt, column);
+  switch (type) {
+    case SQLITE_INTEGER: {
+      const std::int64_t value = sqlite3_column_int64(stmt, column);
+      if (value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max()) {
+        return _variant_t(static_cast<std::int32_t>(value));
+      }
+      return _variant_t(static_cast<double>(value));
+    }
+    case SQLITE_FLOAT:
+      return _variant_t(sqlite3_column_double(stmt, column));
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      const int bytes = sqlite3_column_bytes(stmt, column);
+      return _variant_t(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
+    }
+  }
+}
+
+}  // namespace host::data

@@ -1,0 +1,691 @@
+#include "host/data/sql_dialect.h"
+
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "host/data/sql_quote.h"
+#include "platform/ole_date.h"
+
+namespace host::data {
+namespace {
+
+enum class Kind { Word, Name, String, Number, Op, Semicolon };
+
+// A significant token with the blanks and comments before it.
+struct Token {
+  Kind kind = Kind::Op;
+  std::string prefix;
+  std::string text;   // as written (Word, Number, Op)
+  std::string value;  // Word: upper case; Name: the name; String: the content
+  bool alias = false;          // String used as an alias after AS
+  bool from_function = false;  // String made from a date function
+  bool time_of_day = false;    // the date carried a time other than midnight
+};
+
+struct Statement {
+  std::vector<Token> tokens;
+  std::string tail;
+};
+
+// ---- tokenizer ---------------------------------------------------------------------------
+
+bool IsWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#'; }
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '$';
+}
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+class Tokenizer {
+ public:
+  explicit Tokenizer(const std::string& text) : s_(text) {}
+
+  std::vector<Statement> Run() {
+    std::vector<Statement> statements(1);
+    std::string prefix;
+    while (pos_ < s_.size()) {
+      if (ReadBlankOrComment(prefix)) continue;
+      Token token = ReadToken();
+      token.prefix = std::move(prefix);
+      prefix.clear();
+      if (token.kind == Kind::Semicolon) {
+        statements.back().tail = token.prefix;
+        statements.emplace_back();
+        continue;
+      }
+      statements.back().tokens.push_back(std::move(token));
+    }
+    statements.back().tail = prefix;
+    return statements;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw SqlRewriteError(what + " at position " + std::to_string(pos_ + 1));
+  }
+
+  bool ReadBlankOrComment(std::string& prefix) {
+    const char c = s_[pos_];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      prefix += c;
+      ++pos_;
+      return true;
+    }
+    if (s_.compare(pos_, 2, "--") == 0) {
+      const std::size_t end = s_.find('\n', pos_);
+      const std::size_t stop = end == std::string::npos ? s_.size() : end;
+      prefix += s_.substr(pos_, stop - pos_);
+      pos_ = stop;
+      return true;
+    }
+    if (s_.compare(pos_, 2, "/*") == 0) {
+      const std::size_t end = s_.find("*/", pos_ + 2);
+      if (end == std::string::npos) Fail("Unterminated comment");
+      prefix += s_.substr(pos_, end + 2 - pos_);
+      pos_ = end + 2;
+      return true;
+    }
+    return false;
+  }
+
+  // Reads up to the closing character; a doubled closing character stands for itself.
+  std::string ReadQuoted(char close, const char* what) {
+    std::string content;
+    ++pos_;
+    while (true) {
+      if (pos_ >= s_.size()) Fail(std::string("Unterminated ") + what);
+      const char c = s_[pos_++];
+      if (c == close) {
+        if (pos_ < s_.size() && s_[pos_] == close) {
+          content += close;
+          ++pos_;
+          continue;
+        }
+        return content;
+      }
+      content += c;
+    }
+  }
+
+  Token ReadToken() {
+    Token token;
+    const char c = s_[pos_];
+    const char next = pos_ + 1 < s_.size() ? s_[pos_ + 1] : '\0';
+    if (c == '\'') {
+      token.kind = Kind::String;
+      token.value = ReadQuoted('\'', "text literal");
+    } else if ((c == 'N' || c == 'n') && next == '\'') {
+      ++pos_;
+      token.kind = Kind::String;
+      token.value = ReadQuoted('\'', "text literal");
+    } else if (c == '[') {
+      token.kind = Kind::Name;
+      token.value = ReadQuoted(']', "bracketed name");
+    } else if (c == '"') {
+      token.kind = Kind::Name;
+      token.value = ReadQuoted('"', "quoted name");
+    } else if (c == '@') {
+      if (!IsWordChar(next)) Fail("Bind parameters are not accepted");
+      const std::size_t start = pos_++;
+      while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
+      token.kind = Kind::Name;
+      token.value = s_.substr(start, pos_ - start);
+    } else if (IsWordStart(c)) {
+      const std::size_t start = pos_;
+      while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
+      token.kind = Kind::Word;
+      token.text = s_.substr(start, pos_ - start);
+      for (char ch : token.text) token.value += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+      ReadNumber(token);
+    } else if (c == ';') {
+      ++pos_;
+      token.kind = Kind::Semicolon;
+    } else {
+      ReadOperator(token);
+    }
+    return token;
+  }
+
+  void ReadNumber(Token& token) {
+    const std::size_t start = pos_;
+    while (pos_ < s_.size() && (IsDigit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      std::size_t p = pos_ + 1;
+      if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
+      if (p < s_.size() && IsDigit(s_[p])) {
+        pos_ = p;
+        while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+      }
+    }
+    token.kind = Kind::Number;
+    token.text = s_.substr(start, pos_ - start);
+    token.value = token.text;
+  }
+
+  void ReadOperator(Token& token) {
+    static const char* const kTwo[] = {"<=", ">=", "<>", "!=", "||", "==", "<<", ">>"};
+    token.kind = Kind::Op;
+    for (const char* op : kTwo) {
+      if (s_.compare(pos_, 2, op) == 0) {
+        token.text = op;
+        pos_ += 2;
+        token.value = token.text;
+        return;
+      }
+    }
+    const char c = s_[pos_];
+    if (std::string_view("=<>+-*/%(),.~&|").find(c) == std::string_view::npos) {
+      if (c == '?' || c == ':' || c == '$') Fail("Bind parameters are not accepted");
+      Fail(std::string("Unexpected character '") + c + "'");
+    }
+    token.text = std::string(1, c);
+    token.value = token.text;
+    ++pos_;
+  }
+
+  const std::string& s_;
+  std::size_t pos_ = 0;
+};
+
+// ---- helpers -----------------------------------------------------------------------------
+
+bool IsWord(const Token& t, const char* word) { return t.kind == Kind::Word && t.value == word; }
+bool IsOp(const Token& t, const char* op) { return t.kind == Kind::Op && t.text == op; }
+bool IsComparison(const Token& t) {
+  if (t.kind != Kind::Op) return false;
+  return t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
+         t.text == "<=" || t.text == ">" || t.text == ">=";
+}
+
+Token MakeWord(const std::string& text) {
+  Token t;
+  t.kind = Kind::Word;
+  t.prefix = " ";
+  t.text = text;
+  t.value = text;
+  return t;
+}
+
+Token MakeNumber(long long n) {
+  Token t;
+  t.kind = Kind::Number;
+  t.prefix = " ";
+  t.text = std::to_string(n);
+  t.value = t.text;
+  return t;
+}
+
+// Removes tokens [first, last) and keeps the blanks before them.
+void Erase(std::vector<Token>& tokens, std::size_t first, std::size_t last) {
+  std::string prefix = tokens[first].prefix;
+  tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(first),
+               tokens.begin() + static_cast<std::ptrdiff_t>(last));
+  if (first >= tokens.size()) return;
+  std::string& next = tokens[first].prefix;
+  const bool blank = next.find_first_not_of(" \t\r\n") == std::string::npos;
+  // One run of blanks is enough; comments before the removed words stay.
+  next = blank && !prefix.empty() ? prefix : prefix + next;
+}
+
+// The column a name token stands for: its name, or its text for a bare word.
+std::optional<std::string> ColumnName(const Token& t) {
+  if (t.kind == Kind::Name) return t.value;
+  if (t.kind == Kind::Word) return t.text;
+  return std::nullopt;
+}
+
+bool IsEightDigitDate(const std::string& v) {
+  if (v.size() != 8) return false;
+  for (char c : v) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+struct ParsedDate {
+  std::string yyyymmdd;
+  bool time_of_day = false;
+};
+
+int Number(const std::string& text, std::size_t pos, std::size_t len) {
+  int value = 0;
+  for (std::size_t i = pos; i < pos + len; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+bool DigitsAt(const std::string& text, std::size_t pos, std::size_t len) {
+  if (pos + len > text.size()) return false;
+  for (std::size_t i = pos; i < pos + len; ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  return true;
+}
+
+// The time after a date: "HH:MM[:SS[.f]]" or "HH.MM.SS[.f]"; true when it is no midnight.
+std::optional<bool> ParseTime(const std::string& t) {
+  if (t.empty()) return false;
+  if (!DigitsAt(t, 0, 2) || t.size() < 5 || (t[2] != ':' && t[2] != '.') || !DigitsAt(t, 3, 2)) {
+    return std::nullopt;
+  }
+  bool nonzero = Number(t, 0, 2) != 0 || Number(t, 3, 2) != 0;
+  for (std::size_t i = 5; i < t.size(); ++i) {
+    const char c = t[i];
+    if (IsDigit(c)) {
+      nonzero = nonzero || c != '0';
+    } else if (c != ':' && c != '.') {
+      return std::nullopt;
+    }
+  }
+  return nonzero;
+}
+
+// 'YYYY-MM-DD', optionally followed by ' ', 'T' or '-' and a time; or 'YYYYMMDD' when
+// `allow_compact`.
+std::optional<ParsedDate> ParseDateText(const std::string& text, bool allow_compact) {
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  int year = 0, month = 0, day = 0;
+  std::string rest;
+  if (allow_compact && DigitsAt(trimmed, 0, 8) && (trimmed.size() == 8 || trimmed[8] == ' ')) {
+    year = Number(trimmed, 0, 4);
+    month = Number(trimmed, 4, 2);
+    day = Number(trimmed, 6, 2);
+    rest = trimmed.size() > 9 ? trimmed.substr(9) : "";
+  } else if (DigitsAt(trimmed, 0, 4) && trimmed.size() >= 10 && trimmed[4] == '-' &&
+             DigitsAt(trimmed, 5, 2) && trimmed[7] == '-' && DigitsAt(trimmed, 8, 2)) {
+    year = Number(trimmed, 0, 4);
+    month = Number(trimmed, 5, 2);
+    day = Number(trimmed, 8, 2);
+    if (trimmed.size() > 10) {
+      const char sep = trimmed[10];
+      if (sep != ' ' && sep != 'T' && sep != '-') return std::nullopt;
+      rest = trimmed.substr(11);
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (!platform::IsValidDate(year, month, day)) return std::nullopt;
+  const std::optional<bool> time = ParseTime(rest);
+  if (!time) return std::nullopt;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", year, month, day);
+  return ParsedDate{buffer, *time};
+}
+
+// ---- the rewriting passes ----------------------------------------------------------------
+
+class StatementRewriter {
+ public:
+  StatementRewriter(Statement& statement, const SqlDialectContext& context)
+      : t_(statement.tokens), context_(context) {}
+
+  void Run(long long rowcount) {
+    QuoteNames();
+    RewriteDateFunctions();
+    MarkAliases();
+    RewriteDateComparisons();
+    RewriteConcatenation();
+    RewriteTop();
+    RewriteFetchFirst();
+    OrderGroups();
+    ApplyRowCount(rowcount);
+  }
+
+ private:
+  bool IsDateColumn(const Token& t) const {
+    const auto name = ColumnName(t);
+    return name && context_.is_date_column && context_.is_date_column(*name);
+  }
+  bool IsTextColumn(const Token& t) const {
+    const auto name = ColumnName(t);
+    return name && context_.is_text_column && context_.is_text_column(*name);
+  }
+
+  void QuoteNames() {
+    for (Token& t : t_) {
+      if (t.kind != Kind::Name) continue;
+      std::string name = t.value;
+      if (!name.empty() && name[0] == '@' && context_.resolve_table) name = context_.resolve_table(name);
+      t.value = name;
+      t.text = QuoteSqlIdentifier(name);
+    }
+  }
+
+  // Index of the ')' that closes the '(' at `open`.
+  std::size_t Closing(std::size_t open) const {
+    int depth = 0;
+    for (std::size_t i = open; i < t_.size(); ++i) {
+      if (IsOp(t_[i], "(")) ++depth;
+      if (IsOp(t_[i], ")") && --depth == 0) return i;
+    }
+    throw SqlRewriteError("Unbalanced parenthesis");
+  }
+
+  void RewriteDateFunctions() {
+    for (std::size_t i = 0; i + 1 < t_.size(); ++i) {
+      const Token& word = t_[i];
+      if (word.kind != Kind::Word || !IsOp(t_[i + 1], "(")) continue;
+      if (word.value != "CONVERT" && word.value != "TIMESTAMP_ISO" && word.value != "TIMESTAMP") {
+        continue;
+      }
+      const std::size_t close = Closing(i + 1);
+      std::vector<Token> args(t_.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                              t_.begin() + static_cast<std::ptrdiff_t>(close));
+      const Token& literal = DateArgument(word.value, args);
+      const auto date = ParseDateText(literal.value, true);
+      if (!date) throw SqlRewriteError("'" + literal.value + "' is no date in " + word.text);
+      Token result;
+      result.kind = Kind::String;
+      result.prefix = word.prefix;
+      result.value = date->yyyymmdd;
+      result.from_function = true;
+      result.time_of_day = date->time_of_day;
+      t_.erase(t_.begin() + static_cast<std::ptrdiff_t>(i + 1),
+               t_.begin() + static_cast<std::ptrdiff_t>(close + 1));
+      t_[i] = std::move(result);
+    }
+  }
+
+  // The text argument of a date function; any other form cannot be rewritten.
+  static const Token& DateArgument(const std::string& function, const std::vector<Token>& args) {
+    if (function == "CONVERT") {
+      const bool ok = args.size() == 5 &&
+                      (IsWord(args[0], "DATETIME") || IsWord(args[0], "DATE")) &&
+                      IsOp(args[1], ",") && args[2].kind == Kind::String && IsOp(args[3], ",") &&
+                      args[4].kind == Kind::Number && args[4].value == "112";
+      if (!ok) throw SqlRewriteError("Only CONVERT(datetime, '<yyyymmdd>', 112) can be rewritten");
+      return args[2];
+    }
+    if (args.size() != 1 || args[0].kind != Kind::String) {
+      throw SqlRewriteError("Only " + function + "('<date>') can be rewritten");
+    }
+    return args[0];
+  }
+
+  void MarkAliases() {
+    for (std::size_t i = 1; i < t_.size(); ++i) {
+      if (t_[i].kind == Kind::String && IsWord(t_[i - 1], "AS")) t_[i].alias = true;
+    }
+  }
+
+  // The column compared with the literal at i, the index of the comparison operator and
+  // whether the literal stands left of it.
+  struct Comparison {
+    std::size_t op = 0;
+    bool literal_left = false;
+    bool between = false;
+  };
+
+  std::optional<Comparison> FindDateComparison(std::size_t i) const {
+    if (i >= 2 && IsComparison(t_[i - 1]) && IsDateColumn(t_[i - 2])) {
+      return Comparison{i - 1, false, false};
+    }
+    if (i >= 2 && IsWord(t_[i - 1], "BETWEEN") && IsDateColumn(t_[i - 2])) {
+      return Comparison{i - 1, false, true};
+    }
+    if (i >= 4 && IsWord(t_[i - 1], "AND") && t_[i - 2].kind == Kind::String &&
+        IsWord(t_[i - 3], "BETWEEN") && IsDateColumn(t_[i - 4])) {
+      return Comparison{i - 3, false, true};
+    }
+    if (i + 2 < t_.size() && IsComparison(t_[i + 1])) {
+      std::size_t k = i + 2;
+      while (k + 2 < t_.size() && IsOp(t_[k + 1], ".")) k += 2;
+      if (IsDateColumn(t_[k])) return Comparison{i + 1, true, false};
+    }
+    return std::nullopt;
+  }
+
+  static std::string Mirror(const std::string& op) {
+    if (op == "<") return ">";
+    if (op == "<=") return ">=";
+    if (op == ">") return "<";
+    if (op == ">=") return "<=";
+    return op;
+  }
+
+  void RewriteDateComparisons() {
+    for (std::size_t i = 0; i < t_.size(); ++i) {
+      Token& literal = t_[i];
+      if (literal.kind != Kind::String || literal.alias) continue;
+      const auto comparison = FindDateComparison(i);
+      if (!comparison) continue;
+      if (literal.from_function) {
+        if (literal.time_of_day && !comparison->between) KeepTimeOfDay(literal, *comparison);
+        continue;
+      }
+      if (IsEightDigitDate(literal.value)) continue;
+      const auto date = ParseDateText(literal.value, false);
+      if (!date) continue;
+      literal.value = date->yyyymmdd;
+      literal.time_of_day = date->time_of_day;
+      if (date->time_of_day && !comparison->between) KeepTimeOfDay(literal, *comparison);
+    }
+  }
+
+  // A stored date has no time: col < day+time means col <= day, col >= day+time means
+  // col > day, and col = day+time holds for no date.
+  void KeepTimeOfDay(Token& literal, const Comparison& comparison) {
+    Token& op = t_[comparison.op];
+    const std::string as_column_op = comparison.literal_left ? Mirror(op.text) : op.text;
+    std::string replaced = as_column_op;
+    if (as_column_op == "<") replaced = "<=";
+    if (as_column_op == ">=") replaced = ">";
+    if (as_column_op == "=" || as_column_op == "==" || as_column_op == "<>" || as_column_op == "!=") {
+      literal.value += " time";  // matches no stored date
+      return;
+    }
+    op.text = comparison.literal_left ? Mirror(replaced) : replaced;
+  }
+
+  bool EndsOperand(const Token& t) const {
+    if (t.kind == Kind::String || t.kind == Kind::Number || t.kind == Kind::Name) return true;
+    if (IsOp(t, ")")) return true;
+    if (t.kind != Kind::Word) return false;
+    static const char* const kKeywords[] = {"SELECT", "WHERE", "AND", "OR", "NOT", "ON", "SET",
+                                            "BY", "WHEN", "THEN", "ELSE", "CASE", "AS", "IN",
+                                            "IS", "LIKE", "BETWEEN", "HAVING", "VALUES", "DISTINCT",
+                                            "RETURN", "TOP", "ALL"};
+    for (const char* k : kKeywords) {
+      if (t.value == k) return false;
+    }
+    return true;
+  }
+
+  void RewriteConcatenation() {
+    for (std::size_t i = 1; i + 1 < t_.size(); ++i) {
+      if (!IsOp(t_[i], "+") || !EndsOperand(t_[i - 1])) continue;
+      const Token& before = t_[i - 1];
+      std::size_t k = i + 1;
+      while (k + 2 < t_.size() && IsOp(t_[k + 1], ".")) k += 2;
+      const Token& after = t_[i + 1].kind == Kind::String ? t_[i + 1] : t_[k];
+      const bool text = before.kind == Kind::String || t_[i + 1].kind == Kind::String ||
+                        (IsTextColumn(before) && IsTextColumn(after));
+      if (text) t_[i].text = "||";
+    }
+  }
+
+  // End of the SELECT that starts at `select`: the ')' closing its parentheses or the end.
+  std::size_t SelectEnd(std::size_t select) const {
+    int depth = 0;
+    for (std::size_t k = select + 1; k < t_.size(); ++k) {
+      if (IsOp(t_[k], "(")) ++depth;
+      if (IsOp(t_[k], ")")) {
+        if (depth == 0) return k;
+        --depth;
+      }
+      if (depth == 0 && (IsWord(t_[k], "UNION") || IsWord(t_[k], "EXCEPT") ||
+                         IsWord(t_[k], "INTERSECT"))) {
+        throw SqlRewriteError("A row limit in a compound SELECT cannot be rewritten");
+      }
+    }
+    return t_.size();
+  }
+
+  bool HasLimit(std::size_t select, std::size_t end) const {
+    int depth = 0;
+    for (std::size_t k = select + 1; k < end; ++k) {
+      if (IsOp(t_[k], "(")) ++depth;
+      if (IsOp(t_[k], ")")) --depth;
+      if (depth == 0 && IsWord(t_[k], "LIMIT")) return true;
+    }
+    return false;
+  }
+
+  void InsertLimit(std::size_t at, long long n) {
+    t_.insert(t_.begin() + static_cast<std::ptrdiff_t>(at), {MakeWord("LIMIT"), MakeNumber(n)});
+  }
+
+  static long long RowNumber(const Token& t) {
+    if (t.kind != Kind::Number || t.value.find_first_not_of("0123456789") != std::string::npos ||
+        t.value.size() > 9) {
+      throw SqlRewriteError("A row limit must be a whole number");
+    }
+    return std::stoll(t.value);
+  }
+
+  void RewriteTop() {
+    for (std::size_t i = 0; i < t_.size(); ++i) {
+      if (!IsWord(t_[i], "SELECT")) continue;
+      std::size_t j = i + 1;
+      if (j < t_.size() && (IsWord(t_[j], "DISTINCT") || IsWord(t_[j], "ALL"))) ++j;
+      if (j >= t_.size() || !IsWord(t_[j], "TOP")) continue;
+      std::size_t last = j + 1;  // one past the TOP clause
+      long long n = 0;
+      if (last < t_.size() && IsOp(t_[last], "(")) {
+        if (last + 2 >= t_.size() || !IsOp(t_[last + 2], ")")) {
+          throw SqlRewriteError("Only TOP n or TOP (n) can be rewritten");
+        }
+        n = RowNumber(t_[last + 1]);
+        last += 3;
+      } else if (last < t_.size()) {
+        n = RowNumber(t_[last]);
+        last += 1;
+      } else {
+        throw SqlRewriteError("TOP without a row count");
+      }
+      if (last < t_.size() && (IsWord(t_[last], "PERCENT") || IsWord(t_[last], "WITH"))) {
+        throw SqlRewriteError("TOP ... PERCENT / WITH TIES cannot be rewritten");
+      }
+      Erase(t_, j, last);
+      const std::size_t end = SelectEnd(i);
+      if (HasLimit(i, end)) throw SqlRewriteError("TOP together with another row limit");
+      InsertLimit(end, n);
+    }
+  }
+
+  void RewriteFetchFirst() {
+    for (std::size_t i = 0; i < t_.size(); ++i) {
+      if (!IsWord(t_[i], "FETCH")) continue;
+      std::size_t k = i + 1;
+      if (k >= t_.size() || !(IsWord(t_[k], "FIRST") || IsWord(t_[k], "NEXT"))) {
+        throw SqlRewriteError("Only FETCH FIRST n ROWS ONLY can be rewritten");
+      }
+      ++k;
+      long long n = 1;
+      if (k < t_.size() && t_[k].kind == Kind::Number) n = RowNumber(t_[k++]);
+      if (k >= t_.size() || !(IsWord(t_[k], "ROW") || IsWord(t_[k], "ROWS"))) {
+        throw SqlRewriteError("Only FETCH FIRST n ROWS ONLY can be rewritten");
+      }
+      ++k;
+      if (k >= t_.size() || !IsWord(t_[k], "ONLY")) {
+        throw SqlRewriteError("Only FETCH FIRST n ROWS ONLY can be rewritten");
+      }
+      const std::string prefix = t_[i].prefix;
+      Erase(t_, i, k + 1);
+      InsertLimit(i, n);
+      t_[i].prefix = prefix;
+    }
+  }
+
+  // Position of a top-level word after `from`, or the end.
+  std::size_t FindTopLevel(std::size_t from, std::initializer_list<const char*> words) const {
+    int depth = 0;
+    for (std::size_t k = from; k < t_.size(); ++k) {
+      if (IsOp(t_[k], "(")) ++depth;
+      if (IsOp(t_[k], ")")) --depth;
+      if (depth != 0) continue;
+      for (const char* w : words) {
+        if (IsWord(t_[k], w)) return k;
+      }
+    }
+    return t_.size();
+  }
+
+  void OrderGroups() {
+    if (t_.empty() || !IsWord(t_[0], "SELECT")) return;
+    const std::size_t group = FindTopLevel(0, {"GROUP"});
+    if (group + 1 >= t_.size() || !IsWord(t_[group + 1], "BY")) return;
+    if (FindTopLevel(0, {"ORDER", "UNION", "EXCEPT", "INTERSECT"}) != t_.size()) return;
+    const std::size_t list_end = FindTopLevel(group + 2, {"HAVING", "LIMIT", "WINDOW"});
+    std::vector<Token> order{MakeWord("ORDER"), MakeWord("BY")};
+    order.insert(order.end(), t_.begin() + static_cast<std::ptrdiff_t>(group + 2),
+                 t_.begin() + static_cast<std::ptrdiff_t>(list_end));
+    if (order.size() == 2) return;
+    order[2].prefix = " ";
+    const std::size_t at = FindTopLevel(group, {"LIMIT"});
+    t_.insert(t_.begin() + static_cast<std::ptrdiff_t>(at), order.begin(), order.end());
+  }
+
+  void ApplyRowCount(long long rowcount) {
+    if (rowcount <= 0 || t_.empty()) return;
+    if (IsWord(t_[0], "SELECT")) {
+      if (!HasLimit(0, t_.size())) InsertLimit(t_.size(), rowcount);
+      return;
+    }
+    throw SqlRewriteError("SET ROWCOUNT cannot be applied to this statement");
+  }
+
+  std::vector<Token>& t_;
+  const SqlDialectContext& context_;
+};
+
+std::string Render(const Statement& statement) {
+  std::string out;
+  for (const Token& t : statement.tokens) {
+    out += t.prefix;
+    if (t.kind == Kind::String) {
+      out += t.alias ? QuoteSqlIdentifier(t.value) : QuoteSqlText(t.value);
+    } else {
+      out += t.text;
+    }
+  }
+  const std::size_t first = out.find_first_not_of(" \t\r\n");
+  const std::size_t last = out.find_last_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+}
+
+// SET ROWCOUNT n: the row count, or nullopt for any other statement.
+std::optional<long long> RowCountDirective(const Statement& statement) {
+  const auto& t = statement.tokens;
+  if (t.size() < 2 || !IsWord(t[0], "SET") || !IsWord(t[1], "ROWCOUNT")) return std::nullopt;
+  if (t.size() != 3 || t[2].kind != Kind::Number) {
+    throw SqlRewriteError("Only SET ROWCOUNT n can be rewritten");
+  }
+  const std::string& n = t[2].value;
+  if (n.find_first_not_of("0123456789") != std::string::npos || n.size() > 9) {
+    throw SqlRewriteError("SET ROWCOUNT needs a whole number");
+  }
+  return std::stoll(n);
+}
+
+}  // namespace
+
+std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
+                                             const SqlDialectContext& context) {
+  std::vector<Statement> statements = Tokenizer(text).Run();
+  std::vector<std::string> result;
+  long long rowcount = 0;
+  for (Statement& statement : statements) {
+    if (statement.tokens.empty()) continue;
+    if (const auto directive = RowCountDirective(statement)) {
+      rowcount = *directive;
+      continue;
+    }
+    StatementRewriter(statement, context).Run(rowcount);
+    result.push_back(Render(statement));
+  }
+  return result;
+}
+
+}  // namespace host::data

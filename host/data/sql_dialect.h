@@ -1,0 +1,47 @@
+// Rewrites the SQL texts of every host dialect into SQLite, with a tokenizer (never by
+// pattern replacement over raw text):
+//
+// - [name] and "name" become "name"; bare @KX_... names are quoted; user-table names are
+//   resolved through the company (a name cut to 8 characters finds its table).
+// - N'...' becomes '...'; a text after AS becomes a quoted alias.
+// - TOP n / TOP (n) after SELECT [DISTINCT], FETCH FIRST n ROW[S] ONLY, and the type-3 batch
+//   form SET ROWCOUNT n; ...; SET ROWCOUNT 0 become LIMIT n of their SELECT. A row count on
+//   an UPDATE, DELETE or INSERT cannot be placed and is an error.
+// - CONVERT(datetime,'yyyymmdd',112), TIMESTAMP_ISO('...') and TIMESTAMP('...') become the
+//   stored date 'YYYYMMDD'; a plain ISO text ('yyyy-mm-dd[ hh:mm:ss]') compared with a date
+//   column (=, <>, !=, <, <=, >, >=, BETWEEN) becomes 'YYYYMMDD' too. A time of day other
+//   than midnight keeps its meaning: col < ts becomes col <= day, col >= ts becomes col > day,
+//   col = ts stays false. Plain 8-digit texts are never touched (Code = '00000000').
+// - + between texts (next to a text literal, or between two text columns) becomes ||.
+// - A top-level SELECT with GROUP BY and no ORDER BY is ordered by its GROUP BY list, so its
+//   rows come in ascending group order as on the host.
+// Anything the tokenizer cannot read (unterminated literal or name, bind parameters, unknown
+// characters) or a function form it cannot rewrite throws SqlRewriteError.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host::data {
+
+class SqlRewriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SqlDialectContext {
+  // Whether a column name is a date column / a text column in the company's schema.
+  std::function<bool(const std::string&)> is_date_column;
+  std::function<bool(const std::string&)> is_text_column;
+  // The stored name of a table the text names; identity when empty.
+  std::function<std::string(const std::string&)> resolve_table;
+};
+
+// The SQLite statements of a text, in order (SET ROWCOUNT directives produce none; empty
+// statements are dropped).
+std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
+                                             const SqlDialectContext& context);
+
+}  // namespace host::data

@@ -1,0 +1,18 @@
+// The one quoting helper for text in SQL: every value typed by a user or read from a file
+// that goes into an SQL text passes through here (our own statements bind parameters instead).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host::data {
+
+// A complete text literal: 'O''Brien' for O'Brien. NUL characters end the text.
+std::string QuoteSqlText(std::string_view text);
+// The inside of a literal without the surrounding apostrophes (doubles each apostrophe), for
+// callers that put the text into a format with its own quotes ("... = N'%s'", "LIKE '%s%%'").
+std::string EscapeSqlText(std::string_view text);
+// A quoted identifier for SQLite: "name" with inner double quotes doubled.
+std::string QuoteSqlIdentifier(std::string_view name);
+
+}  // namespace host::data

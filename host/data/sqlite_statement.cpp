@@ -1,0 +1,151 @@
+#include "host/data/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+#include "host/data/company.h"
+#include "host/data/representation.h"
+
+namespace host::data {
+
+Statement::Statement(QELtvbsCOM::ICompany& company, std::string_view sql)
+    : company_(&company), sql_(sql) {
+  const int rc = sqlite3_prepare_v2(company.Connection(), sql_.c_str(),
+                                    static_cast<int>(sql_.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    Fail(rc);
+  }
+  if (stmt_ == nullptr) {
+    company.Fail(QELtvbsCOM::herrSqlFailed, "Empty SQL statement: \"" + sql_ + "\"");
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept
+    : company_(other.company_), stmt_(other.stmt_), sql_(std::move(other.sql_)) {
+  other.stmt_ = nullptr;
+}
+
+void Statement::Fail(int rc) const {
+  std::string message = sqlite3_errmsg(company_->Connection());
+  if (message.empty() || rc == SQLITE_MISUSE) message = sqlite3_errstr(rc);
+  company_->FailSql(rc, message, sql_);
+}
+
+void Statement::CheckBind(int rc, int index) {
+  if (rc == SQLITE_OK) return;
+  if (rc == SQLITE_RANGE) {
+    company_->Fail(QELtvbsCOM::herrInvalidArgument,
+                   "No parameter " + std::to_string(index) + " in statement: \"" + sql_ + "\"",
+                   E_INVALIDARG);
+  }
+  Fail(rc);
+}
+
+Statement& Statement::Bind(int index, std::int64_t value) {
+  CheckBind(sqlite3_bind_int64(stmt_, index, value), index);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, double value) {
+  CheckBind(sqlite3_bind_double(stmt_, index, value), index);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  CheckBind(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT),
+            index);
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  CheckBind(sqlite3_bind_null(stmt_, index), index);
+  return *this;
+}
+
+Statement& Statement::BindDate(int index, double ole_date) {
+  const std::string text = DateToStorage(ole_date);
+  if (text.empty()) return BindNull(index);
+  return Bind(index, std::string_view(text));
+}
+
+Statement& Statement::Bind(int index, const _variant_t& value) {
+  switch (value.vt()) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return BindNull(index);
+    case VT_I4:
+      return Bind(index, static_cast<std::int64_t>(value.ToLong()));
+    case VT_R8:
+      return Bind(index, value.ToDouble());
+    case VT_DATE:
+      return BindDate(index, value.ToDate());
+    case VT_BSTR:
+      return Bind(index, std::string_view(value.ToString()));
+  }
+  return BindNull(index);
+}
+
+int Statement::ParameterIndex(const char* name) const {
+  const int index = sqlite3_bind_parameter_index(stmt_, name);
+  if (index == 0) {
+    company_->Fail(QELtvbsCOM::herrInvalidArgument,
+                   std::string("No parameter ") + name + " in statement: \"" + sql_ + "\"",
+                   E_INVALIDARG);
+  }
+  return index;
+}
+
+bool Statement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // The error code of a failed step is only final after the reset.
+  const int reset_rc = sqlite3_reset(stmt_);
+  Fail(reset_rc != SQLITE_OK ? reset_rc : rc);
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+}
+
+void Statement::Reset() { sqlite3_reset(stmt_); }
+
+void Statement::ClearBindings() { sqlite3_clear_bindings(stmt_); }
+
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::ColumnName(int column) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return name ? name : "";
+}
+
+std::string Statement::ColumnDeclType(int column) const {
+  const char* type = sqlite3_column_decltype(stmt_, column);
+  return type ? type : "";
+}
+
+bool Statement::IsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+std::int64_t Statement::ColumnInt64(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::ColumnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string Statement::ColumnText(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+_variant_t Statement::ColumnValue(int column) const { return ReadColumnValue(stmt_, column); }
+
+int Statement::Changes() const { return sqlite3_changes(company_->Connection()); }
+
+}  // namespace host::data

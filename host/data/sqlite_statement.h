@@ -1,0 +1,79 @@
+// A prepared SQLite statement on a company connection, for the host objects' and the
+// framework's own statements: SQL text that is already SQLite, values bound as parameters.
+// Every failure sets the company's last error (herrSqlFailed, or herrDuplicateKey for a
+// unique-key violation) and throws _com_error whose description quotes the statement.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/variant.h"
+
+struct sqlite3_stmt;
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+namespace host::data {
+
+class Statement {
+ public:
+  Statement(QELtvbsCOM::ICompany& company, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+
+  // Parameters count from 1, as in SQLite.
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
+  Statement& Bind(int index, double value);
+  Statement& Bind(int index, std::string_view text);
+  Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
+  Statement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
+  Statement& BindNull(int index);
+  // A date in storage form ('YYYYMMDD'); the null date 0 binds NULL.
+  Statement& BindDate(int index, double ole_date);
+  // VT_DATE as BindDate, VT_EMPTY/VT_NULL as NULL, the others by their type.
+  Statement& Bind(int index, const _variant_t& value);
+  // Index of a named parameter (":name"); throws when the statement has none of that name.
+  int ParameterIndex(const char* name) const;
+
+  // Runs to the next row: true when a row is there, false when done.
+  bool Step();
+  // Runs a statement that returns no rows (or ignores them) to its end.
+  void Run();
+  // Makes the statement ready to run again; bound values stay unless ClearBindings is called.
+  void Reset();
+  void ClearBindings();
+
+  int ColumnCount() const;
+  std::string ColumnName(int column) const;
+  // Declared type of a result column ("" for expressions).
+  std::string ColumnDeclType(int column) const;
+  bool IsNull(int column) const;
+  std::int64_t ColumnInt64(int column) const;
+  int ColumnInt(int column) const { return static_cast<int>(ColumnInt64(column)); }
+  double ColumnDouble(int column) const;
+  std::string ColumnText(int column) const;
+  // The column as the host's recordsets give it (see representation.h ReadColumnValue).
+  _variant_t ColumnValue(int column) const;
+
+  // Rows changed by the last run of an INSERT, UPDATE or DELETE.
+  int Changes() const;
+  const std::string& Sql() const { return sql_; }
+  sqlite3_stmt* Handle() const { return stmt_; }
+
+ private:
+  [[noreturn]] void Fail(int rc) const;
+  void CheckBind(int rc, int index);
+
+  QELtvbsCOM::ICompany* company_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;
+};
+
+}  // namespace host::data

@@ -1,0 +1,92 @@
+#include "host/data/transactions.h"
+
+#include <sqlite3.h>
+
+#include "host/data/company.h"
+
+namespace host::data {
+
+void TransactionStack::Exec(const std::string& sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(company_.Connection(), sql.c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return;
+  const std::string text = message ? message : sqlite3_errstr(rc);
+  sqlite3_free(message);
+  company_.FailSql(rc, text, sql);
+}
+
+void TransactionStack::Start() {
+  if (lost_) {
+    company_.Fail(QELtvbsCOM::herrTransaction,
+                  "The transaction was ended by the database after an error; roll it back first");
+  }
+  if (depth_ == 0) {
+    Exec("BEGIN IMMEDIATE");
+  } else {
+    Exec("SAVEPOINT lvl" + std::to_string(depth_ + 1));
+  }
+  ++depth_;
+}
+
+void TransactionStack::Commit() {
+  if (depth_ == 0) {
+    company_.Fail(QELtvbsCOM::herrTransaction, "No transaction to commit");
+  }
+  if (lost_) {
+    company_.Fail(QELtvbsCOM::herrTransaction,
+                  "The transaction was ended by the database after an error; it cannot be committed");
+  }
+  if (depth_ == 1) {
+    Exec("COMMIT");
+  } else {
+    Exec("RELEASE lvl" + std::to_string(depth_));
+  }
+  --depth_;
+}
+
+void TransactionStack::RollBack() {
+  if (depth_ == 0) {
+    company_.Fail(QELtvbsCOM::herrTransaction, "No transaction to roll back");
+  }
+  // Cached column types may come from DDL that is undone now.
+  company_.InvalidateSchema();
+  if (lost_) {
+    // SQLite already rolled everything back; unwind our levels one by one.
+    if (--depth_ == 0) lost_ = false;
+    return;
+  }
+  if (depth_ == 1) {
+    Exec("ROLLBACK");
+  } else {
+    const std::string name = "lvl" + std::to_string(depth_);
+    Exec("ROLLBACK TO " + name);
+    Exec("RELEASE " + name);
+  }
+  --depth_;
+}
+
+void TransactionStack::NoteStatementFailure() {
+  if (depth_ > 0 && !lost_ && sqlite3_get_autocommit(company_.Connection()) != 0) {
+    lost_ = true;
+  }
+}
+
+WriteScope::WriteScope(QELtvbsCOM::ICompany& company) : company_(company) {
+  company_.StartTransaction();
+}
+
+WriteScope::~WriteScope() {
+  if (!open_) return;
+  try {
+    company_.EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  } catch (const _com_error&) {
+    // The rollback failed: the outer level still decides; nothing more can be done here.
+  }
+}
+
+void WriteScope::Commit() {
+  company_.EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
+  open_ = false;
+}
+
+}  // namespace host::data

@@ -1,0 +1,54 @@
+// Nested transactions on one company connection, and a scope that makes one host object's
+// write atomic inside whatever transaction is open.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+namespace host::data {
+
+// Level 1 is BEGIN IMMEDIATE (takes the write lock at once, so two processes serialise and a
+// value read for a counter inside the transaction cannot be read by the other writer), level
+// n > 1 is SAVEPOINT lvl<n>. Failures throw _com_error and set the company's last error.
+class TransactionStack {
+ public:
+  explicit TransactionStack(QELtvbsCOM::ICompany& company) : company_(company) {}
+
+  int Depth() const { return depth_; }
+  void Start();
+  void Commit();
+  void RollBack();
+  // After a failed statement: SQLite may have ended the transaction by itself (a full disk,
+  // an I/O error); then the stack is emptied and the next Commit is refused.
+  void NoteStatementFailure();
+
+ private:
+  void Exec(const std::string& sql);
+
+  QELtvbsCOM::ICompany& company_;
+  int depth_ = 0;
+  bool lost_ = false;  // the transaction ended under us; only a rollback may end it
+};
+
+// Makes a group of writes of one host object atomic: starts a (nested) transaction and rolls
+// it back unless Commit is called. Use it in Add/Update/Remove of host objects:
+//   host::data::WriteScope scope(company); ...writes...; scope.Commit();
+class WriteScope {
+ public:
+  explicit WriteScope(QELtvbsCOM::ICompany& company);
+  ~WriteScope();
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  void Commit();
+
+ private:
+  QELtvbsCOM::ICompany& company_;
+  bool open_ = true;
+};
+
+}  // namespace host::data

@@ -1,0 +1,164 @@
+// The company connection, the recordset's cursor and values, and the utility object.
+#include <gtest/gtest.h>
+
+#include "host/data/representation.h"
+#include "host/data/sql_quote.h"
+#include "host/data/utility_object.h"
+#include "hostdata_fixture.h"
+#include "platform/ole_date.h"
+
+namespace {
+
+using hostdata_test::Rows;
+using namespace QELtvbsCOM;
+
+TEST(Company, CreateStoresTheSettingsAndOpenReadsThem) {
+  hostdata_test::TempFolder folder;
+  const std::string path = folder.File("c.db");
+  CompanySettings settings;
+  settings.name = "Demo";
+  settings.country = "CA";
+  settings.server_type = 5;
+  settings.language = 35;
+  settings.local_currency = "CAD";
+  settings.system_currency = "USD";
+  settings.segmented_accounts = true;
+  ICompany::Create(path, settings, "creator").reset();
+
+  auto company = ICompany::Open(path, "clerk");
+  EXPECT_EQ(company->DbServerType(), 5);
+  EXPECT_EQ(company->LanguageNumber(), 35);
+  EXPECT_EQ(company->UserName(), "clerk");
+  EXPECT_EQ(company->CompanyName(), "Demo");
+  EXPECT_EQ(company->Country(), "CA");
+  EXPECT_EQ(company->GetCompanyService()->GetAdminData()->Segmentation(), 1);
+  auto utility = company->GetBusinessObjectAs<IUtilityObject>(oBridge);
+  ASSERT_NE(utility, nullptr);
+  EXPECT_EQ(utility->GetLocalCurrency()->FieldValue(0).ToString(), "CAD");
+  EXPECT_EQ(utility->GetSystemCurrency()->FieldValue(0).ToString(), "USD");
+  EXPECT_FALSE(company->InTransaction());
+}
+
+TEST(Company, RefusesMissingFilesExistingFilesAndUnknownObjects) {
+  hostdata_test::TempFolder folder;
+  EXPECT_THROW(ICompany::Open(folder.File("missing.db"), "u"), _com_error);
+  auto company = hostdata_test::CreateCompany(folder.File("c.db"));
+  EXPECT_THROW(hostdata_test::CreateCompany(folder.File("c.db")), _com_error);
+  try {
+    company->GetBusinessObject(static_cast<BoObjectTypes>(9999));
+    ADD_FAILURE() << "no error";
+  } catch (const _com_error& error) {
+    EXPECT_EQ(company->LastErrorCode(), herrUnknownObject);
+    EXPECT_EQ(company->LastErrorText(), error.Description());
+  }
+  // A file that is no company
+  hostdata_test::TempFolder other;
+  { auto plain = hostdata_test::CreateCompany(other.File("x.db")); plain->Execute("DROP TABLE OADM"); }
+  EXPECT_THROW(ICompany::Open(other.File("x.db"), "u"), _com_error);
+}
+
+class RecordsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company_ = hostdata_test::CreateCompany(folder_.File("c.db"));
+    using host::data::TextColumnType;
+    company_->Execute(
+        "CREATE TABLE T (K INTEGER PRIMARY KEY, Txt " + TextColumnType(20) + ", D " +
+        host::data::kDateColumnType + ", Tm " + host::data::kTimeColumnType + ", Amt REAL, Big INTEGER);"
+        "INSERT INTO T VALUES (1, 'one', '20240229', 1430, 12.5, 5000000000),"
+        " (2, 'two  ', NULL, NULL, NULL, NULL), (3, 'O''Brien', '2024-03-01', 5, -1, 0);");
+    recordset_ = company_->GetBusinessObjectAs<IRecordset>(oRecordset);
+    ASSERT_NE(recordset_, nullptr);
+  }
+
+  hostdata_test::TempFolder folder_;
+  std::shared_ptr<ICompany> company_;
+  std::shared_ptr<IRecordset> recordset_;
+};
+
+TEST_F(RecordsetTest, ValuesComeTypedAsTheHostGivesThem) {
+  recordset_->DoQuery("SELECT K, Txt, D, Tm, Amt, Big FROM T ORDER BY K");
+  ASSERT_EQ(recordset_->RecordCount(), 3);
+  EXPECT_EQ(recordset_->FieldValue(0).vt(), VT_I4);
+  EXPECT_EQ(recordset_->FieldValue("txt").ToString(), "one");
+  const _variant_t date = recordset_->FieldValue("D");
+  EXPECT_EQ(date.vt(), VT_DATE);
+  EXPECT_EQ(platform::OleDateToIsoText(date.ToDate()), "2024-02-29");
+  EXPECT_EQ(recordset_->FieldValue("Tm"), _variant_t(1430));
+  EXPECT_EQ(recordset_->FieldValue("Amt"), _variant_t(12.5));
+  EXPECT_EQ(recordset_->FieldValue("Big"), _variant_t(5000000000.0));
+  recordset_->MoveNext();
+  for (const char* column : {"D", "Tm", "Amt", "Big"}) {
+    EXPECT_TRUE(recordset_->FieldValue(column).IsNull()) << column;
+  }
+  recordset_->MoveNext();
+  EXPECT_EQ(platform::OleDateToIsoText(recordset_->FieldValue("D").ToDate()), "2024-03-01");
+}
+
+TEST_F(RecordsetTest, CursorMovesOverTheRowsAndStopsAtTheEnd) {
+  recordset_->DoQuery("SELECT K FROM T ORDER BY K DESC");
+  std::vector<int> keys;
+  for (; !recordset_->EoF(); recordset_->MoveNext()) keys.push_back(recordset_->FieldValue(0).ToLong());
+  EXPECT_EQ(keys, (std::vector<int>{3, 2, 1}));
+  recordset_->MoveNext();
+  EXPECT_TRUE(recordset_->EoF());
+  EXPECT_THROW(recordset_->FieldValue(0), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrNoData);
+  recordset_->MoveFirst();
+  EXPECT_EQ(recordset_->FieldValue("K").ToLong(), 3);
+  EXPECT_EQ(recordset_->Fields().Item(0).Name(), "K");
+  EXPECT_THROW(recordset_->Fields().Item("Nope"), _com_error);
+  EXPECT_THROW(recordset_->Fields().Item(1), _com_error);
+
+  recordset_->DoQuery("SELECT K FROM T WHERE K > 10");
+  EXPECT_EQ(recordset_->RecordCount(), 0);
+  EXPECT_TRUE(recordset_->EoF());
+}
+
+TEST_F(RecordsetTest, WritesReportChangedRowsAndNoRecords) {
+  recordset_->DoQuery("UPDATE T SET Amt = Amt * 2 WHERE Amt IS NOT NULL");
+  EXPECT_EQ(recordset_->RecordCount(), 0);
+  EXPECT_TRUE(recordset_->EoF());
+  EXPECT_EQ(recordset_->ChangedRows(), 2);
+  EXPECT_THROW(recordset_->DoQuery("   "), _com_error);
+}
+
+TEST_F(RecordsetTest, TextsIgnoreTrailingBlanksAndQuotedInputStaysAValue) {
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT K FROM T WHERE Txt = N'two'"), Rows{{"2"}});
+  const std::string typed = "O'Brien";
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT K FROM T WHERE Txt = " + host::data::QuoteSqlText(typed)),
+            Rows{{"3"}});
+  const std::string attack = "x' OR '1'='1";
+  EXPECT_TRUE(hostdata_test::Query(*company_,
+                                   "SELECT K FROM T WHERE Txt = N'" + host::data::EscapeSqlText(attack) + "'")
+                  .empty());
+}
+
+TEST_F(RecordsetTest, UtilityFindsAnAccountKeyByFormatCode) {
+  company_->Execute(
+      "CREATE TABLE OACT (AcctCode NVARCHAR(15) COLLATE RTRIM, FormatCode NVARCHAR(210) COLLATE RTRIM);"
+      "INSERT INTO OACT VALUES ('_SYS1', '100001001'), ('_SYS2', '100002001');");
+  auto utility = company_->GetBusinessObjectAs<IUtilityObject>(oBridge);
+  auto found = utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode", "100002001", 0);
+  ASSERT_EQ(found->RecordCount(), 1);
+  EXPECT_EQ(found->FieldValue(0).ToString(), "_SYS2");
+  EXPECT_EQ(utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode", "1' OR '1'='1", 0)->RecordCount(), 0);
+  EXPECT_THROW(utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode\" OR 1=1 --", "x", 0),
+               _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrInvalidArgument);
+}
+
+TEST(Representation, DatesConvertBothWays) {
+  platform::DateParts parts{2024, 2, 29};
+  const double date = platform::OleDateFromParts(parts);
+  EXPECT_EQ(host::data::DateToStorage(date), "20240229");
+  EXPECT_EQ(host::data::DateToStorage(0), "");
+  EXPECT_EQ(host::data::DateFromStorage("20240229"), date);
+  EXPECT_EQ(host::data::DateFromStorage("2024-02-29 10:00:00"), date);
+  EXPECT_EQ(host::data::DateFromStorage("00000000"), 0);
+  EXPECT_TRUE(host::data::IsDateColumnType("DATE TEXT"));
+  EXPECT_FALSE(host::data::IsTextColumnType("DATE TEXT"));
+  EXPECT_TRUE(host::data::IsTextColumnType("NVARCHAR(8) COLLATE RTRIM"));
+}
+
+}  // namespace

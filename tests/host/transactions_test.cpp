@@ -1,0 +1,182 @@
+// Nested transactions on one company, and two processes serialising on one counter.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "host/data/sqlite_statement.h"
+#include "host/data/transactions.h"
+#include "hostdata_fixture.h"
+
+namespace {
+
+using hostdata_test::Rows;
+using namespace QELtvbsCOM;
+
+class TransactionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company_ = hostdata_test::CreateCompany(folder_.File("c.db"));
+    hostdata_test::AddUserTable(*company_, "KX_ODOC");
+    hostdata_test::AddField(*company_, "@KX_ODOC", "DocNum", UserFieldType::INT);
+  }
+
+  void Insert(const std::string& code) {
+    hostdata_test::Query(*company_, "INSERT INTO [@KX_ODOC] (Code, Name, U_DocNum) VALUES (N'" + code +
+                                        "', N'" + code + "', 1)");
+  }
+  Rows Codes() { return hostdata_test::Query(*company_, "SELECT Code FROM [@KX_ODOC] ORDER BY Code"); }
+
+  hostdata_test::TempFolder folder_;
+  std::shared_ptr<ICompany> company_;
+};
+
+TEST_F(TransactionsTest, InnerRollbackKeepsTheOuterWork) {
+  company_->StartTransaction();
+  Insert("outer");
+  company_->StartTransaction();
+  EXPECT_EQ(company_->TransactionDepth(), 2);
+  Insert("inner");
+  company_->EndTransaction(TransactionEnd::RollBack);
+  EXPECT_TRUE(company_->InTransaction());
+  company_->StartTransaction();
+  Insert("second");
+  company_->EndTransaction(TransactionEnd::Commit);
+  company_->EndTransaction(TransactionEnd::Commit);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_EQ(Codes(), (Rows{{"outer"}, {"second"}}));
+}
+
+TEST_F(TransactionsTest, OuterRollbackUndoesCommittedInnerWorkAndDefinitions) {
+  company_->StartTransaction();
+  Insert("outer");
+  company_->StartTransaction();
+  Insert("inner");
+  hostdata_test::AddUserTable(*company_, "KX_TEMP");
+  hostdata_test::AddField(*company_, "@KX_ODOC", "Extra", UserFieldType::CHAR, 5);
+  company_->EndTransaction(TransactionEnd::Commit);
+  company_->EndTransaction(TransactionEnd::RollBack);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_TRUE(Codes().empty());
+  auto table = company_->GetBusinessObjectAs<IUserTableDefinition>(oUserTables);
+  EXPECT_FALSE(table->GetByKey("KX_TEMP"));
+  auto field = company_->GetBusinessObjectAs<IUserFieldDefinition>(oUserFields);
+  EXPECT_FALSE(field->GetByKey("@KX_ODOC", "Extra"));
+  EXPECT_THROW(hostdata_test::Query(*company_, "SELECT U_Extra FROM [@KX_ODOC]"), _com_error);
+}
+
+TEST_F(TransactionsTest, EndWithoutStartIsAnError) {
+  EXPECT_THROW(company_->EndTransaction(TransactionEnd::Commit), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrTransaction);
+  EXPECT_THROW(company_->EndTransaction(TransactionEnd::RollBack), _com_error);
+}
+
+TEST_F(TransactionsTest, WriteScopeRollsBackUnlessCommitted) {
+  company_->StartTransaction();
+  Insert("kept");
+  {
+    host::data::WriteScope scope(*company_);
+    Insert("dropped");
+  }
+  {
+    host::data::WriteScope scope(*company_);
+    Insert("committed");
+    scope.Commit();
+  }
+  EXPECT_EQ(company_->TransactionDepth(), 1);
+  company_->EndTransaction(TransactionEnd::Commit);
+  EXPECT_EQ(Codes(), (Rows{{"committed"}, {"kept"}}));
+}
+
+TEST_F(TransactionsTest, ClosingWithAnOpenTransactionCommitsNothing) {
+  const std::string path = folder_.File("c.db");
+  company_->StartTransaction();
+  Insert("lost");
+  company_.reset();
+  company_ = ICompany::Open(path, "u");
+  EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(TransactionsTest, ATransactionTheDatabaseEndedCanOnlyBeRolledBack) {
+  company_->StartTransaction();
+  Insert("first");
+  company_->StartTransaction();
+  // A full disk makes SQLite roll back the whole transaction by itself.
+  company_->Execute("PRAGMA max_page_count = " +
+                    hostdata_test::Query(*company_, "SELECT page_count FROM pragma_page_count")[0][0]);
+  const std::string big(3000, 'x');
+  EXPECT_THROW(
+      for (int i = 0; i < 100; ++i) Insert("big" + std::to_string(i) + big.substr(0, 40) + big),
+      _com_error);
+  EXPECT_TRUE(company_->InTransaction());
+  EXPECT_THROW(company_->EndTransaction(TransactionEnd::Commit), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrTransaction);
+  EXPECT_THROW(company_->StartTransaction(), _com_error);
+  company_->EndTransaction(TransactionEnd::RollBack);
+  company_->EndTransaction(TransactionEnd::RollBack);
+  EXPECT_FALSE(company_->InTransaction());
+  company_->Execute("PRAGMA max_page_count = 100000");
+  EXPECT_TRUE(Codes().empty());
+  company_->StartTransaction();
+  Insert("after");
+  company_->EndTransaction(TransactionEnd::Commit);
+  EXPECT_EQ(Codes(), Rows{{"after"}});
+}
+
+// Each child process increments the counter in its own transactions and writes down every
+// value it drew; together they must reach 2000 with no value drawn twice.
+void IncrementInChild(const std::string& path, const std::string& drawn_file, int times) {
+  int status = 0;
+  try {
+    auto company = ICompany::Open(path, "child");
+    auto recordset = company->GetBusinessObjectAs<IRecordset>(oRecordset);
+    std::ofstream drawn(drawn_file);
+    for (int i = 0; i < times; ++i) {
+      company->StartTransaction();
+      recordset->DoQuery("SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = N'counter'");
+      const int next = recordset->FieldValue(0).ToLong() + 1;
+      recordset->DoQuery("UPDATE [@KX_ODOC] SET U_DocNum = " + std::to_string(next) +
+                         " WHERE Code = N'counter'");
+      company->EndTransaction(TransactionEnd::Commit);
+      drawn << next << '\n';
+    }
+  } catch (...) {
+    status = 1;
+  }
+  _exit(status);
+}
+
+TEST_F(TransactionsTest, TwoProcessesIncrementingOneCounterLoseNothing) {
+  constexpr int kTimes = 1000;
+  Insert("counter");
+  hostdata_test::Query(*company_, "UPDATE [@KX_ODOC] SET U_DocNum = 0");
+  const std::string path = folder_.File("c.db");
+  company_.reset();  // no connection crosses the fork
+
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) IncrementInChild(path, folder_.File("drawn" + std::to_string(child)), kTimes);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  company_ = ICompany::Open(path, "parent");
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = 'counter'"),
+            Rows{{"2000"}});
+  std::set<int> values;
+  for (int child = 0; child < 2; ++child) {
+    std::ifstream drawn(folder_.File("drawn" + std::to_string(child)));
+    for (int value = 0; drawn >> value;) EXPECT_TRUE(values.insert(value).second) << value;
+  }
+  EXPECT_EQ(values.size(), 2u * kTimes);
+}
+
+}  // namespace
