@@ -1,0 +1,291 @@
+#include "host/console/command_shell.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "host/console/text_layout.h"
+#include "platform/com_error.h"
+
+namespace host::console {
+
+namespace {
+
+constexpr std::size_t kHelpWidth = 120;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Trim(std::string text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string JoinArgs(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const auto& arg : args) {
+    if (!joined.empty()) joined += ' ';
+    joined += arg;
+  }
+  return joined;
+}
+
+}  // namespace
+
+CommandShell::CommandShell(std::istream& input, std::string source, std::ostream& out,
+                           std::ostream& err, InputMode mode)
+    : reader_(input, std::move(source)), out_(out), err_(err), mode_(mode) {
+  AddBuiltins();
+}
+
+void CommandShell::Add(CommandSpec spec) {
+  std::string name = spec.name;
+  commands_.insert_or_assign(std::move(name), std::move(spec));
+}
+
+bool CommandShell::Has(std::string_view name) const {
+  return commands_.find(name) != commands_.end();
+}
+
+const std::string& CommandShell::failure() const {
+  static const std::string none;
+  return failure_ ? *failure_ : none;
+}
+
+std::string CommandShell::ScriptFolder() const {
+  const std::string& source = reader_.source();
+  if (source.empty() || source.front() == '<') return {};
+  const auto slash = source.find_last_of('/');
+  return slash == std::string::npos ? std::string() : source.substr(0, slash);
+}
+
+bool CommandShell::Step() {
+  if (ended_) return false;
+  std::optional<Command> command;
+  try {
+    if (interactive()) out_ << "> " << std::flush;
+    command = reader_.Next();
+  } catch (const ParseError& e) {
+    Fail(reader_.source() + ":" + std::to_string(reader_.line()),
+         "column " + std::to_string(e.column()) + ": " + e.what());
+    if (failed()) EndInput();
+    return !ended_;
+  }
+  if (!command) {
+    EndInput();
+    return false;
+  }
+  Execute(*command);
+  if (failed()) EndInput();
+  return !ended_;
+}
+
+int CommandShell::Run() {
+  while (Step()) {
+  }
+  return Finish();
+}
+
+int CommandShell::Finish() {
+  if (!must_fail_) return failed() ? 1 : 0;
+  if (!failed()) {
+    err_ << reader_.source() << ": the script passed, but it must fail with " << Quoted(*must_fail_)
+         << "\n";
+    return 1;
+  }
+  if (failure_->find(*must_fail_) == std::string::npos) {
+    err_ << reader_.source() << ": the script failed otherwise than with " << Quoted(*must_fail_)
+         << "\n";
+    return 1;
+  }
+  out_ << "failed as it must: " << *failure_ << "\n";
+  return 0;
+}
+
+void CommandShell::Execute(const Command& command) {
+  auto found = commands_.find(command.name);
+  if (found == commands_.end()) {
+    Fail(command.Where(), "unknown command " + Quoted(command.name) + " (try help)");
+    return;
+  }
+  const CommandSpec& spec = found->second;
+  if (!interactive()) out_ << "> " << command.text << "\n";
+  std::optional<std::string> error;
+  current_ = &command;
+  pending_failure_.reset();
+  try {
+    CheckArgCount(spec, command);
+    spec.run(command);
+  } catch (const CommandError& e) {
+    error = e.what();
+  } catch (const _com_error& e) {
+    error = "host error " + std::to_string(e.Error()) + ": " +
+            (e.Description().empty() ? e.ErrorMessage() : e.Description());
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  current_ = nullptr;
+  if (pending_failure_) {
+    Fail(command.Where(), *pending_failure_);
+  } else if (error) {
+    Fail(command.Where(), *error);
+  } else if (spec.action) {
+    current_ = &command;
+    CheckAnswersUsed();
+    current_ = nullptr;
+  }
+  pending_failure_.reset();
+  // An action that failed leaves no answers behind for the next one.
+  if (spec.action) answers_.TakeUnused();
+}
+
+void CommandShell::CheckArgCount(const CommandSpec& spec, const Command& command) const {
+  const int count = static_cast<int>(command.arg_count());
+  if (count < spec.min_args || (spec.max_args >= 0 && count > spec.max_args)) {
+    throw CommandError("usage: " + spec.name + (spec.usage.empty() ? "" : " " + spec.usage));
+  }
+}
+
+void CommandShell::CheckAnswersUsed() {
+  const std::vector<PreAnswer> unused = answers_.TakeUnused();
+  if (unused.empty()) return;
+  const PreAnswer& first = unused.front();
+  std::string message = "no message box came for the answer given at " + first.where;
+  if (first.text) message += " (" + Quoted(*first.text) + ")";
+  if (interactive()) {
+    err_ << message << "\n";
+  } else {
+    Fail(current_->Where(), message);
+  }
+}
+
+void CommandShell::Fail(const std::string& where, const std::string& message) {
+  const std::string full = where + ": " + message;
+  err_ << full << "\n" << std::flush;
+  if (!interactive() && !failure_) failure_ = full;
+}
+
+void CommandShell::ReportFailure(std::string message) {
+  if (current_) {
+    if (!pending_failure_) pending_failure_ = std::move(message);
+    return;
+  }
+  Fail(reader_.source() + ":" + std::to_string(reader_.line()), message);
+}
+
+void CommandShell::EndInput() {
+  if (ended_) return;
+  ended_ = true;
+  if (!end_hook_) return;
+  try {
+    end_hook_();
+  } catch (const std::exception& e) {
+    Fail(reader_.source(), std::string("closing the host client: ") + e.what());
+  }
+}
+
+int CommandShell::AnswerBox(const BoxRequest& box) {
+  for (const auto& line : DescribeBox(box)) out_ << line << "\n";
+  if (interactive() && answers_.empty()) return AskPerson(box);
+  const BoxOutcome outcome = answers_.Take(box);
+  if (outcome.failure) {
+    if (interactive()) {
+      err_ << outcome.failure.value() << "\n";
+      return AskPerson(box);
+    }
+    ReportFailure(*outcome.failure);
+    out_ << "message box closed\n";
+    return 0;
+  }
+  out_ << "answered " << outcome.button << " (" << ButtonText(box, outcome.button) << ")\n";
+  return outcome.button;
+}
+
+int CommandShell::AskPerson(const BoxRequest& box) {
+  const std::vector<int> offered = OfferedButtons(box);
+  while (true) {
+    out_ << "answer (Enter = " << box.default_button << ")> " << std::flush;
+    const std::optional<std::string> line = reader_.ReadLine();
+    if (!line) return 0;
+    const std::string text = Trim(*line);
+    if (text.empty()) return box.default_button;
+    if (text.size() == 1 && std::isdigit(static_cast<unsigned char>(text[0]))) {
+      const int button = text[0] - '0';
+      if (std::find(offered.begin(), offered.end(), button) != offered.end()) return button;
+    }
+    out_ << "choose one of the buttons shown\n";
+  }
+}
+
+int CommandShell::ParseButton(const std::string& text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
+  throw CommandError("a button is 1, 2 or 3 (0 = the default button): " + Quoted(text));
+}
+
+void CommandShell::AddAnswer(const Command& command, std::optional<std::string> text, int button) {
+  answers_.Add(PreAnswer{button, std::move(text), command.Where()});
+}
+
+void CommandShell::Expect(std::string_view what, std::string_view expected,
+                          std::string_view actual) {
+  if (expected == actual) return;
+  throw CommandError(std::string(what) + ": expected " + Quoted(expected) + ", got " +
+                     Quoted(actual));
+}
+
+std::string CommandShell::Help(std::string_view name) const {
+  if (!name.empty()) {
+    auto found = commands_.find(name);
+    if (found == commands_.end()) throw CommandError("no command " + Quoted(name));
+    const CommandSpec& spec = found->second;
+    return "usage: " + spec.name + (spec.usage.empty() ? "" : " " + spec.usage) + "\n  " +
+           spec.summary + "\n";
+  }
+  std::string text;
+  for (const auto& [command_name, spec] : commands_) {
+    for (const auto& line :
+         Wrap(command_name + (spec.usage.empty() ? "" : " " + spec.usage), kHelpWidth)) {
+      text += line + "\n";
+    }
+    for (const auto& line : Wrap(spec.summary, kHelpWidth - 6)) text += "      " + line + "\n";
+  }
+  text +=
+      "Arguments with blanks go in \"double\" (escapes \\\" \\\\ \\n \\t) or 'single' quotes; "
+      "# starts a comment.\n"
+      "Rows count from 1; modes are find, ok, update, add, view, print.\n";
+  return text;
+}
+
+void CommandShell::AddBuiltins() {
+  Add({"help", "[command]", "lists the commands, or shows how to use one", 0, 1, false,
+       [this](const Command& c) { out_ << Help(c.args.empty() ? "" : c.args[0]); }});
+  Add({"echo", "<text>...", "prints the text", 0, -1, false,
+       [this](const Command& c) { out_ << JoinArgs(c.args) << "\n"; }});
+  auto quit = [this](const Command&) { EndInput(); };
+  Add({"quit", "", "ends the input: the host client closes", 0, 0, false, quit});
+  Add({"exit", "", "same as quit", 0, 0, false, quit});
+  Add({"answer", "<button>",
+       "answers the next message box with button 1, 2 or 3 (0 = its default); give it before "
+       "the action",
+       1, 1, false,
+       [this](const Command& c) { AddAnswer(c, std::nullopt, ParseButton(c.args[0])); }});
+  Add({"expect-box", "<text> [answer] [<button>]",
+       "the next action shows a message box with this text; answers it (default button "
+       "unless given)",
+       1, 3, false, [this](const Command& c) {
+         std::vector<std::string> rest(c.args.begin() + 1, c.args.end());
+         if (!rest.empty() && rest.front() == "answer") rest.erase(rest.begin());
+         if (rest.size() > 1) throw CommandError("usage: expect-box <text> [answer] [<button>]");
+         AddAnswer(c, c.args[0], rest.empty() ? 0 : ParseButton(rest[0]));
+       }});
+  Add({"must-fail", "<text>",
+       "the script must fail with a message containing the text (for scenarios that show a "
+       "failure)",
+       1, 1, false, [this](const Command& c) {
+         if (interactive()) throw CommandError("must-fail is for scripts");
+         must_fail_ = c.args[0];
+       }});
+}
+
+}  // namespace host::console

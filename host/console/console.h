@@ -1,0 +1,108 @@
+// The host client's front end on a terminal or a script: the commands of command_shell.h
+// plus the host commands (menus, forms, items, matrices, expectations), message boxes
+// answered by the person or the script, and changes the host reports as they happen
+// (status bar texts, forms opened and closed, progress bars as text bars).
+//
+// It is what the message queue's idle hook calls when the queue is empty: Step() runs the
+// next command. At the end of the input the host client shuts down.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/console/command_shell.h"
+#include "platform/windows.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+class IForm;
+class IItem;
+class IMatrix;
+struct MessageBoxRequest;
+struct UiChange;
+class UserInput;
+}  // namespace QELtvuiCOM
+
+namespace host::console {
+
+class Console {
+ public:
+  // Installs itself as the application's message-box handler and change observer.
+  Console(QELtvuiCOM::IApplication& app, std::istream& input, std::string source, std::ostream& out,
+          std::ostream& err, InputMode mode);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // One command; false when the input has ended (the host client is then shut down).
+  bool Step() { return shell_.Step(); }
+  // The idle hook for platform::SetIdleHook; the console must outlive it.
+  platform::IdleHook IdleHook();
+  // The exit code after the input has ended (see CommandShell::Finish).
+  int Finish() { return shell_.Finish(); }
+
+  // For front ends that add commands of their own (the test runner).
+  CommandShell& shell() { return shell_; }
+  QELtvuiCOM::IApplication& app() { return app_; }
+  std::ostream& out() { return shell_.out(); }
+
+  // Lookups on the active form; each throws CommandError naming what is missing.
+  std::shared_ptr<QELtvuiCOM::IForm> ActiveForm() const;
+  std::shared_ptr<QELtvuiCOM::IItem> Item(const std::string& uid) const;
+  std::shared_ptr<QELtvuiCOM::IMatrix> Matrix(const std::string& uid) const;
+  // A row number (from 0 when `title_row` allows the title row); throws CommandError.
+  static int ParseRow(const std::string& text, bool title_row = false);
+  // A decimal number of at least `minimum`; throws CommandError naming `what`.
+  static int ParseNumber(const std::string& text, int minimum, const std::string& what);
+  static bool ParseOnOff(const std::string& text);
+
+  // The form as `show` prints it.
+  std::vector<std::string> RenderedForm(const std::string& form_uid, bool all_items) const;
+  void Print(const std::vector<std::string>& lines);
+
+  // A path relative to the script is looked up beside the script first.
+  std::string ResolvePath(const std::string& path) const;
+
+  std::size_t width() const { return width_; }
+  const std::string& last_box_text() const { return last_box_text_; }
+  const std::string& last_progress() const { return last_progress_; }
+
+ private:
+  void AddViewCommands();
+  void AddActionCommands();
+  void AddMatrixCommands();
+  void AddExpectCommand();
+  // Adds a user action; at a terminal with autoshow the active form is shown after it.
+  void AddAction(CommandSpec spec);
+  void Stopped(bool went_on);
+
+  int OnMessageBox(const QELtvuiCOM::MessageBoxRequest& request);
+  void OnChange(const QELtvuiCOM::UiChange& change);
+  void ShowProgressForm(const std::string& form_uid);
+  void FlushProgress();
+  void ShowProgressBar();
+
+  QELtvuiCOM::IApplication& app_;
+  std::unique_ptr<QELtvuiCOM::UserInput> input_;
+  CommandShell shell_;
+  std::size_t width_ = 120;
+  bool autoshow_ = false;
+  std::string last_box_text_;
+  // The progress form's line waits until its message changes, the form closes or the
+  // command ends, so that one line shows per message rather than per cell.
+  struct PendingProgress {
+    std::string form_uid;
+    std::string message;
+    std::string line;
+  };
+  std::optional<PendingProgress> pending_progress_;
+  std::string last_progress_;
+  std::string last_status_progress_;
+};
+
+}  // namespace host::console

@@ -1,0 +1,176 @@
+// The `expect` command: compares what the host shows with an expected text.
+#include <algorithm>
+#include <functional>
+
+#include "host/console/console.h"
+#include "host/console/form_renderer.h"
+#include "host/console/text_layout.h"
+#include "host/ui/application.h"
+#include "host/ui/form.h"
+#include "host/ui/matrix.h"
+#include "host/ui/menus.h"
+
+namespace host::console {
+
+namespace ui = QELtvuiCOM;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Probe {
+  const char* what;
+  const char* usage;  // the arguments before the expected text
+  int arg_count;
+  std::function<std::string(Console&, const Args&)> actual;
+  // Puts the expected text in the form `actual` gives (e.g. mode numbers as names).
+  std::function<std::string(const std::string&)> normalize;
+};
+
+std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string StatusTypeName(int type) {
+  static const char* const kNames[] = {"none", "warning", "error", "success"};
+  return type >= 0 && type <= 3 ? kNames[type] : std::to_string(type);
+}
+
+std::string JoinRows(const std::vector<int>& rows) {
+  std::string text;
+  for (int row : rows) text += (text.empty() ? "" : " ") + std::to_string(row);
+  return text;
+}
+
+std::string ActiveUid(Console& console) {
+  const ui::IFormPtr form = console.app().ActiveFormOrNull();
+  return form ? form->UniqueID() : std::string();
+}
+
+const std::vector<Probe>& Probes() {
+  static const std::vector<Probe> probes{
+      {"value", "<item>", 1, [](Console& c, const Args& a) { return c.Item(a[0])->DisplayValue(); },
+       nullptr},
+      {"caption", "<item>", 1, [](Console& c, const Args& a) { return c.Item(a[0])->Caption(); },
+       nullptr},
+      {"cell", "<matrix> <row> <column>", 3,
+       [](Console& c, const Args& a) {
+         return c.Matrix(a[0])->CellString(a[2], Console::ParseRow(a[1]));
+       },
+       nullptr},
+      {"rows", "<matrix>", 1,
+       [](Console& c, const Args& a) { return std::to_string(c.Matrix(a[0])->RowCount()); },
+       nullptr},
+      {"selected", "<matrix>", 1,
+       [](Console& c, const Args& a) { return JoinRows(c.Matrix(a[0])->SelectedRows()); }, nullptr},
+      {"ds", "<source>", 1,
+       [](Console& c, const Args& a) {
+         auto source = c.ActiveForm()->DataSources().UserDataSources().Find(a[0]);
+         if (!source) throw CommandError("no user data source \"" + a[0] + "\"");
+         return source->Value();
+       },
+       nullptr},
+      {"status", "", 0, [](Console& c, const Args&) { return c.app().GetStatusBar().Last().text; },
+       nullptr},
+      {"status-type", "", 0,
+       [](Console& c, const Args&) { return StatusTypeName(c.app().GetStatusBar().Last().type); },
+       nullptr},
+      {"mode", "", 0, [](Console& c, const Args&) { return ModeName(c.ActiveForm()->Mode()); },
+       [](const std::string& e) {
+         const auto mode = ParseMode(e);
+         return mode ? ModeName(*mode) : e;
+       }},
+      {"pane", "", 0,
+       [](Console& c, const Args&) { return std::to_string(c.ActiveForm()->PaneLevel()); },
+       nullptr},
+      {"form", "", 0, [](Console& c, const Args&) { return ActiveUid(c); }, nullptr},
+      {"forms", "", 0,
+       [](Console& c, const Args&) { return std::to_string(c.app().Forms().Count()); }, nullptr},
+      {"title", "", 0, [](Console& c, const Args&) { return c.ActiveForm()->Title(); }, nullptr},
+      {"focus", "", 0, [](Console& c, const Args&) { return c.ActiveForm()->FocusedItem(); },
+       nullptr},
+      {"box", "", 0, [](Console& c, const Args&) { return c.last_box_text(); }, nullptr},
+      {"progress", "", 0, [](Console& c, const Args&) { return c.last_progress(); }, nullptr},
+      {"visible", "<item>", 1,
+       [](Console& c, const Args& a) { return YesNo(c.Item(a[0])->Visible()); }, nullptr},
+      {"enabled", "<item>", 1,
+       [](Console& c, const Args& a) { return YesNo(c.Item(a[0])->Enabled()); }, nullptr},
+      {"shown", "<item>", 1,
+       [](Console& c, const Args& a) { return YesNo(c.Item(a[0])->IsShown()); }, nullptr},
+      {"menu", "<menu>", 1,
+       [](Console& c, const Args& a) { return YesNo(c.app().Menus().Exists(a[0])); }, nullptr},
+      {"parent", "<menu>", 1,
+       [](Console& c, const Args& a) { return c.app().Menus().Item(a[0])->FatherUID(); }, nullptr},
+      {"link", "", 0,
+       [](Console& c, const Args&) {
+         const auto& link = c.app().LastLinkFollowed();
+         return link.object_type == 0 ? std::string()
+                                      : std::to_string(link.object_type) + " " + link.key;
+       },
+       nullptr},
+  };
+  return probes;
+}
+
+// Every line of `show ... all` of the active form fits the width.
+void ExpectShowWidth(Console& console, const std::string& expected) {
+  const int limit = Console::ParseNumber(expected, 1, "show-width");
+  std::size_t widest = 0;
+  std::string widest_line;
+  for (const auto& line : console.RenderedForm("", true)) {
+    if (DisplayWidth(line) > widest) {
+      widest = DisplayWidth(line);
+      widest_line = line;
+    }
+  }
+  if (widest > static_cast<std::size_t>(limit)) {
+    throw CommandError("show-width: expected at most " + expected + " columns, got " +
+                       std::to_string(widest) + ": " + widest_line);
+  }
+}
+
+std::string ExpectUsage() {
+  std::string usage = "<what> [<arguments>] <expected>";
+  return usage;
+}
+
+std::string ExpectSummary() {
+  std::string summary = "fails the script when the host shows otherwise; <what> is one of:";
+  for (const Probe& probe : Probes()) {
+    summary += std::string(" ") + probe.what + (*probe.usage ? " " : "") + probe.usage + ",";
+  }
+  summary +=
+      " show-width (the widest line of `show all` in columns, at most expected). "
+      "Yes/no for visible, enabled, shown, menu (exists); parent is a menu's father; rows as \"1 "
+      "3\" for selected; "
+      "link is \"<object type> <key>\" of the last link the host followed.";
+  return summary;
+}
+
+}  // namespace
+
+void Console::AddExpectCommand() {
+  shell_.Add({"expect", ExpectUsage(), ExpectSummary(), 2, -1, false, [this](const Command& c) {
+                const std::string& what = c.args[0];
+                const std::string& expected = c.args.back();
+                if (what == "show-width" && c.args.size() == 2) {
+                  ExpectShowWidth(*this, expected);
+                  return;
+                }
+                const auto& probes = Probes();
+                auto probe = std::find_if(probes.begin(), probes.end(),
+                                          [&](const Probe& p) { return what == p.what; });
+                if (probe == probes.end()) {
+                  throw CommandError("expect: unknown <what> \"" + what + "\" (see help expect)");
+                }
+                if (static_cast<int>(c.args.size()) != probe->arg_count + 2) {
+                  throw CommandError(std::string("usage: expect ") + probe->what +
+                                     (*probe->usage ? " " : "") + probe->usage + " <expected>");
+                }
+                const Args args(c.args.begin() + 1, c.args.end() - 1);
+                std::string label = "expect " + what;
+                for (const auto& arg : args) label += " " + arg;
+                const std::string wanted = probe->normalize ? probe->normalize(expected) : expected;
+                CommandShell::Expect(label, wanted, probe->actual(*this, args));
+              }});
+}
+
+}  // namespace host::console

@@ -1,0 +1,27 @@
+// Takes snapshots of the form engine's state for the renderer (form_view.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/console/form_view.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+class IForm;
+class IMenus;
+}  // namespace QELtvuiCOM
+
+namespace host::console {
+
+// The form with its items; matrices with their rows unless `with_rows` is false.
+FormView SnapshotForm(QELtvuiCOM::IForm& form, bool active, bool with_rows = true);
+// The open forms in opening order, without their items.
+std::vector<FormView> SnapshotForms(QELtvuiCOM::IApplication& app);
+// The menu tree, or the subtree of one menu. Throws when the menu does not exist.
+std::vector<MenuView> SnapshotMenus(const QELtvuiCOM::IMenus& menus, const std::string& uid = {});
+StatusView SnapshotStatus(const QELtvuiCOM::IApplication& app);
+std::optional<ProgressView> SnapshotProgress(const QELtvuiCOM::IApplication& app);
+
+}  // namespace host::console

@@ -1,0 +1,8 @@
+# Every console script under tests/scenarios/host/ is a test run by the host console.
+if(TARGET host-console)
+  file(GLOB host_scenarios CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../../scenarios/host/*.txt)
+  foreach(scenario IN LISTS host_scenarios)
+    get_filename_component(scenario_name ${scenario} NAME_WE)
+    add_test(NAME host.scenario.${scenario_name} COMMAND host-console ${scenario})
+  endforeach()
+endif()

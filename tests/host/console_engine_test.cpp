@@ -1,0 +1,155 @@
+// The console over the form engine: the rendering of a large form against a golden text, and
+// the console as the message queue's idle hook.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/console/console.h"
+#include "host/console/form_renderer.h"
+#include "host/console/form_snapshot.h"
+#include "host/console/text_layout.h"
+#include "host/ui/application.h"
+#include "host/ui/combo_box.h"
+#include "host/ui/form.h"
+#include "host/ui/item_kinds.h"
+#include "host/ui/matrix.h"
+#include "platform/windows.h"
+
+namespace host::console {
+namespace {
+
+namespace ui = QELtvuiCOM;
+
+std::string TestData(const std::string& relative) {
+  const char* root = std::getenv("NQ_TEST_DATA");
+  return std::string(root ? root : "tests") + "/" + relative;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void Fill(ui::IForm& form) {
+  const std::pair<const char*, const char*> edits[] = {
+      {"edAssetNo", "A-000123"},
+      {"edDesc", "Production hall with office wing, heating and sprinkler system, north site"},
+      {"edInvNo", "INV-2024-0042"},
+      {"edSerial", "SN 4711-0815-A"},
+      {"edLocation", "Plant 2, hall B"},
+      {"edCostCtr", "CC-400"},
+      {"edVendor", "V10000"},
+      {"edAcqDate", "20240115"},
+      {"edCapDate", "20240201"},
+      {"edAcqVal", "1250000.00"}};
+  for (const auto& [uid, value] : edits) form.Items().Item(uid)->AsEditText()->SetValue(value);
+  form.Items().Item("cbClass")->AsComboBox()->Select("B");
+  form.Items().Item("cbMethod")->AsComboBox()->Select("DB");
+  form.Items().Item("chkActive")->AsCheckBox()->SetChecked(true);
+
+  const ui::IMatrixPtr matrix = form.Items().Item("mx")->AsMatrix();
+  matrix->AddRow(10);
+  long book = 1250000;
+  for (int row = 1; row <= 10; ++row) {
+    const long depreciation = row == 1 ? 0 : 31250;
+    book -= depreciation;
+    auto set = [&](const char* column, const std::string& value) {
+      matrix->Columns().Item(column)->SetCellValue(row, value);
+    };
+    set("year", std::to_string(2023 + (row + 10) / 12));
+    set("period", std::to_string((row + 10) % 12 + 1));
+    set("text", row == 1 ? "Acquisition of the production hall including all fixtures and the "
+                           "office wing (invoice 2024-118)"
+                         : "Planned depreciation");
+    set("class", row % 3 == 0 ? "M" : "B");
+    set("acq", row == 1 ? "1,250,000.00" : "");
+    set("depr", depreciation ? std::to_string(depreciation) + ".00" : "");
+    set("book", std::to_string(book) + ".00");
+    set("posted", row <= 4 ? "Y" : "N");
+    set("entry", row <= 4 ? std::to_string(4100 + row) : "");
+  }
+  matrix->SelectRow(3);
+}
+
+TEST(ConsoleEngineTest, FormOfThirtyItemsAndTenRowMatrixFits120ColumnsAsGolden) {
+  const auto app = ui::IApplication::Create();
+  const ui::IFormPtr form = app->Forms().AddFromXml(ReadFile(TestData("host/forms/wide.xml")));
+  ASSERT_EQ(form->Items().Count(), 31);
+  Fill(*form);
+  std::string text;
+  for (const auto& line : RenderForm(SnapshotForm(*form, true))) {
+    EXPECT_LE(DisplayWidth(line), 120u) << line;
+    text += line + "\n";
+  }
+  const std::string golden_path = TestData("host/console/wide_form_show.txt");
+  if (std::getenv("NQ_UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << text;
+  EXPECT_EQ(text, ReadFile(golden_path)) << "rendered:\n" << text;
+}
+
+TEST(ConsoleEngineTest, IdleHookRunsCommandsAndEndOfInputClosesTheHostClient) {
+  platform::ResetWindowSystem();
+  const auto app = ui::IApplication::Create();
+  std::istringstream script("open " + TestData("host/forms/events.xml") +
+                            "\ntype edName Drill\nexpect mode update\n");
+  std::ostringstream out, err;
+  Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+  platform::SetIdleHook(console.IdleHook());
+  MSG msg;
+  int dispatched = 0;
+  while (GetMessageW(&msg, nullptr, 0, 0)) ++dispatched;
+  platform::SetIdleHook(nullptr);
+  EXPECT_EQ(dispatched, 0);
+  EXPECT_EQ(console.Finish(), 0) << err.str();
+  EXPECT_TRUE(app->IsShutDown());
+  EXPECT_EQ(app->Forms().Count(), 0);
+  EXPECT_NE(out.str().find("opened form EVT \"Event test\""), std::string::npos) << out.str();
+}
+
+TEST(ConsoleEngineTest, CommandsThatCannotRunNameWhatIsWrong) {
+  const std::string open = "open " + TestData("host/forms/matrix.xml") + "\n";
+  struct Case {
+    std::string line;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"type nosuch x", "case.txt:2: no item \"nosuch\" on form MTX"},
+      {"cell edCode 1 code x", "case.txt:2: item \"edCode\" is not a matrix"},
+      {"cell mx x code 1", "case.txt:2: a row is a number from 1: \"x\""},
+      {"cell-click mx -1 code", "case.txt:2: a row is a number from 0: \"-1\""},
+      {"expect rows mx 3", "case.txt:2: expect rows mx: expected \"3\", got \"0\""},
+      {"expect mode 2", "case.txt:2: expect mode: expected \"update\", got \"ok\""},
+      {"expect colour edCode red",
+       "case.txt:2: expect: unknown <what> \"colour\" (see help expect)"},
+      {"expect cell mx 1 red", "case.txt:2: usage: expect cell <matrix> <row> <column> <expected>"},
+      {"expect ds nosuch x", "case.txt:2: no user data source \"nosuch\""},
+      {"tick edCode maybe", "case.txt:2: expected on or off: \"maybe\""},
+      {"width 20", "case.txt:2: the width is a number from 40: \"20\""},
+  };
+  for (const auto& c : cases) {
+    const auto app = ui::IApplication::Create();
+    std::istringstream script(open + c.line + "\n");
+    std::ostringstream out, err;
+    Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+    while (console.Step()) {
+    }
+    EXPECT_EQ(console.Finish(), 1) << c.line;
+    EXPECT_EQ(console.shell().failure(), c.failure);
+  }
+}
+
+TEST(ConsoleEngineTest, AtATerminalAMessageBoxAsksThePerson) {
+  const auto app = ui::IApplication::Create();
+  std::istringstream input("2\n");
+  std::ostringstream out, err;
+  Console console(*app, input, "<stdin>", out, err, InputMode::kInteractive);
+  EXPECT_EQ(app->MessageBox("Post the entry?", 1, "Yes", "No", "Cancel"), 2);
+  EXPECT_NE(out.str().find("[1] Yes  [2] No  [3] Cancel  (default 1)"), std::string::npos);
+  EXPECT_EQ(console.last_box_text(), "Post the entry?");
+}
+
+}  // namespace
+}  // namespace host::console
