@@ -16,6 +16,8 @@ std::string SystemMessageText(HRESULT hr) {
     case E_OUTOFMEMORY: return "Not enough memory resources are available to complete this operation.";
     case E_INVALIDARG: return "The parameter is incorrect.";
     case HRESULT_ERROR_NOT_FOUND: return "Element not found.";
+    case HRESULT_ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
+    case HRESULT_ERROR_PATH_NOT_FOUND: return "The system cannot find the path specified.";
     case NQ_E_DBCREATE_FAILED: return "The database tables could not be created.";
     case NQ_E_DBVERSION_NEWER: return "The database tables belong to a newer release.";
     case NQ_E_USER_EXIT: return "The operation was cancelled.";

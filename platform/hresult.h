@@ -19,6 +19,8 @@ constexpr HRESULT E_UNEXPECTED = MakeHResult(0x8000FFFFu);
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
 constexpr HRESULT HRESULT_ERROR_NOT_FOUND = MakeHResult(0x80070490u);
+constexpr HRESULT HRESULT_ERROR_FILE_NOT_FOUND = MakeHResult(0x80070002u);
+constexpr HRESULT HRESULT_ERROR_PATH_NOT_FOUND = MakeHResult(0x80070003u);
 
 // The add-on framework's own failures.
 constexpr HRESULT NQ_E_DBCREATE_FAILED = MakeHResult(0x80040500u);

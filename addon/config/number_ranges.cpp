@@ -1,0 +1,275 @@
+#include "addon/config/number_ranges.h"
+
+#include <memory>
+#include <string>
+
+#include "addon/config/business_object_frame.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/conditions.h"
+#include "framework/log.h"
+
+using Persistence::CConditions;
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+constexpr const char* kTable = "@KX_CNUM";
+constexpr const char* kCollectionClass = "CKXNumberRangesPCol";
+
+// Range types other than 1, 2 and 3 read as 0.
+int RangeTypeOf(int stored) {
+  return stored >= kxRangeMasterData && stored <= kxRangeDepreciationRun ? stored : kxRangeUnknown;
+}
+
+// A text field: its text; null or absent (the integer 0 of GetValue) is the empty text.
+std::string TextOf(const _variant_t& value) {
+  return value.vt() == VT_BSTR ? value.ToString() : std::string();
+}
+
+// Characters of a UTF-8 text (continuation bytes do not count).
+long CharacterCount(const std::string& text) {
+  long count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKXNumberRangesCntr
+
+void CKXNumberRangesCntr::Clear() {
+  key_ = kxRangeMasterData;
+  id_ = 0;
+  name_.clear();
+  first_ = 0;
+  last_ = 0;
+  next_ = 0;
+  prefix_.clear();
+  suffix_.clear();
+  read_only_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXNumberRangesPCol
+
+CKXNumberRangesPCol::CKXNumberRangesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                         int rangeType)
+    : range_type_(rangeType) {
+  Connect(company, kTable, true, kCollectionClass);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  GetLoadParameter().SetKeyFields({"U_Key", "U_ID"});
+  std::unique_ptr<CConditions> conditions =
+      GetConditionsFromKeyFields({{"U_Key", _variant_t(range_type_)}}, {Persistence::nqCondEqual});
+  GetLoadParameter().SetConditions(conditions.get());
+  CConditions::Remove(conditions);
+  GetLoadParameter().SetPrefetchKeys(2, nullptr, 100001);
+}
+
+CKXNumberRangesPCol::~CKXNumberRangesPCol() = default;
+
+void CKXNumberRangesPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
+  auto& range = static_cast<CKXNumberRangesCntr&>(container);
+  range.SetKey(RangeTypeOf(GetValue(values, "U_Key").ToLong()));
+  range.SetID(GetValue(values, "U_ID").ToLong());
+  range.SetName(TextOf(GetValue(values, "U_Name")));
+  range.SetFirst(GetValue(values, "U_First").ToLong());
+  range.SetLast(GetValue(values, "U_Last").ToLong());
+  range.SetNext(GetValue(values, "U_Next").ToLong());
+  range.SetPrefix(TextOf(GetValue(values, "U_Prefix")));
+  range.SetSuffix(TextOf(GetValue(values, "U_Suffix")));
+  range.SetReadOnly(IsYes(TextOf(GetValue(values, "U_ReadOnly"))));
+}
+
+void CKXNumberRangesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
+  const auto& range = static_cast<const CKXNumberRangesCntr&>(container);
+  values.clear();
+  values["U_Key"] = _variant_t(range.GetKey());
+  values["U_ID"] = _variant_t(range.GetID());
+  values["U_Name"] = _variant_t(range.GetName());
+  values["U_First"] = _variant_t(range.GetFirst());
+  values["U_Last"] = _variant_t(range.GetLast());
+  values["U_Next"] = _variant_t(range.GetNext());
+  values["U_Prefix"] = _variant_t(range.GetPrefix());
+  values["U_Suffix"] = _variant_t(range.GetSuffix());
+  values["U_ReadOnly"] = _variant_t(BoolToYesNo(range.GetReadOnly()));
+}
+
+TyFieldValues CKXNumberRangesPCol::KeyOf(int id) const {
+  return {{"U_Key", _variant_t(range_type_)}, {"U_ID", _variant_t(id)}};
+}
+
+bool CKXNumberRangesPCol::FindRange(int id, CKXNumberRangesCntr& range) {
+  range.Clear();
+  return FindByKey(KeyOf(id), range);
+}
+
+bool CKXNumberRangesPCol::ExistsRange(int id) { return ExistsInCache(KeyOf(id)); }
+
+void CKXNumberRangesPCol::AddRange(const CKXNumberRangesCntr& range) { Add(range); }
+
+void CKXNumberRangesPCol::UpdateRange(const CKXNumberRangesCntr& range) {
+  Update({{"U_Key", _variant_t(range.GetKey())}, {"U_ID", _variant_t(range.GetID())}}, range);
+}
+
+void CKXNumberRangesPCol::DeleteRange(int id) { Remove(KeyOf(id)); }
+
+// ---------------------------------------------------------------------------------------------
+// CKXNumberRanges
+
+CKXNumberRanges::CKXNumberRanges(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                 long rangeType)
+    : CNQBusinessObjectBrowser(company) {
+  CLogBase<CReturnValue<void>> scope("CKXNumberRanges::CKXNumberRanges", GetLogContext(), false);
+  KXAttachCollectionAndContainer(
+      *this, scope,
+      [&] { return std::make_unique<CKXNumberRangesPCol>(company, static_cast<int>(rangeType)); },
+      [] { return std::make_unique<CKXNumberRangesCntr>(); });
+}
+
+CKXNumberRanges::~CKXNumberRanges() = default;
+
+CKXNumberRangesCntr& CKXNumberRanges::Cntr() const {
+  return *static_cast<CKXNumberRangesCntr*>(getCntr());
+}
+
+CKXNumberRangesPCol& CKXNumberRanges::PCol() const {
+  return *static_cast<CKXNumberRangesPCol*>(getPCol());
+}
+
+void CKXNumberRanges::GetData(CKXNumberRangesCntr& range) const {
+  CLogBase<CReturnValue<void>> scope("CKXNumberRanges::GetData", GetLogContext(), false);
+  range.Assign(Cntr());
+}
+
+HRESULT CKXNumberRanges::SetData(const CKXNumberRangesCntr& range) {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::SetData", GetLogContext(), false, S_OK);
+  Cntr().Assign(range);
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXNumberRanges::Goto(long id) {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::Goto", GetLogContext(), false, S_OK);
+  bool found = false;
+  const HRESULT thrown =
+      KXCatchDataErrors(scope, [&] { found = PCol().FindRange(static_cast<int>(id), Cntr()); });
+  if (FAILED(thrown)) {
+    Cntr().Clear();
+    return scope.SetReturnValue(thrown);
+  }
+  return scope.SetReturnValue(found ? S_OK : E_FAIL);
+}
+
+HRESULT CKXNumberRanges::Refresh() {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::Refresh", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(CNQBusinessObjectBrowser::Refresh());
+}
+
+HRESULT CKXNumberRanges::Add() {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::Add", GetLogContext(), false, S_OK);
+  const long id = Cntr().GetID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    PCol().AddRange(Cntr());
+    return S_OK;
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    Goto(id);
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXNumberRanges::Update() {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::Update", GetLogContext(), false, S_OK);
+  const long id = Cntr().GetID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    PCol().UpdateRange(Cntr());
+    return S_OK;
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    Goto(id);
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXNumberRanges::Delete() {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::Delete", GetLogContext(), false, S_OK);
+  const long id = Cntr().GetID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
+    Refresh();
+    const HRESULT found = Goto(id);
+    if (found != S_OK) return FAILED(found) ? found : E_FAIL;
+    if (Cntr().GetReadOnly()) {
+      scope.LogError("Range %d cannot be deleted because it is in use.", id);
+      return E_FAIL;
+    }
+    PCol().DeleteRange(static_cast<int>(id));
+    return S_OK;
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    First();
+  }
+  return scope.SetReturnValue(result);
+}
+
+// The draw runs in one transaction level that is opened before the range is read: the
+// outermost level locks the database for writing, so no other process reads the same Next
+// before this one has stored its successor.
+HRESULT CKXNumberRanges::GetNextNumberFromRange(long id, std::string& number) {
+  CLogBase<CReturnValue<long>> scope("CKXNumberRanges::GetNextNumberFromRange", GetLogContext(),
+                                     false, S_OK);
+  std::string drawn;
+  const HRESULT result =
+      KXWriteInTransaction(*this, scope, [&] { return DrawNumber(scope, id, drawn); });
+  if (result == S_OK) number = drawn;
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXNumberRanges::DrawNumber(const CLogScope& scope, long id, std::string& drawn) {
+  const HRESULT found = Goto(id);
+  if (found != S_OK) return FAILED(found) ? found : E_FAIL;
+  CKXNumberRangesCntr range;
+  GetData(range);
+  const int next = range.GetNext();
+  const int last = range.GetLast();
+  if (!(next < last)) {
+    scope.LogError("The last Number %d is less or equal than the next Number %d", last, next);
+    return E_FAIL;
+  }
+  range.SetNext(next + 1);
+  range.SetReadOnly(true);
+  HRESULT result = SetData(range);
+  if (SUCCEEDED(result)) result = Update();
+  if (FAILED(result)) return result;
+  drawn = range.GetPrefix() + std::to_string(next) + range.GetSuffix();
+  return S_OK;
+}
+
+bool CKXNumberRanges::CheckOverlap(long id, long first, long last, const std::string& prefix,
+                                   const std::string& suffix) {
+  CLogBase<CReturnValue<void>> scope("CKXNumberRanges::CheckOverlap", GetLogContext(), false);
+  for (HRESULT moved = First(); moved == S_OK; moved = Next()) {
+    const CKXNumberRangesCntr& range = Cntr();
+    if (range.GetID() == id) continue;
+    if (range.GetPrefix() != prefix || range.GetSuffix() != suffix) continue;
+    const long rangeFirst = range.GetFirst();
+    const long rangeLast = range.GetLast();
+    const bool firstInside = first >= rangeFirst && first <= rangeLast;
+    const bool lastInside = last >= rangeFirst && last <= rangeLast;
+    const bool encloses = first < rangeFirst && rangeLast < last;
+    if (firstInside || lastInside || encloses) return true;
+  }
+  return false;
+}
+
+long CKXNumberRanges::GetNumberLength(long number, const std::string& prefix,
+                                      const std::string& suffix) {
+  return static_cast<long>(std::to_string(number).size()) + CharacterCount(prefix) +
+         CharacterCount(suffix);
+}

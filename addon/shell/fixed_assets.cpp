@@ -1,0 +1,39 @@
+#include "addon/shell/fixed_assets.h"
+
+#include <utility>
+
+#include "addon/config/business_object_frame.h"
+#include "addon/config/number_ranges.h"
+
+CKXFixedAssets* g_pFixedAssets = nullptr;
+
+CKXFixedAssets::CKXFixedAssets(std::string connectionString, std::string prefix)
+    : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {}
+
+CKXFixedAssets::~CKXFixedAssets() = default;
+
+std::string CKXFixedAssets::GetNextNumberFromRange(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssets::GetNextNumberFromRange", -1, false);
+  std::string number;
+  // A range object that cannot be made (its constructor throws) draws nothing.
+  const HRESULT thrown = KXCatchDataErrors(scope, [&] {
+    CKXNumberRanges ranges(company, rangeType);
+    if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
+  });
+  if (FAILED(thrown)) number.clear();
+  if (number.empty()) {
+    scope.LogError("Failed to get next number from the range ID = %d, range type = %d", rangeId,
+                   rangeType);
+  }
+  return number;
+}
+
+NQLogContext GetLogContext() {
+  const CNQEventSink* sink = g_pFixedAssets ? g_pFixedAssets->GetEventSink() : nullptr;
+  return sink ? sink->GetLogContext() : 0;
+}
+
+bool IsYes(const std::string& text) { return text == "Y"; }
+
+std::string BoolToYesNo(bool value) { return value ? "Y" : "N"; }

@@ -1,0 +1,118 @@
+// CNQAddOn: the base of the add-on object. It connects the add-on to the host client and
+// the company database and keeps the framework's event sink (CNQEventSink), the object
+// that routes the host's events.
+//
+// Connect, in this order (the connection string: framework/connection_string.h):
+//   1. read the connection string; an error (unknown key, ...) fails with E_INVALIDARG;
+//   2. open the log file (Log key, or "<company file>.log") at the LogLevel threshold;
+//   3. open the company database with the user: a missing file fails with
+//      NQ_E_COMPANY_NOT_FOUND, a file the host cannot open with the host's code;
+//   4. start the host client (language and UI company from the connection and the company)
+//      with its console as front end: the Script key's file, else the terminal; the console
+//      becomes the message queue's idle hook, so the add-on's message loop runs it; a script
+//      that cannot be read fails with NQ_E_SCRIPT_NOT_FOUND;
+//   5. register the event sink as the host's listener and ask the add-on for its sink
+//      (CreateEventSink; null leaves the add-on without one);
+//   6. deliver OnApplicationLoad (application, company): a negative result is Connect's
+//      result, a positive one becomes E_FAIL, a host error thrown from it gives its code.
+// A failure undoes steps 3 to 5, keeps its reason (GetConnectErrorText), writes it to the
+// log and shows it in a message box without owner; Connect returns the code and does not
+// throw. Connect returns S_OK on success. The connection string itself is never logged.
+//
+// When the console's input ends, the host client shuts down: the framework delivers
+// OnApplicationUnload and destroys the hidden window given by SetWndHandle, so the add-on's
+// message loop ends. FrontEndResult then tells whether the script passed.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "framework/connection_string.h"
+#include "framework/event_sink.h"
+#include "framework/idispatch.h"
+#include "framework/resource_loader.h"
+#include "platform/hresult.h"
+#include "platform/windows.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+}
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace host::console {
+class Console;
+}
+
+// The framework's connection failures: no company file, no script file.
+constexpr HRESULT NQ_E_COMPANY_NOT_FOUND = HRESULT_ERROR_FILE_NOT_FOUND;
+constexpr HRESULT NQ_E_SCRIPT_NOT_FOUND = HRESULT_ERROR_PATH_NOT_FOUND;
+
+class CNQAddOn {
+ public:
+  // The connection string, the add-on's prefix ("KX") and a third text (unused, empty).
+  CNQAddOn(std::string connectionString, std::string prefix, std::string third = {});
+  virtual ~CNQAddOn();
+  CNQAddOn(const CNQAddOn&) = delete;
+  CNQAddOn& operator=(const CNQAddOn&) = delete;
+
+  // The add-on's event sink; null when it has none (the framework then only routes events
+  // of add-on forms).
+  virtual std::unique_ptr<CNQIDispatch> CreateEventSink();
+  // The loader of the add-on's resources (forms, menus, database definitions).
+  virtual CNQResourceLoader* GetResourceLoader();
+
+  // Whether the company is taken over from the host client's own connection. The stand-in
+  // host has no connection of its own: the company named in the connection string is opened
+  // either way.
+  void SetConnectionViaUI(bool viaUI) { connection_via_ui_ = viaUI; }
+  bool GetConnectionViaUI() const { return connection_via_ui_; }
+
+  // See the file comment. The argument is reserved (0).
+  HRESULT Connect(long reserved = 0);
+  bool IsConnected() const { return connected_; }
+  // The reason of the last failed Connect ("" after a success).
+  const std::string& GetConnectErrorText() const { return connect_error_; }
+
+  // The add-on's hidden window, kept for the job forms (GetEventSink()->GetWndHandle());
+  // destroyed by the framework when the host client shuts down.
+  void SetWndHandle(HWND wnd);
+  // The framework's object (null before Connect): window handle, logging context, the
+  // accept-events flag of SetHeavyJob, the routing of events.
+  CNQEventSink* GetEventSink() const { return event_sink_.get(); }
+
+  const std::string& GetPrefix() const { return prefix_; }
+  const CNQConnectionSettings& GetConnectionSettings() const { return settings_; }
+  const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
+  // The company of the connection (after a company change, the new one).
+  std::shared_ptr<QELtvbsCOM::ICompany> GetCompany() const;
+  // The console's verdict once its input has ended: 0 when the script passed (or there was
+  // none), 1 when it failed; 0 before.
+  int FrontEndResult();
+
+ private:
+  HRESULT Fail(HRESULT hr, const std::string& text);
+  HRESULT ReadConnectionString();
+  void OpenLog();
+  HRESULT OpenCompany();
+  HRESULT StartHostClient();
+  HRESULT LoadApplication();
+  void Disconnect();
+
+  std::string connection_string_;
+  std::string prefix_;
+  std::string third_;
+  bool connection_via_ui_ = true;
+  HWND wnd_ = nullptr;
+  bool connected_ = false;
+  bool log_opened_ = false;
+  std::string connect_error_;
+  CNQConnectionSettings settings_;
+  CNQResourceLoader default_loader_;
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::unique_ptr<std::istream> script_;
+  std::unique_ptr<host::console::Console> console_;
+  std::unique_ptr<CNQEventSink> event_sink_;
+};

@@ -1,0 +1,305 @@
+#include "framework/persistence_sql.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "framework/persistence_exception.h"
+#include "host/data/company.h"
+#include "host/data/sql_quote.h"
+#include "host/data/sqlite_statement.h"
+#include "platform/com_error.h"
+
+namespace Persistence::detail {
+namespace {
+
+// The empty text, the null date and empty variants compare like NULL.
+bool IsEmptyValue(const _variant_t& value) {
+  switch (value.vt()) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return true;
+    case VT_BSTR:
+      return value.ToString().empty();
+    case VT_DATE:
+      return value.ToDate() == 0;
+    default:
+      return false;
+  }
+}
+
+std::string EscapeLike(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+const char* ComparisonOperator(int operation) {
+  switch (operation) {
+    case nqCondNone:
+    case nqCondEqual:
+      return " = ";
+    case nqCondGreater:
+      return " > ";
+    case nqCondLess:
+      return " < ";
+    case nqCondGreaterEqual:
+      return " >= ";
+    case nqCondLessEqual:
+      return " <= ";
+    case nqCondNotEqual:
+      return " <> ";
+    default:
+      return nullptr;
+  }
+}
+
+void AppendLike(SqlText& out, const std::string& column_sql, int operation,
+                const _variant_t& value) {
+  const bool negated = operation == nqCondNotContain;
+  const std::string pattern_start = (operation == nqCondStartsWith) ? "" : "'%' || ";
+  const std::string pattern_end = (operation == nqCondEndsWith) ? "" : " || '%'";
+  out << "(" << column_sql << (negated ? " NOT LIKE " : " LIKE ") << pattern_start;
+  out.Bind(_variant_t(EscapeLike(value.ToString())));
+  out << pattern_end << " ESCAPE '\\')";
+}
+
+// Translates a failure of the host's statement layer into the persistence exception.
+[[noreturn]] void Rethrow(QELtvbsCOM::ICompany& company, const _com_error& error) {
+  const HRESULT code = company.LastErrorCode() == QELtvbsCOM::herrDuplicateKey
+                           ? NQ_E_DUPLICATEKEY
+                           : NQ_E_PERSISTENCE;
+  std::string text = error.Description();
+  if (text.empty()) text = error.ErrorMessage();
+  throw CNQPersistenceException(code, text);
+}
+
+// Resets a statement when a run ends, whatever way it ends.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(host::data::Statement& statement) : statement_(statement) {}
+  ~ResetOnExit() { statement_.Reset(); }
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+ private:
+  host::data::Statement& statement_;
+};
+
+std::vector<std::string> ColumnNames(const host::data::Statement& statement) {
+  std::vector<std::string> names;
+  const int count = statement.ColumnCount();
+  names.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) names.push_back(statement.ColumnName(i));
+  return names;
+}
+
+std::vector<_variant_t> RowValues(const host::data::Statement& statement, std::size_t count) {
+  std::vector<_variant_t> values;
+  values.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) values.push_back(statement.ColumnValue(static_cast<int>(i)));
+  return values;
+}
+
+}  // namespace
+
+TyFieldValues TyRowSet::RowToMap(std::size_t row) const {
+  TyFieldValues values;
+  const std::vector<_variant_t>& source = rows.at(row);
+  for (std::size_t i = 0; i < columns.size() && i < source.size(); ++i) {
+    values.emplace(columns[i], source[i]);
+  }
+  return values;
+}
+
+std::string QuoteField(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return host::data::QuoteSqlIdentifier(name);
+  return host::data::QuoteSqlIdentifier(name.substr(0, dot)) + "." +
+         host::data::QuoteSqlIdentifier(name.substr(dot + 1));
+}
+
+std::string QualifiedField(const std::string& qualifier, const std::string& field) {
+  if (field.find('.') != std::string::npos || qualifier.empty()) return QuoteField(field);
+  return qualifier + "." + host::data::QuoteSqlIdentifier(field);
+}
+
+void AppendComparison(SqlText& out, const std::string& column_sql, int operation,
+                      const _variant_t& value) {
+  if (operation == nqCondIsNull) {
+    out << column_sql << " IS NULL";
+    return;
+  }
+  if (operation == nqCondNotNull) {
+    out << column_sql << " IS NOT NULL";
+    return;
+  }
+  if (operation >= nqCondContain && operation <= nqCondEndsWith) {
+    AppendLike(out, column_sql, operation, value);
+    return;
+  }
+  const char* op = ComparisonOperator(operation);
+  if (op == nullptr) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "Unknown condition operation " + std::to_string(operation) +
+                                      " for " + column_sql);
+  }
+  const bool equal = operation == nqCondNone || operation == nqCondEqual;
+  if (IsEmptyValue(value) && (equal || operation == nqCondNotEqual)) {
+    if (equal) {
+      out << "(" << column_sql << " IS NULL OR " << column_sql << " = '')";
+    } else {
+      out << "(" << column_sql << " IS NOT NULL AND " << column_sql << " <> '')";
+    }
+    return;
+  }
+  out << column_sql << op;
+  out.Bind(value);
+}
+
+void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
+                      const std::string& qualifier) {
+  if (conditions.empty()) return;
+  int depth = 0;
+  out << "(";
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    const CCondition& condition = conditions[i];
+    if (condition.GetAlias().empty()) {
+      throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "A condition has no field");
+    }
+    if (i > 0) out << (condition.GetRelationship() == nqRelOr ? " OR " : " AND ");
+    for (int b = 0; b < condition.GetBracketOpenNum(); ++b) out << "(";
+    depth += condition.GetBracketOpenNum();
+    AppendComparison(out, QualifiedField(qualifier, condition.GetAlias()),
+                     condition.GetOperation(), condition.GetComparedValue());
+    for (int b = 0; b < condition.GetBracketCloseNum(); ++b) out << ")";
+    depth -= condition.GetBracketCloseNum();
+    if (depth < 0) break;
+  }
+  if (depth != 0) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "The brackets of the conditions do not match");
+  }
+  out << ")";
+}
+
+void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields, const TyOperations& ops,
+                            const std::string& qualifier) {
+  std::size_t index = 0;
+  for (const auto& [name, value] : fields) {
+    if (index > 0) out << " AND ";
+    const int operation = index < ops.size() ? ops[index] : nqCondEqual;
+    AppendComparison(out, QualifiedField(qualifier, name), operation, value);
+    ++index;
+  }
+}
+
+StatementCache::StatementCache(QELtvbsCOM::ICompany& company) : company_(company) {}
+StatementCache::~StatementCache() = default;
+
+host::data::Statement& StatementCache::Prepared(const SqlText& text) {
+  auto it = statements_.find(text.sql);
+  if (it == statements_.end()) {
+    auto statement = std::make_unique<host::data::Statement>(company_, text.sql);
+    it = statements_.emplace(text.sql, std::move(statement)).first;
+  }
+  host::data::Statement& statement = *it->second;
+  statement.Reset();
+  for (std::size_t i = 0; i < text.binds.size(); ++i) {
+    statement.Bind(static_cast<int>(i + 1), text.binds[i]);
+  }
+  return statement;
+}
+
+TyRowSet StatementCache::Query(const SqlText& text) {
+  try {
+    host::data::Statement& statement = Prepared(text);
+    ResetOnExit reset(statement);
+    TyRowSet rows;
+    rows.columns = ColumnNames(statement);
+    while (statement.Step()) rows.rows.push_back(RowValues(statement, rows.columns.size()));
+    return rows;
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
+bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
+  try {
+    host::data::Statement& statement = Prepared(text);
+    ResetOnExit reset(statement);
+    rows.columns = ColumnNames(statement);
+    rows.rows.clear();
+    if (!statement.Step()) return false;
+    rows.rows.push_back(RowValues(statement, rows.columns.size()));
+    return true;
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
+int StatementCache::Execute(const SqlText& text) {
+  try {
+    host::data::Statement& statement = Prepared(text);
+    ResetOnExit reset(statement);
+    statement.Run();
+    return statement.Changes();
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
+_variant_t StatementCache::QueryValue(const SqlText& text) {
+  try {
+    host::data::Statement& statement = Prepared(text);
+    ResetOnExit reset(statement);
+    if (!statement.Step() || statement.ColumnCount() == 0) return _variant_t();
+    return statement.ColumnValue(0);
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
+namespace {
+
+constexpr std::size_t kCodeWidth = 8;
+constexpr std::size_t kMaxCodeDigits = 18;
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::string Padded(long long number, std::size_t width) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+}  // namespace
+
+std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
+  const std::string quoted = host::data::QuoteSqlIdentifier(table);
+  SqlText top;
+  top << "SELECT MAX(\"Code\") FROM " << quoted;
+  const std::string highest = statements.QueryValue(top).ToString();
+  if (highest.empty()) return Padded(0, kCodeWidth);
+  if (IsDigits(highest) && highest.size() <= kMaxCodeDigits) {
+    const std::string candidate =
+        Padded(std::stoll(highest) + 1, std::max(kCodeWidth, highest.size()));
+    SqlText exists;
+    exists << "SELECT 1 FROM " << quoted << " WHERE \"Code\" = ";
+    exists.Bind(_variant_t(candidate));
+    if (statements.QueryValue(exists).IsEmpty()) return candidate;
+  }
+  SqlText scan;
+  scan << "SELECT MAX(CAST(\"Code\" AS INTEGER)) FROM " << quoted
+       << " WHERE \"Code\" <> '' AND \"Code\" NOT GLOB '*[^0-9]*' AND length(\"Code\") <= 18";
+  const _variant_t number = statements.QueryValue(scan);
+  if (number.IsEmpty() || number.IsNull()) return Padded(0, kCodeWidth);
+  return Padded(static_cast<long long>(number.ToDouble()) + 1, kCodeWidth);
+}
+
+}  // namespace Persistence::detail

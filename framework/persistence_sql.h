@@ -1,0 +1,95 @@
+// SQL plumbing shared by the persistent collections (not for the program): SQL text with its
+// bound values, prepared statements kept for reuse, and the translation of conditions and
+// field maps into WHERE clauses. Names are quoted as identifiers; values only ever go in as
+// bound parameters.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/conditions.h"
+#include "framework/value_container.h"
+#include "platform/variant.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace host::data {
+class Statement;
+}
+
+namespace Persistence::detail {
+
+// SQL text with "?" placeholders and the values for them, in order.
+struct SqlText {
+  std::string sql;
+  std::vector<_variant_t> binds;
+
+  SqlText& operator<<(std::string_view text) {
+    sql += text;
+    return *this;
+  }
+  SqlText& Bind(const _variant_t& value) {
+    sql += '?';
+    binds.push_back(value);
+    return *this;
+  }
+};
+
+// Rows read by a query: the result's column names and one value per column and row.
+struct TyRowSet {
+  std::vector<std::string> columns;
+  std::vector<std::vector<_variant_t>> rows;
+
+  TyFieldValues RowToMap(std::size_t row) const;
+};
+
+// "name" -> "name" quoted; "alias.field" -> "alias"."field".
+std::string QuoteField(std::string_view name);
+// A column of the qualifier's table, or the dotted name as it stands.
+std::string QualifiedField(const std::string& qualifier, const std::string& field);
+
+// "<column> <operation> ?" (or IS NULL forms); throws for an unknown operation.
+void AppendComparison(SqlText& out, const std::string& column_sql, int operation,
+                      const _variant_t& value);
+// The conditions as one parenthesised expression; nothing when the list is empty.
+void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
+                      const std::string& qualifier);
+// field1 op1 ? AND field2 op2 ? ... for a field map (missing operations mean equal).
+void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields, const TyOperations& ops,
+                            const std::string& qualifier);
+
+// Prepared statements of one collection, by SQL text, reused with new bindings.
+class StatementCache {
+ public:
+  explicit StatementCache(QELtvbsCOM::ICompany& company);
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  // All rows of a query.
+  TyRowSet Query(const SqlText& text);
+  // Like Query, but stops after the first row; false when there is none.
+  bool QueryFirst(const SqlText& text, TyRowSet& rows);
+  // Runs a statement without rows; the number of rows it changed.
+  int Execute(const SqlText& text);
+  // The first column of the first row, or an empty variant.
+  _variant_t QueryValue(const SqlText& text);
+
+ private:
+  host::data::Statement& Prepared(const SqlText& text);
+
+  QELtvbsCOM::ICompany& company_;
+  std::map<std::string, std::unique_ptr<host::data::Statement>> statements_;
+};
+
+// The Code for a new row of a user table: the next number after the highest numeric Code,
+// 8 digits zero-padded ("00000000" in an empty table), so Codes sort as text in creation
+// order. The highest Code is found through the primary key; codes that are not numbers (or
+// a number already taken) fall back to a scan of the numeric codes.
+std::string NextUserTableCode(StatementCache& statements, const std::string& table);
+
+}  // namespace Persistence::detail

@@ -1,0 +1,482 @@
+#include "framework/persistent_collection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "framework/persistence_sql.h"
+#include "framework/transaction.h"
+#include "host/data/company.h"
+#include "host/data/sql_quote.h"
+#include "platform/com_error.h"
+
+namespace Persistence {
+namespace {
+
+using detail::SqlText;
+using detail::TyRowSet;
+
+std::string Quote(const std::string& name) { return host::data::QuoteSqlIdentifier(name); }
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c == ' '; });
+}
+
+// A field map entry that names a column of the table itself (not "<alias>.<field>").
+bool IsOwnColumn(const std::string& name) { return name.find('.') == std::string::npos; }
+
+bool HasText(const TyFieldValues& values, const char* field) {
+  const auto it = values.find(field);
+  return it != values.end() && !IsBlank(it->second.ToString());
+}
+
+const char* FieldOperator(int operation) {
+  switch (operation) {
+    case nqCondNone:
+    case nqCondEqual:
+      return " = ";
+    case nqCondGreater:
+      return " > ";
+    case nqCondLess:
+      return " < ";
+    case nqCondGreaterEqual:
+      return " >= ";
+    case nqCondLessEqual:
+      return " <= ";
+    case nqCondNotEqual:
+      return " <> ";
+    default:
+      throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                    "Unknown link operation " + std::to_string(operation));
+  }
+}
+
+}  // namespace
+
+// ---- load parameter ----
+
+void TyLoadParameter_WithPrefetchKeys::SetConditions(const CConditions* conditions) {
+  conditions_ = conditions ? conditions->Items() : std::vector<CCondition>();
+}
+
+void TyLoadParameter_WithPrefetchKeys::SetPrefetchKeys(int mode, const TyFieldValues* keys,
+                                                       int block_size) {
+  prefetch_mode_ = mode;
+  prefetch_keys_ = keys ? *keys : TyFieldValues();
+  prefetch_block_size_ = block_size;
+}
+
+// ---- definition ----
+
+CNQPersistentCollection::CNQPersistentCollection() = default;
+CNQPersistentCollection::~CNQPersistentCollection() = default;
+
+void CNQPersistentCollection::ConnectTable(const ICompanyPtr& company, const std::string& table,
+                                           bool user_table) {
+  if (!company) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Connect without a company");
+  }
+  statements_.reset();
+  company_ = company;
+  statements_ = std::make_unique<detail::StatementCache>(*company_);
+  table_ = StoredTableName(table);
+  user_table_ = user_table;
+  rows_.reset();
+  position_ = 0;
+}
+
+std::string CNQPersistentCollection::StoredTableName(const std::string& table) const {
+  if (!company_) return table;
+  try {
+    return company_->ResolveTableName(table);
+  } catch (const _com_error&) {
+    return table;  // the statement that uses it reports the fault
+  }
+}
+
+void CNQPersistentCollection::AddLinkTableCriteria(const CNQLinkTableCriteria& criteria) {
+  links_.push_back(criteria);
+  links_.back().SetTable(StoredTableName(criteria.GetTable()));
+}
+
+void CNQPersistentCollection::SetSortFields(const std::string& field, etSORT_ORDER order) {
+  sort_fields_.push_back(TySortField{field, order});
+}
+
+std::unique_ptr<CConditions> CNQPersistentCollection::GetConditionsFromKeyFields(
+    const TyFieldValues& fields, const TyOperations& ops) const {
+  auto conditions = CConditions::CreateNewInstance();
+  std::size_t index = 0;
+  for (const auto& [name, value] : fields) {
+    CCondition& condition = conditions->Add();
+    condition.PutAlias(name);
+    condition.PutOperation(index < ops.size() ? ops[index] : nqCondEqual);
+    condition.PutCondVal(value);
+    ++index;
+  }
+  return conditions;
+}
+
+void CNQPersistentCollection::RequireConnected() const {
+  if (!company_) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "The collection is not connected to a table");
+  }
+}
+
+detail::StatementCache& CNQPersistentCollection::Statements() {
+  RequireConnected();
+  return *statements_;
+}
+
+// ---- SELECT ----
+
+std::string CNQPersistentCollection::Qualifier() const {
+  return Quote(correlation_.empty() ? table_ : correlation_);
+}
+
+void CNQPersistentCollection::AppendSelectList(SqlText& out, const std::string& qualifier) const {
+  const TyFieldNames& chosen = keys_only_ ? definition_.GetKeyFields() : definition_.GetFields();
+  if (chosen.empty()) {
+    out << qualifier << ".*";
+  } else {
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      out << (i ? ", " : "") << detail::QualifiedField(qualifier, chosen[i]) << " AS "
+          << Quote(chosen[i]);
+    }
+  }
+  for (const CNQLinkTableCriteria& link : links_) {
+    for (const std::string& field : link.GetFields()) {
+      const std::string name = link.GetAlias() + "." + field;
+      out << ", " << Quote(link.GetAlias()) << "." << Quote(field) << " AS " << Quote(name);
+    }
+  }
+}
+
+void CNQPersistentCollection::AppendJoins(SqlText& out, const std::string& qualifier) const {
+  for (const CNQLinkTableCriteria& link : links_) {
+    if (link.GetJoinMode() != nqJoinLeft && link.GetJoinMode() != nqJoinInner) {
+      throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                    "Unknown join mode " + std::to_string(link.GetJoinMode()));
+    }
+    const std::string alias = Quote(link.GetAlias());
+    out << (link.GetJoinMode() == nqJoinLeft ? " LEFT JOIN " : " JOIN ") << Quote(link.GetTable())
+        << " AS " << alias << " ON ";
+    if (link.GetLinkFields().empty()) out << "1";
+    bool first = true;
+    for (const CNQLinkTableCriteria::LinkField& field : link.GetLinkFields()) {
+      if (!first) out << " AND ";
+      first = false;
+      const std::string linked = alias + "." + Quote(field.linked_field);
+      if (field.main_field.empty()) {
+        detail::AppendComparison(out, linked, field.operation, field.value);
+      } else {
+        out << detail::QualifiedField(qualifier, field.main_field) << FieldOperator(field.operation)
+            << linked;
+      }
+    }
+  }
+}
+
+void CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& qualifier,
+                                          const TyFieldValues* fields) const {
+  std::vector<SqlText> parts;
+  if (!definition_.GetConditions().empty()) {
+    parts.emplace_back();
+    detail::AppendConditions(parts.back(), definition_.GetConditions(), qualifier);
+  }
+  if (!definition_.GetPrefetchKeys().empty()) {
+    parts.emplace_back();
+    detail::AppendFieldComparisons(parts.back(), definition_.GetPrefetchKeys(), {}, qualifier);
+  }
+  if (fields && !fields->empty()) {
+    parts.emplace_back();
+    detail::AppendFieldComparisons(parts.back(), *fields, {}, qualifier);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    out << (i ? " AND " : " WHERE ") << parts[i].sql;
+    out.binds.insert(out.binds.end(), parts[i].binds.begin(), parts[i].binds.end());
+  }
+}
+
+void CNQPersistentCollection::AppendOrderBy(SqlText& out, const std::string& qualifier) const {
+  std::vector<std::string> terms;
+  for (const TySortField& sort : sort_fields_) {
+    terms.push_back(detail::QualifiedField(qualifier, sort.field) +
+                    (sort.order == nqSortDescending ? " DESC" : " ASC"));
+  }
+  bool has_code = false;
+  for (const std::string& key : definition_.GetKeyFields()) {
+    terms.push_back(detail::QualifiedField(qualifier, key) + " ASC");
+    has_code = has_code || key == "Code";
+  }
+  if (user_table_ && !has_code) terms.push_back(qualifier + ".\"Code\" ASC");
+  for (std::size_t i = 0; i < terms.size(); ++i) out << (i ? ", " : " ORDER BY ") << terms[i];
+}
+
+SqlText CNQPersistentCollection::Select(Purpose purpose, const TyFieldValues* fields) const {
+  RequireConnected();
+  const std::string qualifier = Qualifier();
+  SqlText out;
+  out << "SELECT ";
+  if (purpose == Purpose::kExists) {
+    out << "1";
+  } else {
+    AppendSelectList(out, qualifier);
+  }
+  out << " FROM " << Quote(table_);
+  if (!correlation_.empty()) out << " AS " << Quote(correlation_);
+  AppendJoins(out, qualifier);
+  AppendWhere(out, qualifier, fields);
+  if (purpose != Purpose::kExists) AppendOrderBy(out, qualifier);
+  if (purpose != Purpose::kRows) {
+    out << " LIMIT 1";
+  } else if (max_records_ > 0) {
+    out << " LIMIT " << std::to_string(max_records_);
+  }
+  return out;
+}
+
+SqlText CNQPersistentCollection::LoadQuery() const { return Select(Purpose::kRows, nullptr); }
+
+// ---- rows and navigation ----
+
+CNQPersistentCollection::TyDataStamp CNQPersistentCollection::DataStamp() {
+  SqlText pragma;
+  pragma << "PRAGMA data_version";
+  const std::int64_t version = Statements().QueryValue(pragma).ToLong();
+  return {sqlite3_total_changes64(company_->Connection()), version, detail::RollbackGeneration()};
+}
+
+std::shared_ptr<const TyRowSet> CNQPersistentCollection::ReadRows(const TyDataStamp& /*stamp*/) {
+  return std::make_shared<const TyRowSet>(Statements().Query(LoadQuery()));
+}
+
+void CNQPersistentCollection::EnsureRows(bool revalidate) {
+  if (!company_) {
+    if (!rows_) rows_ = std::make_shared<const TyRowSet>();
+    return;
+  }
+  bool reload = !rows_ || stale_;
+  const auto now = std::chrono::steady_clock::now();
+  if (!reload && revalidate) {
+    reload = DataStamp() != rows_stamp_ ||
+             (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
+  }
+  if (!reload) return;
+  const bool first_read = !rows_;
+  const TyDataStamp stamp = DataStamp();
+  rows_ = ReadRows(stamp);
+  rows_stamp_ = stamp;
+  rows_time_ = now;
+  stale_ = false;
+  if (first_read) position_ = 0;
+  position_ = std::min<long>(position_, static_cast<long>(RowCount()));
+}
+
+void CNQPersistentCollection::LoadNow() {
+  stale_ = true;
+  EnsureRows(false);
+  position_ = 0;
+}
+
+std::size_t CNQPersistentCollection::RowCount() const { return rows_ ? rows_->rows.size() : 0; }
+
+void CNQPersistentCollection::FillAt(long position, CNQValueContainer& container) {
+  position_ = position;
+  MapToContainer(rows_->RowToMap(static_cast<std::size_t>(position)), container);
+}
+
+HRESULT CNQPersistentCollection::First(CNQValueContainer& container) {
+  EnsureRows(true);
+  if (RowCount() == 0) {
+    position_ = 0;
+    return S_FALSE;
+  }
+  FillAt(0, container);
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::Last(CNQValueContainer& container) {
+  EnsureRows(true);
+  const long count = static_cast<long>(RowCount());
+  if (count == 0) {
+    position_ = 0;
+    return S_FALSE;
+  }
+  FillAt(count - 1, container);
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::Next(CNQValueContainer& container) {
+  EnsureRows(false);
+  const long count = static_cast<long>(RowCount());
+  if (position_ + 1 >= count) {
+    position_ = count;
+    return S_FALSE;
+  }
+  FillAt(position_ + 1, container);
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::Previous(CNQValueContainer& container) {
+  EnsureRows(false);
+  const long count = static_cast<long>(RowCount());
+  const long target = std::min(position_, count) - 1;
+  if (target < 0) {
+    position_ = -1;
+    return S_FALSE;
+  }
+  FillAt(target, container);
+  return S_OK;
+}
+
+bool CNQPersistentCollection::Eof() {
+  EnsureRows(false);
+  return RowCount() == 0 || position_ >= static_cast<long>(RowCount());
+}
+
+bool CNQPersistentCollection::Bof() {
+  EnsureRows(false);
+  return RowCount() == 0 || position_ < 0;
+}
+
+long CNQPersistentCollection::GetRecordCount() {
+  EnsureRows(false);
+  return static_cast<long>(RowCount());
+}
+
+HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
+  stale_ = true;
+  return S_OK;
+}
+
+// ---- lookups ----
+
+bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
+  TyRowSet rows;
+  if (!Statements().QueryFirst(Select(Purpose::kFind, &fields), rows)) return false;
+  MapToContainer(rows.RowToMap(0), container);
+  return true;
+}
+
+bool CNQPersistentCollection::Exists(const TyFieldValues& fields) {
+  return !Statements().QueryValue(Select(Purpose::kExists, &fields)).IsEmpty();
+}
+
+_variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,
+                                             const std::string& name) const {
+  auto it = values.find(name);
+  if (it != values.end()) return it->second;
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  it = values.find(upper);
+  if (it != values.end()) return it->second;
+  return _variant_t(std::int32_t{0});
+}
+
+// ---- writes ----
+
+void CNQPersistentCollection::InsertRow(TyFieldValues values) {
+  if (user_table_) {
+    if (!HasText(values, "Code")) {
+      values["Code"] = _variant_t(detail::NextUserTableCode(Statements(), table_));
+    }
+    if (!HasText(values, "Name")) values["Name"] = values["Code"];
+  }
+  SqlText insert;
+  SqlText placeholders;
+  insert << "INSERT INTO " << Quote(table_) << " (";
+  for (const auto& [name, value] : values) {
+    if (!IsOwnColumn(name)) continue;
+    if (!insert.binds.empty()) {
+      insert << ", ";
+      placeholders << ", ";
+    }
+    insert << Quote(name);
+    insert.binds.push_back(value);
+    placeholders << "?";
+  }
+  if (insert.binds.empty()) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "Add to " + table_ + " without any field");
+  }
+  insert << ") VALUES (" << placeholders.sql << ")";
+  Statements().Execute(insert);
+}
+
+HRESULT CNQPersistentCollection::Add(const CNQValueContainer& container) {
+  RequireConnected();
+  TyFieldValues values;
+  ContainerToMap(container, values);
+  InsertRow(std::move(values));
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::Update(const TyFieldValues& key,
+                                        const CNQValueContainer& container) {
+  RequireConnected();
+  if (key.empty()) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Update of " + table_ + " without a key");
+  }
+  TyFieldValues values;
+  ContainerToMap(container, values);
+  SqlText update;
+  update << "UPDATE " << Quote(table_) << " SET ";
+  bool any = false;
+  for (const auto& [name, value] : values) {
+    if (!IsOwnColumn(name)) continue;
+    if (user_table_ && (name == "Code" || name == "Name") && IsBlank(value.ToString())) continue;
+    update << (any ? ", " : "") << Quote(name) << " = ";
+    update.Bind(value);
+    any = true;
+  }
+  if (!any) update << "\"rowid\" = \"rowid\"";
+  update << " WHERE ";
+  detail::AppendFieldComparisons(update, key, {}, std::string());
+  if (Statements().Execute(update) == 0) {
+    throw CNQPersistenceException(NQ_E_RECORDNOTFOUND,
+                                  "Update of " + table_ + " failed: no row with the key");
+  }
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::Remove(const TyFieldValues& key) {
+  RequireConnected();
+  if (key.empty()) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Remove from " + table_ + " without a key");
+  }
+  SqlText remove;
+  remove << "DELETE FROM " << Quote(table_) << " WHERE ";
+  detail::AppendFieldComparisons(remove, key, {}, std::string());
+  if (Statements().Execute(remove) == 0) {
+    throw CNQPersistenceException(NQ_E_RECORDNOTFOUND,
+                                  "Remove from " + table_ + " failed: no row with the key");
+  }
+  return S_OK;
+}
+
+long CNQPersistentCollection::RemoveRange(const TyFieldValues& fields, const TyOperations& ops) {
+  RequireConnected();
+  if (fields.empty()) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "RemoveRange of " + table_ + " without a field");
+  }
+  SqlText remove;
+  remove << "DELETE FROM " << Quote(table_) << " WHERE ";
+  detail::AppendFieldComparisons(remove, fields, ops, std::string());
+  return Statements().Execute(remove);
+}
+
+// ---- uncached kind ----
+
+HRESULT CNQPersistentCollectionProxy::Load(const TyFieldNames& key_fields,
+                                           const CConditions* conditions) {
+  Definition().SetKeyFields(key_fields);
+  Definition().SetConditions(conditions);
+  LoadNow();
+  return S_OK;
+}
+
+}  // namespace Persistence

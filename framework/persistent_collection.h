@@ -1,0 +1,239 @@
+// Persistent collections: one table of the company database seen as a list of rows that the
+// program converts to and from its value containers.
+//
+// CNQPersistentCollection is the common base; the program derives from one of its two kinds:
+// CNQPersistentCollectionProxy (uncached, rows read by an explicit Load, this file) and
+// CNQPersistentCollection_CacheBased (cached, rows read on first use and shared between
+// objects of one collection class, persistent_collection_cache.h). Both implement
+// MapToContainer (field map of one row -> container) and ContainerToMap (container -> map).
+//
+// What a collection reads (one SELECT, built from its definition):
+//   SELECT <fields> FROM <table> [AS <correlation name>] [LEFT|INNER JOIN <link> ...]
+//   WHERE <conditions> AND <prefetch keys> ORDER BY <sort fields>, <key fields>[, Code]
+// - fields: every column of the table, or SetFields, or only the key fields (SetKeysOnly);
+//   then the SetFields of each link table as "<alias>.<field>".
+// - order: rows come in ascending order of the key fields unless sort fields come first;
+//   rows of a user table then by Code (creation order). Without key and sort fields a host
+//   table's rows come in no defined order.
+// - SetMaxRecordCount(n > 0) reads at most n rows.
+//
+// Rows and navigation: the rows read are a snapshot that navigation walks. First and Last
+// re-read it when the database changed since it was read (any write on this connection or a
+// commit of another one) or when Refresh asked for it; Next and Previous keep walking the
+// snapshot. Moves fill the container through MapToContainer and return S_OK; a move past
+// either end returns S_FALSE (1) and leaves the container as it was. Eof is true past the last
+// row, Bof before the first; both are true for an empty collection.
+//
+// Lookups (Find, Exists) always ask the database: the collection's own SELECT (joins,
+// conditions and prefetch keys included) restricted to the given field values, first row in
+// the collection's order. The field map may hold key or non-key fields.
+//
+// Writes go straight to the table, inside whatever transaction is open on the company:
+// - Add inserts the container's map (fields "<alias>.<field>" of joined tables are skipped).
+//   A user table's row gets a Code when the map has none, an empty one or blanks: the next
+//   number in the table, 8 digits zero-padded ("00000000" first), so Codes sort as text in
+//   creation order; Name is the Code unless the map gives one. A unique key that exists
+//   throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
+// - Update(key, container) writes every field of the map (not a blank Code or Name) into the
+//   row of the key; Remove(key) deletes it. A key that matches no row throws
+//   NQ_E_RECORDNOTFOUND.
+// - RemoveRange(fields, ops) deletes every row matching the comparisons (none is no error).
+// Writes do not touch the snapshot; First/Last or Refresh read the new state. Every failure
+// throws CNQPersistenceException (persistence_exception.h), never a _com_error.
+//
+// Field lookup (GetValue): the exact name, else the name in upper case, else VT_I4 0.
+//
+// Statements are prepared once per collection object and SQL text, and run again with new
+// bound values; names are quoted identifiers and values are never spliced into SQL text.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/conditions.h"
+#include "framework/persistence_exception.h"
+#include "framework/value_container.h"
+#include "platform/hresult.h"
+#include "platform/variant.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+namespace Persistence {
+
+namespace detail {
+struct TyRowSet;
+struct SqlText;
+class StatementCache;
+// The state of the database a connection sees: rows changed on it, commits of other
+// connections (data_version) and the framework's rollbacks.
+struct TyDataStamp {
+  std::int64_t changes = 0;
+  std::int64_t data_version = 0;
+  std::uint64_t rollbacks = 0;
+  friend bool operator==(const TyDataStamp&, const TyDataStamp&) = default;
+};
+}  // namespace detail
+
+// Key fields, fields, conditions and prefetch keys of a collection: what its SELECT reads.
+// The cached kind hands it out (GetLoadParameter); the uncached kind fills it from Load.
+//
+// Prefetch keys (mode, field map, block size): a field map given with any mode restricts the
+// rows to those whose fields equal the map's values (mode 3 in the program: the rows of one
+// asset). Modes 0 and 2 without a map read every row the conditions allow. The block size is
+// a hint for a server that fetches in blocks; here the rows are read at once and it is kept
+// only for GetPrefetchBlockSize.
+class TyLoadParameter_WithPrefetchKeys {
+ public:
+  void SetKeyFields(const TyFieldNames& fields) { key_fields_ = fields; }
+  void SetFields(const TyFieldNames& fields) { fields_ = fields; }
+  // Copies the conditions; null removes them.
+  void SetConditions(const CConditions* conditions);
+  void SetPrefetchKeys(int mode, const TyFieldValues* keys, int block_size);
+
+  const TyFieldNames& GetKeyFields() const { return key_fields_; }
+  const TyFieldNames& GetFields() const { return fields_; }
+  const std::vector<CCondition>& GetConditions() const { return conditions_; }
+  int GetPrefetchMode() const { return prefetch_mode_; }
+  const TyFieldValues& GetPrefetchKeys() const { return prefetch_keys_; }
+  int GetPrefetchBlockSize() const { return prefetch_block_size_; }
+
+ private:
+  TyFieldNames key_fields_;
+  TyFieldNames fields_;
+  std::vector<CCondition> conditions_;
+  int prefetch_mode_ = 0;
+  TyFieldValues prefetch_keys_;
+  int prefetch_block_size_ = 0;
+};
+
+class CNQPersistentCollection {
+ public:
+  using ICompanyPtr = std::shared_ptr<QELtvbsCOM::ICompany>;
+
+  virtual ~CNQPersistentCollection();
+  CNQPersistentCollection(const CNQPersistentCollection&) = delete;
+  CNQPersistentCollection& operator=(const CNQPersistentCollection&) = delete;
+
+  // Navigation over the snapshot (see the file comment).
+  virtual HRESULT First(CNQValueContainer& container);
+  virtual HRESULT Last(CNQValueContainer& container);
+  virtual HRESULT Next(CNQValueContainer& container);
+  virtual HRESULT Previous(CNQValueContainer& container);
+  virtual bool Eof();
+  virtual bool Bof();
+  // Inserts the container as a new row; S_OK or throws.
+  virtual HRESULT Add(const CNQValueContainer& container);
+  // The rows are read again at the next move or count; the container is left as it is.
+  virtual HRESULT Refresh(CNQValueContainer& container);
+  virtual long GetRecordCount();
+
+  virtual void MapToContainer(const TyFieldValues& values, CNQValueContainer& container) = 0;
+  virtual void ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) = 0;
+
+  // The definition.
+  void SetCorrelationName(const std::string& name) { correlation_ = name; }
+  void SetKeysOnly(bool keys_only) { keys_only_ = keys_only; }
+  // Appends one sort field (called once per field, in order).
+  void SetSortFields(const std::string& field, etSORT_ORDER order = nqSortAscending);
+  void SetSortFields(const std::vector<TySortField>& fields) { sort_fields_ = fields; }
+  void SetMaxRecordCount(long count) { max_records_ = count; }
+  void AddLinkTableCriteria(const CNQLinkTableCriteria& criteria);
+  // One equality (or the operation at the same position of ops) per field of the map.
+  std::unique_ptr<CConditions> GetConditionsFromKeyFields(const TyFieldValues& fields,
+                                                          const TyOperations& ops = {}) const;
+
+  // Lookups and writes (see the file comment).
+  bool Find(const TyFieldValues& fields, CNQValueContainer& container);
+  bool Exists(const TyFieldValues& fields);
+  HRESULT Update(const TyFieldValues& key, const CNQValueContainer& container);
+  HRESULT Remove(const TyFieldValues& key);
+  // Number of rows removed.
+  long RemoveRange(const TyFieldValues& fields, const TyOperations& ops = {});
+
+  virtual _variant_t GetValue(const TyFieldValues& values, const std::string& name) const;
+
+  const ICompanyPtr& GetCompany() const { return company_; }
+  const std::string& GetTableName() const { return table_; }
+  bool IsUserTable() const { return user_table_; }
+
+ protected:
+  using TyDataStamp = detail::TyDataStamp;
+
+  CNQPersistentCollection();
+
+  void ConnectTable(const ICompanyPtr& company, const std::string& table, bool user_table);
+  TyLoadParameter_WithPrefetchKeys& Definition() { return definition_; }
+  const TyLoadParameter_WithPrefetchKeys& Definition() const { return definition_; }
+  // The SELECT of all rows, as the collection reads them.
+  detail::SqlText LoadQuery() const;
+  // Reads the rows now (the cached kind takes them from the record cache when it can); the
+  // stamp is the state of the database they are read at.
+  virtual std::shared_ptr<const detail::TyRowSet> ReadRows(const TyDataStamp& stamp);
+  detail::StatementCache& Statements();
+  // Reads the rows at once and moves to the first one.
+  void LoadNow();
+  // Changes of the database seen by this connection: own writes and others' commits.
+  TyDataStamp DataStamp();
+  void SetMaxRowAge(std::chrono::steady_clock::duration age) { max_row_age_ = age; }
+
+ private:
+  enum class Purpose { kRows, kFind, kExists };
+
+  void RequireConnected() const;
+  // The stored name of a table (a user table's name is cut to 8 characters on server type 2).
+  std::string StoredTableName(const std::string& table) const;
+  std::string Qualifier() const;
+  detail::SqlText Select(Purpose purpose, const TyFieldValues* fields) const;
+  void AppendSelectList(detail::SqlText& out, const std::string& qualifier) const;
+  void AppendJoins(detail::SqlText& out, const std::string& qualifier) const;
+  void AppendWhere(detail::SqlText& out, const std::string& qualifier,
+                   const TyFieldValues* fields) const;
+  void AppendOrderBy(detail::SqlText& out, const std::string& qualifier) const;
+
+  void EnsureRows(bool revalidate);
+  std::size_t RowCount() const;
+  void FillAt(long position, CNQValueContainer& container);
+
+  void InsertRow(TyFieldValues values);
+
+  ICompanyPtr company_;
+  std::unique_ptr<detail::StatementCache> statements_;
+  std::string table_;
+  bool user_table_ = true;
+  std::string correlation_;
+  bool keys_only_ = false;
+  std::vector<TySortField> sort_fields_;
+  long max_records_ = 0;
+  std::vector<CNQLinkTableCriteria> links_;
+  TyLoadParameter_WithPrefetchKeys definition_;
+
+  std::shared_ptr<const detail::TyRowSet> rows_;
+  bool stale_ = false;
+  TyDataStamp rows_stamp_{};
+  std::chrono::steady_clock::time_point rows_time_{};
+  std::chrono::steady_clock::duration max_row_age_{};
+  long position_ = 0;
+};
+
+// The uncached kind: Connect, the definition, then Load with the key fields and conditions.
+class CNQPersistentCollectionProxy : public CNQPersistentCollection {
+ public:
+  // user_table: true for an add-on table ("@KX_..."): Add gives its rows a Code and Name, and
+  // rows of equal key come in Code order; false for a host table ("OACT").
+  void Connect(const ICompanyPtr& company, const std::string& table, bool user_table) {
+    ConnectTable(company, table, user_table);
+  }
+  void SetFields(const TyFieldNames& fields) { Definition().SetFields(fields); }
+  // Reads the rows: the key fields give the order and the key; conditions may be null.
+  HRESULT Load(const TyFieldNames& key_fields, const CConditions* conditions);
+
+ protected:
+  CNQPersistentCollectionProxy() = default;
+};
+
+}  // namespace Persistence

@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/persistence_exception.h"
+#include "framework/persistent_collection.h"
+#include "framework/persistent_collection_cache.h"
+#include "framework/transaction.h"
+#include "host/data/sqlite_statement.h"
+#include "persistence_test_family.h"
+
+namespace {
+
+using namespace test_family;
+
+// A container that keeps the whole field map of the row it was filled from.
+class CMapCntr : public CNQValueContainer {
+ public:
+  TyFieldValues values;
+};
+
+// An uncached collection over "@TST_ITEM" whose rows are read as raw field maps.
+class CMapPCol : public CNQPersistentCollectionProxy {
+ public:
+  explicit CMapPCol(const ICompanyPtr& company) {
+    Connect(company, kItemTable, true);
+    SetCorrelationName("A");
+    SetKeysOnly(false);
+  }
+  void MapToContainer(const TyFieldValues& values, CNQValueContainer& container) override {
+    static_cast<CMapCntr&>(container).values = values;
+  }
+  void ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) override {
+    values = static_cast<const CMapCntr&>(container).values;
+  }
+  // The values of one field over every row, in the collection's order.
+  std::vector<std::string> Column(const std::string& field) {
+    std::vector<std::string> out;
+    CMapCntr row;
+    for (HRESULT hr = First(row); hr == S_OK; hr = Next(row)) out.push_back(GetValue(row.values, field).ToString());
+    return out;
+  }
+};
+
+class PersistenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = TestCompanyPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    company_ = CreateTestCompany(path_);
+    CreateItemTable(company_);
+    CDBRecordCache::ClearAllCaches();
+  }
+  void TearDown() override {
+    CDBRecordCache::ClearAllCaches();
+    company_.reset();
+    RemoveCompanyFiles(path_);
+  }
+
+  void AddItem(int key, int id, const std::string& text, bool flag = false) {
+    CTstItems items(company_, key);
+    items.Cntr().Key = key;
+    items.Cntr().ID = id;
+    items.Cntr().Text = text;
+    items.Cntr().Flag = flag;
+    ASSERT_EQ(items.Add(), S_OK) << company_->LastErrorText();
+  }
+
+  std::string Scalar(const std::string& sql) {
+    host::data::Statement statement(*company_, sql);
+    return statement.Step() ? statement.ColumnValue(0).ToString() : "<none>";
+  }
+
+  std::string path_;
+  ICompanyPtr company_;
+};
+
+std::vector<int> WalkIds(CTstItems& items) {
+  std::vector<int> ids;
+  for (HRESULT hr = items.First(); hr == S_OK; hr = items.Next()) ids.push_back(items.Cntr().ID);
+  return ids;
+}
+
+TEST_F(PersistenceTest, AddStoresEveryMemberAndGotoReadsItBack) {
+  CTstItems writer(company_, 1);
+  CTstItemCntr item;
+  item.Key = 1;
+  item.ID = 7;
+  item.Text = "O'Brien \"x\"; DROP TABLE";
+  item.Date = CNQDateTime(2024, 2, 29);
+  item.Amount = CNQCurrency("1234.567891");
+  item.Flag = true;
+  writer.SetData(item);
+  ASSERT_EQ(writer.Add(), S_OK);
+
+  CTstItems reader(company_, 1);
+  ASSERT_EQ(reader.Goto(7), S_OK);
+  const CTstItemCntr& read = reader.Cntr();
+  EXPECT_EQ(read.Key, 1);
+  EXPECT_EQ(read.Text, item.Text);
+  EXPECT_EQ(read.Date, item.Date);
+  EXPECT_EQ(read.Amount, item.Amount);
+  EXPECT_TRUE(read.Flag);
+  EXPECT_EQ(Scalar("SELECT U_Date || '/' || U_Flag FROM \"@TST_ITEM\""), "20240229/Y");
+  EXPECT_FALSE(company_->InTransaction());
+}
+
+TEST_F(PersistenceTest, CodesAreZeroPaddedNumbersInCreationOrder) {
+  AddItem(1, 5, "a");
+  AddItem(1, 3, "b");
+  {
+    // A code that is no number does not stop the numbering.
+    host::data::Statement raw(*company_, "INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID) VALUES ('ABC', 'ABC', 9, 9)");
+    raw.Run();
+  }
+  AddItem(1, 9, "c");
+  EXPECT_EQ(Scalar("SELECT group_concat(Code || '=' || Name || ':' || U_ID, ' ') FROM "
+                   "(SELECT * FROM \"@TST_ITEM\" WHERE U_Key = 1 ORDER BY Code)"),
+            "00000000=00000000:5 00000001=00000001:3 00000002=00000002:9");
+}
+
+TEST_F(PersistenceTest, GotoOfMissingKeyFailsAndLeavesAClearedContainer) {
+  AddItem(1, 1, "one");
+  CTstItems items(company_, 1);
+  ASSERT_EQ(items.Goto(1), S_OK);
+  items.Cntr().Date = CNQDateTime(2020, 1, 1);
+  items.Cntr().Amount = CNQCurrency(5);
+  EXPECT_EQ(items.Goto(42), E_FAIL);
+  const CTstItemCntr& item = items.Cntr();
+  EXPECT_EQ(item.Key, 1);
+  EXPECT_EQ(item.ID, 0);
+  EXPECT_EQ(item.Text, "");
+  EXPECT_TRUE(item.Date.IsNull());
+  EXPECT_TRUE(item.Amount.IsZero());
+  EXPECT_FALSE(item.Flag);
+}
+
+TEST_F(PersistenceTest, AddOfAnExistingKeyReturnsTheErrorCodeAndStoresNothing) {
+  AddItem(1, 1, "first");
+  CTstItems items(company_, 1);
+  items.Cntr().ID = 1;
+  items.Cntr().Text = "second";
+  EXPECT_EQ(items.Add(), NQ_E_DUPLICATEKEY);
+  EXPECT_EQ(items.Cntr().Text, "second");  // the caller's values stay
+  EXPECT_EQ(Scalar("SELECT count(*) || ':' || U_Text FROM \"@TST_ITEM\""), "1:first");
+  EXPECT_FALSE(company_->InTransaction());
+
+  // The collection itself throws the persistence exception.
+  CTstItemCntr duplicate;
+  duplicate.ID = 1;
+  try {
+    items.PCol().Add(duplicate);
+    FAIL() << "no exception";
+  } catch (const CNQPersistenceException& error) {
+    EXPECT_EQ(error.GetErrorCode(), NQ_E_DUPLICATEKEY);
+    EXPECT_NE(error.GetErrorString().find("UNIQUE"), std::string::npos) << error.GetErrorString();
+  }
+}
+
+TEST_F(PersistenceTest, UpperCaseFieldMapFillsEveryMember) {
+  CTstItemPCol collection(company_, 1);
+  const TyFieldValues upper = {
+      {"U_KEY", _variant_t(2)},          {"U_ID", _variant_t(5)},
+      {"U_TEXT", _variant_t("abc")},     {"U_DATE", _variant_t::FromDate(CNQDateTime(2023, 5, 1).GetOleDate())},
+      {"U_AMOUNT", _variant_t(1.25)},    {"U_FLAG", _variant_t("Y")},
+  };
+  CTstItemCntr item;
+  collection.MapToContainer(upper, item);
+  EXPECT_EQ(item.Key, 2);
+  EXPECT_EQ(item.ID, 5);
+  EXPECT_EQ(item.Text, "abc");
+  EXPECT_EQ(item.Date, CNQDateTime(2023, 5, 1));
+  EXPECT_EQ(item.Amount, CNQCurrency("1.25"));
+  EXPECT_TRUE(item.Flag);
+  // A name in neither form reads as the integer 0; the exact name wins over the upper case.
+  EXPECT_EQ(collection.GetValue(upper, "U_Missing"), _variant_t(0));
+  EXPECT_EQ(collection.GetValue({{"U_Id", _variant_t(1)}, {"U_ID", _variant_t(2)}}, "U_Id"), _variant_t(1));
+}
+
+TEST_F(PersistenceTest, NullDateIsWrittenAsDateValueZeroAndStoredAsNull) {
+  CTstItems items(company_, 1);
+  items.Cntr().ID = 3;
+  TyFieldValues map;
+  items.PCol().ContainerToMap(items.Cntr(), map);
+  EXPECT_EQ(map["U_Date"].vt(), VT_DATE);
+  EXPECT_EQ(map["U_Date"].ToDate(), 0.0);
+  ASSERT_EQ(items.Add(), S_OK);
+  EXPECT_EQ(Scalar("SELECT U_Date IS NULL FROM \"@TST_ITEM\""), "1");
+  ASSERT_EQ(items.Goto(3), S_OK);
+  EXPECT_TRUE(items.Cntr().Date.IsNull());
+}
+
+TEST_F(PersistenceTest, RowsComeInKeyOrderUnlessSortFieldsSayOtherwise) {
+  AddItem(1, 30, "b");
+  AddItem(1, 10, "c");
+  AddItem(1, 20, "a");
+  CTstItems items(company_, 1);
+  EXPECT_EQ(WalkIds(items), (std::vector<int>{10, 20, 30}));
+
+  CMapPCol sorted(company_);
+  sorted.SetSortFields("U_Text", nqSortDescending);
+  sorted.Load({"U_Key", "U_ID"}, nullptr);
+  EXPECT_EQ(sorted.Column("U_Text"), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST_F(PersistenceTest, NavigationReportsBothEnds) {
+  CTstItems empty(company_, 1);
+  EXPECT_EQ(empty.First(), S_FALSE);
+  EXPECT_TRUE(empty.EoF());
+  EXPECT_TRUE(empty.BoF());
+
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  CTstItems items(company_, 1);
+  EXPECT_EQ(items.getPCol()->GetRecordCount(), 2);
+  ASSERT_EQ(items.First(), S_OK);
+  EXPECT_FALSE(items.BoF());
+  EXPECT_EQ(items.Previous(), S_FALSE);
+  EXPECT_TRUE(items.BoF());
+  EXPECT_EQ(items.Next(), S_OK);
+  EXPECT_EQ(items.Cntr().ID, 1);
+  EXPECT_EQ(items.Next(), S_OK);
+  EXPECT_EQ(items.Cntr().ID, 2);
+  EXPECT_EQ(items.Next(), S_FALSE);
+  EXPECT_TRUE(items.EoF());
+  EXPECT_EQ(items.Cntr().ID, 2);  // a move past the end leaves the container
+  EXPECT_EQ(items.Previous(), S_OK);
+  EXPECT_EQ(items.Cntr().ID, 2);
+  EXPECT_EQ(items.Last(), S_OK);
+  EXPECT_EQ(items.Cntr().ID, 2);
+  EXPECT_FALSE(items.EoF());
+}
+
+TEST_F(PersistenceTest, CollectionHoldsOnlyItsScope) {
+  AddItem(1, 10, "type one");
+  AddItem(2, 10, "type two");
+  CTstItems one(company_, 1);
+  CTstItems two(company_, 2);
+  EXPECT_EQ(one.getPCol()->GetRecordCount(), 1);
+  ASSERT_EQ(two.Goto(10), S_OK);
+  EXPECT_EQ(two.Cntr().Text, "type two");
+  EXPECT_TRUE(two.PCol().ExistsInCache(two.PCol().KeyOf(10)));
+  EXPECT_FALSE(two.PCol().Exists({{"U_Text", _variant_t("type one")}}));  // non-key field map
+  EXPECT_TRUE(one.PCol().Exists({{"U_Text", _variant_t("type one")}}));
+}
+
+TEST_F(PersistenceTest, ConditionsWithBracketsRelationshipsAndOperations) {
+  AddItem(1, 1, "a");
+  AddItem(1, 2, "b", true);
+  AddItem(1, 3, "c");
+  AddItem(2, 4, "a", true);
+
+  struct Case {
+    const char* name;
+    std::function<void(CConditions&)> build;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"key and (text or flag)",
+       [](CConditions& c) {
+         c.Add();
+         c.PutAlias("U_Key");
+         c.PutCondVal(_variant_t(1));
+         c.Add();
+         c.PutAlias("U_Text");
+         c.PutComparedAlias("VT_BSTR");
+         c.PutCondVal("a");
+         c.PutBracketOpenNum(1);
+         c.PutRelationship(nqRelAnd);
+         c.Add();
+         c.PutAlias("U_Flag");
+         c.PutComparedAlias("VT_BSTR");
+         c.PutCondVal("Y");
+         c.PutBracketCloseNum(1);
+         c.PutRelationship(nqRelOr);
+       },
+       {"1", "2"}},
+      {"(text) or (text)",
+       [](CConditions& c) {
+         for (const char* text : {"b", "c"}) {
+           c.Add();
+           c.PutAlias("U_Text");
+           c.PutCondVal(text);
+           c.PutBracketOpenNum(1);
+           c.PutBracketCloseNum(1);
+           c.PutRelationship(nqRelOr);
+         }
+       },
+       {"2", "3"}},
+      {"not equal", [](CConditions& c) {
+         c.Add();
+         c.PutAlias("U_Text");
+         c.PutOperation(nqCondNotEqual);
+         c.PutCondVal("a");
+       },
+       {"2", "3"}},
+      {"greater and less", [](CConditions& c) {
+         c.Add();
+         c.PutAlias("U_ID");
+         c.PutOperation(nqCondGreater);
+         c.PutCondVal(_variant_t(1));
+         c.Add();
+         c.PutAlias("U_ID");
+         c.PutOperation(nqCondLess);
+         c.PutCondVal(_variant_t(4));
+       },
+       {"2", "3"}},
+      {"quote in a value", [](CConditions& c) {
+         c.Add();
+         c.PutAlias("U_Text");
+         c.PutCondVal("a' OR '1'='1");
+       },
+       {}},
+  };
+  for (const Case& test : cases) {
+    auto conditions = CConditions::CreateNewInstance();
+    test.build(*conditions);
+    CMapPCol collection(company_);
+    collection.Load({"U_Key", "U_ID"}, conditions.get());
+    CConditions::Remove(conditions);
+    EXPECT_EQ(collection.Column("U_ID"), test.ids) << test.name;
+  }
+
+  auto unbalanced = CConditions::CreateNewInstance();
+  unbalanced->Add();
+  unbalanced->PutAlias("U_ID");
+  unbalanced->PutBracketOpenNum(1);
+  CMapPCol collection(company_);
+  try {
+    collection.Load({"U_ID"}, unbalanced.get());
+    FAIL() << "no exception";
+  } catch (const CNQPersistenceException& error) {
+    EXPECT_EQ(error.GetErrorCode(), NQ_E_INVALIDDEFINITION);
+  }
+}
+
+TEST_F(PersistenceTest, LinkTableLeftJoinKeepsRowsWithoutTextInnerJoinDropsThem) {
+  using QELtvbsCOM::UserFieldType;
+  QELtvbsCOM::IUserTableDefinition table(company_);
+  table.TableName = "TST_ITEM1";
+  ASSERT_EQ(table.Add(), 0);
+  AddField(company_, "@TST_ITEM1", "ID", UserFieldType::INT);
+  AddField(company_, "@TST_ITEM1", "Lang", UserFieldType::CHAR, 4);
+  AddField(company_, "@TST_ITEM1", "Desc", UserFieldType::CHAR, 40);
+  company_->Execute(
+      "INSERT INTO \"@TST_ITEM1\" VALUES ('1', '1', 1, 'EN', 'English'), ('2', '2', 1, 'DE', 'Deutsch')");
+  AddItem(1, 1, "with text");
+  AddItem(1, 2, "without text");
+
+  for (const int mode : {nqJoinLeft, nqJoinInner}) {
+    CMapPCol collection(company_);
+    CNQLinkTableCriteria link("@TST_ITEM1", "T", mode, true);
+    link.AddLinkField("U_ID", "U_ID");
+    link.AddLinkFieldValue("U_Lang", _variant_t("DE"));
+    link.SetFields({"U_Lang", "U_Desc"});
+    collection.AddLinkTableCriteria(link);
+    collection.Load({"U_Key", "U_ID"}, nullptr);
+    if (mode == nqJoinLeft) {
+      EXPECT_EQ(collection.Column("T.U_Desc"), (std::vector<std::string>{"Deutsch", ""}));
+    } else {
+      EXPECT_EQ(collection.Column("T.U_Desc"), (std::vector<std::string>{"Deutsch"}));
+    }
+    CMapCntr found;
+    ASSERT_TRUE(collection.Find({{"U_ID", _variant_t(1)}}, found));
+    EXPECT_EQ(found.values["T.U_Lang"].ToString(), "DE");
+    EXPECT_EQ(found.values["U_Text"].ToString(), "with text");
+  }
+}
+
+TEST_F(PersistenceTest, EmptyTextFindsNullText) {
+  company_->Execute("INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID) VALUES ('X', 'X', 1, 1)");
+  CMapPCol collection(company_);
+  collection.Load({"U_ID"}, nullptr);
+  CMapCntr row;
+  EXPECT_TRUE(collection.Find({{"U_Text", _variant_t("")}}, row));
+  EXPECT_TRUE(collection.Exists({{"U_Text", _variant_t("")}}));
+  EXPECT_FALSE(collection.Exists({{"U_Text", _variant_t(" x")}}));
+}
+
+TEST_F(PersistenceTest, UpdateRemoveAndRemoveRange) {
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  AddItem(2, 3, "three");
+
+  CTstItems items(company_, 1);
+  ASSERT_EQ(items.Goto(2), S_OK);
+  items.Cntr().Text = "changed";
+  EXPECT_EQ(items.Update(), S_OK);
+  EXPECT_EQ(items.Cntr().Text, "changed");
+  EXPECT_EQ(Scalar("SELECT Code FROM \"@TST_ITEM\" WHERE U_ID = 2"), "00000001");  // Code kept
+
+  items.Cntr().ID = 99;
+  EXPECT_EQ(items.Update(), NQ_E_RECORDNOTFOUND);
+  EXPECT_EQ(items.Delete(), E_FAIL);
+  ASSERT_EQ(items.Goto(1), S_OK);
+  EXPECT_EQ(items.Delete(), S_OK);
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID) FROM \"@TST_ITEM\""), "2,3");
+
+  EXPECT_EQ(items.PCol().RemoveByFieldValues({{"U_Key", _variant_t(1)}}), 1);
+  EXPECT_EQ(items.PCol().RemoveRange({{"U_Key", _variant_t(1)}}), 0);
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID) FROM \"@TST_ITEM\""), "3");
+  EXPECT_THROW(items.PCol().RemoveRange({}), CNQPersistenceException);
+}
+
+TEST_F(PersistenceTest, SnapshotIsReadAgainAtFirstAfterChangesAndCacheIsShared) {
+  AddItem(1, 1, "one");
+  CTstItems reader(company_, 1);
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1}));
+  EXPECT_EQ(CDBRecordCache::GetEntryCount(), 1u);
+  CTstItems second(company_, 1);
+  EXPECT_EQ(WalkIds(second), (std::vector<int>{1}));
+  EXPECT_EQ(CDBRecordCache::GetEntryCount(), 1u);  // the same entry served both
+
+  AddItem(1, 2, "two");
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 2}));
+  CDBRecordCache::ClearAllCaches(true, false);
+  EXPECT_EQ(CDBRecordCache::GetEntryCount(), 0u);
+  EXPECT_EQ(WalkIds(second), (std::vector<int>{1, 2}));
+}
+
+TEST_F(PersistenceTest, RowsReadInsideARolledBackTransactionAreNotServedAfterIt) {
+  AddItem(1, 1, "kept");
+  {
+    CTstItems warm(company_, 1);
+    EXPECT_EQ(WalkIds(warm), (std::vector<int>{1}));
+  }
+  auto transaction = CNQTransactionManager::Start(company_);
+  AddItem(1, 2, "undone");
+  CTstItems inside(company_, 1);
+  EXPECT_EQ(WalkIds(inside), (std::vector<int>{1, 2}));
+  ASSERT_EQ(transaction->Rollback(), S_OK);
+  EXPECT_EQ(WalkIds(inside), (std::vector<int>{1}));  // its own snapshot is read again too
+  CTstItems after(company_, 1);
+  EXPECT_EQ(WalkIds(after), (std::vector<int>{1}));
+  EXPECT_EQ(after.Goto(2), E_FAIL);
+}
+
+TEST_F(PersistenceTest, PrefetchKeysKeysOnlyFieldsAndMaxRecordCount) {
+  AddItem(1, 1, "a");
+  AddItem(1, 2, "b");
+  AddItem(2, 2, "c");
+
+  CTstItemPCol prefetch(company_, 1);
+  const TyFieldValues keys = {{"U_ID", _variant_t(2)}};
+  prefetch.GetLoadParameter().SetPrefetchKeys(3, &keys, 30);
+  CTstItemCntr item;
+  ASSERT_EQ(prefetch.First(&item), S_OK);
+  EXPECT_EQ(item.Text, "b");
+  EXPECT_EQ(prefetch.GetRecordCount(), 1);
+  EXPECT_EQ(prefetch.First(nullptr), E_INVALIDARG);
+
+  CMapPCol keys_only(company_);
+  keys_only.SetKeysOnly(true);
+  keys_only.Load({"U_Key", "U_ID"}, nullptr);
+  CMapCntr row;
+  ASSERT_EQ(keys_only.First(row), S_OK);
+  EXPECT_EQ(row.values.size(), 2u);
+  EXPECT_EQ(row.values.count("U_ID"), 1u);
+
+  CMapPCol limited(company_);
+  limited.SetFields({"U_Text"});
+  limited.SetMaxRecordCount(2);
+  limited.Load({"U_Key", "U_ID"}, nullptr);
+  EXPECT_EQ(limited.Column("U_Text"), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
