@@ -36,26 +36,6 @@ std::string EscapeLike(const std::string& text) {
   return out;
 }
 
-const char* ComparisonOperator(int operation) {
-  switch (operation) {
-    case nqCondNone:
-    case nqCondEqual:
-      return " = ";
-    case nqCondGreater:
-      return " > ";
-    case nqCondLess:
-      return " < ";
-    case nqCondGreaterEqual:
-      return " >= ";
-    case nqCondLessEqual:
-      return " <= ";
-    case nqCondNotEqual:
-      return " <> ";
-    default:
-      return nullptr;
-  }
-}
-
 void AppendLike(SqlText& out, const std::string& column_sql, int operation,
                 const _variant_t& value) {
   const bool negated = operation == nqCondNotContain;
@@ -104,6 +84,26 @@ std::vector<_variant_t> RowValues(const host::data::Statement& statement, std::s
 }
 
 }  // namespace
+
+const char* ComparisonOperator(int operation) {
+  switch (operation) {
+    case nqCondNone:
+    case nqCondEqual:
+      return " = ";
+    case nqCondGreater:
+      return " > ";
+    case nqCondLess:
+      return " < ";
+    case nqCondGreaterEqual:
+      return " >= ";
+    case nqCondLessEqual:
+      return " <= ";
+    case nqCondNotEqual:
+      return " <> ";
+    default:
+      return nullptr;
+  }
+}
 
 TyFieldValues TyRowSet::RowToMap(std::size_t row) const {
   TyFieldValues values;

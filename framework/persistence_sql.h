@@ -52,6 +52,8 @@ std::string QuoteField(std::string_view name);
 // A column of the qualifier's table, or the dotted name as it stands.
 std::string QualifiedField(const std::string& qualifier, const std::string& field);
 
+// " = ", " > ", ... for a plain comparison operation; null for any other operation.
+const char* ComparisonOperator(int operation);
 // "<column> <operation> ?" (or IS NULL forms); throws for an unknown operation.
 void AppendComparison(SqlText& out, const std::string& column_sql, int operation,
                       const _variant_t& value);

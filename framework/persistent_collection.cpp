@@ -32,24 +32,12 @@ bool HasText(const TyFieldValues& values, const char* field) {
 }
 
 const char* FieldOperator(int operation) {
-  switch (operation) {
-    case nqCondNone:
-    case nqCondEqual:
-      return " = ";
-    case nqCondGreater:
-      return " > ";
-    case nqCondLess:
-      return " < ";
-    case nqCondGreaterEqual:
-      return " >= ";
-    case nqCondLessEqual:
-      return " <= ";
-    case nqCondNotEqual:
-      return " <> ";
-    default:
-      throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
-                                    "Unknown link operation " + std::to_string(operation));
+  const char* op = detail::ComparisonOperator(operation);
+  if (op == nullptr) {
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "Unknown link operation " + std::to_string(operation));
   }
+  return op;
 }
 
 }  // namespace
