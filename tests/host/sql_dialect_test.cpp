@@ -1,14 +1,18 @@
-// The dialect rewriter: unit cases on the rewritten text, and the Parts' own statements run
-// in all four dialects against one company with the same rows as result.
+// The dialect rewriter: unit cases on the rewritten text, and the add-on's own statements run
+// in all four dialects against a company made by the company tool, with the same rows as result.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <set>
+#include <vector>
 
 #include "host/data/schema.h"
 #include "host/data/sql_dialect.h"
 #include "host/data/sqlite_statement.h"
+#include "hostcompany_fixture.h"
 #include "hostdata_fixture.h"
+#include "platform/ole_date.h"
 
 namespace {
 
@@ -133,135 +137,118 @@ TEST(SqlDialectRewrite, RefusesWhatItCannotPlace) {
   }
 }
 
-// ---- the Parts' statements against a company ---------------------------------------------
+// ---- the add-on's statements against a created company ------------------------------------
 
 using QELtvbsCOM::UserFieldType;
 
+struct FieldSpec {
+  const char* name;
+  UserFieldType type;
+  int size = 0;
+  const char* default_value = "";
+};
+
+struct TableSpec {
+  const char* name;  // a user table without its "@", or a host table
+  bool user_table;
+  std::vector<FieldSpec> fields;
+};
+
+// The add-on's tables and fields that the statements read, typed as the add-on's schema
+// document defines them (only the fields used here).
+std::vector<TableSpec> AddOnTables() {
+  using T = UserFieldType;
+  return {
+      {"OITM", false, {{"KX_LVAFrom", T::CURR, 0, "0"}}},
+      {"KX_SMOD", true, {{"SysInit", T::INT}}},
+      {"KX_CDPA", true, {{"DprArID", T::ID}, {"PostGL", T::FLAG}}},
+      {"KX_CDPT", true,
+       {{"DprTypID", T::CHAR, 6}, {"DprRtMon", T::FLAG}, {"PerDpRev", T::PERC},
+        {"AcqPRTyp", T::CHAR, 3}, {"SubPRTyp", T::CHAR, 3}, {"RtPRTyp", T::CHAR, 3}}},
+      {"KX_CDPT1", true, {{"DprTypID", T::CHAR, 6}, {"Lang", T::CHAR, 4}, {"Country", T::CHAR, 2}}},
+      {"KX_CDTN", true, {{"AcctDetn", T::ID}, {"Desc", T::CHAR, 30}}},
+      {"KX_CCLSDPA", true, {{"ItemCode", T::CHAR, 20}}},
+      {"KX_OFPR", true, {{"FisYear", T::CHAR, 10}, {"DateFrom", T::DATE}, {"DateTo", T::DATE}}},
+      {"KX_OAMD", true, {{"AsstNum", T::CHAR, 12}, {"ToBeDeact", T::FLAG, 0, "N"}}},
+      {"KX_ODOC", true, {{"DocNum", T::CHAR, 15}, {"GLDocNum", T::CHAR, 15}, {"PostDate", T::DATE}}},
+      {"KX_ODOC2", true, {{"DocNum", T::CHAR, 15}, {"Account", T::CHAR, 20}, {"TrnsID", T::CHAR, 4}}},
+      {"KX_ODPV", true,
+       {{"AsstNum", T::CHAR, 12}, {"FisYear", T::CHAR, 10}, {"DprArID", T::ID}, {"Period", T::NUMC, 2},
+        {"OrDpPlan", T::CURR}, {"OrDpAct", T::CURR}, {"SpDpPlan", T::CURR}, {"SpDpAct", T::CURR},
+        {"OrDpArd", T::CURR, 0, "0"}, {"SpDpArd", T::CURR, 0, "0"}}},
+      {"KX_ODPVN", true, {{"AsstNum", T::CHAR, 12}}},
+      {"KX_ODRN2", true, {{"RunID", T::ID}, {"AcctDetn", T::ID}, {"GLDocNum", T::CHAR, 15}}},
+      {"KX_ODRN3", true, {{"RunID", T::ID}, {"AcctDetn", T::ID}, {"AsstNum", T::CHAR, 12}}},
+  };
+}
+
+// Rows the statements need beyond what the company tool puts in: the item group the add-on
+// renumbers, two asset classes (host items) and the add-on's own rows.
+constexpr const char* kAddOnRows =
+    "INSERT INTO OITB (ItmsGrpCod, ItmsGrpNam) VALUES (102, 'Diriz Izovor');"
+    "INSERT INTO OITM (ItemCode, ItemName, U_KX_LVAFrom) VALUES ('C1', 'Class 1', NULL),"
+    " ('C2', 'Class 2', 5);"
+    "INSERT INTO \"@KX_SMOD\" VALUES ('00000000','00000000',1), ('00000001','00000001',0);"
+    "INSERT INTO \"@KX_CDPA\" VALUES ('1','1',100,'Y'), ('2','2',200,'N');"
+    "INSERT INTO \"@KX_CDPT\" VALUES ('1','1','LINP','N',1,'X','X','X');"
+    "INSERT INTO \"@KX_CDPT1\" VALUES ('1','1','LINP','EN',' '), ('2','2','LINP','DE','AT'),"
+    " ('3','3','D20','EN',NULL);"
+    "INSERT INTO \"@KX_CDTN\" VALUES ('1','1',1,'Machines SKR03'), ('2','2',2,'Machines SKR04');"
+    "INSERT INTO \"@KX_CCLSDPA\" VALUES ('1','1','C1');"
+    "INSERT INTO \"@KX_OFPR\" VALUES ('1','1','2024','20240101','20241231');"
+    "INSERT INTO \"@KX_OAMD\" VALUES ('1','1','A1',NULL), ('2','2','A2','Y');"
+    "INSERT INTO \"@KX_ODOC\" VALUES ('1','1','D1','100','20240115'), ('2','2','D2','','20240116'),"
+    " ('3','3','D3',NULL,NULL);"
+    "INSERT INTO \"@KX_ODOC2\" VALUES ('1','1','D1','A1','110'), ('2','2','D2','A1','110'),"
+    " ('3','3','D3','A1','110'), ('4','4','D1','A2','110');"
+    "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period,"
+    " U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, U_SpDpArd) VALUES"
+    " ('1','1','A1','2024',100,'1',10,10,0,0,1,1), ('2','2','A1','2024',100,'2',10,0,0,0,1,1),"
+    " ('3','3','A1','2024',100,'3',10,10,0,0,1,1), ('4','4','A2','2024',100,'3',10,10,0,0,1,1),"
+    " ('5','5','A2','2024',100,'10',5,0,0,0,1,1);"
+    "INSERT INTO \"@KX_ODPVN\" VALUES ('1','1','A1'), ('2','2','A3'), ('3','3','A2'), ('4','4','A3');"
+    "INSERT INTO \"@KX_ODRN2\" VALUES ('1','1',7,1001,'200'), ('2','2',8,1001,'');"
+    "INSERT INTO \"@KX_ODRN3\" VALUES ('1','1',7,1001,'A1'), ('2','2',8,1001,'A1');";
+
+// A German company of 2024 with a segmented chart (account number + location "01"), the
+// add-on's tables made through the host's definition objects, and the rows above.
 class PartStatements : public ::testing::Test {
  protected:
   void SetUp() override {
-    company_ = hostdata_test::CreateCompany(folder_.File("company.db"));
-    CreateHostTables();
-    CreateUserTables();
-    FillRows();
-  }
-
-  void CreateHostTables() {
-    company_->Execute(
-        "CREATE TABLE OFPR (AbsEntry INTEGER PRIMARY KEY, Code NVARCHAR(20) COLLATE RTRIM,"
-        " Name NVARCHAR(100) COLLATE RTRIM, Category NVARCHAR(10) COLLATE RTRIM, SubNum INTEGER,"
-        " F_RefDate DATE TEXT, T_RefDate DATE TEXT, PeriodStat NVARCHAR(1) COLLATE RTRIM);"
-        "CREATE TABLE OACP (PeriodCat NVARCHAR(10) COLLATE RTRIM, SubType NVARCHAR(1) COLLATE RTRIM,"
-        " PeriodNum INTEGER);"
-        "CREATE TABLE VTG1 (Code NVARCHAR(8) COLLATE RTRIM, Rate REAL, EffecDate DATE TEXT,"
-        " EquVatPr REAL);"
-        "CREATE TABLE OACT (AcctCode NVARCHAR(15) COLLATE RTRIM PRIMARY KEY,"
-        " AcctName NVARCHAR(100) COLLATE RTRIM, FormatCode NVARCHAR(210) COLLATE RTRIM,"
-        " Postable NVARCHAR(1) COLLATE RTRIM, OverCode NVARCHAR(8) COLLATE RTRIM,"
-        " segment_0 NVARCHAR(10) COLLATE RTRIM, segment_1 NVARCHAR(10) COLLATE RTRIM,"
-        " segment_2 NVARCHAR(10) COLLATE RTRIM);"
-        "CREATE TABLE OASG (AbsEntry INTEGER PRIMARY KEY, Name NVARCHAR(30) COLLATE RTRIM);"
-        "CREATE TABLE OITB (ItmsGrpCod INTEGER PRIMARY KEY, ItmsGrpNam NVARCHAR(100) COLLATE RTRIM);"
-        "CREATE TABLE OITM (ItemCode NVARCHAR(20) COLLATE RTRIM PRIMARY KEY,"
-        " ItemName NVARCHAR(100) COLLATE RTRIM);");
-    hostdata_test::AddField(*company_, "OITM", "KX_LVAFrom", UserFieldType::CURR);
-  }
-
-  void CreateUserTables() {
-    using hostdata_test::AddField;
-    using hostdata_test::AddUserTable;
-    auto& c = *company_;
-    AddUserTable(c, "KX_SMOD");
-    AddField(c, "@KX_SMOD", "SysInit", UserFieldType::INT);
-    AddUserTable(c, "KX_CDPA");
-    AddField(c, "@KX_CDPA", "DprArID", UserFieldType::ID);
-    AddField(c, "@KX_CDPA", "PostGL", UserFieldType::FLAG, 0, "N", true);
-    AddUserTable(c, "KX_CDPT");
-    AddField(c, "@KX_CDPT", "DprTypID", UserFieldType::CHAR, 6);
-    AddField(c, "@KX_CDPT", "DprRtMon", UserFieldType::FLAG);
-    AddField(c, "@KX_CDPT", "PerDpRev", UserFieldType::INT);
-    AddField(c, "@KX_CDPT", "AcqPRTyp", UserFieldType::CHAR, 4);
-    AddField(c, "@KX_CDPT", "SubPRTyp", UserFieldType::CHAR, 4);
-    AddField(c, "@KX_CDPT", "RtPRTyp", UserFieldType::CHAR, 4);
-    AddUserTable(c, "KX_CDPT1");
-    AddField(c, "@KX_CDPT1", "DprTypID", UserFieldType::CHAR, 6);
-    AddField(c, "@KX_CDPT1", "Lang", UserFieldType::CHAR, 4);
-    AddField(c, "@KX_CDPT1", "Country", UserFieldType::CHAR, 2);
-    AddUserTable(c, "KX_ODOC");
-    AddField(c, "@KX_ODOC", "DocNum", UserFieldType::CHAR, 20);
-    AddField(c, "@KX_ODOC", "GLDocNum", UserFieldType::CHAR, 20);
-    AddField(c, "@KX_ODOC", "PostDate", UserFieldType::DATE);
-    AddUserTable(c, "KX_ODOC2");
-    AddField(c, "@KX_ODOC2", "DocNum", UserFieldType::CHAR, 20);
-    AddField(c, "@KX_ODOC2", "Account", UserFieldType::CHAR, 12);
-    AddField(c, "@KX_ODOC2", "TrnsID", UserFieldType::CHAR, 3);
-    AddUserTable(c, "KX_ODRN2");
-    AddField(c, "@KX_ODRN2", "RunID", UserFieldType::ID);
-    AddField(c, "@KX_ODRN2", "AcctDetn", UserFieldType::CHAR, 20);
-    AddField(c, "@KX_ODRN2", "GLDocNum", UserFieldType::CHAR, 20);
-    AddUserTable(c, "KX_ODRN3");
-    AddField(c, "@KX_ODRN3", "RunID", UserFieldType::ID);
-    AddField(c, "@KX_ODRN3", "AcctDetn", UserFieldType::CHAR, 20);
-    AddField(c, "@KX_ODRN3", "AsstNum", UserFieldType::CHAR, 12);
-    AddUserTable(c, "KX_ODPV");
-    AddField(c, "@KX_ODPV", "AsstNum", UserFieldType::CHAR, 12);
-    AddField(c, "@KX_ODPV", "FisYear", UserFieldType::CHAR, 10);
-    AddField(c, "@KX_ODPV", "DprArID", UserFieldType::ID);
-    AddField(c, "@KX_ODPV", "Period", UserFieldType::NUMC, 2);
-    for (const char* f : {"OrDpPlan", "OrDpAct", "SpDpPlan", "SpDpAct", "OrDpArd", "SpDpArd"}) {
-      AddField(c, "@KX_ODPV", f, UserFieldType::CURR);
+    company_ = hostcompany_test::MakeCompany(folder_, "DE", 2024, true);
+    for (const TableSpec& table : AddOnTables()) {
+      if (table.user_table) hostdata_test::AddUserTable(*company_, table.name);
+      const std::string name = table.user_table ? std::string("@") + table.name : table.name;
+      for (const FieldSpec& f : table.fields) {
+        hostdata_test::AddField(*company_, name, f.name, f.type, f.size, f.default_value);
+      }
     }
-    AddUserTable(c, "KX_ODPVN");
-    AddField(c, "@KX_ODPVN", "AsstNum", UserFieldType::CHAR, 12);
-    AddUserTable(c, "KX_OAMD");
-    AddField(c, "@KX_OAMD", "AsstNum", UserFieldType::CHAR, 12);
-    AddField(c, "@KX_OAMD", "ToBeDeact", UserFieldType::FLAG);
-    AddUserTable(c, "KX_CCLSDPA");
-    AddField(c, "@KX_CCLSDPA", "ItemCode", UserFieldType::CHAR, 20);
-    AddUserTable(c, "KX_OFPR");
-    AddField(c, "@KX_OFPR", "FisYear", UserFieldType::CHAR, 10);
-    AddField(c, "@KX_OFPR", "DateFrom", UserFieldType::DATE);
-    AddField(c, "@KX_OFPR", "DateTo", UserFieldType::DATE);
+    company_->Execute(kAddOnRows);
   }
 
-  void FillRows() {
-    company_->Execute(
-        "INSERT INTO OFPR VALUES (1,'2023-12','Dec 2023','2023',12,'20231201','20231231','N'),"
-        " (2,'2024-01','Jan 2024','2024',1,'20240101','20240131','N'),"
-        " (3,'2024-02','Feb 2024','2024',2,'20240201','20240229','N'),"
-        " (4,'2024-03','Mar 2024','2024',3,'20240301','20240331','N');"
-        "INSERT INTO OACP VALUES ('2023','M',12), ('2024','M',12);"
-        "INSERT INTO VTG1 VALUES ('V1',16,'20070101',0), ('V1',19,'20240101',0), ('V2',7,'20070101',0);"
-        "INSERT INTO OACT VALUES ('_SYS00000001','Machines','100001001','Y','DR1','1000','01','001'),"
-        " ('_SYS00000002','Vehicles','100002001','N','','1000','02','001');"
-        "INSERT INTO OASG VALUES (1,'Account'), (2,'Branch'), (3,'Cost');"
-        "INSERT INTO OITB VALUES (1,'Items'), (7,'Diriz Izovor');"
-        "INSERT INTO OITM (ItemCode, ItemName, U_KX_LVAFrom) VALUES ('C1','Class 1',NULL), ('C2','Class 2',5);"
-        "INSERT INTO \"@KX_SMOD\" VALUES ('00000000','00000000',1), ('00000001','00000001',0);"
-        "INSERT INTO \"@KX_CDPA\" VALUES ('1','1',100,'Y'), ('2','2',200,'N');"
-        "INSERT INTO \"@KX_CDPT\" VALUES ('1','1','LINP','N',1,'X','X','X');"
-        "INSERT INTO \"@KX_CDPT1\" VALUES ('1','1','LINP','EN',' '), ('2','2','LINP','DE','AT'),"
-        " ('3','3','D20','EN',NULL);"
-        "INSERT INTO \"@KX_ODOC\" VALUES ('1','1','D1','100','20240115'), ('2','2','D2','','20240116'),"
-        " ('3','3','D3',NULL,NULL);"
-        "INSERT INTO \"@KX_ODOC2\" VALUES ('1','1','D1','A1','110'), ('2','2','D2','A1','110'),"
-        " ('3','3','D3','A1','110'), ('4','4','D1','A2','110');"
-        "INSERT INTO \"@KX_ODRN2\" VALUES ('1','1',7,'1001','200'), ('2','2',8,'1001','');"
-        "INSERT INTO \"@KX_ODRN3\" VALUES ('1','1',7,'1001','A1'), ('2','2',8,'1001','A1');"
-        "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period,"
-        " U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, U_SpDpArd) VALUES"
-        " ('1','1','A1','2024',100,'1',10,10,0,0,1,1), ('2','2','A1','2024',100,'2',10,0,0,0,1,1),"
-        " ('3','3','A1','2024',100,'3',10,10,0,0,1,1), ('4','4','A2','2024',100,'3',10,10,0,0,1,1),"
-        " ('5','5','A2','2024',100,'10',5,0,0,0,1,1);"
-        "INSERT INTO \"@KX_ODPVN\" VALUES ('1','1','A1'), ('2','2','A3'), ('3','3','A2'), ('4','4','A3');"
-        "INSERT INTO \"@KX_OAMD\" VALUES ('1','1','A1',NULL), ('2','2','A2','Y');"
-        "INSERT INTO \"@KX_CCLSDPA\" VALUES ('1','1','C1');"
-        "INSERT INTO \"@KX_OFPR\" VALUES ('1','1','2024','20240101','20241231');");
-  }
-
-  hostdata_test::TempFolder folder_;
-  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  hostcompany_test::ScratchFolder folder_;
+  QELtvbsCOM::ICompanyPtr company_;
 };
+
+std::string IsoDate(int year, int month, int day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
+// The created company's posting periods of a year as "SELECT T1.*,T2.SubType,T2.PeriodNum"
+// gives them: AbsEntry counts from January of 2023, the year before the company year.
+Rows PeriodsOfYear(int year) {
+  Rows rows;
+  for (int month = 1; month <= 12; ++month) {
+    const std::string code = IsoDate(year, month, 1).substr(0, 7);
+    const std::string from = IsoDate(year, month, 1);
+    const std::string to = IsoDate(year, month, platform::DaysInMonth(year, month));
+    rows.push_back({std::to_string((year - 2023) * 12 + month), code, code, std::to_string(year),
+                    std::to_string(month), from, to, from, to, from, to, "N", "M", "12"});
+  }
+  return rows;
+}
 
 // Texts for server types 2, 3, 5 and any other type; `check` reads the effect of a write.
 struct PartCase {
@@ -274,12 +261,14 @@ struct PartCase {
 const int kServerTypes[4] = {2, 3, 5, QELtvbsCOM::kDefaultServerType};
 
 const PartCase kPartCases[] = {
+    // add-on object and shared helpers
     {"area posting to the ledger",
      {"SELECT U_DprArID FROM @KX_CDPA WHERE U_PostGL = 'Y'",
       "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'",
       "SELECT \"U_DprArID\" FROM @KX_CDPA WHERE \"U_PostGL\" = 'Y'",
       "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'"},
      nullptr, {{"100"}}},
+    // company-data clean-up
     {"has postings",
      {"SELECT A.* FROM @KX_ODOC A FETCH FIRST 1 ROWS ONLY ",
       "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ",
@@ -289,6 +278,7 @@ const PartCase kPartCases[] = {
      {"DELETE FROM @KX_CCLSD ", "DELETE FROM [@KX_CCLSDPA] ", "DELETE FROM @KX_CCLSDPA ",
       "DELETE FROM [@KX_CCLSDPA] "},
      "SELECT COUNT(*) FROM [@KX_CCLSDPA]", {{"0"}}},
+    // database check and upgrade chain
     {"default values of depreciation types",
      {"Update @KX_CDPT Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = 'EDB', U_RtPRTyp = 'EDB'",
       "Update [@KX_CDPT] Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = 'EDB', U_RtPRTyp = 'EDB'",
@@ -305,7 +295,8 @@ const PartCase kPartCases[] = {
       "UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL",
       "UPDATE OITM SET \"U_KX_LVAFrom\" = 0 WHERE \"U_KX_LVAFrom\" IS NULL",
       "UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL"},
-     "SELECT ItemCode, U_KX_LVAFrom FROM OITM ORDER BY ItemCode", {{"C1", "0"}, {"C2", "5"}}},
+     "SELECT ItemCode, U_KX_LVAFrom FROM OITM ORDER BY ItemCode",
+     {{"C1", "0"}, {"C2", "5"}, {"I0001", "0"}}},
     {"deactivation flag (type-5 text with brackets)",
      {"UPDATE @KX_OAMD SET U_ToBeDeact = 'N' WHERE U_ToBeDeact IS NULL",
       "UPDATE [@KX_OAMD] SET U_ToBeDeact = 'N' WHERE U_ToBeDeact IS NULL",
@@ -323,49 +314,83 @@ const PartCase kPartCases[] = {
       "UPDATE OITB SET ItmsGrpCod = 100 WHERE ItmsGrpNam = 'Diriz Izovor'",
       "UPDATE OITB SET \"ItmsGrpCod\" = 100 WHERE \"ItmsGrpNam\" = 'Diriz Izovor'",
       "UPDATE OITB SET ItmsGrpCod = 100 WHERE ItmsGrpNam = N'Diriz Izovor'"},
-     "SELECT ItmsGrpCod FROM OITB WHERE ItmsGrpCod = 100", {{"100"}}},
+     "SELECT ItmsGrpCod, ItmsGrpNam FROM OITB ORDER BY ItmsGrpCod",
+     {{"100", "Diriz Izovor"}, {"101", "Items"}}},
+    // host posting periods
     {"period by key",
-     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=3)",
-      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=3)",
-      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON T1.\"Category\" = T2.\"PeriodCat\" WHERE (T1.\"AbsEntry\"=3)",
-      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=3)"},
-     nullptr, {{"3", "2024-02", "Feb 2024", "2024", "2", "2024-02-01", "2024-02-29", "N", "M", "12"}}},
+     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=14)",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=14)",
+      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON T1.\"Category\" = T2.\"PeriodCat\" WHERE (T1.\"AbsEntry\"=14)",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=14)"},
+     nullptr, {PeriodsOfYear(2024)[1]}},
     {"fiscal year of a date (last day of a period)",
      {"SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= TIMESTAMP_ISO('2024-02-29')) AND (T1.T_RefDate >= TIMESTAMP_ISO('2024-02-29'))",
       "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20240229',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20240229',112))",
       "SELECT \"Category\" from OFPR WHERE (\"F_RefDate\" <= TIMESTAMP('2024-02-29 00:00:00')) AND (\"T_RefDate\" >= TIMESTAMP('2024-02-29 00:00:00'))",
       "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20240229',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20240229',112))"},
      nullptr, {{"2024"}}},
+    {"fiscal year of a date outside every period",
+     {"SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= TIMESTAMP_ISO('2026-01-01')) AND (T1.T_RefDate >= TIMESTAMP_ISO('2026-01-01'))",
+      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20260101',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20260101',112))",
+      "SELECT \"Category\" from OFPR WHERE (\"F_RefDate\" <= TIMESTAMP('2026-01-01 00:00:00')) AND (\"T_RefDate\" >= TIMESTAMP('2026-01-01 00:00:00'))",
+      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20260101',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20260101',112))"},
+     nullptr, {}},
     {"periods of a category",
-     {"SELECT T1.AbsEntry,T2.SubType FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
-      "SELECT T1.AbsEntry,T2.SubType FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
-      "SELECT T1.\"AbsEntry\",T2.\"SubType\" FROM OFPR T1 INNER JOIN OACP T2 ON T1.\"Category\" = T2.\"PeriodCat\" WHERE T1.\"Category\" = '2024' ORDER BY T1.\"F_RefDate\"",
-      "SELECT T1.AbsEntry,T2.SubType FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = N'2024' ORDER BY T1.F_RefDate"},
-     nullptr, {{"2", "M"}, {"3", "M"}, {"4", "M"}}},
-    {"VAT rate at a date",
-     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V1') AND (EffecDate<= TIMESTAMP_ISO('2024-01-01')) ORDER BY EffecDate DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V1') AND (EffecDate<=CONVERT(datetime,'20240101',112)) ORDER BY EffecDate DESC",
-      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V1') AND (\"EffecDate\"<= '2024-01-01 00:00:00') ORDER BY \"EffecDate\" DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V1') AND (EffecDate<=CONVERT(datetime,'20240101',112)) ORDER BY EffecDate DESC"},
-     nullptr, {{"V1", "19", "2024-01-01", "0"}, {"V1", "16", "2007-01-01", "0"}}},
+     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
+      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON T1.\"Category\" = T2.\"PeriodCat\" WHERE T1.\"Category\" = '2024' ORDER BY T1.\"F_RefDate\"",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = N'2024' ORDER BY T1.F_RefDate"},
+     nullptr, PeriodsOfYear(2024)},
+    // tax codes: the rate valid on a date, the day before and the day of a rate change
+    {"VAT rate the day before a change",
+     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<= TIMESTAMP_ISO('2024-06-30')) ORDER BY EffecDate DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240630',112)) ORDER BY EffecDate DESC",
+      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V2') AND (\"EffecDate\"<= '2024-06-30 00:00:00') ORDER BY \"EffecDate\" DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240630',112)) ORDER BY EffecDate DESC"},
+     nullptr, {{"V2", "17", "2023-01-01", "0"}}},
+    {"VAT rate on the day of a change",
+     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<= TIMESTAMP_ISO('2024-07-01')) ORDER BY EffecDate DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC",
+      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V2') AND (\"EffecDate\"<= '2024-07-01 00:00:00') ORDER BY \"EffecDate\" DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC"},
+     nullptr, {{"V2", "19", "2024-07-01", "0"}, {"V2", "17", "2023-01-01", "0"}}},
+    {"VAT rate with surcharge",
+     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<= TIMESTAMP_ISO('2024-07-01')) ORDER BY EffecDate DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC",
+      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'ZSI') AND (\"EffecDate\"<= '2024-07-01 00:00:00') ORDER BY \"EffecDate\" DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC"},
+     nullptr, {{"ZSI", "7.5", "2023-01-01", "0.5"}}},
+    // segmented account codes (two segments: number and location)
+    {"segment definitions",
+     {"SELECT * FROM OASG", "SELECT * FROM OASG", "SELECT * FROM OASG", "SELECT * FROM OASG"},
+     nullptr, {{"1", "Account", "4", "A"}, {"2", "Location", "2", "N"}}},
     {"segmented account code",
-     {"SELECT (segment_0||'-'||segment_1||'-'||segment_2) FROM OACT WHERE AcctCode = '_SYS00000001'",
-      "SELECT (segment_0 + '-' + segment_1 + '-' + segment_2) FROM OACT WHERE AcctCode = '_SYS00000001'",
-      "SELECT (segment_0 + '-' + segment_1 + '-' + segment_2) FROM OACT WHERE AcctCode = '_SYS00000001'",
-      "SELECT (segment_0 + '-' + segment_1 + '-' + segment_2) FROM OACT WHERE AcctCode = '_SYS00000001'"},
-     nullptr, {{"1000-01-001"}}},
+     {"SELECT (segment_0||'-'||segment_1) FROM OACT WHERE AcctCode = '0210'",
+      "SELECT (segment_0 + '-' + segment_1) FROM OACT WHERE AcctCode = '0210'",
+      "SELECT (segment_0 + '-' + segment_1) FROM OACT WHERE AcctCode = '0210'",
+      "SELECT (segment_0 + '-' + segment_1) FROM OACT WHERE AcctCode = '0210'"},
+     nullptr, {{"0210-01"}}},
+    // G/L account determination: choose-from lists of accounts and determinations
     {"segmented account list",
-     {"SELECT T0.segment_0||'-'||T0.segment_1||'-'||T0.segment_2 AS \"Account\" FROM OACT T0 WHERE T0.FormatCode LIKE '100001%'",
-      "SELECT T0.segment_0 + '-' + T0.segment_1 + '-' + T0.segment_2 AS 'Account' FROM OACT T0 WHERE T0.FormatCode LIKE '100001%'",
-      "SELECT T0.\"segment_0\" + '-' + T0.\"segment_1\" + '-' + T0.\"segment_2\" AS \"Account\" FROM OACT T0 WHERE T0.\"FormatCode\" LIKE '100001%'",
-      "SELECT T0.segment_0 + '-' + T0.segment_1 + '-' + T0.segment_2 AS 'Account' FROM OACT T0 WHERE T0.FormatCode LIKE N'100001%'"},
-     nullptr, {{"1000-01-001"}}},
+     {"SELECT T0.segment_0||'-'||T0.segment_1 AS \"Account\" FROM OACT T0 WHERE T0.Postable = 'Y' AND T0.FormatCode LIKE '02%'",
+      "SELECT T0.segment_0 + '-' + T0.segment_1 AS 'Account' FROM OACT T0 WHERE T0.Postable = 'Y' AND T0.FormatCode LIKE '02%'",
+      "SELECT T0.\"segment_0\" + '-' + T0.\"segment_1\" AS \"Account\" FROM OACT T0 WHERE T0.\"Postable\" = 'Y' AND T0.\"FormatCode\" LIKE '02%'",
+      "SELECT T0.segment_0 + '-' + T0.segment_1 AS 'Account' FROM OACT T0 WHERE T0.Postable = 'Y' AND T0.FormatCode LIKE N'02%'"},
+     nullptr, {{"0210-01"}, {"0215-01"}, {"0240-01"}}},
     {"postable accounts",
-     {"SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '_SYS%'",
-      "SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '_SYS%'",
-      "SELECT \"AcctCode\", \"AcctName\" FROM OACT WHERE  \"Postable\" = 'Y' AND \"AcctCode\" LIKE '_SYS%'",
-      "SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '_SYS%'"},
-     nullptr, {{"_SYS00000001", "Machines"}}},
+     {"SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '02%'",
+      "SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '02%'",
+      "SELECT \"AcctCode\", \"AcctName\" FROM OACT WHERE  \"Postable\" = 'Y' AND \"AcctCode\" LIKE '02%'",
+      "SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '02%'"},
+     nullptr,
+     {{"0210", "Maschinen"}, {"0215", "Unbebaute Grundstücke (SKR04)"}, {"0240", "Geschäftsbauten (SKR04)"}}},
+    {"account determinations of a search text",
+     {"SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM @KX_CDTN WHERE  U_AcctDetn = 2",
+      "SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM [@KX_CDTN] WHERE  U_AcctDetn = 2",
+      "SELECT \"U_AcctDetn\" AS \"Determination\", \"U_Desc\" AS \"Description\" FROM @KX_CDTN WHERE  U_AcctDetn = 2",
+      "SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM [@KX_CDTN] WHERE  U_AcctDetn = 2"},
+     nullptr, {{"2", "Machines SKR04"}}},
+    // fixed asset: postings, removal of an imported asset, default distribution rule
     {"asset documents posted to the ledger",
      {"SELECT @KX_ODOC.U_GLDocNum AS GLDOC FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC2.U_Account = 'A1' AND @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND (@KX_ODOC.U_GLDocNum <>'' AND @KX_ODOC.U_GLDocNum IS NOT NULL) ",
       "SELECT [@KX_ODOC].U_GLDocNum AS GLDOC FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC2].U_Account = 'A1' AND [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND ([@KX_ODOC].U_GLDocNum <>'' AND [@KX_ODOC].U_GLDocNum IS NOT NULL) ",
@@ -378,22 +403,31 @@ const PartCase kPartCases[] = {
       "SELECT @KX_ODRN2.\"U_GLDocNum\" AS GLDOC FROM @KX_ODRN2, @KX_ODRN3 WHERE @KX_ODRN3.\"U_AsstNum\" = 'A1' AND @KX_ODRN2.\"U_RunID\" = @KX_ODRN3.\"U_RunID\" AND @KX_ODRN2.\"U_AcctDetn\" = @KX_ODRN3.\"U_AcctDetn\" AND (@KX_ODRN2.\"U_GLDocNum\" <>'' AND @KX_ODRN2.\"U_GLDocNum\" IS NOT NULL) ",
       "SELECT [@KX_ODRN2].U_GLDocNum AS GLDOC FROM [@KX_ODRN2], [@KX_ODRN3] WHERE [@KX_ODRN3].U_AsstNum = 'A1' AND [@KX_ODRN2].U_RunID = [@KX_ODRN3].U_RunID AND [@KX_ODRN2].U_AcctDetn = [@KX_ODRN3].U_AcctDetn AND ([@KX_ODRN2].U_GLDocNum <>'' AND [@KX_ODRN2].U_GLDocNum IS NOT NULL) "},
      nullptr, {{"200"}}},
-    {"imported asset removed",
-     {"DELETE FROM @KX_ODPV WHERE U_AsstNum = 'A1' ", "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = 'A1' ",
+    {"imported asset removed (period values)",
+     {"DELETE FROM @KX_ODPV WHERE U_AsstNum = 'A1' ", "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' ",
       "DELETE FROM @KX_ODPV WHERE \"U_AsstNum\" = 'A1' ", "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' "},
      "SELECT U_AsstNum, COUNT(*) FROM [@KX_ODPV] GROUP BY U_AsstNum", {{"A2", "2"}}},
+    {"imported asset removed (planned values)",
+     {"DELETE FROM @KX_ODPVN WHERE U_AsstNum = 'A3' ", "DELETE FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3' ",
+      "DELETE FROM @KX_ODPVN WHERE \"U_AsstNum\" = 'A3' ", "DELETE FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3' "},
+     "SELECT Code, U_AsstNum FROM [@KX_ODPVN] ORDER BY Code", {{"1", "A1"}, {"3", "A2"}}},
     {"default distribution rule",
-     {"SELECT OverCode FROM OACT WHERE AcctCode='_SYS00000001'",
-      "SELECT OverCode FROM OACT WHERE AcctCode='_SYS00000001'",
-      "SELECT \"OverCode\" FROM OACT WHERE \"AcctCode\"='_SYS00000001'",
-      "SELECT OverCode FROM OACT WHERE AcctCode='_SYS00000001'"},
-     nullptr, {{"DR1"}}},
-    {"periods from the add-on year start (date against a subquery)",
-     {"select Code, Name from OFPR where F_RefDate <= '20240229' and F_RefDate >= (select U_DateFrom from @KX_OFPR where U_FisYear = '2024')",
-      "select Code, Name from OFPR where F_RefDate <= '20240229' and F_RefDate >= (select U_DateFrom from [@KX_OFPR] where U_FisYear = '2024')",
-      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" <= '2024-02-29' and \"F_RefDate\" >= (select \"U_DateFrom\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
-      "select Code, Name from OFPR where F_RefDate <= N'20240229' and F_RefDate >= (select U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')"},
-     nullptr, {{"2024-01", "Jan 2024"}, {"2024-02", "Feb 2024"}}},
+     {"SELECT OverCode FROM OACT WHERE AcctCode='4830'", "SELECT OverCode FROM OACT WHERE AcctCode='4830'",
+      "SELECT \"OverCode\" FROM OACT WHERE \"AcctCode\"='4830'", "SELECT OverCode FROM OACT WHERE AcctCode='4830'"},
+     nullptr, {{"ADMIN"}}},
+    // further statements of the add-on
+    {"from-period list (date against a subquery)",
+     {"select Code, Name from OFPR where F_RefDate <= TIMESTAMP_ISO('2024-02-01') and F_RefDate >= (select U_DateFrom from @KX_OFPR where U_FisYear = '2024')",
+      "select Code, Name from OFPR where F_RefDate <= N'20240201' and F_RefDate >= (select U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')",
+      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" <= '2024-02-01 00:00:00' and \"F_RefDate\" >= (select \"U_DateFrom\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
+      "select Code, Name from OFPR where F_RefDate <= N'20240201' and F_RefDate >= (select U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')"},
+     nullptr, {{"2024-01", "2024-01"}, {"2024-02", "2024-02"}}},
+    {"to-period list (date against a subquery)",
+     {"select Code, Name from OFPR where F_RefDate >= TIMESTAMP_ISO('2024-11-01') and T_RefDate <= (select U_DateTo from @KX_OFPR where U_FisYear = '2024')",
+      "select Code, Name from OFPR where F_RefDate >= N'20241101' and T_RefDate <= (select U_DateTo from [@KX_OFPR] where U_FisYear = N'2024')",
+      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" >= '2024-11-01 00:00:00' and \"T_RefDate\" <= (select \"U_DateTo\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
+      "select Code, Name from OFPR where F_RefDate >= N'20241101' and T_RefDate <= (select U_DateTo from [@KX_OFPR] where U_FisYear = N'2024')"},
+     nullptr, {{"2024-11", "2024-11"}, {"2024-12", "2024-12"}}},
     {"sums per asset up to a period (NUMC compared as a number)",
      {"SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM @KX_ODPV WHERE  U_FisYear = '2024' AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ",
       "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM [@KX_ODPV] WHERE  U_FisYear = '2024' AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ",
@@ -413,6 +447,7 @@ const PartCase kPartCases[] = {
       "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'A2' GROUP BY U_AsstNum"},
      nullptr, {{"A2"}, {"A3"}}},
 };
+
 
 TEST_F(PartStatements, EveryDialectGivesTheSameRows) {
   for (const PartCase& c : kPartCases) {
