@@ -21,7 +21,7 @@ foreach(line IN LISTS lines)
   else()
     message(FATAL_ERROR "${MANIFEST}: unknown resource kind ${kind}")
   endif()
-  file(READ ${path} hex HEX)
+  file(READ "${path}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
@@ -44,5 +44,10 @@ ${entries}};
 const platform::ResourceRegistrar kRegistrar(kResources, ${index});
 }  // namespace
 ")
-file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+# Rewritten only when the text changed, so that unchanged resources rebuild nothing.
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUTPUT}.tmp ${OUTPUT}
+                RESULT_VARIABLE copied)
+if(NOT copied EQUAL 0)
+  message(FATAL_ERROR "Cannot write ${OUTPUT}")
+endif()
 file(REMOVE ${OUTPUT}.tmp)

@@ -222,21 +222,29 @@ CNQCurrency CNQCurrency::operator-() const {
   return FromUnits(-units_);
 }
 
+// The builtins store the wrapped result even on overflow: compute into a local so that a
+// failed operation leaves the amount as it was.
 CNQCurrency& CNQCurrency::operator+=(const CNQCurrency& other) {
-  if (__builtin_add_overflow(units_, other.units_, &units_)) ThrowOverflow("addition");
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(units_, other.units_, &sum)) ThrowOverflow("addition");
+  units_ = sum;
   return *this;
 }
 
 CNQCurrency& CNQCurrency::operator-=(const CNQCurrency& other) {
-  if (__builtin_sub_overflow(units_, other.units_, &units_)) ThrowOverflow("subtraction");
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(units_, other.units_, &difference)) ThrowOverflow("subtraction");
+  units_ = difference;
   return *this;
 }
 
 CNQCurrency& CNQCurrency::operator*=(const CNQCurrency& other) {
   // A whole-number factor needs no rounding.
   if (other.units_ % kScale == 0) {
-    if (__builtin_mul_overflow(units_, other.units_ / kScale, &units_))
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(units_, other.units_ / kScale, &product))
       ThrowOverflow("multiplication");
+    units_ = product;
     return *this;
   }
   std::int64_t product = 0;

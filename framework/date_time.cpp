@@ -148,7 +148,7 @@ bool CNQDateTime::SetDate(std::string_view text) {
 
 bool CNQDateTime::SetDate(std::string_view text, const CNQDateFormat& format) {
   text = Trim(text);
-  if (text.empty() || SetDate(text)) return IsValid();
+  if (SetDate(text)) return true;  // also the empty text (null date)
   int numbers[3];
   int widths[3];
   if (!SplitThreeNumbers(text, format.separator, numbers, widths)) {

@@ -13,7 +13,10 @@ std::int32_t TextToLong(const std::string& text) {
   if (begin == std::string::npos) return 0;
   const char* first = text.data() + begin;
   const char* last = text.data() + end + 1;
-  if (*first == '+') ++first;
+  if (*first == '+') {
+    ++first;
+    if (first != last && *first == '-') return 0;  // one sign only
+  }
   std::int32_t value = 0;
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || ptr != last) return 0;

@@ -224,4 +224,28 @@ TEST(CurrencyTest, RefusesResultsOutOfRangeAndDivisionByZero) {
   EXPECT_EQ(ErrorOf([] { CNQCurrency(9e12) + CNQCurrency(2e11); }), S_OK);
 }
 
+TEST(CurrencyTest, AFailedCompoundOperationLeavesTheAmountAsItWas) {
+  const CNQCurrency big = Amount("5000000000000");
+  const CNQCurrency operands[] = {big, -big, Amount("3"), Amount("2.5"), Amount("0.1"), 0};
+  using Operation = void (*)(CNQCurrency&, const CNQCurrency&);
+  const Operation operations[] = {
+      [](CNQCurrency& a, const CNQCurrency& b) { a += b; },
+      [](CNQCurrency& a, const CNQCurrency& b) { a -= b; },
+      [](CNQCurrency& a, const CNQCurrency& b) { a *= b; },
+      [](CNQCurrency& a, const CNQCurrency& b) { a /= b; },
+  };
+  for (const CNQCurrency& start : {big, -big}) {
+    for (const Operation operation : operations) {
+      for (const CNQCurrency& operand : operands) {
+        CNQCurrency value = start;
+        try {
+          operation(value, operand);
+        } catch (const _com_error&) {
+          EXPECT_EQ(value, start) << start << " with " << operand;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

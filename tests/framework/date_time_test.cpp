@@ -257,6 +257,8 @@ TEST(DateTimeTest, ReadsText) {
   EXPECT_EQ(date, D(1950, 1, 1));
   EXPECT_TRUE(date.SetDate("20240305", german));  // the plain forms are read as well
   EXPECT_EQ(date, D(2024, 3, 5));
+  EXPECT_TRUE(date.SetDate(" ", german));  // a cleared field gives the null date
+  EXPECT_TRUE(date.IsNull());
   EXPECT_FALSE(date.SetDate("32.01.2024", german));
   EXPECT_FALSE(date.SetDate("1.2", german));
   EXPECT_FALSE(date.SetDate("1.2.3.4", german));

@@ -72,6 +72,22 @@ TEST(ResourceLoaderTest, ReadsLatin1AndGivesUtf8) {
   ASSERT_EQ(doc.get_xml(xml), S_OK);
   EXPECT_NE(xml.find("t=\"\xC3\x84nderung\""), std::string::npos) << xml;
   EXPECT_EQ(xml.find("ISO-8859-1"), std::string::npos);
+
+  // UTF-8 and UTF-16 with their byte-order marks give the same text.
+  const std::string ascii = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a t=\"*nderung\"/>";
+  std::string utf16le = "\xFF\xFE";
+  std::string utf16be = "\xFE\xFF";
+  for (char c : ascii) {
+    const char unit = c == '*' ? '\xC4' : c;  // U+00C4 in place of the star
+    utf16le += {unit, '\0'};
+    utf16be += {'\0', unit};
+  }
+  for (const std::string& source :
+       {std::string("\xEF\xBB\xBF<a t=\"\xC3\x84nderung\"/>"), utf16le, utf16be}) {
+    CNQXMLDocument other;
+    ASSERT_EQ(loader.LoadXML(0, source, other, kMap, 3), S_OK);
+    EXPECT_EQ(Attr(other, "/a/@t"), "\xC3\x84nderung");
+  }
 }
 
 TEST(ResourceLoaderTest, RefusesTextThatIsNoXml) {
