@@ -218,8 +218,13 @@ TyRowSet StatementCache::Query(const SqlText& text) {
     host::data::Statement& statement = Prepared(text);
     ResetOnExit reset(statement);
     TyRowSet rows;
+    // The columns are read after the first step: a statement prepared before a table changed
+    // is prepared again there, with the table's columns of now.
+    bool more = statement.Step();
     rows.columns = ColumnNames(statement);
-    while (statement.Step()) rows.rows.push_back(RowValues(statement, rows.columns.size()));
+    for (; more; more = statement.Step()) {
+      rows.rows.push_back(RowValues(statement, rows.columns.size()));
+    }
     return rows;
   } catch (const _com_error& error) {
     Rethrow(company_, error);
@@ -230,9 +235,10 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
   try {
     host::data::Statement& statement = Prepared(text);
     ResetOnExit reset(statement);
+    const bool found = statement.Step();  // before the columns, as in Query
     rows.columns = ColumnNames(statement);
     rows.rows.clear();
-    if (!statement.Step()) return false;
+    if (!found) return false;
     rows.rows.push_back(RowValues(statement, rows.columns.size()));
     return true;
   } catch (const _com_error& error) {

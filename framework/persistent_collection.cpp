@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "framework/persistence_sql.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
+#include "host/data/transactions.h"
 #include "platform/com_error.h"
 
 namespace Persistence {
@@ -38,6 +40,27 @@ const char* FieldOperator(int operation) {
                                   "Unknown link operation " + std::to_string(operation));
   }
   return op;
+}
+
+[[noreturn]] void ThrowTransactionFailure(const _com_error& error) {
+  throw CNQPersistenceException(
+      NQ_E_PERSISTENCE, error.Description().empty() ? error.ErrorMessage() : error.Description());
+}
+
+void StartWriteLevel(QELtvbsCOM::ICompany& company, std::optional<host::data::WriteScope>& level) {
+  try {
+    level.emplace(company);
+  } catch (const _com_error& error) {
+    ThrowTransactionFailure(error);
+  }
+}
+
+void CommitWriteLevel(host::data::WriteScope& level) {
+  try {
+    level.Commit();
+  } catch (const _com_error& error) {
+    ThrowTransactionFailure(error);
+  }
 }
 
 }  // namespace
@@ -232,9 +255,14 @@ SqlText CNQPersistentCollection::LoadQuery() const { return Select(Purpose::kRow
 
 CNQPersistentCollection::TyDataStamp CNQPersistentCollection::DataStamp() {
   SqlText pragma;
-  pragma << "PRAGMA data_version";
-  const std::int64_t version = Statements().QueryValue(pragma).ToLong();
-  return {sqlite3_total_changes64(company_->Connection()), version, detail::RollbackGeneration()};
+  pragma << "SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version";
+  TyRowSet versions;
+  Statements().QueryFirst(pragma, versions);
+  const auto version = [&](std::size_t column) -> std::int64_t {
+    return versions.rows.empty() ? 0 : versions.rows[0].at(column).ToLong();
+  };
+  return {sqlite3_total_changes64(company_->Connection()), version(0), version(1),
+          detail::RollbackGeneration()};
 }
 
 std::shared_ptr<const TyRowSet> CNQPersistentCollection::ReadRows(const TyDataStamp& /*stamp*/) {
@@ -366,13 +394,16 @@ _variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,
 
 // ---- writes ----
 
+// The next Code is read and used under the write lock, which every transaction of the
+// company takes at its start: outside a transaction the two get a level of their own, so two
+// processes adding rows at once never draw the same Code.
 void CNQPersistentCollection::InsertRow(TyFieldValues values) {
-  if (user_table_) {
-    if (!HasText(values, "Code")) {
-      values["Code"] = _variant_t(detail::NextUserTableCode(Statements(), table_));
-    }
-    if (!HasText(values, "Name")) values["Name"] = values["Code"];
+  std::optional<host::data::WriteScope> lock;
+  if (user_table_ && !HasText(values, "Code")) {
+    if (!company_->InTransaction()) StartWriteLevel(*company_, lock);
+    values["Code"] = _variant_t(detail::NextUserTableCode(Statements(), table_));
   }
+  if (user_table_ && !HasText(values, "Name")) values["Name"] = values["Code"];
   SqlText insert;
   SqlText placeholders;
   insert << "INSERT INTO " << Quote(table_) << " (";
@@ -392,6 +423,7 @@ void CNQPersistentCollection::InsertRow(TyFieldValues values) {
   }
   insert << ") VALUES (" << placeholders.sql << ")";
   Statements().Execute(insert);
+  if (lock) CommitWriteLevel(*lock);
 }
 
 HRESULT CNQPersistentCollection::Add(const CNQValueContainer& container) {
@@ -422,7 +454,7 @@ HRESULT CNQPersistentCollection::Update(const TyFieldValues& key,
   }
   if (!any) update << "\"rowid\" = \"rowid\"";
   update << " WHERE ";
-  detail::AppendFieldComparisons(update, key, {}, std::string());
+  detail::AppendFieldComparisons(update, key, {}, Quote(table_));
   if (Statements().Execute(update) == 0) {
     throw CNQPersistenceException(NQ_E_RECORDNOTFOUND,
                                   "Update of " + table_ + " failed: no row with the key");
@@ -437,7 +469,7 @@ HRESULT CNQPersistentCollection::Remove(const TyFieldValues& key) {
   }
   SqlText remove;
   remove << "DELETE FROM " << Quote(table_) << " WHERE ";
-  detail::AppendFieldComparisons(remove, key, {}, std::string());
+  detail::AppendFieldComparisons(remove, key, {}, Quote(table_));
   if (Statements().Execute(remove) == 0) {
     throw CNQPersistenceException(NQ_E_RECORDNOTFOUND,
                                   "Remove from " + table_ + " failed: no row with the key");
@@ -453,7 +485,7 @@ long CNQPersistentCollection::RemoveRange(const TyFieldValues& fields, const TyO
   }
   SqlText remove;
   remove << "DELETE FROM " << Quote(table_) << " WHERE ";
-  detail::AppendFieldComparisons(remove, fields, ops, std::string());
+  detail::AppendFieldComparisons(remove, fields, ops, Quote(table_));
   return Statements().Execute(remove);
 }
 

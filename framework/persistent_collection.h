@@ -18,8 +18,8 @@
 // - SetMaxRecordCount(n > 0) reads at most n rows.
 //
 // Rows and navigation: the rows read are a snapshot that navigation walks. First and Last
-// re-read it when the database changed since it was read (any write on this connection or a
-// commit of another one) or when Refresh asked for it; Next and Previous keep walking the
+// re-read it when the database changed since it was read (any write on this connection, a
+// commit of another one or a changed table definition) or when Refresh asked for it; Next and Previous keep walking the
 // snapshot. Moves fill the container through MapToContainer and return S_OK; a move past
 // either end returns S_FALSE (1) and leaves the container as it was. Eof is true past the last
 // row, Bof before the first; both are true for an empty collection.
@@ -32,8 +32,9 @@
 // - Add inserts the container's map (fields "<alias>.<field>" of joined tables are skipped).
 //   A user table's row gets a Code when the map has none, an empty one or blanks: the next
 //   number in the table, 8 digits zero-padded ("00000000" first), so Codes sort as text in
-//   creation order; Name is the Code unless the map gives one. A unique key that exists
-//   throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
+//   creation order; it is drawn under the write lock (in a level of its own outside a
+//   transaction), so two processes never draw the same. Name is the Code unless given. A
+//   unique key that exists throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
 // - Update(key, container) writes every field of the map (not a blank Code or Name) into the
 //   row of the key; Remove(key) deletes it. A key that matches no row throws
 //   NQ_E_RECORDNOTFOUND.
@@ -44,7 +45,8 @@
 // Field lookup (GetValue): the exact name, else the name in upper case, else VT_I4 0.
 //
 // Statements are prepared once per collection object and SQL text, and run again with new
-// bound values; names are quoted identifiers and values are never spliced into SQL text.
+// bound values; names are quoted identifiers qualified by their table (a field the table lacks
+// fails the statement) and values are never spliced into SQL text.
 #pragma once
 
 #include <chrono>
@@ -70,10 +72,12 @@ struct TyRowSet;
 struct SqlText;
 class StatementCache;
 // The state of the database a connection sees: rows changed on it, commits of other
-// connections (data_version) and the framework's rollbacks.
+// connections (data_version), changes of table definitions (schema_version) and the
+// framework's rollbacks.
 struct TyDataStamp {
   std::int64_t changes = 0;
   std::int64_t data_version = 0;
+  std::int64_t schema_version = 0;
   std::uint64_t rollbacks = 0;
   friend bool operator==(const TyDataStamp&, const TyDataStamp&) = default;
 };

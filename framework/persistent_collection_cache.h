@@ -9,9 +9,10 @@
 // through any collection; writes go straight to the table (persistent_collection.h).
 //
 // The record cache (CDBRecordCache) never hands out rows that differ from the database: an
-// entry carries the state of the database it was read at (rows changed on the connection and
-// commits of other connections) and is used only while that state is unchanged and, with
-// SetMaxCacheTimeSpan, while it is younger than the span. Rows read inside an open transaction
+// entry carries the state of the database it was read at (rows changed on the connection,
+// commits of other connections, table definitions and the framework's rollbacks) and is used
+// only while that state is unchanged and, with SetMaxCacheTimeSpan, while it is younger than
+// the span. Rows read inside an open transaction
 // are not shared (a rollback would take them back), only kept by the object that read them.
 // ClearAllCaches empties the cache (end of long jobs, to free memory); FlushAllCaches does the
 // same, since every write is already in the database and nothing waits to be written.

@@ -168,6 +168,10 @@ std::shared_ptr<CNQTransaction> CNQTransactionManager::Start(
   company->StartTransaction();
   auto level = std::make_shared<TransactionLevel>();
   level->depth = company->TransactionDepth();
+  // Levels nest: one of ours at this depth or deeper was ended behind its back.
+  while (!levels.stack.empty() && levels.stack.back()->depth >= level->depth) {
+    Forget(levels, levels.stack.back());
+  }
   levels.stack.push_back(level);
   return std::make_shared<CNQTransaction>(CNQTransaction::StartToken{}, company, level);
 }

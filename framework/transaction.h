@@ -10,8 +10,9 @@
 // by them) first rolls those back: work nobody committed is never made permanent. Their
 // owners then find them ended: Commit fails with NQ_E_TRANSACTION_ENDED, Rollback does
 // nothing (S_FALSE). A commit the database refuses rolls the level back and returns the
-// error, so a failed commit leaves nothing half-done. A transaction object that is destroyed
-// while open rolls its level back.
+// error, so a failed commit leaves nothing half-done. A level the company ended without us
+// (a direct EndTransaction) is ended for its owner too, also when a new level has been started
+// at its depth since. A transaction object that is destroyed while open rolls its level back.
 #pragma once
 
 #include <cstdint>

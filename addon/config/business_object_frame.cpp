@@ -56,7 +56,13 @@ HRESULT KXWriteInTransaction(Persistence::CNQBusinessObject& object, const CLogS
                              const std::function<HRESULT()>& steps) {
   HRESULT result = object.TransactionStart();
   if (FAILED(result)) return result;
-  const HRESULT thrown = KXCatchDataErrors(scope, [&] { result = steps(); });
+  HRESULT thrown = S_OK;
+  try {
+    thrown = KXCatchDataErrors(scope, [&] { result = steps(); });
+  } catch (...) {
+    object.TransactionRollBack();  // no level may outlive the write that opened it
+    throw;
+  }
   if (FAILED(thrown)) result = thrown;
   if (FAILED(result)) {
     object.TransactionRollBack();

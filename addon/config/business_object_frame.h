@@ -6,8 +6,9 @@
 // the write's). A host error (_com_error) or a persistence error (CNQPersistenceException)
 // thrown by a step never leaves the write: its code becomes the result, it is logged in the
 // caller's scope ("COM error: %d/%s", "PersistenceException: %d/%s") and the level is rolled
-// back. A start that fails opens nothing, so it is returned without a rollback (a rollback
-// would end a level the object opened before). Nothing of a failed write stays stored.
+// back. Any other exception rolls the level back and goes on to the caller. A start that
+// fails opens nothing, so it is returned without a rollback (a rollback would end a level the
+// object opened before). Nothing of a failed write stays stored.
 #pragma once
 
 #include <functional>

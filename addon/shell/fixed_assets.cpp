@@ -1,5 +1,6 @@
 #include "addon/shell/fixed_assets.h"
 
+#include <exception>
 #include <utility>
 
 #include "addon/config/business_object_frame.h"
@@ -17,10 +18,16 @@ std::string CKXFixedAssets::GetNextNumberFromRange(
   CLogBase<CReturnValue<void>> scope("CKXFixedAssets::GetNextNumberFromRange", -1, false);
   std::string number;
   // A range object that cannot be made (its constructor throws) draws nothing.
-  const HRESULT thrown = KXCatchDataErrors(scope, [&] {
-    CKXNumberRanges ranges(company, rangeType);
-    if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
-  });
+  HRESULT thrown = S_OK;
+  try {
+    thrown = KXCatchDataErrors(scope, [&] {
+      CKXNumberRanges ranges(company, rangeType);
+      if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
+    });
+  } catch (const std::exception& error) {
+    scope.LogError("%s", error.what());
+    thrown = E_FAIL;
+  }
   if (FAILED(thrown)) number.clear();
   if (number.empty()) {
     scope.LogError("Failed to get next number from the range ID = %d, range type = %d", rangeId,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/config/business_object_frame.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
@@ -242,6 +243,28 @@ TEST_F(NumberRangesTest, FailedWritesReturnTheErrorAndStoreNothing) {
   EXPECT_EQ(ranges.Update(), Persistence::NQ_E_RECORDNOTFOUND);
   EXPECT_EQ(Scalar("SELECT count(*) FROM \"@KX_CNUM\""), "6");
   EXPECT_FALSE(company_->InTransaction());
+}
+
+// A step that throws anything else than a data error rolls its level back on the way out:
+// otherwise the object's next write would commit only into that level and vanish with it.
+TEST_F(NumberRangesTest, AWriteStepThatThrowsLeavesNoLevelOpen) {
+  {
+    CKXNumberRanges ranges(company_, kxRangeMasterData);
+    CLogBase<CReturnValue<void>> scope("test", 0, false);
+    EXPECT_THROW(KXWriteInTransaction(ranges, scope,
+                                      []() -> HRESULT { throw std::runtime_error("unexpected"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(ranges.IsInTransaction());
+    EXPECT_FALSE(company_->InTransaction());
+    CKXNumberRangesCntr range;
+    range.SetID(60);
+    range.SetFirst(1);
+    range.SetLast(9);
+    range.SetNext(1);
+    ranges.SetData(range);
+    ASSERT_EQ(ranges.Add(), S_OK) << Log();
+  }
+  EXPECT_EQ(StoredRange(1, 60), "1/N/");
 }
 
 TEST_F(NumberRangesTest, AddAndUpdateStoreEveryMember) {

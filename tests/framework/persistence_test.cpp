@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -117,6 +119,56 @@ TEST_F(PersistenceTest, CodesAreZeroPaddedNumbersInCreationOrder) {
   EXPECT_EQ(Scalar("SELECT group_concat(Code || '=' || Name || ':' || U_ID, ' ') FROM "
                    "(SELECT * FROM \"@TST_ITEM\" WHERE U_Key = 1 ORDER BY Code)"),
             "00000000=00000000:5 00000001=00000001:3 00000002=00000002:9");
+}
+
+// Two processes adding rows to one table at the same time, inside transactions of their own
+// and without one, each get a Code nobody else has and every row is stored.
+TEST_F(PersistenceTest, TwoProcessesAddingRowsGetDistinctCodes) {
+  constexpr int kRows = 150;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go;
+      (void)::read(start[0], &go, 1);  // returns when the parent closes its end
+      int failures = 0;
+      try {
+        const ICompanyPtr company = QELtvbsCOM::ICompany::Open(path_, "manager");
+        CTstItems items(company, child + 1);
+        for (int id = 0; id < kRows; ++id) {
+          items.Cntr().Clear();
+          items.Cntr().Key = child + 1;
+          items.Cntr().ID = id;
+          try {
+            if (id % 2 == 0) {
+              failures += items.Add() != S_OK;
+            } else {
+              items.PCol().Add(items.Cntr());  // no transaction around it
+            }
+          } catch (const CNQPersistenceException&) {
+            ++failures;
+          }
+        }
+      } catch (...) {
+        failures = 1000;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(Scalar("SELECT count(*) || '/' || count(DISTINCT Code) FROM \"@TST_ITEM\""),
+            std::to_string(2 * kRows) + "/" + std::to_string(2 * kRows));
 }
 
 TEST_F(PersistenceTest, GotoOfMissingKeyFailsAndLeavesAClearedContainer) {
@@ -402,6 +454,23 @@ TEST_F(PersistenceTest, UpdateRemoveAndRemoveRange) {
   EXPECT_THROW(items.PCol().RemoveRange({}), CNQPersistenceException);
 }
 
+// A field the table does not have is an error, never a text compared with the value (which
+// would make "'U_Yaer' > 2020" true for every row and delete them all).
+TEST_F(PersistenceTest, WritesNamingAFieldTheTableLacksFailAndChangeNothing) {
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  CTstItems items(company_, 1);
+  const TyFieldValues typo = {{"U_Yaer", _variant_t(2020)}};
+  EXPECT_THROW(items.PCol().RemoveRange(typo, {nqCondGreater}), CNQPersistenceException);
+  EXPECT_THROW(items.PCol().RemoveRange({{"U_Yaer", _variant_t("")}}, {nqCondNotEqual}),
+               CNQPersistenceException);
+  EXPECT_THROW(items.PCol().Remove({{"U_Yaer", _variant_t("U_Yaer")}}), CNQPersistenceException);
+  ASSERT_EQ(items.Goto(1), S_OK);
+  EXPECT_THROW(items.PCol().Update({{"U_Yaer", _variant_t("U_Yaer")}}, items.Cntr()),
+               CNQPersistenceException);
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID) FROM \"@TST_ITEM\""), "1,2");
+}
+
 TEST_F(PersistenceTest, SnapshotIsReadAgainAtFirstAfterChangesAndCacheIsShared) {
   AddItem(1, 1, "one");
   CTstItems reader(company_, 1);
@@ -416,6 +485,43 @@ TEST_F(PersistenceTest, SnapshotIsReadAgainAtFirstAfterChangesAndCacheIsShared) 
   CDBRecordCache::ClearAllCaches(true, false);
   EXPECT_EQ(CDBRecordCache::GetEntryCount(), 0u);
   EXPECT_EQ(WalkIds(second), (std::vector<int>{1, 2}));
+}
+
+// Commits of another connection (another process) make the rows and the cache entry old: the
+// next First reads them again, outside and inside a transaction.
+TEST_F(PersistenceTest, CommitsOfAnotherConnectionAreSeenAtTheNextFirst) {
+  AddItem(1, 1, "one");
+  const ICompanyPtr other = QELtvbsCOM::ICompany::Open(path_, "manager");
+  CTstItems reader(company_, 1);
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1}));
+  {
+    CTstItems writer(other, 1);
+    EXPECT_EQ(WalkIds(writer), (std::vector<int>{1}));  // its own entry, not this one's
+    writer.Cntr().ID = 2;
+    ASSERT_EQ(writer.Add(), S_OK);
+  }
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 2}));
+  CTstItems fresh(company_, 1);
+  EXPECT_EQ(WalkIds(fresh), (std::vector<int>{1, 2}));
+
+  {
+    CTstItems writer(other, 1);
+    writer.Cntr().ID = 3;
+    ASSERT_EQ(writer.Add(), S_OK);
+  }
+  const auto transaction = CNQTransactionManager::Start(company_);
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(transaction->Commit(), S_OK);
+}
+
+// A change of the table's definition (a field added by an upgrade) makes the rows old too.
+TEST_F(PersistenceTest, RowsAreReadAgainAfterTheTableChanged) {
+  AddItem(1, 1, "one");
+  CMapPCol collection(company_);
+  collection.Load({"U_ID"}, nullptr);
+  EXPECT_EQ(collection.Column("U_New"), (std::vector<std::string>{"0"}));  // no such field
+  company_->Execute("ALTER TABLE \"@TST_ITEM\" ADD COLUMN U_New TEXT DEFAULT 'new'");
+  EXPECT_EQ(collection.Column("U_New"), (std::vector<std::string>{"new"}));
 }
 
 TEST_F(PersistenceTest, RowsReadInsideARolledBackTransactionAreNotServedAfterIt) {

@@ -133,6 +133,24 @@ TEST_F(TransactionTest, ALevelEndedBehindItsBackCannotBeCommitted) {
   EXPECT_EQ(Stored(), "|kept");
 }
 
+// A level ended behind its back, and a new one started at its depth: the old object does not
+// take the new level for its own (it would commit the new owner's work and report its own,
+// undone work as committed).
+TEST_F(TransactionTest, ALevelEndedBehindItsBackIsNotTakenForTheNextOneAtItsDepth) {
+  auto lost = CNQTransactionManager::Start(company_);
+  HostWrite("lost");
+  company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  auto next = CNQTransactionManager::Start(company_);
+  HostWrite("next");
+  EXPECT_FALSE(lost->IsOpen());
+  EXPECT_EQ(lost->Commit(), NQ_E_TRANSACTION_ENDED);
+  EXPECT_EQ(lost->Rollback(), S_FALSE);
+  EXPECT_TRUE(next->IsOpen());
+  EXPECT_TRUE(company_->InTransaction());
+  EXPECT_EQ(next->Commit(), S_OK);
+  EXPECT_EQ(Stored(), "|next");
+}
+
 TEST_F(TransactionTest, StartWithoutCompanyThrows) {
   EXPECT_THROW(CNQTransactionManager::Start(nullptr), _com_error);
 }
