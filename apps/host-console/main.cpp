@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     source = argv[1];
     script.open(source);
-    if (!script) {
+    script.peek();  // a folder opens but cannot be read
+    if (!script || script.bad()) {
       std::cerr << "host-console: cannot read " << source << "\n";
       return 2;
     }

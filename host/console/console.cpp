@@ -6,6 +6,7 @@
 
 #include "host/console/form_renderer.h"
 #include "host/console/form_snapshot.h"
+#include "host/console/text_layout.h"
 #include "host/ui/application.h"
 #include "host/ui/form.h"
 #include "host/ui/front_end.h"
@@ -103,8 +104,10 @@ std::vector<std::string> Console::RenderedForm(const std::string& form_uid, bool
   if (!form) throw CommandError("no form " + Quoted(form_uid));
   std::vector<std::string> lines =
       RenderForm(SnapshotForm(*form, form == active), {width_, all_items});
-  lines.push_back(RenderStatus(SnapshotStatus(app_)));
-  if (auto progress = SnapshotProgress(app_)) lines.push_back(RenderProgress(*progress));
+  lines.push_back(Truncate(RenderStatus(SnapshotStatus(app_)), width_));
+  if (auto progress = SnapshotProgress(app_)) {
+    lines.push_back(Truncate(RenderProgress(*progress), width_));
+  }
   return lines;
 }
 

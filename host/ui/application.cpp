@@ -135,9 +135,14 @@ void IApplication::RaiseApplicationLoad() { rules_->SendAppEvent(aet_Application
 void IApplication::Shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
-  while (forms_->Count() > 0) {
-    auto form = forms_->ItemAt(forms_->Count() - 1);
-    rules_->CloseForm(*form, false);
+  // The newest first; a form whose close is under way (the shutdown came from its close
+  // events) finishes that close itself.
+  while (true) {
+    IFormPtr next;
+    for (int i = forms_->Count() - 1; !next && i >= 0; --i)
+      if (!forms_->ItemAt(i)->IsClosing()) next = forms_->ItemAt(i);
+    if (!next) break;
+    rules_->CloseForm(*next, false);
   }
   rules_->SendAppEvent(aet_ShutDown);
 }

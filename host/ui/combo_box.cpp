@@ -27,29 +27,25 @@ void IValidValues::Add(const std::string& value, const std::string& description)
   values_.push_back(std::make_shared<IValidValue>(IValidValue{value, description}));
 }
 
-namespace {
-
-int FindIndex(const IValidValues& values, const std::string& key, BoSearchKey search_key) {
+int IValidValues::IndexOfKey(const std::string& key, BoSearchKey search_key) const {
   switch (search_key) {
     case psk_Index: {
       int index = TextToLong(key);
       bool numeric = !key.empty() && key.find_first_not_of(" 0123456789") == std::string::npos;
-      return numeric && index >= 0 && index < values.Count() ? index : -1;
+      return numeric && index >= 0 && index < Count() ? index : -1;
     }
     case psk_ByDescription:
-      for (int i = 0; i < values.Count(); ++i)
-        if (values.Item(i)->Description == key) return i;
+      for (int i = 0; i < Count(); ++i)
+        if (values_[static_cast<std::size_t>(i)]->Description == key) return i;
       return -1;
     case psk_ByValue:
     default:
-      return values.IndexOf(key);
+      return IndexOf(key);
   }
 }
 
-}  // namespace
-
 void IValidValues::Remove(const std::string& key, BoSearchKey search_key) {
-  int index = FindIndex(*this, key, search_key);
+  int index = IndexOfKey(key, search_key);
   if (index < 0) throw _com_error(E_INVALIDARG, "Valid value not found: " + key);
   RemoveAt(index);
 }
@@ -63,7 +59,7 @@ void IValidValues::RemoveAt(int index) {
 IValidValuePtr IComboBox::Selected() const { return valid_values_.Find(ReadValue()); }
 
 void IComboBox::Select(const std::string& key, BoSearchKey search_key) {
-  int index = FindIndex(valid_values_, key, search_key);
+  int index = valid_values_.IndexOfKey(key, search_key);
   if (index < 0) throw _com_error(E_INVALIDARG, "Combo box " + UniqueID() + ": no entry " + key);
   SetValue(valid_values_.Item(index)->Value);
 }

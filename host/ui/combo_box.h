@@ -27,6 +27,8 @@ class IValidValues {
   // By value; null when absent.
   IValidValuePtr Find(const std::string& value) const;
   int IndexOf(const std::string& value) const;  // -1 when absent
+  // By 0-based index (key is its decimal text), by value or by description; -1 when absent.
+  int IndexOfKey(const std::string& key, BoSearchKey search_key) const;
   // Adds an entry; throws when the value exists already.
   void Add(const std::string& value, const std::string& description);
   // Removes by 0-based index (psk_Index, key is its decimal text), by value or by

@@ -142,7 +142,8 @@ bool EventRules::SendItemEvent(IForm& form, BoEventTypes type, bool before, cons
   IItemEvent event(std::move(data));
   bool bubble = true;
   Guard([&] { listener->OnItemEvent(event.FormUID(), event, bubble); });
-  return !before || bubble;
+  // A handler that closed the form stops the action as a cleared flag does.
+  return form.IsOpen() && (!before || bubble);
 }
 
 bool EventRules::SendMenuEvent(const std::string& menu_uid, bool before, bool inner) {
@@ -160,7 +161,7 @@ bool EventRules::SendFormDataEvent(IForm& form, BoEventTypes type, bool before, 
   IFormDataEvent event(type, before, form.UniqueID(), form.TypeEx(), success);
   bool bubble = true;
   Guard([&] { listener->OnFormDataEvent(event, bubble); });
-  return !before || bubble;
+  return form.IsOpen() && (!before || bubble);
 }
 
 void EventRules::SendAppEvent(BoAppEventTypes type) {
@@ -472,6 +473,7 @@ bool EventRules::OpenForm(const std::shared_ptr<IForm>& form) {
 bool EventRules::CloseForm(IForm& form, bool cancellable) {
   auto keep = form.shared_from_this();
   if (!form.IsOpen()) return false;
+  if (form.IsClosing()) return true;  // closed again from its close events: once is enough
   std::vector<std::shared_ptr<IForm>> children;
   for (const auto& other : app_.Forms().All())
     if (other->ModalOwner() == form.UniqueID()) children.push_back(other);
@@ -479,6 +481,7 @@ bool EventRules::CloseForm(IForm& form, bool cancellable) {
   bool go_on = SendItemEvent(form, et_FORM_CLOSE, true, Place{});
   if (!form.IsOpen()) return true;
   if (!go_on && cancellable) return false;
+  form.MarkClosing();
   SendItemEvent(form, et_FORM_CLOSE, false, Place{});
   SendItemEvent(form, et_FORM_UNLOAD, false, Place{}, 0, true);
   if (!form.IsOpen()) return true;

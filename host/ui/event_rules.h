@@ -51,7 +51,8 @@ class EventRules {
   bool FormKeyDown(IForm& form, int character);
 
   // --- delivery ---------------------------------------------------------------------------
-  // Sends one item or form event; returns the bubble flag (true when no listener).
+  // Sends one item or form event; false when the form is closed or a before event's bubble
+  // flag was cleared (true when no listener).
   bool SendItemEvent(IForm& form, BoEventTypes type, bool before, const Place& place,
                      int character = 0, bool inner = false, bool action_success = true);
   bool SendMenuEvent(const std::string& menu_uid, bool before, bool inner);

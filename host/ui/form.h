@@ -102,6 +102,9 @@ class IForm : public std::enable_shared_from_this<IForm> {
   // Engine internals used by the event rules.
   void SetFocusState(std::string item, std::string col, int row);
   void MarkClosed() { open_ = false; }
+  // The close can no longer be stopped; its after events are under way.
+  void MarkClosing() { closing_ = true; }
+  bool IsClosing() const { return closing_; }
   void NotifyChanged() const;
   void Init();  // creates the collections that need a pointer to this form
 
@@ -120,6 +123,7 @@ class IForm : public std::enable_shared_from_this<IForm> {
   int color_;
   int frozen_ = 0;
   bool open_ = true;
+  bool closing_ = false;
   std::map<std::string, bool> menu_states_;
   IItems items_{std::weak_ptr<IForm>()};
   IDataSources data_sources_;

@@ -318,32 +318,21 @@ void ReadMenuActions(const Node& menus, const std::string& father, std::vector<M
   }
 }
 
-// Checks the steps against the menus as they would be, without changing them.
-void CheckMenuSteps(const IMenus& menus, const std::vector<MenuStep>& steps) {
-  std::set<std::string> popups, entries, removed;
-  auto exists = [&](const std::string& uid) {
-    if (popups.count(uid) || entries.count(uid)) return true;
-    return !removed.count(uid) && menus.Exists(uid);
-  };
-  auto is_popup = [&](const std::string& uid) {
-    if (popups.count(uid)) return true;
-    if (entries.count(uid)) return false;
-    return menus.Exists(uid) && menus.Item(uid)->Type() == mt_POPUP;
-  };
+void ApplyMenuSteps(IMenus& menus, const std::vector<MenuStep>& steps) {
   for (const MenuStep& step : steps) {
-    const std::string& uid = step.params.uid;
-    if (!step.add) {
-      if (!exists(uid)) Fault("menu to remove does not exist: " + uid);
-      popups.erase(uid);
-      entries.erase(uid);
-      removed.insert(uid);
-      continue;
-    }
-    if (step.params.type < mt_SEPERATOR || step.params.type > mt_POPUP) Fault("invalid menu type: " + uid);
-    if (!step.father.empty() && (!exists(step.father) || !is_popup(step.father)))
-      Fault("menu father is no pop-up: " + step.father);
-    (step.params.type == mt_POPUP ? popups : entries).insert(uid);
-    removed.erase(uid);
+    if (step.add) menus.Add(step.father, step.params);
+    else menus.RemoveEx(step.params.uid);
+  }
+}
+
+// Runs the steps on a copy of the menus first, so that a fault shows before anything changes.
+void CheckMenuSteps(const IMenus& menus, const std::vector<MenuStep>& steps) {
+  if (steps.empty()) return;
+  IMenus trial = menus.DeepCopy();
+  try {
+    ApplyMenuSteps(trial, steps);
+  } catch (const _com_error& error) {
+    Fault(error.Description());
   }
 }
 
@@ -407,10 +396,7 @@ std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::
   CheckMenuSteps(app.Menus(), menu_steps);
   PrepareFormSteps(app, form_steps);
 
-  for (const MenuStep& step : menu_steps) {
-    if (step.add) app.Menus().Add(step.father, step.params);
-    else app.Menus().RemoveEx(step.params.uid);
-  }
+  ApplyMenuSteps(app.Menus(), menu_steps);
   if (!menu_steps.empty()) app.Notify({UiChangeKind::MenusChanged, "", ""});
 
   std::vector<std::shared_ptr<IForm>> result;

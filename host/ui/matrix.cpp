@@ -35,17 +35,10 @@ IValidValuePtr ICell::Selected() const { return column_->ValidValues().Find(Valu
 
 void ICell::Select(const std::string& key, BoSearchKey search_key) {
   const IValidValues& values = column_->ValidValues();
-  for (int i = 0; i < values.Count(); ++i) {
-    auto entry = values.Item(i);
-    bool match = search_key == psk_Index        ? RowText(i) == key
-                 : search_key == psk_ByDescription ? entry->Description == key
-                                                   : entry->Value == key;
-    if (match) {
-      SetValue(entry->Value);
-      return;
-    }
-  }
-  throw _com_error(E_INVALIDARG, "Column " + column_->UniqueID() + ": no entry " + key);
+  int index = values.IndexOfKey(key, search_key);
+  if (index < 0)
+    throw _com_error(E_INVALIDARG, "Column " + column_->UniqueID() + ": no entry " + key);
+  SetValue(values.Item(index)->Value);
 }
 
 bool ICell::Checked() const { return Value() == column_->ValOn(); }
@@ -174,6 +167,7 @@ void IMatrix::AddRow(int count, int position) {
                    static_cast<std::size_t>(count), false);
   row_count_ += count;
   if (changed_row_ >= position) changed_row_ += count;
+  MoveCursorWithRows(position, count);
   NotifyChanged();
 }
 
@@ -185,7 +179,14 @@ void IMatrix::DeleteRow(int row) {
   --row_count_;
   if (changed_row_ == row) SetChangedCell(0, "");
   else if (changed_row_ > row) --changed_row_;
+  MoveCursorWithRows(row + 1, -1);
   NotifyChanged();
+}
+
+void IMatrix::MoveCursorWithRows(int first_moved, int delta) {
+  auto form = FormWeak().lock();
+  if (!form || form->FocusedItem() != UniqueID() || form->FocusedRow() < first_moved) return;
+  form->SetFocusState(form->FocusedItem(), form->FocusedColumn(), form->FocusedRow() + delta);
 }
 
 void IMatrix::Clear() {

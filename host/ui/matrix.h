@@ -176,6 +176,8 @@ class IMatrix : public IItem {
 
  private:
   void CheckRow(int row) const;
+  // Keeps the form's cursor on its cell when rows from `first_moved` on move by `delta`.
+  void MoveCursorWithRows(int first_moved, int delta);
 
   IColumns columns_;
   int row_count_ = 0;

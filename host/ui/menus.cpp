@@ -132,6 +132,26 @@ IMenuItemPtr IMenus::Add(const std::string& father_uid, const MenuCreationParams
   return menu;
 }
 
+IMenus IMenus::DeepCopy() const {
+  IMenus copy;
+  copy.roots_.clear();
+  copy.by_uid_.clear();
+  for (const auto& root : roots_) copy.CopyTree(*root, "");
+  return copy;
+}
+
+void IMenus::CopyTree(const IMenuItem& menu, const std::string& father_uid) {
+  MenuCreationParams params;
+  params.type = menu.type_;
+  params.uid = menu.uid_;
+  params.caption = menu.caption_;
+  params.enabled = menu.enabled_;
+  params.checked = menu.checked_;
+  params.image = menu.image_;
+  Add(father_uid, params);
+  for (const auto& child : menu.children_) CopyTree(*child, menu.uid_);
+}
+
 void IMenus::RemoveEx(const std::string& uid) {
   auto menu = Item(uid);
   auto& siblings = SiblingsOf(menu->father_);

@@ -73,6 +73,8 @@ class IMenus {
   void RemoveEx(const std::string& uid);
   // Top-level menus in order.
   const std::vector<IMenuItemPtr>& Roots() const { return roots_; }
+  // A copy of the whole tree that shares no menu with this one (to try changes on).
+  IMenus DeepCopy() const;
 
   // True for the host's form-dependent menus (1280-1299, 772, 519, 520): their enabled state
   // is the active form's.
@@ -80,6 +82,7 @@ class IMenus {
 
  private:
   void AddHostMenus();
+  void CopyTree(const IMenuItem& menu, const std::string& father_uid);
   std::vector<IMenuItemPtr>& SiblingsOf(const std::string& father_uid);
 
   std::vector<IMenuItemPtr> roots_;

@@ -90,6 +90,23 @@ TEST(ConsoleEngineTest, FormOfThirtyItemsAndTenRowMatrixFits120ColumnsAsGolden) 
   EXPECT_EQ(text, ReadFile(golden_path)) << "rendered:\n" << text;
 }
 
+TEST(ConsoleEngineTest, ShowKeepsLongStatusAndProgressTextsWithinTheWidth) {
+  const auto app = ui::IApplication::Create();
+  app->Forms().AddFromXml(ReadFile(TestData("host/forms/events.xml")));
+  std::istringstream script("width 40\n");
+  std::ostringstream out, err;
+  Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+  app->SetStatusBarText(std::string(150, 'x'), ui::smt_Error);
+  auto bar = app->CreateProgressBar(std::string(150, 'y'), 10, false);
+  for (std::size_t width : {120u, 40u}) {
+    if (width == 40u) console.Step();
+    ASSERT_EQ(console.width(), width);
+    for (const auto& line : console.RenderedForm("", true)) {
+      EXPECT_LE(DisplayWidth(line), width) << line;
+    }
+  }
+}
+
 TEST(ConsoleEngineTest, IdleHookRunsCommandsAndEndOfInputClosesTheHostClient) {
   platform::ResetWindowSystem();
   const auto app = ui::IApplication::Create();

@@ -363,6 +363,68 @@ TEST_F(UiEventsTest, EventsOfAnOwnerCarryTheModalChildFlag) {
   EXPECT_FALSE(app->Forms().Find("LIST"));
 }
 
+// A handler may close its own form in any event; the host then acts no further on it.
+TEST_F(UiEventsTest, AFormClosedByItsOwnHandlerIsLeftAlone) {
+  struct Case {
+    BoEventTypes type;
+    bool before;
+    std::function<bool(UserInput&)> action;
+  };
+  const Case cases[] = {
+      {et_ITEM_PRESSED, true, [](UserInput& in) { return in.Click("RULES", "foTwo"); }},
+      {et_ITEM_PRESSED, true, [](UserInput& in) { return in.Click("RULES", "chFlag"); }},
+      {et_CLICK, true, [](UserInput& in) { return in.Click("RULES", "op2"); }},
+      {et_KEY_DOWN, true, [](UserInput& in) { return in.Type("RULES", "edName", "x"); }},
+      {et_COMBO_SELECT, true,
+       [](UserInput& in) { return in.SelectCombo("RULES", "coKind", "GL"); }},
+      {et_GOT_FOCUS, false, [](UserInput& in) { return in.Type("RULES", "edName", "x"); }},
+      {et_ITEM_PRESSED, false, [](UserInput& in) { return in.Click("RULES", "1"); }},
+  };
+  for (const Case& c : cases) {
+    auto form = OpenRules();
+    listener.on_item = [&](const ItemEventData& d) {
+      if (d.event_type == c.type && d.before_action == c.before && form->IsOpen()) form->Close();
+    };
+    bool went_on = true;
+    EXPECT_NO_THROW(went_on = c.action(input)) << EventTypeName(c.type);
+    EXPECT_FALSE(form->IsOpen());
+    if (c.before) {
+      EXPECT_FALSE(went_on) << EventTypeName(c.type);
+    }
+    EXPECT_EQ(form->Mode(), fm_OK_MODE) << EventTypeName(c.type);
+    EXPECT_EQ(listener.Of("et_FORM_UNLOAD").size(), 1u) << EventTypeName(c.type);
+    EXPECT_EQ(app->ActiveForm()->UniqueID(), "169");
+    listener.on_item = nullptr;
+    listener.lines.clear();
+  }
+}
+
+// A handler that closes the form again while it is closing does not start a second close.
+TEST_F(UiEventsTest, ClosingAgainFromTheCloseEventsClosesOnce) {
+  for (BoEventTypes type : {et_FORM_CLOSE, et_FORM_UNLOAD}) {
+    auto form = OpenRules();
+    listener.on_item = [&](const ItemEventData& d) {
+      if (d.event_type == type && !d.before_action && form->IsOpen()) form->Close();
+    };
+    EXPECT_TRUE(input.CloseForm("RULES"));
+    EXPECT_FALSE(form->IsOpen());
+    EXPECT_EQ(listener.Of("et_FORM_CLOSE"),
+              (Lines{"et_FORM_CLOSE B RULES", "et_FORM_CLOSE A RULES"}));
+    EXPECT_EQ(listener.Of("et_FORM_UNLOAD").size(), 1u);
+    listener.on_item = nullptr;
+    listener.lines.clear();
+  }
+  // The host client shuts down from a close event: every form closes once.
+  auto form = OpenRules();
+  listener.on_item = [&](const ItemEventData& d) {
+    if (d.event_type == et_FORM_CLOSE && !d.before_action) app->Shutdown();
+  };
+  EXPECT_TRUE(input.CloseForm("RULES"));
+  EXPECT_EQ(app->Forms().Count(), 0);
+  EXPECT_EQ(listener.Of("et_FORM_UNLOAD").size(), 2u);
+  EXPECT_EQ(listener.app_events, (std::vector<BoAppEventTypes>{aet_ShutDown}));
+}
+
 TEST_F(UiEventsTest, AListenerExceptionCountsAsGoOn) {
   OpenRules();
   listener.on_item = [](const ItemEventData& d) {

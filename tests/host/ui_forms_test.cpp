@@ -215,6 +215,31 @@ TEST_F(UiFormsTest, HostMenusExistAndAMenuBatchAddsAndRemoves) {
   EXPECT_FALSE(app->Menus().Exists("X"));
 }
 
+// A menu batch that fails at any step leaves the menus as they were.
+TEST_F(UiFormsTest, AFaultyMenuBatchChangesNoMenu) {
+  app->LoadBatchActions(R"(<Application><Menus><action type="add">
+      <Menu Type="2" UniqueID="P" FatherUID="1536"><Menus><action type="add">
+        <Menu Type="2" UniqueID="C" FatherUID="P"/></action></Menus></Menu>
+    </action></Menus></Application>)");
+  const std::string batches[] = {
+      // C goes with P: nothing is left to add to or remove.
+      R"(<Application><Menus><action type="remove"><Menu UniqueID="P"/></action>
+         <action type="add"><Menu Type="1" UniqueID="X" FatherUID="C"/></action></Menus></Application>)",
+      R"(<Application><Menus><action type="remove"><Menu UniqueID="P"/><Menu UniqueID="C"/></action>
+         </Menus></Application>)",
+      // A pop-up moved under its own child.
+      R"(<Application><Menus><action type="add"><Menu Type="1" UniqueID="Y" FatherUID="1536"/>
+         <Menu Type="2" UniqueID="P" FatherUID="C"/></action></Menus></Application>)",
+  };
+  for (const std::string& batch : batches) {
+    EXPECT_THROW(app->LoadBatchActions(batch), _com_error) << batch;
+    EXPECT_EQ(app->Menus().Item("P")->FatherUID(), "1536") << batch;
+    EXPECT_EQ(app->Menus().Item("C")->FatherUID(), "P") << batch;
+    EXPECT_FALSE(app->Menus().Exists("X"));
+    EXPECT_FALSE(app->Menus().Exists("Y"));
+  }
+}
+
 TEST_F(UiFormsTest, StatusBarKeepsTheLastTexts) {
   std::vector<UiChange> changes;
   app->SetObserver([&](const UiChange& change) { changes.push_back(change); });

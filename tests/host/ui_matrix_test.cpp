@@ -129,6 +129,33 @@ TEST_F(UiMatrixTest, UserEditsOfCellsRespectEditability) {
   EXPECT_THROW(input.TypeCell("RULES", "mxLines", "cAmount", 1, "1"), _com_error);
 }
 
+// Rows added or deleted above the cursor move it with its cell: the changed cell is still
+// validated when the user leaves it.
+TEST_F(UiMatrixTest, TheCursorMovesWithItsRowAndAChangedCellIsValidated) {
+  struct Case {
+    std::function<void(IMatrix&)> change;
+    int row_after;
+  };
+  const Case cases[] = {
+      {[](IMatrix& m) { m.AddRow(2, 1); }, 5},
+      {[](IMatrix& m) { m.AddRow(1, 4); }, 3},
+      {[](IMatrix& m) { m.DeleteRow(1); }, 2},
+      {[](IMatrix& m) { m.DeleteRow(4); }, 3},
+  };
+  for (const Case& c : cases) {
+    Matrix()->Clear();
+    Matrix()->AddRow(4);
+    input.TypeCell("RULES", "mxLines", "cAmount", 3, "12");
+    c.change(*Matrix());
+    EXPECT_EQ(form->FocusedRow(), c.row_after);
+    listener.lines.clear();
+    input.Click("RULES", "edFree");
+    const std::string cell = "mxLines cAmount/" + std::to_string(c.row_after);
+    EXPECT_EQ(listener.Of("et_VALIDATE A"), (std::vector<std::string>{"et_VALIDATE A " + cell}));
+    EXPECT_EQ(Matrix()->CellValue("cAmount", c.row_after), "12");
+  }
+}
+
 TEST_F(UiMatrixTest, ACellClickByCodeRaisesTheClickEvents) {
   Matrix()->AddRow(2);
   Matrix()->Columns().Item("cFree")->Cells(2)->Click();

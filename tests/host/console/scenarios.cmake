@@ -5,4 +5,7 @@ if(TARGET host-console)
     get_filename_component(scenario_name ${scenario} NAME_WE)
     add_test(NAME host.scenario.${scenario_name} COMMAND host-console ${scenario})
   endforeach()
+  # A script that cannot be read (here a folder) must not pass.
+  add_test(NAME host.console.unreadable_script COMMAND host-console ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(host.console.unreadable_script PROPERTIES WILL_FAIL TRUE)
 endif()
