@@ -69,7 +69,9 @@ void RemoveCompanyFiles(const std::string& path) {
 
 }  // namespace
 
-ICompanyPtr CreateCompany(const std::string& path, const CompanyCreationOptions& options) {
+ICompanyPtr CreateCompany(const std::string& path, const CompanyCreationOptions& requested) {
+  CompanyCreationOptions options = requested;
+  for (char& c : options.country) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   CheckOptions(path, options);
   const int year = options.year != 0 ? options.year : CurrentYear();
   const CountryProfile profile = ProfileOfCountry(options.country);
@@ -83,9 +85,9 @@ ICompanyPtr CreateCompany(const std::string& path, const CompanyCreationOptions&
   settings.system_currency = kSystemCurrency;
   settings.segmented_accounts = options.segmented;
 
-  ICompanyPtr company;
+  // Create fails without leaving (or touching) a file; from then on the file is ours.
+  ICompanyPtr company = ICompany::Create(path, settings, options.user);
   try {
-    company = ICompany::Create(path, settings, options.user);
     company->StartTransaction();
     try {
       SeedCompany(*company, options, year);

@@ -30,7 +30,7 @@
 namespace host::company {
 
 struct CompanyCreationOptions {
-  std::string country;  // two letters
+  std::string country;  // two letters (taken in upper case)
   int server_type = QELtvbsCOM::kDefaultServerType;
   int language = 3;  // host language number
   int year = 0;      // 0: the current year

@@ -1,7 +1,11 @@
 #include "host/data/company.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -25,10 +29,9 @@ constexpr int kBusyTimeoutMs = 30000;
   throw _com_error(E_FAIL, text);
 }
 
-sqlite3* OpenConnection(const std::string& path, bool create) {
+sqlite3* OpenConnection(const std::string& path) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     ThrowOpenFailure(db, path, "the file cannot be opened");
   }
   sqlite3_extended_result_codes(db, 1);
@@ -39,6 +42,20 @@ sqlite3* OpenConnection(const std::string& path, bool create) {
     ThrowOpenFailure(db, path, "the database cannot be set up");
   }
   return db;
+}
+
+// Creates the empty company file, failing when anything exists at the path: of several
+// processes creating one company only one gets the file (SQLite takes an empty file as a new
+// database). "" and ":memory:" are refused, SQLite would make a database that vanishes.
+void ClaimNewFile(const std::string& path) {
+  const std::string failure = "Cannot create company \"" + path + "\": ";
+  if (path.empty() || path == ":memory:") throw _com_error(E_INVALIDARG, failure + "no file name");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const std::string reason = errno == EEXIST ? "the file exists" : std::strerror(errno);
+    throw _com_error(E_FAIL, failure + reason);
+  }
+  ::close(fd);
 }
 
 bool IsUniqueViolation(int rc) {
@@ -68,7 +85,7 @@ std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::str
   if (!std::filesystem::exists(path)) {
     throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": the file does not exist");
   }
-  sqlite3* db = OpenConnection(path, false);
+  sqlite3* db = OpenConnection(path);
   std::shared_ptr<ICompany> company(new ICompany(db, path, user));
   company->LoadSettings();
   return company;
@@ -76,12 +93,10 @@ std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::str
 
 std::shared_ptr<ICompany> ICompany::Create(const std::string& path, const CompanySettings& settings,
                                            const std::string& user) {
-  if (std::filesystem::exists(path)) {
-    throw _com_error(E_FAIL, "Cannot create company \"" + path + "\": the file exists");
-  }
-  sqlite3* db = OpenConnection(path, true);
-  std::shared_ptr<ICompany> company(new ICompany(db, path, user));
+  ClaimNewFile(path);
+  std::shared_ptr<ICompany> company;
   try {
+    company.reset(new ICompany(OpenConnection(path), path, user));
     host::data::WriteScope scope(*company);
     company->Execute(kAdminTableDdl);
     host::data::Statement insert(

@@ -94,7 +94,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // (E_FAIL) when the file is missing or is no company.
   static std::shared_ptr<ICompany> Open(const std::string& path, const std::string& user);
   // Creates a new company file holding only the administration table; fails when the file
-  // exists. The company tool adds the host tables afterwards.
+  // exists (it is claimed exclusively: of two processes creating one file, one fails) or the
+  // path is no file name. The company tool adds the host tables afterwards.
   static std::shared_ptr<ICompany> Create(const std::string& path, const CompanySettings& settings,
                                           const std::string& user);
   ~ICompany();

@@ -9,23 +9,11 @@
 namespace QELtvbsCOM {
 namespace {
 
+using host::data::RowExists;
 using host::data::Statement;
-
-bool Exists(ICompany& company, const char* sql, const std::string& key) {
-  Statement read(company, sql);
-  read.Bind(1, key);
-  return read.Step();
-}
 
 int FailureCode(ICompany& company) {
   return company.LastErrorCode() != 0 ? company.LastErrorCode() : herrSqlFailed;
-}
-
-void BindTextOrNull(Statement& statement, int index, const std::string& text) {
-  if (text.empty())
-    statement.BindNull(index);
-  else
-    statement.Bind(index, text);
 }
 
 }  // namespace
@@ -84,7 +72,7 @@ int IItems::CheckReferences() {
   }
   for (const std::string* vat_group : {&PurchaseVatGroup, &SalesVatGroup}) {
     if (!vat_group->empty() &&
-        !Exists(*company_, "SELECT 1 FROM OVTG WHERE Code = ?", *vat_group)) {
+        !RowExists(*company_, "SELECT 1 FROM OVTG WHERE Code = ?", *vat_group)) {
       return Refuse(herrRefused, "Tax group '" + *vat_group + "' does not exist");
     }
   }
@@ -95,7 +83,7 @@ int IItems::Add() {
   try {
     if (ItemCode.empty()) return Refuse(herrRefused, "An item needs an item code");
     host::data::WriteScope scope(*company_);
-    if (Exists(*company_, "SELECT 1 FROM OITM WHERE ItemCode = ?", ItemCode)) {
+    if (RowExists(*company_, "SELECT 1 FROM OITM WHERE ItemCode = ?", ItemCode)) {
       return Refuse(herrDuplicateKey, "Item code '" + ItemCode + "' exists already");
     }
     if (const int refused = CheckReferences()) return refused;
@@ -103,10 +91,10 @@ int IItems::Add() {
                      "INSERT INTO OITM (ItemCode, ItemName, FrgnName, ItmsGrpCod, VatGroupPu,"
                      " VatGourpSa, TaxType, CreateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, ItemCode).Bind(2, ItemName);
-    BindTextOrNull(insert, 3, ForeignName);
+    insert.BindTextOrNull(3, ForeignName);
     insert.Bind(4, ItemsGroupCode);
-    BindTextOrNull(insert, 5, PurchaseVatGroup);
-    BindTextOrNull(insert, 6, SalesVatGroup);
+    insert.BindTextOrNull(5, PurchaseVatGroup);
+    insert.BindTextOrNull(6, SalesVatGroup);
     insert.Bind(7, TaxType == tNO ? "N" : "Y").BindDate(8, company_->ServerDateTime());
     insert.Run();
     Statement(*company_, "INSERT INTO OITW (ItemCode, WhsCode) SELECT ?, WhsCode FROM OWHS")
@@ -126,7 +114,7 @@ int IItems::Update() {
     if (loaded_code_.empty()) return Refuse(herrInvalidState, "No item loaded to update");
     if (ItemCode != loaded_code_) return Refuse(herrRefused, "The item code cannot change");
     host::data::WriteScope scope(*company_);
-    if (!Exists(*company_, "SELECT 1 FROM OITM WHERE ItemCode = ?", loaded_code_)) {
+    if (!RowExists(*company_, "SELECT 1 FROM OITM WHERE ItemCode = ?", loaded_code_)) {
       return Refuse(herrNotFound, "Item '" + loaded_code_ + "' not found");
     }
     if (const int refused = CheckReferences()) return refused;
@@ -134,10 +122,10 @@ int IItems::Update() {
                      "UPDATE OITM SET ItemName = ?, FrgnName = ?, ItmsGrpCod = ?, VatGroupPu = ?,"
                      " VatGourpSa = ?, TaxType = ?, UpdateDate = ? WHERE ItemCode = ?");
     update.Bind(1, ItemName);
-    BindTextOrNull(update, 2, ForeignName);
+    update.BindTextOrNull(2, ForeignName);
     update.Bind(3, ItemsGroupCode);
-    BindTextOrNull(update, 4, PurchaseVatGroup);
-    BindTextOrNull(update, 5, SalesVatGroup);
+    update.BindTextOrNull(4, PurchaseVatGroup);
+    update.BindTextOrNull(5, SalesVatGroup);
     update.Bind(6, TaxType == tNO ? "N" : "Y").BindDate(7, company_->ServerDateTime());
     update.Bind(8, loaded_code_).Run();
     user_fields_.Save("ItemCode", loaded_code_);

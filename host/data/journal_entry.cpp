@@ -21,6 +21,7 @@
 namespace QELtvbsCOM {
 namespace {
 
+using host::data::RowExists;
 using host::data::Statement;
 using Cents = std::int64_t;
 
@@ -97,12 +98,6 @@ struct Posting {
 
 std::string LineLabel(std::size_t index) { return " (line " + std::to_string(index + 1) + ")"; }
 
-bool Exists(ICompany& company, const char* sql, const std::string& key) {
-  Statement read(company, sql);
-  read.Bind(1, key);
-  return read.Step();
-}
-
 std::int64_t RateOf(ICompany& company, Posting& posting, const std::string& currency) {
   const auto known = posting.rates.find(currency);
   if (known != posting.rates.end()) return known->second;
@@ -128,6 +123,11 @@ void TakeLines(const std::vector<JournalEntryLine>& given, Posting& posting) {
     const JournalEntryLine& line = given[i];
     if (line.AccountCode.empty() && line.ShortName.empty()) {
       throw Refusal{jeErrLineWithoutAccount, "A journal entry line has no account" + LineLabel(i)};
+    }
+    for (const double amount : {line.Debit, line.Credit, line.FCDebit, line.FCCredit}) {
+      if (!(std::fabs(amount) <= kMaxJournalAmount)) {
+        throw Refusal{jeErrAmount, "A journal entry line has an invalid amount" + LineLabel(i)};
+      }
     }
     const bool debit = line.Debit != 0 || line.FCDebit != 0;
     const bool credit = line.Credit != 0 || line.FCCredit != 0;
@@ -179,11 +179,11 @@ void ResolveReferences(ICompany& company, WorkLine& line, std::size_t index) {
   }
   CheckAccount(company, source.AccountCode, where);
   if (!source.ProjectCode.empty() &&
-      !Exists(company, "SELECT 1 FROM OPRJ WHERE PrjCode = ?", source.ProjectCode)) {
+      !RowExists(company, "SELECT 1 FROM OPRJ WHERE PrjCode = ?", source.ProjectCode)) {
     throw Refusal{jeErrProject, "Project '" + source.ProjectCode + "' does not exist" + where};
   }
   if (!source.DistributionRule.empty() &&
-      !Exists(company, "SELECT 1 FROM OOCR WHERE OcrCode = ?", source.DistributionRule)) {
+      !RowExists(company, "SELECT 1 FROM OOCR WHERE OcrCode = ?", source.DistributionRule)) {
     throw Refusal{jeErrDistributionRule,
                   "Distribution rule '" + source.DistributionRule + "' does not exist" + where};
   }
@@ -207,7 +207,7 @@ void SetAmounts(ICompany& company, Posting& posting, WorkLine& line, std::size_t
     }
     return;
   }
-  if (!Exists(company, "SELECT 1 FROM OCRN WHERE CurrCode = ?", source.FCCurrency)) {
+  if (!RowExists(company, "SELECT 1 FROM OCRN WHERE CurrCode = ?", source.FCCurrency)) {
     throw Refusal{jeErrCurrency,
                   "Currency '" + source.FCCurrency + "' does not exist" + LineLabel(index)};
   }
@@ -415,13 +415,6 @@ Posting PreparePosting(ICompany& company, IJournalEntry& entry) {
 }
 
 // Step 9.
-void BindTextOrNull(Statement& statement, int index, const std::string& text) {
-  if (text.empty())
-    statement.BindNull(index);
-  else
-    statement.Bind(index, text);
-}
-
 int NextNumber(ICompany& company) {
   Statement next(company, "SELECT COALESCE(MAX(TransId), 0) + 1 FROM OJDT");
   next.Step();
@@ -446,9 +439,9 @@ void InsertHeader(ICompany& company, const IJournalEntry& entry, const Posting& 
       " VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 30, ?9, ?10, ?11, ?12, ?13, ?14)");
   insert.Bind(1, number).BindDate(2, posting.ref_date).BindDate(3, posting.tax_date);
   insert.BindDate(4, posting.due_date);
-  BindTextOrNull(insert, 5, entry.Memo);
-  BindTextOrNull(insert, 6, entry.Reference);
-  BindTextOrNull(insert, 7, entry.Reference2);
+  insert.BindTextOrNull(5, entry.Memo);
+  insert.BindTextOrNull(6, entry.Reference);
+  insert.BindTextOrNull(7, entry.Reference2);
   insert.Bind(8, entry.AutomaticTax == tYES ? "Y" : "N");
   insert.Bind(9, FromCents(local)).Bind(10, FromCents(foreign)).Bind(11, FromCents(system));
   insert.BindDate(12, now).Bind(13, host::data::TimeToStorage(parts.hour, parts.minute));
@@ -468,17 +461,17 @@ void InsertLines(ICompany& company, const Posting& posting, int number) {
     insert.Reset();
     insert.ClearBindings();
     insert.Bind(1, number).Bind(2, static_cast<int>(i)).Bind(3, source.AccountCode);
-    BindTextOrNull(insert, 4, source.ShortName);
+    insert.BindTextOrNull(4, source.ShortName);
     insert.Bind(5, FromCents(line.debit)).Bind(6, FromCents(line.credit));
     insert.Bind(7, FromCents(line.fc_debit)).Bind(8, FromCents(line.fc_credit));
-    BindTextOrNull(insert, 9, line.currency);
+    insert.BindTextOrNull(9, line.currency);
     insert.Bind(10, FromCents(line.sys_debit)).Bind(11, FromCents(line.sys_credit));
-    BindTextOrNull(insert, 12, source.LineMemo);
-    BindTextOrNull(insert, 13, source.Reference1);
-    BindTextOrNull(insert, 14, source.Reference2);
-    BindTextOrNull(insert, 15, source.ProjectCode);
-    BindTextOrNull(insert, 16, source.DistributionRule);
-    BindTextOrNull(insert, 17, source.TaxGroup);
+    insert.BindTextOrNull(12, source.LineMemo);
+    insert.BindTextOrNull(13, source.Reference1);
+    insert.BindTextOrNull(14, source.Reference2);
+    insert.BindTextOrNull(15, source.ProjectCode);
+    insert.BindTextOrNull(16, source.DistributionRule);
+    insert.BindTextOrNull(17, source.TaxGroup);
     insert.Bind(18, line.tax_line ? "Y" : "N").Bind(19, FromCents(line.base));
     insert.BindDate(20, posting.ref_date).BindDate(21, posting.tax_date);
     insert.Run();

@@ -7,7 +7,8 @@
 // What Add does, in this order (nothing is written unless every step passes):
 //  1. Lines. Trailing lines without account, short name and amounts are dropped (a caller may
 //     leave one empty line behind). Then at least one line must remain, every line must have
-//     an account or a short name, and no line may carry both a debit and a credit.
+//     an account or a short name, every amount must be a number within kMaxJournalAmount, and
+//     no line may carry both a debit and a credit.
 //  2. Dates. The reference date (0: the server date) must lie in a posting period (OFPR) that
 //     is not locked (PeriodStat 'Y'). The tax date defaults to it; the due date is it.
 //  3. References. A short name must be a business partner; the line's account then defaults
@@ -75,8 +76,13 @@ enum JournalEntryError : int {
   jeErrCurrency = -5011,      // unknown currency, or a foreign amount without currency
   jeErrExchangeRate = -5012,  // no rate of the currency on the reference date
   jeErrTaxGroup = -5013,      // unknown tax group, or no rate on the tax date
+  jeErrAmount = -5014,        // an amount that is no number or beyond kMaxJournalAmount
   jeErrInjected = -5099,      // the test switch made Add fail
 };
+
+// The largest amount a line may carry (in any currency); larger ones are refused, so that
+// sums in cents cannot overflow.
+inline constexpr double kMaxJournalAmount = 1e13;
 
 struct JournalEntryLine {
   // Written by callers.

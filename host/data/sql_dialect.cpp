@@ -248,6 +248,20 @@ struct ParsedDate {
   bool time_of_day = false;
 };
 
+std::string StorageText(const platform::DateParts& date) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", date.year, date.month, date.day);
+  return buffer;
+}
+
+// The stored date of the day after a 'YYYYMMDD' text.
+std::string NextDay(const std::string& yyyymmdd) {
+  const int year = std::stoi(yyyymmdd.substr(0, 4));
+  const int month = std::stoi(yyyymmdd.substr(4, 2));
+  const int day = std::stoi(yyyymmdd.substr(6, 2));
+  return StorageText(platform::CivilFromDays(platform::DaysFromCivil(year, month, day) + 1));
+}
+
 int Number(const std::string& text, std::size_t pos, std::size_t len) {
   int value = 0;
   for (std::size_t i = pos; i < pos + len; ++i) value = value * 10 + (text[i] - '0');
@@ -308,9 +322,11 @@ std::optional<ParsedDate> ParseDateText(const std::string& text, bool allow_comp
   if (!platform::IsValidDate(year, month, day)) return std::nullopt;
   const std::optional<bool> time = ParseTime(rest);
   if (!time) return std::nullopt;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", year, month, day);
-  return ParsedDate{buffer, *time};
+  platform::DateParts date;
+  date.year = year;
+  date.month = month;
+  date.day = day;
+  return ParsedDate{StorageText(date), *time};
 }
 
 // ---- the rewriting passes ----------------------------------------------------------------
@@ -409,29 +425,46 @@ class StatementRewriter {
     }
   }
 
-  // The column compared with the literal at i, the index of the comparison operator and
-  // whether the literal stands left of it.
+  // How a literal meets a date column: after/before a comparison operator, as a BETWEEN
+  // bound, or in an IN list.
+  enum class Form { Operator, LowerBound, UpperBound, InList };
+  // The index of the comparison operator (or BETWEEN), whether the literal stands left of it,
+  // and the form.
   struct Comparison {
     std::size_t op = 0;
     bool literal_left = false;
-    bool between = false;
+    Form form = Form::Operator;
   };
+
+  // Whether the word at `at` (BETWEEN or IN, optionally after NOT) follows a date column.
+  bool FollowsDateColumn(std::size_t at) const {
+    if (at >= 1 && IsWord(t_[at - 1], "NOT")) --at;
+    return at >= 1 && IsDateColumn(t_[at - 1]);
+  }
+
+  // The literal at i inside "col [NOT] IN ('..', '..')".
+  bool InDateList(std::size_t i) const {
+    std::size_t k = i;
+    while (k >= 2 && IsOp(t_[k - 1], ",") && t_[k - 2].kind == Kind::String) k -= 2;
+    return k >= 2 && IsOp(t_[k - 1], "(") && IsWord(t_[k - 2], "IN") && FollowsDateColumn(k - 2);
+  }
 
   std::optional<Comparison> FindDateComparison(std::size_t i) const {
     if (i >= 2 && IsComparison(t_[i - 1]) && IsDateColumn(t_[i - 2])) {
-      return Comparison{i - 1, false, false};
+      return Comparison{i - 1, false, Form::Operator};
     }
-    if (i >= 2 && IsWord(t_[i - 1], "BETWEEN") && IsDateColumn(t_[i - 2])) {
-      return Comparison{i - 1, false, true};
+    if (i >= 2 && IsWord(t_[i - 1], "BETWEEN") && FollowsDateColumn(i - 1)) {
+      return Comparison{i - 1, false, Form::LowerBound};
     }
     if (i >= 4 && IsWord(t_[i - 1], "AND") && t_[i - 2].kind == Kind::String &&
-        IsWord(t_[i - 3], "BETWEEN") && IsDateColumn(t_[i - 4])) {
-      return Comparison{i - 3, false, true};
+        IsWord(t_[i - 3], "BETWEEN") && FollowsDateColumn(i - 3)) {
+      return Comparison{i - 3, false, Form::UpperBound};
     }
+    if (InDateList(i)) return Comparison{i, false, Form::InList};
     if (i + 2 < t_.size() && IsComparison(t_[i + 1])) {
       std::size_t k = i + 2;
       while (k + 2 < t_.size() && IsOp(t_[k + 1], ".")) k += 2;
-      if (IsDateColumn(t_[k])) return Comparison{i + 1, true, false};
+      if (IsDateColumn(t_[k])) return Comparison{i + 1, true, Form::Operator};
     }
     return std::nullopt;
   }
@@ -450,22 +483,33 @@ class StatementRewriter {
       if (literal.kind != Kind::String || literal.alias) continue;
       const auto comparison = FindDateComparison(i);
       if (!comparison) continue;
-      if (literal.from_function) {
-        if (literal.time_of_day && !comparison->between) KeepTimeOfDay(literal, *comparison);
-        continue;
+      if (!literal.from_function) {
+        if (IsEightDigitDate(literal.value)) continue;
+        const auto date = ParseDateText(literal.value, false);
+        if (!date) continue;
+        literal.value = date->yyyymmdd;
+        literal.time_of_day = date->time_of_day;
       }
-      if (IsEightDigitDate(literal.value)) continue;
-      const auto date = ParseDateText(literal.value, false);
-      if (!date) continue;
-      literal.value = date->yyyymmdd;
-      literal.time_of_day = date->time_of_day;
-      if (date->time_of_day && !comparison->between) KeepTimeOfDay(literal, *comparison);
+      if (literal.time_of_day) KeepTimeOfDay(literal, *comparison);
     }
   }
 
   // A stored date has no time: col < day+time means col <= day, col >= day+time means
-  // col > day, and col = day+time holds for no date.
+  // col > day, and col = day+time holds for no date. Of BETWEEN bounds, the lower one moves
+  // to the next day and the upper one stays; in an IN list the value matches no date.
   void KeepTimeOfDay(Token& literal, const Comparison& comparison) {
+    switch (comparison.form) {
+      case Form::LowerBound:
+        literal.value = NextDay(literal.value);
+        return;
+      case Form::UpperBound:
+        return;
+      case Form::InList:
+        literal.value += " time";
+        return;
+      case Form::Operator:
+        break;
+    }
     Token& op = t_[comparison.op];
     const std::string as_column_op = comparison.literal_left ? Mirror(op.text) : op.text;
     std::string replaced = as_column_op;
@@ -669,6 +713,19 @@ std::optional<long long> RowCountDirective(const Statement& statement) {
   return std::stoll(n);
 }
 
+// BEGIN, COMMIT, ROLLBACK, SAVEPOINT ... would end or nest the company's transactions behind
+// its back.
+void RefuseTransactionControl(const Statement& statement) {
+  static const char* const kWords[] = {"BEGIN",    "COMMIT",    "END",
+                                       "ROLLBACK", "SAVEPOINT", "RELEASE"};
+  const Token& first = statement.tokens.front();
+  for (const char* word : kWords) {
+    if (IsWord(first, word)) {
+      throw SqlRewriteError(first.text + " is not accepted: transactions belong to the company");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
@@ -678,6 +735,7 @@ std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
   long long rowcount = 0;
   for (Statement& statement : statements) {
     if (statement.tokens.empty()) continue;
+    RefuseTransactionControl(statement);
     if (const auto directive = RowCountDirective(statement)) {
       rowcount = *directive;
       continue;

@@ -9,14 +9,17 @@
 //   an UPDATE, DELETE or INSERT cannot be placed and is an error.
 // - CONVERT(datetime,'yyyymmdd',112), TIMESTAMP_ISO('...') and TIMESTAMP('...') become the
 //   stored date 'YYYYMMDD'; a plain ISO text ('yyyy-mm-dd[ hh:mm:ss]') compared with a date
-//   column (=, <>, !=, <, <=, >, >=, BETWEEN) becomes 'YYYYMMDD' too. A time of day other
-//   than midnight keeps its meaning: col < ts becomes col <= day, col >= ts becomes col > day,
-//   col = ts stays false. Plain 8-digit texts are never touched (Code = '00000000').
+//   column (=, <>, !=, <, <=, >, >=, [NOT] BETWEEN, [NOT] IN) becomes 'YYYYMMDD' too. A time
+//   of day other than midnight keeps its meaning: col < ts becomes col <= day, col >= ts
+//   becomes col > day, a lower BETWEEN bound becomes the next day, col = ts and an IN value
+//   match no date. Plain 8-digit texts are never touched (Code = '00000000').
 // - + between texts (next to a text literal, or between two text columns) becomes ||.
 // - A top-level SELECT with GROUP BY and no ORDER BY is ordered by its GROUP BY list, so its
 //   rows come in ascending group order as on the host.
 // Anything the tokenizer cannot read (unterminated literal or name, bind parameters, unknown
-// characters) or a function form it cannot rewrite throws SqlRewriteError.
+// characters), a function form it cannot rewrite, or a transaction statement (BEGIN, COMMIT,
+// END, ROLLBACK, SAVEPOINT, RELEASE: the company's StartTransaction/EndTransaction keep the
+// transactions) throws SqlRewriteError.
 #pragma once
 
 #include <functional>

@@ -7,10 +7,28 @@
 
 namespace host::data {
 
+namespace {
+
+// Whether text after the first statement holds more than blanks and comments.
+bool HoldsAStatement(sqlite3* db, const char* text, int size) {
+  sqlite3_stmt* next = nullptr;
+  const int rc = sqlite3_prepare_v2(db, text, size, &next, nullptr);
+  const bool found = rc != SQLITE_OK || next != nullptr;
+  sqlite3_finalize(next);
+  return found;
+}
+
+}  // namespace
+
 Statement::Statement(QELtvbsCOM::ICompany& company, std::string_view sql)
     : company_(&company), sql_(sql) {
+  // SQLite would silently run only what stands before a NUL or after the first statement.
+  if (sql_.find('\0') != std::string::npos) {
+    company.Fail(QELtvbsCOM::herrSqlFailed, "NUL character in statement: \"" + sql_ + "\"");
+  }
+  const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(company.Connection(), sql_.c_str(),
-                                    static_cast<int>(sql_.size()), &stmt_, nullptr);
+                                    static_cast<int>(sql_.size()), &stmt_, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
@@ -18,6 +36,12 @@ Statement::Statement(QELtvbsCOM::ICompany& company, std::string_view sql)
   }
   if (stmt_ == nullptr) {
     company.Fail(QELtvbsCOM::herrSqlFailed, "Empty SQL statement: \"" + sql_ + "\"");
+  }
+  const int rest = static_cast<int>(sql_.c_str() + sql_.size() - tail);
+  if (rest > 0 && HoldsAStatement(company.Connection(), tail, rest)) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    company.Fail(QELtvbsCOM::herrSqlFailed, "More than one statement in: \"" + sql_ + "\"");
   }
 }
 
@@ -64,6 +88,10 @@ Statement& Statement::Bind(int index, std::string_view text) {
 Statement& Statement::BindNull(int index) {
   CheckBind(sqlite3_bind_null(stmt_, index), index);
   return *this;
+}
+
+Statement& Statement::BindTextOrNull(int index, std::string_view text) {
+  return text.empty() ? BindNull(index) : Bind(index, text);
 }
 
 Statement& Statement::BindDate(int index, double ole_date) {
@@ -147,5 +175,11 @@ std::string Statement::ColumnText(int column) const {
 _variant_t Statement::ColumnValue(int column) const { return ReadColumnValue(stmt_, column); }
 
 int Statement::Changes() const { return sqlite3_changes(company_->Connection()); }
+
+bool RowExists(QELtvbsCOM::ICompany& company, std::string_view sql, std::string_view key) {
+  Statement read(company, sql);
+  read.Bind(1, key);
+  return read.Step();
+}
 
 }  // namespace host::data

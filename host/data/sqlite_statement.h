@@ -1,5 +1,6 @@
 // A prepared SQLite statement on a company connection, for the host objects' and the
 // framework's own statements: SQL text that is already SQLite, values bound as parameters.
+// The text holds exactly one statement (a second one or a NUL character is an error).
 // Every failure sets the company's last error (herrSqlFailed, or herrDuplicateKey for a
 // unique-key violation) and throws _com_error whose description quotes the statement.
 #pragma once
@@ -35,6 +36,8 @@ class Statement {
   Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
   Statement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
   Statement& BindNull(int index);
+  // The text, or NULL for an empty text (optional host fields).
+  Statement& BindTextOrNull(int index, std::string_view text);
   // A date in storage form ('YYYYMMDD'); the null date 0 binds NULL.
   Statement& BindDate(int index, double ole_date);
   // VT_DATE as BindDate, VT_EMPTY/VT_NULL as NULL, the others by their type.
@@ -75,5 +78,9 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   std::string sql_;
 };
+
+// Whether a query with one text parameter (?1) finds a row: RowExists(c, "SELECT 1 FROM OPRJ
+// WHERE PrjCode = ?", code).
+bool RowExists(QELtvbsCOM::ICompany& company, std::string_view sql, std::string_view key);
 
 }  // namespace host::data

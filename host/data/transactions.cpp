@@ -6,14 +6,7 @@
 
 namespace host::data {
 
-void TransactionStack::Exec(const std::string& sql) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(company_.Connection(), sql.c_str(), nullptr, nullptr, &message);
-  if (rc == SQLITE_OK) return;
-  const std::string text = message ? message : sqlite3_errstr(rc);
-  sqlite3_free(message);
-  company_.FailSql(rc, text, sql);
-}
+void TransactionStack::Exec(const std::string& sql) { company_.Execute(sql); }
 
 void TransactionStack::Start() {
   if (lost_) {

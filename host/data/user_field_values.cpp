@@ -77,7 +77,14 @@ void IUserFields::Save(const std::string& key_column, const _variant_t& key) {
     const ColumnInfo* column = table ? table->FindColumn(field->Name()) : nullptr;
     const _variant_t& value = field->Value();
     if (column != nullptr && column->is_date && value.vt() == VT_BSTR) {
-      write.BindDate(index++, host::data::DateFromStorage(value.ToString()));
+      // An empty text is the empty date; any other text must be a date.
+      const std::string text = value.ToString();
+      const double date = host::data::DateFromStorage(text);
+      if (date == 0 && text.find_first_not_of(' ') != std::string::npos) {
+        company_.Fail(herrInvalidArgument,
+                      "'" + text + "' is no date for the field " + field->Name(), E_INVALIDARG);
+      }
+      write.BindDate(index++, date);
     } else {
       write.Bind(index++, value);
     }

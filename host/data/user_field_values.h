@@ -1,7 +1,8 @@
 // The user-field set of a host object (items, journal entries): values of the "U_" columns of
 // the object's table, found by name. Only fields that exist as columns can be addressed; a
 // value set on the object is written with its next Add or Update, the others keep their
-// stored value (or the column default on Add).
+// stored value (or the column default on Add). A text set on a date field must be a date or
+// empty (the empty date); otherwise the write fails.
 #pragma once
 
 #include <map>

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -170,6 +172,66 @@ TEST(CompanyCreation, RefusesExistingFileAndBadCountryLeavingNothing) {
     EXPECT_THROW(host::company::CreateCompany(other, options), _com_error) << country;
     EXPECT_FALSE(std::filesystem::exists(other)) << country;
   }
+
+  // Names SQLite would take for a database that vanishes when it is closed.
+  options.country = "DE";
+  for (const char* nameless : {"", ":memory:"}) {
+    EXPECT_THROW(host::company::CreateCompany(nameless, options), _com_error) << nameless;
+  }
+}
+
+TEST(CompanyCreation, CountryCodeIsTakenInUpperCase) {
+  ScratchFolder folder;
+  const auto company = MakeCompany(folder, "de");
+  EXPECT_EQ(company->Country(), "DE");
+  EXPECT_EQ(Count(*company, "SELECT COUNT(*) FROM OACT WHERE AcctCode = '4830'"), 1);
+}
+
+// Several processes create the same company file at once: one of them makes it, the others
+// fail without touching it.
+TEST(CompanyCreation, ConcurrentCreationsOfOneFileLeaveOneCompany) {
+  constexpr int kCreators = 4;
+  ScratchFolder folder;
+  const std::string path = folder.File("shared.db");
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int child = 0; child < kCreators; ++child) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      char go = 0;
+      int status = 2;
+      if (read(start[0], &go, 1) == 0) {  // the parent closing the pipe starts everyone at once
+        try {
+          host::company::CompanyCreationOptions options;
+          options.country = "DE";
+          options.year = 2024;
+          status = host::company::CreateCompany(path, options) ? 0 : 2;
+        } catch (const _com_error&) {
+          status = 1;
+        }
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  int made = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2);
+    made += WEXITSTATUS(status) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(made, 1);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const auto company = ICompany::Open(path, "manager");
+  EXPECT_EQ(Count(*company, "SELECT COUNT(*) FROM OADM"), 1);
+  EXPECT_EQ(Count(*company, "SELECT COUNT(*) FROM OFPR"), 36);
 }
 
 int RunTool(const std::vector<std::string>& args, std::string& out, std::string& err) {

@@ -23,6 +23,7 @@ class HostObjects : public ::testing::Test {
     company_->Execute(
         "ALTER TABLE OITM ADD COLUMN U_KX_IsFA NVARCHAR(1) COLLATE RTRIM DEFAULT 'N'");
     company_->Execute("ALTER TABLE OITM ADD COLUMN U_KX_LVA REAL");
+    company_->Execute("ALTER TABLE OITM ADD COLUMN U_KX_From DATE TEXT");
     company_->InvalidateSchema();
   }
 
@@ -98,7 +99,9 @@ TEST_F(HostObjects, ItemAddReadUpdateRemove) {
   auto item = NewItem("Z-0001");
   item->UserFields().Item("U_KX_IsFA").SetValue("Y");
   item->UserFields().Item("u_kx_lva").SetValue(800.0);
+  item->UserFields().Item("U_KX_From").SetValue("2024-03-01");
   ASSERT_EQ(item->Add(), 0) << company_->LastErrorText();
+  EXPECT_EQ(Text(*company_, "SELECT U_KX_From FROM OITM WHERE ItemCode = 'Z-0001'"), "20240301");
   EXPECT_EQ(company_->NewObjectKey(), "Z-0001");
 
   auto read = company_->GetBusinessObjectAs<IItems>(oItems);
@@ -150,6 +153,11 @@ TEST_F(HostObjects, ItemAddRefusesAndWritesNothing) {
        [](IItems& i) {
          i.ItemCode = "Z-0002";
          i.SalesVatGroup = "XX";
+       }},
+      {"date field with a text that is no date",
+       [](IItems& i) {
+         i.ItemCode = "Z-0002";
+         i.UserFields().Item("U_KX_From").SetValue("2024-02-30");
        }},
   };
   for (const Case& c : cases) {

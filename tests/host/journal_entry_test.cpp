@@ -1,9 +1,13 @@
 #include "host/data/journal_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include "hostcompany_fixture.h"
 #include "platform/com_error.h"
@@ -198,6 +202,8 @@ TEST_F(JournalEntries, RefusalsReturnNonzeroSetLastErrorAndWriteNothing) {
        [this](IJournalEntry&) {
          company_->Execute("DELETE FROM ORTT WHERE Currency = 'CHF' AND RateDate = '20240506'");
        }},
+      {"amount that is no number", {{"4930", NAN, 0}, {"4930", NAN, 0}, {"1200", 0, 10}}, jeErrAmount, {}},
+      {"amount beyond any ledger", {{"4930", 1e300, 0}, {"1200", 0, 1e300}}, jeErrAmount, {}},
       {"test switch",
        {{"4930", 10, 0}, {"1200", 0, 10}},
        jeErrInjected,
@@ -345,6 +351,51 @@ TEST_F(JournalEntries, UserFieldsAreStoredAndReadBack) {
   EXPECT_EQ(stored->UserFields().Item("U_KX_TCODE").Value().ToString(), "ACQU");
   EXPECT_EQ(stored->UserFields().Item("U_KX_REF").Value().ToString(), "1000017");
   EXPECT_FALSE(stored->GetByKey(2));
+}
+
+// Each child adds entries on its own connection and writes down the numbers it was given.
+void AddEntriesInChild(const std::string& path, const std::string& numbers_file, int times) {
+  int status = 0;
+  try {
+    auto company = ICompany::Open(path, "child");
+    std::ofstream numbers(numbers_file);
+    for (int i = 0; i < times && status == 0; ++i) {
+      auto entry = company->GetBusinessObjectAs<IJournalEntry>(oJournalEntries);
+      entry->ReferenceDate = Date("20240506");
+      Write(*entry, {{"4930", 1.0, 0}, {"1200", 0, 1.0}});
+      if (entry->Add() != 0) status = 1;
+      numbers << company->NewObjectKey() << '\n';
+    }
+  } catch (...) {
+    status = 1;
+  }
+  _exit(status);
+}
+
+TEST_F(JournalEntries, TwoProcessesAddingEntriesNeverShareANumber) {
+  constexpr int kTimes = 100;
+  const std::string path = folder_.File(country_ + ".db");
+  company_.reset();  // no connection crosses the fork
+  std::vector<pid_t> children;
+  for (int child = 0; child < 2; ++child) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) AddEntriesInChild(path, folder_.File("numbers" + std::to_string(child)), kTimes);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  company_ = ICompany::Open(path, "parent");
+  std::set<int> numbers;
+  for (int child = 0; child < 2; ++child) {
+    std::ifstream file(folder_.File("numbers" + std::to_string(child)));
+    for (int number = 0; file >> number;) EXPECT_TRUE(numbers.insert(number).second) << number;
+  }
+  EXPECT_EQ(numbers.size(), 2u * kTimes);
+  EXPECT_EQ(StoredRows(), 2 * kTimes * 1000 + 2 * 2 * kTimes);
 }
 
 class CanadianJournalEntries : public JournalEntries {

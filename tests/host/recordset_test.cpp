@@ -3,6 +3,7 @@
 
 #include "host/data/representation.h"
 #include "host/data/sql_quote.h"
+#include "host/data/sqlite_statement.h"
 #include "host/data/utility_object.h"
 #include "hostdata_fixture.h"
 #include "platform/ole_date.h"
@@ -132,6 +133,18 @@ TEST_F(RecordsetTest, TextsIgnoreTrailingBlanksAndQuotedInputStaysAValue) {
   EXPECT_TRUE(hostdata_test::Query(*company_,
                                    "SELECT K FROM T WHERE Txt = N'" + host::data::EscapeSqlText(attack) + "'")
                   .empty());
+}
+
+TEST_F(RecordsetTest, TextSqliteWouldOnlyPartlyRunIsRefused) {
+  // A second statement, or a NUL that would end the text early, is an error: nothing runs.
+  EXPECT_THROW(host::data::Statement(*company_, "UPDATE T SET Amt = 0 WHERE K = 1; DELETE FROM T"),
+               _com_error);
+  const std::string cut = std::string("SELECT K FROM T WHERE K = 1 --") + '\0' + "\n OR K = 2";
+  EXPECT_THROW(recordset_->DoQuery(cut), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrSqlFailed);
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT COUNT(*) FROM T WHERE Amt <> 0"), Rows{{"2"}});
+  // Blanks and comments after the statement are no second statement.
+  host::data::Statement(*company_, "SELECT 1; -- done\n").Run();
 }
 
 TEST_F(RecordsetTest, UtilityFindsAnAccountKeyByFormatCode) {

@@ -78,6 +78,12 @@ TEST(SqlDialectRewrite, RewritesEachConstruct) {
        "SELECT 1 FROM OFPR T1 WHERE '20240215' >= T1.F_RefDate"},
       {"SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '2024-01-01' AND '2024-12-31'",
        "SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '20240101' AND '20241231'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate NOT BETWEEN '2024-01-01' AND '2024-12-31'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate NOT BETWEEN '20240101' AND '20241231'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate IN ('2024-01-01', N'2024-02-01', '20240301')",
+       "SELECT 1 FROM OFPR WHERE F_RefDate IN ('20240101', '20240201', '20240301')"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate NOT IN ('2024-01-01')",
+       "SELECT 1 FROM OFPR WHERE F_RefDate NOT IN ('20240101')"},
       // a time of day keeps its meaning against a date without time
       {"SELECT 1 FROM OFPR WHERE F_RefDate < '2024-02-15 10:30:00'",
        "SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'"},
@@ -85,10 +91,16 @@ TEST(SqlDialectRewrite, RewritesEachConstruct) {
        "SELECT 1 FROM OFPR WHERE '20240215' < F_RefDate"},
       {"SELECT 1 FROM OFPR WHERE F_RefDate = TIMESTAMP('2024-02-15 10:30:00')",
        "SELECT 1 FROM OFPR WHERE F_RefDate = '20240215 time'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '2024-02-29 10:30' AND '2024-03-31 23:59'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '20240301' AND '20240331'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate IN ('2024-02-15 10:30')",
+       "SELECT 1 FROM OFPR WHERE F_RefDate IN ('20240215 time')"},
       // texts that are no dates, or not compared with a date column, stay
       {"SELECT U_SysInit FROM [@KX_SMOD] WHERE Code ='00000000'",
        "SELECT U_SysInit FROM \"@KX_SMOD\" WHERE Code ='00000000'"},
       {"SELECT 1 FROM OFPR WHERE Code = '2024-02-15'", "SELECT 1 FROM OFPR WHERE Code = '2024-02-15'"},
+      {"SELECT 1 FROM OFPR WHERE Code IN ('2024-02-15') AND Code NOT BETWEEN '2024-01-01' AND 'x'",
+       "SELECT 1 FROM OFPR WHERE Code IN ('2024-02-15') AND Code NOT BETWEEN '2024-01-01' AND 'x'"},
       {"SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'", "SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'"},
       // concatenation
       {"SELECT (segment_0 + '-' + segment_1) FROM OACT", "SELECT (segment_0 || '-' || segment_1) FROM OACT"},
@@ -131,6 +143,9 @@ TEST(SqlDialectRewrite, RefusesWhatItCannotPlace) {
       "SELECT * FROM t WHERE a = :a",
       "SELECT * FROM t FETCH FIRST ROWS",
       "SELECT 1 {",
+      // the company's transactions are kept by StartTransaction / EndTransaction only
+      "COMMIT", "begin transaction", "SELECT 1; ROLLBACK", "ROLLBACK TO lvl2", "SAVEPOINT x",
+      "RELEASE x", "END",
   };
   for (const char* text : cases) {
     EXPECT_THROW(RewriteSqlForSqlite(text, FakeContext()), SqlRewriteError) << text;
