@@ -343,5 +343,6 @@ std::string CNQAddOnForm::HMXItemUIDToResourceSymbol(long number) const {
 
 std::string CNQAddOnForm::StringFromDate(const CNQDateTime& date) const {
   if (date.IsNull() || !date.IsValid()) return {};
-  return date.StringFromDate(CNQDateFormat());
+  // A form without a company (not created yet) shows the host's default format.
+  return m_pCompany ? date.StringFromDate(m_pCompany) : date.StringFromDate(CNQDateFormat());
 }

@@ -148,7 +148,7 @@ class CNQAddOnForm : public std::enable_shared_from_this<CNQAddOnForm> {
   // The placeholder symbol of an item number; the number's decimal text when the map has
   // none (log lines).
   std::string HMXItemUIDToResourceSymbol(long number) const;
-  // The date as the form shows dates ("" for a null date).
+  // The date in the company's display format ("" for a null date).
   std::string StringFromDate(const CNQDateTime& date) const;
 
   // --- child forms --------------------------------------------------------------------------

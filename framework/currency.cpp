@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 
+#include "host/data/company.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -202,6 +203,23 @@ std::string CNQCurrency::StringFromMoney(const CNQMoneyFormat& format) const {
     text += fraction.substr(0, static_cast<std::size_t>(decimals));
   }
   return text;
+}
+
+CNQMoneyFormat CNQMoneyFormat::OfCompany(const QELtvbsCOM::ICompany& company,
+                                         int precision_type) {
+  const QELtvbsCOM::DisplayFormats formats = company.GetDisplayFormats();
+  const int decimals = formats.DecimalsOf(precision_type);
+  if (decimals < 0) {
+    throw _com_error(E_INVALIDARG,
+                     "CNQCurrency: unknown money precision type " + std::to_string(precision_type));
+  }
+  return CNQMoneyFormat{decimals, formats.decimal_separator, formats.thousands_separator};
+}
+
+std::string CNQCurrency::StringFromMoney(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                         int precision_type) const {
+  if (!company) throw _com_error(E_INVALIDARG, "CNQCurrency: no company to format the amount for");
+  return StringFromMoney(CNQMoneyFormat::OfCompany(*company, precision_type));
 }
 
 CNQCurrency& CNQCurrency::Round(int decimals) {

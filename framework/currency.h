@@ -13,8 +13,11 @@
 // Text forms:
 //   ToBSTR             invariant text for logs, SQL and data sources: '-' sign, '.' decimal
 //                      point, no grouping, trailing fractional zeros dropped ("1234.5", "0").
-//   StringFromMoney    display text after a CNQMoneyFormat (decimals, separators); the
-//                      company's own format is mapped onto CNQMoneyFormat by the caller.
+//   StringFromMoney    display text after a CNQMoneyFormat (decimals, separators), or after
+//                      the company's display settings for a host money precision type
+//                      (1 amounts, 4 percentages; CNQMoneyFormat::OfCompany). An unknown
+//                      precision type or no company fails with E_INVALIDARG, a failed read
+//                      of the settings with the host's error.
 // Text input (constructor from text, TryParse): blanks around the text are ignored, an empty
 // text is 0, a leading '+' or '-' is allowed. Both '.' and ',' are accepted as separators:
 // when both occur, the last one is the decimal separator and the other groups thousands;
@@ -26,10 +29,15 @@
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
 
 // Result codes of failed value conversions and arithmetic (the system's variant codes).
 constexpr HRESULT NQ_E_TYPEMISMATCH = MakeHResult(0x80020005u);
@@ -41,6 +49,9 @@ struct CNQMoneyFormat {
   int decimals = 2;                  // 0..6; the amount is rounded half away from zero
   char decimal_separator = '.';
   std::string thousands_separator;   // empty: no grouping
+
+  // The company's format for a host money precision type (QELtvbsCOM::BoMoneyPrecisionTypes).
+  static CNQMoneyFormat OfCompany(const QELtvbsCOM::ICompany& company, int precision_type);
 };
 
 class CNQCurrency {
@@ -71,6 +82,8 @@ class CNQCurrency {
   double ToDouble() const { return static_cast<double>(units_) / kScale; }
   std::string ToBSTR() const;
   std::string StringFromMoney(const CNQMoneyFormat& format) const;
+  std::string StringFromMoney(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                              int precision_type) const;
 
   // Rounds this amount in place to n decimals (0..6, below 0 counts as 0), halves away from
   // zero, and returns it; Rounded gives a rounded copy and leaves this amount as it is.

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <ostream>
 
+#include "host/data/company.h"
+#include "platform/com_error.h"
 #include "platform/ole_date.h"
 
 namespace {
@@ -303,6 +305,22 @@ std::string CNQDateTime::GetTimeAsBSTR() const {
   AppendNumber(text, GetHour(), 2);
   AppendNumber(text, GetMinute(), 2);
   return text;
+}
+
+CNQDateFormat CNQDateFormat::OfCompany(const QELtvbsCOM::ICompany& company) {
+  using Order = QELtvbsCOM::DisplayFormats::DateOrder;
+  const QELtvbsCOM::DisplayFormats formats = company.GetDisplayFormats();
+  CNQDateFormat format;
+  format.order = formats.date_order == Order::MonthDayYear   ? MonthDayYear
+                 : formats.date_order == Order::YearMonthDay ? YearMonthDay
+                                                             : DayMonthYear;
+  format.separator = formats.date_separator;
+  return format;
+}
+
+std::string CNQDateTime::StringFromDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company) const {
+  if (!company) throw _com_error(E_INVALIDARG, "CNQDateTime: no company to format the date for");
+  return StringFromDate(CNQDateFormat::OfCompany(*company));
 }
 
 std::string CNQDateTime::StringFromDate(const CNQDateFormat& format) const {

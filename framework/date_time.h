@@ -29,7 +29,8 @@
 //   GetDateAsBSTR_ISO8601       "yyyy-mm-dd"
 //   GetDateASBSTR_ISO_WithTime  "yyyy-mm-dd hh:mm:ss"
 //   GetTimeAsBSTR               "hhmm", the time as the host's integer time (GetTimeAsInt)
-//   StringFromDate              after a CNQDateFormat (the company format maps onto it)
+//   StringFromDate              after a CNQDateFormat, or after the company's display
+//                               settings (CNQDateFormat::OfCompany; no company: E_INVALIDARG)
 // SetDate(text) reads "yyyymmdd" and "yyyy-mm-dd", either optionally followed by a blank or
 // 'T' and "hh:mm[:ss]"; blanks around the text are ignored; an empty text gives the null date
 // and any other text the invalid date. SetDate(text, format) also reads display texts.
@@ -40,8 +41,13 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace QELtvbsCOM {
+class ICompany;
+}
 
 // Values for building a date: the null date or the current date.
 enum etNQDATEVALUE { nqDateNull = 0, nqDateToday = 1 };
@@ -52,6 +58,9 @@ struct CNQDateFormat {
   Order order = DayMonthYear;
   char separator = '.';
   bool four_digit_year = true;  // false: two digits, read back as 1950..2049
+
+  // The company's date display format.
+  static CNQDateFormat OfCompany(const QELtvbsCOM::ICompany& company);
 };
 
 class CNQDateTime {
@@ -123,6 +132,7 @@ class CNQDateTime {
   std::string GetDateASBSTR_ISO_WithTime() const;
   std::string GetTimeAsBSTR() const;
   std::string StringFromDate(const CNQDateFormat& format) const;
+  std::string StringFromDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company) const;
 
   friend bool operator==(const CNQDateTime& a, const CNQDateTime& b);
   friend std::partial_ordering operator<=>(const CNQDateTime& a, const CNQDateTime& b);

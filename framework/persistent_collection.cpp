@@ -262,7 +262,7 @@ CNQPersistentCollection::TyDataStamp CNQPersistentCollection::DataStamp() {
     return versions.rows.empty() ? 0 : versions.rows[0].at(column).ToLong();
   };
   return {sqlite3_total_changes64(company_->Connection()), version(0), version(1),
-          detail::RollbackGeneration()};
+          company_->RollbackCount()};
 }
 
 std::shared_ptr<const TyRowSet> CNQPersistentCollection::ReadRows(const TyDataStamp& /*stamp*/) {

@@ -73,7 +73,8 @@ struct SqlText;
 class StatementCache;
 // The state of the database a connection sees: rows changed on it, commits of other
 // connections (data_version), changes of table definitions (schema_version) and the
-// framework's rollbacks.
+// company's rollbacks (ICompany::RollbackCount: every rollback on the connection, the
+// framework's and any other).
 struct TyDataStamp {
   std::int64_t changes = 0;
   std::int64_t data_version = 0;

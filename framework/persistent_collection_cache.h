@@ -10,7 +10,7 @@
 //
 // The record cache (CDBRecordCache) never hands out rows that differ from the database: an
 // entry carries the state of the database it was read at (rows changed on the connection,
-// commits of other connections, table definitions and the framework's rollbacks) and is used
+// commits of other connections, table definitions and the company's rollbacks) and is used
 // only while that state is unchanged and, with SetMaxCacheTimeSpan, while it is younger than
 // the span. Rows read inside an open transaction
 // are not shared (a rollback would take them back), only kept by the object that read them.

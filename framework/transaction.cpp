@@ -1,7 +1,6 @@
 #include "framework/transaction.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,12 +12,6 @@
 namespace Persistence {
 
 namespace detail {
-
-namespace {
-std::atomic<std::uint64_t> g_rollbacks{0};
-}  // namespace
-
-std::uint64_t RollbackGeneration() { return g_rollbacks.load(); }
 
 struct TransactionLevel {
   int depth = 0;  // the company's transaction depth while this level is the innermost
@@ -65,7 +58,6 @@ void Forget(CompanyLevels& levels, const std::shared_ptr<TransactionLevel>& leve
 }
 
 void RollBackCompanyLevel(ICompany& company) {
-  ++detail::g_rollbacks;
   company.EndTransaction(TransactionEnd::RollBack);
 }
 

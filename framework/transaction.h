@@ -31,8 +31,6 @@ inline constexpr HRESULT NQ_E_TRANSACTION_ENDED = MakeHResult(0x80040518u);
 
 namespace detail {
 struct TransactionLevel;
-// Counts the levels the framework rolled back (rows read before may be gone again).
-std::uint64_t RollbackGeneration();
 }
 
 class CNQTransaction {

@@ -84,6 +84,7 @@ ICompanyPtr CreateCompany(const std::string& path, const CompanyCreationOptions&
   settings.local_currency = profile.local_currency;
   settings.system_currency = kSystemCurrency;
   settings.segmented_accounts = options.segmented;
+  settings.formats = DisplayFormatsOfCountry(options.country);
 
   // Create fails without leaving (or touching) a file; from then on the file is ours.
   ICompanyPtr company = ICompany::Create(path, settings, options.user);

@@ -26,6 +26,30 @@ constexpr CountryRow kCountries[] = {
 
 constexpr CountryRow kGeneric = {"", "EUR", "V2", "A2", 20};
 
+using DateOrder = QELtvbsCOM::DisplayFormats::DateOrder;
+constexpr DateOrder DMY = DateOrder::DayMonthYear;
+constexpr DateOrder MDY = DateOrder::MonthDayYear;
+constexpr DateOrder YMD = DateOrder::YearMonthDay;
+
+struct FormatRow {
+  const char* country;
+  DateOrder date_order;
+  char date_separator;
+  char decimal_separator;
+  const char* thousands_separator;
+};
+
+constexpr FormatRow kFormats[] = {
+    {"DE", DMY, '.', ',', "."},  {"AT", DMY, '.', ',', "."}, {"CH", DMY, '.', '.', ""},
+    {"FI", DMY, '.', ',', ""},   {"NO", DMY, '.', ',', ""},  {"FR", DMY, '/', ',', ""},
+    {"PT", DMY, '/', ',', ""},   {"BE", DMY, '/', ',', "."}, {"ES", DMY, '/', ',', "."},
+    {"IT", DMY, '/', ',', "."},  {"NL", DMY, '-', ',', "."}, {"DK", DMY, '-', ',', "."},
+    {"GB", DMY, '/', '.', ","},  {"AU", DMY, '/', '.', ","}, {"NZ", DMY, '/', '.', ","},
+    {"SG", DMY, '/', '.', ","},  {"US", MDY, '/', '.', ","}, {"CA", YMD, '-', '.', ","},
+    {"CN", YMD, '-', '.', ","},  {"SE", YMD, '-', ',', ""},  {"KR", YMD, '.', '.', ","},
+    {"HU", YMD, '.', ',', ""},   {"ZA", YMD, '/', '.', ","},
+};
+
 CountryProfile MakeProfile(const std::string& country, const CountryRow& row) {
   CountryProfile profile;
   profile.country = country;
@@ -59,6 +83,18 @@ CountryProfile ProfileOfCountry(const std::string& country) {
     if (country == row.country) return MakeProfile(country, row);
   }
   return MakeProfile(country, kGeneric);
+}
+
+QELtvbsCOM::DisplayFormats DisplayFormatsOfCountry(const std::string& country) {
+  QELtvbsCOM::DisplayFormats formats;  // the defaults: 31.12.2024, 1.234,56
+  for (const FormatRow& row : kFormats) {
+    if (country != row.country) continue;
+    formats.date_order = row.date_order;
+    formats.date_separator = row.date_separator;
+    formats.decimal_separator = row.decimal_separator;
+    formats.thousands_separator = row.thousands_separator;
+  }
+  return formats;
 }
 
 const std::vector<CurrencySeed>& KnownCurrencies() {

@@ -1,9 +1,11 @@
 // What a new company takes from its country: local currency, tax model and the tax groups the
-// country's default asset classes name, with their rates.
+// country's default asset classes name, with their rates; and how it shows dates and numbers.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "host/data/company.h"
 
 namespace host::company {
 
@@ -34,6 +36,21 @@ bool IsSupportedCountry(const std::string& country);
 // The profile of a country; any other two-letter code gets the generic profile (EUR, the
 // generic default tax groups V2/A2, 20 %).
 CountryProfile ProfileOfCountry(const std::string& country);
+
+// How a new company of the country shows dates and numbers (stored in OADM). Amounts have 2
+// decimals, percentages 4, in every country. Thousands are grouped by '.' or ',' only, so that
+// a shown amount reads back as the same amount; countries that group by blanks or
+// apostrophes do not group. 31 December 2024 and 1234.56 appear as:
+//   DE, AT          31.12.2024   1.234,56     CH              31.12.2024   1234.56
+//   FI, NO          31.12.2024   1234,56      FR, PT          31/12/2024   1234,56
+//   BE, ES, IT      31/12/2024   1.234,56     NL, DK          31-12-2024   1.234,56
+//   GB, AU, NZ, SG  31/12/2024   1,234.56     US              12/31/2024   1,234.56
+//   CA, CN          2024-12-31   1,234.56     SE              2024-12-31   1234,56
+//   KR              2024.12.31   1,234.56     HU              2024.12.31   1234,56
+//   ZA              2024/12/31   1,234.56
+// Any other country: 31.12.2024 and 1.234,56 (also what a company file older than these
+// settings shows).
+QELtvbsCOM::DisplayFormats DisplayFormatsOfCountry(const std::string& country);
 
 // Every currency a company is created with (local and system currency among them).
 const std::vector<CurrencySeed>& KnownCurrencies();

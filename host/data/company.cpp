@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -29,6 +30,17 @@ constexpr int kBusyTimeoutMs = 30000;
   throw _com_error(E_FAIL, text);
 }
 
+// By default SQLite reads a double-quoted name that matches no column as a text literal, so
+// a misspelt column would silently become a constant. The connection refuses such names.
+void DisableQuotedTextFallback(sqlite3* db) {
+#if defined(SQLITE_DBCONFIG_DQS_DML) && defined(SQLITE_DBCONFIG_DQS_DDL)
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+#else
+  (void)db;
+#endif
+}
+
 sqlite3* OpenConnection(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -36,6 +48,7 @@ sqlite3* OpenConnection(const std::string& path) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  DisableQuotedTextFallback(db);
   const char* pragmas =
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;";
   if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -62,7 +75,73 @@ bool IsUniqueViolation(int rc) {
   return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
+// ---- display formats in OADM: DateOrder "DMY" | "MDY" | "YMD", DateSep, DecSep, ThousSep
+// (empty: no grouping), SumDec, PercentDec ----
+
+constexpr int kMaxDecimals = 6;
+
+const char* DateOrderCode(DisplayFormats::DateOrder order) {
+  switch (order) {
+    case DisplayFormats::DateOrder::MonthDayYear: return "MDY";
+    case DisplayFormats::DateOrder::YearMonthDay: return "YMD";
+    case DisplayFormats::DateOrder::DayMonthYear: break;
+  }
+  return "DMY";
+}
+
+bool IsDateSeparator(char c) {
+  return c != 0 && !std::isalnum(static_cast<unsigned char>(c)) &&
+         static_cast<unsigned char>(c) < 0x80;
+}
+
+bool IsNumberSeparator(const std::string& text) { return text == "." || text == ","; }
+
+void CheckDisplayFormats(const DisplayFormats& formats) {
+  const auto good_decimals = [](int n) { return n >= 0 && n <= kMaxDecimals; };
+  const std::string decimal(1, formats.decimal_separator);
+  const std::string& thousands = formats.thousands_separator;
+  const bool valid = IsDateSeparator(formats.date_separator) && IsNumberSeparator(decimal) &&
+                     (thousands.empty() || (IsNumberSeparator(thousands) && thousands != decimal)) &&
+                     good_decimals(formats.amount_decimals) &&
+                     good_decimals(formats.percent_decimals);
+  if (!valid) throw _com_error(E_INVALIDARG, "Invalid date or number display settings");
+}
+
+// Applies one stored OADM column to the formats; unknown columns and unusable values leave
+// the default.
+void ApplyFormatColumn(const std::string& column, const std::string& value,
+                       DisplayFormats& formats) {
+  const auto decimals = [&](int& target) {
+    if (value.size() == 1 && value[0] >= '0' && value[0] - '0' <= kMaxDecimals) {
+      target = value[0] - '0';
+    }
+  };
+  if (column == "DateOrder") {
+    if (value == "MDY") formats.date_order = DisplayFormats::DateOrder::MonthDayYear;
+    if (value == "YMD") formats.date_order = DisplayFormats::DateOrder::YearMonthDay;
+    if (value == "DMY") formats.date_order = DisplayFormats::DateOrder::DayMonthYear;
+  } else if (column == "DateSep" && value.size() == 1 && IsDateSeparator(value[0])) {
+    formats.date_separator = value[0];
+  } else if (column == "DecSep" && IsNumberSeparator(value)) {
+    formats.decimal_separator = value[0];
+  } else if (column == "ThousSep" && (value.empty() || IsNumberSeparator(value))) {
+    formats.thousands_separator = value;
+  } else if (column == "SumDec") {
+    decimals(formats.amount_decimals);
+  } else if (column == "PercentDec") {
+    decimals(formats.percent_decimals);
+  }
+}
+
 }  // namespace
+
+int DisplayFormats::DecimalsOf(int precision_type) const {
+  switch (precision_type) {
+    case mpt_Amount: return amount_decimals;
+    case mpt_Percent: return percent_decimals;
+    default: return -1;
+  }
+}
 
 std::shared_ptr<IHostCompanyAdminData> IHostCompanyService::GetAdminData() const {
   return std::make_shared<IHostCompanyAdminData>(company_->SegmentedAccounts() ? 1 : 0);
@@ -93,6 +172,7 @@ std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::str
 
 std::shared_ptr<ICompany> ICompany::Create(const std::string& path, const CompanySettings& settings,
                                            const std::string& user) {
+  CheckDisplayFormats(settings.formats);
   ClaimNewFile(path);
   std::shared_ptr<ICompany> company;
   try {
@@ -102,10 +182,17 @@ std::shared_ptr<ICompany> ICompany::Create(const std::string& path, const Compan
     host::data::Statement insert(
         *company,
         "INSERT INTO OADM (CompanyName, Country, ServerType, Language, LocalCurrency,"
-        " SystemCurrency, Segmented) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        " SystemCurrency, Segmented, DateOrder, DateSep, DecSep, ThousSep, SumDec, PercentDec)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
     insert.Bind(1, settings.name).Bind(2, settings.country).Bind(3, settings.server_type);
     insert.Bind(4, settings.language).Bind(5, settings.local_currency);
     insert.Bind(6, settings.system_currency).Bind(7, settings.segmented_accounts ? 1 : 0);
+    const DisplayFormats& formats = settings.formats;
+    insert.Bind(8, std::string_view(DateOrderCode(formats.date_order)));
+    insert.Bind(9, std::string(1, formats.date_separator));
+    insert.Bind(10, std::string(1, formats.decimal_separator));
+    insert.Bind(11, std::string_view(formats.thousands_separator));
+    insert.Bind(12, formats.amount_decimals).Bind(13, formats.percent_decimals);
     insert.Run();
     EnsureUserMetadataTables(*company);
     scope.Commit();
@@ -142,6 +229,19 @@ std::string ICompany::Country() const { return AdminText("Country"); }
 std::string ICompany::LocalCurrency() const { return AdminText("LocalCurrency"); }
 std::string ICompany::SystemCurrency() const { return AdminText("SystemCurrency"); }
 bool ICompany::SegmentedAccounts() const { return AdminText("Segmented") == "1"; }
+
+DisplayFormats ICompany::GetDisplayFormats() const {
+  // Every column by name: a company file older than the format columns keeps the defaults.
+  auto& self = const_cast<ICompany&>(*this);
+  host::data::Statement read(self, "SELECT * FROM OADM LIMIT 1");
+  DisplayFormats formats;
+  if (!read.Step()) return formats;
+  for (int column = 0; column < read.ColumnCount(); ++column) {
+    if (read.IsNull(column)) continue;
+    ApplyFormatColumn(read.ColumnName(column), read.ColumnText(column), formats);
+  }
+  return formats;
+}
 
 std::shared_ptr<IHostCompanyService> ICompany::GetCompanyService() {
   return std::make_shared<IHostCompanyService>(shared_from_this());
@@ -196,6 +296,7 @@ void ICompany::FailSql(int sqlite_rc, const std::string& sqlite_message,
 
 bool ICompany::InTransaction() const { return transactions_->Depth() > 0; }
 int ICompany::TransactionDepth() const { return transactions_->Depth(); }
+std::uint64_t ICompany::RollbackCount() const { return transactions_->RollbackCount(); }
 void ICompany::StartTransaction() { transactions_->Start(); }
 
 void ICompany::EndTransaction(TransactionEnd how) {

@@ -5,6 +5,9 @@
 // ICompany::Create makes (see kAdminTableDdl). The storage representation of dates, times,
 // amounts, numeric codes and texts is fixed in representation.h.
 //
+// A double-quoted name is always a name: SQLite's fallback that reads an unknown quoted name
+// as a text literal is switched off on the connection, so a misspelt column fails.
+//
 // Every failing call sets the company's last error (code and text) and throws _com_error.
 // Transactions nest: the outermost StartTransaction begins a write-locking transaction
 // (BEGIN IMMEDIATE), every inner one a savepoint; an inner commit releases its savepoint, an
@@ -53,6 +56,28 @@ inline constexpr int kServerTypeRowCount = 3;    // brackets, SET ROWCOUNT, CONV
 inline constexpr int kServerTypeQuoted = 5;      // double-quoted columns, TOP, TIMESTAMP
 inline constexpr int kDefaultServerType = 1;     // brackets, N'...', TOP, CONVERT(...,112)
 
+// The host's money precision types: which kind of number a display text is made for.
+enum BoMoneyPrecisionTypes : int {
+  mpt_Amount = 1,   // amounts (sums, prices, quantities shown as amounts)
+  mpt_Percent = 4,  // percentages
+};
+
+// How the company shows dates and numbers (stored in OADM). A company file made before these
+// settings existed shows them as the defaults below.
+struct DisplayFormats {
+  enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+  DateOrder date_order = DateOrder::DayMonthYear;
+  char date_separator = '.';              // any ASCII punctuation or blank
+  char decimal_separator = ',';           // '.' or ','
+  std::string thousands_separator = ".";  // ".", "," (not the decimal one) or empty: none
+  int amount_decimals = 2;
+  int percent_decimals = 4;
+
+  // Decimals of a precision type; -1 for a type the company has no setting for.
+  int DecimalsOf(int precision_type) const;
+  friend bool operator==(const DisplayFormats&, const DisplayFormats&) = default;
+};
+
 // The settings a new company starts with (stored in OADM).
 struct CompanySettings {
   std::string name = "Company";
@@ -62,6 +87,7 @@ struct CompanySettings {
   std::string local_currency = "EUR";
   std::string system_currency = "EUR";
   bool segmented_accounts = false;
+  DisplayFormats formats;
 };
 
 // The administration data: the segmentation setting (1 = segmented chart of accounts).
@@ -126,6 +152,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::string LocalCurrency() const;
   std::string SystemCurrency() const;
   bool SegmentedAccounts() const;
+  // The date and number display settings, read anew on each call.
+  DisplayFormats GetDisplayFormats() const;
   std::shared_ptr<IHostCompanyService> GetCompanyService();
 
   // Server date and time as an OLE date (local time); a test may fix it (0 = real clock).
@@ -153,6 +181,9 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   int TransactionDepth() const;
   void StartTransaction();
   void EndTransaction(TransactionEnd how);
+  // Grows with every EndTransaction(RollBack) and every transaction SQLite ends by itself
+  // after an error: rows read before may be gone although no row count changed.
+  std::uint64_t RollbackCount() const;
 
   // Column types of the company's tables, read from the database and cached; call
   // InvalidateSchema after DDL (the user-table objects do).
@@ -192,6 +223,10 @@ inline constexpr const char* kAdminTableDdl =
     "CREATE TABLE OADM (CompanyName NVARCHAR(100) COLLATE RTRIM, Country NVARCHAR(3) COLLATE RTRIM,"
     " ServerType INTEGER NOT NULL, Language INTEGER NOT NULL,"
     " LocalCurrency NVARCHAR(3) COLLATE RTRIM, SystemCurrency NVARCHAR(3) COLLATE RTRIM,"
-    " Segmented INTEGER NOT NULL DEFAULT 0)";
+    " Segmented INTEGER NOT NULL DEFAULT 0,"
+    " DateOrder NVARCHAR(3) COLLATE RTRIM NOT NULL DEFAULT 'DMY',"
+    " DateSep NVARCHAR(1) NOT NULL DEFAULT '.', DecSep NVARCHAR(1) NOT NULL DEFAULT ',',"
+    " ThousSep NVARCHAR(1) NOT NULL DEFAULT '.', SumDec INTEGER NOT NULL DEFAULT 2,"
+    " PercentDec INTEGER NOT NULL DEFAULT 4)";
 
 }  // namespace QELtvbsCOM

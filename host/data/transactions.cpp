@@ -41,6 +41,8 @@ void TransactionStack::RollBack() {
   if (depth_ == 0) {
     company_.Fail(QELtvbsCOM::herrTransaction, "No transaction to roll back");
   }
+  // Counted before the statement runs: a failed ROLLBACK may still have undone work.
+  ++rollbacks_;
   // Cached column types may come from DDL that is undone now.
   company_.InvalidateSchema();
   if (lost_) {
@@ -61,6 +63,7 @@ void TransactionStack::RollBack() {
 void TransactionStack::NoteStatementFailure() {
   if (depth_ > 0 && !lost_ && sqlite3_get_autocommit(company_.Connection()) != 0) {
     lost_ = true;
+    ++rollbacks_;
   }
 }
 

@@ -2,6 +2,7 @@
 // write atomic inside whatever transaction is open.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -20,6 +21,8 @@ class TransactionStack {
   explicit TransactionStack(QELtvbsCOM::ICompany& company) : company_(company) {}
 
   int Depth() const { return depth_; }
+  // Rollbacks so far: every RollBack call and every transaction SQLite ended by itself.
+  std::uint64_t RollbackCount() const { return rollbacks_; }
   void Start();
   void Commit();
   void RollBack();
@@ -32,6 +35,7 @@ class TransactionStack {
 
   QELtvbsCOM::ICompany& company_;
   int depth_ = 0;
+  std::uint64_t rollbacks_ = 0;
   bool lost_ = false;  // the transaction ended under us; only a rollback may end it
 };
 

@@ -541,6 +541,28 @@ TEST_F(PersistenceTest, RowsReadInsideARolledBackTransactionAreNotServedAfterIt)
   EXPECT_EQ(after.Goto(2), E_FAIL);
 }
 
+// A rollback made on the company directly, not through the framework, is noticed as well:
+// at the outermost level and at a savepoint inside a framework transaction.
+TEST_F(PersistenceTest, RollbacksMadeDirectlyOnTheCompanyAreNoticed) {
+  AddItem(1, 1, "kept");
+  CTstItems reader(company_, 1);
+  company_->StartTransaction();
+  AddItem(1, 2, "undone");
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 2}));
+  company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1}));
+
+  auto transaction = CNQTransactionManager::Start(company_);
+  AddItem(1, 3, "kept inside");
+  company_->StartTransaction();
+  AddItem(1, 4, "undone inside");
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 3, 4}));
+  company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 3}));
+  ASSERT_EQ(transaction->Commit(), S_OK);
+  EXPECT_EQ(WalkIds(reader), (std::vector<int>{1, 3}));
+}
+
 TEST_F(PersistenceTest, PrefetchKeysKeysOnlyFieldsAndMaxRecordCount) {
   AddItem(1, 1, "a");
   AddItem(1, 2, "b");

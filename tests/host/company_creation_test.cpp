@@ -103,6 +103,7 @@ TEST(CompanyCreation, EverySupportedCountryAndAnyOtherCode) {
     EXPECT_EQ(company->Country(), country);
     EXPECT_EQ(company->LocalCurrency(), currency.at(country));
     EXPECT_EQ(company->SystemCurrency(), "USD");
+    EXPECT_EQ(company->GetDisplayFormats(), host::company::DisplayFormatsOfCountry(country));
     ExpectPeriods(*company);
     ExpectTaxSetup(*company, country);
     // One rate per day for the system currency, none for the local one.

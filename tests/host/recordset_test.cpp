@@ -1,6 +1,8 @@
 // The company connection, the recordset's cursor and values, and the utility object.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "host/data/representation.h"
 #include "host/data/sql_quote.h"
 #include "host/data/sqlite_statement.h"
@@ -24,6 +26,7 @@ TEST(Company, CreateStoresTheSettingsAndOpenReadsThem) {
   settings.local_currency = "CAD";
   settings.system_currency = "USD";
   settings.segmented_accounts = true;
+  settings.formats = {DisplayFormats::DateOrder::YearMonthDay, '-', '.', "", 0, 3};
   ICompany::Create(path, settings, "creator").reset();
 
   auto company = ICompany::Open(path, "clerk");
@@ -37,7 +40,36 @@ TEST(Company, CreateStoresTheSettingsAndOpenReadsThem) {
   ASSERT_NE(utility, nullptr);
   EXPECT_EQ(utility->GetLocalCurrency()->FieldValue(0).ToString(), "CAD");
   EXPECT_EQ(utility->GetSystemCurrency()->FieldValue(0).ToString(), "USD");
+  EXPECT_EQ(company->GetDisplayFormats(), settings.formats);
   EXPECT_FALSE(company->InTransaction());
+}
+
+TEST(Company, DisplayFormatsRefuseUnreadableSettingsAndDefaultInOlderFiles) {
+  hostdata_test::TempFolder folder;
+  const auto refused = [&](auto change) {
+    CompanySettings settings;
+    change(settings.formats);
+    EXPECT_THROW(ICompany::Create(folder.File("bad.db"), settings, "u"), _com_error);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("bad.db")));
+  };
+  refused([](DisplayFormats& f) { f.decimal_separator = ' '; });
+  refused([](DisplayFormats& f) { f.thousands_separator = ","; });  // the decimal one
+  refused([](DisplayFormats& f) { f.thousands_separator = " "; });
+  refused([](DisplayFormats& f) { f.date_separator = '7'; });
+  refused([](DisplayFormats& f) { f.amount_decimals = 7; });
+  refused([](DisplayFormats& f) { f.percent_decimals = -1; });
+
+  // A file made before the settings existed shows the defaults.
+  const std::string path = folder.File("old.db");
+  CompanySettings settings;
+  settings.formats.date_order = DisplayFormats::DateOrder::MonthDayYear;
+  {
+    auto company = ICompany::Create(path, settings, "u");
+    for (const char* column : {"DateOrder", "DateSep", "DecSep", "ThousSep", "SumDec", "PercentDec"}) {
+      company->Execute(std::string("ALTER TABLE OADM DROP COLUMN ") + column);
+    }
+  }
+  EXPECT_EQ(ICompany::Open(path, "u")->GetDisplayFormats(), DisplayFormats{});
 }
 
 TEST(Company, RefusesMissingFilesExistingFilesAndUnknownObjects) {
@@ -145,6 +177,30 @@ TEST_F(RecordsetTest, TextSqliteWouldOnlyPartlyRunIsRefused) {
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT COUNT(*) FROM T WHERE Amt <> 0"), Rows{{"2"}});
   // Blanks and comments after the statement are no second statement.
   host::data::Statement(*company_, "SELECT 1; -- done\n").Run();
+}
+
+// SQLite would read a double-quoted name that matches no column as a text: a misspelt
+// column would turn into a constant. Here it is an error that quotes the statement.
+TEST_F(RecordsetTest, DoubleQuotedUnknownNamesAreErrorsNotTexts) {
+  company_->SetDbServerType(kServerTypeQuoted);
+  for (const std::string sql : {"UPDATE \"T\" SET \"Txt\" = \"Txtx\" WHERE \"K\" = 1",
+                                "DELETE FROM \"T\" WHERE \"Txtx\" = 'Txtx'",
+                                "SELECT \"K\" FROM \"T\" WHERE \"Txt\" <> \"one\""}) {
+    try {
+      recordset_->DoQuery(sql);
+      ADD_FAILURE() << "no error: " << sql;
+    } catch (const _com_error& error) {
+      EXPECT_EQ(company_->LastErrorCode(), herrSqlFailed);
+      EXPECT_NE(error.Description().find("no such column"), std::string::npos);
+      EXPECT_NE(error.Description().find("in statement: \"" + sql + "\""), std::string::npos)
+          << error.Description();
+    }
+  }
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT Txt FROM T ORDER BY K"),
+            (Rows{{"one"}, {"two  "}, {"O'Brien"}}));
+  // Quoted names that exist keep working.
+  recordset_->DoQuery("SELECT \"K\" FROM \"T\" WHERE \"Txt\" = 'one'");
+  EXPECT_EQ(recordset_->RecordCount(), 1);
 }
 
 TEST_F(RecordsetTest, UtilityFindsAnAccountKeyByFormatCode) {

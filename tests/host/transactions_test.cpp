@@ -39,7 +39,9 @@ TEST_F(TransactionsTest, InnerRollbackKeepsTheOuterWork) {
   company_->StartTransaction();
   EXPECT_EQ(company_->TransactionDepth(), 2);
   Insert("inner");
+  EXPECT_EQ(company_->RollbackCount(), 0u);
   company_->EndTransaction(TransactionEnd::RollBack);
+  EXPECT_EQ(company_->RollbackCount(), 1u);
   EXPECT_TRUE(company_->InTransaction());
   company_->StartTransaction();
   Insert("second");
@@ -107,9 +109,11 @@ TEST_F(TransactionsTest, ATransactionTheDatabaseEndedCanOnlyBeRolledBack) {
   company_->Execute("PRAGMA max_page_count = " +
                     hostdata_test::Query(*company_, "SELECT page_count FROM pragma_page_count")[0][0]);
   const std::string big(3000, 'x');
+  const std::uint64_t rollbacks = company_->RollbackCount();
   EXPECT_THROW(
       for (int i = 0; i < 100; ++i) Insert("big" + std::to_string(i) + big.substr(0, 40) + big),
       _com_error);
+  EXPECT_GT(company_->RollbackCount(), rollbacks);  // counted although nobody rolled back
   EXPECT_TRUE(company_->InTransaction());
   EXPECT_THROW(company_->EndTransaction(TransactionEnd::Commit), _com_error);
   EXPECT_EQ(company_->LastErrorCode(), herrTransaction);
