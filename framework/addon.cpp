@@ -28,13 +28,9 @@ CNQAddOn::CNQAddOn(std::string connectionString, std::string prefix, std::string
       third_(std::move(third)) {}
 
 CNQAddOn::~CNQAddOn() {
-  // A host client still running closes now, so that forms and the sink see the unload.
-  if (connected_ && application_ && !application_->IsShutDown()) {
-    try {
-      application_->Shutdown();
-    } catch (...) {
-    }
-  }
+  if (!connected_) return;
+  CNQLogFile::Write(NQLogLevel::kWarning, ProcessLogContext(), "CNQAddOn::~CNQAddOn",
+                    "The add-on was not disconnected before its destruction");
   Disconnect();
 }
 
@@ -51,11 +47,18 @@ std::shared_ptr<QELtvbsCOM::ICompany> CNQAddOn::GetCompany() const {
   return event_sink_ && event_sink_->GetCompany() ? event_sink_->GetCompany() : company_;
 }
 
-int CNQAddOn::FrontEndResult() { return console_ ? console_->Finish() : 0; }
+int CNQAddOn::FrontEndResult() {
+  if (front_end_result_) return *front_end_result_;
+  if (!console_) return 0;
+  const int result = console_->Finish();
+  if (application_ && application_->IsShutDown()) front_end_result_ = result;
+  return result;
+}
 
 HRESULT CNQAddOn::Connect(long /*reserved*/) {
   if (connected_) return S_OK;
   connect_error_.clear();
+  front_end_result_.reset();
   HRESULT hr = ReadConnectionString();
   if (FAILED(hr)) return hr;
   OpenLog();
@@ -75,7 +78,7 @@ HRESULT CNQAddOn::Fail(HRESULT hr, const std::string& text) {
   CNQLogFile::Write(NQLogLevel::kError, ProcessLogContext(), "CNQAddOn::Connect",
                     text + " (" + xstrerror(hr) + ")");
   MessageBoxW(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
-  Disconnect();
+  Release();
   return hr;
 }
 
@@ -176,6 +179,25 @@ HRESULT CNQAddOn::LoadApplication() {
 }
 
 void CNQAddOn::Disconnect() {
+  if (!connected_) return;
+  // The host client closes while the whole add-on exists, so that forms and the sink see
+  // their unloads.
+  if (application_ && !application_->IsShutDown()) {
+    try {
+      application_->Shutdown();
+    } catch (const std::exception& e) {
+      CNQLogFile::Write(NQLogLevel::kError, ProcessLogContext(), "CNQAddOn::Disconnect",
+                        std::string("Shutting the host client down failed: ") + e.what());
+    } catch (...) {
+      CNQLogFile::Write(NQLogLevel::kError, ProcessLogContext(), "CNQAddOn::Disconnect",
+                        "Shutting the host client down failed");
+    }
+  }
+  FrontEndResult();
+  Release();
+}
+
+void CNQAddOn::Release() {
   if (console_) platform::SetIdleHook(nullptr);
   if (event_sink_) event_sink_->ReleaseForms();
   if (application_) application_->SetEventListener(nullptr);

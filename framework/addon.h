@@ -22,10 +22,19 @@
 // When the console's input ends, the host client shuts down: the framework delivers
 // OnApplicationUnload and destroys the hidden window given by SetWndHandle, so the add-on's
 // message loop ends. FrontEndResult then tells whether the script passed.
+//
+// Disconnect ends the connection while the whole add-on object still exists: a host client
+// still running shuts down (its forms close, form objects and the sink see their unloads,
+// the sink OnApplicationUnload, the hidden window is destroyed), then the framework lets go
+// of the sink, the host client, the company and the log. The process entry calls it before
+// it deletes the add-on object (or a derived class calls it from its own destructor), so
+// that unload handlers may use the derived add-on. The base destructor only calls it as a
+// last resort, with a warning in the log: by then the derived part is gone.
 #pragma once
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/connection_string.h"
@@ -72,6 +81,8 @@ class CNQAddOn {
   // See the file comment. The argument is reserved (0).
   HRESULT Connect(long reserved = 0);
   bool IsConnected() const { return connected_; }
+  // See the file comment. Does nothing when not connected; never throws.
+  void Disconnect();
   // The reason of the last failed Connect ("" after a success).
   const std::string& GetConnectErrorText() const { return connect_error_; }
 
@@ -88,7 +99,7 @@ class CNQAddOn {
   // The company of the connection (after a company change, the new one).
   std::shared_ptr<QELtvbsCOM::ICompany> GetCompany() const;
   // The console's verdict once its input has ended: 0 when the script passed (or there was
-  // none), 1 when it failed; 0 before.
+  // none), 1 when it failed; 0 before. Disconnect keeps the verdict.
   int FrontEndResult();
 
  private:
@@ -98,7 +109,8 @@ class CNQAddOn {
   HRESULT OpenCompany();
   HRESULT StartHostClient();
   HRESULT LoadApplication();
-  void Disconnect();
+  // Lets go of everything Connect took (no events are delivered).
+  void Release();
 
   std::string connection_string_;
   std::string prefix_;
@@ -114,5 +126,6 @@ class CNQAddOn {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::unique_ptr<std::istream> script_;
   std::unique_ptr<host::console::Console> console_;
+  std::optional<int> front_end_result_;  // kept once the host client has shut down
   std::unique_ptr<CNQEventSink> event_sink_;
 };

@@ -102,6 +102,12 @@ void Console::AddActionCommands() {
              true, [this](const Command& c) { Stopped(input_->ActivateMenu(c.args[0])); }});
   AddAction({"activate", "<form>", "makes a form the active one", 1, 1, true,
              [this](const Command& c) { Stopped(input_->ActivateForm(c.args[0])); }});
+  AddAction({"language", "<number>",
+             "switches the user's language (host language number, e.g. 3 English, 9 German); "
+             "a change raises the language-change application event",
+             1, 1, true, [this](const Command& c) {
+               app_.SetLanguage(ParseNumber(c.args[0], 1, "a language"));
+             }});
   AddAction(
       {"close", "[<form>]", "closes a form (the active one) as the user does", 0, 1, true,
        [this](const Command& c) { Stopped(input_->CloseForm(c.args.empty() ? "" : c.args[0])); }});

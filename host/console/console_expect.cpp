@@ -97,6 +97,12 @@ const std::vector<Probe>& Probes() {
        [](Console& c, const Args& a) { return YesNo(c.Item(a[0])->IsShown()); }, nullptr},
       {"menu", "<menu>", 1,
        [](Console& c, const Args& a) { return YesNo(c.app().Menus().Exists(a[0])); }, nullptr},
+      {"menu-text", "<menu>", 1,
+       [](Console& c, const Args& a) {
+         if (!c.app().Menus().Exists(a[0])) throw CommandError("no menu \"" + a[0] + "\"");
+         return c.app().Menus().Item(a[0])->String();
+       },
+       nullptr},
       {"parent", "<menu>", 1,
        [](Console& c, const Args& a) { return c.app().Menus().Item(a[0])->FatherUID(); }, nullptr},
       {"link", "", 0,
@@ -139,8 +145,8 @@ std::string ExpectSummary() {
   }
   summary +=
       " show-width (the widest line of `show all` in columns, at most expected). "
-      "Yes/no for visible, enabled, shown, menu (exists); parent is a menu's father; rows as \"1 "
-      "3\" for selected; "
+      "Yes/no for visible, enabled, shown, menu (exists); menu-text is a menu's caption, parent "
+      "its father; rows as \"1 3\" for selected; "
       "link is \"<object type> <key>\" of the last link the host followed.";
   return summary;
 }

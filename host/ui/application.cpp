@@ -1,5 +1,7 @@
 #include "host/ui/application.h"
 
+#include <unistd.h>
+
 #include <ctime>
 
 #include "host/ui/event_rules.h"
@@ -33,7 +35,7 @@ std::string IUICompany::GetServerTime() const {
   return ServerTime.empty() ? LocalClock("%H%M") : ServerTime;
 }
 
-IApplication::IApplication() = default;
+IApplication::IApplication() : log_context_(static_cast<long>(::getpid())) {}
 IApplication::~IApplication() = default;
 
 std::shared_ptr<IApplication> IApplication::Create() {

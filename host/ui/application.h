@@ -52,6 +52,9 @@ class IApplication : public std::enable_shared_from_this<IApplication> {
   const IUICompany& Company() const { return company_; }
   // Sets the UI company; raises aet_CompanyChanged when `raise_event`.
   void SetCompany(IUICompany company, bool raise_event = true);
+  // The logging context the host client hands to add-ons for their logging scopes: its
+  // process id, the same for the application's whole life.
+  long LogContext() const { return log_context_; }
 
   // --- status bar -------------------------------------------------------------------------
   void SetStatusBarText(const std::string& text, BoStatusBarMessageType type);
@@ -126,6 +129,7 @@ class IApplication : public std::enable_shared_from_this<IApplication> {
   void Init();
 
   int language_ = ln_English;
+  long log_context_ = 0;
   IUICompany company_;
   StatusBar status_bar_;
   std::shared_ptr<IProgressBar> progress_bar_;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "framework/languages.h"
 #include "fwcore_fixture.h"
@@ -94,6 +95,7 @@ TEST(AddOnConnectTest, TheApplicationLoadDecidesTheConnection) {
     LoadAddOn addon(c.load, c.with_sink);
     EXPECT_EQ(addon.Connect(0), c.expected);
     EXPECT_EQ(addon.IsConnected(), c.expected == S_OK);
+    addon.Disconnect();
   }
   LoadAddOn throwing([]() -> long { throw _com_error(E_OUTOFMEMORY, "no settings"); }, true);
   throwing.Connect(0);
@@ -117,6 +119,8 @@ TEST_F(AddOnTest, StartsTheHostClientAndLoadsTheAddOn) {
   EXPECT_EQ(app().Menus().Item("TA_5002")->String(), "Partnersuche");
   EXPECT_EQ(addon_->GetEventSink()->GetDispatch()->GetLogContext(),
             addon_->GetEventSink()->GetLogContext());
+  // Scopes that read the context from the application log under the add-on's context.
+  EXPECT_EQ(app().LogContext(), addon_->GetEventSink()->GetLogContext());
 }
 
 TEST(AddOnConnectTest, LogsBesideTheCompanyWithoutTheConnectionString) {
@@ -125,6 +129,7 @@ TEST(AddOnConnectTest, LogsBesideTheCompanyWithoutTheConnectionString) {
   {
     testaddon::CTestAddOn addon("Company=" + CompanyPath() + ";Script=" + EmptyScript());
     ASSERT_EQ(addon.Connect(0), S_OK);
+    addon.Disconnect();
   }
   const std::string text = ReadFile(log);
   EXPECT_NE(text.find("connecting"), std::string::npos);
@@ -163,6 +168,66 @@ TEST_F(AddOnTest, ShutDownUnloadsTheAddOnAndEndsTheMessageLoop) {
   EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
 }
 
+// An add-on whose sink's unload handlers use a member of the derived add-on, and whose
+// destructor notes its end in a journal of the test.
+class JournalAddOn : public CNQAddOn {
+ public:
+  JournalAddOn(std::vector<std::string>& journal, bool disconnect_in_destructor)
+      : CNQAddOn(fwtest::Connection(), "TJ"),
+        journal_(journal),
+        disconnect_in_destructor_(disconnect_in_destructor) {}
+  ~JournalAddOn() override {
+    if (disconnect_in_destructor_) Disconnect();
+    journal_.push_back("add-on destroyed");
+  }
+  std::unique_ptr<CNQIDispatch> CreateEventSink() override {
+    struct Sink : CNQIDispatch {
+      explicit Sink(JournalAddOn& addOn) : addon(addOn) {}
+      long OnFormUnload(const QELtvuiCOM::IItemEvent& pVal, bool*) override {
+        addon.Note("form unload " + pVal.FormUID());
+        return 0;
+      }
+      long OnApplicationUnload() override {
+        addon.Note("application unload");
+        return 0;
+      }
+      JournalAddOn& addon;
+    };
+    return std::make_unique<Sink>(*this);
+  }
+  void Note(const std::string& what) { journal_.push_back(what + " (" + name_ + ")"); }
+
+ private:
+  std::vector<std::string>& journal_;
+  bool disconnect_in_destructor_;
+  std::string name_ = "the journal add-on, whole";
+};
+
+TEST(AddOnConnectTest, DisconnectEndsTheHostClientWhileTheDerivedAddOnLives) {
+  for (bool in_destructor : {false, true}) {
+    std::vector<std::string> journal;
+    auto addon = std::make_unique<JournalAddOn>(journal, in_destructor);
+    ASSERT_EQ(addon->Connect(0), S_OK) << addon->GetConnectErrorText();
+    HWND window = MakeHiddenWindow();
+    addon->SetWndHandle(window);
+    const std::weak_ptr<QELtvuiCOM::IApplication> app = addon->GetApplication();
+    if (!in_destructor) {
+      addon->Disconnect();
+      EXPECT_FALSE(addon->IsConnected());
+      EXPECT_EQ(addon->GetEventSink(), nullptr);
+      addon->Disconnect();  // once only
+    }
+    addon.reset();
+    EXPECT_TRUE(app.expired());
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(journal, (std::vector<std::string>{"form unload 169 (the journal add-on, whole)",
+                                                 "application unload (the journal add-on, whole)",
+                                                 "add-on destroyed"}))
+        << "in destructor: " << in_destructor;
+    platform::ResetWindowSystem();
+  }
+}
+
 TEST(AddOnConnectTest, TheConsoleScriptDrivesTheMessageLoop) {
   struct Case {
     const char* script;
@@ -184,6 +249,7 @@ TEST(AddOnConnectTest, TheConsoleScriptDrivesTheMessageLoop) {
     while (GetMessageW(&msg, nullptr, 0, 0) && ++steps < 100) DispatchMessageW(&msg);
     EXPECT_LT(steps, 100);
     EXPECT_FALSE(IsWindow(window));
+    addon.Disconnect();  // keeps the verdict
     EXPECT_EQ(addon.FrontEndResult(), c.verdict) << c.script;
     platform::ResetWindowSystem();
   }

@@ -113,7 +113,7 @@ TEST_F(AddOnTest, ClosingAFormDisposesOfItsObject) {
   // The uid is free again for the next instance.
   std::weak_ptr<CTestPartnerForm> third = OpenPartnerForm();
   EXPECT_EQ(third.lock()->GetFormUID(), "TA_FBP_1");
-  addon_.reset();
+  addon_->Disconnect();
   EXPECT_EQ(CTestPartnerForm::live_objects(), live);
 }
 

@@ -71,11 +71,13 @@ class AddOnTest : public ::testing::Test {
  protected:
   void SetUp() override { Connect(3); }
   void TearDown() override {
+    if (addon_) addon_->Disconnect();
     addon_.reset();
     platform::ResetWindowSystem();
   }
 
   void Connect(long language) {
+    if (addon_) addon_->Disconnect();
     addon_ = std::make_unique<testaddon::CTestAddOn>(Connection(language));
     ASSERT_EQ(addon_->Connect(0), S_OK) << addon_->GetConnectErrorText();
   }

@@ -145,6 +145,8 @@ TEST(ConsoleEngineTest, CommandsThatCannotRunNameWhatIsWrong) {
       {"expect ds nosuch x", "case.txt:2: no user data source \"nosuch\""},
       {"tick edCode maybe", "case.txt:2: expected on or off: \"maybe\""},
       {"width 20", "case.txt:2: the width is a number from 40: \"20\""},
+      {"language 0", "case.txt:2: a language is a number from 1: \"0\""},
+      {"expect menu-text nosuch x", "case.txt:2: no menu \"nosuch\""},
   };
   for (const auto& c : cases) {
     const auto app = ui::IApplication::Create();

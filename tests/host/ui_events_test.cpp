@@ -524,6 +524,8 @@ TEST_F(UiEventsTest, SendKeysTabMovesTheCursorAsTheKeyWould) {
 }
 
 TEST_F(UiEventsTest, ApplicationEventsReachTheListener) {
+  const long log_context = app->LogContext();
+  EXPECT_GT(log_context, 0);
   app->RaiseApplicationLoad();
   app->SetLanguage(9);
   app->SetLanguage(9);  // unchanged: no event
@@ -539,6 +541,7 @@ TEST_F(UiEventsTest, ApplicationEventsReachTheListener) {
   EXPECT_EQ(listener.Of("et_FORM_UNLOAD").size(), 2u);
   EXPECT_EQ(app->Company().Text(), "DE");
   EXPECT_EQ(app->Language(), 9);
+  EXPECT_EQ(app->LogContext(), log_context);  // language, company and shut-down keep it
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 //
 //   nq_testaddon "<connection string>"   connects, runs the host client until the script (or
 //                                        the terminal input) ends; exit 0 when the script
-//                                        passed, 1 when it failed, 2 when Connect failed
+//                                        passed, 1 when it failed, 2 when Connect failed;
+//                                        the add-on is disconnected before it is deleted, so
+//                                        that its unload handlers run while it is whole
 //   nq_testaddon --make-company FILE     creates a test company (replacing the file)
 #include <filesystem>
 #include <iostream>
@@ -61,7 +63,10 @@ int main(int argc, char** argv) {
   RegisterClassW(&window_class);
   HWND window = CreateWindowExW(0, "TestAddOnWindow", "TestAddOnWindow", WS_OVERLAPPEDWINDOW,
                                 CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
-  if (!window) return 0;
+  if (!window) {
+    addon->Disconnect();
+    return 0;
+  }
   addon->SetWndHandle(window);
 
   MSG msg;
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  addon->Disconnect();
   const int result = addon->FrontEndResult();
   addon.reset();
   return result;

@@ -22,7 +22,6 @@ CTestDispatch::~CTestDispatch() = default;
 long CTestDispatch::InitXMLMap() {
   map_.push_back({"TA_MNU_POPUP", 5001, ""});
   map_.push_back({"TA_MNU_PARTNERS", 5002, ""});
-  map_.push_back({"TA_MNU_GERMAN", 5003, ""});
   map_.push_back({"TA_MNU_REPORT", 5004, ""});
   map_.push_back(XmlMapEnd());
   return 0;
@@ -71,7 +70,6 @@ long CTestDispatch::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool*) {
     ++form_menu_events_;
   if (pVal.BeforeAction()) return 0;
   if (pVal.MenuUID() == "TA_5002") return OpenPartnerForm();
-  if (pVal.MenuUID() == "TA_5003") application_->SetLanguage(QELtvuiCOM::ln_German);
   if (pVal.MenuUID() == "TA_5004") return Report();
   return 0;
 }
