@@ -1,7 +1,6 @@
 #include "addon/config/number_ranges.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_processes.h"
 #include "addon/config/business_object_frame.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/db_def.h"
@@ -395,38 +395,15 @@ TEST_F(NumberRangesTest, AddOnObjectDrawsOrLogsTheMissingRange) {
 TEST_F(NumberRangesTest, TwoProcessesNeverDrawTheSameNumber) {
   constexpr int kDraws = 200;
   AddRange(1, 40, 1, 100000, 1);
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> children;
-  std::vector<std::string> outputs;
-  for (int child = 0; child < 2; ++child) {
-    outputs.push_back(log_ + ".numbers" + std::to_string(child));
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(start[1]);
-      char go;
-      (void)::read(start[0], &go, 1);  // returns when the parent closes its end
-      int status = 0;
-      try {
-        const ICompanyPtr company = QELtvbsCOM::ICompany::Open(path_, "manager");
-        CKXFixedAssets addOn("", "KX");
-        std::ofstream out(outputs.back());
-        for (int i = 0; i < kDraws; ++i) out << addOn.GetNextNumberFromRange(company, 1, 40) << "\n";
-      } catch (...) {
-        status = 2;
-      }
-      ::_exit(status);
-    }
-    children.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  const std::vector<std::string> outputs = {log_ + ".numbers0", log_ + ".numbers1"};
+  const std::vector<int> codes = test_support::RunInChildProcesses(2, [&](int child) {
+    const ICompanyPtr company = QELtvbsCOM::ICompany::Open(path_, "manager");
+    CKXFixedAssets addOn("", "KX");
+    std::ofstream out(outputs[child]);
+    for (int i = 0; i < kDraws; ++i) out << addOn.GetNextNumberFromRange(company, 1, 40) << "\n";
+    return 0;
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
 
   std::set<std::string> numbers;
   std::size_t drawn = 0;

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/child_processes.h"
 #include "framework/persistence_exception.h"
 #include "framework/persistent_collection.h"
 #include "framework/persistent_collection_cache.h"
@@ -125,48 +124,27 @@ TEST_F(PersistenceTest, CodesAreZeroPaddedNumbersInCreationOrder) {
 // and without one, each get a Code nobody else has and every row is stored.
 TEST_F(PersistenceTest, TwoProcessesAddingRowsGetDistinctCodes) {
   constexpr int kRows = 150;
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(start[1]);
-      char go;
-      (void)::read(start[0], &go, 1);  // returns when the parent closes its end
-      int failures = 0;
+  const std::vector<int> codes = test_support::RunInChildProcesses(2, [&](int child) {
+    const ICompanyPtr company = QELtvbsCOM::ICompany::Open(path_, "manager");
+    CTstItems items(company, child + 1);
+    int failures = 0;
+    for (int id = 0; id < kRows; ++id) {
+      items.Cntr().Clear();
+      items.Cntr().Key = child + 1;
+      items.Cntr().ID = id;
       try {
-        const ICompanyPtr company = QELtvbsCOM::ICompany::Open(path_, "manager");
-        CTstItems items(company, child + 1);
-        for (int id = 0; id < kRows; ++id) {
-          items.Cntr().Clear();
-          items.Cntr().Key = child + 1;
-          items.Cntr().ID = id;
-          try {
-            if (id % 2 == 0) {
-              failures += items.Add() != S_OK;
-            } else {
-              items.PCol().Add(items.Cntr());  // no transaction around it
-            }
-          } catch (const CNQPersistenceException&) {
-            ++failures;
-          }
+        if (id % 2 == 0) {
+          failures += items.Add() != S_OK;
+        } else {
+          items.PCol().Add(items.Cntr());  // no transaction around it
         }
-      } catch (...) {
-        failures = 1000;
+      } catch (const CNQPersistenceException&) {
+        ++failures;
       }
-      ::_exit(failures == 0 ? 0 : 1);
     }
-    children.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+    return failures == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
   EXPECT_EQ(Scalar("SELECT count(*) || '/' || count(DISTINCT Code) FROM \"@TST_ITEM\""),
             std::to_string(2 * kRows) + "/" + std::to_string(2 * kRows));
 }

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "common/child_processes.h"
 #include "host/company/company_tool.h"
 #include "host/company/country_profiles.h"
 #include "hostcompany_fixture.h"
@@ -194,39 +193,21 @@ TEST(CompanyCreation, ConcurrentCreationsOfOneFileLeaveOneCompany) {
   constexpr int kCreators = 4;
   ScratchFolder folder;
   const std::string path = folder.File("shared.db");
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int child = 0; child < kCreators; ++child) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(start[1]);
-      char go = 0;
-      int status = 2;
-      if (read(start[0], &go, 1) == 0) {  // the parent closing the pipe starts everyone at once
-        try {
-          host::company::CompanyCreationOptions options;
-          options.country = "DE";
-          options.year = 2024;
-          status = host::company::CreateCompany(path, options) ? 0 : 2;
-        } catch (const _com_error&) {
-          status = 1;
-        }
-      }
-      _exit(status);
+  // Exit codes: 0 made the company, 1 refused with a host error, 2 reported nothing made.
+  const std::vector<int> codes = test_support::RunInChildProcesses(kCreators, [&](int) {
+    try {
+      host::company::CompanyCreationOptions options;
+      options.country = "DE";
+      options.year = 2024;
+      return host::company::CreateCompany(path, options) ? 0 : 2;
+    } catch (const _com_error&) {
+      return 1;
     }
-    children.push_back(pid);
-  }
-  close(start[0]);
-  close(start[1]);
+  });
   int made = 0;
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2);
-    made += WEXITSTATUS(status) == 0 ? 1 : 0;
+  for (const int code : codes) {
+    EXPECT_TRUE(code == 0 || code == 1) << code;
+    made += code == 0 ? 1 : 0;
   }
   EXPECT_EQ(made, 1);
   ASSERT_TRUE(std::filesystem::exists(path));

@@ -1,14 +1,13 @@
 #include "host/data/journal_entry.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <set>
 
+#include "common/child_processes.h"
 #include "hostcompany_fixture.h"
 #include "platform/com_error.h"
 #include "platform/ole_date.h"
@@ -354,40 +353,27 @@ TEST_F(JournalEntries, UserFieldsAreStoredAndReadBack) {
 }
 
 // Each child adds entries on its own connection and writes down the numbers it was given.
-void AddEntriesInChild(const std::string& path, const std::string& numbers_file, int times) {
-  int status = 0;
-  try {
-    auto company = ICompany::Open(path, "child");
-    std::ofstream numbers(numbers_file);
-    for (int i = 0; i < times && status == 0; ++i) {
-      auto entry = company->GetBusinessObjectAs<IJournalEntry>(oJournalEntries);
-      entry->ReferenceDate = Date("20240506");
-      Write(*entry, {{"4930", 1.0, 0}, {"1200", 0, 1.0}});
-      if (entry->Add() != 0) status = 1;
-      numbers << company->NewObjectKey() << '\n';
-    }
-  } catch (...) {
-    status = 1;
+int AddEntriesInChild(const std::string& path, const std::string& numbers_file, int times) {
+  auto company = ICompany::Open(path, "child");
+  std::ofstream numbers(numbers_file);
+  for (int i = 0; i < times; ++i) {
+    auto entry = company->GetBusinessObjectAs<IJournalEntry>(oJournalEntries);
+    entry->ReferenceDate = Date("20240506");
+    Write(*entry, {{"4930", 1.0, 0}, {"1200", 0, 1.0}});
+    if (entry->Add() != 0) return 1;
+    numbers << company->NewObjectKey() << '\n';
   }
-  _exit(status);
+  return 0;
 }
 
 TEST_F(JournalEntries, TwoProcessesAddingEntriesNeverShareANumber) {
   constexpr int kTimes = 100;
   const std::string path = folder_.File(country_ + ".db");
   company_.reset();  // no connection crosses the fork
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) AddEntriesInChild(path, folder_.File("numbers" + std::to_string(child)), kTimes);
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  const std::vector<int> codes = test_support::RunInChildProcesses(2, [&](int child) {
+    return AddEntriesInChild(path, folder_.File("numbers" + std::to_string(child)), kTimes);
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
   company_ = ICompany::Open(path, "parent");
   std::set<int> numbers;
   for (int child = 0; child < 2; ++child) {

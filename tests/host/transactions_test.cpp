@@ -1,11 +1,10 @@
 // Nested transactions on one company, and two processes serialising on one counter.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <set>
 
+#include "common/child_processes.h"
 #include "host/data/sqlite_statement.h"
 #include "host/data/transactions.h"
 #include "hostdata_fixture.h"
@@ -131,25 +130,20 @@ TEST_F(TransactionsTest, ATransactionTheDatabaseEndedCanOnlyBeRolledBack) {
 
 // Each child process increments the counter in its own transactions and writes down every
 // value it drew; together they must reach 2000 with no value drawn twice.
-void IncrementInChild(const std::string& path, const std::string& drawn_file, int times) {
-  int status = 0;
-  try {
-    auto company = ICompany::Open(path, "child");
-    auto recordset = company->GetBusinessObjectAs<IRecordset>(oRecordset);
-    std::ofstream drawn(drawn_file);
-    for (int i = 0; i < times; ++i) {
-      company->StartTransaction();
-      recordset->DoQuery("SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = N'counter'");
-      const int next = recordset->FieldValue(0).ToLong() + 1;
-      recordset->DoQuery("UPDATE [@KX_ODOC] SET U_DocNum = " + std::to_string(next) +
-                         " WHERE Code = N'counter'");
-      company->EndTransaction(TransactionEnd::Commit);
-      drawn << next << '\n';
-    }
-  } catch (...) {
-    status = 1;
+int IncrementInChild(const std::string& path, const std::string& drawn_file, int times) {
+  auto company = ICompany::Open(path, "child");
+  auto recordset = company->GetBusinessObjectAs<IRecordset>(oRecordset);
+  std::ofstream drawn(drawn_file);
+  for (int i = 0; i < times; ++i) {
+    company->StartTransaction();
+    recordset->DoQuery("SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = N'counter'");
+    const int next = recordset->FieldValue(0).ToLong() + 1;
+    recordset->DoQuery("UPDATE [@KX_ODOC] SET U_DocNum = " + std::to_string(next) +
+                       " WHERE Code = N'counter'");
+    company->EndTransaction(TransactionEnd::Commit);
+    drawn << next << '\n';
   }
-  _exit(status);
+  return 0;
 }
 
 TEST_F(TransactionsTest, TwoProcessesIncrementingOneCounterLoseNothing) {
@@ -159,18 +153,10 @@ TEST_F(TransactionsTest, TwoProcessesIncrementingOneCounterLoseNothing) {
   const std::string path = folder_.File("c.db");
   company_.reset();  // no connection crosses the fork
 
-  std::vector<pid_t> children;
-  for (int child = 0; child < 2; ++child) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) IncrementInChild(path, folder_.File("drawn" + std::to_string(child)), kTimes);
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  const std::vector<int> codes = test_support::RunInChildProcesses(2, [&](int child) {
+    return IncrementInChild(path, folder_.File("drawn" + std::to_string(child)), kTimes);
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
 
   company_ = ICompany::Open(path, "parent");
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = 'counter'"),
