@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_files.h"
 #include "common/child_processes.h"
 #include "addon/config/business_object_frame.h"
 #include "addon/shell/fixed_assets.h"
@@ -38,10 +39,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path BaseDocumentPath() {
-  const char* data = std::getenv("NQ_TEST_DATA");
-  const std::filesystem::path tests =
-      data ? std::filesystem::path(data) : std::filesystem::path(__FILE__).parent_path().parent_path();
-  return tests.parent_path() / "addon" / "resources" / "db" / "19501_base.xml";
+  return test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml";
 }
 
 // The add-on's base document cut down to its number-range table (declaration, fields, key and

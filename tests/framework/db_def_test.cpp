@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/test_files.h"
 #include "framework/resource_loader.h"
 #include "host/company/company_creator.h"
 #include "host/data/company.h"
@@ -20,8 +21,7 @@ using test_family::RemoveCompanyFiles;
 using test_family::TestCompanyPath;
 
 std::string AddonResourceFolder() {
-  const char* root = std::getenv("NQ_TEST_DATA");
-  return std::string(root ? root : "tests") + "/../addon/resources/";
+  return (test_support::SourceFolder() / "addon" / "resources").string() + "/";
 }
 
 std::string ReadFile(const std::string& path) {

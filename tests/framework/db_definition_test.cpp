@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/test_files.h"
 #include "platform/com_error.h"
 #include "platform/hresult.h"
 
@@ -15,8 +16,8 @@ namespace {
 using namespace std::string_literals;
 
 std::string ReadDocument(const std::string& file) {
-  const char* root = std::getenv("NQ_TEST_DATA");
-  const std::string path = std::string(root ? root : "tests") + "/../addon/resources/db/" + file;
+  const std::string path =
+      (test_support::SourceFolder() / "addon" / "resources" / "db" / file).string();
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   std::ostringstream bytes;

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/test_files.h"
 #include "common/child_processes.h"
 #include "host/company/company_tool.h"
 #include "host/company/country_profiles.h"
@@ -18,9 +19,7 @@ using QELtvbsCOM::ICompany;
 
 // The folder of the default asset classes of a country, beside the repository.
 std::filesystem::path DefaultsFolder(const std::string& country) {
-  const char* tests = std::getenv("NQ_TEST_DATA");
-  const std::filesystem::path root =
-      std::filesystem::path(tests ? tests : ".") / ".." / "addon" / "setup" / "defaults";
+  const std::filesystem::path root = test_support::SourceFolder() / "addon" / "setup" / "defaults";
   static const std::map<std::string, std::string> sets = {{"SE", "SV"}, {"NZ", "AU"}};
   const auto set = sets.find(country);
   std::string name = set != sets.end() ? set->second : country;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/test_files.h"
 #include "host/console/console.h"
 #include "host/console/form_renderer.h"
 #include "host/console/form_snapshot.h"
@@ -23,8 +24,7 @@ namespace {
 namespace ui = QELtvuiCOM;
 
 std::string TestData(const std::string& relative) {
-  const char* root = std::getenv("NQ_TEST_DATA");
-  return std::string(root ? root : "tests") + "/" + relative;
+  return (test_support::TestsFolder() / relative).string();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_files.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/event_rules.h"
@@ -27,8 +28,7 @@ namespace hostui_test {
 using namespace QELtvuiCOM;
 
 inline std::string ReadTestForm(const std::string& name) {
-  const char* root = std::getenv("NQ_TEST_DATA");
-  std::string path = std::string(root ? root : "tests") + "/host/forms/" + name;
+  const std::string path = (test_support::TestsFolder() / "host" / "forms" / name).string();
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
