@@ -82,6 +82,10 @@ struct WorkLine {
   bool converted = false;  // local amount computed from the foreign one
   bool tax_line = false;
   Cents base = 0;
+  // The amount as given, debit positive, in the currency it was given in (the foreign one for
+  // a converted line), and whether rounding it to cents changed it.
+  long double exact = 0;
+  bool rounded = false;
 
   bool IsDebit() const { return debit != 0 || fc_debit != 0; }
 };
@@ -190,10 +194,21 @@ void ResolveReferences(ICompany& company, WorkLine& line, std::size_t index) {
 }
 
 // Step 4.
+bool ChangedByRounding(double amount, Cents cents) {
+  return std::fabs(amount * 100.0 - static_cast<double>(cents)) > 1e-4;
+}
+
+void SetGiven(WorkLine& line, double debit, double credit) {
+  line.exact = static_cast<long double>(debit) - static_cast<long double>(credit);
+  line.rounded =
+      ChangedByRounding(debit, ToCents(debit)) || ChangedByRounding(credit, ToCents(credit));
+}
+
 void SetAmounts(ICompany& company, Posting& posting, WorkLine& line, std::size_t index) {
   const JournalEntryLine& source = line.source;
   line.debit = ToCents(source.Debit);
   line.credit = ToCents(source.Credit);
+  SetGiven(line, source.Debit, source.Credit);
   const Cents fc_debit = ToCents(source.FCDebit);
   const Cents fc_credit = ToCents(source.FCCredit);
   if (fc_debit == 0 && fc_credit == 0) return;
@@ -204,6 +219,7 @@ void SetAmounts(ICompany& company, Posting& posting, WorkLine& line, std::size_t
     if (line.debit == 0 && line.credit == 0) {
       line.debit = fc_debit;
       line.credit = fc_credit;
+      SetGiven(line, source.FCDebit, source.FCCredit);
     }
     return;
   }
@@ -219,6 +235,7 @@ void SetAmounts(ICompany& company, Posting& posting, WorkLine& line, std::size_t
     line.debit = Convert(fc_debit, rate);
     line.credit = Convert(fc_credit, rate);
     line.converted = true;
+    SetGiven(line, source.FCDebit, source.FCCredit);
   }
 }
 
@@ -280,6 +297,7 @@ WorkLine MakeTaxLine(ICompany& company, Posting& posting, const TaxKey& key,
   line.currency = currency;
   line.tax_line = true;
   line.base = base;
+  line.exact = static_cast<long double>(debit ? tax : -tax) / 100;
   Cents local = tax;
   if (!currency.empty()) {
     (debit ? line.fc_debit : line.fc_credit) = tax;
@@ -314,6 +332,57 @@ void AddTaxLines(ICompany& company, Posting& posting) {
 }
 
 // Step 6.
+Cents& OwnAmount(WorkLine& line, bool debit) {
+  if (line.converted) return debit ? line.fc_debit : line.fc_credit;
+  return debit ? line.debit : line.credit;
+}
+
+WorkLine* LargestRounded(const std::vector<WorkLine*>& lines, bool debit) {
+  WorkLine* largest = nullptr;
+  for (WorkLine* line : lines) {
+    if (!line->rounded || line->IsDebit() != debit || !line->source.TaxGroup.empty()) continue;
+    if (largest == nullptr || OwnAmount(*line, debit) > OwnAmount(*largest, debit)) largest = line;
+  }
+  return largest;
+}
+
+// Amounts given with more than two decimals may balance exactly but not in cents.
+void AdjustRoundingOfGroup(ICompany& company, Posting& posting, const std::string& currency,
+                           const std::vector<WorkLine*>& lines) {
+  long double exact = 0, magnitude = 0;
+  Cents difference = 0;
+  int rounded = 0;
+  for (WorkLine* line : lines) {
+    exact += line->exact;
+    magnitude += std::fabs(line->exact);
+    difference += OwnAmount(*line, true) - OwnAmount(*line, false);
+    if (line->rounded) ++rounded;
+  }
+  if (difference == 0 || std::llabs(difference) > rounded) return;
+  if (std::fabs(exact) > 1e-6L + 1e-14L * magnitude) return;
+  const bool short_side_debit = difference < 0;
+  WorkLine* line = LargestRounded(lines, short_side_debit);
+  if (line != nullptr) {
+    OwnAmount(*line, short_side_debit) += std::llabs(difference);
+  } else if ((line = LargestRounded(lines, !short_side_debit)) != nullptr) {
+    OwnAmount(*line, !short_side_debit) -= std::llabs(difference);
+  } else {
+    return;
+  }
+  if (line->converted) {
+    const std::int64_t rate = RateOf(company, posting, currency);
+    line->debit = Convert(line->fc_debit, rate);
+    line->credit = Convert(line->fc_credit, rate);
+  }
+}
+
+void AdjustAmountRounding(ICompany& company, Posting& posting) {
+  std::map<std::string, std::vector<WorkLine*>> groups;  // "": the lines given in local amounts
+  for (WorkLine& line : posting.lines) groups[line.converted ? line.currency : ""].push_back(&line);
+  for (const auto& [currency, lines] : groups)
+    AdjustRoundingOfGroup(company, posting, currency, lines);
+}
+
 bool BalancesPerCurrency(const Posting& posting, int& converted_lines) {
   std::map<std::string, Cents> balance;  // debit - credit per currency ("" = local lines)
   converted_lines = 0;
@@ -408,6 +477,7 @@ Posting PreparePosting(ICompany& company, IJournalEntry& entry) {
     SetAmounts(company, posting, posting.lines[i], i);
   }
   if (entry.AutomaticTax == tYES) AddTaxLines(company, posting);
+  AdjustAmountRounding(company, posting);
   AdjustConversionRounding(posting);
   CheckBalance(posting);
   ComputeSystemAmounts(company, posting);

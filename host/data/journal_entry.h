@@ -31,13 +31,23 @@
 //       tax = round(base x rate / 100, 2), per component. Summing the base first makes the
 //     host's tax equal the tax the documents correct their lines to (the tax of the summed
 //     net amounts of one code), so a document whose offset line carries net + tax balances.
+//     Tax lines come after the caller's lines, so line n stays the caller's line n (documents
+//     read their lines back by position). Documents write the tax of a code with several
+//     tax lines as lines of their own without tax group; the host adds nothing for those.
 //     A line carrying a tax group that is neither a VAT group nor a sales-tax code, or a VAT
 //     group without a rate on the tax date, refuses the entry. With AutomaticTax tNO the tax
 //     group stays on the line as information and no tax line is made.
-//  6. Conversion rounding. When the entry balances in every currency on its own (foreign
-//     amounts per currency, local lines among themselves) but the converted local amounts
-//     differ by at most one cent per converted line, the difference goes to the largest
-//     converted line of the short side (or comes off the largest of the long side).
+//  6. Rounding. Amounts may come with more than two decimals (shares of a partial retirement
+//     or transfer, unrounded; their sum as one line). Per currency (the amounts given in local
+//     currency; the foreign amounts of one currency that the host converts), tax lines
+//     included: when the amounts as given balance but their cents do not, and differ by at
+//     most one cent per line that rounding changed, the difference goes to the largest such
+//     line without tax group of the short side (or comes off the largest of the long side; a
+//     converted line is converted again). Then conversion: when the entry balances in every
+//     currency on its own (foreign amounts per currency, local lines among themselves) but the
+//     converted local amounts differ by at most one cent per converted line, the difference
+//     goes to the largest converted line of the short side (or comes off the largest of the
+//     long side).
 //  7. Balance. Debit must equal credit in local currency, and at least two lines must remain.
 //  8. System currency: equal to the local amount when the system currency is the local
 //     currency, the foreign amount when the line is in the system currency, otherwise local
