@@ -55,7 +55,10 @@ void BM_AddRowsThroughBusinessObject(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_AddRowsThroughBusinessObject)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRowsThroughBusinessObject)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WalkCachedCollection(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));

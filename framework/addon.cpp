@@ -84,7 +84,8 @@ HRESULT CNQAddOn::Fail(HRESULT hr, const std::string& text) {
 
 HRESULT CNQAddOn::ReadConnectionString() {
   std::string error;
-  if (FAILED(ParseConnectionString(connection_string_, settings_, error))) return Fail(E_INVALIDARG, error);
+  if (FAILED(ParseConnectionString(connection_string_, settings_, error)))
+    return Fail(E_INVALIDARG, error);
   return S_OK;
 }
 
@@ -152,7 +153,8 @@ HRESULT CNQAddOn::LoadApplication() {
   try {
     dispatch = CreateEventSink();
   } catch (const std::exception& e) {
-    return Fail(E_OUTOFMEMORY, std::string("The add-on's event sink cannot be created: ") + e.what());
+    return Fail(E_OUTOFMEMORY,
+                std::string("The add-on's event sink cannot be created: ") + e.what());
   }
   if (!dispatch) {
     CNQLogFile::Write(NQLogLevel::kWarning, ProcessLogContext(), "CNQAddOn::Connect",
@@ -173,7 +175,8 @@ HRESULT CNQAddOn::LoadApplication() {
   }
   if (result != 0) {
     const HRESULT hr = result < 0 ? static_cast<HRESULT>(result) : E_FAIL;
-    return Fail(hr, "The add-on's application load failed: " + xstrerror(static_cast<HRESULT>(result)));
+    return Fail(hr,
+                "The add-on's application load failed: " + xstrerror(static_cast<HRESULT>(result)));
   }
   return S_OK;
 }

@@ -1,9 +1,8 @@
 #include "framework/addon_form.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <map>
+#include <pugixml.hpp>
 
 #include "framework/addon.h"
 #include "framework/event_sink.h"
@@ -28,7 +27,8 @@ std::map<std::string, long>& InstanceCounts() {
 
 bool NameIs(const char* name, const char* wanted) {
   for (; *name && *wanted; ++name, ++wanted) {
-    if (std::tolower(static_cast<unsigned char>(*name)) != std::tolower(static_cast<unsigned char>(*wanted)))
+    if (std::tolower(static_cast<unsigned char>(*name)) !=
+        std::tolower(static_cast<unsigned char>(*wanted)))
       return false;
   }
   return *name == *wanted;
@@ -181,7 +181,11 @@ long CNQAddOnForm::FinishOpening(CNQAddOnXMLForm& xmlForm) {
   if (FAILED(hr)) {
     scope.LogError("Opening form %s failed (%s); it is closed", GetFormUID(),
                    xstrerror(static_cast<HRESULT>(hr)));
-    if (m_pForm && m_pForm->IsOpen()) Guarded(scope, [&] { m_pForm->Close(); return 0L; });
+    if (m_pForm && m_pForm->IsOpen())
+      Guarded(scope, [&] {
+        m_pForm->Close();
+        return 0L;
+      });
   }
   return scope.SetReturnValue(hr);
 }
@@ -257,7 +261,9 @@ NQLogContext CNQAddOnForm::GetFrameworkLogContext() const {
   return sink ? sink->GetLogContext() : 0;
 }
 
-std::string CNQAddOnForm::GetFormUID() const { return m_pForm ? m_pForm->UniqueID() : std::string(); }
+std::string CNQAddOnForm::GetFormUID() const {
+  return m_pForm ? m_pForm->UniqueID() : std::string();
+}
 
 bool CNQAddOnForm::IsFormOpen() const { return m_pForm && m_pForm->IsOpen(); }
 
@@ -298,10 +304,12 @@ HRESULT CNQAddOnForm::GetFormItemSpecific(long uid, std::shared_ptr<ui::IFolder>
 HRESULT CNQAddOnForm::GetFormItemSpecific(long uid, std::shared_ptr<ui::ICheckBox>& item) const {
   return SpecificItem(uid, item);
 }
-HRESULT CNQAddOnForm::GetFormItemSpecific(long uid, std::shared_ptr<ui::IOptionButton>& item) const {
+HRESULT CNQAddOnForm::GetFormItemSpecific(long uid,
+                                          std::shared_ptr<ui::IOptionButton>& item) const {
   return SpecificItem(uid, item);
 }
-HRESULT CNQAddOnForm::GetFormItemSpecific(long uid, std::shared_ptr<ui::ILinkedButton>& item) const {
+HRESULT CNQAddOnForm::GetFormItemSpecific(long uid,
+                                          std::shared_ptr<ui::ILinkedButton>& item) const {
   return SpecificItem(uid, item);
 }
 

@@ -1,9 +1,8 @@
 #include "framework/choose_list.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cctype>
+#include <pugixml.hpp>
 
 #include "framework/event_sink.h"
 #include "framework/util.h"
@@ -33,9 +32,8 @@ constexpr int kMatrixHeight = 260;
 
 bool IsPlainName(const std::string& field) {
   if (field.empty() || std::isdigit(static_cast<unsigned char>(field[0]))) return false;
-  return std::all_of(field.begin(), field.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '_';
-  });
+  return std::all_of(field.begin(), field.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 std::string FieldSql(const std::string& field, int server_type) {
@@ -79,7 +77,8 @@ pugi::xml_node AddItem(pugi::xml_node items, const char* uid, int type, int left
 }
 
 pugi::xml_node AddButton(pugi::xml_node items, const char* uid, const char* caption, int left) {
-  pugi::xml_node button = AddItem(items, uid, ui::it_BUTTON, left, kMatrixTop + kMatrixHeight + 10, 65, 19);
+  pugi::xml_node button =
+      AddItem(items, uid, ui::it_BUTTON, left, kMatrixTop + kMatrixHeight + 10, 65, 19);
   button.append_attribute("caption") = caption;
   return button;
 }
@@ -103,7 +102,8 @@ HRESULT CNQChooseListHelper::GetSQL(const std::shared_ptr<QELtvbsCOM::ICompany>&
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) text += ", ";
     text += FieldSql(columns[i].first, server_type);
-    if (!columns[i].second.empty()) text += " AS " + host::data::QuoteSqlIdentifier(columns[i].second);
+    if (!columns[i].second.empty())
+      text += " AS " + host::data::QuoteSqlIdentifier(columns[i].second);
   }
   text += " FROM " + TableSql(table, ownTable, server_type);
   const bool blank = std::all_of(condition.begin(), condition.end(),
@@ -132,8 +132,9 @@ HRESULT CNQChooseList::GetKey(const std::string& title, const std::string& initi
   std::shared_ptr<CNQAddOnForm> owner_ptr = owner ? owner->weak_from_this().lock() : nullptr;
   Scope scope("CNQChooseList::GetKey", ContextOf(application.get()), false, S_OK);
   if (!owner_ptr || !application || !company) {
-    scope.LogError("A choose list needs an owner form (made with std::make_shared), the "
-                   "application and the company");
+    scope.LogError(
+        "A choose list needs an owner form (made with std::make_shared), the "
+        "application and the company");
     return scope.SetReturnValue(E_INVALIDARG);
   }
   Options options{title, initialText, newButton, copyButton, multiSelect};
@@ -168,7 +169,8 @@ HRESULT CNQChooseList::ReadRows(NQLogContext context, const ICompanyPtr& company
     }
     for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext()) {
       std::vector<std::string> row;
-      for (int i = 0; i < recordset->ColumnCount(); ++i) row.push_back(recordset->FieldValue(i).ToString());
+      for (int i = 0; i < recordset->ColumnCount(); ++i)
+        row.push_back(recordset->FieldValue(i).ToString());
       rows_.push_back(std::move(row));
     }
   } catch (const _com_error& e) {
@@ -190,7 +192,8 @@ long CNQChooseList::CreateXMLForm(CNQAddOnXMLForm& xmlForm) {
   if (!owner || !owner->GetForm()) return E_INVALIDARG;
   pugi::xml_document& doc = xmlForm.Document().Document();
   doc.reset();
-  pugi::xml_node action = doc.append_child("Application").append_child("forms").append_child("action");
+  pugi::xml_node action =
+      doc.append_child("Application").append_child("forms").append_child("action");
   action.append_attribute("type") = "add";
   const std::string uid = NewListUID();
   pugi::xml_node form = AddFormElement(action, uid, owner->GetFormUID());
@@ -220,7 +223,8 @@ pugi::xml_node CNQChooseList::AddFormElement(pugi::xml_node action, const std::s
   form.append_attribute("FormType") = (std::string("QEL_") + kFormCode).c_str();
   form.append_attribute("type") = 0;
   form.append_attribute("uid") = uid.c_str();
-  form.append_attribute("title") = options_.title.empty() ? "Choose from List" : options_.title.c_str();
+  form.append_attribute("title") =
+      options_.title.empty() ? "Choose from List" : options_.title.c_str();
   form.append_attribute("left") = 150;
   form.append_attribute("top") = 80;
   form.append_attribute("width") = kFormWidth;
@@ -232,9 +236,11 @@ pugi::xml_node CNQChooseList::AddFormElement(pugi::xml_node action, const std::s
 }
 
 void CNQChooseList::AddMatrix(pugi::xml_node items) const {
-  pugi::xml_node matrix = AddItem(items, kMatrix, ui::it_MATRIX, 8, kMatrixTop, kFormWidth - 16, kMatrixHeight);
+  pugi::xml_node matrix =
+      AddItem(items, kMatrix, ui::it_MATRIX, 8, kMatrixTop, kFormWidth - 16, kMatrixHeight);
   matrix.append_attribute("SelectionMode") = options_.multi_select ? ui::ms_Auto : ui::ms_Single;
-  pugi::xml_node columns = matrix.append_child("specific").append_child("columns").append_child("action");
+  pugi::xml_node columns =
+      matrix.append_child("specific").append_child("columns").append_child("action");
   columns.append_attribute("type") = "add";
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     pugi::xml_node column = columns.append_child("column");
@@ -287,9 +293,10 @@ void CNQChooseList::Narrow(const std::string& text) {
   const std::string key = SearchKey(text);
   shown_.clear();
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const bool match = key.empty() || std::any_of(rows_[i].begin(), rows_[i].end(), [&](const std::string& v) {
-      return Lower(v).find(key) != std::string::npos;
-    });
+    const bool match =
+        key.empty() || std::any_of(rows_[i].begin(), rows_[i].end(), [&](const std::string& v) {
+          return Lower(v).find(key) != std::string::npos;
+        });
     if (match) shown_.push_back(i);
   }
   FillMatrix();
@@ -367,7 +374,8 @@ long CNQChooseList::OnUnloadForm() {
 void CNQChooseList::DeliverKeys() {
   std::shared_ptr<CNQAddOnForm> owner = owner_.lock();
   if (!owner) return;
-  std::vector<std::string> keys = picked_.empty() ? std::vector<std::string>{std::string()} : picked_;
+  std::vector<std::string> keys =
+      picked_.empty() ? std::vector<std::string>{std::string()} : picked_;
   picked_.clear();
   for (const std::string& key : keys) {
     owner->SetChildFormActive(false);

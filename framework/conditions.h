@@ -91,7 +91,9 @@ class CCondition {
 
 class CConditions {
  public:
-  static std::unique_ptr<CConditions> CreateNewInstance() { return std::make_unique<CConditions>(); }
+  static std::unique_ptr<CConditions> CreateNewInstance() {
+    return std::make_unique<CConditions>();
+  }
   // Releases a condition list (the collections keep their own copy).
   static void Remove(std::unique_ptr<CConditions>& conditions) { conditions.reset(); }
 
@@ -120,14 +122,16 @@ class CConditions {
 class CNQLinkTableCriteria {
  public:
   struct LinkField {
-    std::string main_field;    // empty when the linked field is compared with a value
+    std::string main_field;  // empty when the linked field is compared with a value
     std::string linked_field;
     _variant_t value;
     int operation = nqCondEqual;
   };
 
   CNQLinkTableCriteria(std::string table, std::string alias, int join_mode, bool user_table)
-      : table_(std::move(table)), alias_(std::move(alias)), join_mode_(join_mode),
+      : table_(std::move(table)),
+        alias_(std::move(alias)),
+        join_mode_(join_mode),
         user_table_(user_table) {}
 
   // main table field <operation> linked table field.

@@ -11,8 +11,10 @@
 namespace {
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -35,7 +37,8 @@ bool SplitPairs(std::string_view text, std::vector<Pair>& pairs, std::string& er
     std::size_t eq = text.find('=', pos);
     std::size_t semi = text.find(';', pos);
     if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-      std::string_view piece = Trim(text.substr(pos, semi == std::string_view::npos ? text.npos : semi - pos));
+      std::string_view piece =
+          Trim(text.substr(pos, semi == std::string_view::npos ? text.npos : semi - pos));
       if (!piece.empty()) {
         error = "Connection string: '" + std::string(piece) + "' is no Key=Value pair";
         return false;
@@ -72,7 +75,8 @@ bool SplitPairs(std::string_view text, std::vector<Pair>& pairs, std::string& er
       }
     } else {
       end = text.find(';', value_start);
-      pair.value = std::string(Trim(text.substr(value_start, end == text.npos ? text.npos : end - value_start)));
+      pair.value = std::string(
+          Trim(text.substr(value_start, end == text.npos ? text.npos : end - value_start)));
     }
     if (pair.key.empty()) {
       error = "Connection string: a value without a key";
@@ -88,7 +92,8 @@ bool SplitPairs(std::string_view text, std::vector<Pair>& pairs, std::string& er
 bool ParseLanguage(const std::string& text, long& language) {
   long value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size() || !nq::IsHostLanguage(value)) return false;
+  if (ec != std::errc() || ptr != text.data() + text.size() || !nq::IsHostLanguage(value))
+    return false;
   language = value;
   return true;
 }

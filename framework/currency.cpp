@@ -70,8 +70,8 @@ std::size_t DecimalSeparatorAt(std::string_view text) {
 // Whole-number digits, possibly grouped by thousands separators ("1,234,567").
 bool ParseWhole(std::string_view text, Wide& whole) {
   whole = 0;
-  int group = 0;          // digits since the last separator
-  bool grouped = false;   // a separator was seen
+  int group = 0;         // digits since the last separator
+  bool grouped = false;  // a separator was seen
   for (char c : text) {
     if (IsDigit(c)) {
       whole = whole * 10 + (c - '0');
@@ -94,8 +94,10 @@ bool ParseFraction(std::string_view text, Wide& units) {
   int count = 0;
   for (char c : text) {
     if (!IsDigit(c)) return false;
-    if (count < CNQCurrency::kDecimals) units = units * 10 + (c - '0');
-    else if (count == CNQCurrency::kDecimals && c >= '5') units += 1;
+    if (count < CNQCurrency::kDecimals)
+      units = units * 10 + (c - '0');
+    else if (count == CNQCurrency::kDecimals && c >= '5')
+      units += 1;
     ++count;
   }
   for (; count < CNQCurrency::kDecimals; ++count) units *= 10;
@@ -191,8 +193,8 @@ std::string CNQCurrency::ToBSTR() const {
 }
 
 std::string CNQCurrency::StringFromMoney(const CNQMoneyFormat& format) const {
-  const int decimals = format.decimals < 0 ? 0 : (format.decimals > kDecimals ? kDecimals
-                                                                                : format.decimals);
+  const int decimals =
+      format.decimals < 0 ? 0 : (format.decimals > kDecimals ? kDecimals : format.decimals);
   const CNQCurrency rounded = Rounded(decimals);
   const std::uint64_t magnitude = Magnitude(rounded.units_);
   std::string text = rounded.units_ < 0 ? "-" : "";
@@ -205,8 +207,7 @@ std::string CNQCurrency::StringFromMoney(const CNQMoneyFormat& format) const {
   return text;
 }
 
-CNQMoneyFormat CNQMoneyFormat::OfCompany(const QELtvbsCOM::ICompany& company,
-                                         int precision_type) {
+CNQMoneyFormat CNQMoneyFormat::OfCompany(const QELtvbsCOM::ICompany& company, int precision_type) {
   const QELtvbsCOM::DisplayFormats formats = company.GetDisplayFormats();
   const int decimals = formats.DecimalsOf(precision_type);
   if (decimals < 0) {
@@ -270,8 +271,8 @@ CNQCurrency& CNQCurrency::operator*=(const CNQCurrency& other) {
     units_ = DivideRounded64(product, kScale);
     return *this;
   }
-  units_ = Narrow(DivideRounded(static_cast<Wide>(units_) * other.units_, kScale),
-                  "multiplication");
+  units_ =
+      Narrow(DivideRounded(static_cast<Wide>(units_) * other.units_, kScale), "multiplication");
   return *this;
 }
 

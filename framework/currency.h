@@ -46,9 +46,9 @@ constexpr HRESULT NQ_E_DIVBYZERO = MakeHResult(0x80020012u);
 
 // How StringFromMoney lays out an amount.
 struct CNQMoneyFormat {
-  int decimals = 2;                  // 0..6; the amount is rounded half away from zero
+  int decimals = 2;  // 0..6; the amount is rounded half away from zero
   char decimal_separator = '.';
-  std::string thousands_separator;   // empty: no grouping
+  std::string thousands_separator;  // empty: no grouping
 
   // The company's format for a host money precision type (QELtvbsCOM::BoMoneyPrecisionTypes).
   static CNQMoneyFormat OfCompany(const QELtvbsCOM::ICompany& company, int precision_type);

@@ -82,8 +82,10 @@ CNQDateTime::CNQDateTime(etNQDATEVALUE value) {
 CNQDateTime::CNQDateTime(double ole_date) { SetOleDate(ole_date); }
 
 CNQDateTime::CNQDateTime(int value) {
-  if (value == nqDateToday) *this = Today();
-  else SetOleDate(value);
+  if (value == nqDateToday)
+    *this = Today();
+  else
+    SetOleDate(value);
 }
 
 CNQDateTime::CNQDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -228,8 +230,8 @@ CNQDateTime& CNQDateTime::AddMonths(int months) {
   }
   const int year = static_cast<int>(index / 12);
   const int month = static_cast<int>(index % 12) + 1;
-  days_ = platform::DaysFromCivil(year, month,
-                                  std::min(parts.day, platform::DaysInMonth(year, month)));
+  days_ =
+      platform::DaysFromCivil(year, month, std::min(parts.day, platform::DaysInMonth(year, month)));
   return *this;
 }
 
@@ -249,13 +251,9 @@ int CNQDateTime::GetDateSpanInMonths(const CNQDateTime& earlier) const {
   return landing_day > to.day ? months - 1 : months;
 }
 
-int CNQDateTime::GetYear() const {
-  return HasValue() ? platform::CivilFromDays(days_).year : 0;
-}
+int CNQDateTime::GetYear() const { return HasValue() ? platform::CivilFromDays(days_).year : 0; }
 
-int CNQDateTime::GetMonth() const {
-  return HasValue() ? platform::CivilFromDays(days_).month : 0;
-}
+int CNQDateTime::GetMonth() const { return HasValue() ? platform::CivilFromDays(days_).month : 0; }
 
 int CNQDateTime::GetDay() const { return HasValue() ? platform::CivilFromDays(days_).day : 0; }
 
@@ -318,7 +316,8 @@ CNQDateFormat CNQDateFormat::OfCompany(const QELtvbsCOM::ICompany& company) {
   return format;
 }
 
-std::string CNQDateTime::StringFromDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company) const {
+std::string CNQDateTime::StringFromDate(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company) const {
   if (!company) throw _com_error(E_INVALIDARG, "CNQDateTime: no company to format the date for");
   return StringFromDate(CNQDateFormat::OfCompany(*company));
 }

@@ -67,7 +67,7 @@ class CNQDateTime {
  public:
   enum Status : std::uint8_t { valid = 0, invalid = 1, null = 2 };
 
-  CNQDateTime() = default;  // null
+  CNQDateTime() = default;           // null
   CNQDateTime(etNQDATEVALUE value);  // NOLINT: nqDateNull or nqDateToday (midnight)
   // OLE date value (days since 30 Dec 1899, time as the fraction); 0 is the null date.
   CNQDateTime(double ole_date);  // NOLINT

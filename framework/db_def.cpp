@@ -19,8 +19,8 @@
 
 namespace {
 
-using QELtvbsCOM::ICompany;
 using Persistence::detail::SqlText;
+using QELtvbsCOM::ICompany;
 
 constexpr const char* kVersionTable = "NQ_DBVERSION";
 constexpr const char* kZeroVersion = "0.00.00.00.00";
@@ -54,16 +54,26 @@ void Check(ICompany& company, int result, const std::string& what) {
 QELtvbsCOM::UserFieldType HostFieldType(DbDefFieldType type) {
   using QELtvbsCOM::UserFieldType;
   switch (type) {
-    case DbDefFieldType::kId: return UserFieldType::ID;
-    case DbDefFieldType::kInt: return UserFieldType::INT;
-    case DbDefFieldType::kChar: return UserFieldType::CHAR;
-    case DbDefFieldType::kNumc: return UserFieldType::NUMC;
-    case DbDefFieldType::kDate: return UserFieldType::DATE;
-    case DbDefFieldType::kTime: return UserFieldType::TIME;
-    case DbDefFieldType::kCurr: return UserFieldType::CURR;
-    case DbDefFieldType::kPerc: return UserFieldType::PERC;
-    case DbDefFieldType::kFloat: return UserFieldType::FLOAT;
-    case DbDefFieldType::kFlag: return UserFieldType::FLAG;
+    case DbDefFieldType::kId:
+      return UserFieldType::ID;
+    case DbDefFieldType::kInt:
+      return UserFieldType::INT;
+    case DbDefFieldType::kChar:
+      return UserFieldType::CHAR;
+    case DbDefFieldType::kNumc:
+      return UserFieldType::NUMC;
+    case DbDefFieldType::kDate:
+      return UserFieldType::DATE;
+    case DbDefFieldType::kTime:
+      return UserFieldType::TIME;
+    case DbDefFieldType::kCurr:
+      return UserFieldType::CURR;
+    case DbDefFieldType::kPerc:
+      return UserFieldType::PERC;
+    case DbDefFieldType::kFloat:
+      return UserFieldType::FLOAT;
+    case DbDefFieldType::kFlag:
+      return UserFieldType::FLAG;
   }
   return UserFieldType::CHAR;
 }
@@ -120,8 +130,11 @@ NQDbDefResourceSource DbDefResourcesFrom(const CNQResourceLoader& loader) {
 CNQDbDef::CNQDbDef(std::shared_ptr<QELtvuiCOM::IApplication> application,
                    std::shared_ptr<ICompany> company, NQDbDefResourceSource resources,
                    std::string prefix, long language, HINSTANCE module)
-    : application_(std::move(application)), company_(std::move(company)),
-      resources_(std::move(resources)), prefix_(std::move(prefix)), language_(language),
+    : application_(std::move(application)),
+      company_(std::move(company)),
+      resources_(std::move(resources)),
+      prefix_(std::move(prefix)),
+      language_(language),
       module_(module) {
   if (!company_) throw _com_error(E_INVALIDARG, "CNQDbDef without a company");
 }
@@ -156,11 +169,11 @@ std::optional<CNQDbDef::VersionRow> CNQDbDef::ReadVersionRow() {
 
 void CNQDbDef::WriteVersionRow(const CNQVersion& version, bool completed) {
   EnsureVersionTable();
-  host::data::Statement write(
-      *company_, std::string("INSERT INTO ") + kVersionTable +
-                     " (Prefix, Version, Completed, Changed) VALUES (?1, ?2, ?3, ?4)"
-                     " ON CONFLICT (Prefix) DO UPDATE SET Version = excluded.Version,"
-                     " Completed = excluded.Completed, Changed = excluded.Changed");
+  host::data::Statement write(*company_,
+                              std::string("INSERT INTO ") + kVersionTable +
+                                  " (Prefix, Version, Completed, Changed) VALUES (?1, ?2, ?3, ?4)"
+                                  " ON CONFLICT (Prefix) DO UPDATE SET Version = excluded.Version,"
+                                  " Completed = excluded.Completed, Changed = excluded.Changed");
   write.Bind(1, prefix_).Bind(2, version.ToBSTR()).Bind(3, completed ? 1 : 0);
   write.Bind(4, CNQDateTime::Now().GetDateASBSTR_ISO_WithTime());
   write.Run();
@@ -302,7 +315,8 @@ void CNQDbDef::InstallDocument(const DbDefDocument& document) {
 }
 
 void CNQDbDef::InstallUserTable(const DbDefUserTable& definition) {
-  auto table = company_->GetBusinessObjectAs<QELtvbsCOM::IUserTableDefinition>(QELtvbsCOM::oUserTables);
+  auto table =
+      company_->GetBusinessObjectAs<QELtvbsCOM::IUserTableDefinition>(QELtvbsCOM::oUserTables);
   if (!table->GetByKey(definition.name)) {
     if (definition.fields.empty() && definition.keys.empty()) {
       Fail("The table @" + definition.name + " does not exist");
@@ -314,7 +328,8 @@ void CNQDbDef::InstallUserTable(const DbDefUserTable& definition) {
   const std::string stored = company_->ResolveTableName("@" + definition.name);
   for (const DbDefField& field : definition.fields) InstallField(stored, field);
   for (const DbDefKey& key : definition.keys) {
-    auto user_key = company_->GetBusinessObjectAs<QELtvbsCOM::IUserKeyDefinition>(QELtvbsCOM::oUserKeys);
+    auto user_key =
+        company_->GetBusinessObjectAs<QELtvbsCOM::IUserKeyDefinition>(QELtvbsCOM::oUserKeys);
     if (user_key->GetByKey(stored, key.name)) continue;
     user_key->TableName = stored;
     user_key->KeyName = key.name;
@@ -326,7 +341,8 @@ void CNQDbDef::InstallUserTable(const DbDefUserTable& definition) {
 }
 
 void CNQDbDef::InstallField(const std::string& table, const DbDefField& definition) {
-  auto field = company_->GetBusinessObjectAs<QELtvbsCOM::IUserFieldDefinition>(QELtvbsCOM::oUserFields);
+  auto field =
+      company_->GetBusinessObjectAs<QELtvbsCOM::IUserFieldDefinition>(QELtvbsCOM::oUserFields);
   if (field->GetByKey(table, definition.name)) return;  // an existing field stays as it is
   field->TableName = table;
   field->Name = definition.name;
@@ -353,7 +369,8 @@ void CNQDbDef::InstallRows(const std::string& table, const DbDefUserTable& defin
     inserted += statements.Execute(RowInsert(table, row, code));
   }
   CLogBase<CReturnValue<void>> log("CNQDbDef::InstallRows", 0, false);
-  log.LogDbg0("%s: %d of %d rows inserted", table, inserted, static_cast<int>(definition.rows.size()));
+  log.LogDbg0("%s: %d of %d rows inserted", table, inserted,
+              static_cast<int>(definition.rows.size()));
 }
 
 void CNQDbDef::InstallHostTable(const DbDefHostTable& definition) {

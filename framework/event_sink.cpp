@@ -110,7 +110,10 @@ void CNQEventSink::DeliverUnload(const std::string& formUID,
   DeliverItemEvent(form, event, bubble);
   Run("CNQAddOnForm::OnUnloadForm", [&] { return form->OnUnloadForm(); });
   Run("CNQAddOnForm::DecInstanceCount", [&] { return form->DecInstanceCount(); });
-  Run("CNQAddOnForm::ReleaseCaller", [&] { form->ReleaseCaller(); return 0L; });
+  Run("CNQAddOnForm::ReleaseCaller", [&] {
+    form->ReleaseCaller();
+    return 0L;
+  });
   if (FindForm(formUID) == form) UnregisterForm(formUID);
 }
 
@@ -153,7 +156,8 @@ void CNQEventSink::OnMenuEvent(const ui::IMenuEvent& event, bool& bubble_event) 
 void CNQEventSink::OnFormDataEvent(const ui::IFormDataEvent& event, bool& bubble_event) {
   if (std::shared_ptr<CNQAddOnForm> form = FindForm(event.FormUID())) {
     if (RefuseForHeavyJob(event.BeforeAction(), bubble_event, "Form-data event")) return;
-    Run("CNQAddOnForm::OnFormDataEvent", [&] { return form->OnFormDataEvent(event, &bubble_event); });
+    Run("CNQAddOnForm::OnFormDataEvent",
+        [&] { return form->OnFormDataEvent(event, &bubble_event); });
     return;
   }
   if (dispatch_) {
@@ -184,7 +188,8 @@ void CNQEventSink::OnAppEvent(ui::BoAppEventTypes event_type) {
       break;
     case ui::aet_LanguageChanged:
       if (application_) nq::SetUserLanguage(application_->Language());
-      if (dispatch_) Run("CNQIDispatch::OnChangeLanguage", [&] { return dispatch_->OnChangeLanguage(); });
+      if (dispatch_)
+        Run("CNQIDispatch::OnChangeLanguage", [&] { return dispatch_->OnChangeLanguage(); });
       break;
     case ui::aet_CompanyChanged:
       ChangeCompany();
@@ -195,7 +200,8 @@ void CNQEventSink::OnAppEvent(ui::BoAppEventTypes event_type) {
 }
 
 void CNQEventSink::ApplicationUnload() {
-  if (dispatch_) Run("CNQIDispatch::OnApplicationUnload", [&] { return dispatch_->OnApplicationUnload(); });
+  if (dispatch_)
+    Run("CNQIDispatch::OnApplicationUnload", [&] { return dispatch_->OnApplicationUnload(); });
   ReleaseForms();
   if (wnd_ && IsWindow(wnd_)) DestroyWindow(wnd_);
   wnd_ = nullptr;
@@ -214,5 +220,6 @@ void CNQEventSink::ChangeCompany() {
       return;
     }
   }
-  if (dispatch_) Run("CNQIDispatch::OnChangeCompany", [&] { return dispatch_->OnChangeCompany(company_); });
+  if (dispatch_)
+    Run("CNQIDispatch::OnChangeCompany", [&] { return dispatch_->OnChangeCompany(company_); });
 }

@@ -48,9 +48,8 @@ void AppendLike(SqlText& out, const std::string& column_sql, int operation,
 
 // Translates a failure of the host's statement layer into the persistence exception.
 [[noreturn]] void Rethrow(QELtvbsCOM::ICompany& company, const _com_error& error) {
-  const HRESULT code = company.LastErrorCode() == QELtvbsCOM::herrDuplicateKey
-                           ? NQ_E_DUPLICATEKEY
-                           : NQ_E_PERSISTENCE;
+  const HRESULT code = company.LastErrorCode() == QELtvbsCOM::herrDuplicateKey ? NQ_E_DUPLICATEKEY
+                                                                               : NQ_E_PERSISTENCE;
   std::string text = error.Description();
   if (text.empty()) text = error.ErrorMessage();
   throw CNQPersistenceException(code, text);
@@ -79,7 +78,8 @@ std::vector<std::string> ColumnNames(const host::data::Statement& statement) {
 std::vector<_variant_t> RowValues(const host::data::Statement& statement, std::size_t count) {
   std::vector<_variant_t> values;
   values.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) values.push_back(statement.ColumnValue(static_cast<int>(i)));
+  for (std::size_t i = 0; i < count; ++i)
+    values.push_back(statement.ColumnValue(static_cast<int>(i)));
   return values;
 }
 
@@ -142,9 +142,9 @@ void AppendComparison(SqlText& out, const std::string& column_sql, int operation
   }
   const char* op = ComparisonOperator(operation);
   if (op == nullptr) {
-    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
-                                  "Unknown condition operation " + std::to_string(operation) +
-                                      " for " + column_sql);
+    throw CNQPersistenceException(
+        NQ_E_INVALIDDEFINITION,
+        "Unknown condition operation " + std::to_string(operation) + " for " + column_sql);
   }
   const bool equal = operation == nqCondNone || operation == nqCondEqual;
   if (IsEmptyValue(value) && (equal || operation == nqCondNotEqual)) {
@@ -172,8 +172,8 @@ void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
     if (i > 0) out << (condition.GetRelationship() == nqRelOr ? " OR " : " AND ");
     for (int b = 0; b < condition.GetBracketOpenNum(); ++b) out << "(";
     depth += condition.GetBracketOpenNum();
-    AppendComparison(out, QualifiedField(qualifier, condition.GetAlias()),
-                     condition.GetOperation(), condition.GetComparedValue());
+    AppendComparison(out, QualifiedField(qualifier, condition.GetAlias()), condition.GetOperation(),
+                     condition.GetComparedValue());
     for (int b = 0; b < condition.GetBracketCloseNum(); ++b) out << ")";
     depth -= condition.GetBracketCloseNum();
     if (depth < 0) break;

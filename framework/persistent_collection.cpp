@@ -277,8 +277,8 @@ void CNQPersistentCollection::EnsureRows(bool revalidate) {
   bool reload = !rows_ || stale_;
   const auto now = std::chrono::steady_clock::now();
   if (!reload && revalidate) {
-    reload = DataStamp() != rows_stamp_ ||
-             (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
+    reload =
+        DataStamp() != rows_stamp_ || (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
   }
   if (!reload) return;
   const bool first_read = !rows_;
@@ -465,7 +465,8 @@ HRESULT CNQPersistentCollection::Update(const TyFieldValues& key,
 HRESULT CNQPersistentCollection::Remove(const TyFieldValues& key) {
   RequireConnected();
   if (key.empty()) {
-    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Remove from " + table_ + " without a key");
+    throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
+                                  "Remove from " + table_ + " without a key");
   }
   SqlText remove;
   remove << "DELETE FROM " << Quote(table_) << " WHERE ";

@@ -19,10 +19,10 @@
 //
 // Rows and navigation: the rows read are a snapshot that navigation walks. First and Last
 // re-read it when the database changed since it was read (any write on this connection, a
-// commit of another one or a changed table definition) or when Refresh asked for it; Next and Previous keep walking the
-// snapshot. Moves fill the container through MapToContainer and return S_OK; a move past
-// either end returns S_FALSE (1) and leaves the container as it was. Eof is true past the last
-// row, Bof before the first; both are true for an empty collection.
+// commit of another one or a changed table definition) or when Refresh asked for it; Next and
+// Previous keep walking the snapshot. Moves fill the container through MapToContainer and return
+// S_OK; a move past either end returns S_FALSE (1) and leaves the container as it was. Eof is true
+// past the last row, Bof before the first; both are true for an empty collection.
 //
 // Lookups (Find, Exists) always ask the database: the collection's own SELECT (joins,
 // conditions and prefetch keys included) restricted to the given field values, first row in

@@ -123,7 +123,8 @@ std::shared_ptr<const detail::TyRowSet> CDBRecordCache::Lookup(
   const auto it = cache.entries.find(key);
   if (it == cache.entries.end()) return nullptr;
   const CacheEntry& entry = it->second;
-  const bool fresh = max_age.count() <= 0 || std::chrono::steady_clock::now() - entry.read_at <= max_age;
+  const bool fresh =
+      max_age.count() <= 0 || std::chrono::steady_clock::now() - entry.read_at <= max_age;
   if (!SameCompany(entry, company.get()) || entry.stamp != stamp || !fresh) {
     cache.entries.erase(it);
     return nullptr;
@@ -143,7 +144,8 @@ void CDBRecordCache::Store(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     });
     if (cache.entries.size() >= kMaxEntries) cache.entries.clear();
   }
-  cache.entries[key] = CacheEntry{company, stamp, std::chrono::steady_clock::now(), std::move(rows)};
+  cache.entries[key] =
+      CacheEntry{company, stamp, std::chrono::steady_clock::now(), std::move(rows)};
 }
 
 }  // namespace Persistence

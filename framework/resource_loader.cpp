@@ -1,10 +1,9 @@
 #include "framework/resource_loader.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "framework/string_table.h"
@@ -15,8 +14,7 @@ namespace {
 enum class AttributeRole { kNone, kId, kText, kNeutralText };
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -32,7 +30,8 @@ AttributeRole RoleOf(const pugi::xml_node& element, std::string_view attribute) 
     return AttributeRole::kNeutralText;
   if (IsOneOf(attribute, {"uid", "alias", "linkto", "FatherUID", "UniqueID", "default_button"}))
     return AttributeRole::kId;
-  if (IsOneOf(attribute, {"title", "caption", "description", "String"})) return AttributeRole::kText;
+  if (IsOneOf(attribute, {"title", "caption", "description", "String"}))
+    return AttributeRole::kText;
   return AttributeRole::kNone;
 }
 
@@ -63,9 +62,9 @@ class PlaceholderWalker : public pugi::xml_tree_walker {
     const long language = role == AttributeRole::kNeutralText ? 0 : language_;
     const std::string* text = nq::FindString(static_cast<long>(entry->id), language);
     if (!text) {
-      CNQLogFile::Write(NQLogLevel::kWarning, context_, "CNQResourceLoader::LoadXML",
-                        "No text " + std::to_string(entry->id) + " for placeholder " +
-                            entry->symbol);
+      CNQLogFile::Write(
+          NQLogLevel::kWarning, context_, "CNQResourceLoader::LoadXML",
+          "No text " + std::to_string(entry->id) + " for placeholder " + entry->symbol);
       return;
     }
     attribute.set_value(text->c_str());
@@ -118,8 +117,8 @@ std::string CNQXMLDocument::xml() const {
 
 HRESULT CNQResourceLoader::GetResourceFileContents(NQLogContext context, long id,
                                                    std::string& text) const {
-  CLogBase<CReturnValue<long>> scope("CNQResourceLoader::GetResourceFileContents", context,
-                                     false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CNQResourceLoader::GetResourceFileContents", context, false,
+                                     S_OK);
   text.clear();
   std::optional<std::string_view> bytes = platform::FindResource(id, platform::ResourceKind::kHtml);
   if (!bytes) {

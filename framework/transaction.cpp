@@ -21,9 +21,9 @@ struct TransactionLevel {
 
 namespace {
 
+using detail::TransactionLevel;
 using QELtvbsCOM::ICompany;
 using QELtvbsCOM::TransactionEnd;
-using detail::TransactionLevel;
 
 // The levels the framework opened on one company, outermost first.
 struct CompanyLevels {
@@ -57,9 +57,7 @@ void Forget(CompanyLevels& levels, const std::shared_ptr<TransactionLevel>& leve
   std::erase(levels.stack, level);
 }
 
-void RollBackCompanyLevel(ICompany& company) {
-  company.EndTransaction(TransactionEnd::RollBack);
-}
+void RollBackCompanyLevel(ICompany& company) { company.EndTransaction(TransactionEnd::RollBack); }
 
 HRESULT FailureCode(const _com_error& error) {
   return FAILED(error.Error()) ? error.Error() : E_FAIL;

@@ -63,7 +63,8 @@ class CNQTransactionManager {
  public:
   // Starts a level on the company. Never returns null: a level that cannot be started throws
   // the company's _com_error (its last error says why).
-  static std::shared_ptr<CNQTransaction> Start(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+  static std::shared_ptr<CNQTransaction> Start(
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company);
 };
 
 }  // namespace Persistence

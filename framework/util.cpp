@@ -11,7 +11,8 @@
 
 HRESULT CNQUtil::SetStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                      long type, const std::string& text) {
-  if (!application || type < QELtvuiCOM::smt_None || type > QELtvuiCOM::smt_Success) return E_INVALIDARG;
+  if (!application || type < QELtvuiCOM::smt_None || type > QELtvuiCOM::smt_Success)
+    return E_INVALIDARG;
   try {
     application->SetStatusBarText(text, static_cast<QELtvuiCOM::BoStatusBarMessageType>(type));
     return S_OK;

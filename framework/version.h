@@ -33,7 +33,9 @@ class CNQVersion {
   int GetGroup(int index) const;
   std::string ToBSTR() const;
 
-  friend bool operator==(const CNQVersion& a, const CNQVersion& b) { return a.groups_ == b.groups_; }
+  friend bool operator==(const CNQVersion& a, const CNQVersion& b) {
+    return a.groups_ == b.groups_;
+  }
   friend std::strong_ordering operator<=>(const CNQVersion& a, const CNQVersion& b) {
     return a.groups_ <=> b.groups_;
   }

@@ -37,7 +37,8 @@ _variant_t _variant_t::FromDate(double ole_date) {
 
 std::int32_t _variant_t::ToLong() const {
   switch (vt_) {
-    case VT_I4: return std::get<std::int32_t>(value_);
+    case VT_I4:
+      return std::get<std::int32_t>(value_);
     case VT_R8:
     case VT_DATE: {
       double d = std::get<double>(value_);
@@ -46,45 +47,57 @@ std::int32_t _variant_t::ToLong() const {
         return 0;
       return static_cast<std::int32_t>(std::llround(d));
     }
-    case VT_BSTR: return TextToLong(std::get<std::string>(value_));
-    default: return 0;
+    case VT_BSTR:
+      return TextToLong(std::get<std::string>(value_));
+    default:
+      return 0;
   }
 }
 
 double _variant_t::ToDouble() const {
   switch (vt_) {
-    case VT_I4: return std::get<std::int32_t>(value_);
+    case VT_I4:
+      return std::get<std::int32_t>(value_);
     case VT_R8:
-    case VT_DATE: return std::get<double>(value_);
+    case VT_DATE:
+      return std::get<double>(value_);
     case VT_BSTR: {
       const std::string& s = std::get<std::string>(value_);
       char* end = nullptr;
       double d = std::strtod(s.c_str(), &end);
       return end == s.c_str() ? 0.0 : d;
     }
-    default: return 0.0;
+    default:
+      return 0.0;
   }
 }
 
 std::string _variant_t::ToString() const {
   switch (vt_) {
-    case VT_I4: return std::to_string(std::get<std::int32_t>(value_));
+    case VT_I4:
+      return std::to_string(std::get<std::int32_t>(value_));
     case VT_R8: {
       char buffer[32];
       auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value_));
       return ec == std::errc() ? std::string(buffer, ptr) : std::string();
     }
-    case VT_DATE: return platform::OleDateToIsoText(std::get<double>(value_));
-    case VT_BSTR: return std::get<std::string>(value_);
-    default: return {};
+    case VT_DATE:
+      return platform::OleDateToIsoText(std::get<double>(value_));
+    case VT_BSTR:
+      return std::get<std::string>(value_);
+    default:
+      return {};
   }
 }
 
 double _variant_t::ToDate() const {
   switch (vt_) {
     case VT_DATE:
-    case VT_R8: return std::get<double>(value_);
-    case VT_BSTR: return platform::OleDateFromText(std::get<std::string>(value_));
-    default: return 0.0;
+    case VT_R8:
+      return std::get<double>(value_);
+    case VT_BSTR:
+      return platform::OleDateFromText(std::get<std::string>(value_));
+    default:
+      return 0.0;
   }
 }

@@ -72,7 +72,8 @@ CKXNumberRangesPCol::CKXNumberRangesPCol(const std::shared_ptr<QELtvbsCOM::IComp
 
 CKXNumberRangesPCol::~CKXNumberRangesPCol() = default;
 
-void CKXNumberRangesPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
+void CKXNumberRangesPCol::MapToContainer(const TyFieldValues& values,
+                                         CNQValueContainer& container) {
   auto& range = static_cast<CKXNumberRangesCntr&>(container);
   range.SetKey(RangeTypeOf(GetValue(values, "U_Key").ToLong()));
   range.SetID(GetValue(values, "U_ID").ToLong());
@@ -85,7 +86,8 @@ void CKXNumberRangesPCol::MapToContainer(const TyFieldValues& values, CNQValueCo
   range.SetReadOnly(IsYes(TextOf(GetValue(values, "U_ReadOnly"))));
 }
 
-void CKXNumberRangesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
+void CKXNumberRangesPCol::ContainerToMap(const CNQValueContainer& container,
+                                         TyFieldValues& values) {
   const auto& range = static_cast<const CKXNumberRangesCntr&>(container);
   values.clear();
   values["U_Key"] = _variant_t(range.GetKey());

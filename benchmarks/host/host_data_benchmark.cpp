@@ -26,7 +26,8 @@ constexpr int kTableRows = 10000;
 class BenchCompany {
  public:
   BenchCompany() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hostdata-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hostdata-bench-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     company_ = ICompany::Create((folder_ / "bench.db").string(), CompanySettings{}, "bench");
     auto table = company_->GetBusinessObjectAs<IUserTableDefinition>(oUserTables);
@@ -47,7 +48,8 @@ class BenchCompany {
   void Fill(int rows) {
     Clear();
     company_->StartTransaction();
-    host::data::Statement insert(*company_, "INSERT INTO \"@KX_BENCH\" VALUES (?1, ?1, ?2, ?3, ?4)");
+    host::data::Statement insert(*company_,
+                                 "INSERT INTO \"@KX_BENCH\" VALUES (?1, ?1, ?2, ?3, ?4)");
     for (int i = 0; i < rows; ++i) {
       insert.Bind(1, Code(i)).Bind(2, i).Bind(3, i * 0.5).Bind(4, "20240101");
       insert.Run();
@@ -79,7 +81,8 @@ void BM_InsertRawSqlite(benchmark::State& state) {
   BenchCompany bench;
   sqlite3* db = bench.Company().Connection();
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO \"@KX_BENCH\" VALUES (?1, ?1, ?2, ?3, ?4)", -1, &stmt, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO \"@KX_BENCH\" VALUES (?1, ?1, ?2, ?3, ?4)", -1, &stmt,
+                     nullptr);
   int next = 0;
   for (auto _ : state) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -107,7 +110,10 @@ void BM_InsertLayerStatement(benchmark::State& state) {
   for (auto _ : state) {
     company.StartTransaction();
     for (int i = 0; i < kRowsPerBatch; ++i, ++next) {
-      insert.Bind(1, BenchCompany::Code(next)).Bind(2, next).Bind(3, next * 0.5).Bind(4, "20240101");
+      insert.Bind(1, BenchCompany::Code(next))
+          .Bind(2, next)
+          .Bind(3, next * 0.5)
+          .Bind(4, "20240101");
       insert.Run();
       insert.Reset();
     }
@@ -126,9 +132,9 @@ void BM_InsertRecordsetDialectText(benchmark::State& state) {
     company.StartTransaction();
     for (int i = 0; i < kRowsPerBatch; ++i, ++next) {
       const std::string code = host::data::EscapeSqlText(BenchCompany::Code(next));
-      recordset->DoQuery("INSERT INTO [@KX_BENCH] (Code, Name, U_Num, U_Amt, U_Date) VALUES (N'" + code +
-                         "', N'" + code + "', " + std::to_string(next) + ", " + std::to_string(next * 0.5) +
-                         ", CONVERT(datetime,'20240101',112))");
+      recordset->DoQuery("INSERT INTO [@KX_BENCH] (Code, Name, U_Num, U_Amt, U_Date) VALUES (N'" +
+                         code + "', N'" + code + "', " + std::to_string(next) + ", " +
+                         std::to_string(next * 0.5) + ", CONVERT(datetime,'20240101',112))");
     }
     company.EndTransaction(TransactionEnd::Commit);
   }
@@ -163,8 +169,8 @@ BENCHMARK(BM_KeyedReadRawSqlite);
 void BM_KeyedReadLayerStatement(benchmark::State& state) {
   BenchCompany bench;
   bench.Fill(kTableRows);
-  host::data::Statement read(bench.Company(),
-                             "SELECT Code, U_Num, U_Amt, U_Date FROM \"@KX_BENCH\" WHERE Code = ?1");
+  host::data::Statement read(
+      bench.Company(), "SELECT Code, U_Num, U_Amt, U_Date FROM \"@KX_BENCH\" WHERE Code = ?1");
   int next = 0;
   double sum = 0;
   for (auto _ : state) {

@@ -71,7 +71,8 @@ void RemoveCompanyFiles(const std::string& path) {
 
 ICompanyPtr CreateCompany(const std::string& path, const CompanyCreationOptions& requested) {
   CompanyCreationOptions options = requested;
-  for (char& c : options.country) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : options.country)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   CheckOptions(path, options);
   const int year = options.year != 0 ? options.year : CurrentYear();
   const CountryProfile profile = ProfileOfCountry(options.country);

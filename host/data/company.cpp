@@ -82,9 +82,12 @@ constexpr int kMaxDecimals = 6;
 
 const char* DateOrderCode(DisplayFormats::DateOrder order) {
   switch (order) {
-    case DisplayFormats::DateOrder::MonthDayYear: return "MDY";
-    case DisplayFormats::DateOrder::YearMonthDay: return "YMD";
-    case DisplayFormats::DateOrder::DayMonthYear: break;
+    case DisplayFormats::DateOrder::MonthDayYear:
+      return "MDY";
+    case DisplayFormats::DateOrder::YearMonthDay:
+      return "YMD";
+    case DisplayFormats::DateOrder::DayMonthYear:
+      break;
   }
   return "DMY";
 }
@@ -100,10 +103,10 @@ void CheckDisplayFormats(const DisplayFormats& formats) {
   const auto good_decimals = [](int n) { return n >= 0 && n <= kMaxDecimals; };
   const std::string decimal(1, formats.decimal_separator);
   const std::string& thousands = formats.thousands_separator;
-  const bool valid = IsDateSeparator(formats.date_separator) && IsNumberSeparator(decimal) &&
-                     (thousands.empty() || (IsNumberSeparator(thousands) && thousands != decimal)) &&
-                     good_decimals(formats.amount_decimals) &&
-                     good_decimals(formats.percent_decimals);
+  const bool valid =
+      IsDateSeparator(formats.date_separator) && IsNumberSeparator(decimal) &&
+      (thousands.empty() || (IsNumberSeparator(thousands) && thousands != decimal)) &&
+      good_decimals(formats.amount_decimals) && good_decimals(formats.percent_decimals);
   if (!valid) throw _com_error(E_INVALIDARG, "Invalid date or number display settings");
 }
 
@@ -137,9 +140,12 @@ void ApplyFormatColumn(const std::string& column, const std::string& value,
 
 int DisplayFormats::DecimalsOf(int precision_type) const {
   switch (precision_type) {
-    case mpt_Amount: return amount_decimals;
-    case mpt_Percent: return percent_decimals;
-    default: return -1;
+    case mpt_Amount:
+      return amount_decimals;
+    case mpt_Percent:
+      return percent_decimals;
+    default:
+      return -1;
   }
 }
 
@@ -148,7 +154,9 @@ std::shared_ptr<IHostCompanyAdminData> IHostCompanyService::GetAdminData() const
 }
 
 ICompany::ICompany(sqlite3* db, std::string path, std::string user)
-    : db_(db), path_(std::move(path)), user_(std::move(user)),
+    : db_(db),
+      path_(std::move(path)),
+      user_(std::move(user)),
       transactions_(std::make_unique<host::data::TransactionStack>(*this)) {}
 
 ICompany::~ICompany() {

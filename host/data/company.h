@@ -35,17 +35,17 @@ namespace QELtvbsCOM {
 // Host error numbers reported as the company's last error code.
 enum HostErrorCode : int {
   herrNone = 0,
-  herrSqlFailed = -1001,        // a statement failed in SQLite
-  herrSqlNotRewritable = -1002, // a construct the dialect rewriter cannot place
-  herrInvalidArgument = -1003,  // bad or out-of-range argument
-  herrNotFound = -1004,         // no record with that key
-  herrDuplicateKey = -1005,     // a unique key or the primary key already exists
-  herrTransaction = -1006,      // transaction misuse (end without start, lost transaction)
-  herrUnknownObject = -1007,    // no business object of that type
-  herrNoData = -1008,           // cursor not on a row, field missing
-  herrAlreadyExists = -1009,    // user table, field or key that exists
-  herrInvalidState = -1010,     // object in the wrong state for the call
-  herrRefused = -1011,          // a business rule refused the write
+  herrSqlFailed = -1001,         // a statement failed in SQLite
+  herrSqlNotRewritable = -1002,  // a construct the dialect rewriter cannot place
+  herrInvalidArgument = -1003,   // bad or out-of-range argument
+  herrNotFound = -1004,          // no record with that key
+  herrDuplicateKey = -1005,      // a unique key or the primary key already exists
+  herrTransaction = -1006,       // transaction misuse (end without start, lost transaction)
+  herrUnknownObject = -1007,     // no business object of that type
+  herrNoData = -1008,            // cursor not on a row, field missing
+  herrAlreadyExists = -1009,     // user table, field or key that exists
+  herrInvalidState = -1010,      // object in the wrong state for the call
+  herrRefused = -1011,           // a business rule refused the write
 };
 
 enum class TransactionEnd { Commit, RollBack };
@@ -81,9 +81,9 @@ struct DisplayFormats {
 // The settings a new company starts with (stored in OADM).
 struct CompanySettings {
   std::string name = "Company";
-  std::string country = "DE";       // two-letter country code
+  std::string country = "DE";  // two-letter country code
   int server_type = kDefaultServerType;
-  int language = 3;                 // host language number
+  int language = 3;  // host language number
   std::string local_currency = "EUR";
   std::string system_currency = "EUR";
   bool segmented_accounts = false;

@@ -17,8 +17,10 @@ std::string Text(sqlite3_stmt* stmt, int column) {
 std::vector<std::string> TableNames(sqlite3* db) {
   std::vector<std::string> names;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type IN ('table','view')"
-                         " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", -1, &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db,
+                         "SELECT name FROM sqlite_master WHERE type IN ('table','view')"
+                         " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
     return names;
   }
   while (sqlite3_step(stmt) == SQLITE_ROW) names.push_back(Text(stmt, 0));

@@ -16,8 +16,8 @@ enum class Kind { Word, Name, String, Number, Op, Semicolon };
 struct Token {
   Kind kind = Kind::Op;
   std::string prefix;
-  std::string text;   // as written (Word, Number, Op)
-  std::string value;  // Word: upper case; Name: the name; String: the content
+  std::string text;            // as written (Word, Number, Op)
+  std::string value;           // Word: upper case; Name: the name; String: the content
   bool alias = false;          // String used as an alias after AS
   bool from_function = false;  // String made from a date function
   bool time_of_day = false;    // the date carried a time other than midnight
@@ -30,7 +30,9 @@ struct Statement {
 
 // ---- tokenizer ---------------------------------------------------------------------------
 
-bool IsWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#'; }
+bool IsWordStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#';
+}
 bool IsWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '$';
 }
@@ -135,7 +137,8 @@ class Tokenizer {
       while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
       token.kind = Kind::Word;
       token.text = s_.substr(start, pos_ - start);
-      for (char ch : token.text) token.value += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (char ch : token.text)
+        token.value += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
       ReadNumber(token);
     } else if (c == ';') {
@@ -362,7 +365,8 @@ class StatementRewriter {
     for (Token& t : t_) {
       if (t.kind != Kind::Name) continue;
       std::string name = t.value;
-      if (!name.empty() && name[0] == '@' && context_.resolve_table) name = context_.resolve_table(name);
+      if (!name.empty() && name[0] == '@' && context_.resolve_table)
+        name = context_.resolve_table(name);
       t.value = name;
       t.text = QuoteSqlIdentifier(name);
     }
@@ -515,7 +519,8 @@ class StatementRewriter {
     std::string replaced = as_column_op;
     if (as_column_op == "<") replaced = "<=";
     if (as_column_op == ">=") replaced = ">";
-    if (as_column_op == "=" || as_column_op == "==" || as_column_op == "<>" || as_column_op == "!=") {
+    if (as_column_op == "=" || as_column_op == "==" || as_column_op == "<>" ||
+        as_column_op == "!=") {
       literal.value += " time";  // matches no stored date
       return;
     }
@@ -526,10 +531,10 @@ class StatementRewriter {
     if (t.kind == Kind::String || t.kind == Kind::Number || t.kind == Kind::Name) return true;
     if (IsOp(t, ")")) return true;
     if (t.kind != Kind::Word) return false;
-    static const char* const kKeywords[] = {"SELECT", "WHERE", "AND", "OR", "NOT", "ON", "SET",
-                                            "BY", "WHEN", "THEN", "ELSE", "CASE", "AS", "IN",
-                                            "IS", "LIKE", "BETWEEN", "HAVING", "VALUES", "DISTINCT",
-                                            "RETURN", "TOP", "ALL"};
+    static const char* const kKeywords[] = {
+        "SELECT",  "WHERE",  "AND",    "OR",       "NOT",    "ON",  "SET", "BY",
+        "WHEN",    "THEN",   "ELSE",   "CASE",     "AS",     "IN",  "IS",  "LIKE",
+        "BETWEEN", "HAVING", "VALUES", "DISTINCT", "RETURN", "TOP", "ALL"};
     for (const char* k : kKeywords) {
       if (t.value == k) return false;
     }
@@ -558,8 +563,8 @@ class StatementRewriter {
         if (depth == 0) return k;
         --depth;
       }
-      if (depth == 0 && (IsWord(t_[k], "UNION") || IsWord(t_[k], "EXCEPT") ||
-                         IsWord(t_[k], "INTERSECT"))) {
+      if (depth == 0 &&
+          (IsWord(t_[k], "UNION") || IsWord(t_[k], "EXCEPT") || IsWord(t_[k], "INTERSECT"))) {
         throw SqlRewriteError("A row limit in a compound SELECT cannot be rewritten");
       }
     }

@@ -79,9 +79,9 @@ Statement& Statement::Bind(int index, double value) {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-  CheckBind(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT),
-            index);
+  CheckBind(
+      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT),
+      index);
   return *this;
 }
 
@@ -169,7 +169,8 @@ double Statement::ColumnDouble(int column) const { return sqlite3_column_double(
 
 std::string Statement::ColumnText(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string(text ? text : "",
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 _variant_t Statement::ColumnValue(int column) const { return ReadColumnValue(stmt_, column); }

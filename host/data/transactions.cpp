@@ -26,8 +26,9 @@ void TransactionStack::Commit() {
     company_.Fail(QELtvbsCOM::herrTransaction, "No transaction to commit");
   }
   if (lost_) {
-    company_.Fail(QELtvbsCOM::herrTransaction,
-                  "The transaction was ended by the database after an error; it cannot be committed");
+    company_.Fail(
+        QELtvbsCOM::herrTransaction,
+        "The transaction was ended by the database after an error; it cannot be committed");
   }
   if (depth_ == 1) {
     Exec("COMMIT");

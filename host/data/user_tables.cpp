@@ -26,9 +26,9 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {UserFieldType::ID, "ID"},     {UserFieldType::INT, "INT"},     {UserFieldType::CHAR, "CHAR"},
-    {UserFieldType::NUMC, "NUMC"}, {UserFieldType::DATE, "DATE"},   {UserFieldType::TIME, "TIME"},
-    {UserFieldType::CURR, "CURR"}, {UserFieldType::PERC, "PERC"},   {UserFieldType::FLOAT, "FLOAT"},
+    {UserFieldType::ID, "ID"},     {UserFieldType::INT, "INT"},   {UserFieldType::CHAR, "CHAR"},
+    {UserFieldType::NUMC, "NUMC"}, {UserFieldType::DATE, "DATE"}, {UserFieldType::TIME, "TIME"},
+    {UserFieldType::CURR, "CURR"}, {UserFieldType::PERC, "PERC"}, {UserFieldType::FLOAT, "FLOAT"},
     {UserFieldType::FLAG, "FLAG"},
 };
 
@@ -51,9 +51,9 @@ void CheckName(ICompany& company, const std::string& name, std::size_t max, cons
   bool ok = !name.empty() && name.size() <= max;
   for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!ok) {
-    company.Fail(herrInvalidArgument, std::string("Invalid ") + what + " name \"" + name +
-                                          "\" (letters, digits and '_', at most " +
-                                          std::to_string(max) + " characters)",
+    company.Fail(herrInvalidArgument,
+                 std::string("Invalid ") + what + " name \"" + name +
+                     "\" (letters, digits and '_', at most " + std::to_string(max) + " characters)",
                  E_INVALIDARG);
   }
 }
@@ -177,14 +177,15 @@ void CheckFieldDefinition(ICompany& company, const IUserFieldDefinition& field) 
     company.Fail(herrInvalidArgument, "A NUMC field needs a size from 1 to 9", E_INVALIDARG);
   }
   if (field.Mandatory && field.DefaultValue.empty()) {
-    company.Fail(herrInvalidArgument, "The mandatory field " + field.Name + " needs a default value",
-                 E_INVALIDARG);
+    company.Fail(herrInvalidArgument,
+                 "The mandatory field " + field.Name + " needs a default value", E_INVALIDARG);
   }
   if (!field.DefaultValue.empty() &&
       DefaultLiteral(field.Type, field.Size, field.DefaultValue).empty()) {
-    company.Fail(herrInvalidArgument,
-                 "Default value \"" + field.DefaultValue + "\" does not fit the field " + field.Name,
-                 E_INVALIDARG);
+    company.Fail(
+        herrInvalidArgument,
+        "Default value \"" + field.DefaultValue + "\" does not fit the field " + field.Name,
+        E_INVALIDARG);
   }
 }
 
@@ -211,7 +212,8 @@ std::string UserFieldColumnDefinition(UserFieldType type, int size,
   std::string definition = ColumnType(type, size);
   const std::string quoted = host::data::QuoteSqlIdentifier(column);
   if (type == UserFieldType::CHAR || type == UserFieldType::FLAG) {
-    definition += " CHECK (length(" + quoted + ") <= " + std::to_string(type == UserFieldType::FLAG ? 1 : size) + ")";
+    definition += " CHECK (length(" + quoted +
+                  ") <= " + std::to_string(type == UserFieldType::FLAG ? 1 : size) + ")";
   }
   if (!default_value.empty()) definition += " DEFAULT " + DefaultLiteral(type, size, default_value);
   if (mandatory) definition += " NOT NULL";
@@ -220,17 +222,19 @@ std::string UserFieldColumnDefinition(UserFieldType type, int size,
 
 void EnsureUserMetadataTables(ICompany& company) {
   const std::string text = host::data::TextColumnType(254);
-  company.Execute(
-      "CREATE TABLE IF NOT EXISTS UTBL (TableName " + host::data::TextColumnType(30) +
-      " PRIMARY KEY, Descr " + text + ");"
-      "CREATE TABLE IF NOT EXISTS UFLD (TableName " + host::data::TextColumnType(30) +
-      " NOT NULL, FieldName " + host::data::TextColumnType(30) + " NOT NULL, Descr " + text +
-      ", FieldType " + host::data::TextColumnType(5) + " NOT NULL, Size INTEGER, DefaultValue " +
-      text + ", Mandatory INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (TableName, FieldName));"
-      "CREATE TABLE IF NOT EXISTS UKEY (TableName " + host::data::TextColumnType(30) +
-      " NOT NULL, KeyName " + host::data::TextColumnType(30) +
-      " NOT NULL, IsUnique INTEGER NOT NULL, Elements " + text +
-      ", PRIMARY KEY (TableName, KeyName));");
+  company.Execute("CREATE TABLE IF NOT EXISTS UTBL (TableName " + host::data::TextColumnType(30) +
+                  " PRIMARY KEY, Descr " + text +
+                  ");"
+                  "CREATE TABLE IF NOT EXISTS UFLD (TableName " +
+                  host::data::TextColumnType(30) + " NOT NULL, FieldName " +
+                  host::data::TextColumnType(30) + " NOT NULL, Descr " + text + ", FieldType " +
+                  host::data::TextColumnType(5) + " NOT NULL, Size INTEGER, DefaultValue " + text +
+                  ", Mandatory INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (TableName, FieldName));"
+                  "CREATE TABLE IF NOT EXISTS UKEY (TableName " +
+                  host::data::TextColumnType(30) + " NOT NULL, KeyName " +
+                  host::data::TextColumnType(30) +
+                  " NOT NULL, IsUnique INTEGER NOT NULL, Elements " + text +
+                  ", PRIMARY KEY (TableName, KeyName));");
 }
 
 // ---- user tables ---------------------------------------------------------------------------
@@ -345,10 +349,11 @@ int IUserFieldDefinition::Update() {
   ICompany& company = *company_;
   return Guarded(company, [&] {
     const std::string table = RequireTable(company, TableName);
-    host::data::Statement update(company,
-                                 "UPDATE UFLD SET Descr = ?3 WHERE TableName = ?1 AND FieldName = ?2");
+    host::data::Statement update(
+        company, "UPDATE UFLD SET Descr = ?3 WHERE TableName = ?1 AND FieldName = ?2");
     update.Bind(1, table).Bind(2, Name).Bind(3, Description).Run();
-    if (update.Changes() == 0) company.Fail(herrNotFound, "No user field U_" + Name + " in " + table);
+    if (update.Changes() == 0)
+      company.Fail(herrNotFound, "No user field U_" + Name + " in " + table);
   });
 }
 
@@ -362,7 +367,8 @@ int IUserFieldDefinition::Remove() {
     }
     company.Execute("ALTER TABLE " + host::data::QuoteSqlIdentifier(table) + " DROP COLUMN " +
                     host::data::QuoteSqlIdentifier(column));
-    host::data::Statement remove(company, "DELETE FROM UFLD WHERE TableName = ?1 AND FieldName = ?2");
+    host::data::Statement remove(company,
+                                 "DELETE FROM UFLD WHERE TableName = ?1 AND FieldName = ?2");
     remove.Bind(1, table).Bind(2, Name).Run();
   });
 }
@@ -385,14 +391,17 @@ std::vector<std::string> SplitElements(const std::string& text) {
   std::size_t start = 0;
   while (start <= text.size() && !text.empty()) {
     const std::size_t comma = text.find(',', start);
-    elements.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    elements.push_back(
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
   return elements;
 }
 
-std::string IndexName(const std::string& table, const std::string& key) { return table + "_" + key; }
+std::string IndexName(const std::string& table, const std::string& key) {
+  return table + "_" + key;
+}
 
 }  // namespace
 
@@ -400,7 +409,8 @@ bool IUserKeyDefinition::GetByKey(const std::string& table_name, const std::stri
   const std::string table = ExistingTable(*company_, table_name);
   if (table.empty() || StoredTableName(*company_, "UKEY").empty()) return false;
   host::data::Statement read(
-      *company_, "SELECT KeyName, IsUnique, Elements FROM UKEY WHERE TableName = ?1 AND KeyName = ?2");
+      *company_,
+      "SELECT KeyName, IsUnique, Elements FROM UKEY WHERE TableName = ?1 AND KeyName = ?2");
   read.Bind(1, table).Bind(2, key_name);
   if (!read.Step()) return false;
   TableName = table;
@@ -415,7 +425,8 @@ int IUserKeyDefinition::Add() {
   return Guarded(company, [&] {
     const std::string table = RequireTable(company, TableName);
     CheckName(company, KeyName, kMaxKeyName, "key");
-    if (Elements.empty()) company.Fail(herrInvalidArgument, "The key " + KeyName + " has no fields", E_INVALIDARG);
+    if (Elements.empty())
+      company.Fail(herrInvalidArgument, "The key " + KeyName + " has no fields", E_INVALIDARG);
     std::string columns;
     for (const std::string& element : Elements) {
       const std::string column = "U_" + element;
@@ -426,15 +437,22 @@ int IUserKeyDefinition::Add() {
       columns += host::data::QuoteSqlIdentifier(column);
     }
     EnsureUserMetadataTables(company);
-    host::data::Statement exists(company, "SELECT 1 FROM UKEY WHERE TableName = ?1 AND KeyName = ?2");
+    host::data::Statement exists(company,
+                                 "SELECT 1 FROM UKEY WHERE TableName = ?1 AND KeyName = ?2");
     exists.Bind(1, table).Bind(2, KeyName);
-    if (exists.Step()) company.Fail(herrAlreadyExists, "The key " + KeyName + " of " + table + " exists");
+    if (exists.Step())
+      company.Fail(herrAlreadyExists, "The key " + KeyName + " of " + table + " exists");
     company.Execute(std::string(Unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                     host::data::QuoteSqlIdentifier(IndexName(table, KeyName)) + " ON " +
                     host::data::QuoteSqlIdentifier(table) + " (" + columns + ")");
     host::data::Statement insert(
-        company, "INSERT INTO UKEY (TableName, KeyName, IsUnique, Elements) VALUES (?1, ?2, ?3, ?4)");
-    insert.Bind(1, table).Bind(2, KeyName).Bind(3, Unique ? 1 : 0).Bind(4, JoinElements(Elements)).Run();
+        company,
+        "INSERT INTO UKEY (TableName, KeyName, IsUnique, Elements) VALUES (?1, ?2, ?3, ?4)");
+    insert.Bind(1, table)
+        .Bind(2, KeyName)
+        .Bind(3, Unique ? 1 : 0)
+        .Bind(4, JoinElements(Elements))
+        .Run();
     TableName = table;
   });
 }

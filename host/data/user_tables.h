@@ -27,8 +27,9 @@ std::optional<UserFieldType> UserFieldTypeFromText(const std::string& text);
 const char* UserFieldTypeText(UserFieldType type);
 // The SQLite column definition (type, collation, checks, default) of the user field column
 // `column` (for ALTER TABLE ... ADD COLUMN "column" <definition>).
-std::string UserFieldColumnDefinition(UserFieldType type, int size, const std::string& default_value,
-                                      bool mandatory, const std::string& column);
+std::string UserFieldColumnDefinition(UserFieldType type, int size,
+                                      const std::string& default_value, bool mandatory,
+                                      const std::string& column);
 
 class IUserTableDefinition : public IBusinessObject {
  public:
@@ -63,9 +64,9 @@ class IUserFieldDefinition : public IBusinessObject {
   std::string Name;
   std::string Description;
   UserFieldType Type = UserFieldType::CHAR;
-  int Size = 0;             // CHAR: 1..254 characters; NUMC: 1..9 digits; others ignore it
-  std::string DefaultValue; // written without quotes ("N", "0", "20240101"); empty = none
-  bool Mandatory = false;   // needs a DefaultValue
+  int Size = 0;              // CHAR: 1..254 characters; NUMC: 1..9 digits; others ignore it
+  std::string DefaultValue;  // written without quotes ("N", "0", "20240101"); empty = none
+  bool Mandatory = false;    // needs a DefaultValue
 
   bool GetByKey(const std::string& table_name, const std::string& field_name);
   // Adds the column to the table; an existing column is refused with herrAlreadyExists.
@@ -84,10 +85,10 @@ class IUserKeyDefinition : public IBusinessObject {
   explicit IUserKeyDefinition(std::shared_ptr<ICompany> company) : company_(std::move(company)) {}
   BoObjectTypes ObjectType() const override { return oUserKeys; }
 
-  std::string TableName;             // user table, with or without "@"
+  std::string TableName;  // user table, with or without "@"
   std::string KeyName;
   bool Unique = true;
-  std::vector<std::string> Elements; // field names without "U_", in key order
+  std::vector<std::string> Elements;  // field names without "U_", in key order
 
   bool GetByKey(const std::string& table_name, const std::string& key_name);
   // Creates the index; a unique key over rows that repeat it is refused (nothing written).

@@ -16,10 +16,8 @@ struct KeyTable {
 
 // Object types whose records the key-by-value query can find.
 constexpr KeyTable kKeyTables[] = {
-    {oChartOfAccounts, "OACT", "AcctCode"},
-    {oBusinessPartners, "OCRD", "CardCode"},
-    {oItems, "OITM", "ItemCode"},
-    {oVatGroups, "OVTG", "Code"},
+    {oChartOfAccounts, "OACT", "AcctCode"}, {oBusinessPartners, "OCRD", "CardCode"},
+    {oItems, "OITM", "ItemCode"},           {oVatGroups, "OVTG", "Code"},
     {oItemGroups, "OITB", "ItmsGrpCod"},
 };
 
@@ -59,8 +57,8 @@ IRecordsetPtr IUtilityObject::GetObjectKeyBySingleValue(BoObjectTypes object_typ
   const TableInfo* table = company_->GetSchema().FindTable(entry->table);
   const ColumnInfo* column = table ? table->FindColumn(field) : nullptr;
   if (column == nullptr) {
-    company_->Fail(herrInvalidArgument,
-                   "No field \"" + field + "\" in table " + entry->table, E_INVALIDARG);
+    company_->Fail(herrInvalidArgument, "No field \"" + field + "\" in table " + entry->table,
+                   E_INVALIDARG);
   }
   const std::string sql = std::string("SELECT ") + entry->key + " FROM " + entry->table +
                           " WHERE " + host::data::QuoteSqlIdentifier(column->name) + " = ?1";

@@ -73,8 +73,8 @@ void IApplication::SetStatusBarMessage(const std::string& text, int /*seconds*/,
   SetStatusBarText(text, is_error ? smt_Error : smt_Warning);
 }
 
-std::shared_ptr<IProgressBar> IApplication::CreateProgressBar(const std::string& text,
-                                                              int maximum, bool stoppable) {
+std::shared_ptr<IProgressBar> IApplication::CreateProgressBar(const std::string& text, int maximum,
+                                                              bool stoppable) {
   if (progress_bar_ && !progress_bar_->Stopped())
     throw _com_error(E_FAIL, "A progress bar is already running");
   std::weak_ptr<IApplication> self = weak_from_this();
@@ -102,8 +102,8 @@ int IApplication::MessageBox(const std::string& text, int default_button,
   bool default_known = false;
   for (const auto& button : request.buttons) default_known |= button.number == default_button;
   if (!default_known)
-    throw _com_error(E_INVALIDARG, "Message box default button " +
-                                       std::to_string(default_button) + " is not one of its buttons");
+    throw _com_error(E_INVALIDARG, "Message box default button " + std::to_string(default_button) +
+                                       " is not one of its buttons");
   int answer = message_box_handler_ ? message_box_handler_(request) : default_button;
   Notify({UiChangeKind::MessageBox, "", ""});
   return answer;
@@ -128,9 +128,7 @@ void IApplication::SendKeys(const std::string& keys) {
   rules_->PressKey(*form, place, character);
 }
 
-void IApplication::ActivateMenuItem(const std::string& menu_uid) {
-  rules_->ActivateMenu(menu_uid);
-}
+void IApplication::ActivateMenuItem(const std::string& menu_uid) { rules_->ActivateMenu(menu_uid); }
 
 void IApplication::RaiseApplicationLoad() { rules_->SendAppEvent(aet_ApplicationLoad); }
 

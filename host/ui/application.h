@@ -73,10 +73,11 @@ class IApplication : public std::enable_shared_from_this<IApplication> {
   // pressed button (0 when closed without one). Empty button texts drop buttons; with none
   // given the box has one "OK" button. Without a handler the default button is the answer.
   // Throws E_INVALIDARG when the default button is not one of the buttons.
-  int MessageBox(const std::string& text, int default_button = 1,
-                 const std::string& button1 = "Ok", const std::string& button2 = "",
-                 const std::string& button3 = "");
-  void SetMessageBoxHandler(MessageBoxHandler handler) { message_box_handler_ = std::move(handler); }
+  int MessageBox(const std::string& text, int default_button = 1, const std::string& button1 = "Ok",
+                 const std::string& button2 = "", const std::string& button3 = "");
+  void SetMessageBoxHandler(MessageBoxHandler handler) {
+    message_box_handler_ = std::move(handler);
+  }
 
   // --- forms and menus ------------------------------------------------------------------
   IForms& Forms() { return *forms_; }

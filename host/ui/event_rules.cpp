@@ -55,7 +55,8 @@ void CheckCellEditable(const Place& place) {
 bool ChangedAt(const Place& place) {
   if (!place.item) return false;
   if (auto matrix = MatrixOf(place))
-    return place.row > 0 && matrix->ChangedRow() == place.row && matrix->ChangedColumn() == place.col;
+    return place.row > 0 && matrix->ChangedRow() == place.row &&
+           matrix->ChangedColumn() == place.col;
   return place.item->ChangedSinceFocus();
 }
 
@@ -77,9 +78,12 @@ std::string ReadAt(const Place& place) {
 }
 
 void WriteAt(const Place& place, const std::string& value) {
-  if (IsCell(place)) ColumnOf(place)->SetCellValue(place.row, value);
-  else if (auto edit = place.item->AsEditText()) edit->SetValue(value);
-  else if (auto combo = place.item->AsComboBox()) combo->SetValue(value);
+  if (IsCell(place))
+    ColumnOf(place)->SetCellValue(place.row, value);
+  else if (auto edit = place.item->AsEditText())
+    edit->SetValue(value);
+  else if (auto combo = place.item->AsComboBox())
+    combo->SetValue(value);
 }
 
 bool IsBound(const Place& place) {
@@ -169,8 +173,8 @@ void EventRules::SendAppEvent(BoAppEventTypes type) {
   if (listener) Guard([&] { listener->OnAppEvent(type); });
 }
 
-bool EventRules::Pair(IForm& form, BoEventTypes type, const Place& place, int character,
-                      bool inner, const std::function<bool()>& action) {
+bool EventRules::Pair(IForm& form, BoEventTypes type, const Place& place, int character, bool inner,
+                      const std::function<bool()>& action) {
   if (!SendItemEvent(form, type, true, place, character, inner)) return false;
   bool ok = action ? action() : true;
   SendItemEvent(form, type, false, place, character, inner, ok);
@@ -204,8 +208,10 @@ bool EventRules::MoveFocus(IForm& form, const Place& place) {
 }
 
 void EventRules::MarkChanged(IForm& form, const Place& place) {
-  if (IsCell(place)) MatrixOf(place)->SetChangedCell(place.row, place.col);
-  else if (place.item->HoldsValue()) place.item->SetChangedSinceFocus(true);
+  if (IsCell(place))
+    MatrixOf(place)->SetChangedCell(place.row, place.col);
+  else if (place.item->HoldsValue())
+    place.item->SetChangedSinceFocus(true);
   if (form.Mode() == fm_OK_MODE && IsBound(place)) form.SetMode(fm_UPDATE_MODE);
 }
 
@@ -402,7 +408,8 @@ bool EventRules::SelectRow(IForm& form, const Place& place) {
   CheckUsable(place);
   auto matrix = MatrixOf(place);
   if (!matrix) Refuse("Item is no matrix: " + place.item->UniqueID());
-  if (matrix->SelectionMode() == ms_None) Refuse("Rows of matrix " + matrix->UniqueID() + " cannot be selected");
+  if (matrix->SelectionMode() == ms_None)
+    Refuse("Rows of matrix " + matrix->UniqueID() + " cannot be selected");
   if (place.row < 1 || place.row > matrix->RowCount())
     Refuse("Row " + std::to_string(place.row) + " out of range in matrix " + matrix->UniqueID());
   Place header{matrix, "0", place.row};

@@ -25,13 +25,13 @@ struct ItemEventData {
   std::string form_type_ex;  // the form's FormType text ("136", "QEL_KX_FMD")
   int form_type_count = 0;   // instance number of the form among forms of its type, from 1
   int form_mode = fm_OK_MODE;
-  std::string item_uid;      // empty for form events
-  std::string col_uid;       // matrix events
-  int row = -1;              // matrix events: from 1, 0 the title row; -1 none
-  int char_pressed = 0;      // key events: 9 Tab, 13 Enter, else the character code
+  std::string item_uid;  // empty for form events
+  std::string col_uid;   // matrix events
+  int row = -1;          // matrix events: from 1, 0 the title row; -1 none
+  int char_pressed = 0;  // key events: 9 Tab, 13 Enter, else the character code
   bool inner_event = false;
-  bool item_changed = false;  // the item's value was changed since it got the focus
-  bool action_success = true;  // after events: the host's action succeeded
+  bool item_changed = false;      // the item's value was changed since it got the focus
+  bool action_success = true;     // after events: the host's action succeeded
   bool modal_child_open = false;  // a modal child form of this form was open
   int modifiers = 0;
 };
@@ -85,8 +85,11 @@ class IFormDataEvent {
  public:
   IFormDataEvent(BoEventTypes type, bool before_action, std::string form_uid,
                  std::string form_type_ex, bool action_success = true)
-      : type_(type), before_action_(before_action), form_uid_(std::move(form_uid)),
-        form_type_ex_(std::move(form_type_ex)), action_success_(action_success) {}
+      : type_(type),
+        before_action_(before_action),
+        form_uid_(std::move(form_uid)),
+        form_type_ex_(std::move(form_type_ex)),
+        action_success_(action_success) {}
 
   BoEventTypes EventType() const { return type_; }
   bool BeforeAction() const { return before_action_; }
@@ -107,8 +110,11 @@ class IContextMenuInfo {
  public:
   IContextMenuInfo(bool before_action, std::string form_uid, std::string item_uid,
                    std::string col_uid, int row)
-      : before_action_(before_action), form_uid_(std::move(form_uid)),
-        item_uid_(std::move(item_uid)), col_uid_(std::move(col_uid)), row_(row) {}
+      : before_action_(before_action),
+        form_uid_(std::move(form_uid)),
+        item_uid_(std::move(item_uid)),
+        col_uid_(std::move(col_uid)),
+        row_(row) {}
 
   BoEventTypes EventType() const { return et_RIGHT_CLICK; }
   bool BeforeAction() const { return before_action_; }

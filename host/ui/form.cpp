@@ -10,12 +10,22 @@
 namespace QELtvuiCOM {
 
 IForm::IForm(std::weak_ptr<IApplication> app, const FormCreationParams& params)
-    : app_(std::move(app)), uid_(params.uid), form_type_(params.form_type),
-      border_type_(params.border_type), title_(params.title), mode_(params.mode),
-      pane_level_(params.pane_level), left_(params.left), top_(params.top),
-      width_(params.width), height_(params.height), visible_(params.visible),
-      default_button_(params.default_button), app_form_number_(params.app_form_number),
-      color_(params.color), modal_owner_(params.modal_owner) {
+    : app_(std::move(app)),
+      uid_(params.uid),
+      form_type_(params.form_type),
+      border_type_(params.border_type),
+      title_(params.title),
+      mode_(params.mode),
+      pane_level_(params.pane_level),
+      left_(params.left),
+      top_(params.top),
+      width_(params.width),
+      height_(params.height),
+      visible_(params.visible),
+      default_button_(params.default_button),
+      app_form_number_(params.app_form_number),
+      color_(params.color),
+      modal_owner_(params.modal_owner) {
   if (mode_ < fm_FIND_MODE || mode_ > fm_PRINT_MODE)
     throw _com_error(E_INVALIDARG, "Invalid form mode " + std::to_string(mode_));
 }
@@ -41,7 +51,10 @@ void IForm::NotifyChanged() const {
   if (auto app = app_.lock()) app->Notify({UiChangeKind::FormChanged, uid_, ""});
 }
 
-void IForm::SetTitle(const std::string& title) { title_ = title; NotifyChanged(); }
+void IForm::SetTitle(const std::string& title) {
+  title_ = title;
+  NotifyChanged();
+}
 
 void IForm::SetMode(int mode) {
   if (mode < fm_FIND_MODE || mode > fm_PRINT_MODE)
@@ -50,16 +63,36 @@ void IForm::SetMode(int mode) {
   NotifyChanged();
 }
 
-void IForm::SetPaneLevel(int pane) { pane_level_ = pane; NotifyChanged(); }
-void IForm::SetLeft(int v) { left_ = v; NotifyChanged(); }
-void IForm::SetTop(int v) { top_ = v; NotifyChanged(); }
-void IForm::SetWidth(int v) { width_ = v; NotifyChanged(); }
-void IForm::SetHeight(int v) { height_ = v; NotifyChanged(); }
-void IForm::SetVisible(bool v) { visible_ = v; NotifyChanged(); }
+void IForm::SetPaneLevel(int pane) {
+  pane_level_ = pane;
+  NotifyChanged();
+}
+void IForm::SetLeft(int v) {
+  left_ = v;
+  NotifyChanged();
+}
+void IForm::SetTop(int v) {
+  top_ = v;
+  NotifyChanged();
+}
+void IForm::SetWidth(int v) {
+  width_ = v;
+  NotifyChanged();
+}
+void IForm::SetHeight(int v) {
+  height_ = v;
+  NotifyChanged();
+}
+void IForm::SetVisible(bool v) {
+  visible_ = v;
+  NotifyChanged();
+}
 
 void IForm::Freeze(bool freeze) {
-  if (freeze) ++frozen_;
-  else if (frozen_ > 0) --frozen_;
+  if (freeze)
+    ++frozen_;
+  else if (frozen_ > 0)
+    --frozen_;
   NotifyChanged();
 }
 
@@ -169,7 +202,8 @@ std::shared_ptr<IForm> IForms::Create(const FormCreationParams& params) {
 void IForms::Open(const std::shared_ptr<IForm>& form) {
   auto app = app_.lock();
   if (!app) throw _com_error(E_FAIL, "The host application is gone");
-  if (Find(form->UniqueID())) throw _com_error(E_INVALIDARG, "Form already exists: " + form->UniqueID());
+  if (Find(form->UniqueID()))
+    throw _com_error(E_INVALIDARG, "Form already exists: " + form->UniqueID());
   forms_.push_back(form);
   if (!app->Rules().OpenForm(form))
     throw _com_error(E_ABORT, "Form load refused: " + form->UniqueID());

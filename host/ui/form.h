@@ -37,7 +37,7 @@ class IForm : public std::enable_shared_from_this<IForm> {
 
   const std::string& UniqueID() const { return uid_; }
   const std::string& TypeEx() const { return form_type_; }
-  int Type() const;  // the FormType as a number; 0 when it is not one
+  int Type() const;       // the FormType as a number; 0 when it is not one
   int TypeCount() const;  // 1-based place among open forms of its type
   int BorderType() const { return border_type_; }
   int AppFormNumber() const { return app_form_number_; }
@@ -161,7 +161,7 @@ class IForms {
 
   // Engine internals.
   std::shared_ptr<IForm> Create(const FormCreationParams& params);  // builds, not opened
-  void Open(const std::shared_ptr<IForm>& form);  // load events, activation
+  void Open(const std::shared_ptr<IForm>& form);                    // load events, activation
   void Remove(const std::string& uid);
   void SetActive(const std::string& uid) { active_ = uid; }
   const std::string& ActiveUid() const { return active_; }

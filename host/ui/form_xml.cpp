@@ -1,11 +1,11 @@
 #include "host/ui/form_xml.h"
 
-#include <pugixml.hpp>
 #include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <pugixml.hpp>
 #include <set>
 
 #include "host/ui/application.h"
@@ -22,7 +22,9 @@ namespace {
 
 using Node = pugi::xml_node;
 
-[[noreturn]] void Fault(const std::string& what) { throw _com_error(E_INVALIDARG, "Form XML: " + what); }
+[[noreturn]] void Fault(const std::string& what) {
+  throw _com_error(E_INVALIDARG, "Form XML: " + what);
+}
 
 bool NameIs(const Node& node, const char* name) { return strcasecmp(node.name(), name) == 0; }
 
@@ -195,8 +197,10 @@ void ApplySpecificAttributes(IItem& item, const ItemNodes& n) {
   std::string caption = Text(n.Get("caption"));
   if (auto text = item.AsStaticText()) text->SetCaption(caption);
   if (auto button = item.AsButton()) button->SetCaption(caption);
-  if (auto edit = item.AsEditText()) edit->SetSuppressZeros(Bool(n.Get("supp_zeros"), false, "supp_zeros"));
-  if (auto link = item.AsLinkedButton()) link->SetLinkedObject(Int(n.Get("linkedobject"), -1, "linkedobject"));
+  if (auto edit = item.AsEditText())
+    edit->SetSuppressZeros(Bool(n.Get("supp_zeros"), false, "supp_zeros"));
+  if (auto link = item.AsLinkedButton())
+    link->SetLinkedObject(Int(n.Get("linkedobject"), -1, "linkedobject"));
   if (auto picture = item.AsPictureBox()) picture->SetPicture(Text(n.Get("picture")));
   if (auto folder = item.AsFolder()) {
     folder->SetCaption(caption);
@@ -245,17 +249,23 @@ void ApplyGroups(IForm& form, const Node& items) {
     for (std::size_t i = 1; i < members.size(); ++i) {
       std::string leader = Text(Attr(members[0], "uid"));
       auto item = form.Items().Item(Text(Attr(members[i], "uid")));
-      if (auto folder = item->AsFolder()) folder->GroupWith(leader);
-      else if (auto option = item->AsOptionButton()) option->GroupWith(leader);
-      else Fault("item " + item->UniqueID() + " cannot be grouped");
+      if (auto folder = item->AsFolder())
+        folder->GroupWith(leader);
+      else if (auto option = item->AsOptionButton())
+        option->GroupWith(leader);
+      else
+        Fault("item " + item->UniqueID() + " cannot be grouped");
     }
   }
   for (Node action : Actions(items, "select"))
     for (Node member : Children(action, "item")) {
       auto item = form.Items().Item(Text(Attr(member, "uid")));
-      if (auto folder = item->AsFolder()) folder->SelectInGroup();
-      else if (auto option = item->AsOptionButton()) option->SelectInGroup();
-      else Fault("item " + item->UniqueID() + " cannot be selected");
+      if (auto folder = item->AsFolder())
+        folder->SelectInGroup();
+      else if (auto option = item->AsOptionButton())
+        option->SelectInGroup();
+      else
+        Fault("item " + item->UniqueID() + " cannot be selected");
     }
 }
 
@@ -279,9 +289,11 @@ std::shared_ptr<IForm> ScratchCopy(IApplication& app, const IForm& form) {
   const auto& sources = form.DataSources().UserDataSources();
   for (int i = 0; i < sources.Count(); ++i) {
     auto source = sources.ItemAt(i);
-    scratch->DataSources().UserDataSources().Add(source->UID(), source->DataType(), source->Length());
+    scratch->DataSources().UserDataSources().Add(source->UID(), source->DataType(),
+                                                 source->Length());
   }
-  for (const auto& item : form.Items().All()) scratch->Items().AddFromXml(item->UniqueID(), item->Type());
+  for (const auto& item : form.Items().All())
+    scratch->Items().AddFromXml(item->UniqueID(), item->Type());
   return scratch;
 }
 
@@ -297,7 +309,8 @@ void ReadMenuActions(const Node& menus, const std::string& father, std::vector<M
   for (Node action : Children(menus, "action")) {
     std::string type = Text(Attr(action, "type"));
     bool add = strcasecmp(type.c_str(), "add") == 0;
-    if (!add && strcasecmp(type.c_str(), "remove") != 0) Fault("unknown menu action '" + type + "'");
+    if (!add && strcasecmp(type.c_str(), "remove") != 0)
+      Fault("unknown menu action '" + type + "'");
     for (Node menu : Children(action, "Menu")) {
       MenuStep step;
       step.add = add;
@@ -320,8 +333,10 @@ void ReadMenuActions(const Node& menus, const std::string& father, std::vector<M
 
 void ApplyMenuSteps(IMenus& menus, const std::vector<MenuStep>& steps) {
   for (const MenuStep& step : steps) {
-    if (step.add) menus.Add(step.father, step.params);
-    else menus.RemoveEx(step.params.uid);
+    if (step.add)
+      menus.Add(step.father, step.params);
+    else
+      menus.RemoveEx(step.params.uid);
   }
 }
 
@@ -360,7 +375,8 @@ std::vector<FormStep> ReadFormSteps(const Node& root) {
   for (Node action : Children(forms, "action")) {
     std::string type = Text(Attr(action, "type"));
     bool add = strcasecmp(type.c_str(), "add") == 0;
-    if (!add && strcasecmp(type.c_str(), "update") != 0) Fault("unknown forms action '" + type + "'");
+    if (!add && strcasecmp(type.c_str(), "update") != 0)
+      Fault("unknown forms action '" + type + "'");
     for (Node form : Children(action, "form")) steps.push_back({add, form, nullptr});
   }
   return steps;
@@ -386,12 +402,14 @@ void PrepareFormSteps(IApplication& app, std::vector<FormStep>& steps) {
 std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::string& xml) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-  if (!parsed) Fault(std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset));
+  if (!parsed)
+    Fault(std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset));
   Node root = RootOf(doc);
 
   std::vector<FormStep> form_steps = ReadFormSteps(root);
   std::vector<MenuStep> menu_steps;
-  if (!NameIs(root, "form")) ReadMenuActions(NameIs(root, "Menus") ? root : Child(root, "Menus"), "", menu_steps);
+  if (!NameIs(root, "form"))
+    ReadMenuActions(NameIs(root, "Menus") ? root : Child(root, "Menus"), "", menu_steps);
   if (form_steps.empty() && menu_steps.empty()) Fault("no forms or menus actions");
   CheckMenuSteps(app.Menus(), menu_steps);
   PrepareFormSteps(app, form_steps);

@@ -28,11 +28,11 @@ enum class UiChangeKind {
   FormOpened,
   FormClosed,
   FormActivated,
-  FormChanged,      // mode, title, pane level, geometry, freeze
-  ItemChanged,      // visibility, caption, value, enabled (item uid given)
+  FormChanged,  // mode, title, pane level, geometry, freeze
+  ItemChanged,  // visibility, caption, value, enabled (item uid given)
   MenusChanged,
-  ProgressBar,      // created, value / text changed or stopped
-  MessageBox,       // a message box was answered
+  ProgressBar,  // created, value / text changed or stopped
+  MessageBox,   // a message box was answered
 };
 
 struct UiChange {

@@ -115,9 +115,12 @@ std::shared_ptr<IForm> BuildMainMenu(IApplication& app) {
 
 std::shared_ptr<IForm> OpenHostForm(IApplication& app, const std::string& form_type) {
   std::shared_ptr<IForm> form;
-  if (form_type == kMainMenuFormType) form = BuildMainMenu(app);
-  else if (form_type == kCompanyDetailsFormType) form = BuildCompanyDetails(app);
-  else throw _com_error(E_INVALIDARG, "The host has no form of type " + form_type);
+  if (form_type == kMainMenuFormType)
+    form = BuildMainMenu(app);
+  else if (form_type == kCompanyDetailsFormType)
+    form = BuildCompanyDetails(app);
+  else
+    throw _com_error(E_INVALIDARG, "The host has no form of type " + form_type);
   app.Forms().Open(form);
   return form;
 }

@@ -36,15 +36,42 @@ std::shared_ptr<IForm> IItem::Form() const {
   return form;
 }
 
-void IItem::SetLeft(int v) { left_ = v; NotifyChanged(); }
-void IItem::SetTop(int v) { top_ = v; NotifyChanged(); }
-void IItem::SetWidth(int v) { width_ = v; NotifyChanged(); }
-void IItem::SetHeight(int v) { height_ = v; NotifyChanged(); }
-void IItem::SetVisible(bool visible) { visible_ = visible; NotifyChanged(); }
-void IItem::SetEnabled(bool enabled) { enabled_ = enabled; NotifyChanged(); }
-void IItem::SetFromPane(int pane) { from_pane_ = pane; NotifyChanged(); }
-void IItem::SetToPane(int pane) { to_pane_ = pane; NotifyChanged(); }
-void IItem::SetDisplayDesc(bool v) { disp_desc_ = v; NotifyChanged(); }
+void IItem::SetLeft(int v) {
+  left_ = v;
+  NotifyChanged();
+}
+void IItem::SetTop(int v) {
+  top_ = v;
+  NotifyChanged();
+}
+void IItem::SetWidth(int v) {
+  width_ = v;
+  NotifyChanged();
+}
+void IItem::SetHeight(int v) {
+  height_ = v;
+  NotifyChanged();
+}
+void IItem::SetVisible(bool visible) {
+  visible_ = visible;
+  NotifyChanged();
+}
+void IItem::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  NotifyChanged();
+}
+void IItem::SetFromPane(int pane) {
+  from_pane_ = pane;
+  NotifyChanged();
+}
+void IItem::SetToPane(int pane) {
+  to_pane_ = pane;
+  NotifyChanged();
+}
+void IItem::SetDisplayDesc(bool v) {
+  disp_desc_ = v;
+  NotifyChanged();
+}
 
 bool IItem::IsOnPane(int pane_level) const {
   if (from_pane_ == 0 && to_pane_ == 0) return true;
@@ -136,18 +163,29 @@ std::shared_ptr<IMatrix> IItem::AsMatrix() {
 IItemPtr MakeItem(std::weak_ptr<IForm> form, const std::string& uid, BoFormItemTypes type) {
   switch (type) {
     case it_EDIT:
-    case it_EXTEDIT: return std::make_shared<IEditText>(std::move(form), uid, type);
-    case it_STATIC: return std::make_shared<IStaticText>(std::move(form), uid, type);
-    case it_BUTTON: return std::make_shared<IButton>(std::move(form), uid, type);
-    case it_FOLDER: return std::make_shared<IFolder>(std::move(form), uid, type);
+    case it_EXTEDIT:
+      return std::make_shared<IEditText>(std::move(form), uid, type);
+    case it_STATIC:
+      return std::make_shared<IStaticText>(std::move(form), uid, type);
+    case it_BUTTON:
+      return std::make_shared<IButton>(std::move(form), uid, type);
+    case it_FOLDER:
+      return std::make_shared<IFolder>(std::move(form), uid, type);
     case it_COMBO_BOX:
-    case it_PANE_COMBO_BOX: return std::make_shared<IComboBox>(std::move(form), uid, type);
-    case it_CHECK_BOX: return std::make_shared<ICheckBox>(std::move(form), uid, type);
-    case it_OPTION_BUTTON: return std::make_shared<IOptionButton>(std::move(form), uid, type);
-    case it_LINKED_BUTTON: return std::make_shared<ILinkedButton>(std::move(form), uid, type);
-    case it_PICTURE: return std::make_shared<IPictureBox>(std::move(form), uid, type);
-    case it_MATRIX: return std::make_shared<IMatrix>(std::move(form), uid, type);
-    default: return std::make_shared<IItem>(std::move(form), uid, type);
+    case it_PANE_COMBO_BOX:
+      return std::make_shared<IComboBox>(std::move(form), uid, type);
+    case it_CHECK_BOX:
+      return std::make_shared<ICheckBox>(std::move(form), uid, type);
+    case it_OPTION_BUTTON:
+      return std::make_shared<IOptionButton>(std::move(form), uid, type);
+    case it_LINKED_BUTTON:
+      return std::make_shared<ILinkedButton>(std::move(form), uid, type);
+    case it_PICTURE:
+      return std::make_shared<IPictureBox>(std::move(form), uid, type);
+    case it_MATRIX:
+      return std::make_shared<IMatrix>(std::move(form), uid, type);
+    default:
+      return std::make_shared<IItem>(std::move(form), uid, type);
   }
 }
 

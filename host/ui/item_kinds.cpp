@@ -11,8 +11,10 @@ namespace {
 bool IsZeroText(const std::string& text) {
   bool digit = false;
   for (char c : text) {
-    if (c == '0') digit = true;
-    else if (c != '.' && c != ',' && c != '-' && c != '+' && c != ' ') return false;
+    if (c == '0')
+      digit = true;
+    else if (c != '.' && c != ',' && c != '-' && c != '+' && c != ' ')
+      return false;
   }
   return digit;
 }

@@ -177,8 +177,10 @@ void IMatrix::DeleteRow(int row) {
   for (const auto& column : columns_.All()) column->cells_.erase(column->cells_.begin() + at);
   selected_.erase(selected_.begin() + at);
   --row_count_;
-  if (changed_row_ == row) SetChangedCell(0, "");
-  else if (changed_row_ > row) --changed_row_;
+  if (changed_row_ == row)
+    SetChangedCell(0, "");
+  else if (changed_row_ > row)
+    --changed_row_;
   MoveCursorWithRows(row + 1, -1);
   NotifyChanged();
 }

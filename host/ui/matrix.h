@@ -173,7 +173,6 @@ class IMatrix : public IItem {
   void SetChangedCell(int row, const std::string& col_uid);
   void NotifyCellChanged() const;
 
-
  private:
   void CheckRow(int row) const;
   // Keeps the form's cursor on its cell when rows from `first_moved` on move by `delta`.

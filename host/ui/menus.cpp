@@ -112,7 +112,8 @@ IMenuItemPtr IMenus::Add(const std::string& father_uid, const MenuCreationParams
     // Added again (a batch loaded a second time): update it and move it to its new place.
     menu = Item(params.uid);
     for (std::string up = father_uid; !up.empty(); up = Item(up)->father_)
-      if (up == params.uid) throw _com_error(E_INVALIDARG, "Menu cannot hold itself: " + params.uid);
+      if (up == params.uid)
+        throw _com_error(E_INVALIDARG, "Menu cannot hold itself: " + params.uid);
     auto& old = SiblingsOf(menu->father_);
     old.erase(std::find(old.begin(), old.end(), menu));
     menu->caption_ = params.caption;
@@ -126,8 +127,8 @@ IMenuItemPtr IMenus::Add(const std::string& father_uid, const MenuCreationParams
   menu->image_ = params.image;
   menu->father_ = father_uid;
   auto& target = SiblingsOf(father_uid);
-  std::size_t position = params.position < 0 ? target.size()
-                                             : std::min<std::size_t>(params.position, target.size());
+  std::size_t position =
+      params.position < 0 ? target.size() : std::min<std::size_t>(params.position, target.size());
   target.insert(target.begin() + static_cast<std::ptrdiff_t>(position), menu);
   return menu;
 }

@@ -17,7 +17,9 @@ StatusBarEntry StatusBar::Last() const {
 
 IProgressBar::IProgressBar(std::string text, int maximum, bool stoppable,
                            std::function<void()> on_change)
-    : text_(std::move(text)), maximum_(maximum), stoppable_(stoppable),
+    : text_(std::move(text)),
+      maximum_(maximum),
+      stoppable_(stoppable),
       on_change_(std::move(on_change)) {
   if (maximum_ < 0) throw _com_error(E_INVALIDARG, "Progress bar maximum must not be negative");
 }

@@ -35,8 +35,7 @@ class StatusBar {
 // throw. The owner application forgets it when it stops.
 class IProgressBar {
  public:
-  IProgressBar(std::string text, int maximum, bool stoppable,
-               std::function<void()> on_change);
+  IProgressBar(std::string text, int maximum, bool stoppable, std::function<void()> on_change);
 
   const std::string& Text() const { return text_; }
   void SetText(std::string text);

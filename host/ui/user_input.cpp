@@ -27,13 +27,16 @@ Place CellPlace(const IForm& form, const std::string& matrix_uid, const std::str
   if (!matrix) throw _com_error(E_INVALIDARG, "Item is no matrix: " + matrix_uid);
   if (!col_uid.empty()) matrix->Columns().Item(col_uid);
   if (row < 0 || row > matrix->RowCount())
-    throw _com_error(E_INVALIDARG, "Row " + std::to_string(row) + " out of range in matrix " + matrix_uid);
+    throw _com_error(E_INVALIDARG,
+                     "Row " + std::to_string(row) + " out of range in matrix " + matrix_uid);
   return Place{item, col_uid, row};
 }
 
 }  // namespace
 
-bool UserInput::ActivateMenu(const std::string& menu_uid) { return app_.Rules().ActivateMenu(menu_uid); }
+bool UserInput::ActivateMenu(const std::string& menu_uid) {
+  return app_.Rules().ActivateMenu(menu_uid);
+}
 
 bool UserInput::ActivateForm(const std::string& form_uid) {
   auto form = FormOf(app_, form_uid);
@@ -95,7 +98,8 @@ bool UserInput::SetChecked(const std::string& form_uid, const std::string& item_
 bool UserInput::RightClick(const std::string& form_uid, const std::string& item_uid,
                            const std::string& col_uid, int row) {
   auto form = FormOf(app_, form_uid);
-  Place place = col_uid.empty() ? ItemPlace(*form, item_uid) : CellPlace(*form, item_uid, col_uid, row);
+  Place place =
+      col_uid.empty() ? ItemPlace(*form, item_uid) : CellPlace(*form, item_uid, col_uid, row);
   return app_.Rules().RightClick(*form, place);
 }
 
@@ -134,7 +138,8 @@ bool UserInput::SetCellChecked(const std::string& form_uid, const std::string& m
   auto form = FormOf(app_, form_uid);
   Place place = CellPlace(*form, matrix_uid, col_uid, row);
   auto column = place.item->AsMatrix()->Columns().Item(col_uid);
-  if (column->Type() != it_CHECK_BOX) throw _com_error(E_INVALIDARG, "Column is no check box: " + col_uid);
+  if (column->Type() != it_CHECK_BOX)
+    throw _com_error(E_INVALIDARG, "Column is no check box: " + col_uid);
   if (row < 1) throw _com_error(E_INVALIDARG, "No cell in row 0");
   if ((column->CellValue(row) == column->ValOn()) == checked) return true;
   return app_.Rules().Click(*form, place, ct_Regular);

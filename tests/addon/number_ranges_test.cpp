@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/test_files.h"
-#include "common/child_processes.h"
 #include "addon/config/business_object_frame.h"
 #include "addon/shell/fixed_assets.h"
+#include "common/child_processes.h"
+#include "common/test_files.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
@@ -52,22 +52,26 @@ std::string NumberRangeDocument() {
   if (lists == std::string::npos || table == std::string::npos || end == std::string::npos) {
     throw std::runtime_error("no KX_CNUM in " + BaseDocumentPath().string());
   }
-  return document.substr(0, lists) + "<usertables>" +
-         document.substr(table, end - table) + "</usertable></usertables></database>";
+  return document.substr(0, lists) + "<usertables>" + document.substr(table, end - table) +
+         "</usertable></usertables></database>";
 }
 
 // A company holding the number-range table installed by the framework's database definition,
 // made once and copied for each test.
 std::string MakeTemplateCompany() {
   const std::string path = (std::filesystem::temp_directory_path() /
-                            ("kx_cnum_template_" + std::to_string(::getpid()) + ".db")).string();
+                            ("kx_cnum_template_" + std::to_string(::getpid()) + ".db"))
+                               .string();
   std::filesystem::remove(path);
-  ICompanyPtr company = QELtvbsCOM::ICompany::Create(path, QELtvbsCOM::CompanySettings{}, "manager");
+  ICompanyPtr company =
+      QELtvbsCOM::ICompany::Create(path, QELtvbsCOM::CompanySettings{}, "manager");
   const std::string document = NumberRangeDocument();
-  CNQDbDef definition(nullptr, company,
-                      [&](long id) { return id == 19501 ? std::optional<std::string>(document) : std::nullopt; },
-                      "KX", 3);
-  if (definition.Create(19501, false, CNQVersion()) != S_OK) throw _com_error(E_FAIL, "19501 not installed");
+  CNQDbDef definition(
+      nullptr, company,
+      [&](long id) { return id == 19501 ? std::optional<std::string>(document) : std::nullopt; },
+      "KX", 3);
+  if (definition.Create(19501, false, CNQVersion()) != S_OK)
+    throw _com_error(E_FAIL, "19501 not installed");
   company.reset();
   for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);
   return path;
@@ -112,8 +116,9 @@ class NumberRangesTest : public ::testing::Test {
 
   // The stored row as "Next/ReadOnly/Name".
   std::string StoredRange(int type, int id) {
-    return Scalar("SELECT U_Next || '/' || U_ReadOnly || '/' || U_Name FROM \"@KX_CNUM\" WHERE U_Key = " +
-                  std::to_string(type) + " AND U_ID = " + std::to_string(id));
+    return Scalar(
+        "SELECT U_Next || '/' || U_ReadOnly || '/' || U_Name FROM \"@KX_CNUM\" WHERE U_Key = " +
+        std::to_string(type) + " AND U_ID = " + std::to_string(id));
   }
 
   void AddRange(int type, int id, int first, int last, int next, const std::string& prefix = "",
@@ -187,7 +192,8 @@ TEST_F(NumberRangesTest, LastNumberIsNeverHandedOut) {
   number = "unchanged";
   EXPECT_EQ(ranges.GetNextNumberFromRange(5, number), E_FAIL);
   EXPECT_EQ(number, "unchanged");
-  EXPECT_NE(Log().find("The last Number 2 is less or equal than the next Number 2"), std::string::npos)
+  EXPECT_NE(Log().find("The last Number 2 is less or equal than the next Number 2"),
+            std::string::npos)
       << Log();
   EXPECT_EQ(StoredRange(1, 5), "2/Y/range 5");
   EXPECT_FALSE(company_->InTransaction());
@@ -284,7 +290,8 @@ TEST_F(NumberRangesTest, AddAndUpdateStoreEveryMember) {
   range.SetLast(50);
   ranges.SetData(range);
   ASSERT_EQ(ranges.Update(), S_OK);
-  EXPECT_EQ(Scalar("SELECT U_Last || '/' || U_Name || '/' || U_ReadOnly FROM \"@KX_CNUM\" WHERE U_Key = 2 AND U_ID = 7"),
+  EXPECT_EQ(Scalar("SELECT U_Last || '/' || U_Name || '/' || U_ReadOnly FROM \"@KX_CNUM\" WHERE "
+                   "U_Key = 2 AND U_ID = 7"),
             "50/renamed/N");
 }
 
@@ -294,7 +301,8 @@ TEST_F(NumberRangesTest, DeleteRefusesRangeInUse) {
   ASSERT_EQ(ranges.GetNextNumberFromRange(99, number), S_OK);
   ASSERT_EQ(ranges.Goto(99), S_OK);
   EXPECT_EQ(ranges.Delete(), E_FAIL);
-  EXPECT_NE(Log().find("Range 99 cannot be deleted because it is in use."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Range 99 cannot be deleted because it is in use."), std::string::npos)
+      << Log();
   EXPECT_EQ(StoredRange(1, 99), "900002/Y/900001-999999");
   EXPECT_FALSE(company_->InTransaction());
 
@@ -322,15 +330,15 @@ TEST_F(NumberRangesTest, CheckOverlapComparesIntervalsOfEqualPrefixAndSuffix) {
   };
   // Against a new range 5-15 without prefix.
   const std::vector<Case> cases = {
-      {1, 10, "", true},  {10, 20, "", true},  {8, 9, "", true},   {16, 20, "", false},
-      {15, 15, "", true}, {1, 4, "", false},   {1, 10, "X", false}, {8, 9, "X", false},
+      {1, 10, "", true},  {10, 20, "", true}, {8, 9, "", true},    {16, 20, "", false},
+      {15, 15, "", true}, {1, 4, "", false},  {1, 10, "X", false}, {8, 9, "X", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last) + " '" + c.prefix + "'");
     AddRange(3, 50, c.first, c.last, c.first, c.prefix);
     CKXNumberRanges ranges(company_, kxRangeDepreciationRun);
     EXPECT_EQ(ranges.CheckOverlap(60, 5, 15, "", ""), c.overlaps);
-    EXPECT_FALSE(ranges.CheckOverlap(60, 5, 15, "", "T"));  // another suffix
+    EXPECT_FALSE(ranges.CheckOverlap(60, 5, 15, "", "T"));       // another suffix
     EXPECT_FALSE(ranges.CheckOverlap(50, 5, 15, c.prefix, ""));  // the range itself
     ASSERT_EQ(ranges.Goto(50), S_OK);
     ASSERT_EQ(ranges.Delete(), S_OK);
@@ -356,10 +364,14 @@ TEST_F(NumberRangesTest, NumberLengthCountsCharacters) {
 TEST_F(NumberRangesTest, UpperCaseFieldMapFillsEveryMember) {
   CKXNumberRangesPCol collection(company_, kxRangeTransaction);
   CKXNumberRangesCntr range;
-  collection.MapToContainer({{"U_KEY", _variant_t(2)},       {"U_ID", _variant_t(7)},
-                             {"U_NAME", _variant_t("n")},     {"U_FIRST", _variant_t(1)},
-                             {"U_LAST", _variant_t(9)},       {"U_NEXT", _variant_t(3)},
-                             {"U_PREFIX", _variant_t("p")},   {"U_SUFFIX", _variant_t("s")},
+  collection.MapToContainer({{"U_KEY", _variant_t(2)},
+                             {"U_ID", _variant_t(7)},
+                             {"U_NAME", _variant_t("n")},
+                             {"U_FIRST", _variant_t(1)},
+                             {"U_LAST", _variant_t(9)},
+                             {"U_NEXT", _variant_t(3)},
+                             {"U_PREFIX", _variant_t("p")},
+                             {"U_SUFFIX", _variant_t("s")},
                              {"U_READONLY", _variant_t("Y")}},
                             range);
   EXPECT_EQ(range.GetKey(), 2);
@@ -384,7 +396,8 @@ TEST_F(NumberRangesTest, AddOnObjectDrawsOrLogsTheMissingRange) {
   CKXFixedAssets addOn("", "KX");
   EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 2, 1), "100000001");
   EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 1, 77), "");
-  EXPECT_NE(Log().find("Failed to get next number from the range ID = 77, range type = 1"), std::string::npos)
+  EXPECT_NE(Log().find("Failed to get next number from the range ID = 77, range type = 1"),
+            std::string::npos)
       << Log();
   EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 2, 1), "100000002");
 }

@@ -1,9 +1,10 @@
 // CNQAddOnForm: forms from resources, routing of their events, ownership.
+#include "framework/addon_form.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "framework/addon_form.h"
 #include "fwcore_fixture.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/host_forms.h"
@@ -122,7 +123,8 @@ class SelfClosingForm : public CTestPartnerForm {
  public:
   using CTestPartnerForm::CTestPartnerForm;
   long OnItemEvent(const ui::IItemEvent& pVal, bool* BubbleEvent) override {
-    if (pVal.EventType() == ui::et_ITEM_PRESSED && !pVal.BeforeAction() && pVal.ItemUID() == "5108") {
+    if (pVal.EventType() == ui::et_ITEM_PRESSED && !pVal.BeforeAction() &&
+        pVal.ItemUID() == "5108") {
       m_pForm->Close();
       after_close = m_pForm->IsOpen() ? "open" : "closed";  // the object is still alive here
       return 0;

@@ -29,18 +29,36 @@ TEST(ChooseListHelperTest, BuildsTheSelectInTheCompanysDialect) {
   };
   const Case cases[] = {
       {1, kPartnerColumns, "OCRD", false, "CardType = 'S'",
-       "SELECT CardCode AS \"Partner Code\", CardName AS \"Name \"\"x\"\"\" FROM OCRD WHERE CardType = 'S'"},
+       "SELECT CardCode AS \"Partner Code\", CardName AS \"Name \"\"x\"\"\" FROM OCRD WHERE "
+       "CardType = 'S'"},
       {5, kPartnerColumns, "OCRD", false, " \"CardType\" = 'S'",
-       "SELECT \"CardCode\" AS \"Partner Code\", \"CardName\" AS \"Name \"\"x\"\"\" FROM OCRD WHERE  \"CardType\" = 'S'"},
-      {3, {{"U_AsstNum", "Asset"}}, "@KX_OAMD", true, "  ", "SELECT U_AsstNum AS \"Asset\" FROM [@KX_OAMD]"},
-      {2, {{"U_AsstNum", "Asset"}}, "@KX_OAMD", true, "", "SELECT U_AsstNum AS \"Asset\" FROM @KX_OAMD"},
-      {5, {{"T0.Segment_0 + '-' + T0.Segment_1", "Account"}, {"AcctName", ""}}, "OACT", false, "",
+       "SELECT \"CardCode\" AS \"Partner Code\", \"CardName\" AS \"Name \"\"x\"\"\" FROM OCRD "
+       "WHERE  \"CardType\" = 'S'"},
+      {3,
+       {{"U_AsstNum", "Asset"}},
+       "@KX_OAMD",
+       true,
+       "  ",
+       "SELECT U_AsstNum AS \"Asset\" FROM [@KX_OAMD]"},
+      {2,
+       {{"U_AsstNum", "Asset"}},
+       "@KX_OAMD",
+       true,
+       "",
+       "SELECT U_AsstNum AS \"Asset\" FROM @KX_OAMD"},
+      {5,
+       {{"T0.Segment_0 + '-' + T0.Segment_1", "Account"}, {"AcctName", ""}},
+       "OACT",
+       false,
+       "",
        "SELECT T0.Segment_0 + '-' + T0.Segment_1 AS \"Account\", \"AcctName\" FROM OACT"},
   };
   for (const Case& c : cases) {
     company->SetDbServerType(c.server_type);
     std::string sql;
-    ASSERT_EQ(CNQChooseListHelper::GetSQL(company, c.columns, c.table, c.own_table, c.condition, sql), S_OK);
+    ASSERT_EQ(
+        CNQChooseListHelper::GetSQL(company, c.columns, c.table, c.own_table, c.condition, sql),
+        S_OK);
     EXPECT_EQ(sql, c.expected);
   }
   std::string sql = "x";
@@ -54,7 +72,8 @@ TEST(ChooseListHelperTest, TheSelectRunsInEveryDialect) {
     company->SetDbServerType(server_type);
     std::string sql;
     const std::string condition = server_type == 5 ? "\"CardType\" = 'S'" : "CardType = 'S'";
-    ASSERT_EQ(CNQChooseListHelper::GetSQL(company, kPartnerColumns, "OCRD", false, condition, sql), S_OK);
+    ASSERT_EQ(CNQChooseListHelper::GetSQL(company, kPartnerColumns, "OCRD", false, condition, sql),
+              S_OK);
     auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
     ASSERT_EQ(recordset->DoQuery(sql), S_OK) << sql;
     EXPECT_EQ(recordset->RecordCount(), 3) << server_type;
@@ -75,7 +94,8 @@ class ChooseListTest : public AddOnTest {
                bool copy_button = false, bool multi = false,
                std::shared_ptr<CNQAddOnForm> object = nullptr, const std::string& text = "") {
     std::string sql;
-    CNQChooseListHelper::GetSQL(addon_->GetCompany(), kPartnerColumns, "OCRD", false, condition, sql);
+    CNQChooseListHelper::GetSQL(addon_->GetCompany(), kPartnerColumns, "OCRD", false, condition,
+                                sql);
     return CNQChooseList::GetKey("Partners", text, sql, new_button, copy_button, owner_.get(),
                                  addon_->GetApplication(), addon_->GetCompany(), all_rows, multi,
                                  std::move(object));
@@ -161,8 +181,9 @@ TEST_F(ChooseListTest, TypingNarrowsTheRowsAndChooseNeedsARow) {
 
 TEST_F(ChooseListTest, AFailingStatementOpensNothing) {
   std::string sql = "SELECT NoSuchColumn FROM OCRD";
-  HRESULT hr = CNQChooseList::GetKey("", "", sql, false, false, owner_.get(), addon_->GetApplication(),
-                                     addon_->GetCompany(), true, false, nullptr);
+  HRESULT hr =
+      CNQChooseList::GetKey("", "", sql, false, false, owner_.get(), addon_->GetApplication(),
+                            addon_->GetCompany(), true, false, nullptr);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(app().ActiveFormOrNull()->UniqueID(), owner_->GetFormUID());
   EXPECT_FALSE(owner_->IsChildFormActive());

@@ -28,10 +28,12 @@ TEST(CurrencyTest, RoundsHalvesAwayFromZero) {
     const char* expected;
   };
   const Case cases[] = {
-      {"6.3327", 2, "6.33"},   {"2.345", 2, "2.35"},     {"-2.345", 2, "-2.35"},
-      {"0.005", 2, "0.01"},    {"-0.005", 2, "-0.01"},   {"0.004999", 2, "0"},
-      {"2.5", 0, "3"},         {"-2.5", 0, "-3"},        {"1234.4999", 0, "1234"},
-      {"1.2345675", 6, "1.234568"}, {"7.123", 7, "7.123"}, {"7.5", -1, "8"},
+      {"6.3327", 2, "6.33"},    {"2.345", 2, "2.35"},
+      {"-2.345", 2, "-2.35"},   {"0.005", 2, "0.01"},
+      {"-0.005", 2, "-0.01"},   {"0.004999", 2, "0"},
+      {"2.5", 0, "3"},          {"-2.5", 0, "-3"},
+      {"1234.4999", 0, "1234"}, {"1.2345675", 6, "1.234568"},
+      {"7.123", 7, "7.123"},    {"7.5", -1, "8"},
   };
   for (const Case& c : cases) {
     CNQCurrency value = Amount(c.value);
@@ -146,15 +148,32 @@ TEST(CurrencyTest, ReadsText) {
     const char* expected;
   };
   const Case cases[] = {
-      {"1234.56", "1234.56"},     {"-0.5", "-0.5"},         {"+3", "3"},
-      {"  12 ", "12"},            {"", "0"},                {"   ", "0"},
-      {"12,5", "12.5"},           {"1,234.56", "1234.56"},  {"1.234,56", "1234.56"},
-      {"1.234.567", "1234567"},   {"1,234,567.5", "1234567.5"}, {".5", "0.5"},
-      {"5.", "5"},                {"0.0000005", "0.000001"}, {"-0.0000005", "-0.000001"},
-      {"0.00000049", "0"},        {"-1 234", nullptr},      {"abc", nullptr},
-      {"12a", nullptr},           {"-", nullptr},           {"--1", nullptr},
-      {"1.2.3", nullptr},         {"1,23,456", nullptr},    {"1,234.5,6", nullptr},
-      {".", nullptr},             {"99999999999999", nullptr},
+      {"1234.56", "1234.56"},
+      {"-0.5", "-0.5"},
+      {"+3", "3"},
+      {"  12 ", "12"},
+      {"", "0"},
+      {"   ", "0"},
+      {"12,5", "12.5"},
+      {"1,234.56", "1234.56"},
+      {"1.234,56", "1234.56"},
+      {"1.234.567", "1234567"},
+      {"1,234,567.5", "1234567.5"},
+      {".5", "0.5"},
+      {"5.", "5"},
+      {"0.0000005", "0.000001"},
+      {"-0.0000005", "-0.000001"},
+      {"0.00000049", "0"},
+      {"-1 234", nullptr},
+      {"abc", nullptr},
+      {"12a", nullptr},
+      {"-", nullptr},
+      {"--1", nullptr},
+      {"1.2.3", nullptr},
+      {"1,23,456", nullptr},
+      {"1,234.5,6", nullptr},
+      {".", nullptr},
+      {"99999999999999", nullptr},
   };
   for (const Case& c : cases) {
     CNQCurrency value = Amount("42");
@@ -198,13 +217,11 @@ TEST(CurrencyTest, WritesText) {
 
 TEST(CurrencyTest, RefusesResultsOutOfRangeAndDivisionByZero) {
   EXPECT_EQ(ErrorOf([] {
-              CNQCurrency::FromUnits(std::numeric_limits<std::int64_t>::max()) +
-                  Amount("0.000001");
+              CNQCurrency::FromUnits(std::numeric_limits<std::int64_t>::max()) + Amount("0.000001");
             }),
             NQ_E_OVERFLOW);
   EXPECT_EQ(ErrorOf([] {
-              CNQCurrency::FromUnits(std::numeric_limits<std::int64_t>::min()) -
-                  Amount("0.000001");
+              CNQCurrency::FromUnits(std::numeric_limits<std::int64_t>::min()) - Amount("0.000001");
             }),
             NQ_E_OVERFLOW);
   EXPECT_EQ(ErrorOf([] { -CNQCurrency::FromUnits(std::numeric_limits<std::int64_t>::min()); }),

@@ -41,8 +41,7 @@ TEST(DateTimeTest, MonthSpansCountWholeMonths) {
       {CNQDateTime(2023, 1, 1, 23, 0, 0), CNQDateTime(2023, 2, 1, 1, 0, 0), 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.later.GetDateSpanInMonths(c.earlier), c.months)
-        << c.earlier << " .. " << c.later;
+    EXPECT_EQ(c.later.GetDateSpanInMonths(c.earlier), c.months) << c.earlier << " .. " << c.later;
 }
 
 TEST(DateTimeTest, FirstOfAMonthToAnyDayOfTheNextIsOneMonth) {
@@ -277,9 +276,9 @@ TEST(DateTimeTest, ConvertsOleDateValues) {
   EXPECT_EQ(CNQDateTime(platform::OleDateFromParts({100, 1, 1})), D(100, 1, 1));
   EXPECT_FALSE(CNQDateTime(platform::OleDateFromParts({100, 1, 1}) - 1).IsValid());
   EXPECT_FALSE(CNQDateTime(3e6).IsValid());
-  EXPECT_EQ(D(2024, 3, 5).GetYear() * 10000 + D(2024, 3, 5).GetMonth() * 100 +
-                D(2024, 3, 5).GetDay(),
-            20240305);
+  EXPECT_EQ(
+      D(2024, 3, 5).GetYear() * 10000 + D(2024, 3, 5).GetMonth() * 100 + D(2024, 3, 5).GetDay(),
+      20240305);
 }
 
 TEST(DateTimeTest, SetsParts) {

@@ -40,7 +40,8 @@ NQDbDefResourceSource AddonDocuments() {
     long id = 0;
     std::string kind;
     std::string path;
-    if (line.empty() || line[0] == '#' || !(fields >> id >> kind >> path) || kind != "HTML") continue;
+    if (line.empty() || line[0] == '#' || !(fields >> id >> kind >> path) || kind != "HTML")
+      continue;
     paths[id] = AddonResourceFolder() + path;
   }
   return [paths](long id) -> std::optional<std::string> {
@@ -80,8 +81,8 @@ class DbDefTest : public ::testing::Test {
   }
   // Rows of every add-on table, added up.
   long AllAddonRows() {
-    host::data::Statement tables(*company_,
-                                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '@KX%'");
+    host::data::Statement tables(
+        *company_, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '@KX%'");
     long total = 0;
     while (tables.Step()) total += Count(tables.ColumnText(0));
     return total;
@@ -101,14 +102,16 @@ TEST_F(DbDefTest, BaseAndGermanDocumentsInstallOnceWithTheirRows) {
   ASSERT_EQ(definition.Create(19502, false, kZero), S_OK);
 
   const std::map<std::string, long> expected = {
-      {"@KX_STYP", 2}, {"@KX_SMOD", 1}, {"@KX_SSTA", 4}, {"@KX_STRN", 21}, {"@KX_SDPM", 7},
-      {"@KX_CNUM", 6}, {"@KX_CDPA", 3}, {"@KX_CDTN", 16},
+      {"@KX_STYP", 2}, {"@KX_SMOD", 1}, {"@KX_SSTA", 4}, {"@KX_STRN", 21},
+      {"@KX_SDPM", 7}, {"@KX_CNUM", 6}, {"@KX_CDPA", 3}, {"@KX_CDTN", 16},
   };
   for (const auto& [table, rows] : expected) EXPECT_EQ(Count(table), rows) << table;
   EXPECT_GE(Count("@KX_CDPT1"), 33);
-  EXPECT_EQ(Scalar("SELECT Code || '/' || U_SysInit || '/' || U_DeprCalc FROM \"@KX_SMOD\""), "00000000/0/MB");
-  EXPECT_EQ(Scalar("SELECT U_AcBalanc || '/' || U_Desc FROM \"@KX_CDTN\" WHERE U_AcctDetn = '1002'"),
-            "0065/SKR03 - Grundstücke");
+  EXPECT_EQ(Scalar("SELECT Code || '/' || U_SysInit || '/' || U_DeprCalc FROM \"@KX_SMOD\""),
+            "00000000/0/MB");
+  EXPECT_EQ(
+      Scalar("SELECT U_AcBalanc || '/' || U_Desc FROM \"@KX_CDTN\" WHERE U_AcctDetn = '1002'"),
+      "0065/SKR03 - Grundstücke");
   EXPECT_EQ(Scalar("SELECT count(*) FROM pragma_table_info('OITM') WHERE name LIKE 'U_KX_%'"), "5");
 
   // A second install of the same documents adds nothing.
@@ -124,7 +127,8 @@ TEST_F(DbDefTest, ServerTypeTwoKeepsEightCharactersOfATableName) {
   CNQDbDef definition(nullptr, company_, AddonDocuments(), "KX", 3);
   ASSERT_EQ(definition.Create(19501, false, kZero), S_OK);
   ASSERT_EQ(definition.Create(19501, false, kZero), S_OK);
-  EXPECT_EQ(Scalar("SELECT count(*) FROM pragma_table_info('@KX_CCLSD') WHERE name = 'U_DprArID'"), "1");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM pragma_table_info('@KX_CCLSD') WHERE name = 'U_DprArID'"),
+            "1");
   EXPECT_EQ(Count("@KX_CNUM"), 6);
 }
 
@@ -141,13 +145,18 @@ TEST_F(DbDefTest, CheckVersionFollowsTheRecord) {
   };
   const std::vector<Step> steps = {
       {"installed", [&] { return definition.SetInstalled(kZero); }, nqDbCurrent, "8.00.01.00"},
-      {"init failed", [&] { return definition.SetInitFailed(kZero); }, nqDbIncomplete, "8.00.01.00"},
-      {"older", [&] { return definition.SetInstalled(CNQVersion("6.80.01.00")); }, nqDbOlder, "6.80.01.00"},
-      {"newer", [&] { return definition.SetInstalled(CNQVersion("9.00.00.00")); }, nqDbNewer, "9.00.00.00"},
-      {"country data keep the record",
-       [&] { return definition.Create(19502, false, kZero); }, nqDbNewer, "9.00.00.00"},
-      {"failed again", [&] { return definition.SetInitFailed(kZero); }, nqDbIncomplete, "9.00.00.00"},
-      {"restart completes", [&] { return definition.Create(19501, true, kZero); }, nqDbNewer, "9.00.00.00"},
+      {"init failed", [&] { return definition.SetInitFailed(kZero); }, nqDbIncomplete,
+       "8.00.01.00"},
+      {"older", [&] { return definition.SetInstalled(CNQVersion("6.80.01.00")); }, nqDbOlder,
+       "6.80.01.00"},
+      {"newer", [&] { return definition.SetInstalled(CNQVersion("9.00.00.00")); }, nqDbNewer,
+       "9.00.00.00"},
+      {"country data keep the record", [&] { return definition.Create(19502, false, kZero); },
+       nqDbNewer, "9.00.00.00"},
+      {"failed again", [&] { return definition.SetInitFailed(kZero); }, nqDbIncomplete,
+       "9.00.00.00"},
+      {"restart completes", [&] { return definition.Create(19501, true, kZero); }, nqDbNewer,
+       "9.00.00.00"},
   };
   for (const Step& step : steps) {
     EXPECT_EQ(step.action(), S_OK) << step.what;
@@ -219,11 +228,16 @@ const char* const kBrokenRow = R"(<?xml version="1.0" encoding="UTF-8"?>
 NQDbDefResourceSource TestDocuments() {
   return [](long id) -> std::optional<std::string> {
     switch (id) {
-      case 1: return std::string(kTestDocument);
-      case 2: return std::string(kMoreRows);
-      case 3: return std::string(kBrokenRow);
-      case 4: return std::string("<database><usertables>");
-      default: return std::nullopt;
+      case 1:
+        return std::string(kTestDocument);
+      case 2:
+        return std::string(kMoreRows);
+      case 3:
+        return std::string(kBrokenRow);
+      case 4:
+        return std::string("<database><usertables>");
+      default:
+        return std::nullopt;
     }
   };
 }
@@ -233,10 +247,13 @@ TEST_F(DbDefTest, RowsAreBoundSkippedByUniqueKeyAndKeylessTablesFillOnce) {
   ASSERT_EQ(definition.Create(1, false, kZero), S_OK);
   ASSERT_EQ(definition.Create(1, false, kZero), S_OK);
   ASSERT_EQ(definition.Create(2, false, kZero), S_OK);
-  EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_ID || ':' || U_Name || ':' || U_Country || ':' || U_Rate, '|') "
-                   "FROM (SELECT * FROM \"@TST_KEYED\" ORDER BY Code)"),
-            "00000000:1:it's: :12.5|00000001:2:x'); DROP TABLE OITM; --: :0.0|00000002:3:three: :0.0");
-  EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_Mode) FROM \"@TST_SINGLE\""), "00000000:2");
+  EXPECT_EQ(
+      Scalar("SELECT group_concat(Code || ':' || U_ID || ':' || U_Name || ':' || U_Country || ':' "
+             "|| U_Rate, '|') "
+             "FROM (SELECT * FROM \"@TST_KEYED\" ORDER BY Code)"),
+      "00000000:1:it's: :12.5|00000001:2:x'); DROP TABLE OITM; --: :0.0|00000002:3:three: :0.0");
+  EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_Mode) FROM \"@TST_SINGLE\""),
+            "00000000:2");
   EXPECT_EQ(Scalar("SELECT count(*) FROM pragma_table_info('OJDT') WHERE name = 'U_TST_Ref'"), "1");
   EXPECT_EQ(Check(definition), nqDbCurrent);
 }

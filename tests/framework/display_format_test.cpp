@@ -1,6 +1,5 @@
 // Amounts and dates shown in the company's display format.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

@@ -24,7 +24,9 @@ namespace fwtest {
 // A temporary folder for the test program, removed when the program ends.
 inline const std::filesystem::path& TestFolder() {
   struct Folder {
-    Folder() : path(std::filesystem::temp_directory_path() / ("nq_fwcore_" + std::to_string(::getpid()))) {
+    Folder()
+        : path(std::filesystem::temp_directory_path() /
+               ("nq_fwcore_" + std::to_string(::getpid()))) {
       std::filesystem::remove_all(path);
       std::filesystem::create_directories(path);
     }
@@ -96,7 +98,13 @@ class AddOnTest : public ::testing::Test {
         addon_->GetEventSink()->FindForm(form->UniqueID()));
   }
   std::string Value(const std::string& form_uid, long item) {
-    return app().Forms().Item(form_uid)->DataSources().UserDataSources().Item(std::to_string(item))->Value();
+    return app()
+        .Forms()
+        .Item(form_uid)
+        ->DataSources()
+        .UserDataSources()
+        .Item(std::to_string(item))
+        ->Value();
   }
 
   std::unique_ptr<testaddon::CTestAddOn> addon_;

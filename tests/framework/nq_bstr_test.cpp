@@ -80,11 +80,12 @@ TEST(FormatPrintf, WrongArgumentsNeitherCrashNorReadGarbage) {
 // Random formats from printf's pieces with random arguments: under the sanitizers, nothing may
 // read out of bounds, and no conversion may write more than its limited width and precision.
 TEST(FormatPrintf, RandomFormatsAndArgumentsStayInBounds) {
-  const char* const pieces[] = {"%", "%", "%", "-", "+", " ", "#", "0", "*", ".", "*", "1",
-                                "9", "4097", "99999999999", "h", "hh", "l", "ll", "L", "q", "j",
-                                "z", "t", "I", "I32", "I64", "w", "d", "i", "u", "o", "x", "X",
-                                "c", "C", "s", "S", "f", "F", "e", "E", "g", "G", "a", "A", "n",
-                                "p", "N", "%%", "abc", "\xC3\xA4", "\xFF"};
+  const char* const pieces[] = {
+      "%", "%", "%",    "-",           "+",   " ",  "#",   "0",        "*",   ".", "*",
+      "1", "9", "4097", "99999999999", "h",   "hh", "l",   "ll",       "L",   "q", "j",
+      "z", "t", "I",    "I32",         "I64", "w",  "d",   "i",        "u",   "o", "x",
+      "X", "c", "C",    "s",           "S",   "f",  "F",   "e",        "E",   "g", "G",
+      "a", "A", "n",    "p",           "N",   "%%", "abc", "\xC3\xA4", "\xFF"};
   const char* const texts[] = {"", "x", "\xC3\xA4\xC3\xB6", "\x80\x80", "\xF0\x9F", nullptr};
   const double doubles[] = {0.0, -1.5, 1e308, -1e308, 5e-324, NAN, INFINITY, -INFINITY, 9.3e18};
   std::uint64_t seed = 20240229;
@@ -98,12 +99,26 @@ TEST(FormatPrintf, RandomFormatsAndArgumentsStayInBounds) {
     std::vector<nq::FormatArg> args;
     for (std::size_t n = next(5); n > 0; --n) {
       switch (next(6)) {
-        case 0: args.emplace_back(static_cast<int>(next(1u << 31)) - (1 << 30)); break;
-        case 1: args.emplace_back(std::numeric_limits<long long>::min() + static_cast<long long>(next(2))); break;
-        case 2: args.emplace_back(std::numeric_limits<unsigned long long>::max() - static_cast<unsigned long long>(next(2))); break;
-        case 3: args.emplace_back(doubles[next(std::size(doubles))]); break;
-        case 4: args.emplace_back(static_cast<char>(next(256))); break;
-        default: args.emplace_back(texts[next(std::size(texts))]); break;
+        case 0:
+          args.emplace_back(static_cast<int>(next(1u << 31)) - (1 << 30));
+          break;
+        case 1:
+          args.emplace_back(std::numeric_limits<long long>::min() +
+                            static_cast<long long>(next(2)));
+          break;
+        case 2:
+          args.emplace_back(std::numeric_limits<unsigned long long>::max() -
+                            static_cast<unsigned long long>(next(2)));
+          break;
+        case 3:
+          args.emplace_back(doubles[next(std::size(doubles))]);
+          break;
+        case 4:
+          args.emplace_back(static_cast<char>(next(256)));
+          break;
+        default:
+          args.emplace_back(texts[next(std::size(texts))]);
+          break;
       }
     }
     const std::string out = nq::FormatPrintf(format, args);

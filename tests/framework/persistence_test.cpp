@@ -39,7 +39,8 @@ class CMapPCol : public CNQPersistentCollectionProxy {
   std::vector<std::string> Column(const std::string& field) {
     std::vector<std::string> out;
     CMapCntr row;
-    for (HRESULT hr = First(row); hr == S_OK; hr = Next(row)) out.push_back(GetValue(row.values, field).ToString());
+    for (HRESULT hr = First(row); hr == S_OK; hr = Next(row))
+      out.push_back(GetValue(row.values, field).ToString());
     return out;
   }
 };
@@ -111,7 +112,9 @@ TEST_F(PersistenceTest, CodesAreZeroPaddedNumbersInCreationOrder) {
   AddItem(1, 3, "b");
   {
     // A code that is no number does not stop the numbering.
-    host::data::Statement raw(*company_, "INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID) VALUES ('ABC', 'ABC', 9, 9)");
+    host::data::Statement raw(
+        *company_,
+        "INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID) VALUES ('ABC', 'ABC', 9, 9)");
     raw.Run();
   }
   AddItem(1, 9, "c");
@@ -190,9 +193,12 @@ TEST_F(PersistenceTest, AddOfAnExistingKeyReturnsTheErrorCodeAndStoresNothing) {
 TEST_F(PersistenceTest, UpperCaseFieldMapFillsEveryMember) {
   CTstItemPCol collection(company_, 1);
   const TyFieldValues upper = {
-      {"U_KEY", _variant_t(2)},          {"U_ID", _variant_t(5)},
-      {"U_TEXT", _variant_t("abc")},     {"U_DATE", _variant_t::FromDate(CNQDateTime(2023, 5, 1).GetOleDate())},
-      {"U_AMOUNT", _variant_t(1.25)},    {"U_FLAG", _variant_t("Y")},
+      {"U_KEY", _variant_t(2)},
+      {"U_ID", _variant_t(5)},
+      {"U_TEXT", _variant_t("abc")},
+      {"U_DATE", _variant_t::FromDate(CNQDateTime(2023, 5, 1).GetOleDate())},
+      {"U_AMOUNT", _variant_t(1.25)},
+      {"U_FLAG", _variant_t("Y")},
   };
   CTstItemCntr item;
   collection.MapToContainer(upper, item);
@@ -204,7 +210,8 @@ TEST_F(PersistenceTest, UpperCaseFieldMapFillsEveryMember) {
   EXPECT_TRUE(item.Flag);
   // A name in neither form reads as the integer 0; the exact name wins over the upper case.
   EXPECT_EQ(collection.GetValue(upper, "U_Missing"), _variant_t(0));
-  EXPECT_EQ(collection.GetValue({{"U_Id", _variant_t(1)}, {"U_ID", _variant_t(2)}}, "U_Id"), _variant_t(1));
+  EXPECT_EQ(collection.GetValue({{"U_Id", _variant_t(1)}, {"U_ID", _variant_t(2)}}, "U_Id"),
+            _variant_t(1));
 }
 
 TEST_F(PersistenceTest, NullDateIsWrittenAsDateValueZeroAndStoredAsNull) {
@@ -317,14 +324,16 @@ TEST_F(PersistenceTest, ConditionsWithBracketsRelationshipsAndOperations) {
          }
        },
        {"2", "3"}},
-      {"not equal", [](CConditions& c) {
+      {"not equal",
+       [](CConditions& c) {
          c.Add();
          c.PutAlias("U_Text");
          c.PutOperation(nqCondNotEqual);
          c.PutCondVal("a");
        },
        {"2", "3"}},
-      {"greater and less", [](CConditions& c) {
+      {"greater and less",
+       [](CConditions& c) {
          c.Add();
          c.PutAlias("U_ID");
          c.PutOperation(nqCondGreater);
@@ -335,7 +344,8 @@ TEST_F(PersistenceTest, ConditionsWithBracketsRelationshipsAndOperations) {
          c.PutCondVal(_variant_t(4));
        },
        {"2", "3"}},
-      {"quote in a value", [](CConditions& c) {
+      {"quote in a value",
+       [](CConditions& c) {
          c.Add();
          c.PutAlias("U_Text");
          c.PutCondVal("a' OR '1'='1");
@@ -373,7 +383,8 @@ TEST_F(PersistenceTest, LinkTableLeftJoinKeepsRowsWithoutTextInnerJoinDropsThem)
   AddField(company_, "@TST_ITEM1", "Lang", UserFieldType::CHAR, 4);
   AddField(company_, "@TST_ITEM1", "Desc", UserFieldType::CHAR, 40);
   company_->Execute(
-      "INSERT INTO \"@TST_ITEM1\" VALUES ('1', '1', 1, 'EN', 'English'), ('2', '2', 1, 'DE', 'Deutsch')");
+      "INSERT INTO \"@TST_ITEM1\" VALUES ('1', '1', 1, 'EN', 'English'), ('2', '2', 1, 'DE', "
+      "'Deutsch')");
   AddItem(1, 1, "with text");
   AddItem(1, 2, "without text");
 

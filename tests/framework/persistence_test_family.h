@@ -31,8 +31,8 @@ inline void RemoveCompanyFiles(const std::string& path);
 // A company file path in the temporary folder, unique to the process and the name; any older
 // file of that name is removed.
 inline std::string TestCompanyPath(const std::string& name) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     (name + "_" + std::to_string(::getpid()) + ".db");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".db");
   RemoveCompanyFiles(path.string());
   return path.string();
 }
@@ -135,7 +135,9 @@ class CTstItemPCol : public CNQPersistentCollection_CacheBased {
     values["U_Flag"] = _variant_t(item.Flag ? "Y" : "N");
   }
 
-  TyFieldValues KeyOf(int id) const { return {{"U_Key", _variant_t(key_)}, {"U_ID", _variant_t(id)}}; }
+  TyFieldValues KeyOf(int id) const {
+    return {{"U_Key", _variant_t(key_)}, {"U_ID", _variant_t(id)}};
+  }
   bool Find(int id, CTstItemCntr& item) {
     item.Clear();
     return FindByKey(KeyOf(id), item);

@@ -1,6 +1,7 @@
 #include "framework/resource_loader.h"
 
 #include <gtest/gtest.h>
+
 #include <pugixml.hpp>
 
 namespace {
@@ -15,10 +16,10 @@ TEST(ResourceLoaderTest, GivesEmbeddedResourcesById) {
 }
 
 const XMLMAPVECTOR kMap = {
-    {"SYM_ID", 4711, ""},        // no text: only for ids
-    {"SYM_TEXT", 5001, ""},      // "Test Add-on" / "Test-Zusatz"
-    {"SYM_NEUTRAL", 5111, ""},   // neutral "S", English "Vendors", German "Lieferanten"
-    {"SYM_MISSING", 4712, ""},   // no text in any table
+    {"SYM_ID", 4711, ""},       // no text: only for ids
+    {"SYM_TEXT", 5001, ""},     // "Test Add-on" / "Test-Zusatz"
+    {"SYM_NEUTRAL", 5111, ""},  // neutral "S", English "Vendors", German "Lieferanten"
+    {"SYM_MISSING", 4712, ""},  // no text in any table
     XmlMapEnd(),
     {"SYM_AFTER_END", 5002, ""},  // after the closing entry: not part of the map
 };
@@ -66,7 +67,8 @@ TEST(ResourceLoaderTest, LoadXMLReplacesPlaceholdersByRole) {
 TEST(ResourceLoaderTest, ReadsLatin1AndGivesUtf8) {
   CNQResourceLoader loader;
   CNQXMLDocument doc;
-  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\xC4nderung\"/>";
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\xC4nderung\"/>";
   ASSERT_EQ(loader.LoadXML(0, latin1, doc, kMap, 3), S_OK);
   std::string xml;
   ASSERT_EQ(doc.get_xml(xml), S_OK);

@@ -1,9 +1,10 @@
+#include "framework/transaction.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/business_object.h"
-#include "framework/transaction.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
 #include "host/data/sqlite_statement.h"
@@ -37,10 +38,11 @@ class TransactionTest : public ::testing::Test {
     recordset->DoQuery("INSERT INTO HOSTLOG VALUES (" + host::data::QuoteSqlText(line) + ")");
   }
   std::string Stored() {
-    host::data::Statement read(*company_,
-                               "SELECT (SELECT ifnull(group_concat(U_ID), '') FROM (SELECT U_ID FROM "
-                               "\"@TST_ITEM\" ORDER BY U_ID)) || '|' || (SELECT ifnull(group_concat(Line), '') "
-                               "FROM HOSTLOG)");
+    host::data::Statement read(
+        *company_,
+        "SELECT (SELECT ifnull(group_concat(U_ID), '') FROM (SELECT U_ID FROM "
+        "\"@TST_ITEM\" ORDER BY U_ID)) || '|' || (SELECT ifnull(group_concat(Line), '') "
+        "FROM HOSTLOG)");
     read.Step();
     return read.ColumnText(0);
   }

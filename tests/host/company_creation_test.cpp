@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "common/test_files.h"
 #include "common/child_processes.h"
+#include "common/test_files.h"
 #include "host/company/company_tool.h"
 #include "host/company/country_profiles.h"
 #include "hostcompany_fixture.h"

@@ -32,22 +32,24 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-inline std::shared_ptr<QELtvbsCOM::ICompany> CreateCompany(const std::string& path,
-                                                           QELtvbsCOM::CompanySettings settings = {}) {
+inline std::shared_ptr<QELtvbsCOM::ICompany> CreateCompany(
+    const std::string& path, QELtvbsCOM::CompanySettings settings = {}) {
   return QELtvbsCOM::ICompany::Create(path, settings, "manager");
 }
 
 inline void AddUserTable(QELtvbsCOM::ICompany& company, const std::string& name) {
-  auto table = company.GetBusinessObjectAs<QELtvbsCOM::IUserTableDefinition>(QELtvbsCOM::oUserTables);
+  auto table =
+      company.GetBusinessObjectAs<QELtvbsCOM::IUserTableDefinition>(QELtvbsCOM::oUserTables);
   table->TableName = name;
   table->TableDescription = name;
   ASSERT_EQ(table->Add(), 0) << company.LastErrorText();
 }
 
-inline void AddField(QELtvbsCOM::ICompany& company, const std::string& table, const std::string& name,
-                     QELtvbsCOM::UserFieldType type, int size = 0, const std::string& default_value = {},
-                     bool mandatory = false) {
-  auto field = company.GetBusinessObjectAs<QELtvbsCOM::IUserFieldDefinition>(QELtvbsCOM::oUserFields);
+inline void AddField(QELtvbsCOM::ICompany& company, const std::string& table,
+                     const std::string& name, QELtvbsCOM::UserFieldType type, int size = 0,
+                     const std::string& default_value = {}, bool mandatory = false) {
+  auto field =
+      company.GetBusinessObjectAs<QELtvbsCOM::IUserFieldDefinition>(QELtvbsCOM::oUserFields);
   field->TableName = table;
   field->Name = name;
   field->Description = name;

@@ -201,7 +201,10 @@ TEST_F(JournalEntries, RefusalsReturnNonzeroSetLastErrorAndWriteNothing) {
        [this](IJournalEntry&) {
          company_->Execute("DELETE FROM ORTT WHERE Currency = 'CHF' AND RateDate = '20240506'");
        }},
-      {"amount that is no number", {{"4930", NAN, 0}, {"4930", NAN, 0}, {"1200", 0, 10}}, jeErrAmount, {}},
+      {"amount that is no number",
+       {{"4930", NAN, 0}, {"4930", NAN, 0}, {"1200", 0, 10}},
+       jeErrAmount,
+       {}},
       {"amount beyond any ledger", {{"4930", 1e300, 0}, {"1200", 0, 1e300}}, jeErrAmount, {}},
       {"test switch",
        {{"4930", 10, 0}, {"1200", 0, 10}},

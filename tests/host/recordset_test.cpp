@@ -65,7 +65,8 @@ TEST(Company, DisplayFormatsRefuseUnreadableSettingsAndDefaultInOlderFiles) {
   settings.formats.date_order = DisplayFormats::DateOrder::MonthDayYear;
   {
     auto company = ICompany::Create(path, settings, "u");
-    for (const char* column : {"DateOrder", "DateSep", "DecSep", "ThousSep", "SumDec", "PercentDec"}) {
+    for (const char* column :
+         {"DateOrder", "DateSep", "DecSep", "ThousSep", "SumDec", "PercentDec"}) {
       company->Execute(std::string("ALTER TABLE OADM DROP COLUMN ") + column);
     }
   }
@@ -86,7 +87,10 @@ TEST(Company, RefusesMissingFilesExistingFilesAndUnknownObjects) {
   }
   // A file that is no company
   hostdata_test::TempFolder other;
-  { auto plain = hostdata_test::CreateCompany(other.File("x.db")); plain->Execute("DROP TABLE OADM"); }
+  {
+    auto plain = hostdata_test::CreateCompany(other.File("x.db"));
+    plain->Execute("DROP TABLE OADM");
+  }
   EXPECT_THROW(ICompany::Open(other.File("x.db"), "u"), _com_error);
 }
 
@@ -97,7 +101,8 @@ class RecordsetTest : public ::testing::Test {
     using host::data::TextColumnType;
     company_->Execute(
         "CREATE TABLE T (K INTEGER PRIMARY KEY, Txt " + TextColumnType(20) + ", D " +
-        host::data::kDateColumnType + ", Tm " + host::data::kTimeColumnType + ", Amt REAL, Big INTEGER);"
+        host::data::kDateColumnType + ", Tm " + host::data::kTimeColumnType +
+        ", Amt REAL, Big INTEGER);"
         "INSERT INTO T VALUES (1, 'one', '20240229', 1430, 12.5, 5000000000),"
         " (2, 'two  ', NULL, NULL, NULL, NULL), (3, 'O''Brien', '2024-03-01', 5, -1, 0);");
     recordset_ = company_->GetBusinessObjectAs<IRecordset>(oRecordset);
@@ -131,7 +136,8 @@ TEST_F(RecordsetTest, ValuesComeTypedAsTheHostGivesThem) {
 TEST_F(RecordsetTest, CursorMovesOverTheRowsAndStopsAtTheEnd) {
   recordset_->DoQuery("SELECT K FROM T ORDER BY K DESC");
   std::vector<int> keys;
-  for (; !recordset_->EoF(); recordset_->MoveNext()) keys.push_back(recordset_->FieldValue(0).ToLong());
+  for (; !recordset_->EoF(); recordset_->MoveNext())
+    keys.push_back(recordset_->FieldValue(0).ToLong());
   EXPECT_EQ(keys, (std::vector<int>{3, 2, 1}));
   recordset_->MoveNext();
   EXPECT_TRUE(recordset_->EoF());
@@ -159,11 +165,12 @@ TEST_F(RecordsetTest, WritesReportChangedRowsAndNoRecords) {
 TEST_F(RecordsetTest, TextsIgnoreTrailingBlanksAndQuotedInputStaysAValue) {
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT K FROM T WHERE Txt = N'two'"), Rows{{"2"}});
   const std::string typed = "O'Brien";
-  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT K FROM T WHERE Txt = " + host::data::QuoteSqlText(typed)),
+  EXPECT_EQ(hostdata_test::Query(*company_,
+                                 "SELECT K FROM T WHERE Txt = " + host::data::QuoteSqlText(typed)),
             Rows{{"3"}});
   const std::string attack = "x' OR '1'='1";
-  EXPECT_TRUE(hostdata_test::Query(*company_,
-                                   "SELECT K FROM T WHERE Txt = N'" + host::data::EscapeSqlText(attack) + "'")
+  EXPECT_TRUE(hostdata_test::Query(*company_, "SELECT K FROM T WHERE Txt = N'" +
+                                                  host::data::EscapeSqlText(attack) + "'")
                   .empty());
 }
 
@@ -205,15 +212,19 @@ TEST_F(RecordsetTest, DoubleQuotedUnknownNamesAreErrorsNotTexts) {
 
 TEST_F(RecordsetTest, UtilityFindsAnAccountKeyByFormatCode) {
   company_->Execute(
-      "CREATE TABLE OACT (AcctCode NVARCHAR(15) COLLATE RTRIM, FormatCode NVARCHAR(210) COLLATE RTRIM);"
+      "CREATE TABLE OACT (AcctCode NVARCHAR(15) COLLATE RTRIM, FormatCode NVARCHAR(210) COLLATE "
+      "RTRIM);"
       "INSERT INTO OACT VALUES ('_SYS1', '100001001'), ('_SYS2', '100002001');");
   auto utility = company_->GetBusinessObjectAs<IUtilityObject>(oBridge);
   auto found = utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode", "100002001", 0);
   ASSERT_EQ(found->RecordCount(), 1);
   EXPECT_EQ(found->FieldValue(0).ToString(), "_SYS2");
-  EXPECT_EQ(utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode", "1' OR '1'='1", 0)->RecordCount(), 0);
-  EXPECT_THROW(utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode\" OR 1=1 --", "x", 0),
-               _com_error);
+  EXPECT_EQ(utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode", "1' OR '1'='1", 0)
+                ->RecordCount(),
+            0);
+  EXPECT_THROW(
+      utility->GetObjectKeyBySingleValue(oChartOfAccounts, "FormatCode\" OR 1=1 --", "x", 0),
+      _com_error);
   EXPECT_EQ(company_->LastErrorCode(), herrInvalidArgument);
 }
 

@@ -1,5 +1,7 @@
 // The dialect rewriter: unit cases on the rewritten text, and the add-on's own statements run
 // in all four dialects against a company made by the company tool, with the same rows as result.
+#include "host/data/sql_dialect.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "host/data/schema.h"
-#include "host/data/sql_dialect.h"
 #include "host/data/sqlite_statement.h"
 #include "hostcompany_fixture.h"
 #include "hostdata_fixture.h"
@@ -27,8 +28,12 @@ SqlDialectContext FakeContext() {
   static const std::set<std::string> texts = {"SEGMENT_0", "SEGMENT_1", "SEGMENT_2", "ACCTCODE",
                                               "CODE"};
   SqlDialectContext context;
-  context.is_date_column = [](const std::string& n) { return dates.count(QELtvbsCOM::UpperAscii(n)) > 0; };
-  context.is_text_column = [](const std::string& n) { return texts.count(QELtvbsCOM::UpperAscii(n)) > 0; };
+  context.is_date_column = [](const std::string& n) {
+    return dates.count(QELtvbsCOM::UpperAscii(n)) > 0;
+  };
+  context.is_text_column = [](const std::string& n) {
+    return texts.count(QELtvbsCOM::UpperAscii(n)) > 0;
+  };
   context.resolve_table = [](const std::string& n) {
     return n == "@KX_CCLSD" ? std::string("@KX_CCLSDPA") : n;
   };
@@ -51,8 +56,10 @@ TEST(SqlDialectRewrite, RewritesEachConstruct) {
       // names, row limits
       {"SELECT TOP 1 * FROM [@KX_ODOC] ", "SELECT * FROM \"@KX_ODOC\" LIMIT 1"},
       {"SELECT TOP 1 * FROM @KX_ODOC ", "SELECT * FROM \"@KX_ODOC\" LIMIT 1"},
-      {"SELECT DISTINCT TOP (5) Code FROM OFPR ORDER BY Code", "SELECT DISTINCT Code FROM OFPR ORDER BY Code LIMIT 5"},
-      {"SELECT A.* FROM @KX_ODOC A FETCH FIRST 1 ROWS ONLY ", "SELECT A.* FROM \"@KX_ODOC\" A LIMIT 1"},
+      {"SELECT DISTINCT TOP (5) Code FROM OFPR ORDER BY Code",
+       "SELECT DISTINCT Code FROM OFPR ORDER BY Code LIMIT 5"},
+      {"SELECT A.* FROM @KX_ODOC A FETCH FIRST 1 ROWS ONLY ",
+       "SELECT A.* FROM \"@KX_ODOC\" A LIMIT 1"},
       {"select x from t where y = (SELECT TOP 1 z FROM u ORDER BY z DESC)",
        "select x from t where y = (SELECT z FROM u ORDER BY z DESC LIMIT 1)"},
       {"SELECT @KX_ODOC.\"U_GLDocNum\" AS GLDOC FROM @KX_ODOC",
@@ -98,22 +105,30 @@ TEST(SqlDialectRewrite, RewritesEachConstruct) {
       // texts that are no dates, or not compared with a date column, stay
       {"SELECT U_SysInit FROM [@KX_SMOD] WHERE Code ='00000000'",
        "SELECT U_SysInit FROM \"@KX_SMOD\" WHERE Code ='00000000'"},
-      {"SELECT 1 FROM OFPR WHERE Code = '2024-02-15'", "SELECT 1 FROM OFPR WHERE Code = '2024-02-15'"},
+      {"SELECT 1 FROM OFPR WHERE Code = '2024-02-15'",
+       "SELECT 1 FROM OFPR WHERE Code = '2024-02-15'"},
       {"SELECT 1 FROM OFPR WHERE Code IN ('2024-02-15') AND Code NOT BETWEEN '2024-01-01' AND 'x'",
        "SELECT 1 FROM OFPR WHERE Code IN ('2024-02-15') AND Code NOT BETWEEN '2024-01-01' AND 'x'"},
-      {"SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'", "SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate <= '20240215'"},
       // concatenation
-      {"SELECT (segment_0 + '-' + segment_1) FROM OACT", "SELECT (segment_0 || '-' || segment_1) FROM OACT"},
-      {"SELECT T0.segment_0 + T0.segment_1 FROM OACT T0", "SELECT T0.segment_0 || T0.segment_1 FROM OACT T0"},
-      {"SELECT (segment_0||'-'||segment_1) FROM OACT", "SELECT (segment_0||'-'||segment_1) FROM OACT"},
-      {"UPDATE t SET U_PerDpRev = U_PerDpRev + 1, U_X = +2", "UPDATE t SET U_PerDpRev = U_PerDpRev + 1, U_X = +2"},
+      {"SELECT (segment_0 + '-' + segment_1) FROM OACT",
+       "SELECT (segment_0 || '-' || segment_1) FROM OACT"},
+      {"SELECT T0.segment_0 + T0.segment_1 FROM OACT T0",
+       "SELECT T0.segment_0 || T0.segment_1 FROM OACT T0"},
+      {"SELECT (segment_0||'-'||segment_1) FROM OACT",
+       "SELECT (segment_0||'-'||segment_1) FROM OACT"},
+      {"UPDATE t SET U_PerDpRev = U_PerDpRev + 1, U_X = +2",
+       "UPDATE t SET U_PerDpRev = U_PerDpRev + 1, U_X = +2"},
       // GROUP BY gets its order
       {"SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'A2' GROUP BY U_AsstNum",
-       "SELECT U_AsstNum FROM \"@KX_ODPVN\" WHERE U_AsstNum >= 'A2' GROUP BY U_AsstNum ORDER BY U_AsstNum"},
+       "SELECT U_AsstNum FROM \"@KX_ODPVN\" WHERE U_AsstNum >= 'A2' GROUP BY U_AsstNum ORDER BY "
+       "U_AsstNum"},
       {"SELECT a, SUM(b) FROM t GROUP BY a HAVING SUM(b) != 0 ORDER BY a DESC",
        "SELECT a, SUM(b) FROM t GROUP BY a HAVING SUM(b) != 0 ORDER BY a DESC"},
       // comments and blanks are kept
-      {"SELECT /* first */ TOP 1 x -- note\nFROM t", "SELECT /* first */ x -- note\nFROM t LIMIT 1"},
+      {"SELECT /* first */ TOP 1 x -- note\nFROM t",
+       "SELECT /* first */ x -- note\nFROM t LIMIT 1"},
   };
   for (const RewriteCase& c : cases) {
     EXPECT_EQ(RewriteOne(c.input), c.expected) << c.input;
@@ -121,9 +136,8 @@ TEST(SqlDialectRewrite, RewritesEachConstruct) {
 }
 
 TEST(SqlDialectRewrite, RowCountBatchLimitsItsSelects) {
-  const auto statements =
-      RewriteSqlForSqlite("SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ; SELECT 2",
-                          FakeContext());
+  const auto statements = RewriteSqlForSqlite(
+      "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ; SELECT 2", FakeContext());
   ASSERT_EQ(statements.size(), 2u);
   EXPECT_EQ(statements[0], "SELECT * FROM \"@KX_ODOC\" LIMIT 1");
   EXPECT_EQ(statements[1], "SELECT 2");
@@ -144,8 +158,13 @@ TEST(SqlDialectRewrite, RefusesWhatItCannotPlace) {
       "SELECT * FROM t FETCH FIRST ROWS",
       "SELECT 1 {",
       // the company's transactions are kept by StartTransaction / EndTransaction only
-      "COMMIT", "begin transaction", "SELECT 1; ROLLBACK", "ROLLBACK TO lvl2", "SAVEPOINT x",
-      "RELEASE x", "END",
+      "COMMIT",
+      "begin transaction",
+      "SELECT 1; ROLLBACK",
+      "ROLLBACK TO lvl2",
+      "SAVEPOINT x",
+      "RELEASE x",
+      "END",
   };
   for (const char* text : cases) {
     EXPECT_THROW(RewriteSqlForSqlite(text, FakeContext()), SqlRewriteError) << text;
@@ -177,20 +196,37 @@ std::vector<TableSpec> AddOnTables() {
       {"OITM", false, {{"KX_LVAFrom", T::CURR, 0, "0"}}},
       {"KX_SMOD", true, {{"SysInit", T::INT}}},
       {"KX_CDPA", true, {{"DprArID", T::ID}, {"PostGL", T::FLAG}}},
-      {"KX_CDPT", true,
-       {{"DprTypID", T::CHAR, 6}, {"DprRtMon", T::FLAG}, {"PerDpRev", T::PERC},
-        {"AcqPRTyp", T::CHAR, 3}, {"SubPRTyp", T::CHAR, 3}, {"RtPRTyp", T::CHAR, 3}}},
+      {"KX_CDPT",
+       true,
+       {{"DprTypID", T::CHAR, 6},
+        {"DprRtMon", T::FLAG},
+        {"PerDpRev", T::PERC},
+        {"AcqPRTyp", T::CHAR, 3},
+        {"SubPRTyp", T::CHAR, 3},
+        {"RtPRTyp", T::CHAR, 3}}},
       {"KX_CDPT1", true, {{"DprTypID", T::CHAR, 6}, {"Lang", T::CHAR, 4}, {"Country", T::CHAR, 2}}},
       {"KX_CDTN", true, {{"AcctDetn", T::ID}, {"Desc", T::CHAR, 30}}},
       {"KX_CCLSDPA", true, {{"ItemCode", T::CHAR, 20}}},
       {"KX_OFPR", true, {{"FisYear", T::CHAR, 10}, {"DateFrom", T::DATE}, {"DateTo", T::DATE}}},
       {"KX_OAMD", true, {{"AsstNum", T::CHAR, 12}, {"ToBeDeact", T::FLAG, 0, "N"}}},
-      {"KX_ODOC", true, {{"DocNum", T::CHAR, 15}, {"GLDocNum", T::CHAR, 15}, {"PostDate", T::DATE}}},
-      {"KX_ODOC2", true, {{"DocNum", T::CHAR, 15}, {"Account", T::CHAR, 20}, {"TrnsID", T::CHAR, 4}}},
-      {"KX_ODPV", true,
-       {{"AsstNum", T::CHAR, 12}, {"FisYear", T::CHAR, 10}, {"DprArID", T::ID}, {"Period", T::NUMC, 2},
-        {"OrDpPlan", T::CURR}, {"OrDpAct", T::CURR}, {"SpDpPlan", T::CURR}, {"SpDpAct", T::CURR},
-        {"OrDpArd", T::CURR, 0, "0"}, {"SpDpArd", T::CURR, 0, "0"}}},
+      {"KX_ODOC",
+       true,
+       {{"DocNum", T::CHAR, 15}, {"GLDocNum", T::CHAR, 15}, {"PostDate", T::DATE}}},
+      {"KX_ODOC2",
+       true,
+       {{"DocNum", T::CHAR, 15}, {"Account", T::CHAR, 20}, {"TrnsID", T::CHAR, 4}}},
+      {"KX_ODPV",
+       true,
+       {{"AsstNum", T::CHAR, 12},
+        {"FisYear", T::CHAR, 10},
+        {"DprArID", T::ID},
+        {"Period", T::NUMC, 2},
+        {"OrDpPlan", T::CURR},
+        {"OrDpAct", T::CURR},
+        {"SpDpPlan", T::CURR},
+        {"SpDpAct", T::CURR},
+        {"OrDpArd", T::CURR, 0, "0"},
+        {"SpDpArd", T::CURR, 0, "0"}}},
       {"KX_ODPVN", true, {{"AsstNum", T::CHAR, 12}}},
       {"KX_ODRN2", true, {{"RunID", T::ID}, {"AcctDetn", T::ID}, {"GLDocNum", T::CHAR, 15}}},
       {"KX_ODRN3", true, {{"RunID", T::ID}, {"AcctDetn", T::ID}, {"AsstNum", T::CHAR, 12}}},
@@ -221,7 +257,8 @@ constexpr const char* kAddOnRows =
     " ('1','1','A1','2024',100,'1',10,10,0,0,1,1), ('2','2','A1','2024',100,'2',10,0,0,0,1,1),"
     " ('3','3','A1','2024',100,'3',10,10,0,0,1,1), ('4','4','A2','2024',100,'3',10,10,0,0,1,1),"
     " ('5','5','A2','2024',100,'10',5,0,0,0,1,1);"
-    "INSERT INTO \"@KX_ODPVN\" VALUES ('1','1','A1'), ('2','2','A3'), ('3','3','A2'), ('4','4','A3');"
+    "INSERT INTO \"@KX_ODPVN\" VALUES ('1','1','A1'), ('2','2','A3'), ('3','3','A2'), "
+    "('4','4','A3');"
     "INSERT INTO \"@KX_ODRN2\" VALUES ('1','1',7,1001,'200'), ('2','2',8,1001,'');"
     "INSERT INTO \"@KX_ODRN3\" VALUES ('1','1',7,1001,'A1'), ('2','2',8,1001,'A1');";
 
@@ -282,29 +319,39 @@ const PartCase kPartCases[] = {
       "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'",
       "SELECT \"U_DprArID\" FROM @KX_CDPA WHERE \"U_PostGL\" = 'Y'",
       "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'"},
-     nullptr, {{"100"}}},
+     nullptr,
+     {{"100"}}},
     // company-data clean-up
     {"has postings",
      {"SELECT A.* FROM @KX_ODOC A FETCH FIRST 1 ROWS ONLY ",
-      "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ",
-      "SELECT TOP 1 * FROM @KX_ODOC ", "SELECT TOP 1 * FROM [@KX_ODOC] "},
-     nullptr, {{"1", "1", "D1", "100", "2024-01-15"}}},
+      "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ", "SELECT TOP 1 * FROM @KX_ODOC ",
+      "SELECT TOP 1 * FROM [@KX_ODOC] "},
+     nullptr,
+     {{"1", "1", "D1", "100", "2024-01-15"}}},
     {"clean-up of the class areas",
      {"DELETE FROM @KX_CCLSD ", "DELETE FROM [@KX_CCLSDPA] ", "DELETE FROM @KX_CCLSDPA ",
       "DELETE FROM [@KX_CCLSDPA] "},
-     "SELECT COUNT(*) FROM [@KX_CCLSDPA]", {{"0"}}},
+     "SELECT COUNT(*) FROM [@KX_CCLSDPA]",
+     {{"0"}}},
     // database check and upgrade chain
     {"default values of depreciation types",
-     {"Update @KX_CDPT Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = 'EDB', U_RtPRTyp = 'EDB'",
-      "Update [@KX_CDPT] Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = 'EDB', U_RtPRTyp = 'EDB'",
-      "Update @KX_CDPT Set \"U_DprRtMon\" = 'Y', \"U_PerDpRev\" = 0, \"U_AcqPRTyp\" = 'EDB', \"U_SubPRTyp\" = 'EDB', \"U_RtPRTyp\" = 'EDB'",
-      "Update [@KX_CDPT] Set U_DprRtMon = N'Y', U_PerDpRev = 0, U_AcqPRTyp = N'EDB', U_SubPRTyp = N'EDB', U_RtPRTyp = N'EDB'"},
+     {"Update @KX_CDPT Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = "
+      "'EDB', U_RtPRTyp = 'EDB'",
+      "Update [@KX_CDPT] Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = "
+      "'EDB', U_RtPRTyp = 'EDB'",
+      "Update @KX_CDPT Set \"U_DprRtMon\" = 'Y', \"U_PerDpRev\" = 0, \"U_AcqPRTyp\" = 'EDB', "
+      "\"U_SubPRTyp\" = 'EDB', \"U_RtPRTyp\" = 'EDB'",
+      "Update [@KX_CDPT] Set U_DprRtMon = N'Y', U_PerDpRev = 0, U_AcqPRTyp = N'EDB', U_SubPRTyp = "
+      "N'EDB', U_RtPRTyp = N'EDB'"},
      "SELECT U_DprRtMon, U_PerDpRev, U_AcqPRTyp, U_SubPRTyp, U_RtPRTyp FROM [@KX_CDPT]",
      {{"Y", "0", "EDB", "EDB", "EDB"}}},
     {"default values of stored depreciation",
-     {"Update @KX_ODPV Set U_OrDpArd =0, U_SpDpArd = 0", "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0",
-      "Update @KX_ODPV Set \"U_OrDpArd\" =0, \"U_SpDpArd\" = 0", "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0"},
-     "SELECT SUM(U_OrDpArd) + SUM(U_SpDpArd) FROM [@KX_ODPV]", {{"0"}}},
+     {"Update @KX_ODPV Set U_OrDpArd =0, U_SpDpArd = 0",
+      "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0",
+      "Update @KX_ODPV Set \"U_OrDpArd\" =0, \"U_SpDpArd\" = 0",
+      "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0"},
+     "SELECT SUM(U_OrDpArd) + SUM(U_SpDpArd) FROM [@KX_ODPV]",
+     {{"0"}}},
     {"low-value amount of classes",
      {"UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL",
       "UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL",
@@ -317,13 +364,15 @@ const PartCase kPartCases[] = {
       "UPDATE [@KX_OAMD] SET U_ToBeDeact = 'N' WHERE U_ToBeDeact IS NULL",
       "UPDATE [@KX_OAMD] SET \"U_ToBeDeact\" = N'N' WHERE \"U_ToBeDeact\" IS NULL",
       "UPDATE [@KX_OAMD] SET U_ToBeDeact = N'N' WHERE U_ToBeDeact IS NULL"},
-     "SELECT U_AsstNum, U_ToBeDeact FROM [@KX_OAMD] ORDER BY U_AsstNum", {{"A1", "N"}, {"A2", "Y"}}},
+     "SELECT U_AsstNum, U_ToBeDeact FROM [@KX_OAMD] ORDER BY U_AsstNum",
+     {{"A1", "N"}, {"A2", "Y"}}},
     {"system initialised",
      {"SELECT U_SysInit FROM @KX_SMOD WHERE Code ='00000000'",
       "SELECT U_SysInit FROM [@KX_SMOD] WHERE Code ='00000000'",
       "SELECT \"U_SysInit\" FROM @KX_SMOD WHERE \"Code\" ='00000000'",
       "SELECT U_SysInit FROM [@KX_SMOD] WHERE Code ='00000000'"},
-     nullptr, {{"1"}}},
+     nullptr,
+     {{"1"}}},
     {"default item group renumbered",
      {"UPDATE OITB SET ItmsGrpCod = 100 WHERE ItmsGrpNam = 'Diriz Izovor'",
       "UPDATE OITB SET ItmsGrpCod = 100 WHERE ItmsGrpNam = 'Diriz Izovor'",
@@ -333,136 +382,237 @@ const PartCase kPartCases[] = {
      {{"100", "Diriz Izovor"}, {"101", "Items"}}},
     // host posting periods
     {"period by key",
-     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=14)",
-      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=14)",
-      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON T1.\"Category\" = T2.\"PeriodCat\" WHERE (T1.\"AbsEntry\"=14)",
-      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE (T1.AbsEntry=14)"},
-     nullptr, {PeriodsOfYear(2024)[1]}},
+     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = "
+      "T2.PeriodCat WHERE (T1.AbsEntry=14)",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = "
+      "T2.PeriodCat WHERE (T1.AbsEntry=14)",
+      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON "
+      "T1.\"Category\" = T2.\"PeriodCat\" WHERE (T1.\"AbsEntry\"=14)",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = "
+      "T2.PeriodCat WHERE (T1.AbsEntry=14)"},
+     nullptr,
+     {PeriodsOfYear(2024)[1]}},
     {"fiscal year of a date (last day of a period)",
-     {"SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= TIMESTAMP_ISO('2024-02-29')) AND (T1.T_RefDate >= TIMESTAMP_ISO('2024-02-29'))",
-      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20240229',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20240229',112))",
-      "SELECT \"Category\" from OFPR WHERE (\"F_RefDate\" <= TIMESTAMP('2024-02-29 00:00:00')) AND (\"T_RefDate\" >= TIMESTAMP('2024-02-29 00:00:00'))",
-      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20240229',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20240229',112))"},
-     nullptr, {{"2024"}}},
+     {"SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= TIMESTAMP_ISO('2024-02-29')) AND "
+      "(T1.T_RefDate >= TIMESTAMP_ISO('2024-02-29'))",
+      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20240229',112)) "
+      "AND (T1.T_RefDate >= CONVERT(datetime,'20240229',112))",
+      "SELECT \"Category\" from OFPR WHERE (\"F_RefDate\" <= TIMESTAMP('2024-02-29 00:00:00')) AND "
+      "(\"T_RefDate\" >= TIMESTAMP('2024-02-29 00:00:00'))",
+      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20240229',112)) "
+      "AND (T1.T_RefDate >= CONVERT(datetime,'20240229',112))"},
+     nullptr,
+     {{"2024"}}},
     {"fiscal year of a date outside every period",
-     {"SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= TIMESTAMP_ISO('2026-01-01')) AND (T1.T_RefDate >= TIMESTAMP_ISO('2026-01-01'))",
-      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20260101',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20260101',112))",
-      "SELECT \"Category\" from OFPR WHERE (\"F_RefDate\" <= TIMESTAMP('2026-01-01 00:00:00')) AND (\"T_RefDate\" >= TIMESTAMP('2026-01-01 00:00:00'))",
-      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20260101',112)) AND (T1.T_RefDate >= CONVERT(datetime,'20260101',112))"},
-     nullptr, {}},
+     {"SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= TIMESTAMP_ISO('2026-01-01')) AND "
+      "(T1.T_RefDate >= TIMESTAMP_ISO('2026-01-01'))",
+      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20260101',112)) "
+      "AND (T1.T_RefDate >= CONVERT(datetime,'20260101',112))",
+      "SELECT \"Category\" from OFPR WHERE (\"F_RefDate\" <= TIMESTAMP('2026-01-01 00:00:00')) AND "
+      "(\"T_RefDate\" >= TIMESTAMP('2026-01-01 00:00:00'))",
+      "SELECT T1.Category from OFPR T1 WHERE (T1.F_RefDate <= CONVERT(datetime,'20260101',112)) "
+      "AND (T1.T_RefDate >= CONVERT(datetime,'20260101',112))"},
+     nullptr,
+     {}},
     {"periods of a category",
-     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
-      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
-      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON T1.\"Category\" = T2.\"PeriodCat\" WHERE T1.\"Category\" = '2024' ORDER BY T1.\"F_RefDate\"",
-      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = T2.PeriodCat WHERE T1.Category = N'2024' ORDER BY T1.F_RefDate"},
-     nullptr, PeriodsOfYear(2024)},
+     {"SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = "
+      "T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = "
+      "T2.PeriodCat WHERE T1.Category = '2024' ORDER BY T1.F_RefDate",
+      "SELECT T1.*,T2.\"SubType\",T2.\"PeriodNum\" FROM OFPR T1 INNER JOIN OACP T2 ON "
+      "T1.\"Category\" = T2.\"PeriodCat\" WHERE T1.\"Category\" = '2024' ORDER BY T1.\"F_RefDate\"",
+      "SELECT T1.*,T2.SubType,T2.PeriodNum FROM OFPR T1 INNER JOIN OACP T2 ON T1.Category = "
+      "T2.PeriodCat WHERE T1.Category = N'2024' ORDER BY T1.F_RefDate"},
+     nullptr,
+     PeriodsOfYear(2024)},
     // tax codes: the rate valid on a date, the day before and the day of a rate change
     {"VAT rate the day before a change",
-     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<= TIMESTAMP_ISO('2024-06-30')) ORDER BY EffecDate DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240630',112)) ORDER BY EffecDate DESC",
-      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V2') AND (\"EffecDate\"<= '2024-06-30 00:00:00') ORDER BY \"EffecDate\" DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240630',112)) ORDER BY EffecDate DESC"},
-     nullptr, {{"V2", "17", "2023-01-01", "0"}}},
+     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<= "
+      "TIMESTAMP_ISO('2024-06-30')) ORDER BY EffecDate DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND "
+      "(EffecDate<=CONVERT(datetime,'20240630',112)) ORDER BY EffecDate DESC",
+      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V2') "
+      "AND (\"EffecDate\"<= '2024-06-30 00:00:00') ORDER BY \"EffecDate\" DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND "
+      "(EffecDate<=CONVERT(datetime,'20240630',112)) ORDER BY EffecDate DESC"},
+     nullptr,
+     {{"V2", "17", "2023-01-01", "0"}}},
     {"VAT rate on the day of a change",
-     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<= TIMESTAMP_ISO('2024-07-01')) ORDER BY EffecDate DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC",
-      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V2') AND (\"EffecDate\"<= '2024-07-01 00:00:00') ORDER BY \"EffecDate\" DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC"},
-     nullptr, {{"V2", "19", "2024-07-01", "0"}, {"V2", "17", "2023-01-01", "0"}}},
+     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND (EffecDate<= "
+      "TIMESTAMP_ISO('2024-07-01')) ORDER BY EffecDate DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND "
+      "(EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC",
+      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'V2') "
+      "AND (\"EffecDate\"<= '2024-07-01 00:00:00') ORDER BY \"EffecDate\" DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'V2') AND "
+      "(EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC"},
+     nullptr,
+     {{"V2", "19", "2024-07-01", "0"}, {"V2", "17", "2023-01-01", "0"}}},
     {"VAT rate with surcharge",
-     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<= TIMESTAMP_ISO('2024-07-01')) ORDER BY EffecDate DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC",
-      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'ZSI') AND (\"EffecDate\"<= '2024-07-01 00:00:00') ORDER BY \"EffecDate\" DESC",
-      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC"},
-     nullptr, {{"ZSI", "7.5", "2023-01-01", "0.5"}}},
+     {"SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND (EffecDate<= "
+      "TIMESTAMP_ISO('2024-07-01')) ORDER BY EffecDate DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND "
+      "(EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC",
+      "SELECT \"Code\", \"Rate\", \"EffecDate\", \"EquVatPr\" FROM VTG1 WHERE (\"Code\" = 'ZSI') "
+      "AND (\"EffecDate\"<= '2024-07-01 00:00:00') ORDER BY \"EffecDate\" DESC",
+      "SELECT Code, Rate, EffecDate, EquVatPr FROM VTG1 WHERE (Code = 'ZSI') AND "
+      "(EffecDate<=CONVERT(datetime,'20240701',112)) ORDER BY EffecDate DESC"},
+     nullptr,
+     {{"ZSI", "7.5", "2023-01-01", "0.5"}}},
     // segmented account codes (two segments: number and location)
     {"segment definitions",
      {"SELECT * FROM OASG", "SELECT * FROM OASG", "SELECT * FROM OASG", "SELECT * FROM OASG"},
-     nullptr, {{"1", "Account", "4", "A"}, {"2", "Location", "2", "N"}}},
+     nullptr,
+     {{"1", "Account", "4", "A"}, {"2", "Location", "2", "N"}}},
     {"segmented account code",
      {"SELECT (segment_0||'-'||segment_1) FROM OACT WHERE AcctCode = '0210'",
       "SELECT (segment_0 + '-' + segment_1) FROM OACT WHERE AcctCode = '0210'",
       "SELECT (segment_0 + '-' + segment_1) FROM OACT WHERE AcctCode = '0210'",
       "SELECT (segment_0 + '-' + segment_1) FROM OACT WHERE AcctCode = '0210'"},
-     nullptr, {{"0210-01"}}},
+     nullptr,
+     {{"0210-01"}}},
     // G/L account determination: choose-from lists of accounts and determinations
     {"segmented account list",
-     {"SELECT T0.segment_0||'-'||T0.segment_1 AS \"Account\" FROM OACT T0 WHERE T0.Postable = 'Y' AND T0.FormatCode LIKE '02%'",
-      "SELECT T0.segment_0 + '-' + T0.segment_1 AS 'Account' FROM OACT T0 WHERE T0.Postable = 'Y' AND T0.FormatCode LIKE '02%'",
-      "SELECT T0.\"segment_0\" + '-' + T0.\"segment_1\" AS \"Account\" FROM OACT T0 WHERE T0.\"Postable\" = 'Y' AND T0.\"FormatCode\" LIKE '02%'",
-      "SELECT T0.segment_0 + '-' + T0.segment_1 AS 'Account' FROM OACT T0 WHERE T0.Postable = 'Y' AND T0.FormatCode LIKE N'02%'"},
-     nullptr, {{"0210-01"}, {"0215-01"}, {"0240-01"}}},
+     {"SELECT T0.segment_0||'-'||T0.segment_1 AS \"Account\" FROM OACT T0 WHERE T0.Postable = 'Y' "
+      "AND T0.FormatCode LIKE '02%'",
+      "SELECT T0.segment_0 + '-' + T0.segment_1 AS 'Account' FROM OACT T0 WHERE T0.Postable = 'Y' "
+      "AND T0.FormatCode LIKE '02%'",
+      "SELECT T0.\"segment_0\" + '-' + T0.\"segment_1\" AS \"Account\" FROM OACT T0 WHERE "
+      "T0.\"Postable\" = 'Y' AND T0.\"FormatCode\" LIKE '02%'",
+      "SELECT T0.segment_0 + '-' + T0.segment_1 AS 'Account' FROM OACT T0 WHERE T0.Postable = 'Y' "
+      "AND T0.FormatCode LIKE N'02%'"},
+     nullptr,
+     {{"0210-01"}, {"0215-01"}, {"0240-01"}}},
     {"postable accounts",
      {"SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '02%'",
       "SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '02%'",
-      "SELECT \"AcctCode\", \"AcctName\" FROM OACT WHERE  \"Postable\" = 'Y' AND \"AcctCode\" LIKE '02%'",
+      "SELECT \"AcctCode\", \"AcctName\" FROM OACT WHERE  \"Postable\" = 'Y' AND \"AcctCode\" LIKE "
+      "'02%'",
       "SELECT AcctCode, AcctName FROM OACT WHERE  Postable = 'Y' AND AcctCode LIKE '02%'"},
      nullptr,
-     {{"0210", "Maschinen"}, {"0215", "Unbebaute Grundstücke (SKR04)"}, {"0240", "Geschäftsbauten (SKR04)"}}},
+     {{"0210", "Maschinen"},
+      {"0215", "Unbebaute Grundstücke (SKR04)"},
+      {"0240", "Geschäftsbauten (SKR04)"}}},
     {"account determinations of a search text",
-     {"SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM @KX_CDTN WHERE  U_AcctDetn = 2",
-      "SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM [@KX_CDTN] WHERE  U_AcctDetn = 2",
-      "SELECT \"U_AcctDetn\" AS \"Determination\", \"U_Desc\" AS \"Description\" FROM @KX_CDTN WHERE  U_AcctDetn = 2",
-      "SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM [@KX_CDTN] WHERE  U_AcctDetn = 2"},
-     nullptr, {{"2", "Machines SKR04"}}},
+     {"SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM @KX_CDTN WHERE  "
+      "U_AcctDetn = 2",
+      "SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM [@KX_CDTN] WHERE  "
+      "U_AcctDetn = 2",
+      "SELECT \"U_AcctDetn\" AS \"Determination\", \"U_Desc\" AS \"Description\" FROM @KX_CDTN "
+      "WHERE  U_AcctDetn = 2",
+      "SELECT U_AcctDetn AS \"Determination\", U_Desc AS \"Description\" FROM [@KX_CDTN] WHERE  "
+      "U_AcctDetn = 2"},
+     nullptr,
+     {{"2", "Machines SKR04"}}},
     // fixed asset: postings, removal of an imported asset, default distribution rule
     {"asset documents posted to the ledger",
-     {"SELECT @KX_ODOC.U_GLDocNum AS GLDOC FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC2.U_Account = 'A1' AND @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND (@KX_ODOC.U_GLDocNum <>'' AND @KX_ODOC.U_GLDocNum IS NOT NULL) ",
-      "SELECT [@KX_ODOC].U_GLDocNum AS GLDOC FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC2].U_Account = 'A1' AND [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND ([@KX_ODOC].U_GLDocNum <>'' AND [@KX_ODOC].U_GLDocNum IS NOT NULL) ",
-      "SELECT @KX_ODOC.\"U_GLDocNum\" AS GLDOC FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC2.\"U_Account\" = 'A1' AND @KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND (@KX_ODOC.\"U_GLDocNum\" <>'' AND @KX_ODOC.\"U_GLDocNum\" IS NOT NULL) ",
-      "SELECT [@KX_ODOC].U_GLDocNum AS GLDOC FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC2].U_Account = 'A1' AND [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND ([@KX_ODOC].U_GLDocNum <>'' AND [@KX_ODOC].U_GLDocNum IS NOT NULL) "},
-     nullptr, {{"100"}}},
+     {"SELECT @KX_ODOC.U_GLDocNum AS GLDOC FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC2.U_Account = "
+      "'A1' AND @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND (@KX_ODOC.U_GLDocNum <>'' AND "
+      "@KX_ODOC.U_GLDocNum IS NOT NULL) ",
+      "SELECT [@KX_ODOC].U_GLDocNum AS GLDOC FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "[@KX_ODOC2].U_Account = 'A1' AND [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND "
+      "([@KX_ODOC].U_GLDocNum <>'' AND [@KX_ODOC].U_GLDocNum IS NOT NULL) ",
+      "SELECT @KX_ODOC.\"U_GLDocNum\" AS GLDOC FROM @KX_ODOC, @KX_ODOC2 WHERE "
+      "@KX_ODOC2.\"U_Account\" = 'A1' AND @KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND "
+      "(@KX_ODOC.\"U_GLDocNum\" <>'' AND @KX_ODOC.\"U_GLDocNum\" IS NOT NULL) ",
+      "SELECT [@KX_ODOC].U_GLDocNum AS GLDOC FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "[@KX_ODOC2].U_Account = 'A1' AND [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND "
+      "([@KX_ODOC].U_GLDocNum <>'' AND [@KX_ODOC].U_GLDocNum IS NOT NULL) "},
+     nullptr,
+     {{"100"}}},
     {"run postings of an asset",
-     {"SELECT @KX_ODRN2.U_GLDocNum AS GLDOC FROM @KX_ODRN2, @KX_ODRN3 WHERE @KX_ODRN3.U_AsstNum = 'A1' AND @KX_ODRN2.U_RunID = @KX_ODRN3.U_RunID AND @KX_ODRN2.U_AcctDetn = @KX_ODRN3.U_AcctDetn AND (@KX_ODRN2.U_GLDocNum <>'' AND @KX_ODRN2.U_GLDocNum IS NOT NULL) ",
-      "SELECT [@KX_ODRN2].U_GLDocNum AS GLDOC FROM [@KX_ODRN2], [@KX_ODRN3] WHERE [@KX_ODRN3].U_AsstNum = 'A1' AND [@KX_ODRN2].U_RunID = [@KX_ODRN3].U_RunID AND [@KX_ODRN2].U_AcctDetn = [@KX_ODRN3].U_AcctDetn AND ([@KX_ODRN2].U_GLDocNum <>'' AND [@KX_ODRN2].U_GLDocNum IS NOT NULL) ",
-      "SELECT @KX_ODRN2.\"U_GLDocNum\" AS GLDOC FROM @KX_ODRN2, @KX_ODRN3 WHERE @KX_ODRN3.\"U_AsstNum\" = 'A1' AND @KX_ODRN2.\"U_RunID\" = @KX_ODRN3.\"U_RunID\" AND @KX_ODRN2.\"U_AcctDetn\" = @KX_ODRN3.\"U_AcctDetn\" AND (@KX_ODRN2.\"U_GLDocNum\" <>'' AND @KX_ODRN2.\"U_GLDocNum\" IS NOT NULL) ",
-      "SELECT [@KX_ODRN2].U_GLDocNum AS GLDOC FROM [@KX_ODRN2], [@KX_ODRN3] WHERE [@KX_ODRN3].U_AsstNum = 'A1' AND [@KX_ODRN2].U_RunID = [@KX_ODRN3].U_RunID AND [@KX_ODRN2].U_AcctDetn = [@KX_ODRN3].U_AcctDetn AND ([@KX_ODRN2].U_GLDocNum <>'' AND [@KX_ODRN2].U_GLDocNum IS NOT NULL) "},
-     nullptr, {{"200"}}},
+     {"SELECT @KX_ODRN2.U_GLDocNum AS GLDOC FROM @KX_ODRN2, @KX_ODRN3 WHERE @KX_ODRN3.U_AsstNum = "
+      "'A1' AND @KX_ODRN2.U_RunID = @KX_ODRN3.U_RunID AND @KX_ODRN2.U_AcctDetn = "
+      "@KX_ODRN3.U_AcctDetn AND (@KX_ODRN2.U_GLDocNum <>'' AND @KX_ODRN2.U_GLDocNum IS NOT NULL) ",
+      "SELECT [@KX_ODRN2].U_GLDocNum AS GLDOC FROM [@KX_ODRN2], [@KX_ODRN3] WHERE "
+      "[@KX_ODRN3].U_AsstNum = 'A1' AND [@KX_ODRN2].U_RunID = [@KX_ODRN3].U_RunID AND "
+      "[@KX_ODRN2].U_AcctDetn = [@KX_ODRN3].U_AcctDetn AND ([@KX_ODRN2].U_GLDocNum <>'' AND "
+      "[@KX_ODRN2].U_GLDocNum IS NOT NULL) ",
+      "SELECT @KX_ODRN2.\"U_GLDocNum\" AS GLDOC FROM @KX_ODRN2, @KX_ODRN3 WHERE "
+      "@KX_ODRN3.\"U_AsstNum\" = 'A1' AND @KX_ODRN2.\"U_RunID\" = @KX_ODRN3.\"U_RunID\" AND "
+      "@KX_ODRN2.\"U_AcctDetn\" = @KX_ODRN3.\"U_AcctDetn\" AND (@KX_ODRN2.\"U_GLDocNum\" <>'' AND "
+      "@KX_ODRN2.\"U_GLDocNum\" IS NOT NULL) ",
+      "SELECT [@KX_ODRN2].U_GLDocNum AS GLDOC FROM [@KX_ODRN2], [@KX_ODRN3] WHERE "
+      "[@KX_ODRN3].U_AsstNum = 'A1' AND [@KX_ODRN2].U_RunID = [@KX_ODRN3].U_RunID AND "
+      "[@KX_ODRN2].U_AcctDetn = [@KX_ODRN3].U_AcctDetn AND ([@KX_ODRN2].U_GLDocNum <>'' AND "
+      "[@KX_ODRN2].U_GLDocNum IS NOT NULL) "},
+     nullptr,
+     {{"200"}}},
     {"imported asset removed (period values)",
-     {"DELETE FROM @KX_ODPV WHERE U_AsstNum = 'A1' ", "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' ",
-      "DELETE FROM @KX_ODPV WHERE \"U_AsstNum\" = 'A1' ", "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' "},
-     "SELECT U_AsstNum, COUNT(*) FROM [@KX_ODPV] GROUP BY U_AsstNum", {{"A2", "2"}}},
+     {"DELETE FROM @KX_ODPV WHERE U_AsstNum = 'A1' ",
+      "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' ",
+      "DELETE FROM @KX_ODPV WHERE \"U_AsstNum\" = 'A1' ",
+      "DELETE FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' "},
+     "SELECT U_AsstNum, COUNT(*) FROM [@KX_ODPV] GROUP BY U_AsstNum",
+     {{"A2", "2"}}},
     {"imported asset removed (planned values)",
-     {"DELETE FROM @KX_ODPVN WHERE U_AsstNum = 'A3' ", "DELETE FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3' ",
-      "DELETE FROM @KX_ODPVN WHERE \"U_AsstNum\" = 'A3' ", "DELETE FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3' "},
-     "SELECT Code, U_AsstNum FROM [@KX_ODPVN] ORDER BY Code", {{"1", "A1"}, {"3", "A2"}}},
+     {"DELETE FROM @KX_ODPVN WHERE U_AsstNum = 'A3' ",
+      "DELETE FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3' ",
+      "DELETE FROM @KX_ODPVN WHERE \"U_AsstNum\" = 'A3' ",
+      "DELETE FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3' "},
+     "SELECT Code, U_AsstNum FROM [@KX_ODPVN] ORDER BY Code",
+     {{"1", "A1"}, {"3", "A2"}}},
     {"default distribution rule",
-     {"SELECT OverCode FROM OACT WHERE AcctCode='4830'", "SELECT OverCode FROM OACT WHERE AcctCode='4830'",
-      "SELECT \"OverCode\" FROM OACT WHERE \"AcctCode\"='4830'", "SELECT OverCode FROM OACT WHERE AcctCode='4830'"},
-     nullptr, {{"ADMIN"}}},
+     {"SELECT OverCode FROM OACT WHERE AcctCode='4830'",
+      "SELECT OverCode FROM OACT WHERE AcctCode='4830'",
+      "SELECT \"OverCode\" FROM OACT WHERE \"AcctCode\"='4830'",
+      "SELECT OverCode FROM OACT WHERE AcctCode='4830'"},
+     nullptr,
+     {{"ADMIN"}}},
     // further statements of the add-on
     {"from-period list (date against a subquery)",
-     {"select Code, Name from OFPR where F_RefDate <= TIMESTAMP_ISO('2024-02-01') and F_RefDate >= (select U_DateFrom from @KX_OFPR where U_FisYear = '2024')",
-      "select Code, Name from OFPR where F_RefDate <= N'20240201' and F_RefDate >= (select U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')",
-      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" <= '2024-02-01 00:00:00' and \"F_RefDate\" >= (select \"U_DateFrom\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
-      "select Code, Name from OFPR where F_RefDate <= N'20240201' and F_RefDate >= (select U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')"},
-     nullptr, {{"2024-01", "2024-01"}, {"2024-02", "2024-02"}}},
+     {"select Code, Name from OFPR where F_RefDate <= TIMESTAMP_ISO('2024-02-01') and F_RefDate >= "
+      "(select U_DateFrom from @KX_OFPR where U_FisYear = '2024')",
+      "select Code, Name from OFPR where F_RefDate <= N'20240201' and F_RefDate >= (select "
+      "U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')",
+      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" <= '2024-02-01 00:00:00' and "
+      "\"F_RefDate\" >= (select \"U_DateFrom\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
+      "select Code, Name from OFPR where F_RefDate <= N'20240201' and F_RefDate >= (select "
+      "U_DateFrom from [@KX_OFPR] where U_FisYear = N'2024')"},
+     nullptr,
+     {{"2024-01", "2024-01"}, {"2024-02", "2024-02"}}},
     {"to-period list (date against a subquery)",
-     {"select Code, Name from OFPR where F_RefDate >= TIMESTAMP_ISO('2024-11-01') and T_RefDate <= (select U_DateTo from @KX_OFPR where U_FisYear = '2024')",
-      "select Code, Name from OFPR where F_RefDate >= N'20241101' and T_RefDate <= (select U_DateTo from [@KX_OFPR] where U_FisYear = N'2024')",
-      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" >= '2024-11-01 00:00:00' and \"T_RefDate\" <= (select \"U_DateTo\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
-      "select Code, Name from OFPR where F_RefDate >= N'20241101' and T_RefDate <= (select U_DateTo from [@KX_OFPR] where U_FisYear = N'2024')"},
-     nullptr, {{"2024-11", "2024-11"}, {"2024-12", "2024-12"}}},
+     {"select Code, Name from OFPR where F_RefDate >= TIMESTAMP_ISO('2024-11-01') and T_RefDate <= "
+      "(select U_DateTo from @KX_OFPR where U_FisYear = '2024')",
+      "select Code, Name from OFPR where F_RefDate >= N'20241101' and T_RefDate <= (select "
+      "U_DateTo from [@KX_OFPR] where U_FisYear = N'2024')",
+      "select \"Code\", \"Name\" from OFPR where \"F_RefDate\" >= '2024-11-01 00:00:00' and "
+      "\"T_RefDate\" <= (select \"U_DateTo\" from [@KX_OFPR] where \"U_FisYear\" = '2024')",
+      "select Code, Name from OFPR where F_RefDate >= N'20241101' and T_RefDate <= (select "
+      "U_DateTo from [@KX_OFPR] where U_FisYear = N'2024')"},
+     nullptr,
+     {{"2024-11", "2024-11"}, {"2024-12", "2024-12"}}},
     {"sums per asset up to a period (NUMC compared as a number)",
-     {"SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM @KX_ODPV WHERE  U_FisYear = '2024' AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ",
-      "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM [@KX_ODPV] WHERE  U_FisYear = '2024' AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ",
-      "SELECT \"U_AsstNum\", SUM(\"U_OrDpPlan\") AS \"SumOrdPlan\" FROM @KX_ODPV WHERE  \"U_FisYear\" = '2024' AND \"U_DprArID\" = 100 AND \"U_Period\" <= 3 GROUP BY \"U_AsstNum\" HAVING (SUM(\"U_OrDpPlan\") != SUM(\"U_OrDpAct\")) OR (SUM(\"U_SpDpPlan\") !=  SUM(\"U_SpDpAct\")) ORDER BY \"U_AsstNum\" ASC ",
-      "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM [@KX_ODPV] WHERE  U_FisYear = N'2024' AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC "},
-     nullptr, {{"A1", "30"}}},
+     {"SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM @KX_ODPV WHERE  U_FisYear = '2024' AND "
+      "U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != "
+      "SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ",
+      "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM [@KX_ODPV] WHERE  U_FisYear = '2024' "
+      "AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != "
+      "SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ",
+      "SELECT \"U_AsstNum\", SUM(\"U_OrDpPlan\") AS \"SumOrdPlan\" FROM @KX_ODPV WHERE  "
+      "\"U_FisYear\" = '2024' AND \"U_DprArID\" = 100 AND \"U_Period\" <= 3 GROUP BY \"U_AsstNum\" "
+      "HAVING (SUM(\"U_OrDpPlan\") != SUM(\"U_OrDpAct\")) OR (SUM(\"U_SpDpPlan\") !=  "
+      "SUM(\"U_SpDpAct\")) ORDER BY \"U_AsstNum\" ASC ",
+      "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan FROM [@KX_ODPV] WHERE  U_FisYear = N'2024' "
+      "AND U_DprArID = 100 AND U_Period <= 3 GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != "
+      "SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC "},
+     nullptr,
+     {{"A1", "30"}}},
     {"country of text rows (empty text matches a blank)",
      {"UPDATE @KX_CDPT1 SET U_Country = 'DE' WHERE U_Country = '' OR U_Country IS NULL",
       "UPDATE [@KX_CDPT1] SET U_Country = 'DE' WHERE U_Country = '' OR U_Country IS NULL",
       "UPDATE @KX_CDPT1 SET \"U_Country\" = 'DE' WHERE \"U_Country\" = '' OR \"U_Country\" IS NULL",
       "UPDATE [@KX_CDPT1] SET U_Country = 'DE' WHERE U_Country = '' OR U_Country IS NULL"},
-     "SELECT Code, U_Country FROM [@KX_CDPT1] ORDER BY Code", {{"1", "DE"}, {"2", "AT"}, {"3", "DE"}}},
+     "SELECT Code, U_Country FROM [@KX_CDPT1] ORDER BY Code",
+     {{"1", "DE"}, {"2", "AT"}, {"3", "DE"}}},
     {"assets from a restart point in ascending order",
      {"SELECT U_AsstNum FROM @KX_ODPVN WHERE U_AsstNum >= 'A2' GROUP BY U_AsstNum",
       "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= 'A2' GROUP BY U_AsstNum",
       "SELECT \"U_AsstNum\" FROM @KX_ODPVN WHERE \"U_AsstNum\" >= 'A2' GROUP BY \"U_AsstNum\"",
       "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'A2' GROUP BY U_AsstNum"},
-     nullptr, {{"A2"}, {"A3"}}},
+     nullptr,
+     {{"A2"}, {"A3"}}},
 };
-
 
 TEST_F(PartStatements, EveryDialectGivesTheSameRows) {
   for (const PartCase& c : kPartCases) {
@@ -510,8 +660,9 @@ TEST_F(PartStatements, FailuresQuoteTheStatementAndSetTheLastError) {
 
 TEST_F(PartStatements, TwoStatementsOfOneTextFailTogether) {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  EXPECT_THROW(recordset->DoQuery("UPDATE [@KX_SMOD] SET U_SysInit = 7; UPDATE [@KX_NONE] SET x = 1"),
-               _com_error);
+  EXPECT_THROW(
+      recordset->DoQuery("UPDATE [@KX_SMOD] SET U_SysInit = 7; UPDATE [@KX_NONE] SET x = 1"),
+      _com_error);
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT MAX(U_SysInit) FROM [@KX_SMOD]"), Rows{{"1"}});
   EXPECT_FALSE(company_->InTransaction());
 }

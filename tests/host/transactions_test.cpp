@@ -1,4 +1,6 @@
 // Nested transactions on one company, and two processes serialising on one counter.
+#include "host/data/transactions.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,7 +8,6 @@
 
 #include "common/child_processes.h"
 #include "host/data/sqlite_statement.h"
-#include "host/data/transactions.h"
 #include "hostdata_fixture.h"
 
 namespace {
@@ -23,10 +24,12 @@ class TransactionsTest : public ::testing::Test {
   }
 
   void Insert(const std::string& code) {
-    hostdata_test::Query(*company_, "INSERT INTO [@KX_ODOC] (Code, Name, U_DocNum) VALUES (N'" + code +
-                                        "', N'" + code + "', 1)");
+    hostdata_test::Query(*company_, "INSERT INTO [@KX_ODOC] (Code, Name, U_DocNum) VALUES (N'" +
+                                        code + "', N'" + code + "', 1)");
   }
-  Rows Codes() { return hostdata_test::Query(*company_, "SELECT Code FROM [@KX_ODOC] ORDER BY Code"); }
+  Rows Codes() {
+    return hostdata_test::Query(*company_, "SELECT Code FROM [@KX_ODOC] ORDER BY Code");
+  }
 
   hostdata_test::TempFolder folder_;
   std::shared_ptr<ICompany> company_;
@@ -105,13 +108,14 @@ TEST_F(TransactionsTest, ATransactionTheDatabaseEndedCanOnlyBeRolledBack) {
   Insert("first");
   company_->StartTransaction();
   // A full disk makes SQLite roll back the whole transaction by itself.
-  company_->Execute("PRAGMA max_page_count = " +
-                    hostdata_test::Query(*company_, "SELECT page_count FROM pragma_page_count")[0][0]);
+  company_->Execute(
+      "PRAGMA max_page_count = " +
+      hostdata_test::Query(*company_, "SELECT page_count FROM pragma_page_count")[0][0]);
   const std::string big(3000, 'x');
   const std::uint64_t rollbacks = company_->RollbackCount();
-  EXPECT_THROW(
-      for (int i = 0; i < 100; ++i) Insert("big" + std::to_string(i) + big.substr(0, 40) + big),
-      _com_error);
+  EXPECT_THROW(for (int i = 0; i < 100; ++i)
+                   Insert("big" + std::to_string(i) + big.substr(0, 40) + big),
+               _com_error);
   EXPECT_GT(company_->RollbackCount(), rollbacks);  // counted although nobody rolled back
   EXPECT_TRUE(company_->InTransaction());
   EXPECT_THROW(company_->EndTransaction(TransactionEnd::Commit), _com_error);
@@ -159,8 +163,9 @@ TEST_F(TransactionsTest, TwoProcessesIncrementingOneCounterLoseNothing) {
   EXPECT_EQ(codes, (std::vector<int>{0, 0}));
 
   company_ = ICompany::Open(path, "parent");
-  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = 'counter'"),
-            Rows{{"2000"}});
+  EXPECT_EQ(
+      hostdata_test::Query(*company_, "SELECT U_DocNum FROM [@KX_ODOC] WHERE Code = 'counter'"),
+      Rows{{"2000"}});
   std::set<int> values;
   for (int child = 0; child < 2; ++child) {
     std::ifstream drawn(folder_.File("drawn" + std::to_string(child)));

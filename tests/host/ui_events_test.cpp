@@ -21,8 +21,8 @@ TEST_F(UiEventsTest, ClearedBubbleInBeforeStopsTheActionAndTheAfterEvent) {
   auto form = OpenRules();
   listener.refuse_item = [](const ItemEventData& d) { return d.event_type == et_ITEM_PRESSED; };
   EXPECT_FALSE(input.Click("RULES", "2"));
-  EXPECT_EQ(listener.lines, (Lines{"et_GOT_FOCUS A 2", "et_CLICK B 2", "et_CLICK A 2",
-                                   "et_ITEM_PRESSED B 2"}));
+  EXPECT_EQ(listener.lines,
+            (Lines{"et_GOT_FOCUS A 2", "et_CLICK B 2", "et_CLICK A 2", "et_ITEM_PRESSED B 2"}));
   EXPECT_TRUE(form->IsOpen());
 
   listener.lines.clear();
@@ -64,8 +64,7 @@ TEST_F(UiEventsTest, TypingIntoABoundItemInOkModeSwitchesToUpdateMode) {
       {"edName", fm_OK_MODE, fm_UPDATE_MODE},  // bound
       {"edFree", fm_OK_MODE, fm_OK_MODE},      // not bound
       {"edFixed", fm_OK_MODE, fm_OK_MODE},     // bound, does not affect the mode
-      {"edName", fm_ADD_MODE, fm_ADD_MODE},
-      {"edName", fm_FIND_MODE, fm_FIND_MODE},
+      {"edName", fm_ADD_MODE, fm_ADD_MODE},   {"edName", fm_FIND_MODE, fm_FIND_MODE},
   };
   for (const ModeCase& c : cases) {
     auto form = OpenRules();
@@ -132,8 +131,8 @@ TEST_F(UiEventsTest, ItemEventsCarryFormItemCellCharacterAndFlags) {
   EXPECT_FALSE(key.item_changed);
   EXPECT_TRUE(listener.items[2].item_changed);  // after the text went in
 
-  Lines expected_tail = {"et_KEY_DOWN B mxLines cAmount/2", "et_VALIDATE B mxLines cAmount/2",
-                         "et_VALIDATE A mxLines cAmount/2", "et_KEY_DOWN A mxLines cAmount/2",
+  Lines expected_tail = {"et_KEY_DOWN B mxLines cAmount/2",   "et_VALIDATE B mxLines cAmount/2",
+                         "et_VALIDATE A mxLines cAmount/2",   "et_KEY_DOWN A mxLines cAmount/2",
                          "et_LOST_FOCUS A mxLines cAmount/2", "et_GOT_FOCUS A mxLines cDone/2"};
   Lines tail(listener.lines.end() - 6, listener.lines.end());
   EXPECT_EQ(tail, expected_tail);
@@ -156,9 +155,9 @@ TEST_F(UiEventsTest, LeavingAChangedItemValidatesItAndARefusalKeepsCursorAndText
   listener.lines.clear();
   listener.refuse_item = nullptr;
   EXPECT_TRUE(input.Click("RULES", "edFree"));
-  EXPECT_EQ(listener.lines, (Lines{"et_VALIDATE B edName", "et_VALIDATE A edName",
-                                   "et_LOST_FOCUS A edName", "et_GOT_FOCUS A edFree",
-                                   "et_CLICK B edFree", "et_CLICK A edFree"}));
+  EXPECT_EQ(listener.lines,
+            (Lines{"et_VALIDATE B edName", "et_VALIDATE A edName", "et_LOST_FOCUS A edName",
+                   "et_GOT_FOCUS A edFree", "et_CLICK B edFree", "et_CLICK A edFree"}));
 
   listener.lines.clear();
   input.Click("RULES", "edName");  // edFree was not changed: no validation
@@ -171,9 +170,9 @@ TEST_F(UiEventsTest, TabValidatesAndMovesOnEnterValidatesAndStays) {
   input.Type("RULES", "edName", "x");
   listener.lines.clear();
   EXPECT_TRUE(input.PressKey("RULES", "edName", 9));
-  EXPECT_EQ(listener.lines, (Lines{"et_KEY_DOWN B edName", "et_VALIDATE B edName",
-                                   "et_VALIDATE A edName", "et_KEY_DOWN A edName",
-                                   "et_LOST_FOCUS A edName", "et_GOT_FOCUS A coKind"}));
+  EXPECT_EQ(listener.lines,
+            (Lines{"et_KEY_DOWN B edName", "et_VALIDATE B edName", "et_VALIDATE A edName",
+                   "et_KEY_DOWN A edName", "et_LOST_FOCUS A edName", "et_GOT_FOCUS A coKind"}));
   EXPECT_EQ(form->FocusedItem(), "coKind");
 
   input.Type("RULES", "edFree", "y");
@@ -272,9 +271,9 @@ TEST_F(UiEventsTest, ButtonTwoClosesTheFormAfterItsItemPressedEvents) {
   form->SetMode(fm_UPDATE_MODE);
   EXPECT_TRUE(input.Click("RULES", "2"));
   Lines tail(listener.lines.end() - 6, listener.lines.end());
-  EXPECT_EQ(tail, (Lines{"et_ITEM_PRESSED B 2", "et_ITEM_PRESSED A 2", "et_FORM_CLOSE B RULES",
-                         "et_FORM_CLOSE A RULES", "et_FORM_UNLOAD A RULES",
-                         "et_FORM_ACTIVATE A 169"}));
+  EXPECT_EQ(tail,
+            (Lines{"et_ITEM_PRESSED B 2", "et_ITEM_PRESSED A 2", "et_FORM_CLOSE B RULES",
+                   "et_FORM_CLOSE A RULES", "et_FORM_UNLOAD A RULES", "et_FORM_ACTIVATE A 169"}));
   EXPECT_FALSE(form->IsOpen());
 }
 
@@ -476,7 +475,8 @@ TEST_F(UiEventsTest, MatrixClicksSelectRowsAndTheTitleRowIsRowZero) {
 
   listener.lines.clear();
   input.ClickCell("RULES", "mxLines", "cAmount", 0);
-  EXPECT_EQ(listener.lines, (Lines{"et_CLICK B mxLines cAmount/0", "et_CLICK A mxLines cAmount/0"}));
+  EXPECT_EQ(listener.lines,
+            (Lines{"et_CLICK B mxLines cAmount/0", "et_CLICK A mxLines cAmount/0"}));
   EXPECT_EQ(Matrix()->SelectedRows(), (std::vector<int>{2}));
 
   listener.lines.clear();
@@ -535,8 +535,9 @@ TEST_F(UiEventsTest, ApplicationEventsReachTheListener) {
   app->SetCompany(company);
   OpenRules();
   app->Shutdown();
-  EXPECT_EQ(listener.app_events, (std::vector<BoAppEventTypes>{aet_ApplicationLoad, aet_LanguageChanged,
-                                                                aet_CompanyChanged, aet_ShutDown}));
+  EXPECT_EQ(listener.app_events,
+            (std::vector<BoAppEventTypes>{aet_ApplicationLoad, aet_LanguageChanged,
+                                          aet_CompanyChanged, aet_ShutDown}));
   EXPECT_EQ(app->Forms().Count(), 0);
   EXPECT_EQ(listener.Of("et_FORM_UNLOAD").size(), 2u);
   EXPECT_EQ(app->Company().Text(), "DE");

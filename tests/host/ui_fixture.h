@@ -49,8 +49,8 @@ class RecordingListener : public IEventListener {
   void OnItemEvent(const std::string&, const IItemEvent& event, bool& bubble) override {
     const ItemEventData& d = event.Data();
     items.push_back(d);
-    std::string line = std::string(EventTypeName(d.event_type)) + (d.before_action ? " B " : " A ") +
-                       d.item_uid;
+    std::string line =
+        std::string(EventTypeName(d.event_type)) + (d.before_action ? " B " : " A ") + d.item_uid;
     if (!d.col_uid.empty() || d.row != -1) line += " " + d.col_uid + "/" + std::to_string(d.row);
     if (d.item_uid.empty()) line += d.form_uid;
     lines.push_back(line);

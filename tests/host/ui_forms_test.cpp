@@ -84,8 +84,9 @@ TEST_F(UiFormsTest, DuplicateItemUidsOfTheXmlAreKept) {
 }
 
 TEST_F(UiFormsTest, Latin1DocumentsAreRead) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><form uid=\"L\" FormType=\"T\" "
-                    "title=\"Gro\xDF\"/>";
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><form uid=\"L\" FormType=\"T\" "
+      "title=\"Gro\xDF\"/>";
   auto form = input.OpenXml(xml);
   EXPECT_EQ(form->Title(), "Gro\xC3\x9F");
 }
@@ -115,7 +116,8 @@ TEST_F(UiFormsTest, ItemsAndSourcesAddedByCodeToAHostForm) {
   EXPECT_TRUE(input.SelectCombo("", "KX_CMode", "1"));
   EXPECT_EQ(form->DataSources().UserDataSources().Item("KX_UMode")->Value(), "1");
   EXPECT_EQ(form->Mode(), fm_UPDATE_MODE);
-  EXPECT_THROW(form->DataSources().UserDataSources().Add("KX_UMode", dt_SHORT_TEXT, 10), _com_error);
+  EXPECT_THROW(form->DataSources().UserDataSources().Add("KX_UMode", dt_SHORT_TEXT, 10),
+               _com_error);
 }
 
 TEST_F(UiFormsTest, FormsByTypeAndInstanceAndUpdateActions) {
@@ -166,7 +168,8 @@ TEST_F(UiFormsTest, DataSourceValuesAreTexts) {
   EXPECT_EQ(date->ValueEx(), "19000101");
   date->SetTypedValue(_variant_t(42));
   EXPECT_EQ(date->Value(), "42");
-  EXPECT_THROW(form->DataSources().UserDataSources().Add("x", static_cast<BoDataType>(11)), _com_error);
+  EXPECT_THROW(form->DataSources().UserDataSources().Add("x", static_cast<BoDataType>(11)),
+               _com_error);
   EXPECT_THROW(form->DataSources().UserDataSources().Item("nope"), _com_error);
   auto edit = Item("edName")->AsEditText();
   edit->SetValue("from code");
@@ -182,7 +185,8 @@ TEST_F(UiFormsTest, ModeOutsideTheHostValuesIsRefused) {
 }
 
 TEST_F(UiFormsTest, HostMenusExistAndAMenuBatchAddsAndRemoves) {
-  for (const char* uid : {"43525", "1536", "1280", "1281", "1293", "1299", "275", "519", "520", "772"})
+  for (const char* uid :
+       {"43525", "1536", "1280", "1281", "1293", "1299", "275", "519", "520", "772"})
     EXPECT_TRUE(app->Menus().Exists(uid)) << uid;
   const std::string batch = R"(<Application><Menus><action type="add">
       <Menu Type="2" UniqueID="KX_APP" String="Add-on" Checked="0" Enabled="1" FatherUID="1536" Image="" Position="11">
@@ -209,9 +213,10 @@ TEST_F(UiFormsTest, HostMenusExistAndAMenuBatchAddsAndRemoves) {
   app->Menus().RemoveEx("KX_APP");
   EXPECT_FALSE(app->Menus().Exists("KX_121"));
   EXPECT_THROW(app->Menus().RemoveEx("KX_APP"), _com_error);
-  EXPECT_THROW(app->LoadBatchActions(
-                   R"(<Application><Menus><action type="add"><Menu Type="1" UniqueID="X" FatherUID="KX_APP"/></action></Menus></Application>)"),
-               _com_error);
+  EXPECT_THROW(
+      app->LoadBatchActions(
+          R"(<Application><Menus><action type="add"><Menu Type="1" UniqueID="X" FatherUID="KX_APP"/></action></Menus></Application>)"),
+      _com_error);
   EXPECT_FALSE(app->Menus().Exists("X"));
 }
 

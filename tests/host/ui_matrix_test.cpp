@@ -12,7 +12,8 @@ class UiMatrixTest : public UiTest {
   }
   std::vector<std::string> Column(const std::string& uid) {
     std::vector<std::string> cells;
-    for (int row = 1; row <= Matrix()->RowCount(); ++row) cells.push_back(Matrix()->CellValue(uid, row));
+    for (int row = 1; row <= Matrix()->RowCount(); ++row)
+      cells.push_back(Matrix()->CellValue(uid, row));
     return cells;
   }
   IFormPtr form;
@@ -119,8 +120,8 @@ TEST_F(UiMatrixTest, CellsShowDescriptionsAndCheckStates) {
 
 TEST_F(UiMatrixTest, UserEditsOfCellsRespectEditability) {
   Matrix()->AddRow();
-  EXPECT_THROW(input.TypeCell("RULES", "mxLines", "cLine", 1, "9"), _com_error);  // read-only
-  EXPECT_THROW(input.TypeCell("RULES", "mxLines", "cKind", 1, "FA"), _com_error);  // a combo
+  EXPECT_THROW(input.TypeCell("RULES", "mxLines", "cLine", 1, "9"), _com_error);    // read-only
+  EXPECT_THROW(input.TypeCell("RULES", "mxLines", "cKind", 1, "FA"), _com_error);   // a combo
   EXPECT_THROW(input.TypeCell("RULES", "mxLines", "cAmount", 0, "1"), _com_error);  // title
   EXPECT_TRUE(input.SelectComboCell("RULES", "mxLines", "cKind", 1, "GL"));
   EXPECT_EQ(form->Mode(), fm_UPDATE_MODE);
@@ -159,9 +160,9 @@ TEST_F(UiMatrixTest, TheCursorMovesWithItsRowAndAChangedCellIsValidated) {
 TEST_F(UiMatrixTest, ACellClickByCodeRaisesTheClickEvents) {
   Matrix()->AddRow(2);
   Matrix()->Columns().Item("cFree")->Cells(2)->Click();
-  EXPECT_EQ(listener.lines, (std::vector<std::string>{"et_GOT_FOCUS A mxLines cFree/2",
-                                                      "et_CLICK B mxLines cFree/2",
-                                                      "et_CLICK A mxLines cFree/2"}));
+  EXPECT_EQ(listener.lines,
+            (std::vector<std::string>{"et_GOT_FOCUS A mxLines cFree/2",
+                                      "et_CLICK B mxLines cFree/2", "et_CLICK A mxLines cFree/2"}));
   EXPECT_EQ(form->FocusedColumn(), "cFree");
   EXPECT_EQ(form->FocusedRow(), 2);
 }

@@ -33,8 +33,10 @@ class UserTablesTest : public ::testing::Test {
 
 TEST_F(UserTablesTest, TableHasCodeAndNameAndIsCreatedOnce) {
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT * FROM [@KX_TEST]").size(), 0u);
-  hostdata_test::Query(*company_, "INSERT INTO [@KX_TEST] (Code, Name) VALUES ('00000000', 'base')");
-  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT Code, Name FROM @KX_TEST"), (Rows{{"00000000", "base"}}));
+  hostdata_test::Query(*company_,
+                       "INSERT INTO [@KX_TEST] (Code, Name) VALUES ('00000000', 'base')");
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT Code, Name FROM @KX_TEST"),
+            (Rows{{"00000000", "base"}}));
 
   auto table = company_->GetBusinessObjectAs<IUserTableDefinition>(oUserTables);
   ASSERT_TRUE(table->GetByKey("@KX_TEST"));
@@ -79,7 +81,8 @@ TEST_F(UserTablesTest, FieldsOfEveryTypeStoreAndReadTheirValues) {
     columns += std::string(", U_") + c.name;
     values += std::string(", ") + c.literal;
   }
-  hostdata_test::Query(*company_, "INSERT INTO [@KX_TEST] (" + columns + ") VALUES (" + values + ")");
+  hostdata_test::Query(*company_,
+                       "INSERT INTO [@KX_TEST] (" + columns + ") VALUES (" + values + ")");
   auto recordset = company_->GetBusinessObjectAs<IRecordset>(oRecordset);
   recordset->DoQuery("SELECT * FROM [@KX_TEST]");
   for (const Case& c : cases) {
@@ -119,8 +122,9 @@ TEST_F(UserTablesTest, DefaultsMandatoryFieldsAndSizesAreEnforced) {
 }
 
 TEST_F(UserTablesTest, FieldsGoOnHostTablesToo) {
-  company_->Execute("CREATE TABLE OITM (ItemCode NVARCHAR(20) COLLATE RTRIM PRIMARY KEY);"
-                    "INSERT INTO OITM VALUES ('C1');");
+  company_->Execute(
+      "CREATE TABLE OITM (ItemCode NVARCHAR(20) COLLATE RTRIM PRIMARY KEY);"
+      "INSERT INTO OITM VALUES ('C1');");
   hostdata_test::AddField(*company_, "OITM", "KX_TypID", UserFieldType::ID, 0, "1");
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_KX_TypID FROM OITM"), Rows{{"1"}});
   auto field = Field("OITM", "KX_TypID", UserFieldType::ID);
@@ -138,12 +142,15 @@ TEST_F(UserTablesTest, UniqueKeysRefuseSecondRows) {
   ASSERT_EQ(key->Add(), 0) << company_->LastErrorText();
   EXPECT_EQ(key->Add(), herrAlreadyExists);
 
-  hostdata_test::Query(*company_, "INSERT INTO [@KX_TEST] (Code, Name, U_Id, U_Lang) VALUES ('1','1',1,'EN')");
-  EXPECT_THROW(hostdata_test::Query(*company_,
-                                    "INSERT INTO [@KX_TEST] (Code, Name, U_Id, U_Lang) VALUES ('2','2',1,'EN ')"),
-               _com_error);
+  hostdata_test::Query(*company_,
+                       "INSERT INTO [@KX_TEST] (Code, Name, U_Id, U_Lang) VALUES ('1','1',1,'EN')");
+  EXPECT_THROW(
+      hostdata_test::Query(
+          *company_, "INSERT INTO [@KX_TEST] (Code, Name, U_Id, U_Lang) VALUES ('2','2',1,'EN ')"),
+      _com_error);
   EXPECT_EQ(company_->LastErrorCode(), herrDuplicateKey);
-  hostdata_test::Query(*company_, "INSERT INTO [@KX_TEST] (Code, Name, U_Id, U_Lang) VALUES ('3','3',1,'DE')");
+  hostdata_test::Query(*company_,
+                       "INSERT INTO [@KX_TEST] (Code, Name, U_Id, U_Lang) VALUES ('3','3',1,'DE')");
 
   auto again = company_->GetBusinessObjectAs<IUserKeyDefinition>(oUserKeys);
   ASSERT_TRUE(again->GetByKey("@KX_TEST", "KX_TEST_PK"));
@@ -168,7 +175,8 @@ TEST_F(UserTablesTest, ServerType2KeepsEightCharactersAndStatementsFindTheTable)
   auto table = company_->GetBusinessObjectAs<IUserTableDefinition>(oUserTables);
   ASSERT_TRUE(table->GetByKey("KX_CCLSDPA"));
   EXPECT_EQ(table->TableName, "KX_CCLSD");
-  hostdata_test::Query(*company_, "INSERT INTO @KX_CCLSD (Code, Name, U_ItemCode) VALUES ('1','1','C1')");
+  hostdata_test::Query(*company_,
+                       "INSERT INTO @KX_CCLSD (Code, Name, U_ItemCode) VALUES ('1','1','C1')");
   company_->SetDbServerType(kDefaultServerType);
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_ItemCode FROM [@KX_CCLSDPA]"), Rows{{"C1"}});
   EXPECT_EQ(table->Remove(), 0) << company_->LastErrorText();

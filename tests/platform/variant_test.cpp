@@ -9,9 +9,8 @@ TEST(TextToLong, DecimalIntegerTextElseZero) {
   struct Case {
     const char* text;
     std::int32_t value;
-  } cases[] = {{"42", 42}, {" -17 ", -17}, {"+8", 8}, {"", 0},      {"12a", 0},
-               {"1.5", 0}, {"abc", 0},     {"0010", 10}, {"99999999999", 0},
-               {"+-5", 0}, {"+", 0}, {"- 5", 0}};
+  } cases[] = {{"42", 42}, {" -17 ", -17}, {"+8", 8},          {"", 0},    {"12a", 0}, {"1.5", 0},
+               {"abc", 0}, {"0010", 10},   {"99999999999", 0}, {"+-5", 0}, {"+", 0},   {"- 5", 0}};
   for (const Case& c : cases) EXPECT_EQ(TextToLong(c.text), c.value) << c.text;
 }
 

@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
   window_class.lpfnWndProc = HiddenWindowProc;
   window_class.lpszClassName = "TestAddOnWindow";
   RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(0, "TestAddOnWindow", "TestAddOnWindow", WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, "TestAddOnWindow", "TestAddOnWindow", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
   if (!window) {
     addon->Disconnect();
     return 0;

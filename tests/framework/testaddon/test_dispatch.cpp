@@ -47,7 +47,8 @@ long CTestDispatch::CreateMenus() {
     CNQResourceLoader* loader = addon_->GetResourceLoader();
     HRESULT hr = loader->GetResourceFileContents(GetLogContext(), kMenuResource, text);
     CNQXMLDocument doc;
-    if (SUCCEEDED(hr)) hr = loader->LoadXML(GetLogContext(), text, doc, map_, application_->Language());
+    if (SUCCEEDED(hr))
+      hr = loader->LoadXML(GetLogContext(), text, doc, map_, application_->Language());
     std::string xml;
     if (SUCCEEDED(hr)) hr = doc.get_xml(xml);
     if (FAILED(hr)) return scope.SetReturnValue(hr);
@@ -93,7 +94,8 @@ long CTestDispatch::OnChangeLanguage() {
 long CTestDispatch::OnApplicationUnload() {
   unloaded_ = true;
   try {
-    if (application_ && application_->Menus().Exists("TA_APP")) application_->Menus().RemoveEx("TA_APP");
+    if (application_ && application_->Menus().Exists("TA_APP"))
+      application_->Menus().RemoveEx("TA_APP");
   } catch (const _com_error&) {
   }
   application_.reset();

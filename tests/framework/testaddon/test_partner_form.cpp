@@ -87,14 +87,16 @@ long CTestPartnerForm::OnSearch(const std::string& text) {
   std::replace(pattern.begin(), pattern.end(), '*', '%');
   std::string condition = "CardCode LIKE " + host::data::QuoteSqlText(pattern);
   const std::string kind = Value(kKind);
-  if (!kind.empty()) condition = "CardType = " + host::data::QuoteSqlText(kind) + " AND " + condition;
+  if (!kind.empty())
+    condition = "CardType = " + host::data::QuoteSqlText(kind) + " AND " + condition;
   const long language = m_pApplication->Language();
   CNQBSTR code_caption, name_caption, title;
   code_caption.LoadStringW(kCodeLabel, language);
   name_caption.LoadStringW(kNameLabel, language);
   title.LoadStringW(kTitle, language);
   std::string sql;
-  HRESULT hr = CNQChooseListHelper::GetSQL(m_pCompany, {{"CardCode", code_caption}, {"CardName", name_caption}},
+  HRESULT hr = CNQChooseListHelper::GetSQL(m_pCompany,
+                                           {{"CardCode", code_caption}, {"CardName", name_caption}},
                                            "OCRD", false, condition, sql);
   if (FAILED(hr)) return hr;
   return CNQChooseList::GetKey(title, text, sql, false, false, this, m_pApplication, m_pCompany,
@@ -107,7 +109,8 @@ long CTestPartnerForm::put_Key(const std::string& key) {
   last_key_ = key;
   if (key.empty()) return 0;
   SetValue(kCode, key);
-  auto partner = m_pCompany->GetBusinessObjectAs<QELtvbsCOM::IBusinessPartners>(QELtvbsCOM::oBusinessPartners);
+  auto partner =
+      m_pCompany->GetBusinessObjectAs<QELtvbsCOM::IBusinessPartners>(QELtvbsCOM::oBusinessPartners);
   SetValue(kName, partner && partner->GetByKey(key) ? partner->CardName() : std::string());
   return 0;
 }
