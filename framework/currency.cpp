@@ -155,6 +155,12 @@ CNQCurrency::CNQCurrency(double value) {
   units_ = static_cast<std::int64_t>(std::round(scaled));
 }
 
+CNQCurrency::CNQCurrency(long value)
+    : units_(Narrow(static_cast<Wide>(value) * kScale, "conversion from an integer")) {}
+
+CNQCurrency::CNQCurrency(long long value)
+    : units_(Narrow(static_cast<Wide>(value) * kScale, "conversion from an integer")) {}
+
 CNQCurrency::CNQCurrency(std::string_view text) {
   if (!TryParse(text, *this))
     throw _com_error(NQ_E_TYPEMISMATCH,

@@ -61,6 +61,10 @@ class CNQCurrency {
 
   CNQCurrency() = default;
   CNQCurrency(int value) : units_(static_cast<std::int64_t>(value) * kScale) {}  // NOLINT
+  // Whole numbers of the wider integer types (counts and ids held as long); NQ_E_OVERFLOW
+  // beyond the range above.
+  CNQCurrency(long value);       // NOLINT
+  CNQCurrency(long long value);  // NOLINT
   // Rounded to six decimals, half away from zero.
   CNQCurrency(double value);  // NOLINT
   explicit CNQCurrency(std::string_view text);

@@ -22,7 +22,9 @@ namespace {
 using Persistence::detail::SqlText;
 using QELtvbsCOM::ICompany;
 
-constexpr const char* kVersionTable = "NQ_DBVERSION";
+constexpr const char* kVersionTable = "@NQEXTDBVERSION";
+// The table as SQL names it.
+constexpr const char* kVersionTableSql = "\"@NQEXTDBVERSION\"";
 constexpr const char* kZeroVersion = "0.00.00.00.00";
 
 std::mutex& FileVersionMutex() {
@@ -139,6 +141,14 @@ CNQDbDef::CNQDbDef(std::shared_ptr<QELtvuiCOM::IApplication> application,
   if (!company_) throw _com_error(E_INVALIDARG, "CNQDbDef without a company");
 }
 
+CNQDbDef::CNQDbDef(std::shared_ptr<QELtvuiCOM::IApplication> application,
+                   std::shared_ptr<ICompany> company, const CNQResourceLoader* resourceLoader,
+                   std::string prefix, long language, HINSTANCE module)
+    : CNQDbDef(std::move(application), std::move(company),
+               resourceLoader != nullptr ? DbDefResourcesFrom(*resourceLoader)
+                                         : EmbeddedDbDefResources(),
+               std::move(prefix), language, module) {}
+
 CNQDbDef::~CNQDbDef() = default;
 
 void CNQDbDef::SetFileVersion(const CNQVersion& version) {
@@ -149,7 +159,7 @@ void CNQDbDef::SetFileVersion(const CNQVersion& version) {
 // ---- the version record ----
 
 void CNQDbDef::EnsureVersionTable() {
-  company_->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kVersionTable +
+  company_->Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kVersionTableSql +
                     " (Prefix NVARCHAR(20) COLLATE RTRIM NOT NULL PRIMARY KEY,"
                     " Version NVARCHAR(20) NOT NULL, Completed INTEGER NOT NULL,"
                     " Changed NVARCHAR(20))");
@@ -161,7 +171,7 @@ std::optional<CNQDbDef::VersionRow> CNQDbDef::ReadVersionRow() {
   exists.Bind(1, kVersionTable);
   if (!exists.Step()) return std::nullopt;
   host::data::Statement read(*company_, std::string("SELECT Version, Completed FROM ") +
-                                            kVersionTable + " WHERE Prefix = ?1");
+                                            kVersionTableSql + " WHERE Prefix = ?1");
   read.Bind(1, prefix_);
   if (!read.Step()) return std::nullopt;
   return VersionRow{CNQVersion(read.ColumnText(0)), read.ColumnInt(1) != 0};
@@ -170,7 +180,7 @@ std::optional<CNQDbDef::VersionRow> CNQDbDef::ReadVersionRow() {
 void CNQDbDef::WriteVersionRow(const CNQVersion& version, bool completed) {
   EnsureVersionTable();
   host::data::Statement write(*company_,
-                              std::string("INSERT INTO ") + kVersionTable +
+                              std::string("INSERT INTO ") + kVersionTableSql +
                                   " (Prefix, Version, Completed, Changed) VALUES (?1, ?2, ?3, ?4)"
                                   " ON CONFLICT (Prefix) DO UPDATE SET Version = excluded.Version,"
                                   " Completed = excluded.Completed, Changed = excluded.Changed");

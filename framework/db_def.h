@@ -2,7 +2,7 @@
 // company and keeps, per add-on prefix, the installed version and whether the last install
 // completed.
 //
-// Version table: NQ_DBVERSION (Prefix text key, Version dotted text, Completed 0/1, Changed
+// Version table: @NQEXTDBVERSION (Prefix text key, Version dotted text, Completed 0/1, Changed
 // "yyyy-mm-dd hh:mm:ss"), a plain table of the framework's own in the company database,
 // created on first use; it is no user table, so clean-ups of the add-on's tables leave it.
 //
@@ -85,6 +85,11 @@ class CNQDbDef {
  public:
   CNQDbDef(std::shared_ptr<QELtvuiCOM::IApplication> application,
            std::shared_ptr<QELtvbsCOM::ICompany> company, NQDbDefResourceSource resources,
+           std::string prefix, long language, HINSTANCE module = nullptr);
+  // The documents through the add-on's resource loader (GetResourceLoader), which must
+  // outlive the definition; a null loader reads the resources embedded into the program.
+  CNQDbDef(std::shared_ptr<QELtvuiCOM::IApplication> application,
+           std::shared_ptr<QELtvbsCOM::ICompany> company, const CNQResourceLoader* resourceLoader,
            std::string prefix, long language, HINSTANCE module = nullptr);
   ~CNQDbDef();
   CNQDbDef(const CNQDbDef&) = delete;

@@ -7,6 +7,10 @@
 #include "framework/log.h"
 #include "platform/hresult.h"
 
+// The framework's shared pointer.
+template <class T>
+using nq_ptr = std::shared_ptr<T>;
+
 class CNQCurrency;
 class CNQDateTime;
 

@@ -34,6 +34,9 @@ class IChartOfAccounts : public IBusinessObject {
   std::string project_;
 };
 
+// The interface name the callers use for a G/L account.
+using IGLAccount = IChartOfAccounts;
+
 void RegisterChartOfAccountsObjects();
 
 }  // namespace QELtvbsCOM

@@ -29,6 +29,9 @@ class IBusinessPartners : public IBusinessObject {
   std::string card_name_;
 };
 
+// The interface name the callers use for one business partner.
+using IBusinessPartner = IBusinessPartners;
+
 void RegisterBusinessPartnerObjects();
 
 }  // namespace QELtvbsCOM

@@ -67,6 +67,9 @@ class IItems : public IBusinessObject {
   IItemWarehouseInfo warehouses_;
 };
 
+// The interface name the callers use for the item master.
+using IItemMaster = IItems;
+
 void RegisterItemObjects();
 
 }  // namespace QELtvbsCOM

@@ -126,6 +126,9 @@ TEST(CurrencyTest, OperatorsTakeIntegersAndDoublesAsAmounts) {
   EXPECT_EQ(value * 1.5, Amount("15"));  // not truncated to an integer factor
   EXPECT_EQ(1.5 * value, Amount("15"));
   EXPECT_EQ(value / 4, Amount("2.5"));
+  EXPECT_EQ(value * 12L, Amount("120"));  // counts held as long
+  EXPECT_EQ(value - 3LL, Amount("7"));
+  EXPECT_EQ(CNQCurrency(9'000'000'000'000L), Amount("9000000000000"));
   EXPECT_EQ(value - 0.25, Amount("9.75"));
   EXPECT_EQ(-value, Amount("-10"));
   EXPECT_TRUE(value > 9 && value >= 10 && value <= 10.0 && value < 10.000001);
@@ -232,6 +235,8 @@ TEST(CurrencyTest, RefusesResultsOutOfRangeAndDivisionByZero) {
   EXPECT_EQ(ErrorOf([] { CNQCurrency::FromUnits(std::numeric_limits<std::int64_t>::min()) / -1; }),
             NQ_E_OVERFLOW);
   EXPECT_EQ(ErrorOf([] { CNQCurrency(1e13); }), NQ_E_OVERFLOW);
+  EXPECT_EQ(ErrorOf([] { CNQCurrency(10'000'000'000'000L); }), NQ_E_OVERFLOW);
+  EXPECT_EQ(ErrorOf([] { CNQCurrency(std::numeric_limits<long long>::min()); }), NQ_E_OVERFLOW);
   EXPECT_EQ(ErrorOf([] { CNQCurrency(-1e300); }), NQ_E_OVERFLOW);
   EXPECT_EQ(ErrorOf([] { CNQCurrency(std::numeric_limits<double>::quiet_NaN()); }),
             NQ_E_TYPEMISMATCH);

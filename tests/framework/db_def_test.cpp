@@ -291,6 +291,12 @@ TEST_F(DbDefTest, DocumentsComeThroughTheResourceLoader) {
   EXPECT_EQ(definition.Create(1, false, kZero), S_OK);
   EXPECT_EQ(definition.Create(2, false, kZero), NQ_E_DBCREATE_FAILED);
   EXPECT_EQ(Count("@TST_KEYED"), 2);
+
+  // Handed the loader itself, as the add-on does; installing again adds nothing.
+  CNQDbDef fromLoader(nullptr, company_, &loader, "TST", 3, nullptr);
+  EXPECT_EQ(fromLoader.Create(1, false, kZero), S_OK);
+  EXPECT_EQ(fromLoader.Create(2, false, kZero), NQ_E_DBCREATE_FAILED);
+  EXPECT_EQ(Count("@TST_KEYED"), 2);
 }
 
 }  // namespace

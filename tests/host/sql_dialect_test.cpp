@@ -612,6 +612,72 @@ const PartCase kPartCases[] = {
       "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'A2' GROUP BY U_AsstNum"},
      nullptr,
      {{"A2"}, {"A3"}}},
+    {"newest stored values first (Code in creation order)",
+     {"SELECT U_AsstNum FROM @KX_ODPV ORDER BY Code DESC",
+      "SELECT U_AsstNum FROM [@KX_ODPV] ORDER BY Code DESC",
+      "SELECT \"U_AsstNum\" FROM @KX_ODPV ORDER BY \"Code\" DESC",
+      "SELECT U_AsstNum FROM [@KX_ODPV] ORDER BY Code DESC"},
+     nullptr,
+     {{"A2"}, {"A2"}, {"A1"}, {"A1"}, {"A1"}}},
+    {"imported asset check",
+     {"SELECT * FROM @KX_ODPVN WHERE U_AsstNum = 'A3'",
+      "SELECT * FROM [@KX_ODPVN] WHERE U_AsstNum = 'A3'",
+      "SELECT * FROM @KX_ODPVN WHERE \"U_AsstNum\" = 'A3'",
+      "SELECT * FROM [@KX_ODPVN] WHERE U_AsstNum = N'A3'"},
+     nullptr,
+     {{"2", "2", "A3"}, {"4", "4", "A3"}}},
+    {"all assets",
+     {"SELECT A.* FROM @KX_OAMD A", "SELECT * FROM [@KX_OAMD]", "SELECT A.* FROM @KX_OAMD A",
+      "SELECT * FROM [@KX_OAMD]"},
+     nullptr,
+     {{"1", "1", "A1", "<null>"}, {"2", "2", "A2", "Y"}}},
+    {"asset list under captions",
+     {"SELECT U_AsstNum AS \"Asset No.\", U_ToBeDeact AS \"Deactivate\" FROM @KX_OAMD WHERE "
+      "(U_AsstNum LIKE 'A%') OR (U_ToBeDeact LIKE 'A%')",
+      "SELECT U_AsstNum AS 'Asset No.', U_ToBeDeact AS 'Deactivate' FROM [@KX_OAMD] WHERE "
+      "(U_AsstNum LIKE 'A%') OR (U_ToBeDeact LIKE 'A%')",
+      "SELECT \"U_AsstNum\" AS \"Asset No.\", \"U_ToBeDeact\" AS \"Deactivate\" FROM @KX_OAMD "
+      "WHERE (\"U_AsstNum\" LIKE 'A%') OR (\"U_ToBeDeact\" LIKE 'A%')",
+      "SELECT U_AsstNum AS 'Asset No.', U_ToBeDeact AS 'Deactivate' FROM [@KX_OAMD] WHERE "
+      "(U_AsstNum LIKE N'A%') OR (U_ToBeDeact LIKE N'A%')"},
+     nullptr,
+     {{"A1", "<null>"}, {"A2", "Y"}}},
+    {"types by code with texts of a language none has (left join, condition in ON)",
+     {"SELECT A.U_DprTypID AS Code, B.U_Country AS Description FROM @KX_CDPT A LEFT JOIN "
+      "@KX_CDPT1 B ON A.U_DprTypID = B.U_DprTypID AND B.U_Lang = 'FR' WHERE A.U_DprTypID LIKE "
+      "'LI%'",
+      "SELECT A.U_DprTypID AS Code, B.U_Country AS Description FROM [@KX_CDPT] A LEFT JOIN "
+      "[@KX_CDPT1] B ON A.U_DprTypID = B.U_DprTypID AND B.U_Lang = 'FR' WHERE A.U_DprTypID LIKE "
+      "'LI%'",
+      "SELECT A.\"U_DprTypID\" AS Code, B.\"U_Country\" AS Description FROM @KX_CDPT A LEFT "
+      "OUTER JOIN @KX_CDPT1 B ON A.\"U_DprTypID\" = B.\"U_DprTypID\" AND B.\"U_Lang\" = 'FR' ",
+      "SELECT A.U_DprTypID AS Code, B.U_Country AS Description FROM [@KX_CDPT] A LEFT OUTER JOIN "
+      "[@KX_CDPT1] B ON A.U_DprTypID = B.U_DprTypID AND B.U_Lang = 'FR' WHERE A.U_DprTypID LIKE "
+      "'LI%'"},
+     nullptr,
+     {{"LINP", "<null>"}}},
+    {"credit-memo document list (captions, IN list)",
+     {"SELECT @KX_ODOC.U_DocNum AS \"Document No.\", @KX_ODOC.U_PostDate AS \"Posting Date\" "
+      "FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND "
+      "@KX_ODOC2.U_TrnsID IN ('110', '230', '110') AND @KX_ODOC2.U_Account = 'A2' ",
+      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Posting Date\" "
+      "FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND "
+      "[@KX_ODOC2].U_TrnsID IN ('110', '230', '110') AND [@KX_ODOC2].U_Account = 'A2' ",
+      "SELECT @KX_ODOC.\"U_DocNum\" AS \"Document No.\", @KX_ODOC.\"U_PostDate\" AS \"Posting "
+      "Date\" FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND "
+      "@KX_ODOC2.\"U_TrnsID\" IN ('110', '230', '110') AND @KX_ODOC2.\"U_Account\" = 'A2' ",
+      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Posting Date\" "
+      "FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND "
+      "[@KX_ODOC2].U_TrnsID IN ('110', '230', '110') AND [@KX_ODOC2].U_Account = N'A2' "},
+     nullptr,
+     {{"D1", "2024-01-15"}}},
+    {"journal entry number written back",
+     {"UPDATE @KX_ODOC SET U_GLDocNum = '300' WHERE U_DocNum = 'D3' ",
+      "UPDATE [@KX_ODOC] SET U_GLDocNum = '300' WHERE U_DocNum = 'D3' ",
+      "UPDATE @KX_ODOC SET \"U_GLDocNum\" = '300' WHERE \"U_DocNum\" = 'D3' ",
+      "UPDATE [@KX_ODOC] SET U_GLDocNum = '300' WHERE U_DocNum = 'D3' "},
+     "SELECT U_DocNum, U_GLDocNum FROM [@KX_ODOC] ORDER BY Code",
+     {{"D1", "100"}, {"D2", ""}, {"D3", "300"}}},
 };
 
 TEST_F(PartStatements, EveryDialectGivesTheSameRows) {
