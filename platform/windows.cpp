@@ -38,6 +38,22 @@ ATOM RegisterClassW(const WNDCLASSW* window_class) {
   return inserted ? static_cast<ATOM>(State().classes.size()) : 0;
 }
 
+ATOM RegisterClassExW(const WNDCLASSEXW* window_class) {
+  if (!window_class || window_class->cbSize != sizeof(WNDCLASSEXW)) return 0;
+  WNDCLASSW plain;
+  plain.style = window_class->style;
+  plain.lpfnWndProc = window_class->lpfnWndProc;
+  plain.cbClsExtra = window_class->cbClsExtra;
+  plain.cbWndExtra = window_class->cbWndExtra;
+  plain.hInstance = window_class->hInstance;
+  plain.hIcon = window_class->hIcon;
+  plain.hCursor = window_class->hCursor;
+  plain.hbrBackground = window_class->hbrBackground;
+  plain.lpszMenuName = window_class->lpszMenuName;
+  plain.lpszClassName = window_class->lpszClassName;
+  return RegisterClassW(&plain);
+}
+
 HWND CreateWindowExW(DWORD, const char* class_name, const char*, DWORD, int, int, int, int, HWND,
                      void*, HINSTANCE, void*) {
   auto it = class_name ? State().classes.find(class_name) : State().classes.end();

@@ -14,8 +14,14 @@
 
 struct HWND__;
 struct HINSTANCE__;
+struct HBRUSH__;
+struct HICON__;
+struct HCURSOR__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
+using HBRUSH = HBRUSH__*;
+using HICON = HICON__*;
+using HCURSOR = HCURSOR__*;
 using UINT = std::uint32_t;
 using DWORD = std::uint32_t;
 using BOOL = int;
@@ -35,6 +41,9 @@ constexpr UINT CS_HREDRAW = 0x0002;
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 constexpr int COLOR_WINDOW = 5;
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr DWORD MAX_PATH = 260;
 
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_ICONERROR = 0x0010;
@@ -47,17 +56,42 @@ struct MSG {
   LPARAM lParam = 0;
 };
 
+// Icon, cursor, menu, brush and the extra bytes are kept but not used: windows are never
+// shown. A brush is given as a system colour + 1 (reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)).
 struct WNDCLASSW {
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
+  int cbClsExtra = 0;
+  int cbWndExtra = 0;
   HINSTANCE hInstance = nullptr;
-  std::uintptr_t hbrBackground = 0;
+  HICON hIcon = nullptr;
+  HCURSOR hCursor = nullptr;
+  HBRUSH hbrBackground = nullptr;
+  const char* lpszMenuName = nullptr;
   std::string lpszClassName;
+};
+
+// The same with its own size first (cbSize = sizeof(WNDCLASSEXW)) and a small icon.
+struct WNDCLASSEXW {
+  UINT cbSize = 0;
+  UINT style = 0;
+  WNDPROC lpfnWndProc = nullptr;
+  int cbClsExtra = 0;
+  int cbWndExtra = 0;
+  HINSTANCE hInstance = nullptr;
+  HICON hIcon = nullptr;
+  HCURSOR hCursor = nullptr;
+  HBRUSH hbrBackground = nullptr;
+  const char* lpszMenuName = nullptr;
+  std::string lpszClassName;
+  HICON hIconSm = nullptr;
 };
 
 HINSTANCE GetModuleHandleW(const char* module_name);
 // 0 when the class has no name or no window procedure, or is registered already.
 ATOM RegisterClassW(const WNDCLASSW* window_class);
+// As RegisterClassW; also 0 when cbSize is not sizeof(WNDCLASSEXW).
+ATOM RegisterClassExW(const WNDCLASSEXW* window_class);
 // Null when the class is not registered. Windows are never shown.
 HWND CreateWindowExW(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x,
                      int y, int width, int height, HWND parent, void* menu, HINSTANCE instance,

@@ -137,7 +137,10 @@ void CommandShell::Execute(const Command& command) {
   }
   pending_failure_.reset();
   // An action that failed leaves no answers behind for the next one.
-  if (spec.action) answers_.TakeUnused();
+  if (spec.action) {
+    answers_.TakeUnused();
+    browse_answers_.clear();
+  }
 }
 
 void CommandShell::CheckArgCount(const CommandSpec& spec, const Command& command) const {
@@ -149,10 +152,16 @@ void CommandShell::CheckArgCount(const CommandSpec& spec, const Command& command
 
 void CommandShell::CheckAnswersUsed() {
   const std::vector<PreAnswer> unused = answers_.TakeUnused();
-  if (unused.empty()) return;
-  const PreAnswer& first = unused.front();
-  std::string message = "no message box came for the answer given at " + first.where;
-  if (first.text) message += " (" + Quoted(*first.text) + ")";
+  std::string message;
+  if (!unused.empty()) {
+    const PreAnswer& first = unused.front();
+    message = "no message box came for the answer given at " + first.where;
+    if (first.text) message += " (" + Quoted(*first.text) + ")";
+  } else if (!browse_answers_.empty()) {
+    message = "no folder browser came for the answer given at " + browse_answers_.front().where;
+  }
+  browse_answers_.clear();
+  if (message.empty()) return;
   if (interactive()) {
     err_ << message << "\n";
   } else {
@@ -200,6 +209,30 @@ int CommandShell::AnswerBox(const BoxRequest& box) {
   }
   out_ << "answered " << outcome.button << " (" << ButtonText(box, outcome.button) << ")\n";
   return outcome.button;
+}
+
+std::optional<std::string> CommandShell::AnswerFolderBrowser(const std::string& title) {
+  out_ << "folder browser: " << Quoted(title) << "\n";
+  if (!browse_answers_.empty()) {
+    BrowseAnswer answer = std::move(browse_answers_.front());
+    browse_answers_.pop_front();
+    out_ << (answer.path ? "chose " + Quoted(*answer.path) : std::string("cancelled")) << "\n";
+    return answer.path;
+  }
+  if (!interactive()) {
+    ReportFailure("unexpected folder browser: " + Quoted(title));
+    out_ << "cancelled\n";
+    return std::nullopt;
+  }
+  out_ << "path (Enter = cancel)> " << std::flush;
+  const std::optional<std::string> line = reader_.ReadLine();
+  const std::string path = line ? Trim(*line) : std::string();
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+void CommandShell::AddBrowseAnswer(const Command& command, std::optional<std::string> path) {
+  browse_answers_.push_back(BrowseAnswer{std::move(path), command.Where()});
 }
 
 int CommandShell::AskPerson(const BoxRequest& box) {

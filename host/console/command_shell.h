@@ -8,6 +8,7 @@
 // and a script fails with the box's text.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,6 +68,12 @@ class CommandShell {
   // The front end of a message box: an answer given in advance, else the person's answer,
   // else (script) a failure and the box closed (0).
   int AnswerBox(const BoxRequest& box);
+  // The front end of the folder browser: the path given in advance (`browse`), else the
+  // person's answer (an empty line cancels), else (script) a failure and the browser
+  // cancelled. Nothing means cancelled.
+  std::optional<std::string> AnswerFolderBrowser(const std::string& title);
+  // Queues the answer for the next folder browser (nothing: cancel it).
+  void AddBrowseAnswer(const Command& command, std::optional<std::string> path);
 
   // Throws CommandError "<what>: expected "<e>", got "<a>"" when the texts differ.
   static void Expect(std::string_view what, std::string_view expected, std::string_view actual);
@@ -99,6 +106,11 @@ class CommandShell {
   InputMode mode_;
   std::map<std::string, CommandSpec, std::less<>> commands_;
   MessageBoxAnswers answers_;
+  struct BrowseAnswer {
+    std::optional<std::string> path;
+    std::string where;
+  };
+  std::deque<BrowseAnswer> browse_answers_;
   const Command* current_ = nullptr;
   std::optional<std::string> pending_failure_;
   std::optional<std::string> failure_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 #include "host/console/form_renderer.h"
@@ -12,6 +13,7 @@
 #include "host/ui/front_end.h"
 #include "host/ui/matrix.h"
 #include "host/ui/user_input.h"
+#include "platform/shell.h"
 
 namespace host::console {
 
@@ -44,6 +46,9 @@ Console::Console(ui::IApplication& app, std::istream& input, std::string source,
   app_.SetMessageBoxHandler([this](const ui::MessageBoxRequest& r) { return OnMessageBox(r); });
   app_.SetObserver([this](const ui::UiChange& change) { OnChange(change); });
   shell_.SetEndOfInputHook([this] { app_.Shutdown(); });
+  platform::SetFolderBrowserHook(
+      [this](const platform::FolderBrowseRequest& r) { return OnFolderBrowser(r); });
+  platform::SetShellExecuteHook([this](const platform::ShellExecution& e) { OnShellExecute(e); });
   AddViewCommands();
   AddActionCommands();
   AddMatrixCommands();
@@ -53,6 +58,8 @@ Console::Console(ui::IApplication& app, std::istream& input, std::string source,
 Console::~Console() {
   app_.SetMessageBoxHandler(nullptr);
   app_.SetObserver(nullptr);
+  platform::SetFolderBrowserHook(nullptr);
+  platform::SetShellExecuteHook(nullptr);
 }
 
 platform::IdleHook Console::IdleHook() {
@@ -134,6 +141,25 @@ void Console::Stopped(bool went_on) {
 int Console::OnMessageBox(const ui::MessageBoxRequest& request) {
   last_box_text_ = request.text;
   return shell_.AnswerBox(ToBoxRequest(request));
+}
+
+// The browser offers existing entries only; a typed path that names none cancels it.
+std::optional<std::string> Console::OnFolderBrowser(const platform::FolderBrowseRequest& request) {
+  std::optional<std::string> path = shell_.AnswerFolderBrowser(request.title);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path chosen = std::filesystem::absolute(ResolvePath(*path), error);
+  if (error || !std::filesystem::exists(chosen, error)) {
+    shell_.ReportFailure("folder browser: no file or folder " + Quoted(*path));
+    out() << "cancelled\n";
+    return std::nullopt;
+  }
+  return chosen.lexically_normal().string();
+}
+
+void Console::OnShellExecute(const platform::ShellExecution& execution) {
+  out() << "shell " << execution.verb << ": " << Quoted(execution.file)
+        << (execution.found ? "" : " (no such file)") << "\n";
 }
 
 void Console::OnChange(const ui::UiChange& change) {

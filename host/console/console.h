@@ -18,6 +18,11 @@
 #include "host/console/command_shell.h"
 #include "platform/windows.h"
 
+namespace platform {
+struct FolderBrowseRequest;
+struct ShellExecution;
+}  // namespace platform
+
 namespace QELtvuiCOM {
 class IApplication;
 class IForm;
@@ -32,7 +37,8 @@ namespace host::console {
 
 class Console {
  public:
-  // Installs itself as the application's message-box handler and change observer.
+  // Installs itself as the application's message-box handler and change observer, and as the
+  // platform's folder browser and the observer of files opened with their program.
   Console(QELtvuiCOM::IApplication& app, std::istream& input, std::string source, std::ostream& out,
           std::ostream& err, InputMode mode);
   ~Console();
@@ -82,6 +88,8 @@ class Console {
   void Stopped(bool went_on);
 
   int OnMessageBox(const QELtvuiCOM::MessageBoxRequest& request);
+  std::optional<std::string> OnFolderBrowser(const platform::FolderBrowseRequest& request);
+  void OnShellExecute(const platform::ShellExecution& execution);
   void OnChange(const QELtvuiCOM::UiChange& change);
   void ShowProgressForm(const std::string& form_uid);
   void FlushProgress();

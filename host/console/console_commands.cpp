@@ -1,5 +1,6 @@
 // The console's commands that look at the host (menus, forms, status) and the user's actions
 // on forms, items and matrices.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -117,6 +118,21 @@ void Console::AddActionCommands() {
              1, 1, true, [this](const Command& c) {
                if (!input_->OpenXml(ReadFile(ResolvePath(c.args[0])))) out() << "menus updated\n";
              }});
+  shell_.Add({"browse", "[<path>]",
+              "answers the next folder browser with a file or folder (a path relative to the "
+              "script is looked up beside it first); without a path it cancels the browser; give "
+              "it before the action",
+              0, 1, false, [this](const Command& c) {
+                std::optional<std::string> path;
+                if (!c.args.empty()) {
+                  std::error_code error;
+                  const auto chosen = std::filesystem::absolute(ResolvePath(c.args[0]), error);
+                  if (error || !std::filesystem::exists(chosen, error))
+                    throw CommandError("no file or folder " + Quoted(c.args[0]));
+                  path = chosen.lexically_normal().string();
+                }
+                shell_.AddBrowseAnswer(c, std::move(path));
+              }});
   AddAction({"type", "<item> <text>",
              "types a text into an edit text (the text replaces its value)", 2, 2, true,
              [this](const Command& c) {

@@ -1,5 +1,6 @@
 // The `expect` command: compares what the host shows with an expected text.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "host/console/console.h"
@@ -9,6 +10,7 @@
 #include "host/ui/form.h"
 #include "host/ui/matrix.h"
 #include "host/ui/menus.h"
+#include "platform/shell.h"
 
 namespace host::console {
 
@@ -38,6 +40,13 @@ std::string JoinRows(const std::vector<int>& rows) {
   std::string text;
   for (int row : rows) text += (text.empty() ? "" : " ") + std::to_string(row);
   return text;
+}
+
+// The name (without its folder) of the file opened last with its program; "" when none.
+std::string LastOpenedFile() {
+  const auto& executions = platform::ShellExecutions();
+  return executions.empty() ? std::string()
+                            : std::filesystem::path(executions.back().file).filename().string();
 }
 
 std::string ActiveUid(Console& console) {
@@ -105,6 +114,7 @@ const std::vector<Probe>& Probes() {
        nullptr},
       {"parent", "<menu>", 1,
        [](Console& c, const Args& a) { return c.app().Menus().Item(a[0])->FatherUID(); }, nullptr},
+      {"opened", "", 0, [](Console&, const Args&) { return LastOpenedFile(); }, nullptr},
       {"link", "", 0,
        [](Console& c, const Args&) {
          const auto& link = c.app().LastLinkFollowed();
@@ -147,7 +157,8 @@ std::string ExpectSummary() {
       " show-width (the widest line of `show all` in columns, at most expected). "
       "Yes/no for visible, enabled, shown, menu (exists); menu-text is a menu's caption, parent "
       "its father; rows as \"1 3\" for selected; "
-      "link is \"<object type> <key>\" of the last link the host followed.";
+      "link is \"<object type> <key>\" of the last link the host followed; opened the name of "
+      "the file opened last with its program (a help file).";
   return summary;
 }
 

@@ -16,6 +16,7 @@
 #include "host/ui/form.h"
 #include "host/ui/item_kinds.h"
 #include "host/ui/matrix.h"
+#include "platform/shell.h"
 #include "platform/windows.h"
 
 namespace host::console {
@@ -168,6 +169,92 @@ TEST(ConsoleEngineTest, AtATerminalAMessageBoxAsksThePerson) {
   EXPECT_EQ(app->MessageBox("Post the entry?", 1, "Yes", "No", "Cancel"), 2);
   EXPECT_NE(out.str().find("[1] Yes  [2] No  [3] Cancel  (default 1)"), std::string::npos);
   EXPECT_EQ(console.last_box_text(), "Post the entry?");
+}
+
+// Pressing btnA opens the folder browser as the import form does; the path (or "cancel")
+// is kept.
+class BrowsingListener : public ui::IEventListener {
+ public:
+  std::vector<std::string> results;
+  void OnItemEvent(const std::string&, const ui::IItemEvent& event, bool&) override {
+    if (event.EventType() != ui::et_ITEM_PRESSED || event.BeforeAction() ||
+        event.ItemUID() != "btnA")
+      return;
+    char buffer[1024] = "File Name";
+    BROWSEINFOW info;
+    info.pszDisplayName = buffer;
+    info.lpszTitle = buffer;
+    info.ulFlags = BIF_BROWSEINCLUDEFILES;
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+    results.push_back(list && SHGetPathFromIDListW(list, buffer) ? buffer : "cancel");
+    CoTaskMemFree(list);
+  }
+};
+
+TEST(ConsoleEngineTest, ScriptAnswersTheFolderBrowserInAdvance) {
+  const std::string open = "open " + TestData("host/forms/events.xml") + "\n";
+  const std::string file = TestData("host/forms/events.xml");
+  struct Case {
+    std::string lines;
+    std::vector<std::string> results;
+    std::string failure;  // "" = the script passes
+  };
+  const Case cases[] = {
+      {"browse " + file + "\npress btnA\npress btnA\n",
+       {file, "cancel"},
+       "case.txt:4: unexpected folder browser: \"File Name\""},
+      {"browse\npress btnA\n", {"cancel"}, ""},
+      {"browse " + file + "\npress btnB\n",
+       {},
+       "case.txt:3: no folder browser came for the answer given at case.txt:2"},
+      {"browse no/such/file.txt\n", {}, "case.txt:2: no file or folder \"no/such/file.txt\""},
+  };
+  for (const auto& c : cases) {
+    platform::ResetShell();
+    const auto app = ui::IApplication::Create();
+    BrowsingListener listener;
+    app->SetEventListener(&listener);
+    std::istringstream script(open + c.lines);
+    std::ostringstream out, err;
+    {
+      Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+      while (console.Step()) {
+      }
+      EXPECT_EQ(console.Finish(), c.failure.empty() ? 0 : 1) << c.lines << err.str();
+      EXPECT_EQ(console.shell().failure(), c.failure);
+    }
+    app->SetEventListener(nullptr);
+    EXPECT_EQ(listener.results, c.results) << c.lines;
+  }
+}
+
+TEST(ConsoleEngineTest, AtATerminalTheFolderBrowserAsksForAPathAndFilesOpenedAreShown) {
+  platform::ResetShell();
+  const auto app = ui::IApplication::Create();
+  const std::string file = TestData("host/forms/events.xml");
+  std::istringstream input(file + "\n\nexpect opened Help_HMXFixedAssets_DE.chm\n");
+  std::ostringstream out, err;
+  Console console(*app, input, "<stdin>", out, err, InputMode::kInteractive);
+  char buffer[MAX_PATH] = "File Name";
+  BROWSEINFOW info;
+  info.pszDisplayName = buffer;
+  info.lpszTitle = buffer;
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(SHGetPathFromIDListW(list, buffer));
+  EXPECT_EQ(std::string(buffer), file);
+  CoTaskMemFree(list);
+  EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);  // an empty line cancels
+
+  ShellExecuteW(nullptr, "open", "/no/such/Help_HMXFixedAssets_DE.chm", nullptr, nullptr,
+                SW_SHOWNORMAL);
+  EXPECT_TRUE(console.Step());
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("folder browser: \"File Name\""), std::string::npos);
+  EXPECT_NE(out.str().find("shell open: \"/no/such/Help_HMXFixedAssets_DE.chm\" (no such file)"),
+            std::string::npos)
+      << out.str();
+  platform::ResetShell();
 }
 
 }  // namespace
