@@ -6,13 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../host/hostcompany_fixture.h"
+#include "common/test_files.h"
 #include "framework/date_time.h"
+#include "framework/db_def.h"
 #include "framework/log.h"
+#include "framework/version.h"
 #include "host/company/company_creator.h"
 #include "host/data/company.h"
 #include "host/data/sqlite_statement.h"
@@ -55,6 +59,31 @@ class CompanyFixture {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // Installs the add-on's user table (its declaration in the add-on's base document) with the
+  // framework's database definition.
+  void InstallAddonTable(const std::string& table) {
+    const std::filesystem::path path =
+        test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string document = text.str();
+    const auto lists = document.find("<usertables>");
+    const auto start = document.find("<usertable TableName=\"" + table + "\"");
+    const auto end = document.find("</usertable>", start);
+    ASSERT_TRUE(lists != std::string::npos && start != std::string::npos &&
+                end != std::string::npos)
+        << table;
+    const std::string cut = document.substr(0, lists) + "<usertables>" +
+                            document.substr(start, end - start) +
+                            "</usertable></usertables></database>";
+    CNQDbDef definition(
+        nullptr, company_,
+        [&](long id) { return id == 19501 ? std::optional<std::string>(cut) : std::nullopt; }, "KX",
+        3);
+    ASSERT_EQ(definition.Create(19501, false, CNQVersion()), S_OK) << Log();
   }
 
   void Run(const std::string& sql) { host::data::Statement(*company_, sql).Run(); }
