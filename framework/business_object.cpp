@@ -53,56 +53,58 @@ void CNQBusinessObjectBrowser::setCntr(std::unique_ptr<CNQValueContainer> contai
   container_ = std::move(container);
 }
 
-HRESULT CNQBusinessObjectBrowser::First() {
+template <class Move>
+HRESULT CNQBusinessObjectBrowser::Walk(Move&& move) {
   if (!collection_ || !container_) return E_UNEXPECTED;
   try {
-    return collection_->First(*container_);
+    const HRESULT result = move(*collection_, *container_);
+    read_failure_.reset();
+    return result;
   } catch (const CNQPersistenceException& error) {
+    KeepReadFailure(error);
     return error.GetErrorCode();
   }
+}
+
+void CNQBusinessObjectBrowser::KeepReadFailure(const CNQPersistenceException& error) {
+  read_failure_ = error;
+  SetLastError(error.GetErrorCode(), error.GetErrorString());
+}
+
+HRESULT CNQBusinessObjectBrowser::First() {
+  return Walk([](auto& collection, auto& container) { return collection.First(container); });
 }
 
 HRESULT CNQBusinessObjectBrowser::Next() {
-  if (!collection_ || !container_) return E_UNEXPECTED;
-  try {
-    return collection_->Next(*container_);
-  } catch (const CNQPersistenceException& error) {
-    return error.GetErrorCode();
-  }
+  return Walk([](auto& collection, auto& container) { return collection.Next(container); });
 }
 
 HRESULT CNQBusinessObjectBrowser::Previous() {
-  if (!collection_ || !container_) return E_UNEXPECTED;
-  try {
-    return collection_->Previous(*container_);
-  } catch (const CNQPersistenceException& error) {
-    return error.GetErrorCode();
-  }
+  return Walk([](auto& collection, auto& container) { return collection.Previous(container); });
 }
 
 HRESULT CNQBusinessObjectBrowser::Last() {
-  if (!collection_ || !container_) return E_UNEXPECTED;
+  return Walk([](auto& collection, auto& container) { return collection.Last(container); });
+}
+
+template <class End>
+bool CNQBusinessObjectBrowser::AtEnd(End&& end) {
+  if (!collection_) return true;
+  if (read_failure_) throw *read_failure_;
   try {
-    return collection_->Last(*container_);
+    return end(*collection_);
   } catch (const CNQPersistenceException& error) {
-    return error.GetErrorCode();
+    KeepReadFailure(error);
+    throw;
   }
 }
 
 bool CNQBusinessObjectBrowser::EoF() {
-  try {
-    return !collection_ || collection_->Eof();
-  } catch (const CNQPersistenceException&) {
-    return true;  // rows that cannot be read are no rows to walk
-  }
+  return AtEnd([](CNQPersistentCollection& collection) { return collection.Eof(); });
 }
 
 bool CNQBusinessObjectBrowser::BoF() {
-  try {
-    return !collection_ || collection_->Bof();
-  } catch (const CNQPersistenceException&) {
-    return true;
-  }
+  return AtEnd([](CNQPersistentCollection& collection) { return collection.Bof(); });
 }
 
 HRESULT CNQBusinessObjectBrowser::Refresh() {

@@ -14,14 +14,19 @@
 // CNQBusinessObjectBrowser adds one persistent collection and one current container, both
 // owned (setPCol, setCntr), and navigation: each move fills the current container from the row
 // reached and returns S_OK, or S_FALSE (1) past either end. Without a collection or container
-// the moves give E_UNEXPECTED and EoF/BoF are true. A move whose rows cannot be read returns
-// the CNQPersistenceException's code (EoF/BoF are then true) instead of throwing.
+// the moves give E_UNEXPECTED and EoF/BoF are true. Rows that cannot be read are never taken
+// for no rows: a move that fails returns the CNQPersistenceException's code and sets the last
+// error; the failure stays with the browser (GetReadFailure) until a move succeeds, and EoF
+// and BoF throw it meanwhile, so a walk "First; while !EoF ...; Next" ends with the failure
+// instead of as if the table were empty.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/persistence_exception.h"
 #include "framework/persistent_collection.h"
 #include "framework/transaction.h"
 #include "framework/value_container.h"
@@ -83,8 +88,19 @@ class CNQBusinessObjectBrowser : public CNQBusinessObject {
   // The collection's Refresh with the current container, or with the given one.
   HRESULT Refresh();
   HRESULT Refresh(CNQValueContainer& container);
+  // The failure of the last read, or null when it succeeded.
+  const CNQPersistenceException* GetReadFailure() const {
+    return read_failure_ ? &*read_failure_ : nullptr;
+  }
 
  private:
+  template <class Move>
+  HRESULT Walk(Move&& move);
+  template <class End>
+  bool AtEnd(End&& end);
+  void KeepReadFailure(const CNQPersistenceException& error);
+
+  std::optional<CNQPersistenceException> read_failure_;
   std::unique_ptr<CNQPersistentCollection> collection_;
   std::unique_ptr<CNQValueContainer> container_;
 };

@@ -12,6 +12,13 @@ _variant_t CCondition::GetComparedValue() const {
   return value_;
 }
 
+TyFieldConditions FieldConditions(const TyFieldValues& fields) {
+  TyFieldConditions conditions;
+  conditions.reserve(fields.size());
+  for (const auto& [name, value] : fields) conditions.push_back({name, nqCondEqual, value});
+  return conditions;
+}
+
 CCondition& CConditions::Add() {
   items_.emplace_back();
   return items_.back();

@@ -1,5 +1,6 @@
 #include "framework/db_def.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -92,6 +93,40 @@ bool HoldsRows(Persistence::detail::StatementCache& statements, const std::strin
   SqlText query;
   query << "SELECT 1 FROM " << host::data::QuoteSqlIdentifier(table) << " LIMIT 1";
   return !statements.QueryValue(query).IsEmpty();
+}
+
+// The fields of the table's unique keys that have no default: a row must give each of them,
+// or the key cannot tell it from the rows already there.
+std::vector<std::string> UniqueKeyFieldsWithoutDefault(
+    Persistence::detail::StatementCache& statements, const std::string& table) {
+  SqlText query;
+  query << "SELECT DISTINCT c.name FROM pragma_index_list(";
+  query.Bind(_variant_t(table));
+  query << ") AS i JOIN pragma_index_info(i.name) AS k JOIN pragma_table_info(";
+  query.Bind(_variant_t(table));
+  query << ") AS c ON c.name = k.name WHERE i.\"unique\" = 1 AND i.origin = 'c'"
+           " AND c.dflt_value IS NULL";
+  std::vector<std::string> fields;
+  for (const auto& row : statements.Query(query).rows) fields.push_back(row.at(0).ToString());
+  return fields;
+}
+
+void RequireKeyValues(const std::string& table, const DbDefRow& row,
+                      const std::vector<std::string>& needed) {
+  for (const std::string& column : needed) {
+    const bool given = std::any_of(row.begin(), row.end(), [&](const DbDefValue& value) {
+      return "U_" + value.field == column && !value.value.IsNull() && !value.value.IsEmpty();
+    });
+    if (!given) {
+      Fail("A row of " + table + " gives no value for its unique key field " + column);
+    }
+  }
+}
+
+// A DATE field's default "0" is the null date: no default.
+std::string DefaultOf(const DbDefField& field) {
+  const std::string value = field.default_value.value_or(std::string());
+  return field.type == DbDefFieldType::kDate && value == "0" ? std::string() : value;
 }
 
 // INSERT of one document row: its attributes are fields ("U_" + name; a field may be named
@@ -315,7 +350,7 @@ void CNQDbDef::Install(long resource_id, bool restart, const CNQVersion& version
   EnsureVersionTable();
   const auto transaction = Persistence::CNQTransactionManager::Start(company_);
   InstallDocument(document);
-  RecordInstall(restart, version);
+  RecordInstall(version);
   if (FAILED(transaction->Commit())) Fail("Commit failed: " + company_->LastErrorText());
 }
 
@@ -353,15 +388,44 @@ void CNQDbDef::InstallUserTable(const DbDefUserTable& definition) {
 void CNQDbDef::InstallField(const std::string& table, const DbDefField& definition) {
   auto field =
       company_->GetBusinessObjectAs<QELtvbsCOM::IUserFieldDefinition>(QELtvbsCOM::oUserFields);
-  if (field->GetByKey(table, definition.name)) return;  // an existing field stays as it is
+  if (field->GetByKey(table, definition.name)) {
+    RedefineField(*field, definition);
+    return;
+  }
   field->TableName = table;
   field->Name = definition.name;
   field->Description = definition.description;
   field->Type = HostFieldType(definition.type);
   field->Size = definition.size;
-  field->DefaultValue = definition.default_value.value_or(std::string());
+  field->DefaultValue = DefaultOf(definition);
   field->Mandatory = definition.mandatory;
   Check(*company_, field->Add(), "Adding the field U_" + definition.name + " to " + table);
+}
+
+// A field the document defines again: a longer CHAR or NUMC, another default or mandatory
+// flag are applied; a type change or a shorter size fail the install (the host refuses them).
+void CNQDbDef::RedefineField(QELtvbsCOM::IUserFieldDefinition& field,
+                             const DbDefField& definition) {
+  const std::string what = "U_" + definition.name + " of " + field.TableName;
+  if (field.Type != HostFieldType(definition.type)) {
+    Fail("The field " + what + " cannot change its type");
+  }
+  const bool sized =
+      definition.type == DbDefFieldType::kChar || definition.type == DbDefFieldType::kNumc;
+  const int size = sized ? definition.size : field.Size;
+  const std::string default_value = DefaultOf(definition);
+  if (size == field.Size && default_value == field.DefaultValue &&
+      definition.mandatory == field.Mandatory) {
+    return;
+  }
+  field.Size = size;
+  field.DefaultValue = default_value;
+  field.Mandatory = definition.mandatory;
+  const int result = field.Update();
+  if (result != 0) Fail("Changing the field " + what + " failed: " + company_->LastErrorText());
+  CLogBase<CReturnValue<void>> log("CNQDbDef::RedefineField", 0, false);
+  log.LogInfo("%s redefined (size %d, default \"%s\", mandatory %d)", what, size, default_value,
+              definition.mandatory ? 1 : 0);
 }
 
 void CNQDbDef::InstallRows(const std::string& table, const DbDefUserTable& definition) {
@@ -369,14 +433,18 @@ void CNQDbDef::InstallRows(const std::string& table, const DbDefUserTable& defin
   Persistence::detail::StatementCache statements(*company_);
   if (!HasUniqueUserKey(statements, table) && HoldsRows(statements, table)) {
     CLogBase<CReturnValue<void>> log("CNQDbDef::InstallRows", 0, false);
-    log.LogInfo("%s has no unique key and holds rows: its %d rows are not inserted", table,
-                static_cast<int>(definition.rows.size()));
+    log.LogWarning("%s has no unique key and holds rows: its %d rows are not inserted", table,
+                   static_cast<int>(definition.rows.size()));
     return;
   }
+  const std::vector<std::string> needed = UniqueKeyFieldsWithoutDefault(statements, table);
   int inserted = 0;
   for (const DbDefRow& row : definition.rows) {
-    const std::string code = Persistence::detail::NextUserTableCode(statements, table);
-    inserted += statements.Execute(RowInsert(table, row, code));
+    RequireKeyValues(table, row, needed);
+    const std::string code = Persistence::detail::PeekUserTableCode(statements, table);
+    if (statements.Execute(RowInsert(table, row, code)) == 0) continue;  // its key exists
+    Persistence::detail::MarkUserTableCode(statements, table, code);
+    ++inserted;
   }
   CLogBase<CReturnValue<void>> log("CNQDbDef::InstallRows", 0, false);
   log.LogDbg0("%s: %d of %d rows inserted", table, inserted,
@@ -388,11 +456,8 @@ void CNQDbDef::InstallHostTable(const DbDefHostTable& definition) {
   for (const DbDefField& field : definition.fields) InstallField(stored, field);
 }
 
-void CNQDbDef::RecordInstall(bool restart, const CNQVersion& version) {
-  const std::optional<VersionRow> row = ReadVersionRow();
-  if (!row) {
-    WriteVersionRow(VersionOrFileVersion(version), true);
-  } else if (restart && !row->completed) {
-    WriteVersionRow(row->version, true);
-  }
+// A new install is recorded as not completed: it is completed only when its last document is
+// in place, which the caller marks with SetInstalled.
+void CNQDbDef::RecordInstall(const CNQVersion& version) {
+  if (!ReadVersionRow()) WriteVersionRow(VersionOrFileVersion(version), false);
 }

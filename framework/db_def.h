@@ -20,20 +20,24 @@
 //
 // Create(resource id, restart, version) installs one document in one transaction (it nests in
 // an open one): for each usertable the table "@"+TableName (with its description) when
-// missing, each missing userfield (type, size, default, mandatory), each missing userkey;
-// then its data rows; for each host table each missing user field. What exists is left as it
-// is (an existing field keeps its type). Data rows are inserted in document order through
-// bound parameters (the document's SQL literals decoded, never spliced into SQL); each gets a
-// Code (the next 8-digit number, so the first row of a table is "00000000") and the same Name
-// (attributes are always fields: Name="'x'" is the field U_Name); a field it leaves out takes
-// the field's default. A row whose unique
-// key already exists is skipped, and so are all rows of a table without a unique key that
-// already holds rows. So installing the same documents again changes nothing.
+// missing, each userfield (type, size, default, mandatory), each missing userkey; then its
+// data rows; for each host table its user fields. A DATE field's default "0" means no
+// default. A field that exists is defined again: a longer CHAR or NUMC widens it, another
+// default or mandatory flag applies; a type change or a shorter size fails the install.
+// Data rows are inserted in document order through bound parameters (the document's SQL
+// literals decoded, never spliced into SQL); each gets a Code (the table's next Code, so the
+// first row of a table is "00000000") and the same Name (attributes are always fields:
+// Name="'x'" is the field U_Name); a field it leaves out takes the field's default. A row
+// whose unique key already exists is skipped; a row that leaves a unique-key field without a
+// value while the field has no default fails the install (the key could not tell it from the
+// rows there). All rows of a table without a unique key that already holds rows are skipped,
+// with a warning in the log. So installing the same documents again changes nothing.
 // Recording: the first install of a prefix (no version row) records the version argument, or
-// the file version when that is 0.00.00.00.00, as completed; an install with the restart flag
-// marks an incomplete install completed again; other installs (country data, deltas) leave
-// the record alone. A failure rolls the whole document back, marks the install incomplete
-// (check result 4), logs why and returns NQ_E_DBCREATE_FAILED; Create does not throw.
+// the file version when that is 0.00.00.00.00, as NOT completed (check result 4): an install
+// is completed only when its last document is in place, and the caller marks that with
+// SetInstalled. Other installs (restart, country data, deltas) leave the record alone. A
+// failure rolls the whole document back, marks the install incomplete (check result 4), logs
+// why and returns NQ_E_DBCREATE_FAILED; Create does not throw.
 //
 // SetInstalled(version) records the version (the file version for 0.00.00.00.00) as completed;
 // SetInitFailed(version) marks the install incomplete, recording a non-zero version.
@@ -56,7 +60,8 @@
 
 namespace QELtvbsCOM {
 class ICompany;
-}
+class IUserFieldDefinition;
+}  // namespace QELtvbsCOM
 namespace QELtvuiCOM {
 class IApplication;
 }
@@ -127,7 +132,8 @@ class CNQDbDef {
   void InstallField(const std::string& table, const DbDefField& field);
   void InstallRows(const std::string& table, const DbDefUserTable& definition);
   void InstallHostTable(const DbDefHostTable& table);
-  void RecordInstall(bool restart, const CNQVersion& version);
+  void RedefineField(QELtvbsCOM::IUserFieldDefinition& field, const DbDefField& definition);
+  void RecordInstall(const CNQVersion& version);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;

@@ -53,20 +53,30 @@ CNQEventSink* CNQEventSink::Of(const ui::IApplication& application) {
 }
 
 template <class Call>
-void CNQEventSink::Run(const char* name, Call&& call) const {
+void CNQEventSink::Run(const char* name, Call&& call, bool* refuse_on_throw) const {
+  std::string failure;
   try {
     const long result = call();
     if (result < 0) {
       CNQLogFile::Write(NQLogLevel::kWarning, log_context_, name,
                         "Handler returned " + xstrerror(static_cast<HRESULT>(result)));
     }
+    return;
   } catch (const _com_error& e) {
     CNQLogFile::Write(NQLogLevel::kError, log_context_, name,
                       "Exception caught: " + xstrerror(e.Error()) + " " + e.Description());
+    failure = e.Description().empty() ? xstrerror(e.Error()) : e.Description();
   } catch (const std::exception& e) {
     CNQLogFile::Write(NQLogLevel::kError, log_context_, name,
                       std::string("Exception caught: ") + e.what());
+    failure = e.what();
   }
+  if (refuse_on_throw) RefuseAfterThrow(*refuse_on_throw, failure);
+}
+
+void CNQEventSink::RefuseAfterThrow(bool& bubble, const std::string& failure) const {
+  bubble = false;
+  if (application_) application_->SetStatusBarText(failure, ui::smt_Error);
 }
 
 bool CNQEventSink::RefuseForHeavyJob(bool before_action, bool& bubble, const char* what) const {
@@ -101,7 +111,9 @@ void CNQEventSink::OnItemEvent(const std::string& form_uid, const ui::IItemEvent
 
 void CNQEventSink::DeliverItemEvent(const std::shared_ptr<CNQAddOnForm>& form,
                                     const ui::IItemEvent& event, bool& bubble) {
-  Run("CNQAddOnForm::OnItemEvent", [&] { return form->OnItemEvent(event, &bubble); });
+  Run(
+      "CNQAddOnForm::OnItemEvent", [&] { return form->OnItemEvent(event, &bubble); },
+      BeforePhase(event.BeforeAction(), bubble));
 }
 
 void CNQEventSink::DeliverUnload(const std::string& formUID,
@@ -122,16 +134,22 @@ void CNQEventSink::DispatchItemEvent(const ui::IItemEvent& event, bool& bubble) 
   switch (event.EventType()) {
     case ui::et_FORM_LOAD:
       if (event.BeforeAction()) {
-        Run("CNQIDispatch::OnItemEvent", [&] { return dispatch_->OnItemEvent(event, &bubble); });
+        Run(
+            "CNQIDispatch::OnItemEvent", [&] { return dispatch_->OnItemEvent(event, &bubble); },
+            BeforePhase(event.BeforeAction(), bubble));
       } else {
         Run("CNQIDispatch::OnFormLoad", [&] { return dispatch_->OnFormLoad(event, &bubble); });
       }
       break;
     case ui::et_FORM_UNLOAD:
-      Run("CNQIDispatch::OnFormUnload", [&] { return dispatch_->OnFormUnload(event, &bubble); });
+      Run(
+          "CNQIDispatch::OnFormUnload", [&] { return dispatch_->OnFormUnload(event, &bubble); },
+          BeforePhase(event.BeforeAction(), bubble));
       break;
     default:
-      Run("CNQIDispatch::OnItemEvent", [&] { return dispatch_->OnItemEvent(event, &bubble); });
+      Run(
+          "CNQIDispatch::OnItemEvent", [&] { return dispatch_->OnItemEvent(event, &bubble); },
+          BeforePhase(event.BeforeAction(), bubble));
       break;
   }
 }
@@ -145,37 +163,49 @@ void CNQEventSink::OnMenuEvent(const ui::IMenuEvent& event, bool& bubble_event) 
   }
   if (form) {
     if (RefuseForHeavyJob(event.BeforeAction(), bubble_event, "Menu event")) return;
-    Run("CNQAddOnForm::OnMenuEvent", [&] { return form->OnMenuEvent(event, &bubble_event); });
+    Run(
+        "CNQAddOnForm::OnMenuEvent", [&] { return form->OnMenuEvent(event, &bubble_event); },
+        BeforePhase(event.BeforeAction(), bubble_event));
     return;
   }
   if (dispatch_) {
-    Run("CNQIDispatch::OnMenuEvent", [&] { return dispatch_->OnMenuEvent(event, &bubble_event); });
+    Run(
+        "CNQIDispatch::OnMenuEvent", [&] { return dispatch_->OnMenuEvent(event, &bubble_event); },
+        BeforePhase(event.BeforeAction(), bubble_event));
   }
 }
 
 void CNQEventSink::OnFormDataEvent(const ui::IFormDataEvent& event, bool& bubble_event) {
   if (std::shared_ptr<CNQAddOnForm> form = FindForm(event.FormUID())) {
     if (RefuseForHeavyJob(event.BeforeAction(), bubble_event, "Form-data event")) return;
-    Run("CNQAddOnForm::OnFormDataEvent",
-        [&] { return form->OnFormDataEvent(event, &bubble_event); });
+    Run(
+        "CNQAddOnForm::OnFormDataEvent",
+        [&] { return form->OnFormDataEvent(event, &bubble_event); },
+        BeforePhase(event.BeforeAction(), bubble_event));
     return;
   }
   if (dispatch_) {
-    Run("CNQIDispatch::OnFormDataEvent",
-        [&] { return dispatch_->OnFormDataEvent(event, &bubble_event); });
+    Run(
+        "CNQIDispatch::OnFormDataEvent",
+        [&] { return dispatch_->OnFormDataEvent(event, &bubble_event); },
+        BeforePhase(event.BeforeAction(), bubble_event));
   }
 }
 
 void CNQEventSink::OnRightClickEvent(const ui::IContextMenuInfo& event, bool& bubble_event) {
   if (std::shared_ptr<CNQAddOnForm> form = FindForm(event.FormUID())) {
     if (RefuseForHeavyJob(event.BeforeAction(), bubble_event, "Right-click event")) return;
-    Run("CNQAddOnForm::OnRightClickEvent",
-        [&] { return form->OnRightClickEvent(event, &bubble_event); });
+    Run(
+        "CNQAddOnForm::OnRightClickEvent",
+        [&] { return form->OnRightClickEvent(event, &bubble_event); },
+        BeforePhase(event.BeforeAction(), bubble_event));
     return;
   }
   if (dispatch_) {
-    Run("CNQIDispatch::OnRightClickEvent",
-        [&] { return dispatch_->OnRightClickEvent(event, &bubble_event); });
+    Run(
+        "CNQIDispatch::OnRightClickEvent",
+        [&] { return dispatch_->OnRightClickEvent(event, &bubble_event); },
+        BeforePhase(event.BeforeAction(), bubble_event));
   }
 }
 

@@ -29,7 +29,9 @@
 // not affected (the sink refuses what it must itself).
 //
 // Results of the handlers: a negative result is logged as a warning; an exception a handler
-// throws is caught and logged, and the bubble flag stays as the handler left it.
+// throws is caught and logged. In the before phase the exception also refuses the host's
+// action (bubble false) and shows its text as an error in the status bar; in the after phase
+// the bubble flag stays as the handler left it.
 #pragma once
 
 #include <map>
@@ -106,9 +108,14 @@ class CNQEventSink : public QELtvuiCOM::IEventListener {
   bool RefuseForHeavyJob(bool before_action, bool& bubble, const char* what) const;
   void ApplicationUnload();
   void ChangeCompany();
-  // Runs a handler: logs a negative result and catches what it throws.
+  // Runs a handler: logs a negative result and catches what it throws. When refuse_on_throw
+  // is given (a before-phase event's bubble flag), a throw refuses the host's action.
   template <class Call>
-  void Run(const char* name, Call&& call) const;
+  void Run(const char* name, Call&& call, bool* refuse_on_throw = nullptr) const;
+  void RefuseAfterThrow(bool& bubble, const std::string& failure) const;
+  static bool* BeforePhase(bool before_action, bool& bubble) {
+    return before_action ? &bubble : nullptr;
+  }
 
   NQLogContext log_context_;
   std::unique_ptr<CNQIDispatch> dispatch_;

@@ -6,6 +6,7 @@
 //   NQ_E_PERSISTENCE        a statement failed in the database (the host's text in the string)
 //   NQ_E_DUPLICATEKEY       an Add whose unique key (or Code) already exists
 //   NQ_E_RECORDNOTFOUND     an Update or Remove whose key matches no row
+//   NQ_E_AMBIGUOUSKEY       an Update or Remove whose key matches several rows
 //   NQ_E_INVALIDDEFINITION  a collection used before Connect, a bad condition or operation
 //   E_FAIL                  the text-only constructor (program-raised failures)
 #pragma once
@@ -21,6 +22,7 @@ inline constexpr HRESULT NQ_E_PERSISTENCE = MakeHResult(0x80040510u);
 inline constexpr HRESULT NQ_E_DUPLICATEKEY = MakeHResult(0x80040511u);
 inline constexpr HRESULT NQ_E_RECORDNOTFOUND = MakeHResult(0x80040512u);
 inline constexpr HRESULT NQ_E_INVALIDDEFINITION = MakeHResult(0x80040513u);
+inline constexpr HRESULT NQ_E_AMBIGUOUSKEY = MakeHResult(0x80040514u);
 
 class CNQPersistenceException : public std::exception {
  public:

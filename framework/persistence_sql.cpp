@@ -185,14 +185,17 @@ void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
   out << ")";
 }
 
-void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields, const TyOperations& ops,
+void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields,
                             const std::string& qualifier) {
-  std::size_t index = 0;
-  for (const auto& [name, value] : fields) {
-    if (index > 0) out << " AND ";
-    const int operation = index < ops.size() ? ops[index] : nqCondEqual;
-    AppendComparison(out, QualifiedField(qualifier, name), operation, value);
-    ++index;
+  AppendFieldComparisons(out, FieldConditions(fields), qualifier);
+}
+
+void AppendFieldComparisons(SqlText& out, const TyFieldConditions& fields,
+                            const std::string& qualifier) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out << " AND ";
+    AppendComparison(out, QualifiedField(qualifier, fields[i].field), fields[i].operation,
+                     fields[i].value);
   }
 }
 
@@ -286,26 +289,87 @@ std::string Padded(long long number, std::size_t width) {
 
 }  // namespace
 
-std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
-  const std::string quoted = host::data::QuoteSqlIdentifier(table);
+namespace {
+
+// The framework's high-water marks: per user table the highest number handed out as a Code.
+constexpr const char* kCodeMarkTable = "\"@NQCODEMARK\"";
+
+struct CodeNumber {
+  long long number = 0;
+  std::size_t width = kCodeWidth;
+};
+
+bool CodeTaken(StatementCache& statements, const std::string& quoted, const std::string& code) {
+  SqlText exists;
+  exists << "SELECT 1 FROM " << quoted << " WHERE \"Code\" = ";
+  exists.Bind(_variant_t(code));
+  return !statements.QueryValue(exists).IsEmpty();
+}
+
+// The number after the highest numeric Code the table holds (0 for none), and the width of
+// that Code. The highest is found through the primary key; codes that are not numbers (or a
+// number already taken) fall back to a scan of the numeric codes.
+CodeNumber NumberAfterHighestCode(StatementCache& statements, const std::string& quoted) {
   SqlText top;
   top << "SELECT MAX(\"Code\") FROM " << quoted;
   const std::string highest = statements.QueryValue(top).ToString();
-  if (highest.empty()) return Padded(0, kCodeWidth);
+  if (highest.empty()) return {};
   if (IsDigits(highest) && highest.size() <= kMaxCodeDigits) {
-    const std::string candidate =
-        Padded(std::stoll(highest) + 1, std::max(kCodeWidth, highest.size()));
-    SqlText exists;
-    exists << "SELECT 1 FROM " << quoted << " WHERE \"Code\" = ";
-    exists.Bind(_variant_t(candidate));
-    if (statements.QueryValue(exists).IsEmpty()) return candidate;
+    const CodeNumber next{std::stoll(highest) + 1, std::max(kCodeWidth, highest.size())};
+    if (!CodeTaken(statements, quoted, Padded(next.number, next.width))) return next;
   }
   SqlText scan;
   scan << "SELECT MAX(CAST(\"Code\" AS INTEGER)) FROM " << quoted
        << " WHERE \"Code\" <> '' AND \"Code\" NOT GLOB '*[^0-9]*' AND length(\"Code\") <= 18";
   const _variant_t number = statements.QueryValue(scan);
-  if (number.IsEmpty() || number.IsNull()) return Padded(0, kCodeWidth);
-  return Padded(static_cast<long long>(number.ToDouble()) + 1, kCodeWidth);
+  if (number.IsEmpty() || number.IsNull()) return {};
+  return {static_cast<long long>(number.ToDouble()) + 1, kCodeWidth};
+}
+
+// The highest number handed out for the table so far, or -1.
+long long CodeMark(StatementCache& statements, const std::string& table) {
+  SqlText create;
+  create << "CREATE TABLE IF NOT EXISTS " << kCodeMarkTable
+         << " (TableName NVARCHAR(128) NOT NULL PRIMARY KEY, LastCode INTEGER NOT NULL)";
+  statements.Execute(create);
+  SqlText read;
+  read << "SELECT LastCode FROM " << kCodeMarkTable << " WHERE TableName = ";
+  read.Bind(_variant_t(table));
+  const _variant_t mark = statements.QueryValue(read);
+  return mark.IsEmpty() || mark.IsNull() ? -1 : static_cast<long long>(mark.ToDouble());
+}
+
+void SetCodeMark(StatementCache& statements, const std::string& table, long long number) {
+  SqlText write;
+  write << "INSERT INTO " << kCodeMarkTable << " (TableName, LastCode) VALUES (";
+  write.Bind(_variant_t(table));
+  write << ", ";
+  write.Bind(_variant_t(static_cast<double>(number)));
+  write << ") ON CONFLICT (TableName) DO UPDATE SET LastCode = excluded.LastCode";
+  statements.Execute(write);
+}
+
+}  // namespace
+
+std::string PeekUserTableCode(StatementCache& statements, const std::string& table) {
+  const std::string quoted = host::data::QuoteSqlIdentifier(table);
+  CodeNumber next = NumberAfterHighestCode(statements, quoted);
+  next.number = std::max(next.number, CodeMark(statements, table) + 1);
+  while (CodeTaken(statements, quoted, Padded(next.number, next.width))) ++next.number;
+  return Padded(next.number, next.width);
+}
+
+void MarkUserTableCode(StatementCache& statements, const std::string& table,
+                       const std::string& code) {
+  if (!IsDigits(code) || code.size() > kMaxCodeDigits) return;
+  const long long number = std::stoll(code);
+  if (number > CodeMark(statements, table)) SetCodeMark(statements, table, number);
+}
+
+std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
+  std::string code = PeekUserTableCode(statements, table);
+  MarkUserTableCode(statements, table, code);
+  return code;
 }
 
 }  // namespace Persistence::detail

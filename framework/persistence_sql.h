@@ -60,8 +60,10 @@ void AppendComparison(SqlText& out, const std::string& column_sql, int operation
 // The conditions as one parenthesised expression; nothing when the list is empty.
 void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
                       const std::string& qualifier);
-// field1 op1 ? AND field2 op2 ? ... for a field map (missing operations mean equal).
-void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields, const TyOperations& ops,
+// field1 = ? AND field2 = ? ... for a field map; field1 op1 ? AND ... for a list, in its order.
+void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields,
+                            const std::string& qualifier);
+void AppendFieldComparisons(SqlText& out, const TyFieldConditions& fields,
                             const std::string& qualifier);
 
 // Prepared statements of one collection, by SQL text, reused with new bindings.
@@ -88,10 +90,16 @@ class StatementCache {
   std::map<std::string, std::unique_ptr<host::data::Statement>> statements_;
 };
 
-// The Code for a new row of a user table: the next number after the highest numeric Code,
-// 8 digits zero-padded ("00000000" in an empty table), so Codes sort as text in creation
-// order. The highest Code is found through the primary key; codes that are not numbers (or
-// a number already taken) fall back to a scan of the numeric codes.
+// The Code for a new row of a user table, 8 digits zero-padded ("00000000" first), so Codes
+// sort as text in creation order: the next number after both the highest numeric Code in the
+// table and the table's high-water mark, which is kept in the database ("@NQCODEMARK") and
+// never goes back, so the Code of a deleted row is never handed out again and two processes
+// agree. Call it under the write lock; the mark is written in the caller's transaction.
 std::string NextUserTableCode(StatementCache& statements, const std::string& table);
+// The Code NextUserTableCode would give, without moving the mark; MarkUserTableCode moves the
+// mark up to a Code that was used (a lower Code or one that is no number leaves it).
+std::string PeekUserTableCode(StatementCache& statements, const std::string& table);
+void MarkUserTableCode(StatementCache& statements, const std::string& table,
+                       const std::string& code);
 
 }  // namespace Persistence::detail

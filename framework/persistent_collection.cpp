@@ -116,15 +116,18 @@ void CNQPersistentCollection::SetSortFields(const std::string& field, etSORT_ORD
 }
 
 std::unique_ptr<CConditions> CNQPersistentCollection::GetConditionsFromKeyFields(
-    const TyFieldValues& fields, const TyOperations& ops) const {
+    const TyFieldValues& fields) const {
+  return GetConditionsFromKeyFields(FieldConditions(fields));
+}
+
+std::unique_ptr<CConditions> CNQPersistentCollection::GetConditionsFromKeyFields(
+    const TyFieldConditions& fields) const {
   auto conditions = CConditions::CreateNewInstance();
-  std::size_t index = 0;
-  for (const auto& [name, value] : fields) {
+  for (const TyFieldCondition& field : fields) {
     CCondition& condition = conditions->Add();
-    condition.PutAlias(name);
-    condition.PutOperation(index < ops.size() ? ops[index] : nqCondEqual);
-    condition.PutCondVal(value);
-    ++index;
+    condition.PutAlias(field.field);
+    condition.PutOperation(field.operation);
+    condition.PutCondVal(field.value);
   }
   return conditions;
 }
@@ -199,11 +202,11 @@ void CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& quali
   }
   if (!definition_.GetPrefetchKeys().empty()) {
     parts.emplace_back();
-    detail::AppendFieldComparisons(parts.back(), definition_.GetPrefetchKeys(), {}, qualifier);
+    detail::AppendFieldComparisons(parts.back(), definition_.GetPrefetchKeys(), qualifier);
   }
   if (fields && !fields->empty()) {
     parts.emplace_back();
-    detail::AppendFieldComparisons(parts.back(), *fields, {}, qualifier);
+    detail::AppendFieldComparisons(parts.back(), *fields, qualifier);
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     out << (i ? " AND " : " WHERE ") << parts[i].sql;
@@ -454,11 +457,8 @@ HRESULT CNQPersistentCollection::Update(const TyFieldValues& key,
   }
   if (!any) update << "\"rowid\" = \"rowid\"";
   update << " WHERE ";
-  detail::AppendFieldComparisons(update, key, {}, Quote(table_));
-  if (Statements().Execute(update) == 0) {
-    throw CNQPersistenceException(NQ_E_RECORDNOTFOUND,
-                                  "Update of " + table_ + " failed: no row with the key");
-  }
+  detail::AppendFieldComparisons(update, key, Quote(table_));
+  ExecuteOnOneRow(update, "Update of " + table_);
   return S_OK;
 }
 
@@ -470,23 +470,40 @@ HRESULT CNQPersistentCollection::Remove(const TyFieldValues& key) {
   }
   SqlText remove;
   remove << "DELETE FROM " << Quote(table_) << " WHERE ";
-  detail::AppendFieldComparisons(remove, key, {}, Quote(table_));
-  if (Statements().Execute(remove) == 0) {
-    throw CNQPersistenceException(NQ_E_RECORDNOTFOUND,
-                                  "Remove from " + table_ + " failed: no row with the key");
-  }
+  detail::AppendFieldComparisons(remove, key, Quote(table_));
+  ExecuteOnOneRow(remove, "Remove from " + table_);
   return S_OK;
 }
 
-long CNQPersistentCollection::RemoveRange(const TyFieldValues& fields, const TyOperations& ops) {
+// Update and Remove act on one row: a key that matches none or several changes nothing.
+void CNQPersistentCollection::ExecuteOnOneRow(const SqlText& statement, const std::string& what) {
+  std::optional<host::data::WriteScope> level;
+  StartWriteLevel(*company_, level);
+  const int changed = Statements().Execute(statement);
+  if (changed == 0) {
+    throw CNQPersistenceException(NQ_E_RECORDNOTFOUND, what + " failed: no row with the key");
+  }
+  if (changed > 1) {
+    throw CNQPersistenceException(
+        NQ_E_AMBIGUOUSKEY,
+        what + " failed: the key matches " + std::to_string(changed) + " rows, not one");
+  }
+  CommitWriteLevel(*level);
+}
+
+long CNQPersistentCollection::RemoveRange(const TyFieldValues& fields) {
+  return RemoveRange(FieldConditions(fields));
+}
+
+long CNQPersistentCollection::RemoveRange(const TyFieldConditions& conditions) {
   RequireConnected();
-  if (fields.empty()) {
+  if (conditions.empty()) {
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
                                   "RemoveRange of " + table_ + " without a field");
   }
   SqlText remove;
   remove << "DELETE FROM " << Quote(table_) << " WHERE ";
-  detail::AppendFieldComparisons(remove, fields, ops, Quote(table_));
+  detail::AppendFieldComparisons(remove, conditions, Quote(table_));
   return Statements().Execute(remove);
 }
 

@@ -31,14 +31,17 @@
 // Writes go straight to the table, inside whatever transaction is open on the company:
 // - Add inserts the container's map (fields "<alias>.<field>" of joined tables are skipped).
 //   A user table's row gets a Code when the map has none, an empty one or blanks: the next
-//   number in the table, 8 digits zero-padded ("00000000" first), so Codes sort as text in
-//   creation order; it is drawn under the write lock (in a level of its own outside a
+//   number from the table's high-water mark (a deleted row's Code never comes again), 8 digits
+//   zero-padded ("00000000" first), so Codes sort as text in creation order; it is drawn under
+//   the write lock (in a level of its own outside a
 //   transaction), so two processes never draw the same. Name is the Code unless given. A
 //   unique key that exists throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
 // - Update(key, container) writes every field of the map (not a blank Code or Name) into the
-//   row of the key; Remove(key) deletes it. A key that matches no row throws
-//   NQ_E_RECORDNOTFOUND.
-// - RemoveRange(fields, ops) deletes every row matching the comparisons (none is no error).
+//   row of the key; Remove(key) deletes it. Both act on exactly one row: a key that matches
+//   no row throws NQ_E_RECORDNOTFOUND, one that matches several NQ_E_AMBIGUOUSKEY, and
+//   nothing is changed (the write runs in a level of its own that is rolled back).
+// - RemoveRange(fields) deletes every row matching the comparisons (none is no error); the
+//   many-row operation.
 // Writes do not touch the snapshot; First/Last or Refresh read the new state. Every failure
 // throws CNQPersistenceException (persistence_exception.h), never a _com_error.
 //
@@ -148,17 +151,18 @@ class CNQPersistentCollection {
   void SetSortFields(const std::vector<TySortField>& fields) { sort_fields_ = fields; }
   void SetMaxRecordCount(long count) { max_records_ = count; }
   void AddLinkTableCriteria(const CNQLinkTableCriteria& criteria);
-  // One equality (or the operation at the same position of ops) per field of the map.
-  std::unique_ptr<CConditions> GetConditionsFromKeyFields(const TyFieldValues& fields,
-                                                          const TyOperations& ops = {}) const;
+  // One equality per field of the map, or one condition per entry of the list in its order.
+  std::unique_ptr<CConditions> GetConditionsFromKeyFields(const TyFieldValues& fields) const;
+  std::unique_ptr<CConditions> GetConditionsFromKeyFields(const TyFieldConditions& fields) const;
 
   // Lookups and writes (see the file comment).
   bool Find(const TyFieldValues& fields, CNQValueContainer& container);
   bool Exists(const TyFieldValues& fields);
   HRESULT Update(const TyFieldValues& key, const CNQValueContainer& container);
   HRESULT Remove(const TyFieldValues& key);
-  // Number of rows removed.
-  long RemoveRange(const TyFieldValues& fields, const TyOperations& ops = {});
+  // Number of rows removed: every row equal to the map, or matching every entry of the list.
+  long RemoveRange(const TyFieldValues& fields);
+  long RemoveRange(const TyFieldConditions& conditions);
 
   virtual _variant_t GetValue(const TyFieldValues& values, const std::string& name) const;
 
@@ -205,6 +209,7 @@ class CNQPersistentCollection {
   void FillAt(long position, CNQValueContainer& container);
 
   void InsertRow(TyFieldValues values);
+  void ExecuteOnOneRow(const detail::SqlText& statement, const std::string& what);
 
   ICompanyPtr company_;
   std::unique_ptr<detail::StatementCache> statements_;

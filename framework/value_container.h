@@ -24,8 +24,16 @@ namespace Persistence {
 
 using TyFieldValues = std::map<std::string, _variant_t>;
 using TyFieldNames = std::vector<std::string>;
-// Condition operations by position, for GetConditionsFromKeyFields and RemoveRange.
-using TyOperations = std::vector<int>;
+// One comparison "field <operation> value" (operations of conditions.h; 1 is equal). A list
+// of them keeps the caller's order, for GetConditionsFromKeyFields and RemoveRange.
+struct TyFieldCondition {
+  std::string field;
+  int operation = 1;
+  _variant_t value;
+};
+using TyFieldConditions = std::vector<TyFieldCondition>;
+// The equalities of a field map, in the map's order.
+TyFieldConditions FieldConditions(const TyFieldValues& fields);
 
 class CNQValueContainer {
  public:

@@ -63,8 +63,8 @@ CKXNumberRangesPCol::CKXNumberRangesPCol(const std::shared_ptr<QELtvbsCOM::IComp
   SetCorrelationName("A");
   SetKeysOnly(false);
   GetLoadParameter().SetKeyFields({"U_Key", "U_ID"});
-  std::unique_ptr<CConditions> conditions =
-      GetConditionsFromKeyFields({{"U_Key", _variant_t(range_type_)}}, {Persistence::nqCondEqual});
+  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
+      Persistence::TyFieldConditions{{"U_Key", Persistence::nqCondEqual, _variant_t(range_type_)}});
   GetLoadParameter().SetConditions(conditions.get());
   CConditions::Remove(conditions);
   GetLoadParameter().SetPrefetchKeys(2, nullptr, 100001);

@@ -6,6 +6,7 @@
 
 #include "host/data/company.h"
 #include "host/data/representation.h"
+#include "host/data/sql_quote.h"
 
 namespace host::company {
 namespace {
@@ -25,13 +26,19 @@ std::string ColumnType(const std::string& kind) {
   return kind;
 }
 
+// A text of n characters refuses a longer value, as the host's own columns and user fields do.
+std::string TextSizeCheck(const std::string& name, const std::string& kind) {
+  if (kind.size() < 2 || kind[0] != 'T' || kind == "TM") return {};
+  return " CHECK (length(" + data::QuoteSqlIdentifier(name) + ") <= " + kind.substr(1) + ")";
+}
+
 std::string ColumnDefinition(const std::string& spec) {
   if (spec.rfind("PRIMARY KEY", 0) == 0 || spec.rfind("UNIQUE", 0) == 0) return spec;
   std::istringstream in(spec);
   std::string name, kind, rest;
   in >> name >> kind;
   std::getline(in, rest);
-  return name + " " + ColumnType(kind) + rest;
+  return name + " " + ColumnType(kind) + rest + TextSizeCheck(name, kind);
 }
 
 std::string CreateTableSql(const TableDef& table) {

@@ -41,7 +41,8 @@ void DisableQuotedTextFallback(sqlite3* db) {
 #endif
 }
 
-sqlite3* OpenConnection(const std::string& path) {
+// The connection as it comes, before anything of the file is changed.
+sqlite3* OpenPlainConnection(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     ThrowOpenFailure(db, path, "the file cannot be opened");
@@ -49,12 +50,35 @@ sqlite3* OpenConnection(const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   DisableQuotedTextFallback(db);
+  return db;
+}
+
+// WAL mode writes the file's header: only a company file (or a new one) gets it.
+void SetUpConnection(sqlite3* db, const std::string& path) {
   const char* pragmas =
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;";
   if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
     ThrowOpenFailure(db, path, "the database cannot be set up");
   }
+}
+
+sqlite3* OpenConnection(const std::string& path) {
+  sqlite3* db = OpenPlainConnection(path);
+  SetUpConnection(db, path);
   return db;
+}
+
+// Whether the file holds the administration data of a company; only reads.
+void RequireCompanyFile(sqlite3* db, const std::string& path) {
+  sqlite3_stmt* statement = nullptr;
+  const char* sql =
+      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'OADM' COLLATE NOCASE";
+  bool found = false;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+    found = sqlite3_step(statement) == SQLITE_ROW;
+  }
+  sqlite3_finalize(statement);
+  if (!found) ThrowOpenFailure(db, path, "no company database (no administration data)");
 }
 
 // Creates the empty company file, failing when anything exists at the path: of several
@@ -172,7 +196,9 @@ std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::str
   if (!std::filesystem::exists(path)) {
     throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": the file does not exist");
   }
-  sqlite3* db = OpenConnection(path);
+  sqlite3* db = OpenPlainConnection(path);
+  RequireCompanyFile(db, path);
+  SetUpConnection(db, path);
   std::shared_ptr<ICompany> company(new ICompany(db, path, user));
   company->LoadSettings();
   return company;
@@ -339,6 +365,8 @@ std::string ICompany::ResolveTableName(const std::string& name) {
   const Schema& schema = GetSchema();
   if (const TableInfo* table = schema.FindTable(name)) return table->name;
   if (name.size() < 2 || name[0] != '@') return name;
+  // Any other server type keeps the names as given: a name no table has stays unknown.
+  if (DbServerType() != kServerTypeFetchFirst) return name;
   // The host keeps 8 characters of a user table's name on server type 2: a long name finds
   // its truncated table, a truncated name the one long table it abbreviates.
   constexpr std::size_t kShortLength = 9;  // "@" + 8

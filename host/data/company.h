@@ -189,8 +189,10 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // InvalidateSchema after DDL (the user-table objects do).
   const Schema& GetSchema();
   void InvalidateSchema();
-  // The stored name of a table the statements name: a user table truncated to 8 characters
-  // after "@" (server type 2 keeps only 8) resolves to the one table it abbreviates.
+  // The stored name of a table the statements name. Only on server type 2, which keeps 8
+  // characters after "@", a longer user-table name resolves to its truncated table and a
+  // truncated name to the one table it abbreviates; elsewhere the name stays as given (an
+  // unknown name then fails the statement).
   std::string ResolveTableName(const std::string& name);
 
   // Runs SQL text that is already SQLite (DDL, PRAGMA); throws on failure.

@@ -589,8 +589,10 @@ int IJournalEntry::Add() {
     if (g_fail_next_add.exchange(false)) {
       throw Refusal{jeErrInjected, "The journal entry was refused (test switch)"};
     }
-    const Posting posting = PreparePosting(*company_, *this);
+    // The write lock comes first: the checks (period lock, accounts, rates) read what no other
+    // writer can change before the entry is stored.
     host::data::WriteScope scope(*company_);
+    const Posting posting = PreparePosting(*company_, *this);
     const int number = NextNumber(*company_);
     InsertHeader(*company_, *this, posting, number);
     InsertLines(*company_, posting, number);

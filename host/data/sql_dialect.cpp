@@ -731,11 +731,38 @@ void RefuseTransactionControl(const Statement& statement) {
   }
 }
 
+// One text holds one statement; the only several the host runs together are the row-count
+// bracket SET ROWCOUNT n; SELECT ...; SET ROWCOUNT 0. Anything else (a "; DELETE ..." after a
+// typed value) is refused before any of it is rewritten.
+void RequireOneStatementOrRowCountBracket(const std::vector<Statement>& statements) {
+  std::vector<const Statement*> present;
+  for (const Statement& statement : statements) {
+    if (!statement.tokens.empty()) present.push_back(&statement);
+  }
+  if (present.size() <= 1) return;
+  const auto is_directive = [](const Statement* statement) {
+    const auto& t = statement->tokens;
+    return t.size() >= 2 && IsWord(t[0], "SET") && IsWord(t[1], "ROWCOUNT");
+  };
+  const bool bracket = present.size() <= 3 && is_directive(present[0]) &&
+                       !is_directive(present[1]) && IsWord(present[1]->tokens[0], "SELECT") &&
+                       (present.size() == 2 || is_directive(present[2]));
+  if (!bracket) {
+    throw SqlRewriteError(
+        "Several statements in one text are refused (only SET ROWCOUNT n; SELECT ...; "
+        "SET ROWCOUNT 0 is accepted)");
+  }
+  if (present.size() == 3 && RowCountDirective(*present[2]).value_or(-1) != 0) {
+    throw SqlRewriteError("The row-count bracket must end with SET ROWCOUNT 0");
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
                                              const SqlDialectContext& context) {
   std::vector<Statement> statements = Tokenizer(text).Run();
+  RequireOneStatementOrRowCountBracket(statements);
   std::vector<std::string> result;
   long long rowcount = 0;
   for (Statement& statement : statements) {

@@ -16,6 +16,8 @@
 // - + between texts (next to a text literal, or between two text columns) becomes ||.
 // - A top-level SELECT with GROUP BY and no ORDER BY is ordered by its GROUP BY list, so its
 //   rows come in ascending group order as on the host.
+// - A text holds one statement; several only as SET ROWCOUNT n; SELECT ...; SET ROWCOUNT 0.
+//   Any other sequence throws SqlRewriteError before anything runs.
 // Anything the tokenizer cannot read (unterminated literal or name, bind parameters, unknown
 // characters), a function form it cannot rewrite, or a transaction statement (BEGIN, COMMIT,
 // END, ROLLBACK, SAVEPOINT, RELEASE: the company's StartTransaction/EndTransaction keep the

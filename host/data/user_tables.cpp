@@ -300,6 +300,94 @@ int IUserTableDefinition::Remove() {
   });
 }
 
+// ---- changing a user field ----------------------------------------------------------------
+
+namespace {
+
+// What Update may change of a field: a longer CHAR or NUMC, the default, the mandatory flag
+// and the description; a type change or a shorter size would lose data and is refused.
+void CheckFieldChange(ICompany& company, const IUserFieldDefinition& stored,
+                      const IUserFieldDefinition& wanted) {
+  const std::string field = "U_" + stored.Name + " of " + stored.TableName;
+  if (wanted.Type != stored.Type) {
+    company.Fail(herrInvalidArgument,
+                 "The field " + field + " cannot change its type from " +
+                     UserFieldTypeText(stored.Type) + " to " + UserFieldTypeText(wanted.Type),
+                 E_INVALIDARG);
+  }
+  const bool sized = stored.Type == UserFieldType::CHAR || stored.Type == UserFieldType::NUMC;
+  if (sized && wanted.Size < stored.Size) {
+    company.Fail(herrInvalidArgument,
+                 "The field " + field + " cannot shrink from " + std::to_string(stored.Size) +
+                     " to " + std::to_string(wanted.Size),
+                 E_INVALIDARG);
+  }
+  CheckFieldDefinition(company, wanted);
+}
+
+bool ColumnChanges(const IUserFieldDefinition& stored, const IUserFieldDefinition& wanted) {
+  return wanted.Size != stored.Size || wanted.DefaultValue != stored.DefaultValue ||
+         wanted.Mandatory != stored.Mandatory;
+}
+
+std::string ColumnSql(const IUserFieldDefinition& field) {
+  const std::string column = "U_" + field.Name;
+  return host::data::QuoteSqlIdentifier(column) + " " +
+         UserFieldColumnDefinition(field.Type, field.Size, field.DefaultValue, field.Mandatory,
+                                   column);
+}
+
+// Read apart, so that no statement reads the schema while the table is made again.
+std::string TableSqlOf(ICompany& company, const std::string& table) {
+  host::data::Statement read(company,
+                             "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  read.Bind(1, table);
+  if (!read.Step()) company.Fail(herrNotFound, "No table \"" + table + "\"");
+  return read.ColumnText(0);
+}
+
+std::vector<std::string> IndexSqlOf(ICompany& company, const std::string& table) {
+  host::data::Statement read(company,
+                             "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1"
+                             " AND sql IS NOT NULL");
+  read.Bind(1, table);
+  std::vector<std::string> indexes;
+  while (read.Step()) indexes.push_back(read.ColumnText(0));
+  return indexes;
+}
+
+// SQLite cannot change a column in place: the table is made again with the column's new
+// definition, its rows copied and its indexes created again (all in the caller's transaction).
+// A mandatory field gets its default in rows that have no value.
+void RedefineColumn(ICompany& company, const std::string& table, const IUserFieldDefinition& stored,
+                    const IUserFieldDefinition& wanted) {
+  std::string create = TableSqlOf(company, table);
+  const std::string before = ColumnSql(stored);
+  const std::size_t at = create.find(before);
+  if (at == std::string::npos || create.find(before, at + 1) != std::string::npos) {
+    company.Fail(herrInvalidState, "The definition of U_" + stored.Name + " in " + table +
+                                       " is not the one recorded; it is left as it is");
+  }
+  create.replace(at, before.size(), ColumnSql(wanted));
+  const std::vector<std::string> indexes = IndexSqlOf(company, table);
+  const std::string quoted = host::data::QuoteSqlIdentifier(table);
+  const std::string column = host::data::QuoteSqlIdentifier("U_" + stored.Name);
+  if (wanted.Mandatory && !wanted.DefaultValue.empty()) {
+    company.Execute("UPDATE " + quoted + " SET " + column + " = " +
+                    DefaultLiteral(wanted.Type, wanted.Size, wanted.DefaultValue) + " WHERE " +
+                    column + " IS NULL");
+  }
+  const std::string old_copy = host::data::QuoteSqlIdentifier(table + "_nq_old");
+  company.Execute("ALTER TABLE " + quoted + " RENAME TO " + old_copy);
+  company.Execute(create);
+  company.Execute("INSERT INTO " + quoted + " SELECT * FROM " + old_copy);
+  company.Execute("DROP TABLE " + old_copy);
+  for (const std::string& index : indexes) company.Execute(index);
+  company.InvalidateSchema();
+}
+
+}  // namespace
+
 // ---- user fields ---------------------------------------------------------------------------
 
 bool IUserFieldDefinition::GetByKey(const std::string& table_name, const std::string& field_name) {
@@ -349,11 +437,18 @@ int IUserFieldDefinition::Update() {
   ICompany& company = *company_;
   return Guarded(company, [&] {
     const std::string table = RequireTable(company, TableName);
-    host::data::Statement update(
-        company, "UPDATE UFLD SET Descr = ?3 WHERE TableName = ?1 AND FieldName = ?2");
-    update.Bind(1, table).Bind(2, Name).Bind(3, Description).Run();
-    if (update.Changes() == 0)
+    IUserFieldDefinition stored(company_);
+    if (!stored.GetByKey(table, Name)) {
       company.Fail(herrNotFound, "No user field U_" + Name + " in " + table);
+    }
+    CheckFieldChange(company, stored, *this);
+    if (ColumnChanges(stored, *this)) RedefineColumn(company, table, stored, *this);
+    host::data::Statement update(company,
+                                 "UPDATE UFLD SET Descr = ?3, Size = ?4, DefaultValue = ?5,"
+                                 " Mandatory = ?6 WHERE TableName = ?1 AND FieldName = ?2");
+    update.Bind(1, table).Bind(2, stored.Name).Bind(3, Description).Bind(4, Size);
+    update.Bind(5, DefaultValue).Bind(6, Mandatory ? 1 : 0).Run();
+    TableName = table;
   });
 }
 

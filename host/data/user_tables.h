@@ -71,7 +71,9 @@ class IUserFieldDefinition : public IBusinessObject {
   bool GetByKey(const std::string& table_name, const std::string& field_name);
   // Adds the column to the table; an existing column is refused with herrAlreadyExists.
   int Add();
-  // Changes description only (SQLite cannot change a column's type in place).
+  // Changes the description, a CHAR or NUMC size to a larger one, the default value and the
+  // mandatory flag (rows without a value then get the default), keeping the rows; a type
+  // change or a smaller size is refused with herrInvalidArgument and nothing is changed.
   int Update();
   // Drops the column.
   int Remove();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "fwcore_fixture.h"
@@ -277,6 +278,33 @@ TEST_F(AddOnTest, HostFormLoadsReachTheSink) {
   auto form = std::make_shared<CTestPartnerForm>(addon_.get());
   ASSERT_EQ(form->CreateForm(addon_->GetApplication(), addon_->GetCompany()), S_OK);
   EXPECT_EQ(load_sink->loads, std::vector<std::string>{"136"});
+}
+
+// A form whose check throws: before the host closes it (button 2) or, after the fact, when the
+// count button was pressed.
+class ThrowingForm : public CTestPartnerForm {
+ public:
+  using CTestPartnerForm::CTestPartnerForm;
+  long OnItemEvent(const ui::IItemEvent& pVal, bool* BubbleEvent) override {
+    if (pVal.EventType() == ui::et_ITEM_PRESSED && pVal.BeforeAction() && pVal.ItemUID() == "2")
+      throw _com_error(E_FAIL, "Check failed");
+    if (pVal.EventType() == ui::et_ITEM_PRESSED && !pVal.BeforeAction() && pVal.ItemUID() == "5108")
+      throw std::runtime_error("After the click");
+    return CTestPartnerForm::OnItemEvent(pVal, BubbleEvent);
+  }
+};
+
+TEST_F(AddOnTest, AnExceptionInABeforeHandlerRefusesTheHostsAction) {
+  auto form = std::make_shared<ThrowingForm>(addon_.get());
+  ASSERT_EQ(form->CreateForm(addon_->GetApplication(), addon_->GetCompany()), S_OK);
+  const std::string uid = form->GetFormUID();
+  EXPECT_FALSE(input().Click(uid, "2"));
+  ASSERT_NE(app().Forms().Find(uid), nullptr);
+  EXPECT_EQ(app().GetStatusBar().Last().text, "Check failed");
+  EXPECT_EQ(app().GetStatusBar().Last().type, ui::smt_Error);
+  // An exception after the host acted changes nothing of what was done.
+  EXPECT_TRUE(input().Click(uid, "5108"));
+  EXPECT_EQ(app().GetStatusBar().Last().text, "Check failed");
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST_F(DbDefTest, ServerTypeTwoKeepsEightCharactersOfATableName) {
 TEST_F(DbDefTest, CheckVersionFollowsTheRecord) {
   CNQDbDef definition(nullptr, company_, AddonDocuments(), "KX", 3);
   ASSERT_EQ(definition.Create(19501, false, kZero), S_OK);
-  EXPECT_EQ(Check(definition), nqDbCurrent);  // a new install records the file version
+  // A new install records the file version, not completed until the caller says so.
+  EXPECT_EQ(Check(definition), nqDbIncomplete);
 
   struct Step {
     const char* what;
@@ -155,8 +156,10 @@ TEST_F(DbDefTest, CheckVersionFollowsTheRecord) {
        nqDbNewer, "9.00.00.00"},
       {"failed again", [&] { return definition.SetInitFailed(kZero); }, nqDbIncomplete,
        "9.00.00.00"},
-      {"restart completes", [&] { return definition.Create(19501, true, kZero); }, nqDbNewer,
-       "9.00.00.00"},
+      {"a restart leaves the record", [&] { return definition.Create(19501, true, kZero); },
+       nqDbIncomplete, "9.00.00.00"},
+      {"completed at its end", [&] { return definition.SetInstalled(kZero); }, nqDbCurrent,
+       "8.00.01.00"},
   };
   for (const Step& step : steps) {
     EXPECT_EQ(step.action(), S_OK) << step.what;
@@ -255,6 +258,18 @@ TEST_F(DbDefTest, RowsAreBoundSkippedByUniqueKeyAndKeylessTablesFillOnce) {
   EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_Mode) FROM \"@TST_SINGLE\""),
             "00000000:2");
   EXPECT_EQ(Scalar("SELECT count(*) FROM pragma_table_info('OJDT') WHERE name = 'U_TST_Ref'"), "1");
+}
+
+// A new company's install is completed only when its last document is in place: a process
+// stopped between the documents leaves it incomplete.
+TEST_F(DbDefTest, ANewInstallIsCompletedOnlyWhenItsLastDocumentIsMarked) {
+  CNQDbDef definition(nullptr, company_, TestDocuments(), "TST", 3);
+  EXPECT_EQ(Check(definition), nqDbNoTables);
+  ASSERT_EQ(definition.Create(1, false, kZero), S_OK);
+  EXPECT_EQ(Check(definition), nqDbIncomplete);
+  ASSERT_EQ(definition.Create(2, false, kZero), S_OK);
+  EXPECT_EQ(Check(definition), nqDbIncomplete);
+  ASSERT_EQ(definition.SetInstalled(kZero), S_OK);
   EXPECT_EQ(Check(definition), nqDbCurrent);
 }
 
@@ -270,9 +285,76 @@ TEST_F(DbDefTest, AFailedDocumentLeavesNothingAndMarksTheInstallIncomplete) {
     EXPECT_EQ(Check(definition), nqDbIncomplete) << id;
     EXPECT_FALSE(company_->InTransaction());
   }
-  // After the failure a restarted install completes.
+  // After the failure a restarted install goes on; its end completes it.
   ASSERT_EQ(definition.Create(2, true, kZero), S_OK);
+  EXPECT_EQ(Check(definition), nqDbIncomplete);
+  ASSERT_EQ(definition.SetInstalled(kZero), S_OK);
   EXPECT_EQ(Check(definition), nqDbCurrent);
+}
+
+// A document that defines existing fields again: a longer CHAR, another default and a new
+// mandatory flag apply (rows and keys stay); a DATE default "0" is no default.
+const char* const kRedefined = R"(<?xml version="1.0" encoding="UTF-8"?>
+<database><usertables>
+  <usertable TableName="TST_KEYED" TableDescription="Keyed">
+    <userfields>
+      <userfield Name="ID" Description="Id" Type="ID"/>
+      <userfield Name="Name" Description="A field called Name" Type="CHAR" Size="60"/>
+      <userfield Name="Country" Description="Country" Type="CHAR" Size="2" DefaultValue="DE"/>
+      <userfield Name="Rate" Description="Rate" Type="PERC" DefaultValue="0" Mandatory="1"/>
+      <userfield Name="From" Description="From" Type="DATE" DefaultValue="0"/>
+    </userfields>
+    <data><row ID="4" Name="'four'"/></data>
+  </usertable>
+</usertables></database>)";
+
+std::string FieldChange(const char* field) {
+  return std::string(R"(<database><usertables><usertable TableName="TST_KEYED"><userfields>)") +
+         field + "</userfields></usertable></usertables></database>";
+}
+
+TEST_F(DbDefTest, FieldsDefinedAgainAreChangedWhereTheHostAllowsIt) {
+  const std::map<long, std::string> documents = {
+      {1, kTestDocument},
+      {5, kRedefined},
+      {6, FieldChange(R"(<userfield Name="Name" Description="N" Type="INT"/>)")},
+      {7, FieldChange(R"(<userfield Name="Name" Description="N" Type="CHAR" Size="20"/>)")},
+      {8, R"(<database><usertables><usertable TableName="TST_KEYED">
+             <data><row Name="'no id'"/></data></usertable></usertables></database>)"},
+  };
+  CNQDbDef definition(
+      nullptr, company_,
+      [&](long id) -> std::optional<std::string> {
+        const auto it = documents.find(id);
+        if (it == documents.end()) return std::nullopt;
+        return it->second;
+      },
+      "TST", 3);
+  ASSERT_EQ(definition.Create(1, false, kZero), S_OK);
+  company_->Execute("UPDATE \"@TST_KEYED\" SET U_Rate = NULL WHERE U_ID = 2");
+  ASSERT_EQ(definition.Create(5, false, kZero), S_OK) << company_->LastErrorText();
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID || ':' || U_Country || ':' || U_Rate || ':' || "
+                   "ifnull(U_From, '-'), '|') FROM (SELECT * FROM \"@TST_KEYED\" ORDER BY U_ID)"),
+            "1: :12.5:-|2: :0.0:-|4:DE:0.0:-");
+  company_->Execute("UPDATE \"@TST_KEYED\" SET U_Name = '" + std::string(60, 'n') +
+                    "' WHERE U_ID = 4");
+  EXPECT_THROW(company_->Execute("UPDATE \"@TST_KEYED\" SET U_Name = '" + std::string(61, 'n') +
+                                 "' WHERE U_ID = 4"),
+               _com_error);
+  EXPECT_THROW(company_->Execute("UPDATE \"@TST_KEYED\" SET U_ID = 1 WHERE U_ID = 4"),
+               _com_error);  // the unique key is still there
+  // Installing it again changes nothing.
+  const std::string rows = Scalar("SELECT group_concat(Code || U_ID) FROM \"@TST_KEYED\"");
+  ASSERT_EQ(definition.Create(5, false, kZero), S_OK);
+  EXPECT_EQ(Scalar("SELECT group_concat(Code || U_ID) FROM \"@TST_KEYED\""), rows);
+  // A type change, a shorter field and a row without its key are refused; nothing changes.
+  for (const long id : {6L, 7L, 8L}) {
+    EXPECT_EQ(definition.Create(id, false, kZero), NQ_E_DBCREATE_FAILED) << id;
+    EXPECT_EQ(Scalar("SELECT group_concat(Code || U_ID) FROM \"@TST_KEYED\""), rows) << id;
+    EXPECT_EQ(Scalar("SELECT type FROM pragma_table_info('@TST_KEYED') WHERE name = 'U_Name'"),
+              "NVARCHAR(60)")
+        << id;
+  }
 }
 
 // The add-on's loader serves the documents the same way.

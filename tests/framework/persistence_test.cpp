@@ -440,7 +440,90 @@ TEST_F(PersistenceTest, UpdateRemoveAndRemoveRange) {
   EXPECT_EQ(items.PCol().RemoveByFieldValues({{"U_Key", _variant_t(1)}}), 1);
   EXPECT_EQ(items.PCol().RemoveRange({{"U_Key", _variant_t(1)}}), 0);
   EXPECT_EQ(Scalar("SELECT group_concat(U_ID) FROM \"@TST_ITEM\""), "3");
-  EXPECT_THROW(items.PCol().RemoveRange({}), CNQPersistenceException);
+  EXPECT_THROW(items.PCol().RemoveRange(TyFieldValues{}), CNQPersistenceException);
+  EXPECT_THROW(items.PCol().RemoveRange(TyFieldConditions{}), CNQPersistenceException);
+}
+
+// Update and Remove act on exactly one row: a partial key that matches several rows changes
+// none of them, and the outer transaction goes on with its earlier work.
+TEST_F(PersistenceTest, UpdateAndRemoveOfAKeyMatchingSeveralRowsChangeNothing) {
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  CTstItems items(company_, 1);
+  CMapPCol collection(company_);
+  CMapCntr changed;
+  changed.values = {{"U_Text", _variant_t("changed")}};
+  const TyFieldValues partial = {{"U_Key", _variant_t(1)}};
+  ASSERT_EQ(items.TransactionStart(), S_OK);
+  AddItem(1, 3, "three");
+  try {
+    collection.Update(partial, changed);
+    ADD_FAILURE() << "Update of two rows succeeded";
+  } catch (const CNQPersistenceException& error) {
+    EXPECT_EQ(error.GetErrorCode(), NQ_E_AMBIGUOUSKEY);
+  }
+  try {
+    collection.Remove(partial);
+    ADD_FAILURE() << "Remove of three rows succeeded";
+  } catch (const CNQPersistenceException& error) {
+    EXPECT_EQ(error.GetErrorCode(), NQ_E_AMBIGUOUSKEY);
+  }
+  EXPECT_THROW(collection.Remove({{"U_Key", _variant_t(7)}}), CNQPersistenceException);
+  ASSERT_EQ(items.TransactionCommit(), S_OK);
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID || U_Text) FROM \"@TST_ITEM\""), "1one,2two,3three");
+  EXPECT_EQ(items.PCol().RemoveRange(partial), 3);  // the many-row operation
+}
+
+// The comparisons of a list keep the caller's order, whatever the fields' names.
+TEST_F(PersistenceTest, FieldConditionListsKeepTheCallersOrder) {
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  AddItem(2, 3, "three");
+  CTstItems items(company_, 1);
+  const TyFieldConditions list = {{"U_Text", nqCondNotEqual, _variant_t("two")},
+                                  {"U_ID", nqCondLess, _variant_t(3)}};
+  const auto conditions = items.PCol().GetConditionsFromKeyFields(list);
+  ASSERT_EQ(conditions->GetCount(), 2);
+  EXPECT_EQ(conditions->Item(0).GetAlias(), "U_Text");
+  EXPECT_EQ(conditions->Item(0).GetOperation(), nqCondNotEqual);
+  EXPECT_EQ(conditions->Item(1).GetOperation(), nqCondLess);
+  EXPECT_EQ(items.PCol().RemoveRange(list), 1);
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID) FROM \"@TST_ITEM\""), "2,3");
+}
+
+// Codes come from a high-water mark kept in the database: the Code of a deleted row is never
+// handed out again, on this connection or another one.
+TEST_F(PersistenceTest, TheCodeOfADeletedRowIsNeverHandedOutAgain) {
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  CTstItems items(company_, 1);
+  ASSERT_EQ(items.Goto(2), S_OK);
+  ASSERT_EQ(items.Delete(), S_OK);
+  AddItem(1, 3, "three");
+  const ICompanyPtr other = QELtvbsCOM::ICompany::Open(path_, "manager");
+  ASSERT_EQ(items.Goto(3), S_OK);
+  ASSERT_EQ(items.Delete(), S_OK);
+  CTstItems elsewhere(other, 1);
+  elsewhere.Cntr().ID = 4;
+  ASSERT_EQ(elsewhere.Add(), S_OK);
+  EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_ID, ' ') FROM "
+                   "(SELECT * FROM \"@TST_ITEM\" ORDER BY Code)"),
+            "00000000:1 00000003:4");
+}
+
+// A browser whose rows cannot be read keeps the failure: the move returns its code and the
+// end test throws it, so the walk never ends as if the table were empty.
+TEST_F(PersistenceTest, ABrowserWhoseReadFailedReportsItInsteadOfEnding) {
+  AddItem(1, 1, "one");
+  CTstItems items(company_, 1);
+  company_->Execute("DROP TABLE \"@TST_ITEM\"");
+  CDBRecordCache::ClearAllCaches();
+  const HRESULT first = items.First();
+  EXPECT_TRUE(FAILED(first));
+  ASSERT_NE(items.GetReadFailure(), nullptr);
+  EXPECT_EQ(items.GetLastErrorNumber(), first);
+  EXPECT_THROW(items.EoF(), CNQPersistenceException);
+  EXPECT_THROW(items.BoF(), CNQPersistenceException);
 }
 
 // A field the table does not have is an error, never a text compared with the value (which
@@ -449,10 +532,11 @@ TEST_F(PersistenceTest, WritesNamingAFieldTheTableLacksFailAndChangeNothing) {
   AddItem(1, 1, "one");
   AddItem(1, 2, "two");
   CTstItems items(company_, 1);
-  const TyFieldValues typo = {{"U_Yaer", _variant_t(2020)}};
-  EXPECT_THROW(items.PCol().RemoveRange(typo, {nqCondGreater}), CNQPersistenceException);
-  EXPECT_THROW(items.PCol().RemoveRange({{"U_Yaer", _variant_t("")}}, {nqCondNotEqual}),
-               CNQPersistenceException);
+  const TyFieldConditions typo = {{"U_Yaer", nqCondGreater, _variant_t(2020)}};
+  EXPECT_THROW(items.PCol().RemoveRange(typo), CNQPersistenceException);
+  EXPECT_THROW(
+      items.PCol().RemoveRange(TyFieldConditions{{"U_Yaer", nqCondNotEqual, _variant_t("")}}),
+      CNQPersistenceException);
   EXPECT_THROW(items.PCol().Remove({{"U_Yaer", _variant_t("U_Yaer")}}), CNQPersistenceException);
   ASSERT_EQ(items.Goto(1), S_OK);
   EXPECT_THROW(items.PCol().Update({{"U_Yaer", _variant_t("U_Yaer")}}, items.Cntr()),

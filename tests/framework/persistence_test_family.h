@@ -108,7 +108,8 @@ class CTstItemPCol : public CNQPersistentCollection_CacheBased {
     SetCorrelationName("A");
     SetKeysOnly(false);
     GetLoadParameter().SetKeyFields({"U_Key", "U_ID"});
-    auto conditions = GetConditionsFromKeyFields({{"U_Key", _variant_t(key)}}, {nqCondEqual});
+    auto conditions =
+        GetConditionsFromKeyFields(TyFieldConditions{{"U_Key", nqCondEqual, _variant_t(key)}});
     GetLoadParameter().SetConditions(conditions.get());
     CConditions::Remove(conditions);
     GetLoadParameter().SetPrefetchKeys(2, nullptr, 100001);

@@ -154,6 +154,11 @@ TEST_F(HostObjects, ItemAddRefusesAndWritesNothing) {
          i.ItemCode = "Z-0002";
          i.SalesVatGroup = "XX";
        }},
+      {"name longer than its column",
+       [](IItems& i) {
+         i.ItemCode = "Z-0002";
+         i.ItemName = std::string(101, 'n');
+       }},
       {"date field with a text that is no date",
        [](IItems& i) {
          i.ItemCode = "Z-0002";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "common/child_processes.h"
 #include "hostcompany_fixture.h"
@@ -206,6 +207,14 @@ TEST_F(JournalEntries, RefusalsReturnNonzeroSetLastErrorAndWriteNothing) {
        jeErrAmount,
        {}},
       {"amount beyond any ledger", {{"4930", 1e300, 0}, {"1200", 0, 1e300}}, jeErrAmount, {}},
+      {"a memo longer than its column",
+       {{"4930", 10, 0}, {"1200", 0, 10}},
+       herrSqlFailed,
+       [](IJournalEntry& e) { e.Memo = std::string(1000, 'm'); }},
+      {"a line memo longer than its column",
+       {{"4930", 10, 0}, {"1200", 0, 10}},
+       herrSqlFailed,
+       [](IJournalEntry& e) { e.Lines().Current().LineMemo = std::string(255, 'm'); }},
       {"test switch",
        {{"4930", 10, 0}, {"1200", 0, 10}},
        jeErrInjected,
@@ -353,6 +362,33 @@ TEST_F(JournalEntries, UserFieldsAreStoredAndReadBack) {
   EXPECT_EQ(stored->UserFields().Item("U_KX_TCODE").Value().ToString(), "ACQU");
   EXPECT_EQ(stored->UserFields().Item("U_KX_REF").Value().ToString(), "1000017");
   EXPECT_FALSE(stored->GetByKey(2));
+}
+
+// The checks run under the write lock: a period another connection locks while the entry
+// waits for the lock is seen locked, and the entry is refused.
+TEST_F(JournalEntries, ChecksSeeWhatAnotherWriterCommittedBeforeTheLock) {
+  auto other = ICompany::Open(folder_.File(country_ + ".db"), "other");
+  other->StartTransaction();
+  other->Execute("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-05'");
+  std::thread committer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->EndTransaction(TransactionEnd::Commit);
+  });
+  auto entry = NewEntry("20240506", {{"4930", 10.0, 0}, {"1200", 0, 10.0}});
+  const int result = entry->Add();
+  committer.join();
+  EXPECT_EQ(result, jeErrPeriod) << company_->LastErrorText();
+  EXPECT_EQ(StoredRows(), 0);
+}
+
+// An entry whose lines are all zero is accepted as the host accepts it.
+TEST_F(JournalEntries, AnEntryOfZeroLinesIsAccepted) {
+  ASSERT_EQ(NewEntry("20240506", {{"4930", 0, 0}, {"1200", 0, 0}})->Add(), 0)
+      << company_->LastErrorText();
+  auto stored = Load(1);
+  ASSERT_EQ(stored->Lines().Count(), 2);
+  EXPECT_EQ(stored->Lines().At(0).Debit, 0.0);
+  EXPECT_EQ(stored->Lines().At(1).Credit, 0.0);
 }
 
 // Each child adds entries on its own connection and writes down the numbers it was given.

@@ -1,7 +1,10 @@
 // The company connection, the recordset's cursor and values, and the utility object.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "host/data/representation.h"
 #include "host/data/sql_quote.h"
@@ -92,6 +95,31 @@ TEST(Company, RefusesMissingFilesExistingFilesAndUnknownObjects) {
     plain->Execute("DROP TABLE OADM");
   }
   EXPECT_THROW(ICompany::Open(other.File("x.db"), "u"), _com_error);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file that is no company is refused before anything of it changes (no switch to WAL).
+TEST(Company, OpeningAFileThatIsNoCompanyLeavesItAsItWas) {
+  hostdata_test::TempFolder folder;
+  const std::string database = folder.File("other.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const std::string text = folder.File("notes.txt");
+  std::ofstream(text) << "not a database at all, but long enough to look at its header\n";
+  for (const std::string& path : {database, text}) {
+    const std::string before = FileBytes(path);
+    EXPECT_THROW(ICompany::Open(path, "u"), _com_error) << path;
+    EXPECT_EQ(FileBytes(path), before) << path;
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << path;
+  }
 }
 
 class RecordsetTest : public ::testing::Test {

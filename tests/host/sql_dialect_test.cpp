@@ -135,12 +135,29 @@ TEST(SqlDialectRewrite, RewritesEachConstruct) {
   }
 }
 
-TEST(SqlDialectRewrite, RowCountBatchLimitsItsSelects) {
-  const auto statements = RewriteSqlForSqlite(
-      "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ; SELECT 2", FakeContext());
-  ASSERT_EQ(statements.size(), 2u);
-  EXPECT_EQ(statements[0], "SELECT * FROM \"@KX_ODOC\" LIMIT 1");
-  EXPECT_EQ(statements[1], "SELECT 2");
+TEST(SqlDialectRewrite, RowCountBatchLimitsItsSelect) {
+  for (const char* text : {"SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ;",
+                           "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]"}) {
+    EXPECT_EQ(RewriteSqlForSqlite(text, FakeContext()),
+              std::vector<std::string>{"SELECT * FROM \"@KX_ODOC\" LIMIT 1"})
+        << text;
+  }
+}
+
+// Several statements run only as the row-count bracket around one SELECT.
+TEST(SqlDialectRewrite, RefusesSeveralStatementsInOneText) {
+  const char* cases[] = {
+      "SELECT PrjCode FROM OPRJ WHERE PrjCode = 5; DELETE FROM OPRJ",
+      "SELECT 1; SELECT 2",
+      "UPDATE t SET a = 1; UPDATE t SET b = 2",
+      "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ; SELECT 2",
+      "SET ROWCOUNT 1; SELECT 1; SET ROWCOUNT 5",
+      "SET ROWCOUNT 1; SELECT 1; SELECT 2; SET ROWCOUNT 0",
+      "SELECT 1; SET ROWCOUNT 0",
+  };
+  for (const char* text : cases) {
+    EXPECT_THROW(RewriteSqlForSqlite(text, FakeContext()), SqlRewriteError) << text;
+  }
 }
 
 TEST(SqlDialectRewrite, RefusesWhatItCannotPlace) {
@@ -722,6 +739,20 @@ TEST_F(PartStatements, FailuresQuoteTheStatementAndSetTheLastError) {
     }
     EXPECT_EQ(recordset->RecordCount(), 0);
   }
+}
+
+TEST_F(PartStatements, ASecondStatementIsRefusedWithTheTextQuotedAndNothingRuns) {
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  const std::string typed = "SELECT PrjCode FROM OPRJ WHERE PrjCode = 5; DELETE FROM OPRJ";
+  const Rows before = hostdata_test::Query(*company_, "SELECT COUNT(*) FROM OPRJ");
+  try {
+    recordset->DoQuery(typed);
+    ADD_FAILURE() << "no error";
+  } catch (const _com_error& error) {
+    EXPECT_NE(error.Description().find("\"" + typed + "\""), std::string::npos)
+        << error.Description();
+  }
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT COUNT(*) FROM OPRJ"), before);
 }
 
 TEST_F(PartStatements, TwoStatementsOfOneTextFailTogether) {

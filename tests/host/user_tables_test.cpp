@@ -177,10 +177,25 @@ TEST_F(UserTablesTest, ServerType2KeepsEightCharactersAndStatementsFindTheTable)
   EXPECT_EQ(table->TableName, "KX_CCLSD");
   hostdata_test::Query(*company_,
                        "INSERT INTO @KX_CCLSD (Code, Name, U_ItemCode) VALUES ('1','1','C1')");
-  company_->SetDbServerType(kDefaultServerType);
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_ItemCode FROM [@KX_CCLSDPA]"), Rows{{"C1"}});
+  company_->SetDbServerType(kDefaultServerType);
   EXPECT_EQ(table->Remove(), 0) << company_->LastErrorText();
   EXPECT_FALSE(table->GetByKey("KX_CCLSD"));
+}
+
+// Only server type 2 maps a name to a table of another length; elsewhere a misspelt name is
+// an unknown table, never one whose name it starts with.
+TEST_F(UserTablesTest, AMisspeltTableNameFailsAndChangesNothing) {
+  hostdata_test::AddUserTable(*company_, "KX_ODPVN");
+  hostdata_test::Query(*company_, "INSERT INTO [@KX_ODPVN] (Code, Name) VALUES ('1', '1')");
+  for (const int server_type : {kDefaultServerType, 3, 5}) {
+    company_->SetDbServerType(server_type);
+    for (const std::string sql : {"DELETE FROM [@KX_ODPVNX]", "DELETE FROM [@KX_ODPV]"}) {
+      EXPECT_THROW(hostdata_test::Query(*company_, sql), _com_error) << server_type << sql;
+    }
+  }
+  company_->SetDbServerType(kDefaultServerType);
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT Code FROM [@KX_ODPVN]"), Rows{{"1"}});
 }
 
 }  // namespace
