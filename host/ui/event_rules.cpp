@@ -267,20 +267,24 @@ bool EventRules::Click(IForm& form, const Place& place, int click_type) {
     if (!MoveFocus(form, place)) return false;
   if (click_type == ct_Double) return Pair(form, et_DOUBLE_CLICK, place, 0, false, nullptr);
   if (click_type == ct_Collapsed) return PressCollapse(form, place);
-  auto matrix = MatrixOf(place);
-  bool ok = Pair(form, et_CLICK, place, 0, false, [&] {
-    int mode = matrix ? matrix->SelectionMode() : ms_None;
-    if (cell && place.row > 0 && (mode == ms_Single || mode == ms_Auto))
-      matrix->SelectRow(place.row);
-    return true;
-  });
-  if (!ok) return false;
+  if (!ClickPair(form, place)) return false;
   if (cell) {
     auto column = ColumnOf(place);
     bool check = column->Type() == it_CHECK_BOX && column->Editable() && place.row > 0;
     return check ? PressItem(form, place) : true;
   }
   return place.item->IsPressable() ? PressItem(form, place) : true;
+}
+
+// The CLICK pair; the host's action selects the row of a clicked cell (selection modes 1, 2).
+bool EventRules::ClickPair(IForm& form, const Place& place) {
+  return Pair(form, et_CLICK, place, 0, false, [&] {
+    auto matrix = MatrixOf(place);
+    int mode = matrix ? matrix->SelectionMode() : ms_None;
+    if (IsCell(place) && place.row > 0 && (mode == ms_Single || mode == ms_Auto))
+      matrix->SelectRow(place.row);
+    return true;
+  });
 }
 
 bool EventRules::PressItem(IForm& form, const Place& place) {
@@ -433,7 +437,7 @@ bool EventRules::SelectCombo(IForm& form, const Place& place, const std::string&
   });
   if (!selected || !form.IsOpen()) return false;
   // The selection is also a click on the combo: its after-event sees the new value.
-  Pair(form, et_CLICK, at, 0, false, nullptr);
+  ClickPair(form, at);
   return true;
 }
 

@@ -72,6 +72,7 @@ class EventRules {
   // Before event, host action, after event. The action returns its success.
   bool Pair(IForm& form, BoEventTypes type, const Place& place, int character, bool inner,
             const std::function<bool()>& action);
+  bool ClickPair(IForm& form, const Place& place);
   bool PressItem(IForm& form, const Place& place);
   bool HostPressAction(IForm& form, const Place& place, int mode_before);
   void AfterPress(IForm& form, const Place& place, int mode_before);
