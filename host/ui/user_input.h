@@ -27,8 +27,9 @@
 //                    1282 add set the active form's mode; the others reach the listener only.
 // Close form       : FORM_CLOSE pair, then FORM_UNLOAD (after) and the next form activates.
 //                    FORM_CLOSE comes in both phases; a form that hands a key back to the
-//                    form that opened it (a choose list) does so once, in the after event
-//                    (the before event may still be refused). The host's main menu (169)
+//                    form that opened it (a choose list) does so once, when the close can
+//                    no longer be refused (the after FORM_CLOSE or FORM_UNLOAD), never in
+//                    the before event nor in both phases. The host's main menu (169)
 //                    cannot be closed; only the client's shutdown closes it.
 // Activate form    : FORM_DEACTIVATE (after) on the old, FORM_ACTIVATE (after) on the new.
 // Resize form      : FORM_RESIZE (after). Form key: FORM_KEY_DOWN pair.
