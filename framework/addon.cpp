@@ -131,6 +131,7 @@ HRESULT CNQAddOn::StartHostClient() {
   ui_company.CountryCode = company_->Country();
   ui_company.UserName = settings_.user;
   ui_company.DatabaseName = company_->Path();
+  ui_company.Formats = company_->GetDisplayFormats();
   application_->SetCompany(ui_company, false);
 
   console_ = std::make_unique<host::console::Console>(*application_, *input, source, std::cout,

@@ -5,7 +5,8 @@
 //   host-console [<script.txt>]
 //
 // Exit code: 0 when the script passed (or failed as its `must-fail` line said), 1 when it
-// failed, 2 when the script cannot be read.
+// failed, 2 when the script cannot be read. With NQ_UPDATE_GOLDEN=1 in the environment,
+// `expect-show` writes its golden files instead of comparing (see host/console/README.md).
 #include <unistd.h>
 
 #include <fstream>
@@ -31,7 +32,9 @@ int RunMessageLoop() {
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
-    std::cerr << "usage: host-console [<script.txt>]\n";
+    std::cerr << "usage: host-console [<script.txt>]\n"
+                 "  NQ_UPDATE_GOLDEN=1 host-console <script.txt> rewrites the script's "
+                 "expect-show golden files\n";
     return 2;
   }
   std::ifstream script;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "host/console/console.h"
 #include "host/console/form_renderer.h"
@@ -41,6 +42,13 @@ constexpr ReactionSpec kReactions[] = {
     {"log", 1, 1, "log <text>"},
     {"progress-job", 2, 2, "progress-job <progress form.xml> <steps>"},
     {"status-progress", 1, 1, "status-progress <maximum>"},
+    {"log-value", 1, 1, "log-value <item> (logs \"<item> = <value>\")"},
+    {"focus", 1, 1, "focus <item> (puts the cursor there)"},
+    {"focus-cell", 3, 3, "focus-cell <matrix> <row> <column>"},
+    {"delete-row", 2, 2, "delete-row <matrix> <row>"},
+    {"clear-matrix", 1, 1, "clear-matrix <matrix>"},
+    {"remove-column", 2, 2, "remove-column <matrix> <column>"},
+    {"throw", 1, 1, "throw <text> (an exception the host gets)"},
 };
 
 const ReactionSpec* FindReaction(const std::string& name) {
@@ -67,14 +75,6 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : " | ") + line;
   return text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw CommandError("cannot read \"" + path + "\"");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 std::string Arg(const std::vector<std::string>& args, std::size_t index) {
@@ -219,6 +219,7 @@ std::shared_ptr<ui::IForm> TestListener::Form(const std::string& form_uid) const
 }
 
 void TestListener::React(const Rule& rule, const std::string& form_uid, bool& bubble_event) {
+  if (rule.reaction == "throw") throw std::runtime_error(rule.args[0]);
   try {
     const auto& a = rule.args;
     const std::string& r = rule.reaction;
@@ -254,6 +255,8 @@ void TestListener::React(const Rule& rule, const std::string& form_uid, bool& bu
       RunProgressJob(a[0], host::console::Console::ParseNumber(a[1], 1, "steps"));
     } else if (r == "status-progress") {
       RunStatusProgress(host::console::Console::ParseNumber(a[0], 1, "the maximum"));
+    } else {
+      ReactOnItems(rule, form_uid);
     }
   } catch (const std::exception& e) {
     // The host swallows a listener's exceptions; the script must not.
@@ -261,11 +264,35 @@ void TestListener::React(const Rule& rule, const std::string& form_uid, bool& bu
   }
 }
 
+// The reactions that work on the items of the form.
+void TestListener::ReactOnItems(const Rule& rule, const std::string& form_uid) {
+  const auto& a = rule.args;
+  const std::string& r = rule.reaction;
+  const ui::IFormPtr form = Form(form_uid);
+  const ui::IItemPtr item = form->Items().Item(a[0]);
+  const ui::IMatrixPtr matrix = item->AsMatrix();
+  if (r == "log-value") {
+    Log(a[0] + " = " + item->DisplayValue());
+  } else if (r == "focus") {
+    form->SetActiveItem(a[0]);
+  } else if (!matrix) {
+    throw CommandError("item \"" + a[0] + "\" is not a matrix");
+  } else if (r == "focus-cell") {
+    matrix->SetCellFocus(host::console::Console::ParseRow(a[1]), a[2]);
+  } else if (r == "delete-row") {
+    matrix->DeleteRow(host::console::Console::ParseRow(a[1]));
+  } else if (r == "clear-matrix") {
+    matrix->Clear();
+  } else if (r == "remove-column") {
+    matrix->RemoveColumn(a[1]);
+  }
+}
+
 // A long job as the add-on runs one: a progress form with a message and a row of cells that
 // fill up step by step, closed at the end.
 void TestListener::RunProgressJob(const std::string& xml_path, int steps) {
   const std::string path = console_ ? console_->ResolvePath(xml_path) : xml_path;
-  const ui::IFormPtr form = app_.Forms().AddFromXml(ReadFile(path));
+  const ui::IFormPtr form = app_.Forms().AddFromXml(host::console::Console::ReadFile(path));
   std::shared_ptr<ui::IStaticText> message;
   std::vector<ui::IItemPtr> cells;
   for (const auto& item : form->Items().All()) {

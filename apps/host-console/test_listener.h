@@ -52,6 +52,7 @@ class TestListener : public QELtvuiCOM::IEventListener {
   void Handle(const std::string& name, bool before, const std::string& target,
               const std::string& detail, const std::string& form_uid, bool& bubble_event);
   void React(const Rule& rule, const std::string& form_uid, bool& bubble_event);
+  void ReactOnItems(const Rule& rule, const std::string& form_uid);
   void AddRule(const host::console::Command& command);
   void Log(const std::string& line);
   std::shared_ptr<QELtvuiCOM::IForm> Form(const std::string& form_uid) const;

@@ -151,6 +151,16 @@ void CommandShell::CheckArgCount(const CommandSpec& spec, const Command& command
 }
 
 void CommandShell::CheckAnswersUsed() {
+  const std::string message = TakeUnusedAnswers();
+  if (message.empty()) return;
+  if (interactive()) {
+    err_ << message << "\n";
+  } else {
+    Fail(current_->Where(), message);
+  }
+}
+
+std::string CommandShell::TakeUnusedAnswers() {
   const std::vector<PreAnswer> unused = answers_.TakeUnused();
   std::string message;
   if (!unused.empty()) {
@@ -161,12 +171,7 @@ void CommandShell::CheckAnswersUsed() {
     message = "no folder browser came for the answer given at " + browse_answers_.front().where;
   }
   browse_answers_.clear();
-  if (message.empty()) return;
-  if (interactive()) {
-    err_ << message << "\n";
-  } else {
-    Fail(current_->Where(), message);
-  }
+  return message;
 }
 
 void CommandShell::Fail(const std::string& where, const std::string& message) {
@@ -186,12 +191,16 @@ void CommandShell::ReportFailure(std::string message) {
 void CommandShell::EndInput() {
   if (ended_) return;
   ended_ = true;
-  if (!end_hook_) return;
-  try {
-    end_hook_();
-  } catch (const std::exception& e) {
-    Fail(reader_.source(), std::string("closing the host client: ") + e.what());
+  if (end_hook_) {
+    try {
+      end_hook_();
+    } catch (const std::exception& e) {
+      Fail(reader_.source(), std::string("closing the host client: ") + e.what());
+    }
   }
+  // Answers given after the last action (and not used by the closing) were never used.
+  const std::string unused = TakeUnusedAnswers();
+  if (!unused.empty() && !interactive() && !failed()) Fail(reader_.source(), unused);
 }
 
 int CommandShell::AnswerBox(const BoxRequest& box) {
@@ -317,6 +326,7 @@ void CommandShell::AddBuiltins() {
        "failure)",
        1, 1, false, [this](const Command& c) {
          if (interactive()) throw CommandError("must-fail is for scripts");
+         if (c.args[0].empty()) throw CommandError("must-fail needs the text of the failure");
          must_fail_ = c.args[0];
        }});
 }

@@ -94,6 +94,8 @@ class CommandShell {
   void Execute(const Command& command);
   void CheckArgCount(const CommandSpec& spec, const Command& command) const;
   void CheckAnswersUsed();
+  // Removes the answers given in advance; what was left unused ("" when nothing).
+  std::string TakeUnusedAnswers();
   void Fail(const std::string& where, const std::string& message);
   void EndInput();
   int AskPerson(const BoxRequest& box);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "host/console/form_renderer.h"
 #include "host/console/form_snapshot.h"
@@ -105,6 +106,14 @@ bool Console::ParseOnOff(const std::string& text) {
   throw CommandError("expected on or off: " + Quoted(text));
 }
 
+std::string Console::ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw CommandError("cannot read " + Quoted(path));
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 std::vector<std::string> Console::RenderedForm(const std::string& form_uid, bool all_items) const {
   const ui::IFormPtr active = app_.ActiveFormOrNull();
   ui::IFormPtr form = form_uid.empty() ? ActiveForm() : app_.Forms().Find(form_uid);
@@ -183,6 +192,11 @@ void Console::OnChange(const ui::UiChange& change) {
       break;
     case ui::UiChangeKind::ProgressBar:
       ShowProgressBar();
+      break;
+    case ui::UiChangeKind::ListenerError:
+      // The host goes on; a script must not.
+      out() << "listener exception: " << change.text << "\n";
+      shell_.ReportFailure("listener exception: " + change.text);
       break;
     default:
       break;

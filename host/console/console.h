@@ -35,6 +35,9 @@ class UserInput;
 
 namespace host::console {
 
+// Set (to anything but 0), `expect-show` writes its golden files instead of comparing.
+inline constexpr const char* kRewriteGoldenVariable = "NQ_UPDATE_GOLDEN";
+
 class Console {
  public:
   // Installs itself as the application's message-box handler and change observer, and as the
@@ -66,6 +69,8 @@ class Console {
   // A decimal number of at least `minimum`; throws CommandError naming `what`.
   static int ParseNumber(const std::string& text, int minimum, const std::string& what);
   static bool ParseOnOff(const std::string& text);
+  // A file's whole text; throws CommandError when it cannot be read.
+  static std::string ReadFile(const std::string& path);
 
   // The form as `show` prints it.
   std::vector<std::string> RenderedForm(const std::string& form_uid, bool all_items) const;

@@ -38,14 +38,6 @@ std::string EntryValue(const ui::IValidValues& values, const std::string& text) 
   return text;  // the host refuses it with its own message
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw CommandError("cannot read " + Quoted(path));
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 void Console::AddViewCommands() {
@@ -116,7 +108,10 @@ void Console::AddActionCommands() {
              "opens the forms of a form XML file, or runs its menu actions (a path relative to "
              "the script is looked up beside it first)",
              1, 1, true, [this](const Command& c) {
-               if (!input_->OpenXml(ReadFile(ResolvePath(c.args[0])))) out() << "menus updated\n";
+               const std::string path = ResolvePath(c.args[0]);
+               const ui::XmlOpenResult result = input_->OpenXmlDocument(ReadFile(path), c.args[0]);
+               if (result.menus_changed) out() << "menus updated\n";
+               if (result.refused_loads > 0) out() << "(stopped: the form's load was refused)\n";
              }});
   shell_.Add({"browse", "[<path>]",
               "answers the next folder browser with a file or folder (a path relative to the "

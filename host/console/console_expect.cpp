@@ -1,13 +1,19 @@
 // The `expect` command: compares what the host shows with an expected text.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "host/console/console.h"
 #include "host/console/form_renderer.h"
+#include "host/console/form_snapshot.h"
 #include "host/console/text_layout.h"
 #include "host/ui/application.h"
+#include "host/ui/combo_box.h"
 #include "host/ui/form.h"
+#include "host/ui/item_kinds.h"
 #include "host/ui/matrix.h"
 #include "host/ui/menus.h"
 #include "platform/shell.h"
@@ -27,6 +33,8 @@ struct Probe {
   std::function<std::string(Console&, const Args&)> actual;
   // Puts the expected text in the form `actual` gives (e.g. mode numbers as names).
   std::function<std::string(const std::string&)> normalize;
+  // Another text that passes (a combo's shown half without the other one in brackets).
+  std::function<std::string(Console&, const Args&)> also = nullptr;
 };
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
@@ -49,6 +57,12 @@ std::string LastOpenedFile() {
                             : std::filesystem::path(executions.back().file).filename().string();
 }
 
+// Where the cursor is: "<item>", for a cell "<matrix> <row> <column>"; "" when nowhere.
+std::string CursorText(const ui::IForm& form) {
+  if (form.FocusedColumn().empty() || form.FocusedRow() < 0) return form.FocusedItem();
+  return form.FocusedItem() + " " + std::to_string(form.FocusedRow()) + " " + form.FocusedColumn();
+}
+
 std::string ActiveUid(Console& console) {
   const ui::IFormPtr form = console.app().ActiveFormOrNull();
   return form ? form->UniqueID() : std::string();
@@ -56,7 +70,21 @@ std::string ActiveUid(Console& console) {
 
 const std::vector<Probe>& Probes() {
   static const std::vector<Probe> probes{
-      {"value", "<item>", 1, [](Console& c, const Args& a) { return c.Item(a[0])->DisplayValue(); },
+      {"value", "<item>", 1,
+       [](Console& c, const Args& a) {
+         const ui::IItemPtr item = c.Item(a[0]);
+         return item->AsComboBox() ? ShownValue(*item) : item->DisplayValue();
+       },
+       nullptr, [](Console& c, const Args& a) { return c.Item(a[0])->DisplayValue(); }},
+      {"code", "<item>", 1,
+       [](Console& c, const Args& a) {
+         const ui::IItemPtr item = c.Item(a[0]);
+         if (auto combo = item->AsComboBox()) return combo->Value();
+         if (auto edit = item->AsEditText()) return edit->Value();
+         return item->DisplayValue();
+       },
+       nullptr},
+      {"cursor", "", 0, [](Console& c, const Args&) { return CursorText(*c.ActiveForm()); },
        nullptr},
       {"caption", "<item>", 1, [](Console& c, const Args& a) { return c.Item(a[0])->Caption(); },
        nullptr},
@@ -143,6 +171,59 @@ void ExpectShowWidth(Console& console, const std::string& expected) {
   }
 }
 
+// The golden file of `expect-show`: beside the script.
+std::string GoldenPath(Console& console, const std::string& file) {
+  const std::string folder = console.shell().ScriptFolder();
+  if (file.empty() || file.front() == '/' || folder.empty()) return file;
+  return folder + "/" + file;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool RewriteGolden() {
+  const char* value = std::getenv(kRewriteGoldenVariable);
+  return value && *value && std::string(value) != "0";
+}
+
+// `expect-show <file> [<form>] [all]`: what `show` prints equals the golden file.
+void ExpectShow(Console& console, const Args& args) {
+  std::string form;
+  bool all = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "all")
+      all = true;
+    else
+      form = args[i];
+  }
+  const std::vector<std::string> shown = console.RenderedForm(form, all);
+  const std::string path = GoldenPath(console, args[0]);
+  if (RewriteGolden()) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& line : shown) out << line << "\n";
+    if (!out) throw CommandError("expect-show: cannot write " + path);
+    console.out() << "wrote " << path << "\n";
+    return;
+  }
+  if (!std::filesystem::exists(path))
+    throw CommandError("expect-show: no golden file " + path + " (write it with " +
+                       kRewriteGoldenVariable + "=1)");
+  const std::vector<std::string> golden = SplitLines(Console::ReadFile(path));
+  for (std::size_t i = 0; i < std::max(golden.size(), shown.size()); ++i) {
+    const std::string want = i < golden.size() ? golden[i] : "(no line)";
+    const std::string got = i < shown.size() ? shown[i] : "(no line)";
+    if (want == got) continue;
+    console.Print(shown);
+    throw CommandError("expect-show " + args[0] + ": line " + std::to_string(i + 1) +
+                       ": expected \"" + want + "\", got \"" + got + "\" (the screen is above; " +
+                       kRewriteGoldenVariable + "=1 rewrites the file)");
+  }
+}
+
 std::string ExpectUsage() {
   std::string usage = "<what> [<arguments>] <expected>";
   return usage;
@@ -155,6 +236,8 @@ std::string ExpectSummary() {
   }
   summary +=
       " show-width (the widest line of `show all` in columns, at most expected). "
+      "value is what `show` prints (a combo's shown half alone passes too), code a combo's "
+      "value whatever it shows, cursor \"<item>\" or \"<matrix> <row> <column>\". "
       "Yes/no for visible, enabled, shown, menu (exists); menu-text is a menu's caption, parent "
       "its father; rows as \"1 3\" for selected; "
       "link is \"<object type> <key>\" of the last link the host followed; opened the name of "
@@ -165,6 +248,11 @@ std::string ExpectSummary() {
 }  // namespace
 
 void Console::AddExpectCommand() {
+  shell_.Add({"expect-show", "<file> [<form>] [all]",
+              std::string("fails unless what `show` prints equals the golden file (beside the "
+                          "script); with ") +
+                  kRewriteGoldenVariable + "=1 in the environment it writes the file instead",
+              1, 3, false, [this](const Command& c) { ExpectShow(*this, c.args); }});
   shell_.Add({"expect", ExpectUsage(), ExpectSummary(), 2, -1, false, [this](const Command& c) {
                 const std::string& what = c.args[0];
                 const std::string& expected = c.args.back();
@@ -186,6 +274,7 @@ void Console::AddExpectCommand() {
                 std::string label = "expect " + what;
                 for (const auto& arg : args) label += " " + arg;
                 const std::string wanted = probe->normalize ? probe->normalize(expected) : expected;
+                if (probe->also && wanted == probe->also(*this, args)) return;
                 CommandShell::Expect(label, wanted, probe->actual(*this, args));
               }});
 }

@@ -66,15 +66,20 @@ ItemView SnapshotItem(ui::IItem& item, bool with_rows) {
   view.link_to = item.LinkTo();
   view.right_just = item.RightJustified();
   view.checked = CheckedState(item);
-  if (auto combo = item.AsComboBox()) {
-    view.value = ComboText(*combo);
-  } else if (auto matrix = item.AsMatrix()) {
-    view.matrix = SnapshotMatrix(*matrix, with_rows);
-  } else if (!item.AsCheckBox() && !item.AsOptionButton() && !item.AsFolder()) {
-    view.value = item.DisplayValue();
-  }
+  if (auto matrix = item.AsMatrix()) view.matrix = SnapshotMatrix(*matrix, with_rows);
+  view.value = ShownValue(item);
   return view;
 }
+
+}  // namespace
+
+std::string ShownValue(ui::IItem& item) {
+  if (auto combo = item.AsComboBox()) return ComboText(*combo);
+  if (item.AsMatrix() || item.AsCheckBox() || item.AsOptionButton() || item.AsFolder()) return {};
+  return item.DisplayValue();
+}
+
+namespace {
 
 MenuView SnapshotMenu(const ui::IMenuItem& menu) {
   MenuView view{menu.UID(), menu.String(), menu.Type(), menu.Enabled(), {}};

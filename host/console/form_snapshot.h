@@ -10,6 +10,7 @@
 namespace QELtvuiCOM {
 class IApplication;
 class IForm;
+class IItem;
 class IMenus;
 }  // namespace QELtvuiCOM
 
@@ -21,6 +22,8 @@ FormView SnapshotForm(QELtvuiCOM::IForm& form, bool active, bool with_rows = tru
 std::vector<FormView> SnapshotForms(QELtvuiCOM::IApplication& app);
 // The menu tree, or the subtree of one menu. Throws when the menu does not exist.
 std::vector<MenuView> SnapshotMenus(const QELtvuiCOM::IMenus& menus, const std::string& uid = {});
+// An item's value as `show` prints it ("" for check boxes, options, folders and matrices).
+std::string ShownValue(QELtvuiCOM::IItem& item);
 StatusView SnapshotStatus(const QELtvuiCOM::IApplication& app);
 std::optional<ProgressView> SnapshotProgress(const QELtvuiCOM::IApplication& app);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/data/company.h"
 #include "host/ui/events.h"
 #include "host/ui/front_end.h"
 #include "host/ui/status_bar.h"
@@ -31,6 +32,8 @@ class IUICompany {
   // Server date "YYYYMMDD" and time "HHMM"; empty means the local clock.
   std::string ServerDate;
   std::string ServerTime;
+  // How the company shows dates and numbers (values typed by the user are checked with it).
+  QELtvbsCOM::DisplayFormats Formats;
 
   // The text of the UI company: its country code.
   const std::string& Text() const { return CountryCode; }

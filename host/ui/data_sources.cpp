@@ -1,18 +1,135 @@
 #include "host/ui/data_sources.h"
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include "host/ui/application.h"
 #include "platform/com_error.h"
 #include "platform/ole_date.h"
 
 namespace QELtvuiCOM {
 
-IUserDataSource::IUserDataSource(std::string uid, BoDataType type, int length)
-    : uid_(std::move(uid)), type_(type), length_(length) {}
+namespace {
+
+using Formats = QELtvbsCOM::DisplayFormats;
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+// An optional sign, digits and (unless whole) one decimal mark with digits after it.
+bool IsNumber(const std::string& text, bool whole, char decimal_separator) {
+  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  std::size_t mark = text.find_first_of(std::string(".") + decimal_separator, at);
+  if (mark == std::string::npos) return AllDigits(text.substr(at));
+  return !whole && AllDigits(text.substr(at, mark - at)) && AllDigits(text.substr(mark + 1));
+}
+
+bool IsDay(int year, int month, int day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= platform::DaysInMonth(year, month);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == separator)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+// "yyyymmdd", or day, month and year in the company's order and separator.
+bool IsDate(const std::string& text, const Formats& formats) {
+  if (text.size() == 8 && AllDigits(text))
+    return IsDay(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)),
+                 std::stoi(text.substr(6, 2)));
+  std::vector<std::string> parts = Split(text, formats.date_separator);
+  if (parts.size() != 3) return false;
+  for (const auto& part : parts)
+    if (!AllDigits(part) || part.size() > 4) return false;
+  std::size_t year_at = formats.date_order == Formats::DateOrder::YearMonthDay ? 0 : 2;
+  std::size_t month_at = formats.date_order == Formats::DateOrder::MonthDayYear ? 0 : 1;
+  std::size_t day_at = 3 - year_at - month_at;
+  const std::string& year = parts[year_at];
+  if ((year.size() != 2 && year.size() != 4) || parts[month_at].size() > 2 ||
+      parts[day_at].size() > 2)
+    return false;
+  int full_year = std::stoi(year) + (year.size() == 2 ? 2000 : 0);
+  return IsDay(full_year, std::stoi(parts[month_at]), std::stoi(parts[day_at]));
+}
+
+std::string DateExample(const Formats& formats) {
+  const char separator = formats.date_separator;
+  switch (formats.date_order) {
+    case Formats::DateOrder::MonthDayYear:
+      return std::string("12") + separator + "31" + separator + "2024";
+    case Formats::DateOrder::YearMonthDay:
+      return std::string("2024") + separator + "12" + separator + "31";
+    default:
+      return std::string("31") + separator + "12" + separator + "2024";
+  }
+}
+
+std::size_t CharCount(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+// What the value lacks for the type; nothing when it fits.
+std::optional<std::string> Misfit(const std::string& value, BoDataType type, int length,
+                                  const Formats& formats) {
+  if (value.empty()) return std::nullopt;
+  switch (type) {
+    case dt_LONG_NUMBER:
+    case dt_SHORT_NUMBER:
+      if (IsNumber(value, true, formats.decimal_separator)) return std::nullopt;
+      return std::string("a whole number");
+    case dt_DATE:
+      if (IsDate(value, formats)) return std::nullopt;
+      return "a date as " + DateExample(formats) + " or 20241231";
+    case dt_LONG_TEXT:
+    case dt_SHORT_TEXT:
+      if (length <= 0 || CharCount(value) <= static_cast<std::size_t>(length)) return std::nullopt;
+      return "at most " + std::to_string(length) + " characters";
+    default:
+      if (IsNumber(value, false, formats.decimal_separator)) return std::nullopt;
+      return std::string("a number");
+  }
+}
+
+}  // namespace
+
+IUserDataSource::IUserDataSource(std::string uid, BoDataType type, int length,
+                                 std::weak_ptr<IApplication> app)
+    : uid_(std::move(uid)), type_(type), length_(length), app_(std::move(app)) {}
+
+void IUserDataSource::CheckValue(const std::string& value) const {
+  auto app = app_.lock();
+  const Formats formats = app ? app->Company().Formats : Formats{};
+  if (auto wanted = Misfit(value, type_, length_, formats))
+    throw _com_error(E_INVALIDARG,
+                     "Invalid value '" + value + "' for " + uid_ + ": expected " + *wanted);
+}
+
+void IUserDataSource::SetValue(const std::string& value) {
+  CheckValue(value);
+  value_ = value;
+}
 
 void IUserDataSource::SetTypedValue(const _variant_t& value) {
   if (value.vt() != VT_DATE) {
-    value_ = value.ToString();
+    SetValue(value.ToString());
     return;
   }
   platform::DateParts parts;
@@ -49,7 +166,7 @@ IUserDataSourcePtr IUserDataSources::Add(const std::string& uid, BoDataType type
   if (type < dt_LONG_NUMBER || type > dt_DATE)
     throw _com_error(E_INVALIDARG, "Invalid data source type " + std::to_string(type) + ": " + uid);
   if (Find(uid)) throw _com_error(E_INVALIDARG, "Data source already exists: " + uid);
-  auto source = std::make_shared<IUserDataSource>(uid, type, length);
+  auto source = std::make_shared<IUserDataSource>(uid, type, length, app_);
   sources_.push_back(source);
   return source;
 }

@@ -2,6 +2,11 @@
 // matrix columns) and database data sources (a host table, declared only).
 //
 // Values are texts whatever the type: amounts and dates are stored as written ("20991231").
+// A value must fit the source's type: whole numbers (types 0, 1) an optional sign and digits;
+// the other numbers (2-7) also one decimal mark ("." or the company's); dates (10) a valid day
+// as "yyyymmdd" or in the company's display form ("31.12.2024"; day and month may have one
+// digit, the year two); texts (8, 9) at most their size in characters (size 0: no limit).
+// The empty value fits every type. Anything else throws _com_error and changes nothing.
 #pragma once
 
 #include <memory>
@@ -13,19 +18,25 @@
 
 namespace QELtvuiCOM {
 
+class IApplication;
+
 class IUserDataSource {
  public:
-  IUserDataSource(std::string uid, BoDataType type, int length);
+  // The application gives the company's display formats (the defaults without one).
+  IUserDataSource(std::string uid, BoDataType type, int length,
+                  std::weak_ptr<IApplication> app = {});
 
   const std::string& UID() const { return uid_; }
   BoDataType DataType() const { return type_; }
   int Length() const { return length_; }
 
   const std::string& Value() const { return value_; }
-  void SetValue(const std::string& value) { value_ = value; }
+  void SetValue(const std::string& value);
   // The second value property: the same value (check boxes write "Y" / "N" here).
   const std::string& ValueEx() const { return value_; }
-  void SetValueEx(const std::string& value) { value_ = value; }
+  void SetValueEx(const std::string& value) { SetValue(value); }
+  // Throws _com_error when the value does not fit the source's type (see above).
+  void CheckValue(const std::string& value) const;
   // Typed put: numbers in their shortest form, dates as "YYYYMMDD", null and empty as "".
   void SetTypedValue(const _variant_t& value);
 
@@ -34,12 +45,15 @@ class IUserDataSource {
   BoDataType type_;
   int length_;
   std::string value_;
+  std::weak_ptr<IApplication> app_;
 };
 
 using IUserDataSourcePtr = std::shared_ptr<IUserDataSource>;
 
 class IUserDataSources {
  public:
+  explicit IUserDataSources(std::weak_ptr<IApplication> app = {}) : app_(std::move(app)) {}
+
   int Count() const { return static_cast<int>(sources_.size()); }
   // By uid; throws when absent.
   IUserDataSourcePtr Item(const std::string& uid) const;
@@ -51,6 +65,7 @@ class IUserDataSources {
   IUserDataSourcePtr Add(const std::string& uid, BoDataType type, int length = 0);
 
  private:
+  std::weak_ptr<IApplication> app_;
   std::vector<IUserDataSourcePtr> sources_;
 };
 
@@ -81,6 +96,8 @@ class IDBDataSources {
 
 class IDataSources {
  public:
+  explicit IDataSources(std::weak_ptr<IApplication> app = {}) : user_(std::move(app)) {}
+
   IUserDataSources& UserDataSources() { return user_; }
   const IUserDataSources& UserDataSources() const { return user_; }
   IDBDataSources& DBDataSources() { return db_; }

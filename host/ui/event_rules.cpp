@@ -47,11 +47,6 @@ void CheckUsable(const Place& place) {
     Refuse("Row " + std::to_string(place.row) + " out of range in matrix " + uid);
 }
 
-void CheckCellEditable(const Place& place) {
-  if (place.row < 1) Refuse("Row " + std::to_string(place.row) + " cannot be edited");
-  if (!ColumnOf(place)->Editable()) Refuse("Column is not editable: " + place.col);
-}
-
 bool ChangedAt(const Place& place) {
   if (!place.item) return false;
   if (auto matrix = MatrixOf(place))
@@ -112,13 +107,23 @@ bool SamePlace(const Place& a, const Place& b) {
 // --- delivery ----------------------------------------------------------------------------
 
 void EventRules::Guard(const std::function<void()>& call) {
+  if (depth_ >= kMaxEventDepth)
+    Refuse("Events nested deeper than " + std::to_string(kMaxEventDepth) +
+           " levels: a listener's action raises its own events again");
+  std::string error;
+  ++depth_;
   try {
     call();
-  } catch (const std::exception& error) {
-    last_listener_error_ = error.what();
+  } catch (const std::exception& e) {
+    error = e.what();
   } catch (...) {
-    last_listener_error_ = "unknown exception";
+    error = "unknown exception";
   }
+  --depth_;
+  if (error.empty()) return;
+  last_listener_error_ = error;
+  auto active = app_.ActiveFormOrNull();
+  app_.Notify({UiChangeKind::ListenerError, active ? active->UniqueID() : "", "", error});
 }
 
 bool EventRules::SendItemEvent(IForm& form, BoEventTypes type, bool before, const Place& place,
@@ -183,10 +188,10 @@ bool EventRules::Pair(IForm& form, BoEventTypes type, const Place& place, int ch
 
 // --- focus and validation ----------------------------------------------------------------
 
-bool EventRules::ValidateIfChanged(IForm& form, const Place& place) {
+bool EventRules::ValidateIfChanged(IForm& form, const Place& place, bool inner) {
   if (!ChangedAt(place)) return true;
-  if (!SendItemEvent(form, et_VALIDATE, true, place, 0, true)) return false;
-  SendItemEvent(form, et_VALIDATE, false, place, 0, true);
+  if (!SendItemEvent(form, et_VALIDATE, true, place, 0, inner)) return false;
+  SendItemEvent(form, et_VALIDATE, false, place, 0, inner);
   ClearChanged(place);
   return true;
 }
@@ -213,6 +218,19 @@ void EventRules::MarkChanged(IForm& form, const Place& place) {
   else if (place.item->HoldsValue())
     place.item->SetChangedSinceFocus(true);
   if (form.Mode() == fm_OK_MODE && IsBound(place)) form.SetMode(fm_UPDATE_MODE);
+}
+
+bool EventRules::WriteChecked(const Place& place, const std::string& value) {
+  try {
+    if (IsCell(place)) {
+      if (auto source = ColumnOf(place)->BoundSource()) source->CheckValue(value);
+    }
+    WriteAt(place, value);
+  } catch (const _com_error& error) {
+    app_.SetStatusBarText(error.Description(), smt_Error);
+    return false;
+  }
+  return true;
 }
 
 void EventRules::TabToNext(IForm& form, const Place& place) {
@@ -249,20 +267,24 @@ bool EventRules::Click(IForm& form, const Place& place, int click_type) {
     if (!MoveFocus(form, place)) return false;
   if (click_type == ct_Double) return Pair(form, et_DOUBLE_CLICK, place, 0, false, nullptr);
   if (click_type == ct_Collapsed) return PressCollapse(form, place);
-  auto matrix = MatrixOf(place);
-  bool ok = Pair(form, et_CLICK, place, 0, false, [&] {
-    int mode = matrix ? matrix->SelectionMode() : ms_None;
-    if (cell && place.row > 0 && (mode == ms_Single || mode == ms_Auto))
-      matrix->SelectRow(place.row);
-    return true;
-  });
-  if (!ok) return false;
+  if (!ClickPair(form, place)) return false;
   if (cell) {
     auto column = ColumnOf(place);
     bool check = column->Type() == it_CHECK_BOX && column->Editable() && place.row > 0;
     return check ? PressItem(form, place) : true;
   }
   return place.item->IsPressable() ? PressItem(form, place) : true;
+}
+
+// The CLICK pair; the host's action selects the row of a clicked cell (selection modes 1, 2).
+bool EventRules::ClickPair(IForm& form, const Place& place) {
+  return Pair(form, et_CLICK, place, 0, false, [&] {
+    auto matrix = MatrixOf(place);
+    int mode = matrix ? matrix->SelectionMode() : ms_None;
+    if (IsCell(place) && place.row > 0 && (mode == ms_Single || mode == ms_Auto))
+      matrix->SelectRow(place.row);
+    return true;
+  });
 }
 
 bool EventRules::PressItem(IForm& form, const Place& place) {
@@ -322,24 +344,57 @@ void EventRules::AfterPress(IForm& form, const Place& place, int mode_before) {
   if (uid == "2" || (uid == "1" && mode_before == fm_OK_MODE)) CloseForm(form, true);
 }
 
+// Why text cannot be typed at a place; "" when it can.
+std::string EventRules::TypeRefusal(const Place& place) {
+  if (IsCell(place)) {
+    if (place.row < 1) return "Row " + std::to_string(place.row) + " cannot be edited";
+    auto column = ColumnOf(place);
+    if (!column->Editable()) return "Column is not editable: " + place.col;
+    auto type = column->Type();
+    if (type != it_EDIT && type != it_EXTEDIT && type != it_LINKED_BUTTON)
+      return "Cannot type into column " + place.col;
+    return {};
+  }
+  if (!place.item->AsEditText()) return "Cannot type into item " + place.item->UniqueID();
+  return {};
+}
+
+// The entries of the combo at a place; null when it is no combo (`why` says what it is).
+const IValidValues* EventRules::ComboValues(const Place& place, std::string& why) {
+  if (IsCell(place)) {
+    auto column = ColumnOf(place);
+    if (place.row < 1)
+      why = "Row " + std::to_string(place.row) + " cannot be edited";
+    else if (!column->Editable())
+      why = "Column is not editable: " + place.col;
+    else if (column->Type() != it_COMBO_BOX)
+      why = "Column is no combo box: " + place.col;
+    else
+      return &column->ValidValues();
+    return nullptr;
+  }
+  if (auto combo = place.item->AsComboBox()) return &combo->ValidValues();
+  why = "Item is no combo box: " + place.item->UniqueID();
+  return nullptr;
+}
+
+Place EventRules::ActionPlace(IForm& form, const Place& place) const {
+  Place now = FocusedPlace(form);
+  return now.item ? now : place;
+}
+
 bool EventRules::TypeText(IForm& form, const Place& place, const std::string& text) {
   auto keep = form.shared_from_this();
   CheckUsable(place);
-  if (IsCell(place)) {
-    CheckCellEditable(place);
-    auto type = ColumnOf(place)->Type();
-    if (type != it_EDIT && type != it_EXTEDIT && type != it_LINKED_BUTTON)
-      Refuse("Cannot type into column " + place.col);
-  } else if (!place.item->AsEditText()) {
-    Refuse("Cannot type into item " + place.item->UniqueID());
-  }
+  if (std::string why = TypeRefusal(place); !why.empty()) Refuse(why);
   if (!MoveFocus(form, place)) return false;
+  const Place at = ActionPlace(form, place);
+  if (!SamePlace(at, place) && !TypeRefusal(at).empty()) return false;
   int character = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
-  return Pair(form, et_KEY_DOWN, place, character, false, [&] {
-    if (ReadAt(place) != text) {
-      WriteAt(place, text);
-      MarkChanged(form, place);
-    }
+  return Pair(form, et_KEY_DOWN, at, character, false, [&] {
+    if (ReadAt(at) == text) return true;
+    if (!WriteChecked(at, text)) return false;
+    MarkChanged(form, at);
     return true;
   });
 }
@@ -349,39 +404,41 @@ bool EventRules::PressKey(IForm& form, const Place& place, int character) {
   CheckUsable(place);
   if (IsCell(place) && place.row < 1) Refuse("No cell in row " + std::to_string(place.row));
   if (!MoveFocus(form, place)) return false;
-  if (!SendItemEvent(form, et_KEY_DOWN, true, place, character)) return false;
-  if ((character == kTab || character == kEnter) && !ValidateIfChanged(form, place)) return false;
-  SendItemEvent(form, et_KEY_DOWN, false, place, character);
-  if (character == kTab && form.IsOpen()) TabToNext(form, place);
+  const Place at = ActionPlace(form, place);
+  if (!SendItemEvent(form, et_KEY_DOWN, true, at, character)) return false;
+  if ((character == kTab || character == kEnter) && !ValidateIfChanged(form, at, false))
+    return false;
+  SendItemEvent(form, et_KEY_DOWN, false, at, character);
+  if (character == kTab && form.IsOpen()) TabToNext(form, at);
   return true;
 }
 
 bool EventRules::SelectCombo(IForm& form, const Place& place, const std::string& value) {
   auto keep = form.shared_from_this();
   CheckUsable(place);
-  const IValidValues* values = nullptr;
-  if (IsCell(place)) {
-    CheckCellEditable(place);
-    auto column = ColumnOf(place);
-    if (column->Type() != it_COMBO_BOX) Refuse("Column is no combo box: " + place.col);
-    values = &column->ValidValues();
-  } else if (auto combo = place.item->AsComboBox()) {
-    values = &combo->ValidValues();
-  } else {
-    Refuse("Item is no combo box: " + place.item->UniqueID());
-  }
+  std::string why;
+  const IValidValues* values = ComboValues(place, why);
+  if (!values) Refuse(why);
   if (!values->Find(value)) Refuse("No entry '" + value + "' in " + place.item->UniqueID());
   if (!MoveFocus(form, place)) return false;
-  return Pair(form, et_COMBO_SELECT, place, 0, false, [&] {
-    if (ReadAt(place) != value) {
-      WriteAt(place, value);
-      MarkChanged(form, place);
+  const Place at = ActionPlace(form, place);
+  if (!SamePlace(at, place)) {
+    values = ComboValues(at, why);
+    if (!values || !values->Find(value)) return false;
+  }
+  bool selected = Pair(form, et_COMBO_SELECT, at, 0, false, [&] {
+    if (ReadAt(at) != value) {
+      if (!WriteChecked(at, value)) return false;
+      MarkChanged(form, at);
     }
     int pane = TextToLong(value);
-    if (!IsCell(place) && place.item->Type() == it_PANE_COMBO_BOX && pane > 0)
-      form.SetPaneLevel(pane);
+    if (!IsCell(at) && at.item->Type() == it_PANE_COMBO_BOX && pane > 0) form.SetPaneLevel(pane);
     return true;
   });
+  if (!selected || !form.IsOpen()) return false;
+  // The selection is also a click on the combo: its after-event sees the new value.
+  ClickPair(form, at);
+  return true;
 }
 
 bool EventRules::PressLink(IForm& form, const Place& place) {
@@ -481,6 +538,9 @@ bool EventRules::CloseForm(IForm& form, bool cancellable) {
   auto keep = form.shared_from_this();
   if (!form.IsOpen()) return false;
   if (form.IsClosing()) return true;  // closed again from its close events: once is enough
+  // The main menu stays for the client's whole life; only the shutdown closes it.
+  if (form.TypeEx() == kMainMenuFormType && !app_.IsShutDown())
+    Refuse("The main menu cannot be closed");
   std::vector<std::shared_ptr<IForm>> children;
   for (const auto& other : app_.Forms().All())
     if (other->ModalOwner() == form.UniqueID()) children.push_back(other);

@@ -15,6 +15,7 @@ class IApplication;
 class IForm;
 class IItem;
 class IMatrix;
+class IValidValues;
 
 // A place on a form: an item, and for a matrix a column and a row (row -1 = no cell).
 struct Place {
@@ -59,18 +60,33 @@ class EventRules {
   bool SendFormDataEvent(IForm& form, BoEventTypes type, bool before, bool success = true);
   void SendAppEvent(BoAppEventTypes type);
 
-  // The text of the last exception a listener threw (the host treats it as "go on").
+  // The text of the last exception a listener threw (the host treats it as "go on"; front
+  // ends hear of each as a ListenerError change).
   const std::string& LastListenerError() const { return last_listener_error_; }
+
+  // How deep listener calls may nest (a handler's action raising events whose handlers act
+  // again); beyond it the action that would go deeper throws _com_error.
+  static constexpr int kMaxEventDepth = 64;
 
  private:
   // Before event, host action, after event. The action returns its success.
   bool Pair(IForm& form, BoEventTypes type, const Place& place, int character, bool inner,
             const std::function<bool()>& action);
+  bool ClickPair(IForm& form, const Place& place);
   bool PressItem(IForm& form, const Place& place);
   bool HostPressAction(IForm& form, const Place& place, int mode_before);
   void AfterPress(IForm& form, const Place& place, int mode_before);
-  bool ValidateIfChanged(IForm& form, const Place& place);
+  // Inner for a focus move; a Tab or Enter of the item itself is no inner validation.
+  bool ValidateIfChanged(IForm& form, const Place& place, bool inner = true);
+  // Where the user's action goes on after the focus moved to `place`: a GOT_FOCUS handler may
+  // have put the cursor elsewhere.
+  Place ActionPlace(IForm& form, const Place& place) const;
   void MarkChanged(IForm& form, const Place& place);
+  // Writes a user's value; a value its data source's type refuses shows the host's error on
+  // the status bar and writes nothing (false).
+  bool WriteChecked(const Place& place, const std::string& value);
+  static std::string TypeRefusal(const Place& place);
+  static const IValidValues* ComboValues(const Place& place, std::string& why);
   void TabToNext(IForm& form, const Place& place);
   bool HostMenuAction(const std::string& menu_uid);
   // Runs a listener call; an exception counts as "go on" and is remembered.
@@ -78,6 +94,7 @@ class EventRules {
 
   IApplication& app_;
   std::string last_listener_error_;
+  int depth_ = 0;
 };
 
 }  // namespace QELtvuiCOM

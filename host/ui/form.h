@@ -126,7 +126,7 @@ class IForm : public std::enable_shared_from_this<IForm> {
   bool closing_ = false;
   std::map<std::string, bool> menu_states_;
   IItems items_{std::weak_ptr<IForm>()};
-  IDataSources data_sources_;
+  IDataSources data_sources_{app_};
   std::string focus_item_;
   std::string focus_col_;
   int focus_row_ = 0;

@@ -22,8 +22,85 @@ namespace {
 
 using Node = pugi::xml_node;
 
-[[noreturn]] void Fault(const std::string& what) {
-  throw _com_error(E_INVALIDARG, "Form XML: " + what);
+// A fault found at a place of the document; RunXmlActions adds the source and line.
+struct XmlFault {
+  std::ptrdiff_t offset;  // -1: no place
+  std::string what;
+};
+
+[[noreturn]] void Fault(const std::string& what) { throw XmlFault{-1, what}; }
+[[noreturn]] void Fault(const pugi::xml_node& node, const std::string& what) {
+  throw XmlFault{node.offset_debug(), what};
+}
+
+// The attributes each element may have (names without regard to case).
+using Names = std::initializer_list<const char*>;
+constexpr Names kFormAttributes = {
+    "FormType",       "type", "uid",     "title",         "left",  "top",  "width",      "height",
+    "default_button", "pane", "visible", "appformnumber", "color", "mode", "modal_owner"};
+constexpr Names kItemAttributes = {"uid",        "type",       "left",         "top",
+                                   "width",      "height",     "visible",      "enabled",
+                                   "from_pane",  "to_pane",    "description",  "linkto",
+                                   "right_just", "disp_desc",  "tab_order",    "AffectsFormMode",
+                                   "caption",    "forecolor",  "backcolor",    "text_style",
+                                   "font_size",  "supp_zeros", "linkedobject", "SelectionMode",
+                                   "layout",     "val_on",     "val_off",      "pane",
+                                   "picture"};
+constexpr Names kColumnAttributes = {
+    "uid",      "type",    "title",          "description", "width",
+    "editable", "visible", "right_just",     "disp_desc",   "linkedobject",
+    "val_on",   "val_off", "AffectsFormMode"};
+constexpr Names kUserSourceAttributes = {"uid", "type", "size"};
+constexpr Names kDbSourceAttributes = {"tablename"};
+constexpr Names kBindAttributes = {"databound", "table", "alias"};
+constexpr Names kValidValueAttributes = {"value", "description"};
+constexpr Names kMenuAttributes = {"Type",    "UniqueID",  "String", "Checked",
+                                   "Enabled", "FatherUID", "Image",  "Position"};
+constexpr Names kFormMenuAttributes = {"uid", "UniqueID"};
+constexpr Names kActionAttributes = {"type"};
+constexpr Names kUidOnly = {"uid"};
+
+void CheckAttributes(const pugi::xml_node& node, Names known) {
+  for (pugi::xml_attribute attribute : node.attributes()) {
+    bool found = false;
+    for (const char* name : known) found = found || strcasecmp(attribute.name(), name) == 0;
+    if (!found)
+      Fault(node, std::string("unknown attribute ") + attribute.name() + " of " + node.name());
+  }
+}
+
+bool IsItemType(int type) {
+  for (int known :
+       {it_BUTTON, it_STATIC, it_EDIT, it_FOLDER, it_RECTANGLE, it_PANE_COMBO_BOX, it_COMBO_BOX,
+        it_LINKED_BUTTON, it_PICTURE, it_EXTEDIT, it_CHECK_BOX, it_OPTION_BUTTON, it_MATRIX})
+    if (type == known) return true;
+  return false;
+}
+
+bool IsColumnType(int type) {
+  return type == it_EDIT || type == it_COMBO_BOX || type == it_LINKED_BUTTON ||
+         type == it_EXTEDIT || type == it_CHECK_BOX;
+}
+
+// Runs a step of reading an element; a fault without a place (a bad number, a host refusal)
+// is placed at the element.
+void AtNode(const pugi::xml_node& node, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (XmlFault& fault) {
+    if (fault.offset < 0) fault.offset = node.offset_debug();
+    throw;
+  } catch (const _com_error& error) {
+    Fault(node, error.Description());
+  }
+}
+
+// The 1-based line of a place in the text.
+int LineAt(const std::string& text, std::ptrdiff_t offset) {
+  int line = 1;
+  for (std::ptrdiff_t i = 0; i < offset && i < static_cast<std::ptrdiff_t>(text.size()); ++i)
+    if (text[static_cast<std::size_t>(i)] == '\n') ++line;
+  return line;
 }
 
 bool NameIs(const Node& node, const char* name) { return strcasecmp(node.name(), name) == 0; }
@@ -44,8 +121,10 @@ std::vector<Node> Children(const Node& node, const char* name) {
 // The `action` elements of a section with their type.
 std::vector<Node> Actions(const Node& section, const char* type) {
   std::vector<Node> found;
-  for (Node action : Children(section, "action"))
+  for (Node action : Children(section, "action")) {
+    CheckAttributes(action, kActionAttributes);
     if (strcasecmp(action.attribute("type").value(), type) == 0) found.push_back(action);
+  }
   return found;
 }
 
@@ -93,6 +172,7 @@ bool Bool(const char* value, bool fallback, const char* name) {
 // --- forms -------------------------------------------------------------------------------
 
 FormCreationParams ReadFormParams(const Node& form) {
+  CheckAttributes(form, kFormAttributes);
   FormCreationParams p;
   p.uid = Text(Attr(form, "uid"));
   p.form_type = Text(Attr(form, "FormType"), p.uid);
@@ -113,13 +193,16 @@ FormCreationParams ReadFormParams(const Node& form) {
   return p;
 }
 
-void ApplyDataSources(IForm& form, const Node& form_node) {
+void ApplyDataSourcesAt(IForm& form, const Node& form_node) {
   Node sources = Child(form_node, "datasources");
   for (Node action : Actions(Child(sources, "dbdatasources"), "add"))
-    for (Node source : Children(action, "datasource"))
+    for (Node source : Children(action, "datasource")) {
+      CheckAttributes(source, kDbSourceAttributes);
       form.DataSources().DBDataSources().Add(Text(Attr(source, "tablename")));
+    }
   for (Node action : Actions(Child(sources, "userdatasources"), "add")) {
     for (Node source : Children(action, "datasource")) {
+      CheckAttributes(source, kUserSourceAttributes);
       int type = Int(Attr(source, "type"), dt_SHORT_TEXT, "type");
       form.DataSources().UserDataSources().Add(Text(Attr(source, "uid")),
                                                static_cast<BoDataType>(type),
@@ -128,33 +211,45 @@ void ApplyDataSources(IForm& form, const Node& form_node) {
   }
 }
 
+void ApplyDataSources(IForm& form, const Node& form_node) {
+  AtNode(Child(form_node, "datasources"), [&] { ApplyDataSourcesAt(form, form_node); });
+}
+
 void ApplyFormMenus(IForm& form, const Node& form_node) {
   Node menus = Child(form_node, "Menus");
   for (bool enable : {true, false})
     for (Node action : Actions(menus, enable ? "enable" : "disable"))
       for (Node menu : Children(action, "Menu")) {
+        CheckAttributes(menu, kFormMenuAttributes);
         std::string uid = Text(Attr(menu, "uid"), Text(Attr(menu, "UniqueID")));
-        if (uid.empty()) Fault("menu without uid");
+        if (uid.empty()) Fault(menu, "menu without uid");
         form.EnableMenu(uid, enable);
       }
 }
 
 void ApplyBinding(IDataBind& bind, const Node& bind_node) {
   if (!bind_node) return;
+  CheckAttributes(bind_node, kBindAttributes);
   bool bound = Bool(Attr(bind_node, "databound"), false, "databound");
   if (bound) bind.SetBound(true, Text(Attr(bind_node, "table")), Text(Attr(bind_node, "alias")));
 }
 
 void ApplyValidValues(IValidValues& values, const Node& owner) {
   for (Node action : Actions(Child(owner, "ValidValues"), "add"))
-    for (Node value : Children(action, "ValidValue"))
+    for (Node value : Children(action, "ValidValue")) {
+      CheckAttributes(value, kValidValueAttributes);
       values.Add(Text(Attr(value, "value")), Text(Attr(value, "description")));
+    }
 }
 
 void ApplyColumns(IMatrix& matrix, const Node& specific) {
   for (Node action : Actions(Child(specific, "columns"), "add")) {
     for (Node node : Children(action, "column")) {
-      auto type = static_cast<BoFormItemTypes>(Int(Attr(node, "type"), it_EDIT, "type"));
+      CheckAttributes(node, kColumnAttributes);
+      int type_number = Int(Attr(node, "type"), it_EDIT, "type");
+      if (!IsColumnType(type_number))
+        Fault(node, "unknown column type " + std::to_string(type_number));
+      auto type = static_cast<BoFormItemTypes>(type_number);
       auto column = matrix.AddColumn(Text(Attr(node, "uid")), type, Text(Attr(node, "title")),
                                      Int(Attr(node, "width"), 100, "width"));
       column->SetDescription(Text(Attr(node, "description")));
@@ -224,13 +319,18 @@ void ApplySpecificAttributes(IItem& item, const ItemNodes& n) {
   }
 }
 
-void BuildItem(IForm& form, const Node& item_node) {
+void BuildItemAt(IForm& form, const Node& item_node) {
   ItemNodes n{item_node, Child(item_node, "specific")};
+  CheckAttributes(item_node, kItemAttributes);
+  if (n.specific) CheckAttributes(n.specific, kItemAttributes);
   std::string uid = Text(Attr(item_node, "uid"));
-  if (uid.empty()) Fault("item without uid");
+  if (uid.empty()) Fault(item_node, "item without uid");
   const char* type_text = Attr(item_node, "type");
-  if (!type_text) Fault("item " + uid + " without type");
-  auto type = static_cast<BoFormItemTypes>(Int(type_text, 0, "type"));
+  if (!type_text) Fault(item_node, "item " + uid + " without type");
+  int type_number = Int(type_text, 0, "type");
+  if (!IsItemType(type_number))
+    Fault(item_node, "item " + uid + " has an unknown type " + std::to_string(type_number));
+  auto type = static_cast<BoFormItemTypes>(type_number);
   auto item = form.Items().AddFromXml(uid, type);
   ApplyCommonAttributes(*item, n);
   ApplySpecificAttributes(*item, n);
@@ -243,9 +343,22 @@ void BuildItem(IForm& form, const Node& item_node) {
   if (auto matrix = item->AsMatrix()) ApplyColumns(*matrix, n.specific ? n.specific : item_node);
 }
 
+void BuildItem(IForm& form, const Node& item_node) {
+  AtNode(item_node, [&] { BuildItemAt(form, item_node); });
+}
+
+// Every label's or link's `linkto` names an item of the form.
+void CheckLinks(const IForm& form, const Node& item_node) {
+  ItemNodes n{item_node, Child(item_node, "specific")};
+  std::string link = Text(n.Get("linkto"));
+  if (!link.empty() && !form.Items().Find(link))
+    Fault(item_node, "item " + Text(Attr(item_node, "uid")) + " links to no item: " + link);
+}
+
 void ApplyGroups(IForm& form, const Node& items) {
   for (Node action : Actions(items, "group")) {
     std::vector<Node> members = Children(action, "item");
+    for (const Node& member : members) CheckAttributes(member, kUidOnly);
     for (std::size_t i = 1; i < members.size(); ++i) {
       std::string leader = Text(Attr(members[0], "uid"));
       auto item = form.Items().Item(Text(Attr(members[i], "uid")));
@@ -259,6 +372,7 @@ void ApplyGroups(IForm& form, const Node& items) {
   }
   for (Node action : Actions(items, "select"))
     for (Node member : Children(action, "item")) {
+      CheckAttributes(member, kUidOnly);
       auto item = form.Items().Item(Text(Attr(member, "uid")));
       if (auto folder = item->AsFolder())
         folder->SelectInGroup();
@@ -276,7 +390,9 @@ void ApplyFormContent(IForm& form, const Node& form_node) {
   Node items = Child(form_node, "items");
   for (Node action : Actions(items, "add"))
     for (Node item : Children(action, "item")) BuildItem(form, item);
-  ApplyGroups(form, items);
+  for (Node action : Actions(items, "add"))
+    for (Node item : Children(action, "item")) CheckLinks(form, item);
+  AtNode(items, [&] { ApplyGroups(form, items); });
 }
 
 // A scratch copy of an open form's sources and items, to try an update on.
@@ -310,12 +426,13 @@ void ReadMenuActions(const Node& menus, const std::string& father, std::vector<M
     std::string type = Text(Attr(action, "type"));
     bool add = strcasecmp(type.c_str(), "add") == 0;
     if (!add && strcasecmp(type.c_str(), "remove") != 0)
-      Fault("unknown menu action '" + type + "'");
+      Fault(action, "unknown menu action '" + type + "'");
     for (Node menu : Children(action, "Menu")) {
+      CheckAttributes(menu, kMenuAttributes);
       MenuStep step;
       step.add = add;
       step.params.uid = Text(Attr(menu, "UniqueID"));
-      if (step.params.uid.empty()) Fault("menu without UniqueID");
+      if (step.params.uid.empty()) Fault(menu, "menu without UniqueID");
       if (add) {
         step.father = Text(Attr(menu, "FatherUID"), father);
         step.params.type = static_cast<BoMenuType>(Int(Attr(menu, "Type"), mt_STRING, "Type"));
@@ -376,7 +493,7 @@ std::vector<FormStep> ReadFormSteps(const Node& root) {
     std::string type = Text(Attr(action, "type"));
     bool add = strcasecmp(type.c_str(), "add") == 0;
     if (!add && strcasecmp(type.c_str(), "update") != 0)
-      Fault("unknown forms action '" + type + "'");
+      Fault(action, "unknown forms action '" + type + "'");
     for (Node form : Children(action, "form")) steps.push_back({add, form, nullptr});
   }
   return steps;
@@ -386,12 +503,13 @@ void PrepareFormSteps(IApplication& app, std::vector<FormStep>& steps) {
   std::set<std::string> new_uids;
   for (FormStep& step : steps) {
     if (step.add) {
-      step.built = app.Forms().Create(ReadFormParams(step.node));
+      AtNode(step.node, [&] { step.built = app.Forms().Create(ReadFormParams(step.node)); });
       if (!new_uids.insert(step.built->UniqueID()).second)
-        Fault("form uid twice in the batch: " + step.built->UniqueID());
+        Fault(step.node, "form uid twice in the batch: " + step.built->UniqueID());
       ApplyFormContent(*step.built, step.node);
     } else {
-      auto form = app.Forms().Item(Text(Attr(step.node, "uid")));
+      std::shared_ptr<IForm> form;
+      AtNode(step.node, [&] { form = app.Forms().Item(Text(Attr(step.node, "uid"))); });
       ApplyFormContent(*ScratchCopy(app, *form), step.node);
     }
   }
@@ -399,11 +517,13 @@ void PrepareFormSteps(IApplication& app, std::vector<FormStep>& steps) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::string& xml) {
+namespace {
+
+std::vector<std::shared_ptr<IForm>> RunDocument(IApplication& app, const std::string& xml,
+                                                XmlOpenResult& result) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-  if (!parsed)
-    Fault(std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset));
+  if (!parsed) throw XmlFault{parsed.offset, parsed.description()};
   Node root = RootOf(doc);
 
   std::vector<FormStep> form_steps = ReadFormSteps(root);
@@ -415,25 +535,50 @@ std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::
   PrepareFormSteps(app, form_steps);
 
   ApplyMenuSteps(app.Menus(), menu_steps);
-  if (!menu_steps.empty()) app.Notify({UiChangeKind::MenusChanged, "", ""});
+  result.menus_changed = !menu_steps.empty();
+  if (result.menus_changed) app.Notify({UiChangeKind::MenusChanged, "", ""});
 
-  std::vector<std::shared_ptr<IForm>> result;
+  std::vector<std::shared_ptr<IForm>> forms;
   for (FormStep& step : form_steps) {
     if (step.add) {
       try {
         app.Forms().Open(step.built);
-        result.push_back(step.built);
+        forms.push_back(step.built);
       } catch (const _com_error& error) {
         if (error.Error() != E_ABORT) throw;  // a listener refused the load
+        ++result.refused_loads;
       }
     } else {
       auto form = app.Forms().Item(Text(Attr(step.node, "uid")));
       ApplyFormContent(*form, step.node);
       form->NotifyChanged();
-      result.push_back(form);
+      forms.push_back(form);
     }
   }
+  return forms;
+}
+
+}  // namespace
+
+XmlOpenResult OpenXmlDocument(IApplication& app, const std::string& xml,
+                              const std::string& source) {
+  XmlOpenResult result;
+  try {
+    result.forms = RunDocument(app, xml, result);
+  } catch (const XmlFault& fault) {
+    std::string where = source;
+    if (fault.offset >= 0)
+      where += (where.empty() ? "line " : ":") + std::to_string(LineAt(xml, fault.offset));
+    throw _com_error(
+        E_INVALIDARG,
+        "Form XML" + (where.empty() ? std::string(":") : " " + where + ":") + " " + fault.what);
+  }
   return result;
+}
+
+std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::string& xml,
+                                                  const std::string& source) {
+  return OpenXmlDocument(app, xml, source).forms;
 }
 
 }  // namespace QELtvuiCOM

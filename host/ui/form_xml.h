@@ -82,9 +82,21 @@ namespace QELtvuiCOM {
 class IApplication;
 class IForm;
 
+struct XmlOpenResult {
+  std::vector<std::shared_ptr<IForm>> forms;  // opened or updated, in document order
+  int refused_loads = 0;                      // forms whose load a listener refused
+  bool menus_changed = false;
+};
+
 // Runs a batch of XML actions (forms and menus). Everything is read and checked first; a
-// fault throws _com_error (E_INVALIDARG with the reason) before anything changes. Returns the
-// forms opened or updated, in document order.
-std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::string& xml);
+// fault throws _com_error (E_INVALIDARG) before anything changes, naming the source (a file
+// name; may be empty) and line: "Form XML forms.xml:12: unknown attribute titel of form".
+// An item type or column type the host does not know, an attribute an element does not
+// have and a `linkto` that names no item of the form are faults.
+XmlOpenResult OpenXmlDocument(IApplication& app, const std::string& xml,
+                              const std::string& source = "");
+// The forms opened or updated, in document order.
+std::vector<std::shared_ptr<IForm>> RunXmlActions(IApplication& app, const std::string& xml,
+                                                  const std::string& source = "");
 
 }  // namespace QELtvuiCOM

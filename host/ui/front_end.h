@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QELtvuiCOM {
@@ -31,14 +32,23 @@ enum class UiChangeKind {
   FormChanged,  // mode, title, pane level, geometry, freeze
   ItemChanged,  // visibility, caption, value, enabled (item uid given)
   MenusChanged,
-  ProgressBar,  // created, value / text changed or stopped
-  MessageBox,   // a message box was answered
+  ProgressBar,    // created, value / text changed or stopped
+  MessageBox,     // a message box was answered
+  ListenerError,  // the listener threw; the host went on (text: the exception's text)
 };
 
 struct UiChange {
+  UiChange(UiChangeKind kind, std::string form_uid = {}, std::string item_uid = {},
+           std::string text = {})
+      : kind(kind),
+        form_uid(std::move(form_uid)),
+        item_uid(std::move(item_uid)),
+        text(std::move(text)) {}
+
   UiChangeKind kind;
   std::string form_uid;
   std::string item_uid;
+  std::string text;
 };
 
 using UiObserver = std::function<void(const UiChange&)>;

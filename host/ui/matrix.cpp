@@ -143,6 +143,7 @@ void IMatrix::RemoveColumn(const std::string& uid) {
   if (index < 0) throw _com_error(E_INVALIDARG, "Column not found: " + uid);
   columns_.columns_.erase(columns_.columns_.begin() + index);
   if (changed_col_ == uid) SetChangedCell(0, "");
+  DropCursor([&](const IForm& form) { return form.FocusedColumn() == uid; });
   NotifyChanged();
 }
 
@@ -181,8 +182,14 @@ void IMatrix::DeleteRow(int row) {
     SetChangedCell(0, "");
   else if (changed_row_ > row)
     --changed_row_;
+  DropCursor([&](const IForm& form) { return form.FocusedRow() == row; });
   MoveCursorWithRows(row + 1, -1);
   NotifyChanged();
+}
+
+void IMatrix::DropCursor(const std::function<bool(const IForm&)>& on_gone) {
+  auto form = FormWeak().lock();
+  if (form && form->FocusedItem() == UniqueID() && on_gone(*form)) form->SetFocusState("", "", 0);
 }
 
 void IMatrix::MoveCursorWithRows(int first_moved, int delta) {
@@ -196,6 +203,7 @@ void IMatrix::Clear() {
   selected_.clear();
   row_count_ = 0;
   SetChangedCell(0, "");
+  DropCursor([](const IForm& form) { return form.FocusedRow() > 0; });
   NotifyChanged();
 }
 

@@ -3,6 +3,7 @@
 // a row with the user data sources its columns are bound to.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,8 @@ class IMatrix : public IItem {
   void CheckRow(int row) const;
   // Keeps the form's cursor on its cell when rows from `first_moved` on move by `delta`.
   void MoveCursorWithRows(int first_moved, int delta);
+  // A cursor on a cell that is gone leaves the matrix (no events: there is nothing to leave).
+  void DropCursor(const std::function<bool(const IForm&)>& on_gone);
 
   IColumns columns_;
   int row_count_ = 0;

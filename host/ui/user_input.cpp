@@ -12,8 +12,12 @@ namespace QELtvuiCOM {
 
 namespace {
 
+// The form a user acts on; one with an open modal child (a choose list) takes no input.
 std::shared_ptr<IForm> FormOf(IApplication& app, const std::string& form_uid) {
-  return form_uid.empty() ? app.ActiveForm() : app.Forms().Item(form_uid);
+  auto form = form_uid.empty() ? app.ActiveForm() : app.Forms().Item(form_uid);
+  if (form->HasModalChild())
+    throw _com_error(E_FAIL, "Form " + form->UniqueID() + " waits for its modal child form");
+  return form;
 }
 
 Place ItemPlace(const IForm& form, const std::string& item_uid) {
@@ -161,9 +165,13 @@ bool UserInput::SelectRow(const std::string& form_uid, const std::string& matrix
   return app_.Rules().SelectRow(*form, CellPlace(*form, matrix_uid, "", row));
 }
 
-std::shared_ptr<IForm> UserInput::OpenXml(const std::string& xml) {
-  auto forms = RunXmlActions(app_, xml);
+std::shared_ptr<IForm> UserInput::OpenXml(const std::string& xml, const std::string& source) {
+  auto forms = RunXmlActions(app_, xml, source);
   return forms.empty() ? nullptr : forms.back();
+}
+
+XmlOpenResult UserInput::OpenXmlDocument(const std::string& xml, const std::string& source) {
+  return QELtvuiCOM::OpenXmlDocument(app_, xml, source);
 }
 
 }  // namespace QELtvuiCOM

@@ -13,16 +13,24 @@
 //                    the host's action: the text replaces the value, the item is "changed"
 //                    and a bound item of a form in OK mode puts the form in update mode.
 // Press key        : focus move; KEY_DOWN pair with the character. Tab and Enter validate a
-//                    changed item inside the pair (refusal ends it); Tab then moves the cursor
-//                    to the next item in tab order (or the next editable cell of the row).
+//                    changed item inside the pair (refusal ends it); that VALIDATE pair is
+//                    the item's own, not inner. Tab then moves the cursor to the next item in
+//                    tab order (or the next editable cell of the row).
 // Select combo     : focus move; COMBO_SELECT pair around the selection (changed; OK mode
-//                    of a bound combo -> update; a pane combo sets the pane level).
+//                    of a bound combo -> update; a pane combo sets the pane level); then a
+//                    CLICK pair on the combo, whose after event sees the new value. A stopped
+//                    COMBO_SELECT ends the action without the CLICK pair.
 // Matrix cell      : the same with column uid and row (row 0 is the title row); a click on a
 //                    row of a matrix with selection mode 1 or 2 selects that row.
 // Link of a cell   : MATRIX_LINK_PRESSED pair (host follows linked objects 1, 2, 4, 30).
 // Menu             : MENU_CLICK pair (IMenuEvent) around the host's action: 1281 find and
 //                    1282 add set the active form's mode; the others reach the listener only.
 // Close form       : FORM_CLOSE pair, then FORM_UNLOAD (after) and the next form activates.
+//                    FORM_CLOSE comes in both phases; a form that hands a key back to the
+//                    form that opened it (a choose list) does so once, when the close can
+//                    no longer be refused (the after FORM_CLOSE or FORM_UNLOAD), never in
+//                    the before event nor in both phases. The host's main menu (169)
+//                    cannot be closed; only the client's shutdown closes it.
 // Activate form    : FORM_DEACTIVATE (after) on the old, FORM_ACTIVATE (after) on the new.
 // Resize form      : FORM_RESIZE (after). Form key: FORM_KEY_DOWN pair.
 // Right click      : right-click pair (IContextMenuInfo).
@@ -32,13 +40,31 @@
 // form's after handler does the finding and adding). A disabled menu, invisible or disabled
 // item, non-editable cell or an unknown target throws _com_error.
 //
-// Events on a form that has an open modal child carry ModalChildOpen() true.
+// Where the action goes on: the focus move raises GOT_FOCUS; when its handler puts the cursor
+// elsewhere (rows kept read-only that way), typing, keys and combo selections go on at the
+// new place (its events name it, its value changes, it is validated when the cursor leaves
+// it). A place that cannot take the action ends it (false).
+//
+// Values typed or chosen must fit the type of the data source behind them (data_sources.h);
+// a misfit shows the host's error on the status bar, changes nothing and ends the action
+// with the after event's ActionSuccess false.
+//
+// Deleting the focused row, clearing the matrix or removing the focused column takes the
+// cursor off the matrix (no events); a deleted row above moves the cursor with its cell.
+//
+// Events on a form that has an open modal child carry ModalChildOpen() true. The user can
+// neither activate such a form nor act on it until the child closes (_com_error).
+// A listener's exception does not stop the host; front ends hear of it (ListenerError).
+// Listener calls nest at most EventRules::kMaxEventDepth deep (a handler that clicks its
+// own item); the action that would go deeper throws _com_error.
 // Every action returns true when the host's action took place, false when it was stopped.
 // A form uid "" means the active form.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "host/ui/form_xml.h"
 
 namespace QELtvuiCOM {
 
@@ -86,9 +112,12 @@ class UserInput {
   // in every selection mode except 0 (none).
   bool SelectRow(const std::string& form_uid, const std::string& matrix_uid, int row);
 
-  // Opens forms or runs menu actions from an XML text (a form, or an Application batch).
-  // Returns the form opened last, or null when the text held only menu actions.
-  std::shared_ptr<IForm> OpenXml(const std::string& xml);
+  // Opens forms or runs menu actions from an XML text (a form, or an Application batch);
+  // `source` names it in faults (a file name). Returns the form opened last, or null when
+  // the text held only menu actions or a listener refused the load.
+  std::shared_ptr<IForm> OpenXml(const std::string& xml, const std::string& source = "");
+  // The same with all it did: forms opened, loads refused, menus changed.
+  XmlOpenResult OpenXmlDocument(const std::string& xml, const std::string& source = "");
 
  private:
   IApplication& app_;

@@ -118,8 +118,8 @@ TEST_F(ChooseListTest, TheChosenKeyComesBackThroughPutKey) {
   EXPECT_EQ(ListMatrix()->Columns().Item("1")->Title(), "Partner Code");
   EXPECT_EQ(ListMatrix()->CellValue("2", 3), "Overseas Supplier");
 
-  // The owner's events arrive with the child-form flag and the owner refuses them.
-  EXPECT_FALSE(input().Click(owner_->GetFormUID(), "5108"));
+  // The host keeps the user off the owner while its list is open.
+  EXPECT_THROW(input().Click(owner_->GetFormUID(), "5108"), _com_error);
   EXPECT_EQ(owner_->clicks(), 0);
 
   std::weak_ptr<CNQAddOnForm> list_object = addon_->GetEventSink()->FindForm("NQ_CFL_1");

@@ -1,10 +1,13 @@
 // The console over the form engine: the rendering of a large form against a golden text, and
 // the console as the message queue's idle hook.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "common/test_files.h"
 #include "host/console/console.h"
@@ -148,6 +151,12 @@ TEST(ConsoleEngineTest, CommandsThatCannotRunNameWhatIsWrong) {
       {"width 20", "case.txt:2: the width is a number from 40: \"20\""},
       {"language 0", "case.txt:2: a language is a number from 1: \"0\""},
       {"expect menu-text nosuch x", "case.txt:2: no menu \"nosuch\""},
+      {"must-fail \"\"", "case.txt:2: must-fail needs the text of the failure"},
+      {"close 169", "case.txt:2: host error -2147467259: The main menu cannot be closed"},
+      {"answer 1", "case.txt: no message box came for the answer given at case.txt:2"},
+      {"expect-box Sure?",
+       "case.txt: no message box came for the answer given at case.txt:2 "
+       "(\"Sure?\")"},
   };
   for (const auto& c : cases) {
     const auto app = ui::IApplication::Create();
@@ -159,6 +168,65 @@ TEST(ConsoleEngineTest, CommandsThatCannotRunNameWhatIsWrong) {
     EXPECT_EQ(console.Finish(), 1) << c.line;
     EXPECT_EQ(console.shell().failure(), c.failure);
   }
+}
+
+// What the host does quietly shows on the console: a refused form load, a listener's
+// exception (which fails a script).
+TEST(ConsoleEngineTest, RefusedLoadsAndListenerExceptionsAreShown) {
+  struct Thrower : ui::IEventListener {
+    void OnItemEvent(const std::string&, const ui::IItemEvent& event, bool& bubble) override {
+      if (event.EventType() == ui::et_FORM_LOAD && event.BeforeAction()) bubble = !refuse;
+      if (event.EventType() == ui::et_ITEM_PRESSED && !event.BeforeAction())
+        throw std::runtime_error("boom");
+    }
+    bool refuse = true;
+  } listener;
+  const auto app = ui::IApplication::Create();
+  app->SetEventListener(&listener);
+  const std::string open = "open " + TestData("host/forms/events.xml") + "\n";
+  std::istringstream script(open + "expect forms 1\n" + open + "press btnA\n");
+  std::ostringstream out, err;
+  Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+  console.Step();
+  EXPECT_NE(out.str().find("(stopped: the form's load was refused)"), std::string::npos);
+  EXPECT_EQ(out.str().find("menus updated"), std::string::npos) << out.str();
+  listener.refuse = false;
+  while (console.Step()) {
+  }
+  EXPECT_EQ(console.Finish(), 1);
+  EXPECT_EQ(console.shell().failure(), "case.txt:4: listener exception: boom");
+  EXPECT_NE(out.str().find("listener exception: boom"), std::string::npos) << out.str();
+  app->SetEventListener(nullptr);
+}
+
+// `expect-show` compares `show` with a golden file beside the script; NQ_UPDATE_GOLDEN=1
+// writes the file instead.
+TEST(ConsoleEngineTest, ExpectShowComparesWithTheGoldenFileAndRewritesItOnRequest) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("expect_show_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string script_path = (folder / "case.txt").string();
+  auto run = [&](const std::string& lines) {
+    const auto app = ui::IApplication::Create();
+    std::istringstream script("open " + TestData("host/forms/events.xml") + "\n" + lines);
+    std::ostringstream out, err;
+    Console console(*app, script, script_path, out, err, InputMode::kScript);
+    while (console.Step()) {
+    }
+    console.Finish();
+    return console.shell().failure();
+  };
+  EXPECT_NE(run("expect-show events.screen\n").find("no golden file"), std::string::npos);
+  ::setenv("NQ_UPDATE_GOLDEN", "1", 1);
+  EXPECT_EQ(run("type edName Anna\nexpect-show events.screen\n"), "");
+  ::unsetenv("NQ_UPDATE_GOLDEN");
+  EXPECT_NE(ReadFile((folder / "events.screen").string()).find("Anna"), std::string::npos);
+  EXPECT_EQ(run("type edName Anna\nexpect-show events.screen\n"), "");
+  const std::string failure = run("type edName Berta\nexpect-show events.screen\n");
+  EXPECT_NE(failure.find(script_path + ":3: expect-show events.screen: line "), std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find("Berta"), std::string::npos) << failure;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ConsoleEngineTest, AtATerminalAMessageBoxAsksThePerson) {

@@ -69,7 +69,7 @@ TEST_F(UiEventsTest, TypingIntoABoundItemInOkModeSwitchesToUpdateMode) {
   for (const ModeCase& c : cases) {
     auto form = OpenRules();
     form->SetMode(c.mode_before);
-    EXPECT_TRUE(input.Type("RULES", c.item, "text"));
+    EXPECT_TRUE(input.Type("RULES", c.item, "20240131"));
     EXPECT_EQ(form->Mode(), c.mode_after) << c.item << " from mode " << c.mode_before;
     form->Close();
   }
@@ -345,8 +345,15 @@ TEST_F(UiEventsTest, EventsOfAnOwnerCarryTheModalChildFlag) {
   auto list = input.OpenXml(ReadTestForm("ui_list.xml"));
   EXPECT_EQ(app->ActiveForm(), list);
   EXPECT_TRUE(owner->HasModalChild());
+  // The user can neither act on the owner nor activate it; code still can.
   listener.items.clear();
-  input.Click("RULES", "btnGo");
+  EXPECT_THROW(input.Click("RULES", "btnGo"), _com_error);
+  EXPECT_THROW(input.Type("RULES", "edName", "x"), _com_error);
+  EXPECT_THROW(input.ActivateForm("RULES"), _com_error);
+  EXPECT_THROW(input.CloseForm("RULES"), _com_error);
+  EXPECT_TRUE(listener.items.empty());
+  EXPECT_EQ(app->ActiveForm(), list);
+  owner->Items().Item("btnGo")->Click();
   ASSERT_FALSE(listener.items.empty());
   for (const auto& event : listener.items) EXPECT_TRUE(event.modal_child_open);
 

@@ -71,6 +71,101 @@ TEST_F(UiFormsTest, AFaultyFormXmlChangesNothing) {
   EXPECT_THROW(input.OpenXml(ReadTestForm("ui_rules.xml")), _com_error);  // uid in use
 }
 
+// What the host does not know is refused with the source and line, and nothing opens.
+TEST_F(UiFormsTest, UnknownTypesAttributesAndLinksOfTheXmlAreRefusedWithTheirLine) {
+  struct Case {
+    const char* items;  // starts on line 2
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"(<item uid="a" type="16"/>
+          <item uid="b" type="55"/>)",
+       "Form XML f.xml:3: item b has an unknown type 55"},
+      {R"(<item uid="a" type="16" titel="x"/>)",
+       "Form XML f.xml:2: unknown attribute titel of item"},
+      {R"(<item uid="a" type="16"><specific captoin="x"/></item>)",
+       "Form XML f.xml:2: unknown attribute captoin of specific"},
+      {R"(<item uid="l" type="8" linkto="nowhere"/>)",
+       "Form XML f.xml:2: item l links to no item: nowhere"},
+      {R"(<item uid="m" type="127"><specific><columns><action type="add">
+            <column uid="c" type="4"/></action></columns></specific></item>)",
+       "Form XML f.xml:3: unknown column type 4"},
+      {R"(<item uid="a" type="16"
+            left="x"/>)",
+       "Form XML f.xml:2: attribute left is not a number: 'x'"},
+  };
+  for (const Case& c : cases) {
+    const std::string xml =
+        std::string("<form uid=\"X\" FormType=\"T\"><items><action type=\"add\">\n") + c.items +
+        "\n</action></items></form>";
+    try {
+      input.OpenXml(xml, "f.xml");
+      ADD_FAILURE() << "accepted: " << c.items;
+    } catch (const _com_error& error) {
+      EXPECT_EQ(error.Description(), c.message);
+    }
+    EXPECT_FALSE(app->Forms().Find("X"));
+  }
+  try {
+    input.OpenXml("<form uid=\"X\" FormType=\"T\" colour=\"1\"/>");
+    ADD_FAILURE() << "an unknown form attribute was accepted";
+  } catch (const _com_error& error) {
+    EXPECT_EQ(error.Description(), "Form XML line 1: unknown attribute colour of form");
+  }
+}
+
+// A value must fit its source's type; the company's date form comes from the UI company.
+TEST_F(UiFormsTest, DataSourceValuesMustFitTheirType) {
+  struct Case {
+    BoDataType type;
+    int size;
+    const char* value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {dt_DATE, 8, "20240229", true},
+      {dt_DATE, 8, "29.02.2024", true},
+      {dt_DATE, 8, "1.3.24", true},
+      {dt_DATE, 8, "", true},
+      {dt_DATE, 8, "31.02.2024", false},
+      {dt_DATE, 8, "20230229", false},
+      {dt_DATE, 8, "2024-02-29", false},
+      {dt_DATE, 8, "02/29/2024", false},
+      {dt_LONG_NUMBER, 10, "-42", true},
+      {dt_LONG_NUMBER, 10, "abc", false},
+      {dt_SHORT_NUMBER, 4, "1.5", false},
+      {dt_SUM, 20, "1000.50", true},
+      {dt_SUM, 20, "1000,50", true},
+      {dt_PERCENT, 20, "12.5.1", false},
+      {dt_QUANTITY, 20, "1e3", false},
+      {dt_SHORT_TEXT, 1, "Y", true},
+      {dt_SHORT_TEXT, 1, "twenty", false},
+      {dt_SHORT_TEXT, 2, "\xC3\xA4\xC3\xB6", true},
+      {dt_LONG_TEXT, 0, "no limit without a size", true},
+  };
+  auto form = OpenRules();
+  auto& sources = form->DataSources().UserDataSources();
+  int n = 0;
+  for (const Case& c : cases) {
+    auto source = sources.Add("ds" + std::to_string(++n), c.type, c.size);
+    if (c.fits) {
+      EXPECT_NO_THROW(source->SetValue(c.value)) << c.value;
+      EXPECT_EQ(source->Value(), c.value);
+    } else {
+      EXPECT_THROW(source->SetValue(c.value), _com_error) << c.value;
+      EXPECT_EQ(source->Value(), "");
+    }
+  }
+  // A company that writes month first.
+  IUICompany company = app->Company();
+  company.Formats.date_order = QELtvbsCOM::DisplayFormats::DateOrder::MonthDayYear;
+  company.Formats.date_separator = '/';
+  app->SetCompany(company, false);
+  auto date = sources.Add("dsUs", dt_DATE, 8);
+  EXPECT_NO_THROW(date->SetValue("02/29/2024"));
+  EXPECT_THROW(date->SetValue("29.02.2024"), _com_error);
+}
+
 TEST_F(UiFormsTest, DuplicateItemUidsOfTheXmlAreKept) {
   auto form = input.OpenXml(
       R"(<form uid="DUP" FormType="T"><items><action type="add">
@@ -166,8 +261,8 @@ TEST_F(UiFormsTest, DataSourceValuesAreTexts) {
   EXPECT_EQ(date->Value(), "20991231");
   date->SetTypedValue(_variant_t::FromDate(2.0));  // 1 January 1900
   EXPECT_EQ(date->ValueEx(), "19000101");
-  date->SetTypedValue(_variant_t(42));
-  EXPECT_EQ(date->Value(), "42");
+  EXPECT_THROW(date->SetTypedValue(_variant_t(42)), _com_error);  // no date
+  EXPECT_EQ(date->Value(), "19000101");
   EXPECT_THROW(form->DataSources().UserDataSources().Add("x", static_cast<BoDataType>(11)),
                _com_error);
   EXPECT_THROW(form->DataSources().UserDataSources().Item("nope"), _com_error);

@@ -157,6 +157,33 @@ TEST_F(UiMatrixTest, TheCursorMovesWithItsRowAndAChangedCellIsValidated) {
   }
 }
 
+// A cursor on a row or column that is gone leaves the matrix: the next move names nothing
+// that does not exist.
+TEST_F(UiMatrixTest, ACursorOnWhatIsGoneLeavesTheMatrix) {
+  struct Case {
+    std::function<void(IMatrix&)> change;
+    bool gone;
+  };
+  const Case cases[] = {
+      {[](IMatrix& m) { m.DeleteRow(3); }, true},
+      {[](IMatrix& m) { m.Clear(); }, true},
+      {[](IMatrix& m) { m.RemoveColumn("cAmount"); }, true},
+      {[](IMatrix& m) { m.RemoveColumn("cFree"); }, false},
+  };
+  for (const Case& c : cases) {
+    form->Close();
+    form = OpenRules();
+    Matrix()->AddRow(4);
+    input.TypeCell("RULES", "mxLines", "cAmount", 3, "12");
+    c.change(*Matrix());
+    EXPECT_EQ(form->FocusedItem(), c.gone ? "" : "mxLines");
+    listener.lines.clear();
+    input.Click("RULES", "edFree");
+    EXPECT_EQ(listener.Of("et_LOST_FOCUS").size(), c.gone ? 0u : 1u);
+    EXPECT_EQ(listener.Of("et_VALIDATE").size(), c.gone ? 0u : 2u);
+  }
+}
+
 TEST_F(UiMatrixTest, ACellClickByCodeRaisesTheClickEvents) {
   Matrix()->AddRow(2);
   Matrix()->Columns().Item("cFree")->Cells(2)->Click();

@@ -1,4 +1,6 @@
-# Every console script under tests/scenarios/host/ is a test run by the host console.
+# Every console script under tests/scenarios/host/ is a test run by the host console. The
+# golden files of `expect-show` (*.screen beside the scripts) are rewritten by running the
+# scripts with NQ_UPDATE_GOLDEN=1, e.g. `NQ_UPDATE_GOLDEN=1 ctest -R host.scenario`.
 if(TARGET host-console)
   file(GLOB host_scenarios CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../../scenarios/host/*.txt)
   foreach(scenario IN LISTS host_scenarios)
