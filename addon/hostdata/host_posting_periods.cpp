@@ -176,8 +176,8 @@ CHMXboFisYearsPCol::CHMXboFisYearsPCol(const std::shared_ptr<QELtvbsCOM::ICompan
   SetKeysOnly(false);
   std::unique_ptr<CConditions> conditions;
   if (restrict) {
-    conditions = GetConditionsFromKeyFields({{"PeriodStat", _variant_t("S")}},
-                                            {Persistence::nqCondNotEqual});
+    conditions = GetConditionsFromKeyFields(Persistence::TyFieldConditions{
+        {"PeriodStat", Persistence::nqCondNotEqual, _variant_t("S")}});
   }
   Load({"AbsEntry"}, conditions.get());
   if (conditions) CConditions::Remove(conditions);

@@ -55,7 +55,7 @@ CHMXboTaxCodesPCol::CHMXboTaxCodesPCol(const std::shared_ptr<QELtvbsCOM::ICompan
     condition["Category"] = _variant_t(direction);
   }
   SetKeysOnly(false);
-  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(condition, {});
+  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(condition);
   Load({"Code"}, conditions.get());
   CConditions::Remove(conditions);
 }

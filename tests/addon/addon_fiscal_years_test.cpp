@@ -98,7 +98,11 @@ TEST_P(AddonFiscalYearsTest, SyncWithAGivenListAddsItsExtrapolatedYears) {
 }
 
 TEST_P(AddonFiscalYearsTest, SyncThatFailsOnOneYearStoresNone) {
-  fixture_.AddHostYear("LONGER-THAN-10", CNQDateTime(2030, 1, 1));
+  // The database refuses the row of the last year, after the earlier years were written.
+  fixture_.AddHostYear("2030", CNQDateTime(2030, 1, 1));
+  fixture_.Run(
+      "CREATE TRIGGER refuse_2030 BEFORE INSERT ON \"@KX_OFPR\" WHEN NEW.U_FisYear = '2030'"
+      " BEGIN SELECT RAISE(ABORT, 'refused'); END");
   CKXFiscalYears years(fixture_.Company());
   EXPECT_LT(years.SyncWithHMX(), 0);
   EXPECT_TRUE(Rows().empty());
