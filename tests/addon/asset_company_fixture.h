@@ -46,8 +46,13 @@ inline std::string MakeTemplateCompany() {
       nullptr, company,
       [&](long id) { return id == 19501 ? std::optional<std::string>(document) : std::nullopt; },
       "KX", 3);
-  if (definition.Create(19501, false, CNQVersion()) != S_OK)
-    throw _com_error(E_FAIL, "19501 not installed");
+  const std::string log = path + ".log";
+  CNQLogFile::Open(log, NQLogLevel::kInfo);
+  const HRESULT installed = definition.Create(19501, false, CNQVersion());
+  CNQLogFile::Close();
+  const std::string logged = ReadFile(log);
+  std::filesystem::remove(log);
+  if (installed != S_OK) throw _com_error(E_FAIL, "19501 not installed: " + logged);
   company.reset();
   for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);
   return path;
