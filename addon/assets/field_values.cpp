@@ -45,3 +45,5 @@ long TrnsIDFromString(const std::string& text) {
   if (used != digits.size() || value < INT32_MIN || value > INT32_MAX) return 0;
   return static_cast<long>(value);
 }
+
+long AssetStatusFromInt(long status) { return status >= 1 && status <= 4 ? status : 0; }

@@ -21,3 +21,5 @@ _variant_t KXAmountValue(const CNQCurrency& amount);
 // ("000" when it cannot be written); a text that is no number reads as 0.
 std::string TrnsIDToString(long trnsId);
 long TrnsIDFromString(const std::string& text);
+// Asset statuses 1 to 4 are kept, any other reads as 0.
+long AssetStatusFromInt(long status);
