@@ -1,0 +1,68 @@
+#include "addon/hostdata/host_currencies.h"
+
+#include <memory>
+#include <string>
+
+#include "addon/config/business_object_frame.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/log.h"
+#include "host/data/company.h"
+#include "host/data/utility_object.h"
+#include "platform/com_error.h"
+
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace HmxUtilities {
+
+CHMXboCurrencyPCol::CHMXboCurrencyPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  Connect(company, "OCRN", false);
+  SetKeysOnly(false);
+  SetFields({"CurrCode", "CurrName"});
+  Load({"CurrCode"}, nullptr);
+}
+
+CHMXboCurrencyPCol::~CHMXboCurrencyPCol() = default;
+
+void CHMXboCurrencyPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
+  auto& currency = static_cast<CHMXboCurrencyCntr&>(container);
+  currency.SetCurrCode(GetValue(values, "CurrCode").ToString());
+  currency.SetCurrName(GetValue(values, "CurrName").ToString());
+}
+
+void CHMXboCurrencyPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
+  const auto& currency = static_cast<const CHMXboCurrencyCntr&>(container);
+  values.clear();
+  values["CurrCode"] = _variant_t(currency.GetCurrCode());
+  values["CurrName"] = _variant_t(currency.GetCurrName());
+}
+
+CHMXboCurrency::CHMXboCurrency(const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CNQBusinessObjectBrowser(company) {
+  CLogBase<CReturnValue<void>> scope("CHMXboCurrency::CHMXboCurrency", GetLogContext(), false);
+  KXAttachCollectionAndContainer(
+      *this, scope, [&] { return std::make_unique<CHMXboCurrencyPCol>(company); },
+      [] { return std::make_unique<CHMXboCurrencyCntr>(); });
+  try {
+    const auto utility =
+        company->GetBusinessObjectAs<QELtvbsCOM::IUtilityObject>(QELtvbsCOM::oBridge);
+    local_currency_ = utility->GetLocalCurrency()->FieldValue(0).ToString();
+    system_currency_ = utility->GetSystemCurrency()->FieldValue(0).ToString();
+  } catch (const _com_error&) {
+    scope.LogError("Error fetching local and system currency.\n");
+    throw;
+  }
+}
+
+CHMXboCurrency::~CHMXboCurrency() = default;
+
+CHMXboCurrencyCntr* CHMXboCurrency::getCntr() const {
+  return static_cast<CHMXboCurrencyCntr*>(CNQBusinessObjectBrowser::getCntr());
+}
+
+void CHMXboCurrency::GetData(CHMXboCurrencyCntr& currency) const {
+  CLogBase<CReturnValue<void>> scope("CHMXboCurrency::GetData", GetLogContext(), false);
+  currency.Assign(*getCntr());
+}
+
+}  // namespace HmxUtilities
