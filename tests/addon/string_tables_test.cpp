@@ -54,6 +54,7 @@ std::map<long, std::string> MessageIdsInCode() {
 
 TEST(AddonStringTables, EveryMessageIdOfTheCodeHasAText) {
   const std::map<long, std::string> ids = MessageIdsInCode();
+  ASSERT_TRUE(ids.count(20234) && ids.count(20237)) << "the scan finds no message ids";
   for (const auto& [id, file] : ids) {
     const std::string* text = nq::FindString(id, 3);
     EXPECT_TRUE(text != nullptr && !text->empty()) << "message " << id << " of " << file;
