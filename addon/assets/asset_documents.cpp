@@ -5,9 +5,9 @@
 #include <string>
 
 #include "addon/assets/field_values.h"
+#include "addon/config/asset_trans_types.h"
 #include "framework/conditions.h"
 #include "framework/persistence_exception.h"
-#include "host/ui/application.h"
 
 using Persistence::CConditions;
 using Persistence::CNQValueContainer;
@@ -51,13 +51,11 @@ std::string BoolToYN(bool value) { return value ? "Y" : "N"; }
 
 void CKXDocumentCntr::SetCreationTimeStamp(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  creation_ = CNQDateTime::Now();
-  creation_user_ = application->Company().UserName;
+  creation_.SetNow(*application);
 }
 
 void CKXDocumentCntr::SetCreationDateTime(const CNQDateTime& dateTime, const std::string& user) {
-  creation_ = dateTime;
-  creation_user_ = user;
+  creation_.Set(dateTime, user);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,20 +181,20 @@ void CKXDocumentLinePCol::MapToContainer(const TyFieldValues& values,
   line.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
   line.SetTrnsID(TrnsIDFromString(KXTextOf(GetValue(values, "U_TrnsID"))));
   line.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
-  line.SetPrice(KXAmountOf(GetValue(values, "U_Price")));
+  line.SetPrice(KXCurrencyOf(GetValue(values, "U_Price")));
   line.SetCurrency(KXTextOf(GetValue(values, "U_Currency")));
   line.SetTaxKey(KXTextOf(GetValue(values, "U_TaxKey")));
-  line.SetTaxAmt(KXAmountOf(GetValue(values, "U_TaxAmt")));
+  line.SetTaxAmt(KXCurrencyOf(GetValue(values, "U_TaxAmt")));
   line.SetRemark(KXTextOf(GetValue(values, "U_Remark")));
-  line.SetDebit(KXAmountOf(GetValue(values, "U_Debit")));
-  line.SetCredit(KXAmountOf(GetValue(values, "U_Credit")));
+  line.SetDebit(KXCurrencyOf(GetValue(values, "U_Debit")));
+  line.SetCredit(KXCurrencyOf(GetValue(values, "U_Credit")));
   line.SetCurrCode(KXTextOf(GetValue(values, "U_CurrCode")));
-  line.SetDebitLC(KXAmountOf(GetValue(values, "U_DebitLC")));
-  line.SetCreditLC(KXAmountOf(GetValue(values, "U_CreditLC")));
-  line.SetDebitSC(KXAmountOf(GetValue(values, "U_DebitSC")));
-  line.SetCreditSC(KXAmountOf(GetValue(values, "U_CreditSC")));
+  line.SetDebitLC(KXCurrencyOf(GetValue(values, "U_DebitLC")));
+  line.SetCreditLC(KXCurrencyOf(GetValue(values, "U_CreditLC")));
+  line.SetDebitSC(KXCurrencyOf(GetValue(values, "U_DebitSC")));
+  line.SetCreditSC(KXCurrencyOf(GetValue(values, "U_CreditSC")));
   line.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  line.SetQty(KXAmountOf(GetValue(values, "U_Qty")));
+  line.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
 }
 
 void CKXDocumentLinePCol::ContainerToMap(const CNQValueContainer& container,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/hostdata/time_stamp.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
@@ -80,11 +81,11 @@ class CKXDocumentCntr : public Persistence::CNQValueContainer {
   void SetCreationTimeStamp(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
   // Creation stamp from given values.
   void SetCreationDateTime(const CNQDateTime& dateTime, const std::string& user);
-  CNQDateTime GetCreationDate() const { return creation_.DateOnly(); }
-  CNQDateTime GetCreationDateTime() const { return creation_; }
+  CNQDateTime GetCreationDate() const { return creation_.GetDateTime().DateOnly(); }
+  CNQDateTime GetCreationDateTime() const { return creation_.GetDateTime(); }
   // The time as the host's integer hhmm.
-  int GetCreationTime() const { return creation_.GetTimeAsInt(); }
-  std::string GetCreationUser() const { return creation_user_; }
+  long GetCreationTime() const { return creation_.GetTimeAsInt(); }
+  std::string GetCreationUser() const { return creation_.GetUser(); }
 
  private:
   std::string doc_num_;
@@ -97,8 +98,7 @@ class CKXDocumentCntr : public Persistence::CNQValueContainer {
   std::string post_desc_;
   long doc_type_ = 0;
   std::string code_;
-  CNQDateTime creation_;
-  std::string creation_user_;
+  HmxUtilities::CHMXTimeStamp creation_;
   std::string row_code_;
   std::string dpr_typ_id_;
   CNQDateTime gl_post_dt_;

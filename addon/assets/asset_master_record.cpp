@@ -6,9 +6,9 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/field_values.h"
+#include "addon/config/asset_status.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
-#include "host/ui/application.h"
 
 using Persistence::CConditions;
 using Persistence::CNQValueContainer;
@@ -27,7 +27,7 @@ CNQDateTime StampOf(const _variant_t& date, const _variant_t& time) {
 
 // A stamp without a date is written as no user, date 0 and time 0.
 void WriteStamp(TyFieldValues& values, const char* prefix, const CNQDateTime& date,
-                const std::string& user, int time) {
+                const std::string& user, long time) {
   const std::string name(prefix);
   const bool empty = date.IsNull();
   values["U_" + name + "User"] = _variant_t(empty ? std::string() : user);
@@ -42,22 +42,20 @@ void WriteStamp(TyFieldValues& values, const char* prefix, const CNQDateTime& da
 
 void CKXFixedAssetsCntr::SetCreationFromHost(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  creation_.when = CNQDateTime::Now();
-  creation_.user = application->Company().UserName;
+  creation_.SetNow(*application);
 }
 
 void CKXFixedAssetsCntr::SetCreationStamp(const CNQDateTime& dateTime, const std::string& user) {
-  creation_ = Stamp{dateTime, user};
+  creation_.Set(dateTime, user);
 }
 
 void CKXFixedAssetsCntr::SetUpdateFromHost(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  update_.when = CNQDateTime::Now();
-  update_.user = application->Company().UserName;
+  update_.SetNow(*application);
 }
 
 void CKXFixedAssetsCntr::SetUpdateStamp(const CNQDateTime& dateTime, const std::string& user) {
-  update_ = Stamp{dateTime, user};
+  update_.Set(dateTime, user);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,8 +102,8 @@ void CKXFixedAssetsPCol::MapToContainer(const TyFieldValues& values, CNQValueCon
   row.SetVendDesc(KXTextOf(GetValue(values, "U_VendDesc")));
   row.SetUser01(KXTextOf(GetValue(values, "U_User01")));
   row.SetUser02(KXTextOf(GetValue(values, "U_User02")));
-  row.SetUser03(KXAmountOf(GetValue(values, "U_User03")));
-  row.SetUser04(KXAmountOf(GetValue(values, "U_User04")));
+  row.SetUser03(KXCurrencyOf(GetValue(values, "U_User03")));
+  row.SetUser04(KXCurrencyOf(GetValue(values, "U_User04")));
   row.SetDxDate(KXDateOf(GetValue(values, "U_DxDate")));
   row.SetDxFsYear(KXTextOf(GetValue(values, "U_DxFsYear")));
   row.SetDxPeriod(GetValue(values, "U_DxPeriod").ToLong());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "addon/hostdata/time_stamp.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "framework/persistent_collection_cache.h"
@@ -77,29 +78,24 @@ class CKXFixedAssetsCntr : public Persistence::CNQValueContainer {
   void SetToBeDeact(bool value) { to_be_deact_ = value; }
 
   // Creation stamp: who created the row and when (time as the host's integer hhmm).
-  std::string GetCreaUser() const { return creation_.user; }
-  CNQDateTime GetCreaDate() const { return creation_.when.DateOnly(); }
-  int GetCreaTime() const { return creation_.when.GetTimeAsInt(); }
-  std::string GetCreaDateAsBSTR() const { return creation_.when.GetDateAsBSTR(); }
-  std::string GetCreaTimeAsBSTR() const { return creation_.when.GetTimeAsBSTR(); }
+  std::string GetCreaUser() const { return creation_.GetUser(); }
+  CNQDateTime GetCreaDate() const { return creation_.GetDateTime().DateOnly(); }
+  long GetCreaTime() const { return creation_.GetTimeAsInt(); }
+  std::string GetCreaDateAsBSTR() const { return creation_.GetDateAsBSTR(); }
+  std::string GetCreaTimeAsBSTR() const { return creation_.GetTimeAsBSTR(); }
   // The host's current user and the local date and time.
   void SetCreationFromHost(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
   void SetCreationStamp(const CNQDateTime& dateTime, const std::string& user);
   // Update stamp: who changed the row last and when.
-  std::string GetUpdtUser() const { return update_.user; }
-  CNQDateTime GetUpdtDate() const { return update_.when.DateOnly(); }
-  int GetUpdtTime() const { return update_.when.GetTimeAsInt(); }
-  std::string GetUpdtDateAsBSTR() const { return update_.when.GetDateAsBSTR(); }
-  std::string GetUpdtTimeAsBSTR() const { return update_.when.GetTimeAsBSTR(); }
+  std::string GetUpdtUser() const { return update_.GetUser(); }
+  CNQDateTime GetUpdtDate() const { return update_.GetDateTime().DateOnly(); }
+  long GetUpdtTime() const { return update_.GetTimeAsInt(); }
+  std::string GetUpdtDateAsBSTR() const { return update_.GetDateAsBSTR(); }
+  std::string GetUpdtTimeAsBSTR() const { return update_.GetTimeAsBSTR(); }
   void SetUpdateFromHost(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
   void SetUpdateStamp(const CNQDateTime& dateTime, const std::string& user);
 
  private:
-  struct Stamp {
-    CNQDateTime when;
-    std::string user;
-  };
-
   std::string asst_num_;
   std::string item_code_;
   long status_id_ = kxAssetActive;
@@ -115,8 +111,8 @@ class CKXFixedAssetsCntr : public Persistence::CNQValueContainer {
   std::string user02_;
   CNQCurrency user03_;
   CNQCurrency user04_;
-  Stamp creation_;
-  Stamp update_;
+  HmxUtilities::CHMXTimeStamp creation_;
+  HmxUtilities::CHMXTimeStamp update_;
   CNQDateTime dx_date_;
   std::string dx_fs_year_;
   long dx_period_ = 0;

@@ -52,19 +52,19 @@ void CKXFixedAssetsPColValues::MapToContainer(const TyFieldValues& values,
   row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
   row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
   row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  row.SetAPC(KXAmountOf(GetValue(values, "U_APC")));
-  row.SetAPCHist(KXAmountOf(GetValue(values, "U_APCHist")));
-  row.SetAPCAlt(KXAmountOf(GetValue(values, "U_APCAlt")));
-  row.SetQty(KXAmountOf(GetValue(values, "U_Qty")));
-  row.SetOrDpAcc(KXAmountOf(GetValue(values, "U_OrDpAcc")));
-  row.SetUnDpAcc(KXAmountOf(GetValue(values, "U_UnDpAcc")));
+  row.SetAPC(KXCurrencyOf(GetValue(values, "U_APC")));
+  row.SetAPCHist(KXCurrencyOf(GetValue(values, "U_APCHist")));
+  row.SetAPCAlt(KXCurrencyOf(GetValue(values, "U_APCAlt")));
+  row.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
+  row.SetOrDpAcc(KXCurrencyOf(GetValue(values, "U_OrDpAcc")));
+  row.SetUnDpAcc(KXCurrencyOf(GetValue(values, "U_UnDpAcc")));
   row.SetSpDpKey1(KXTextOf(GetValue(values, "U_SpDpKey1")));
-  row.SetSpDpAcc1(KXAmountOf(GetValue(values, "U_SpDpAcc1")));
+  row.SetSpDpAcc1(KXCurrencyOf(GetValue(values, "U_SpDpAcc1")));
   row.SetSpDpKey2(KXTextOf(GetValue(values, "U_SpDpKey2")));
-  row.SetSpDpAcc2(KXAmountOf(GetValue(values, "U_SpDpAcc2")));
+  row.SetSpDpAcc2(KXCurrencyOf(GetValue(values, "U_SpDpAcc2")));
   row.SetSpDpKey3(KXTextOf(GetValue(values, "U_SpDpKey3")));
-  row.SetSpDpAcc3(KXAmountOf(GetValue(values, "U_SpDpAcc3")));
-  row.SetSalvageV(KXAmountOf(GetValue(values, "U_SalvageV")));
+  row.SetSpDpAcc3(KXCurrencyOf(GetValue(values, "U_SpDpAcc3")));
+  row.SetSalvageV(KXCurrencyOf(GetValue(values, "U_SalvageV")));
 }
 
 void CKXFixedAssetsPColValues::ContainerToMap(const CNQValueContainer& container,

@@ -7,6 +7,7 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/field_values.h"
+#include "addon/config/asset_trans_types.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
@@ -146,22 +147,22 @@ void CKXTransactionLineItemPCol::MapToContainer(const TyFieldValues& values,
   item.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
   item.SetTrnsID(TrnsIDFromString(KXTextOf(GetValue(values, "U_TrnsID"))));
   item.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
-  item.SetAPC(KXAmountOf(GetValue(values, "U_APC")));
-  item.SetOrDp(KXAmountOf(GetValue(values, "U_OrDp")));
-  item.SetUnDp(KXAmountOf(GetValue(values, "U_UnDp")));
+  item.SetAPC(KXCurrencyOf(GetValue(values, "U_APC")));
+  item.SetOrDp(KXCurrencyOf(GetValue(values, "U_OrDp")));
+  item.SetUnDp(KXCurrencyOf(GetValue(values, "U_UnDp")));
   item.SetSpDpKey(KXTextOf(GetValue(values, "U_SpDpKey")));
-  item.SetSpDp(KXAmountOf(GetValue(values, "U_SpDp")));
-  item.SetSalesRev(KXAmountOf(GetValue(values, "U_SalesRev")));
-  item.SetRetirExp(KXAmountOf(GetValue(values, "U_RetirExp")));
-  item.SetRetirRev(KXAmountOf(GetValue(values, "U_RetirRev")));
+  item.SetSpDp(KXCurrencyOf(GetValue(values, "U_SpDp")));
+  item.SetSalesRev(KXCurrencyOf(GetValue(values, "U_SalesRev")));
+  item.SetRetirExp(KXCurrencyOf(GetValue(values, "U_RetirExp")));
+  item.SetRetirRev(KXCurrencyOf(GetValue(values, "U_RetirRev")));
   item.SetRetirDat(KXDateOf(GetValue(values, "U_RetirDat")));
   item.SetTrnfAsst(KXTextOf(GetValue(values, "U_TrnfAsst")));
   item.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
   item.SetDprDate(KXDateOf(GetValue(values, "U_DprDate")));
   item.SetUseLife(GetValue(values, "U_UseLife").ToLong());
   item.SetRemLife(GetValue(values, "U_RemLife").ToLong());
-  item.SetQty(KXAmountOf(GetValue(values, "U_Qty")));
-  item.SetSalvageV(KXAmountOf(GetValue(values, "U_SalvageV")));
+  item.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
+  item.SetSalvageV(KXCurrencyOf(GetValue(values, "U_SalvageV")));
 }
 
 void CKXTransactionLineItemPCol::ContainerToMap(const CNQValueContainer& container,

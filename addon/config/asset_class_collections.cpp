@@ -42,8 +42,6 @@ void LoadRestricted(Persistence::CNQPersistentCollectionProxy& collection,
 
 }  // namespace
 
-int AssetTypeFromInt(int value) { return value >= 1 && value <= 3 ? value : 0; }
-
 // ---------------------------------------------------------------------------------------------
 // CKXAssetClassesPCol
 

@@ -6,12 +6,10 @@
 #include <string>
 
 #include "addon/config/asset_classes.h"
+#include "addon/config/asset_type.h"
 #include "addon/config/language_country.h"
 #include "framework/persistent_collection.h"
 #include "framework/persistent_collection_cache.h"
-
-// Asset types 1 general, 2 low-value asset, 3; any other value reads as 0.
-int AssetTypeFromInt(int value);
 
 // The asset-class items of OITM (U_KX_IsFA = "Y"), record cache "CKXAssetClassesPCol".
 // Classes are written through the host's item master, never through this collection.
