@@ -7,6 +7,8 @@
 
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/depr_types.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "config_company_fixture.h"
 
 namespace {
@@ -20,7 +22,7 @@ class FixedAssetsBoTest : public config_test::ConfigCompanyTest {
 
   // A class drawing numbers from range (1, 10): areas 100 and 300 active (60 and 48 months),
   // 200 not.
-  void AddClass(const std::string& code) {
+  void AddClass(const std::string& code, int assetType = 1) {
     CKXAssetClasses classes(company_, kGerman, kGermany);
     CKXAssetClassesCntr assetClass;
     assetClass.SetItemCode(code);
@@ -29,6 +31,7 @@ class FixedAssetsBoTest : public config_test::ConfigCompanyTest {
     assetClass.SetVatGroupPu("V2");
     assetClass.SetVatGourpSa("A2");
     assetClass.SetNumID(10);
+    assetClass.SetTypID(assetType);
     classes.SetData(assetClass);
     for (int area : {100, 200, 300}) {
       CKXAssetClassesCntrEvalParams row;
@@ -434,11 +437,56 @@ TEST_F(FixedAssetsBoTest, SlicesComeFromAssignmentsAndAccountDefaults) {
   EXPECT_EQ(split[1].Amount, CNQCurrency("35.48"));
   EXPECT_EQ(split[2].Amount, CNQCurrency("35.49"));
 
-  std::string project;
-  std::string rule;
-  ASSERT_EQ(assets.GetProjectAndDistrRuleListByDay(CNQDateTime(2024, 3, 15), "6220", project, rule),
-            S_OK);
-  EXPECT_EQ(project + "/" + rule, "P002/ADMIN");
+  // The account's default rule is read in every dialect.
+  for (int serverType : {2, 5, 3, 1}) {
+    company_->SetDbServerType(serverType);
+    std::string project;
+    std::string rule;
+    ASSERT_EQ(
+        assets.GetProjectAndDistrRuleListByDay(CNQDateTime(2024, 3, 25), "6220", project, rule),
+        S_OK);
+    EXPECT_EQ(project + "/" + rule, "P001/ADMIN") << serverType;
+    ASSERT_EQ(
+        assets.GetProjectAndDistrRuleListByDay(CNQDateTime(2024, 3, 15), "6220", project, rule),
+        S_OK);
+    EXPECT_EQ(project + "/" + rule, "P002/ADMIN") << serverType;
+  }
+}
+
+TEST_F(FixedAssetsBoTest, StartDatesFollowPeriodControlAndLowValueAssetsAreRecognised) {
+  {
+    CKXDeprTypes types(company_, kGerman, kGermany);
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("LIN");
+    type.SetDefName("Linear");
+    type.SetPerAcq1(kxPeriodPR);
+    type.SetAcqPRTyp(kxPeriodFCP);
+    type.SetPerRet(kxPeriodEL);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+  }
+  AddClass("AC1", 2);
+  const std::string number = NewAsset();
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(number), S_OK);
+  assets.SetFisYear("2024");
+  EXPECT_TRUE(assets.getIsGWG()) << Log();
+  assets.SetFisYear("2030");
+  EXPECT_FALSE(assets.getIsGWG());
+
+  const HmxUtilities::CboFisYear year(company_, CNQDateTime(2024, 5, 17));
+  assets.SetFisYear(year.GetCategory());
+  CKXFixedAssetsCntrParamsEx row;
+  ASSERT_TRUE(assets.getParams(300, row)) << year.GetCategory();
+  row.SetDprDate(CNQDateTime(2024, 1, 1));
+  assets.updParamsItem(row);
+  EXPECT_EQ(assets.setDepreciationStartDate(year, CNQDateTime(2024, 5, 17)), S_OK) << Log();
+  ASSERT_TRUE(assets.getParams(100, row));
+  EXPECT_EQ(row.GetDprDate(), CNQDateTime(2024, 5, 1));
+  EXPECT_FALSE(row.GetDprDateChanged());
+  ASSERT_TRUE(assets.getParams(300, row));
+  EXPECT_EQ(row.GetDprDate(), CNQDateTime(2024, 1, 1));
 }
 
 }  // namespace
