@@ -240,7 +240,8 @@ HRESULT CKXBoFixedAssets::Delete() {
   CLogBase<CReturnValue<long>> scope(ScopeName("Delete"), GetLogContext(), false, S_OK);
   const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
     // Postings stored through another object since the asset was loaded count as well.
-    if (!hasPostings()) assets_->FindByKey(master_.GetAsstNum(), master_);
+    CKXFixedAssetsCntr stored;
+    if (!hasPostings() && assets_->FindByKey(master_.GetAsstNum(), stored)) master_.Assign(stored);
     if (hasPostings()) {
       scope.LogError("There are transactions of fixed asset %s. No delete possible!",
                      master_.GetAsstNum());

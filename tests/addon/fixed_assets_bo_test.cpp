@@ -489,4 +489,29 @@ TEST_F(FixedAssetsBoTest, StartDatesFollowPeriodControlAndLowValueAssetsAreRecog
   EXPECT_EQ(row.GetDprDate(), CNQDateTime(2024, 1, 1));
 }
 
+TEST_F(FixedAssetsBoTest, ADeleteThatFailsHalfwayRollsBack) {
+  AddClass("AC1");
+  const std::string number = NewAsset();
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(number), S_OK);
+  assets.getParamsCount();
+  // Another program removed the master row: the removal fails, the rows of the asset stay.
+  Exec("DELETE FROM \"@KX_OAMD\"");
+  const std::string before = Snapshot();
+  EXPECT_EQ(assets.Delete(), E_FAIL);
+  EXPECT_EQ(assets.DeleteAssetsFromImport(), E_FAIL);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(company_->InTransaction());
+}
+
+TEST_F(FixedAssetsBoTest, AnUnreadableLedgerCountsAsPosted) {
+  AddClass("AC1");
+  const std::string number = NewAsset();
+  Exec("DROP TABLE \"@KX_ODRN2\"");
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(number), S_OK);
+  EXPECT_TRUE(assets.hasGLEntries());
+  EXPECT_NE(Log().find("Failed to execute DoQuery SQL: "), std::string::npos);
+}
+
 }  // namespace
