@@ -2,7 +2,9 @@
 // 19501 with its base rows), made once per test program and copied for each test.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,18 +35,31 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // The template company: a German company of the company tool with 19501 installed, under a
-// database server type. It is
-// made once for the build (beside the test program, named after the document's content, so a
-// changed document makes a new one) and shared by the test processes: each test is a process
-// of its own, and making the company takes seconds.
+// database server type. It is made once per build of the test program (beside it, named after
+// the program's time stamp and the document's content, so a rebuilt program or a changed
+// document makes a new one) and shared by the test processes: each test is a process of its
+// own, and making the company takes seconds.
 inline std::string MakeTemplateCompany(int serverType) {
   const std::string base =
       ReadFile(test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml");
-  const std::filesystem::path folder =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  const std::string file = (folder / ("kx_config_template_" + std::to_string(serverType) + "_" +
-                                      std::to_string(std::hash<std::string>{}(base)) + ".db"))
-                               .string();
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string stamp =
+      std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
+  const std::string key = std::to_string(std::hash<std::string>{}(stamp + base));
+  const std::string file =
+      (program.parent_path() /
+       ("kx_config_template_" + std::to_string(serverType) + "_" + key + ".db"))
+          .string();
+  if (std::filesystem::exists(file)) return file;
+  // One process makes it while the others wait for it.
+  const int lock = ::open((file + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);  // closing releases the lock
+    }
+  } unlock{lock};
   if (std::filesystem::exists(file)) return file;
   const std::string scratch = file + "." + std::to_string(::getpid());
   std::filesystem::remove(scratch);
