@@ -373,6 +373,8 @@ TEST_F(ConfigClassesAreasTest, ClassWithAssetsCannotBeDeletedAndDeleteRemovesEve
   ASSERT_EQ(classes.Goto("AC2"), S_OK);
   EXPECT_FALSE(classes.hasAssignmentAssets());
   EXPECT_FALSE(classes.checkItemSubCount());  // the company has one warehouse
+  Execute("INSERT INTO OITW (ItemCode, WhsCode) VALUES ('AC2', '02')");
+  EXPECT_TRUE(classes.checkItemSubCount());
   Execute(
       "INSERT INTO \"@KX_CUDF1\" (Code, Name, U_ItemCode, U_FieldID, U_Lang, U_Desc) VALUES "
       "('L1', 'L1', 'AC2', 'User01', 'EN', 'Location')");
@@ -508,6 +510,7 @@ TEST_F(ConfigClassesAreasTest, GermanClassFindsItsAccountDeterminationWithAccoun
 
   EXPECT_TRUE(determinations.hasAssignmentAssetClasses(1004));
   EXPECT_FALSE(determinations.hasAssignmentAssetClasses(1005));
+  EXPECT_TRUE(determinations.hasAssignmentAssetClasses(0));  // any class row at all
 
   // Without names the row keeps what the caller had in them.
   CKXAccountDetermination noNames(nullptr, company_, false);
