@@ -17,6 +17,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
+#include "framework/persistence_exception.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/version.h"
 #include "host/company/company_creator.h"
@@ -555,6 +556,8 @@ TEST_F(ConfigClassesAreasTest, AccountDeterminationsBrowseAndChange) {
   ASSERT_EQ(other.Update(found), S_OK) << Log();
   EXPECT_EQ(Text("SELECT U_Desc FROM \"@KX_CDTN\" WHERE U_AcctDetn = 7"), "Geaendert");
   ASSERT_EQ(other.Delete("X7"), S_OK);
+  EXPECT_EQ(other.Update(found), Persistence::NQ_E_RECORDNOTFOUND);
+  EXPECT_NE(Log().find("Failed to update @KX_CDTN [Code=X7]"), std::string::npos);
   EXPECT_EQ(Text("SELECT count(*) FROM \"@KX_CDTN\" WHERE U_AcctDetn = 7"), "0");
   EXPECT_EQ(other.Delete("X7"), S_FALSE);
   EXPECT_FALSE(company_->InTransaction());
