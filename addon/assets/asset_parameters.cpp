@@ -1,0 +1,213 @@
+#include "addon/assets/asset_parameters.h"
+
+#include <cstdint>
+#include <string>
+
+#include "addon/assets/field_values.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/log.h"
+
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+_variant_t Int(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
+
+const KXYearRowTexts kParamTexts = {
+    "Loading of parameters failed! [Asset number = %s]",
+    "Asset %s has no parameters!",
+    "(E) No matching params for depreciation area: Asset=%s!",
+    "(W) No matching params for fiscal year: Asset=%s, FisYear=%s!",
+    "(E) No params - invalid index: Asset=%s, FisYear=%s, Index=%d!",
+    "(W) No matching params for fiscal year: Asset=%s, FisYear=%s, DprArea=%d!",
+    "(E) No matching params for depreciation area: Asset=%s, FisYear=%s, DprArea=%d!",
+    "Asset %s: No parameters exists!",
+    "Out of memory: CKXFixedAssetsPColParams",
+    "Out of memory: TKXMapFixedAssetParams",
+    "Out of memory: CKXFixedAssetsCntrParamsEx",
+    "Out of memory: CKXFixedAssetsCntrParamsEx",
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKXFixedAssetsPColParams
+
+CKXFixedAssetsPColParams::CKXFixedAssetsPColParams(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset, bool load)
+    : asset_(asset) {
+  Connect(company, "@KX_OAMD2", true, "CKXFixedAssetsPColParams");
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  const TyFieldValues keys = {{"U_AsstNum", _variant_t(asset_)}};
+  GetLoadParameter().SetPrefetchKeys(3, &keys, 30);
+  GetLoadParameter().SetKeyFields({"U_AsstNum", "U_FisYear", "U_DprArID"});
+  if (load) Load();
+}
+
+CKXFixedAssetsPColParams::~CKXFixedAssetsPColParams() = default;
+
+void CKXFixedAssetsPColParams::MapToContainer(const TyFieldValues& values,
+                                              CNQValueContainer& container) {
+  auto& row = static_cast<CKXFixedAssetsCntrParams&>(container);
+  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
+  row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
+  row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
+  row.SetDprDate(KXDateOf(GetValue(values, "U_DprDate")));
+  row.SetUseLife(GetValue(values, "U_UseLife").ToLong());
+  row.SetRemLife(GetValue(values, "U_RemLife").ToLong());
+  row.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
+  row.SetDprTypCa(KXTextOf(GetValue(values, "U_DprTypCa")));
+  row.SetUseLifeC(GetValue(values, "U_UseLifeC").ToLong());
+}
+
+void CKXFixedAssetsPColParams::ContainerToMap(const CNQValueContainer& container,
+                                              TyFieldValues& values) {
+  const auto& row = static_cast<const CKXFixedAssetsCntrParams&>(container);
+  values.clear();
+  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
+  values["U_FisYear"] = _variant_t(row.GetFisYear());
+  values["U_DprArID"] = Int(row.GetDprArID());
+  values["U_DprDate"] = KXDateValue(row.GetDprDate());
+  values["U_UseLife"] = Int(row.GetUseLife());
+  values["U_RemLife"] = Int(row.GetRemLife());
+  values["U_DprTypID"] = _variant_t(row.GetDprTypID());
+  values["U_DprTypCa"] = _variant_t(row.GetDprTypCa());
+  values["U_UseLifeC"] = Int(row.GetUseLifeC());
+}
+
+bool CKXFixedAssetsPColParams::FindByKey(const std::string& fisYear, long dprArID,
+                                         CKXFixedAssetsCntrParams& row) {
+  row.Clear();
+  return CNQPersistentCollection_CacheBased::FindByKey({{"U_AsstNum", _variant_t(asset_)},
+                                                        {"U_FisYear", _variant_t(fisYear)},
+                                                        {"U_DprArID", Int(dprArID)}},
+                                                       row);
+}
+
+HRESULT CKXFixedAssetsPColParams::Update(const CKXFixedAssetsCntrParams& row) {
+  return Update({{"U_AsstNum", _variant_t(asset_)},
+                 {"U_FisYear", _variant_t(row.GetFisYear())},
+                 {"U_DprArID", Int(row.GetDprArID())}},
+                row);
+}
+
+long CKXFixedAssetsPColParams::RemoveAll(const std::string& asset) {
+  return RemoveByFieldValues({{"U_AsstNum", _variant_t(asset)}});
+}
+
+bool CKXFixedAssetsPColParams::Exists(const std::string& asset, const std::string& fisYear,
+                                      long dprArID) {
+  return KXExistsInTable(*this, {{"U_AsstNum", _variant_t(asset)},
+                                 {"U_FisYear", _variant_t(fisYear)},
+                                 {"U_DprArID", Int(dprArID)}});
+}
+
+bool CKXFixedAssetsPColParams::ExistsDprTypID(const std::string& dprTypID) {
+  return KXExistsInTable(*this, {{"U_DprTypID", _variant_t(dprTypID)}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXFixedAssetParams
+
+CKXFixedAssetParams::CKXFixedAssetParams(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                         const std::string& asset)
+    : CKXAssetYearRows(company, asset, kParamTexts, [company](const std::string& number) {
+        return std::make_unique<CKXFixedAssetsPColParams>(company, number, true);
+      }) {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssetParams::CKXFixedAssetParams", GetLogContext(),
+                                     false);
+  LoadOrThrow(scope);
+  logParams();
+}
+
+CKXFixedAssetParams::~CKXFixedAssetParams() = default;
+
+long CKXFixedAssetParams::getParamsCount(const std::string& fisYear) const {
+  return CountOf(fisYear);
+}
+
+HRESULT CKXFixedAssetParams::getLastFiscalYear(std::string& fisYear) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::getLastFiscalYear", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(LastYear(scope, fisYear));
+}
+
+HRESULT CKXFixedAssetParams::getParamsByIndex(const std::string& fisYear, long index,
+                                              CKXFixedAssetsCntrParamsEx& row) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::getParamsByIndex", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(RowByIndex(scope, fisYear, index, row));
+}
+
+HRESULT CKXFixedAssetParams::getParams(const std::string& fisYear, long dprArID,
+                                       CKXFixedAssetsCntrParamsEx& row) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::getParams", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(RowOf(scope, fisYear, dprArID, row));
+}
+
+HRESULT CKXFixedAssetParams::setParams(const CKXFixedAssetsCntrParamsEx& row) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::setParams", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(Store(scope, row));
+}
+
+HRESULT CKXFixedAssetParams::initCopyOfParams(const std::string& sourceYear,
+                                              const std::string& targetYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::initCopyOfParams", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(CopyYear(scope, sourceYear, targetYear));
+}
+
+HRESULT CKXFixedAssetParams::initCopyOfParams(const std::string& targetYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::initCopyOfParams", GetLogContext(),
+                                     false, S_OK);
+  const HRESULT result = PrepareYear(scope, targetYear, [](CKXFixedAssetsCntrParamsEx& row) {
+    const CKXFixedAssetsCntrParamsEx copy = row;
+    row.Clear();
+    row.SetDprArID(copy.GetDprArID());
+    row.SetUseLife(copy.GetUseLife());
+    row.SetRemLife(copy.GetUseLife());
+    row.SetDprTypID(copy.GetDprTypID());
+    row.SetDprTypCa(copy.GetDprTypID());
+  });
+  scope.LogDbg0("Start");
+  logParams();
+  scope.LogDbg0("End");
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXFixedAssetParams::resetParams() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::resetParams", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(ResetAllYears(scope, [](CKXFixedAssetsCntrParamsEx& row) {
+    row.SetDprDate(CNQDateTime());
+    row.SetRemLife(row.GetUseLife());
+    row.SetDprTypCa(row.GetDprTypID());
+  }));
+}
+
+HRESULT CKXFixedAssetParams::Update(const std::string& fisYear, const std::string& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::Update", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(WriteYear(scope, fisYear, asset));
+}
+
+HRESULT CKXFixedAssetParams::DeleteAll(const std::string& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::DeleteAll", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(RemoveAllStored(scope, asset));
+}
+
+void CKXFixedAssetParams::logParams() const {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssetParams::logParams", GetLogContext(), false);
+  scope.LogDbg0(">> Evaluation parameters of asset %s - BEGIN", GetAsstNum());
+  ForEachRow([&](const CKXFixedAssetsCntrParamsEx& row) {
+    scope.LogDbg0("[%s, %s, %d]: Start=%s, TUL=%d, RL=%d, DprTyp=%s, DprTypCalc=%s.",
+                  row.GetAsstNum(), row.GetFisYear(), row.GetDprArID(),
+                  row.GetDprDate().GetDateAsBSTR_ISO8601(), row.GetUseLife(), row.GetRemLife(),
+                  row.GetDprTypID(), row.GetDprTypCa());
+  });
+  scope.LogDbg0(">> Evaluation parameters of asset %s - END", GetAsstNum());
+}

@@ -1,0 +1,310 @@
+#include "addon/assets/asset_year_rows.h"
+
+#include <new>
+#include <utility>
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "platform/com_error.h"
+
+using Persistence::TyFieldValues;
+
+bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection,
+                     const TyFieldValues& fields) {
+  // The collection's rows are those of one asset; the lookup is not.
+  Persistence::TyLoadParameter_WithPrefetchKeys& definition = collection.GetLoadParameter();
+  const TyFieldValues keys = definition.GetPrefetchKeys();
+  const int mode = definition.GetPrefetchMode();
+  const int block = definition.GetPrefetchBlockSize();
+  definition.SetPrefetchKeys(mode, nullptr, block);
+  struct Restore {
+    Persistence::TyLoadParameter_WithPrefetchKeys& definition;
+    const TyFieldValues& keys;
+    int mode;
+    int block;
+    ~Restore() { definition.SetPrefetchKeys(mode, keys.empty() ? nullptr : &keys, block); }
+  } restore{definition, keys, mode, block};
+  return collection.Exists(fields);
+}
+
+template <class Row, class Collection>
+CKXAssetYearRows<Row, Collection>::CKXAssetYearRows(const ICompanyPtr& company,
+                                                    const std::string& asset,
+                                                    const KXYearRowTexts& texts,
+                                                    MakeCollection makeCollection)
+    : CNQBusinessObject(company),
+      asset_(asset),
+      texts_(texts),
+      make_collection_(std::move(makeCollection)) {}
+
+template <class Row, class Collection>
+CKXAssetYearRows<Row, Collection>::~CKXAssetYearRows() = default;
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::ForEachRow(
+    const std::function<void(const Row&)>& visit) const {
+  for (const YearEntry& entry : years_) {
+    for (const auto& row : entry.rows) visit(*row);
+  }
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::LoadOrThrow(const CLogScope& scope) {
+  if (FAILED(LoadRows(scope))) {
+    scope.LogError(texts_.load_failed, asset_);
+    throw _com_error(E_UNEXPECTED);
+  }
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
+  years_.clear();
+  collection_.reset();
+  try {
+    collection_ = make_collection_(asset_);
+  } catch (const std::bad_alloc&) {
+    scope.LogError(texts_.oom_collection);
+    return E_FAIL;
+  }
+  try {
+    Row scratch;
+    for (collection_->First(&scratch); !collection_->Eof(); collection_->Next(&scratch)) {
+      if (years_.empty() || years_.back().year != scratch.GetFisYear()) {
+        years_.push_back(YearEntry{scratch.GetFisYear(), {}});
+      }
+      years_.back().rows.push_back(std::make_unique<Row>(scratch));
+    }
+  } catch (const std::bad_alloc&) {
+    scope.LogError(texts_.oom_load_row);
+    return E_FAIL;
+  } catch (...) {
+    // A failed read ends the walk; the rows read so far stay.
+  }
+  return S_OK;
+}
+
+template <class Row, class Collection>
+auto CKXAssetYearRows<Row, Collection>::FindYear(const std::string& year) const
+    -> const YearEntry* {
+  for (const YearEntry& entry : years_) {
+    if (entry.year == year) return &entry;
+  }
+  return nullptr;
+}
+
+template <class Row, class Collection>
+auto CKXAssetYearRows<Row, Collection>::FindYear(const std::string& year) -> YearEntry* {
+  for (YearEntry& entry : years_) {
+    if (entry.year == year) return &entry;
+  }
+  return nullptr;
+}
+
+template <class Row, class Collection>
+auto CKXAssetYearRows<Row, Collection>::YearOrLast(const std::string& year) const
+    -> const YearEntry* {
+  if (!year.empty()) return FindYear(year);
+  return years_.empty() ? nullptr : &years_.back();
+}
+
+template <class Row, class Collection>
+long CKXAssetYearRows<Row, Collection>::CountOf(const std::string& year) const {
+  const YearEntry* entry = YearOrLast(year);
+  return entry ? static_cast<long>(entry->rows.size()) : 0;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::LastYear(const CLogScope& scope,
+                                                    std::string& year) const {
+  if (years_.empty()) {
+    scope.LogError(texts_.no_rows, asset_);
+    return E_FAIL;
+  }
+  if (years_.back().rows.empty()) {
+    scope.LogError(texts_.last_year_empty, asset_);
+    return E_FAIL;
+  }
+  year = years_.back().rows.front()->GetFisYear();
+  return S_OK;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::RowByIndex(const CLogScope& scope,
+                                                      const std::string& year, long index,
+                                                      Row& row) const {
+  const YearEntry* entry = FindYear(year);
+  if (entry == nullptr) {
+    scope.LogWarning(texts_.index_no_year, asset_, year);
+    return S_FALSE;
+  }
+  if (index < 0 || index >= static_cast<long>(entry->rows.size())) {
+    scope.LogError(texts_.index_invalid, asset_, year, index);
+    return E_FAIL;
+  }
+  row.Assign(*entry->rows[static_cast<std::size_t>(index)]);
+  return S_OK;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::RowOf(const CLogScope& scope, const std::string& year,
+                                                 long area, Row& row) const {
+  const YearEntry* entry = FindYear(year);
+  if (entry == nullptr) {
+    scope.LogWarning(texts_.area_no_year, asset_, year, area);
+    return S_FALSE;
+  }
+  for (const auto& cached : entry->rows) {
+    if (cached->GetDprArID() == area) {
+      row.Assign(*cached);
+      return S_OK;
+    }
+  }
+  scope.LogError(texts_.area_missing, asset_, year, area);
+  return E_FAIL;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::Store(const CLogScope& scope, const Row& row) {
+  YearEntry* entry = FindYear(row.GetFisYear());
+  try {
+    if (entry == nullptr) {
+      years_.push_back(YearEntry{row.GetFisYear(), {}});
+      entry = &years_.back();
+    }
+  } catch (const std::bad_alloc&) {
+    scope.LogError(texts_.oom_year);
+    return E_FAIL;
+  }
+  for (auto& cached : entry->rows) {
+    if (cached->GetDprArID() == row.GetDprArID()) {
+      cached->Assign(row);
+      return S_OK;
+    }
+  }
+  try {
+    entry->rows.push_back(std::make_unique<Row>(row));
+  } catch (const std::bad_alloc&) {
+    scope.LogError(texts_.oom_row);
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::CopyYear(const CLogScope& scope,
+                                                    const std::string& source,
+                                                    const std::string& target) {
+  HRESULT result = S_OK;
+  std::string from = source;
+  long count = CountOf(from);
+  if (count == 0) {
+    result = LastYear(scope, from);
+    count = CountOf(from);
+  }
+  for (long index = 0; index < count; ++index) {
+    Row row;
+    result = RowByIndex(scope, from, index, row);
+    if (FAILED(result)) return result;
+    row.SetFisYear(target);
+    result = Store(scope, row);
+    if (FAILED(result)) return result;
+  }
+  return result;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::PrepareYear(const CLogScope& scope,
+                                                       const std::string& target,
+                                                       const std::function<void(Row&)>& reset) {
+  HRESULT result = S_OK;
+  if (!HasYear(target)) {
+    if (years_.empty()) {
+      scope.LogError(texts_.no_year_to_copy, asset_);
+      return E_FAIL;
+    }
+    result = CopyYear(scope, years_.back().year, target);
+  }
+  if (FAILED(result)) return result;
+  for (auto& row : FindYear(target)->rows) {
+    reset(*row);
+    row->SetFisYear(target);
+  }
+  return result;
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::ResetAllYears(const CLogScope& scope,
+                                                         const std::function<void(Row&)>& reset) {
+  HRESULT result = S_OK;
+  for (YearEntry& entry : years_) {
+    for (auto& row : entry.rows) reset(*row);
+    result = WriteYear(scope, entry.year, std::string());
+  }
+  return result;
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
+                                                  const std::string& asset) {
+  for (const auto& row : entry.rows) {
+    if (KXExistsInTable(
+            *collection_,
+            {{"U_AsstNum", _variant_t(asset)},
+             {"U_FisYear", _variant_t(row->GetFisYear())},
+             {"U_DprArID", _variant_t(static_cast<std::int32_t>(row->GetDprArID()))}})) {
+      collection_->Update(*row);
+    } else {
+      if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
+      collection_->Add(*row);
+    }
+    if (!asset_.empty()) {
+      try {
+        Row scratch;
+        collection_->Refresh(scratch);
+      } catch (...) {
+        // Only marks the rows to be read again.
+      }
+    }
+  }
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
+                                                     const std::string& year,
+                                                     const std::string& asset) {
+  const std::string owner = asset.empty() ? asset_ : asset;
+  const YearEntry* entry = FindYear(year);
+  if (entry == nullptr) {
+    scope.LogError("No data for year %s!", year);
+    TransactionRollBack();
+    return E_FAIL;
+  }
+  HRESULT result = TransactionStart();
+  if (FAILED(result)) return result;
+  try {
+    WriteRows(*entry, owner);
+    return TransactionCommit();
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    TransactionRollBack();
+    return E_FAIL;
+  }
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::RemoveAllStored(const CLogScope& scope,
+                                                           const std::string& asset) {
+  HRESULT result = TransactionStart();
+  if (FAILED(result)) return result;
+  try {
+    collection_->RemoveAll(asset);
+    return TransactionCommit();
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    TransactionRollBack();
+    return E_FAIL;
+  }
+}
+
+template class CKXAssetYearRows<CKXFixedAssetsCntrParamsEx, CKXFixedAssetsPColParams>;
+template class CKXAssetYearRows<CKXFixedAssetsCntrValuesEx, CKXFixedAssetsPColValues>;

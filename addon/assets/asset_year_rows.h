@@ -1,0 +1,92 @@
+// The in-memory rows of one asset per fiscal year and depreciation area, shared by the
+// evaluation parameters (@KX_OAMD2) and the year values (@KX_OAMD3) of an asset.
+//
+// Years and areas keep their insertion order and are searched from the first entry; the last
+// year entry is the asset's latest year (rows load in key order: by year code). Lookups keep
+// three results apart: S_OK found, 1 the year is missing, E_FAIL the area or index is missing;
+// on a miss the caller's row is left as it was. Rows exist only in memory until the year is
+// written (WriteYear), which adds missing rows and updates stored ones in one transaction.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/business_object.h"
+#include "framework/log.h"
+#include "framework/persistent_collection_cache.h"
+#include "platform/hresult.h"
+
+// Whether a row with the field values is stored in the collection's table, whatever rows the
+// collection itself is restricted to.
+bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection,
+                     const Persistence::TyFieldValues& fields);
+
+// The texts of one kind of rows.
+struct KXYearRowTexts {
+  const char* load_failed;      // "... failed! [Asset number = %s]"
+  const char* no_rows;          // asset without any year (%s asset)
+  const char* last_year_empty;  // last year without rows (%s asset)
+  const char* index_no_year;    // (%s asset, %s year)
+  const char* index_invalid;    // (%s asset, %s year, %d index)
+  const char* area_no_year;     // (%s asset, %s year, %d area)
+  const char* area_missing;     // (%s asset, %s year, %d area)
+  const char* no_year_to_copy;  // (%s asset)
+  const char* oom_collection;   // allocation texts of loading and storing
+  const char* oom_year;
+  const char* oom_load_row;
+  const char* oom_row;
+};
+
+template <class Row, class Collection>
+class CKXAssetYearRows : public Persistence::CNQBusinessObject {
+ public:
+  using MakeCollection = std::function<std::unique_ptr<Collection>(const std::string& asset)>;
+
+  ~CKXAssetYearRows() override;
+
+  const std::string& GetAsstNum() const { return asset_; }
+  // Calls the function for every cached row in cache order.
+  void ForEachRow(const std::function<void(const Row&)>& visit) const;
+
+ protected:
+  CKXAssetYearRows(const ICompanyPtr& company, const std::string& asset,
+                   const KXYearRowTexts& texts, MakeCollection makeCollection);
+
+  // Loads every row of the asset; on failure logs the load text and throws E_UNEXPECTED.
+  void LoadOrThrow(const CLogScope& scope);
+  HRESULT LoadRows(const CLogScope& scope);
+  long CountOf(const std::string& year) const;
+  bool HasYear(const std::string& year) const { return FindYear(year) != nullptr; }
+  HRESULT LastYear(const CLogScope& scope, std::string& year) const;
+  HRESULT RowByIndex(const CLogScope& scope, const std::string& year, long index, Row& row) const;
+  HRESULT RowOf(const CLogScope& scope, const std::string& year, long area, Row& row) const;
+  HRESULT Store(const CLogScope& scope, const Row& row);
+  HRESULT CopyYear(const CLogScope& scope, const std::string& source, const std::string& target);
+  // Makes the target year (copied from the last year when missing) new rows of a new asset.
+  HRESULT PrepareYear(const CLogScope& scope, const std::string& target,
+                      const std::function<void(Row&)>& reset);
+  // Resets every row of every year and writes each year; the last write's result.
+  HRESULT ResetAllYears(const CLogScope& scope, const std::function<void(Row&)>& reset);
+  HRESULT WriteYear(const CLogScope& scope, const std::string& year, const std::string& asset);
+  HRESULT RemoveAllStored(const CLogScope& scope, const std::string& asset);
+
+ private:
+  struct YearEntry {
+    std::string year;
+    std::vector<std::unique_ptr<Row>> rows;
+  };
+
+  const YearEntry* FindYear(const std::string& year) const;
+  YearEntry* FindYear(const std::string& year);
+  // The year, or the last one for an empty text.
+  const YearEntry* YearOrLast(const std::string& year) const;
+  void WriteRows(const YearEntry& entry, const std::string& asset);
+
+  std::string asset_;
+  const KXYearRowTexts& texts_;
+  MakeCollection make_collection_;
+  std::unique_ptr<Collection> collection_;
+  std::vector<YearEntry> years_;
+};

@@ -1,0 +1,232 @@
+#include "addon/assets/asset_year_values.h"
+
+#include <cstdint>
+#include <string>
+
+#include "addon/assets/field_values.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/log.h"
+
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+_variant_t Int(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
+
+const KXYearRowTexts kValueTexts = {
+    "Loading of year-based values failed! [Asset number = %s]",
+    "Asset %s has no year-values!",
+    "(E) No matching values for depreciation area: Asset=%s!",
+    "(W) No matching values for fiscal year: Asset=%s, FisYear=%s!",
+    "(E) No values - invalid index: Asset=%s, FisYear=%s, Index=%d!",
+    "No matching values for fiscal year: Asset=%s, FisYear=%s, DprArea=%d!",
+    "No matching values for depreciation area: Asset=%s, FisYear=%s, DprArea=%d!",
+    "Asset %s: No year-values exists!",
+    "Out of memory: pCol",
+    "Out of memory: TKXMapFixedAssetValues",
+    "Out of memory: CKXFixedAssetsCntrValues",
+    "Out of memory: CKXFixedAssetsCntrValuesEx",
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKXFixedAssetsPColValues
+
+CKXFixedAssetsPColValues::CKXFixedAssetsPColValues(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
+    : asset_(asset) {
+  Connect(company, "@KX_OAMD3", true, "CKXFixedAssetsPColValues");
+  SetKeysOnly(false);
+  GetLoadParameter().SetKeyFields({"U_AsstNum", "U_FisYear", "U_DprArID"});
+  const TyFieldValues keys = {{"U_AsstNum", _variant_t(asset_)}};
+  GetLoadParameter().SetPrefetchKeys(3, &keys, 10);
+}
+
+CKXFixedAssetsPColValues::~CKXFixedAssetsPColValues() = default;
+
+void CKXFixedAssetsPColValues::MapToContainer(const TyFieldValues& values,
+                                              CNQValueContainer& container) {
+  auto& row = static_cast<CKXFixedAssetsCntrValues&>(container);
+  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
+  row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
+  row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
+  row.SetAPC(KXCurrencyOf(GetValue(values, "U_APC")));
+  row.SetAPCHist(KXCurrencyOf(GetValue(values, "U_APCHist")));
+  row.SetAPCAlt(KXCurrencyOf(GetValue(values, "U_APCAlt")));
+  row.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
+  row.SetOrDpAcc(KXCurrencyOf(GetValue(values, "U_OrDpAcc")));
+  row.SetUnDpAcc(KXCurrencyOf(GetValue(values, "U_UnDpAcc")));
+  row.SetSpDpKey1(KXTextOf(GetValue(values, "U_SpDpKey1")));
+  row.SetSpDpAcc1(KXCurrencyOf(GetValue(values, "U_SpDpAcc1")));
+  row.SetSpDpKey2(KXTextOf(GetValue(values, "U_SpDpKey2")));
+  row.SetSpDpAcc2(KXCurrencyOf(GetValue(values, "U_SpDpAcc2")));
+  row.SetSpDpKey3(KXTextOf(GetValue(values, "U_SpDpKey3")));
+  row.SetSpDpAcc3(KXCurrencyOf(GetValue(values, "U_SpDpAcc3")));
+  row.SetSalvageV(KXCurrencyOf(GetValue(values, "U_SalvageV")));
+}
+
+void CKXFixedAssetsPColValues::ContainerToMap(const CNQValueContainer& container,
+                                              TyFieldValues& values) {
+  const auto& row = static_cast<const CKXFixedAssetsCntrValues&>(container);
+  values.clear();
+  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
+  values["U_FisYear"] = _variant_t(row.GetFisYear());
+  values["U_DprArID"] = Int(row.GetDprArID());
+  values["U_APC"] = KXAmountValue(row.GetAPC());
+  values["U_APCHist"] = KXAmountValue(row.GetAPCHist());
+  values["U_APCAlt"] = KXAmountValue(row.GetAPCAlt());
+  values["U_Qty"] = KXAmountValue(row.GetQty());
+  values["U_OrDpAcc"] = KXAmountValue(row.GetOrDpAcc());
+  values["U_UnDpAcc"] = KXAmountValue(row.GetUnDpAcc());
+  values["U_SpDpKey1"] = _variant_t(row.GetSpDpKey1());
+  values["U_SpDpAcc1"] = KXAmountValue(row.GetSpDpAcc1());
+  values["U_SpDpKey2"] = _variant_t(row.GetSpDpKey2());
+  values["U_SpDpAcc2"] = KXAmountValue(row.GetSpDpAcc2());
+  values["U_SpDpKey3"] = _variant_t(row.GetSpDpKey3());
+  values["U_SpDpAcc3"] = KXAmountValue(row.GetSpDpAcc3());
+  values["U_SalvageV"] = KXAmountValue(row.GetSalvageV());
+}
+
+bool CKXFixedAssetsPColValues::FindByKey(const std::string& fisYear, long dprArID,
+                                         CKXFixedAssetsCntrValues& row) {
+  row.Clear();
+  return CNQPersistentCollection_CacheBased::FindByKey({{"U_AsstNum", _variant_t(asset_)},
+                                                        {"U_FisYear", _variant_t(fisYear)},
+                                                        {"U_DprArID", Int(dprArID)}},
+                                                       row);
+}
+
+HRESULT CKXFixedAssetsPColValues::Update(const CKXFixedAssetsCntrValues& row) {
+  return Update({{"U_AsstNum", _variant_t(asset_)},
+                 {"U_FisYear", _variant_t(row.GetFisYear())},
+                 {"U_DprArID", Int(row.GetDprArID())}},
+                row);
+}
+
+long CKXFixedAssetsPColValues::RemoveAll(const std::string& asset) {
+  return RemoveByFieldValues({{"U_AsstNum", _variant_t(asset)}});
+}
+
+bool CKXFixedAssetsPColValues::Exists(const std::string& asset, const std::string& fisYear,
+                                      long dprArID) {
+  return KXExistsInTable(*this, {{"U_AsstNum", _variant_t(asset)},
+                                 {"U_FisYear", _variant_t(fisYear)},
+                                 {"U_DprArID", Int(dprArID)}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXFixedAssetYearValues
+
+CKXFixedAssetYearValues::CKXFixedAssetYearValues(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
+    : CKXAssetYearRows(company, asset, kValueTexts, [company](const std::string& number) {
+        return std::make_unique<CKXFixedAssetsPColValues>(company, number);
+      }) {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssetYearValues::CKXFixedAssetYearValues",
+                                     GetLogContext(), false);
+  LoadOrThrow(scope);
+  logYearValues();
+}
+
+CKXFixedAssetYearValues::~CKXFixedAssetYearValues() = default;
+
+long CKXFixedAssetYearValues::getYearValuesCount(const std::string& fisYear) const {
+  return CountOf(fisYear);
+}
+
+HRESULT CKXFixedAssetYearValues::getLastFiscalYear(std::string& fisYear) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::getLastFiscalYear", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(LastYear(scope, fisYear));
+}
+
+HRESULT CKXFixedAssetYearValues::getYearValueByIndex(const std::string& fisYear, long index,
+                                                     CKXFixedAssetsCntrValuesEx& row) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::getYearValueByIndex",
+                                     GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(RowByIndex(scope, fisYear, index, row));
+}
+
+HRESULT CKXFixedAssetYearValues::getYearValue(const std::string& fisYear, long dprArID,
+                                              CKXFixedAssetsCntrValuesEx& row) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::getYearValue", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(RowOf(scope, fisYear, dprArID, row));
+}
+
+HRESULT CKXFixedAssetYearValues::getYearValue(const std::string& fisYear, long dprArID,
+                                              CKXFixedAssetsCntrValues& row) const {
+  CKXFixedAssetsCntrValuesEx found;
+  found.Assign(row);
+  const HRESULT result = getYearValue(fisYear, dprArID, found);
+  if (result == S_OK) row.Assign(found);
+  return result;
+}
+
+HRESULT CKXFixedAssetYearValues::setYearValue(const CKXFixedAssetsCntrValuesEx& row) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::setYearValue", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(Store(scope, row));
+}
+
+HRESULT CKXFixedAssetYearValues::initCopyOfYearValue(const std::string& sourceYear,
+                                                     const std::string& targetYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::initCopyOfYearValue",
+                                     GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(CopyYear(scope, sourceYear, targetYear));
+}
+
+HRESULT CKXFixedAssetYearValues::initCopyOfYearValue(const std::string& targetYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::initCopyOfYearValue",
+                                     GetLogContext(), false, S_OK);
+  const HRESULT result = PrepareYear(scope, targetYear, [](CKXFixedAssetsCntrValuesEx& row) {
+    const CKXFixedAssetsCntrValuesEx copy = row;
+    row.Clear();
+    row.SetDprArID(copy.GetDprArID());
+    row.SetAPCHist(copy.GetAPCHist());
+  });
+  scope.LogDbg0("Start");
+  logYearValues();
+  scope.LogDbg0("End");
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXFixedAssetYearValues::resetValues() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::resetValues", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(ResetAllYears(scope, [](CKXFixedAssetsCntrValuesEx& row) {
+    row.SetAPC(CNQCurrency());
+    row.SetOrDpAcc(CNQCurrency());
+    row.SetUnDpAcc(CNQCurrency());
+  }));
+}
+
+HRESULT CKXFixedAssetYearValues::Update(const std::string& fisYear, const std::string& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::Update", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(WriteYear(scope, fisYear, asset));
+}
+
+HRESULT CKXFixedAssetYearValues::DeleteAll(const std::string& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::DeleteAll", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(RemoveAllStored(scope, asset));
+}
+
+void CKXFixedAssetYearValues::logYearValues() const {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssetYearValues::logYearValues", GetLogContext(),
+                                     false);
+  scope.LogDbg0(">> Year-based values of asset %s - BEGIN", GetAsstNum());
+  ForEachRow([&](const CKXFixedAssetsCntrValuesEx& row) {
+    scope.LogDbg0(
+        "[%s, %s, %d]: APC=%s, OrdDeprAcc=%s, UnpDeprAcc=%s, SpDp1=(%s,%s), SpDp2=(%s,%s), "
+        "SpDp3=(%s,%s).",
+        row.GetAsstNum(), row.GetFisYear(), row.GetDprArID(), row.GetAPC().ToBSTR(),
+        row.GetOrDpAcc().ToBSTR(), row.GetUnDpAcc().ToBSTR(), row.GetSpDpKey1(),
+        row.GetSpDpAcc1().ToBSTR(), row.GetSpDpKey2(), row.GetSpDpAcc2().ToBSTR(),
+        row.GetSpDpKey3(), row.GetSpDpAcc3().ToBSTR());
+  });
+  scope.LogDbg0(">> Year-based values of asset %s - END", GetAsstNum());
+}

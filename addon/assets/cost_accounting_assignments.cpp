@@ -1,0 +1,239 @@
+#include "addon/assets/cost_accounting_assignments.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "addon/assets/field_values.h"
+#include "addon/config/business_object_frame.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/persistence_exception.h"
+#include "platform/com_error.h"
+
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+TyFieldValues KeyOf(const std::string& asset, long posNum) {
+  return {{"U_AsstNum", _variant_t(asset)},
+          {"U_PosNum", _variant_t(static_cast<std::int32_t>(posNum))}};
+}
+
+std::string ComErrorText(const _com_error& error) {
+  return error.Description().empty() ? error.ErrorMessage() : error.Description();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Collections
+
+CKXFixedAssetAssignmentPCol::CKXFixedAssetAssignmentPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& table,
+    const std::string& className, const std::string& codeField, const std::string& asset)
+    : code_field_(codeField) {
+  Connect(company, table, true, className);
+  SetCorrelationName("A");
+  GetLoadParameter().SetKeyFields({"U_AsstNum", "U_PosNum"});
+  SetSortFields("U_PosNum", Persistence::nqSortAscending);
+  SetKeysOnly(false);
+  const TyFieldValues keys = {{"U_AsstNum", _variant_t(asset)}};
+  GetLoadParameter().SetPrefetchKeys(3, &keys, 100);
+}
+
+CKXFixedAssetAssignmentPCol::~CKXFixedAssetAssignmentPCol() = default;
+
+void CKXFixedAssetAssignmentPCol::MapToContainer(const TyFieldValues& values,
+                                                 CNQValueContainer& container) {
+  auto& row = static_cast<CKXFixedAssetAssignmentCntr&>(container);
+  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
+  row.SetPosNum(GetValue(values, "U_PosNum").ToLong());
+  row.code_ = KXTextOf(GetValue(values, code_field_));
+  row.SetFrmDate(KXDateOf(GetValue(values, "U_FrmDate")));
+  row.SetToDate(KXDateOf(GetValue(values, "U_ToDate")));
+}
+
+void CKXFixedAssetAssignmentPCol::ContainerToMap(const CNQValueContainer& container,
+                                                 TyFieldValues& values) {
+  const auto& row = static_cast<const CKXFixedAssetAssignmentCntr&>(container);
+  values.clear();
+  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
+  values["U_PosNum"] = _variant_t(static_cast<std::int32_t>(row.GetPosNum()));
+  values[code_field_] = _variant_t(row.code_);
+  values["U_FrmDate"] = KXDateValue(row.GetFrmDate());
+  values["U_ToDate"] = KXDateValue(row.GetToDate());
+}
+
+bool CKXFixedAssetAssignmentPCol::FindByKey(const std::string& asset, long posNum,
+                                            CKXFixedAssetAssignmentCntr& row) {
+  row.Clear();
+  return CNQPersistentCollection_CacheBased::FindByKey(KeyOf(asset, posNum), row);
+}
+
+HRESULT CKXFixedAssetAssignmentPCol::Update(const CKXFixedAssetAssignmentCntr& row) {
+  return Update(KeyOf(row.GetAsstNum(), row.GetPosNum()), row);
+}
+
+HRESULT CKXFixedAssetAssignmentPCol::Remove(const std::string& asset, long posNum) {
+  return Remove(KeyOf(asset, posNum));
+}
+
+CKXFixedAssetPColProject::CKXFixedAssetPColProject(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
+    : CKXFixedAssetAssignmentPCol(company, "@KX_OPRJ", "CKXFixedAssetPColProject", "U_PrjCode",
+                                  asset) {}
+
+CKXFixedAssetPColDistrRule::CKXFixedAssetPColDistrRule(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
+    : CKXFixedAssetAssignmentPCol(company, "@KX_OOCR", "CKXFixedAssetPColDistrRule", "U_OCRCode",
+                                  asset) {}
+
+// ---------------------------------------------------------------------------------------------
+// Business objects
+
+CKXFixedAssetAssignments::CKXFixedAssetAssignments(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, std::string name,
+    const std::function<std::unique_ptr<CKXFixedAssetAssignmentPCol>()>& makeCollection,
+    const std::function<std::unique_ptr<CKXFixedAssetAssignmentCntr>()>& makeContainer)
+    : CNQBusinessObjectBrowser(company), name_(std::move(name)) {
+  CLogBase<CReturnValue<void>> scope(name_ + "::" + name_, GetLogContext(), false);
+  KXAttachCollectionAndContainer(*this, scope, makeCollection, makeContainer);
+}
+
+CKXFixedAssetAssignments::~CKXFixedAssetAssignments() = default;
+
+CKXFixedAssetAssignmentCntr& CKXFixedAssetAssignments::Cntr() const {
+  return *static_cast<CKXFixedAssetAssignmentCntr*>(getCntr());
+}
+
+CKXFixedAssetAssignmentPCol& CKXFixedAssetAssignments::PCol() const {
+  return *static_cast<CKXFixedAssetAssignmentPCol*>(getPCol());
+}
+
+void CKXFixedAssetAssignments::GetData(CKXFixedAssetAssignmentCntr& row) const {
+  row.Assign(Cntr());
+}
+
+HRESULT CKXFixedAssetAssignments::SetData(const CKXFixedAssetAssignmentCntr& row) {
+  CLogBase<CReturnValue<long>> scope(name_ + "::SetData", GetLogContext(), false, S_OK);
+  Cntr().Assign(row);
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetAssignments::Goto(const std::string& asset, long posNum) {
+  CLogBase<CReturnValue<long>> scope(name_ + "::Goto", GetLogContext(), false, S_OK);
+  if (Cntr().GetAsstNum() == asset && Cntr().GetPosNum() == posNum) return S_OK;
+  bool found = false;
+  const HRESULT thrown =
+      KXCatchDataErrors(scope, [&] { found = PCol().FindByKey(asset, posNum, Cntr()); });
+  if (FAILED(thrown) || !found) {
+    Cntr().Clear();
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return S_OK;
+}
+
+HRESULT CKXFixedAssetAssignments::Refresh() {
+  CLogBase<CReturnValue<long>> scope(name_ + "::Refresh", GetLogContext(), false, S_OK);
+  try {
+    CNQBusinessObjectBrowser::Refresh();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogInfo("CNQPersistenceException: %s (%d)", error.GetErrorString(), error.GetErrorCode());
+  }
+  return S_OK;
+}
+
+HRESULT CKXFixedAssetAssignments::Write(
+    const char* operation, bool refresh,
+    const std::function<void(CKXFixedAssetAssignmentPCol&)>& write) {
+  CLogBase<CReturnValue<long>> scope(name_ + "::" + operation, GetLogContext(), false, S_OK);
+  const std::string asset = Cntr().GetAsstNum();
+  const long posNum = Cntr().GetPosNum();
+  HRESULT result = S_OK;
+  try {
+    result = KXWriteInTransaction(*this, scope, [&] {
+      write(PCol());
+      return S_OK;
+    });
+  } catch (...) {
+    scope.LogError("Unknown error");
+    result = E_FAIL;
+  }
+  if (FAILED(result)) return scope.SetReturnValue(E_FAIL);
+  if (refresh) {
+    Refresh();
+    Cntr().Clear();
+    Goto(asset, posNum);
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXFixedAssetAssignments::Add(bool refresh) {
+  return Write("Add", refresh, [&](CKXFixedAssetAssignmentPCol& pcol) { pcol.Add(Cntr()); });
+}
+
+HRESULT CKXFixedAssetAssignments::Update(bool refresh) {
+  return Write("Update", refresh, [&](CKXFixedAssetAssignmentPCol& pcol) { pcol.Update(Cntr()); });
+}
+
+HRESULT CKXFixedAssetAssignments::Delete() {
+  CLogBase<CReturnValue<long>> scope(name_ + "::Delete", GetLogContext(), false, S_OK);
+  const std::string asset = Cntr().GetAsstNum();
+  const long posNum = Cntr().GetPosNum();
+  HRESULT result = TransactionStart();
+  if (FAILED(result)) {
+    scope.LogError("No delete in previous step: ErrNo=%d", result);
+    return scope.SetReturnValue(result);
+  }
+  try {
+    PCol().Remove(asset, posNum);
+    result = TransactionCommit();
+  } catch (const _com_error& error) {
+    scope.LogError("COM error: ErrNo=%d (%s)", error.Error(), ComErrorText(error));
+    result = E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("PersistenceException: ErrNo=%d (%s)", error.GetErrorCode(),
+                   error.GetErrorString());
+    result = E_FAIL;
+  } catch (...) {
+    scope.LogError("Unexpected error!");
+    result = E_FAIL;
+  }
+  if (FAILED(result)) {
+    TransactionRollBack();
+    return scope.SetReturnValue(result);
+  }
+  Refresh();
+  return scope.SetReturnValue(result);
+}
+
+CKXFixedAssetProject::CKXFixedAssetProject(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                           const std::string& asset)
+    : CKXFixedAssetAssignments(
+          company, "CKXFixedAssetProject",
+          [&] { return std::make_unique<CKXFixedAssetPColProject>(company, asset); },
+          [] { return std::make_unique<CKXFixedAssetProjectCntr>(); }) {}
+
+void CKXFixedAssetProject::SetPrjCode(const std::string& value) {
+  static_cast<CKXFixedAssetProjectCntr&>(Cntr()).SetPrjCode(value);
+}
+
+std::string CKXFixedAssetProject::GetPrjCode() const {
+  return static_cast<const CKXFixedAssetProjectCntr&>(Cntr()).GetPrjCode();
+}
+
+CKXFixedAssetDistrRule::CKXFixedAssetDistrRule(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                               const std::string& asset)
+    : CKXFixedAssetAssignments(
+          company, "CKXFixedAssetDistrRule",
+          [&] { return std::make_unique<CKXFixedAssetPColDistrRule>(company, asset); },
+          [] { return std::make_unique<CKXFixedAssetDistrRuleCntr>(); }) {}
+
+void CKXFixedAssetDistrRule::SetOCRCode(const std::string& value) {
+  static_cast<CKXFixedAssetDistrRuleCntr&>(Cntr()).SetOCRCode(value);
+}
+
+std::string CKXFixedAssetDistrRule::GetOCRCode() const {
+  return static_cast<const CKXFixedAssetDistrRuleCntr&>(Cntr()).GetOCRCode();
+}

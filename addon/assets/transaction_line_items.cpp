@@ -1,0 +1,313 @@
+#include "addon/assets/transaction_line_items.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/field_values.h"
+#include "addon/config/asset_trans_types.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/conditions.h"
+#include "framework/log.h"
+#include "framework/persistence_exception.h"
+#include "platform/com_error.h"
+
+using Persistence::CConditions;
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+_variant_t Int(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
+
+// Appends "field <operation> value" with the compared alias.
+void AddCondition(CConditions& conditions, const std::string& field, int operation,
+                  const _variant_t& value, const std::string& comparedAlias) {
+  conditions.Add();
+  conditions.PutAlias(field);
+  conditions.PutOperation(operation);
+  conditions.PutComparedAlias(comparedAlias);
+  conditions.PutCondVal(value);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKXTransactionLineItemPCol
+
+void CKXTransactionLineItemPCol::Open(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  Connect(company, "@KX_ODOC3", true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+}
+
+void CKXTransactionLineItemPCol::LoadWith(std::unique_ptr<CConditions>& conditions) {
+  Load({"U_DocNum", "U_PosNum", "U_DprArID"}, conditions.get());
+  CConditions::Remove(conditions);
+}
+
+CKXTransactionLineItemPCol::CKXTransactionLineItemPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& key, int mode,
+    bool transfer)
+    : key_(key), mode_(mode) {
+  Open(company);
+  const char* field = mode_ != 1 ? "U_DocNum" : (transfer ? "U_TrnfAsst" : "U_Account");
+  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields({{field, _variant_t(key)}});
+  LoadWith(conditions);
+}
+
+CKXTransactionLineItemPCol::CKXTransactionLineItemPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const std::string& fisYear, bool transfer)
+    : key_(asset), mode_(1) {
+  Open(company);
+  std::unique_ptr<CConditions> conditions =
+      GetConditionsFromKeyFields({{transfer ? "U_TrnfAsst" : "U_Account", _variant_t(asset)},
+                                  {"U_FisYear", _variant_t(fisYear)}});
+  LoadWith(conditions);
+}
+
+CKXTransactionLineItemPCol::CKXTransactionLineItemPCol(
+    const std::string& asset, const std::string& fisYear,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : key_(asset), mode_(1) {
+  Open(company);
+  std::unique_ptr<CConditions> conditions = CConditions::CreateNewInstance();
+  if (!fisYear.empty()) {
+    AddCondition(*conditions, "U_FisYear", Persistence::nqCondEqual, _variant_t(fisYear),
+                 "VT_BSTR");
+  }
+  AddCondition(*conditions, "U_Account", Persistence::nqCondEqual, _variant_t(asset), "VT_BSTR");
+  conditions->PutBracketOpenNum(1);
+  conditions->PutRelationship(Persistence::nqRelAnd);
+  AddCondition(*conditions, "U_TrnfAsst", Persistence::nqCondEqual, _variant_t(asset), "VT_BSTR");
+  conditions->PutBracketCloseNum(1);
+  conditions->PutRelationship(Persistence::nqRelOr);
+  LoadWith(conditions);
+}
+
+std::unique_ptr<CConditions> CKXTransactionLineItemPCol::LaterOrSameDateConditions(
+    const std::string& asset, const CNQDateTime& date, int dateOperation) const {
+  // One by one: a list made from a field map would pair the operations with the fields in
+  // name order.
+  std::unique_ptr<CConditions> conditions = CConditions::CreateNewInstance();
+  AddCondition(*conditions, "U_Account", Persistence::nqCondEqual, _variant_t(asset), "VT_BSTR");
+  AddCondition(*conditions, "U_PostDate", dateOperation, KXDateValue(date.DateOnly()), "VT_DATE");
+  AddCondition(*conditions, "U_Canceled", Persistence::nqCondEqual, _variant_t("N"), "VT_BSTR");
+  return conditions;
+}
+
+void CKXTransactionLineItemPCol::SortByPostingOrder() {
+  for (const char* field : {"U_PostDate", "U_DocNum", "U_PosNum", "U_DprArID"}) {
+    SetSortFields(field, Persistence::nqSortAscending);
+  }
+}
+
+CKXTransactionLineItemPCol::CKXTransactionLineItemPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const CNQDateTime& date)
+    : key_(asset), mode_(1) {
+  Open(company);
+  std::unique_ptr<CConditions> conditions =
+      LaterOrSameDateConditions(asset, date, Persistence::nqCondGreater);
+  SortByPostingOrder();
+  LoadWith(conditions);
+}
+
+CKXTransactionLineItemPCol::CKXTransactionLineItemPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const CNQDateTime& date, const std::string& rowCode, bool after)
+    : key_(asset), mode_(1) {
+  Open(company);
+  std::unique_ptr<CConditions> conditions =
+      LaterOrSameDateConditions(asset, date, Persistence::nqCondEqual);
+  SetCorrelationName("a");
+  Persistence::CNQLinkTableCriteria header("@KX_ODOC", "b", Persistence::nqJoinInner, true);
+  header.AddLinkField("U_DocNum", "U_DocNum");
+  header.AddLinkFieldValue("Code", _variant_t(rowCode),
+                           after ? Persistence::nqCondGreater : Persistence::nqCondLess);
+  AddLinkTableCriteria(header);
+  SortByPostingOrder();
+  LoadWith(conditions);
+}
+
+CKXTransactionLineItemPCol::~CKXTransactionLineItemPCol() = default;
+
+void CKXTransactionLineItemPCol::MapToContainer(const TyFieldValues& values,
+                                                CNQValueContainer& container) {
+  auto& item = static_cast<CKXTransactionLineItemCntr&>(container);
+  item.SetDocNum(KXTextOf(GetValue(values, "U_DocNum")));
+  item.SetPosNum(GetValue(values, "U_PosNum").ToLong());
+  item.SetDprArID(GetValue(values, "U_DprArID").ToLong());
+  item.SetCanceled(KXTextOf(GetValue(values, "U_Canceled")) == "Y");
+  item.SetAccount(KXTextOf(GetValue(values, "U_Account")));
+  item.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
+  item.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
+  item.SetTrnsID(TrnsIDFromString(KXTextOf(GetValue(values, "U_TrnsID"))));
+  item.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
+  item.SetAPC(KXCurrencyOf(GetValue(values, "U_APC")));
+  item.SetOrDp(KXCurrencyOf(GetValue(values, "U_OrDp")));
+  item.SetUnDp(KXCurrencyOf(GetValue(values, "U_UnDp")));
+  item.SetSpDpKey(KXTextOf(GetValue(values, "U_SpDpKey")));
+  item.SetSpDp(KXCurrencyOf(GetValue(values, "U_SpDp")));
+  item.SetSalesRev(KXCurrencyOf(GetValue(values, "U_SalesRev")));
+  item.SetRetirExp(KXCurrencyOf(GetValue(values, "U_RetirExp")));
+  item.SetRetirRev(KXCurrencyOf(GetValue(values, "U_RetirRev")));
+  item.SetRetirDat(KXDateOf(GetValue(values, "U_RetirDat")));
+  item.SetTrnfAsst(KXTextOf(GetValue(values, "U_TrnfAsst")));
+  item.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
+  item.SetDprDate(KXDateOf(GetValue(values, "U_DprDate")));
+  item.SetUseLife(GetValue(values, "U_UseLife").ToLong());
+  item.SetRemLife(GetValue(values, "U_RemLife").ToLong());
+  item.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
+  item.SetSalvageV(KXCurrencyOf(GetValue(values, "U_SalvageV")));
+}
+
+void CKXTransactionLineItemPCol::ContainerToMap(const CNQValueContainer& container,
+                                                TyFieldValues& values) {
+  const auto& item = static_cast<const CKXTransactionLineItemCntr&>(container);
+  values.clear();
+  values["U_DocNum"] = _variant_t(item.GetDocNum());
+  values["U_PosNum"] = Int(item.GetPosNum());
+  values["U_DprArID"] = Int(item.GetDprArID());
+  values["U_Canceled"] = _variant_t(BoolToYN(item.GetCanceled()));
+  values["U_Account"] = _variant_t(item.GetAccount());
+  values["U_FisYear"] = _variant_t(item.GetFisYear());
+  values["U_PostPrd"] = Int(item.GetPostPrd());
+  values["U_TrnsID"] = _variant_t(TrnsIDToString(item.GetTrnsID()));
+  values["U_PostDate"] = KXDateValue(item.GetPostDate());
+  values["U_APC"] = KXAmountValue(item.GetAPC());
+  values["U_OrDp"] = KXAmountValue(item.GetOrDp());
+  values["U_UnDp"] = KXAmountValue(item.GetUnDp());
+  values["U_SpDpKey"] = _variant_t(item.GetSpDpKey());
+  values["U_SpDp"] = KXAmountValue(item.GetSpDp());
+  values["U_SalesRev"] = KXAmountValue(item.GetSalesRev());
+  values["U_RetirExp"] = KXAmountValue(item.GetRetirExp());
+  values["U_RetirRev"] = KXAmountValue(item.GetRetirRev());
+  values["U_RetirDat"] = KXDateValue(item.GetRetirDat());
+  values["U_TrnfAsst"] = _variant_t(item.GetTrnfAsst());
+  values["U_DprTypID"] = _variant_t(item.GetDprTypID());
+  values["U_DprDate"] = KXDateValue(item.GetDprDate());
+  values["U_UseLife"] = Int(item.GetUseLife());
+  values["U_RemLife"] = Int(item.GetRemLife());
+  values["U_Qty"] = KXAmountValue(item.GetQty());
+  values["U_SalvageV"] = KXAmountValue(item.GetSalvageV());
+}
+
+TyFieldValues CKXTransactionLineItemPCol::KeyOf(long posNum, long dprArID) const {
+  return {{"U_DocNum", _variant_t(key_)}, {"U_PosNum", Int(posNum)}, {"U_DprArID", Int(dprArID)}};
+}
+
+bool CKXTransactionLineItemPCol::Find(long posNum, long dprArID, CKXTransactionLineItemCntr& item) {
+  if (mode_ != 0) return false;
+  item.Clear();
+  return Find(KeyOf(posNum, dprArID), item);
+}
+
+HRESULT CKXTransactionLineItemPCol::Update(const CKXTransactionLineItemCntr& item) {
+  if (mode_ != 0)
+    throw Persistence::CNQPersistenceException("CKXDocumentLinePCol::Update failed. Wrong key.");
+  return Update(KeyOf(item.GetPosNum(), item.GetDprArID()), item);
+}
+
+HRESULT CKXTransactionLineItemPCol::Remove(long posNum, long dprArID) {
+  if (mode_ != 0)
+    throw Persistence::CNQPersistenceException("CKXDocumentLinePCol::Remove failed. Wrong key.");
+  return Remove(KeyOf(posNum, dprArID));
+}
+
+bool CKXTransactionLineItemPCol::Exists(long posNum, long dprArID) {
+  if (mode_ != 0) return false;
+  return Exists(KeyOf(posNum, dprArID));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXTransactionLineItems
+
+namespace {
+constexpr const char* kConstructorScope = "CKXTransactionLineItems::CKXTransactionLineItems";
+}
+
+void CKXTransactionLineItems::Attach(
+    const std::function<std::unique_ptr<CKXTransactionLineItemPCol>()>& makeCollection) {
+  CLogBase<CReturnValue<void>> scope(kConstructorScope, GetLogContext(), false);
+  std::unique_ptr<CKXTransactionLineItemPCol> collection;
+  try {
+    collection = makeCollection();
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: CKXTransactionLineItemPCol");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+  std::unique_ptr<CKXTransactionLineItemCntr> item;
+  try {
+    item = std::make_unique<CKXTransactionLineItemCntr>();
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: cntr");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+  item->Clear();
+  setPCol(std::move(collection));
+  setCntr(std::move(item));
+}
+
+CKXTransactionLineItems::CKXTransactionLineItems(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const std::string& fisYear, bool transfer)
+    : CNQBusinessObjectBrowser(company), asset_(asset), fis_year_(fisYear) {
+  Attach([&] {
+    if (fisYear.empty())
+      return std::make_unique<CKXTransactionLineItemPCol>(company, asset, 1, transfer);
+    return std::make_unique<CKXTransactionLineItemPCol>(company, asset, fisYear, transfer);
+  });
+}
+
+CKXTransactionLineItems::CKXTransactionLineItems(
+    const std::string& asset, const std::string& fisYear,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CNQBusinessObjectBrowser(company), asset_(asset), fis_year_(fisYear) {
+  Attach([&] { return std::make_unique<CKXTransactionLineItemPCol>(asset, fisYear, company); });
+}
+
+CKXTransactionLineItems::CKXTransactionLineItems(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const CNQDateTime& date)
+    : CNQBusinessObjectBrowser(company), asset_(asset) {
+  Attach([&] { return std::make_unique<CKXTransactionLineItemPCol>(company, asset, date); });
+}
+
+CKXTransactionLineItems::CKXTransactionLineItems(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const CNQDateTime& date, const std::string& rowCode, bool after)
+    : CNQBusinessObjectBrowser(company), asset_(asset) {
+  Attach([&] {
+    return std::make_unique<CKXTransactionLineItemPCol>(company, asset, date, rowCode, after);
+  });
+}
+
+CKXTransactionLineItems::~CKXTransactionLineItems() {
+  CLogBase<CReturnValue<void>> scope("CKXTransactionLineItems::~CKXTransactionLineItems",
+                                     GetLogContext(), false);
+}
+
+void CKXTransactionLineItems::GetData(CKXTransactionLineItemCntr& item) const {
+  item.CopyFrom(*GetCntr());
+}
+
+HRESULT CKXTransactionLineItems::SetData(const CKXTransactionLineItemCntr& item) {
+  CLogBase<CReturnValue<long>> scope("CKXTransactionLineItems::SetData", GetLogContext(), false,
+                                     S_OK);
+  GetCntr()->CopyFrom(item);
+  return scope.GetReturnValue();
+}
+
+CKXTransactionLineItemCntr* CKXTransactionLineItems::GetCntr() const {
+  return static_cast<CKXTransactionLineItemCntr*>(getCntr());
+}
+
+CKXTransactionLineItemPCol* CKXTransactionLineItems::GetPCol() const {
+  return static_cast<CKXTransactionLineItemPCol*>(getPCol());
+}
+
+long CKXTransactionLineItems::GetCount() const { return GetPCol()->GetRecordCount(); }
