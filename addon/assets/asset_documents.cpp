@@ -68,7 +68,7 @@ CKXDocumentPCol::CKXDocumentPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& co
   const Persistence::TyFieldNames keys = {"U_DocNum"};
   SetKeysOnly(false);
   std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
-      {{"U_TrnsID", _variant_t(DocTypeToCode(docType))}}, {Persistence::nqCondEqual});
+      Persistence::TyFieldValues{{"U_TrnsID", _variant_t(DocTypeToCode(docType))}});
   Load(keys, conditions.get());
   CConditions::Remove(conditions);
 }

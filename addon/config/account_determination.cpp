@@ -110,7 +110,7 @@ CKXAccountDeterminationAccounts::CKXAccountDeterminationAccounts(
   SetFields({"AcctCode", "AcctName"});
   SetKeysOnly(false);
   std::unique_ptr<Persistence::CConditions> conditions =
-      GetConditionsFromKeyFields({{"Postable", _variant_t("Y")}}, {Persistence::nqCondEqual});
+      GetConditionsFromKeyFields(Persistence::TyFieldValues{{"Postable", _variant_t("Y")}});
   Load({"AcctCode"}, conditions.get());
   Persistence::CConditions::Remove(conditions);
 }

@@ -28,14 +28,13 @@ std::string FirstCharacters(const std::string& text, std::size_t count) {
 
 // Loads the rows the restriction allows (all without one) in the collection's key order.
 void LoadRestricted(Persistence::CNQPersistentCollectionProxy& collection,
-                    const Persistence::TyFieldNames& keys, const TyFieldValues* restriction,
-                    const Persistence::TyOperations& operations) {
+                    const Persistence::TyFieldNames& keys, const TyFieldValues* restriction) {
   if (!restriction) {
     collection.Load(keys, nullptr);
     return;
   }
   std::unique_ptr<CConditions> conditions =
-      collection.GetConditionsFromKeyFields(*restriction, operations);
+      collection.GetConditionsFromKeyFields(*restriction);
   collection.Load(keys, conditions.get());
   CConditions::Remove(conditions);
 }
@@ -54,7 +53,7 @@ CKXAssetClassesPCol::CKXAssetClassesPCol(const std::shared_ptr<QELtvbsCOM::IComp
                                 "U_KX_LVA"});
   GetLoadParameter().SetKeyFields({"ItemCode"});
   std::unique_ptr<CConditions> conditions =
-      GetConditionsFromKeyFields({{"U_KX_IsFA", _variant_t("Y")}}, {Persistence::nqCondEqual});
+      GetConditionsFromKeyFields(Persistence::TyFieldValues{{"U_KX_IsFA", _variant_t("Y")}});
   GetLoadParameter().SetConditions(conditions.get());
   CConditions::Remove(conditions);
   GetLoadParameter().SetPrefetchKeys(0, nullptr, 0);
@@ -124,18 +123,17 @@ CKXAssetClassesPColEvalParams::CKXAssetClassesPColEvalParams(
   const Persistence::TyFieldNames keys{"U_ItemCode", "U_DprArID"};
   SetKeysOnly(false);
   if (maxRecords > 0) SetMaxRecordCount(maxRecords);
-  const int equal = Persistence::nqCondEqual;
   if (area >= 1) {
     const TyFieldValues restriction{{"U_Active", _variant_t("Y")}, {"U_DprArID", _variant_t(area)}};
-    LoadRestricted(*this, keys, &restriction, {equal, equal});
+    LoadRestricted(*this, keys, &restriction);
   } else if (!deprType.empty()) {
     const TyFieldValues restriction{{"U_DprTypID", _variant_t(deprType)}};
-    LoadRestricted(*this, keys, &restriction, {equal});
+    LoadRestricted(*this, keys, &restriction);
   } else if (acctDetn > 0) {
     const TyFieldValues restriction{{"U_AcctDetn", _variant_t(acctDetn)}};
-    LoadRestricted(*this, keys, &restriction, {equal});
+    LoadRestricted(*this, keys, &restriction);
   } else {
-    LoadRestricted(*this, keys, nullptr, {});
+    LoadRestricted(*this, keys, nullptr);
   }
 }
 
@@ -195,8 +193,7 @@ CKXAssetClassesPColUserFields::CKXAssetClassesPColUserFields(
   SetCorrelationName("A");
   SetKeysOnly(false);
   const TyFieldValues restriction{{"U_Lang", _variant_t(language.str())}};
-  LoadRestricted(*this, {"U_ItemCode", "U_FieldID", "U_Lang"}, &restriction,
-                 {Persistence::nqCondEqual});
+  LoadRestricted(*this, {"U_ItemCode", "U_FieldID", "U_Lang"}, &restriction);
 }
 
 CKXAssetClassesPColUserFields::~CKXAssetClassesPColUserFields() = default;

@@ -419,7 +419,7 @@ class CKXClassAssetsPCol : public Persistence::CNQPersistentCollectionProxy {
     SetKeysOnly(true);
     SetMaxRecordCount(1);
     std::unique_ptr<Persistence::CConditions> conditions =
-        GetConditionsFromKeyFields({{"U_ItemCode", _variant_t(code)}}, {Persistence::nqCondEqual});
+        GetConditionsFromKeyFields(Persistence::TyFieldValues{{"U_ItemCode", _variant_t(code)}});
     Load({"U_AsstNum"}, conditions.get());
     Persistence::CConditions::Remove(conditions);
   }

@@ -24,7 +24,7 @@ CKXAssetTransactionPCol::CKXAssetTransactionPCol(
   if (maxRecords > 0) SetMaxRecordCount(maxRecords);
   SetFields({"U_DocNum", "U_PosNum"});
   std::unique_ptr<CConditions> conditions =
-      GetConditionsFromKeyFields({{"U_DprArID", _variant_t(area)}}, {Persistence::nqCondEqual});
+      GetConditionsFromKeyFields(Persistence::TyFieldValues{{"U_DprArID", _variant_t(area)}});
   Load({"U_DocNum", "U_PosNum", "U_DprArID"}, conditions.get());
   CConditions::Remove(conditions);
 }

@@ -76,7 +76,7 @@ CKXDeprTypePoolDescPCol::CKXDeprTypePoolDescPCol(
   const Persistence::TyFieldNames keys{"U_DeprTpID", "U_Lang", "U_Country"};
   SetKeysOnly(false);
   std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
-      {{"U_DeprTpID", _variant_t(pool_id_)}}, {Persistence::nqCondEqual});
+      Persistence::TyFieldValues{{"U_DeprTpID", _variant_t(pool_id_)}});
   Load(keys, conditions.get());
   CConditions::Remove(conditions);
 }
@@ -130,7 +130,7 @@ void CKXDeprTypePoolDescPCol::RemoveText(const std::string& lang, const std::str
 }
 
 void CKXDeprTypePoolDescPCol::RemoveAllTexts() {
-  RemoveRange({{"U_DeprTpID", _variant_t(pool_id_)}}, {});
+  RemoveRange(Persistence::TyFieldValues{{"U_DeprTpID", _variant_t(pool_id_)}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,7 +55,7 @@ class CKXUsageProbe : public Persistence::CNQPersistentCollectionProxy {
     std::unique_ptr<CConditions> conditions;
     if (!(value.empty() && emptyMatchesAll)) {
       conditions =
-          GetConditionsFromKeyFields({{field, _variant_t(value)}}, {Persistence::nqCondEqual});
+          GetConditionsFromKeyFields(Persistence::TyFieldValues{{field, _variant_t(value)}});
     }
     Load({"Code"}, conditions.get());
     CConditions::Remove(conditions);
@@ -258,7 +258,7 @@ CKXDeprTypesDescPCol::CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICo
   const Persistence::TyFieldNames keys{"U_DprTypID", "U_Lang", "U_Country"};
   SetKeysOnly(false);
   std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
-      {{"U_DprTypID", _variant_t(type_id_)}}, {Persistence::nqCondEqual});
+      Persistence::TyFieldValues{{"U_DprTypID", _variant_t(type_id_)}});
   Load(keys, conditions.get());
   CConditions::Remove(conditions);
 }
@@ -312,7 +312,7 @@ void CKXDeprTypesDescPCol::RemoveText(const std::string& lang, const std::string
 }
 
 void CKXDeprTypesDescPCol::RemoveAllTexts() {
-  RemoveRange({{"U_DprTypID", _variant_t(type_id_)}}, {});
+  RemoveRange(Persistence::TyFieldValues{{"U_DprTypID", _variant_t(type_id_)}});
 }
 
 // ---------------------------------------------------------------------------------------------

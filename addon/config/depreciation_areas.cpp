@@ -51,7 +51,7 @@ CKXDeprAreasPCol::CKXDeprAreasPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& 
     return;
   }
   std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
-      {{"U_AreaType", _variant_t(static_cast<int>(kxAreaDerived))}}, {Persistence::nqCondEqual});
+      Persistence::TyFieldValues{{"U_AreaType", _variant_t(static_cast<int>(kxAreaDerived))}});
   Load({"U_DprArID"}, conditions.get());
   CConditions::Remove(conditions);
 }
@@ -110,7 +110,7 @@ CKXDeprAreasDescPCol::CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICo
   SetCorrelationName("A");
   SetKeysOnly(false);
   std::unique_ptr<CConditions> conditions =
-      GetConditionsFromKeyFields({{"U_DprArID", _variant_t(id_)}}, {Persistence::nqCondEqual});
+      GetConditionsFromKeyFields(Persistence::TyFieldValues{{"U_DprArID", _variant_t(id_)}});
   Load({"U_DprArID", "U_Lang", "U_Country"}, conditions.get());
   CConditions::Remove(conditions);
 }
@@ -165,7 +165,7 @@ void CKXDeprAreasDescPCol::Remove(const std::string& language, const std::string
 }
 
 void CKXDeprAreasDescPCol::RemoveAll() {
-  RemoveRange({{"U_DprArID", _variant_t(id_)}}, {Persistence::nqCondEqual});
+  RemoveRange(Persistence::TyFieldValues{{"U_DprArID", _variant_t(id_)}});
 }
 
 // ---------------------------------------------------------------------------------------------
