@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 namespace platform::decimal {
 namespace {
@@ -77,7 +78,12 @@ bool MillionthsFromScientific(const char* first, const char* last, Int128& milli
     digits = digits * 10 + (*p - '0');
     ++count;
   }
-  int exponent = p < last ? std::atoi(p + 1) : 0;
+  int exponent = 0;
+  if (p < last) {
+    const char* digits_first = p + 1;
+    if (digits_first < last && *digits_first == '+') ++digits_first;
+    if (std::from_chars(digits_first, last, exponent).ec != std::errc()) return false;
+  }
   // value = digits * 10^(exponent - (count - 1)); millionths = value * 10^6.
   const int shift = exponent - (count - 1) + 6;
   if (shift >= 0) {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "host/data/exact_aggregates.h"
 #include "host/data/schema.h"
 #include "host/data/sqlite_statement.h"
 #include "host/data/transactions.h"
@@ -49,6 +50,9 @@ sqlite3* OpenConnection(const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   DisableQuotedTextFallback(db);
+  if (!host::data::RegisterExactAggregates(db)) {
+    ThrowOpenFailure(db, path, "the exact aggregates cannot be registered");
+  }
   const char* pragmas =
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;";
   if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
