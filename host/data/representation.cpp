@@ -83,10 +83,10 @@ bool IsAmountColumnType(std::string_view declared_type) {
          ContainsNoCase(declared_type, "DOUB");
 }
 
+// GLOB matches the whole text, and a NULL (the null date) passes a CHECK. Kept to one
+// comparison: SQLite compiles the check into every INSERT and UPDATE it prepares.
 std::string DateStorageCheck(const std::string& quoted_column) {
-  const std::string& c = quoted_column;
-  return " CHECK (" + c + " IS NULL OR (typeof(" + c + ") = 'text' AND " + c +
-         " GLOB '[0-9][0-9][0-9][0-9][01][0-9][0-3][0-9]'))";
+  return " CHECK (" + quoted_column + " GLOB '[0-9][0-9][0-9][0-9][01][0-9][0-3][0-9]')";
 }
 
 std::string DateToStorage(double ole_date) {

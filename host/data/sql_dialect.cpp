@@ -649,7 +649,9 @@ class StatementRewriter {
       std::size_t first = k + 1;
       for (std::size_t column = 0; first <= close; ++column) {
         const std::size_t end = ExpressionEnd(first);
-        if (column < columns.size() && context_.is_date_column(columns[column]))
+        const bool literal =
+            end == first + 1 && (t_[first].kind == Kind::String || t_[first].kind == Kind::Number);
+        if (literal && column < columns.size() && context_.is_date_column(columns[column]))
           ConvertAssignedValue(first, end, columns[column]);
         first = end + 1;
       }
