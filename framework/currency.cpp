@@ -151,7 +151,12 @@ std::string WholeDigits(Units magnitude) {
 
 }  // namespace
 
-const CNQCurrency::Units CNQCurrency::kMaxUnits = decimal::PowerOfTen(30) - 1;
+void CNQCurrency::ThrowOverflow(const char* operation) { ::ThrowOverflow(operation); }
+
+CNQCurrency& CNQCurrency::MulDivWide(Units multiplier, Units divisor, const char* operation) {
+  units_ = MulDivUnits(units_, multiplier, divisor, operation);
+  return *this;
+}
 
 CNQCurrency::CNQCurrency(double value) {
   if (std::isnan(value)) throw _com_error(NQ_E_TYPEMISMATCH, "CNQCurrency: NaN is no amount");
@@ -297,28 +302,6 @@ CNQCurrency CNQCurrency::Rounded(int decimals) const {
 }
 
 CNQCurrency CNQCurrency::operator-() const { return FromUnits(-units_); }
-
-// Within the range the sum of two amounts cannot overflow 128 bits; a failed operation leaves
-// the amount as it was.
-CNQCurrency& CNQCurrency::operator+=(const CNQCurrency& other) {
-  units_ = Checked(units_ + other.units_, "addition");
-  return *this;
-}
-
-CNQCurrency& CNQCurrency::operator-=(const CNQCurrency& other) {
-  units_ = Checked(units_ - other.units_, "subtraction");
-  return *this;
-}
-
-CNQCurrency& CNQCurrency::operator*=(const CNQCurrency& other) {
-  units_ = MulDivUnits(units_, other.units_, kScale, "multiplication");
-  return *this;
-}
-
-CNQCurrency& CNQCurrency::operator/=(const CNQCurrency& other) {
-  units_ = MulDivUnits(units_, kScale, other.units_, "division");
-  return *this;
-}
 
 std::ostream& operator<<(std::ostream& out, const CNQCurrency& value) {
   return out << value.ToBSTR();

@@ -43,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/decimal.h"
 #include "platform/hresult.h"
 
 namespace QELtvbsCOM {
@@ -70,7 +71,8 @@ class CNQCurrency {
   static constexpr std::int64_t kScale = 1'000'000;
   using Units = __int128;
   // The largest magnitude in millionths: 10^30 - 1 (just below 10^24 units).
-  static const Units kMaxUnits;
+  static constexpr Units kMaxUnits =
+      static_cast<Units>(1'000'000'000'000'000LL) * 1'000'000'000'000'000LL - 1;
 
   CNQCurrency() = default;
   CNQCurrency(int value) : units_(static_cast<Units>(value) * kScale) {}  // NOLINT
@@ -128,10 +130,25 @@ class CNQCurrency {
   CNQCurrency Rounded(int decimals) const;
 
   CNQCurrency operator-() const;
-  CNQCurrency& operator+=(const CNQCurrency& other);
-  CNQCurrency& operator-=(const CNQCurrency& other);
-  CNQCurrency& operator*=(const CNQCurrency& other);
-  CNQCurrency& operator/=(const CNQCurrency& other);
+  // Inline for the everyday sizes; a failed operation leaves the amount as it was.
+  CNQCurrency& operator+=(const CNQCurrency& other) {
+    return SetChecked(units_ + other.units_, "addition");
+  }
+  CNQCurrency& operator-=(const CNQCurrency& other) {
+    return SetChecked(units_ - other.units_, "subtraction");
+  }
+  CNQCurrency& operator*=(const CNQCurrency& other) {
+    Units result = 0;
+    if (platform::decimal::MulDivRounded64(units_, other.units_, kScale, result))
+      return SetChecked(result, "multiplication");
+    return MulDivWide(other.units_, kScale, "multiplication");
+  }
+  CNQCurrency& operator/=(const CNQCurrency& other) {
+    Units result = 0;
+    if (platform::decimal::MulDivRounded64(units_, kScale, other.units_, result))
+      return SetChecked(result, "division");
+    return MulDivWide(kScale, other.units_, "division");
+  }
 
   friend CNQCurrency operator+(CNQCurrency a, const CNQCurrency& b) { return a += b; }
   friend CNQCurrency operator-(CNQCurrency a, const CNQCurrency& b) { return a -= b; }
@@ -142,6 +159,16 @@ class CNQCurrency {
   friend std::strong_ordering operator<=>(const CNQCurrency&, const CNQCurrency&) = default;
 
  private:
+  // Within the range the sum of two amounts cannot overflow 128 bits.
+  CNQCurrency& SetChecked(Units units, const char* operation) {
+    if (units > kMaxUnits || units < -kMaxUnits) ThrowOverflow(operation);
+    units_ = units;
+    return *this;
+  }
+  // this x multiplier / divisor beyond 64 bits (or divisor 0).
+  CNQCurrency& MulDivWide(Units multiplier, Units divisor, const char* operation);
+  [[noreturn]] static void ThrowOverflow(const char* operation);
+
   Units units_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/decimal.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -42,27 +43,6 @@ UInt128 Divide256(UInt128 high, UInt128 low, UInt128 divisor, UInt128& remainder
   return quotient;
 }
 
-bool FitsInt64(Int128 value) { return value >= INT64_MIN && value <= INT64_MAX; }
-
-// The common case: all three and the product within 64 bits.
-bool MulDiv64(Int128 a, Int128 b, Int128 c, Int128& result) {
-  if (!FitsInt64(a) || !FitsInt64(b) || !FitsInt64(c)) return false;
-  std::int64_t product = 0;
-  if (__builtin_mul_overflow(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b), &product))
-    return false;
-  const std::int64_t divisor = static_cast<std::int64_t>(c);
-  if (divisor == -1) return false;  // INT64_MIN / -1
-  const std::int64_t quotient = product / divisor;
-  const std::int64_t remainder = product % divisor;
-  const std::uint64_t rest = remainder < 0 ? 0 - static_cast<std::uint64_t>(remainder)
-                                           : static_cast<std::uint64_t>(remainder);
-  const std::uint64_t whole =
-      divisor < 0 ? 0 - static_cast<std::uint64_t>(divisor) : static_cast<std::uint64_t>(divisor);
-  result = quotient;
-  if (rest >= whole - rest) result += ((product < 0) != (divisor < 0)) ? -1 : 1;
-  return true;
-}
-
 // Millionths of a shortest decimal text "d.ddde[+-]x" (scientific form of std::to_chars).
 bool MillionthsFromScientific(const char* first, const char* last, Int128& millionths) {
   bool negative = false;
@@ -99,12 +79,21 @@ bool MillionthsFromScientific(const char* first, const char* last, Int128& milli
 }  // namespace
 
 Int128 PowerOfTen(int exponent) {
-  Int128 value = 1;
-  for (int i = 0; i < exponent; ++i) value *= 10;
-  return value;
+  static constexpr auto kPowers = [] {
+    std::array<Int128, 31> powers{};
+    Int128 value = 1;
+    for (Int128& power : powers) {
+      power = value;
+      value *= 10;
+    }
+    return powers;
+  }();
+  return kPowers[static_cast<std::size_t>(exponent)];
 }
 
 Int128 DivideRounded(Int128 numerator, Int128 denominator) {
+  Int128 result = 0;
+  if (MulDivRounded64(numerator, 1, denominator, result)) return result;
   const Int128 quotient = numerator / denominator;
   const UInt128 rest = Magnitude(numerator % denominator);
   const UInt128 whole = Magnitude(denominator);
@@ -114,8 +103,8 @@ Int128 DivideRounded(Int128 numerator, Int128 denominator) {
 
 bool MulDivRounded(Int128 a, Int128 b, Int128 c, Int128& result) {
   if (c == 0) return false;
-  if (MulDiv64(a, b, c, result)) return true;
-  const bool negative = (a < 0) != (b < 0) != (c < 0);
+  if (MulDivRounded64(a, b, c, result)) return true;
+  const bool negative = ((a < 0) != (b < 0)) != (c < 0);
   const UInt128 divisor = Magnitude(c);
   UInt128 high = 0, low = 0;
   Multiply256(Magnitude(a), Magnitude(b), high, low);
@@ -136,7 +125,7 @@ bool MillionthsFromDouble(double value, Int128& millionths) {
   if (std::fabs(value) < 1e6) {
     const double scaled = value * static_cast<double>(kScale);
     const double fraction = std::fabs(scaled - std::trunc(scaled));
-    if (std::fabs(fraction - 0.5) > 0.01) {
+    if (std::fabs(fraction - 0.5) > 0.001) {
       millionths = static_cast<Int128>(std::llround(scaled));
       return true;
     }
