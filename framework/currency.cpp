@@ -1,50 +1,37 @@
 #include "framework/currency.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <ostream>
 
 #include "host/data/company.h"
 #include "platform/com_error.h"
+#include "platform/decimal.h"
 
 namespace {
 
-using Wide = __int128;
-
-constexpr std::int64_t kPow10[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000};
+using Units = CNQCurrency::Units;
+namespace decimal = platform::decimal;
 
 [[noreturn]] void ThrowOverflow(const char* operation) {
   throw _com_error(NQ_E_OVERFLOW, std::string("CNQCurrency: overflow in ") + operation);
 }
 
-std::int64_t Narrow(Wide value, const char* operation) {
-  if (value > std::numeric_limits<std::int64_t>::max() ||
-      value < std::numeric_limits<std::int64_t>::min())
-    ThrowOverflow(operation);
-  return static_cast<std::int64_t>(value);
+bool InRange(Units units) {
+  return units <= CNQCurrency::kMaxUnits && units >= -CNQCurrency::kMaxUnits;
 }
 
-// numerator / denominator rounded to the nearest integer, halves away from zero.
-Wide DivideRounded(Wide numerator, Wide denominator) {
-  const Wide quotient = numerator / denominator;
-  const Wide remainder = numerator % denominator;
-  const Wide rest = remainder < 0 ? -remainder : remainder;
-  const Wide divisor = denominator < 0 ? -denominator : denominator;
-  if (rest < divisor - rest) return quotient;
-  return quotient + (((numerator < 0) != (denominator < 0)) ? -1 : 1);
+Units Checked(Units units, const char* operation) {
+  if (!InRange(units)) ThrowOverflow(operation);
+  return units;
 }
 
-// The same in 64 bits, for the common case where the numerator fits.
-std::int64_t DivideRounded64(std::int64_t numerator, std::int64_t denominator) {
-  const std::int64_t quotient = numerator / denominator;
-  const std::int64_t remainder = numerator % denominator;
-  const std::uint64_t rest = remainder < 0 ? 0 - static_cast<std::uint64_t>(remainder)
-                                           : static_cast<std::uint64_t>(remainder);
-  const std::uint64_t divisor = denominator < 0 ? 0 - static_cast<std::uint64_t>(denominator)
-                                                : static_cast<std::uint64_t>(denominator);
-  if (rest < divisor - rest) return quotient;
-  return quotient + (((numerator < 0) != (denominator < 0)) ? -1 : 1);
+// a x b / c rounded once at the millionth, within the range.
+Units MulDivUnits(Units a, Units b, Units c, const char* operation) {
+  if (c == 0) throw _com_error(NQ_E_DIVBYZERO, "CNQCurrency: division by zero");
+  Units result = 0;
+  if (!decimal::MulDivRounded(a, b, c, result)) ThrowOverflow(operation);
+  return Checked(result, operation);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -56,44 +43,48 @@ std::string_view Trim(std::string_view text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Position of the decimal separator of a number text ('.' or ','); npos when there is none.
-std::size_t DecimalSeparatorAt(std::string_view text) {
-  const auto last_dot = text.rfind('.');
-  const auto last_comma = text.rfind(',');
-  if (last_dot != std::string_view::npos && last_comma != std::string_view::npos)
-    return last_dot > last_comma ? last_dot : last_comma;
-  const auto last = last_dot != std::string_view::npos ? last_dot : last_comma;
-  if (last == std::string_view::npos) return last;
-  return text.find(text[last]) == last ? last : std::string_view::npos;
-}
-
-// Whole-number digits, possibly grouped by thousands separators ("1,234,567").
-bool ParseWhole(std::string_view text, Wide& whole) {
+// Whole-number digits; with a grouping character, groups of three after a first group of
+// one to three digits ("1,234,567").
+bool ParseWhole(std::string_view text, char grouping, Units& whole, std::string& error) {
   whole = 0;
   int group = 0;         // digits since the last separator
   bool grouped = false;  // a separator was seen
   for (char c : text) {
     if (IsDigit(c)) {
       whole = whole * 10 + (c - '0');
-      if (whole > std::numeric_limits<std::int64_t>::max()) return false;
+      if (whole > CNQCurrency::kMaxUnits / CNQCurrency::kScale) {
+        error = "the amount is too large";
+        return false;
+      }
       ++group;
-    } else if (c == '.' || c == ',') {
-      if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+    } else if (grouping != '\0' && c == grouping) {
+      if (group == 0 || group > 3 || (grouped && group != 3)) {
+        error = std::string("'") + grouping + "' groups digits in threes only";
+        return false;
+      }
       grouped = true;
       group = 0;
     } else {
+      error = std::string("'") + c + "' is no digit here";
       return false;
     }
   }
-  return !grouped || group == 3;
+  if (grouped && group != 3) {
+    error = std::string("'") + grouping + "' groups digits in threes only";
+    return false;
+  }
+  return true;
 }
 
 // Fractional digits into millionths, digits after the sixth rounding half away from zero.
-bool ParseFraction(std::string_view text, Wide& units) {
+bool ParseFraction(std::string_view text, Units& units, std::string& error) {
   units = 0;
   int count = 0;
   for (char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!IsDigit(c)) {
+      error = std::string("'") + c + "' is no digit of the decimals";
+      return false;
+    }
     if (count < CNQCurrency::kDecimals)
       units = units * 10 + (c - '0');
     else if (count == CNQCurrency::kDecimals && c >= '5')
@@ -104,17 +95,34 @@ bool ParseFraction(std::string_view text, Wide& units) {
   return true;
 }
 
-// Reads an unsigned number text with separators into millionths.
-bool ParseMagnitude(std::string_view text, Wide& units) {
-  const std::size_t decimal = DecimalSeparatorAt(text);
-  const std::string_view whole_text = text.substr(0, decimal);
+// Reads a signed number text with one decimal separator and an optional grouping character.
+bool ParseAmount(std::string_view text, char decimal_point, char grouping, Units& units,
+                 std::string& error) {
+  text = Trim(text);
+  if (text.empty()) {
+    units = 0;
+    return true;
+  }
+  bool negative = false;
+  if (text.front() == '-' || text.front() == '+') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t point = text.find(decimal_point);
+  const std::string_view whole_text = text.substr(0, point);
   const std::string_view fraction_text =
-      decimal == std::string_view::npos ? std::string_view() : text.substr(decimal + 1);
-  if (whole_text.empty() && fraction_text.empty()) return false;
-  Wide whole = 0;
-  Wide fraction = 0;
-  if (!ParseWhole(whole_text, whole) || !ParseFraction(fraction_text, fraction)) return false;
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole_text.empty() && fraction_text.empty()) {
+    error = "there are no digits";
+    return false;
+  }
+  Units whole = 0;
+  Units fraction = 0;
+  if (!ParseWhole(whole_text, grouping, whole, error) ||
+      !ParseFraction(fraction_text, fraction, error))
+    return false;
   units = whole * CNQCurrency::kScale + fraction;
+  if (negative) units = -units;
   return true;
 }
 
@@ -131,35 +139,38 @@ std::string GroupThousands(const std::string& digits, const std::string& separat
   return grouped;
 }
 
-std::uint64_t Magnitude(std::int64_t units) {
-  return units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+// The whole digits of a magnitude.
+std::string WholeDigits(Units magnitude) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return digits;
 }
 
 }  // namespace
 
-CNQCurrency::CNQCurrency(double value) {
-  if (std::isnan(value)) throw _com_error(NQ_E_TYPEMISMATCH, "CNQCurrency: NaN is no amount");
-  const double scaled = value * kScale;
-  // 2^63 is exactly representable; everything at or beyond it does not fit.
-  if (!(scaled < 9223372036854775808.0 && scaled > -9223372036854775808.0))
-    ThrowOverflow("conversion from double");
-  // Near a half the binary product may fall on the wrong side ("0.0000005" * 10^6 is a hair
-  // below 0.5): round the shortest decimal text of the double instead.
-  const double fraction = std::fabs(scaled - std::trunc(scaled));
-  if (std::fabs(fraction - 0.5) < 1e-6) {
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    if (result.ec == std::errc() && TryParse(std::string_view(text, result.ptr - text), *this))
-      return;
-  }
-  units_ = static_cast<std::int64_t>(std::round(scaled));
+void CNQCurrency::ThrowOverflow(const char* operation) { ::ThrowOverflow(operation); }
+
+CNQCurrency& CNQCurrency::MulDivWide(Units multiplier, Units divisor, const char* operation) {
+  units_ = MulDivUnits(units_, multiplier, divisor, operation);
+  return *this;
 }
 
-CNQCurrency::CNQCurrency(long value)
-    : units_(Narrow(static_cast<Wide>(value) * kScale, "conversion from an integer")) {}
+CNQCurrency::CNQCurrency(double value) {
+  if (std::isnan(value)) throw _com_error(NQ_E_TYPEMISMATCH, "CNQCurrency: NaN is no amount");
+  Units units = 0;
+  if (!decimal::MillionthsFromDouble(value, units) || !InRange(units))
+    ThrowOverflow("conversion from double");
+  units_ = units;
+}
 
-CNQCurrency::CNQCurrency(long long value)
-    : units_(Narrow(static_cast<Wide>(value) * kScale, "conversion from an integer")) {}
+CNQCurrency CNQCurrency::FromUnits(Units units) {
+  CNQCurrency c;
+  c.units_ = Checked(units, "conversion from millionths");
+  return c;
+}
 
 CNQCurrency::CNQCurrency(std::string_view text) {
   if (!TryParse(text, *this))
@@ -168,45 +179,93 @@ CNQCurrency::CNQCurrency(std::string_view text) {
 }
 
 bool CNQCurrency::TryParse(std::string_view text, CNQCurrency& value) {
-  text = Trim(text);
-  if (text.empty()) {
-    value = CNQCurrency();
-    return true;
-  }
-  bool negative = false;
-  if (text.front() == '-' || text.front() == '+') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  Wide units = 0;
-  if (!ParseMagnitude(text, units)) return false;
-  if (negative) units = -units;
-  if (units > std::numeric_limits<std::int64_t>::max() ||
-      units < std::numeric_limits<std::int64_t>::min())
-    return false;
-  value = FromUnits(static_cast<std::int64_t>(units));
+  Units units = 0;
+  std::string error;
+  if (!ParseAmount(text, '.', '\0', units, error) || !InRange(units)) return false;
+  value.units_ = units;
   return true;
 }
 
-std::string CNQCurrency::ToBSTR() const {
-  const std::uint64_t magnitude = Magnitude(units_);
-  std::string text = units_ < 0 ? "-" : "";
-  text += std::to_string(magnitude / kScale);
-  std::string fraction = std::to_string(magnitude % kScale + kScale).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
+bool CNQCurrency::TryParse(std::string_view text, const CNQMoneyFormat& format, CNQCurrency& value,
+                           std::string* error) {
+  const char point = format.decimal_separator;
+  char grouping = point == ',' ? '.' : ',';
+  if (format.thousands_separator.size() == 1 && format.thousands_separator[0] != point)
+    grouping = format.thousands_separator[0];
+  Units units = 0;
+  std::string reason;
+  if (!ParseAmount(text, point, grouping, units, reason) || !InRange(units)) {
+    if (error != nullptr) *error = reason.empty() ? "the amount is too large" : reason;
+    return false;
+  }
+  value.units_ = units;
+  return true;
 }
+
+CNQCurrency CNQCurrency::FromDisplayText(std::string_view text, const CNQMoneyFormat& format) {
+  CNQCurrency value;
+  std::string error;
+  if (!TryParse(text, format, value, &error)) {
+    throw _com_error(NQ_E_TYPEMISMATCH,
+                     "\"" + std::string(Trim(text)) + "\" is no amount: " + error);
+  }
+  return value;
+}
+
+CNQCurrency CNQCurrency::FromDisplayText(std::string_view text,
+                                         const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                         int precision_type) {
+  if (!company) throw _com_error(E_INVALIDARG, "CNQCurrency: no company to read the amount for");
+  return FromDisplayText(text, CNQMoneyFormat::OfCompany(*company, precision_type));
+}
+
+CNQCurrency CNQCurrency::MulDiv(const CNQCurrency& value, const CNQCurrency& multiplier,
+                                const CNQCurrency& divisor, int decimals) {
+  decimals = std::clamp(decimals, 0, kDecimals);
+  const Units step = decimal::PowerOfTen(kDecimals - decimals);
+  // value/10^6 x multiplier/10^6 / (divisor/10^6) in steps of 10^-decimals.
+  const Units steps = MulDivUnits(value.units_, multiplier.units_, divisor.units_ * step, "MulDiv");
+  return FromUnits(steps * step);
+}
+
+std::vector<CNQCurrency> CNQCurrency::Allocate(const CNQCurrency& amount,
+                                               const std::vector<CNQCurrency>& weights,
+                                               int decimals) {
+  std::vector<CNQCurrency> parts;
+  if (weights.empty()) return parts;
+  CNQCurrency total;
+  for (const CNQCurrency& weight : weights) total += weight;
+  if (total.IsZero())
+    throw _com_error(NQ_E_DIVBYZERO, "CNQCurrency: the weights of an allocation sum to 0");
+  parts.reserve(weights.size());
+  CNQCurrency allocated;
+  for (std::size_t i = 0; i + 1 < weights.size(); ++i) {
+    parts.push_back(MulDiv(amount, weights[i], total, decimals));
+    allocated += parts.back();
+  }
+  parts.push_back(amount - allocated);
+  return parts;
+}
+
+std::vector<CNQCurrency> CNQCurrency::Allocate(const CNQCurrency& amount, int count, int decimals) {
+  if (count <= 0) return {};
+  return Allocate(amount, std::vector<CNQCurrency>(static_cast<std::size_t>(count), 1), decimals);
+}
+
+double CNQCurrency::ToDouble() const { return decimal::MillionthsToDouble(units_); }
+
+std::string CNQCurrency::ToBSTR() const { return decimal::MillionthsToText(units_); }
 
 std::string CNQCurrency::StringFromMoney(const CNQMoneyFormat& format) const {
   const int decimals =
       format.decimals < 0 ? 0 : (format.decimals > kDecimals ? kDecimals : format.decimals);
   const CNQCurrency rounded = Rounded(decimals);
-  const std::uint64_t magnitude = Magnitude(rounded.units_);
+  const Units magnitude = rounded.units_ < 0 ? -rounded.units_ : rounded.units_;
   std::string text = rounded.units_ < 0 ? "-" : "";
-  text += GroupThousands(std::to_string(magnitude / kScale), format.thousands_separator);
+  text += GroupThousands(WholeDigits(magnitude / kScale), format.thousands_separator);
   if (decimals > 0) {
-    const std::string fraction = std::to_string(magnitude % kScale + kScale).substr(1);
+    const std::string fraction =
+        std::to_string(static_cast<std::int64_t>(magnitude % kScale) + kScale).substr(1);
     text += format.decimal_separator;
     text += fraction.substr(0, static_cast<std::size_t>(decimals));
   }
@@ -232,8 +291,8 @@ std::string CNQCurrency::StringFromMoney(const std::shared_ptr<QELtvbsCOM::IComp
 CNQCurrency& CNQCurrency::Round(int decimals) {
   if (decimals >= kDecimals) return *this;
   if (decimals < 0) decimals = 0;
-  const std::int64_t step = kPow10[kDecimals - decimals];
-  units_ = Narrow(static_cast<Wide>(DivideRounded64(units_, step)) * step, "Round");
+  const Units step = decimal::PowerOfTen(kDecimals - decimals);
+  units_ = Checked(decimal::DivideRounded(units_, step) * step, "Round");
   return *this;
 }
 
@@ -242,62 +301,7 @@ CNQCurrency CNQCurrency::Rounded(int decimals) const {
   return copy.Round(decimals);
 }
 
-CNQCurrency CNQCurrency::operator-() const {
-  if (units_ == std::numeric_limits<std::int64_t>::min()) ThrowOverflow("negation");
-  return FromUnits(-units_);
-}
-
-// The builtins store the wrapped result even on overflow: compute into a local so that a
-// failed operation leaves the amount as it was.
-CNQCurrency& CNQCurrency::operator+=(const CNQCurrency& other) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(units_, other.units_, &sum)) ThrowOverflow("addition");
-  units_ = sum;
-  return *this;
-}
-
-CNQCurrency& CNQCurrency::operator-=(const CNQCurrency& other) {
-  std::int64_t difference = 0;
-  if (__builtin_sub_overflow(units_, other.units_, &difference)) ThrowOverflow("subtraction");
-  units_ = difference;
-  return *this;
-}
-
-CNQCurrency& CNQCurrency::operator*=(const CNQCurrency& other) {
-  // A whole-number factor needs no rounding.
-  if (other.units_ % kScale == 0) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(units_, other.units_ / kScale, &product))
-      ThrowOverflow("multiplication");
-    units_ = product;
-    return *this;
-  }
-  std::int64_t product = 0;
-  if (!__builtin_mul_overflow(units_, other.units_, &product)) {
-    units_ = DivideRounded64(product, kScale);
-    return *this;
-  }
-  units_ =
-      Narrow(DivideRounded(static_cast<Wide>(units_) * other.units_, kScale), "multiplication");
-  return *this;
-}
-
-CNQCurrency& CNQCurrency::operator/=(const CNQCurrency& other) {
-  if (other.units_ == 0) throw _com_error(NQ_E_DIVBYZERO, "CNQCurrency: division by zero");
-  if (other.units_ % kScale == 0) {
-    const std::int64_t divisor = other.units_ / kScale;
-    if (divisor == -1) return *this = -*this;
-    units_ = DivideRounded64(units_, divisor);
-    return *this;
-  }
-  std::int64_t scaled = 0;
-  if (!__builtin_mul_overflow(units_, kScale, &scaled)) {
-    units_ = DivideRounded64(scaled, other.units_);
-    return *this;
-  }
-  units_ = Narrow(DivideRounded(static_cast<Wide>(units_) * kScale, other.units_), "division");
-  return *this;
-}
+CNQCurrency CNQCurrency::operator-() const { return FromUnits(-units_); }
 
 std::ostream& operator<<(std::ostream& out, const CNQCurrency& value) {
   return out << value.ToBSTR();

@@ -1,13 +1,20 @@
 // CNQCurrency: an exact decimal amount for money, quantities, rates and ratios.
 //
-// Representation: a signed 64-bit count of millionths (six fractional digits), so amounts up
-// to about +/-9.2 trillion are held exactly. Products and quotients are computed with 128-bit
-// intermediates and rounded once, at the sixth decimal, half away from zero; sums and
-// differences are exact. No binary floating point takes part in the arithmetic.
+// Representation: a signed 128-bit count of millionths (six fractional digits); amounts of
+// magnitude below 10^24 are held exactly (kMaxUnits), far beyond the largest won or forint
+// figures. Sums and differences are exact; products and quotients are computed with the full
+// product and rounded once, at the sixth decimal, half away from zero. No binary floating
+// point takes part in the arithmetic; a double enters only through the explicit constructor.
+//
+// Multiply before dividing. Every proration (part of a total, days of a period, shares of a
+// quantity) is MulDiv(amount, part, whole, decimals), which rounds once: 30,000,000.00 x 10
+// / 31 is 9,677,419.35 at two decimals, while amount * (10 / 31) rounds the ratio to six
+// decimals first and gives 9,677,430.00. Splitting an amount into parts is Allocate (the
+// rounding remainder on the last part, so the parts always add up to the amount).
 //
 // Failures throw _com_error (catchable like every host error):
 //   NQ_E_OVERFLOW      a result outside the representable range (also a double out of range),
-//   NQ_E_DIVBYZERO     division by zero,
+//   NQ_E_DIVBYZERO     division by zero (also a zero total in MulDiv and Allocate),
 //   NQ_E_TYPEMISMATCH  a text or a double (NaN) that is no amount.
 //
 // Text forms:
@@ -18,12 +25,14 @@
 //                      (1 amounts, 4 percentages; CNQMoneyFormat::OfCompany). An unknown
 //                      precision type or no company fails with E_INVALIDARG, a failed read
 //                      of the settings with the host's error.
-// Text input (constructor from text, TryParse): blanks around the text are ignored, an empty
-// text is 0, a leading '+' or '-' is allowed. Both '.' and ',' are accepted as separators:
-// when both occur, the last one is the decimal separator and the other groups thousands;
-// when one of them occurs once it is the decimal separator ("12,5" is 12.5); when it occurs
-// more than once it groups thousands ("1.234.567" is 1234567). Digits beyond the sixth
-// decimal are rounded half away from zero.
+// Text input. Blanks around the text are ignored, an empty text is 0, a leading '+' or '-' is
+// allowed, digits beyond the sixth decimal are rounded half away from zero.
+//   Invariant texts (constructor from text, TryParse(text)): files, SQL, XML. '.' is the only
+//   decimal point; no grouping ("1,234" is no amount).
+//   Typed texts (FromDisplayText, TryParse(text, format)): the format's decimal separator is
+//   the only decimal point; the other one of '.' and ',' (or the format's thousands
+//   separator) only groups the whole digits in threes ("1.234.567,5" in a German company);
+//   anything else is refused with a text saying why, never guessed.
 #pragma once
 
 #include <compare>
@@ -32,7 +41,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/decimal.h"
 #include "platform/hresult.h"
 
 namespace QELtvbsCOM {
@@ -58,32 +69,56 @@ class CNQCurrency {
  public:
   static constexpr int kDecimals = 6;
   static constexpr std::int64_t kScale = 1'000'000;
+  using Units = __int128;
+  // The largest magnitude in millionths: 10^30 - 1 (just below 10^24 units).
+  static constexpr Units kMaxUnits =
+      static_cast<Units>(1'000'000'000'000'000LL) * 1'000'000'000'000'000LL - 1;
 
   CNQCurrency() = default;
-  CNQCurrency(int value) : units_(static_cast<std::int64_t>(value) * kScale) {}  // NOLINT
-  // Whole numbers of the wider integer types (counts and ids held as long); NQ_E_OVERFLOW
-  // beyond the range above.
-  CNQCurrency(long value);       // NOLINT
-  CNQCurrency(long long value);  // NOLINT
-  // Rounded to six decimals, half away from zero.
-  CNQCurrency(double value);  // NOLINT
+  CNQCurrency(int value) : units_(static_cast<Units>(value) * kScale) {}  // NOLINT
+  // Whole numbers of the wider integer types (counts and ids held as long).
+  CNQCurrency(long value) : CNQCurrency(static_cast<long long>(value)) {}       // NOLINT
+  CNQCurrency(long long value) : units_(static_cast<Units>(value) * kScale) {}  // NOLINT
+  // The decimal the double was written as (its shortest text), rounded to six decimals, half
+  // away from zero. Explicit: binary floating point never enters money arithmetic unseen.
+  explicit CNQCurrency(double value);
   explicit CNQCurrency(std::string_view text);
   explicit CNQCurrency(const char* text) : CNQCurrency(std::string_view(text)) {}
   explicit CNQCurrency(const std::string& text) : CNQCurrency(std::string_view(text)) {}
 
-  // The raw count of millionths, and back (persistence, hashing).
-  static CNQCurrency FromUnits(std::int64_t units) {
-    CNQCurrency c;
-    c.units_ = units;
-    return c;
-  }
-  std::int64_t GetUnits() const { return units_; }
+  // The raw count of millionths, and back (persistence, hashing); NQ_E_OVERFLOW beyond
+  // kMaxUnits.
+  static CNQCurrency FromUnits(Units units);
+  Units GetUnits() const { return units_; }
 
-  // Parses text as described above; false (and value untouched) when it is no amount.
+  // Parses an invariant text as described above; false (value untouched) when it is no amount.
   static bool TryParse(std::string_view text, CNQCurrency& value);
+  // Parses a typed text in a display format; false (value untouched, `error` says why, when
+  // given) when it is no amount in that format.
+  static bool TryParse(std::string_view text, const CNQMoneyFormat& format, CNQCurrency& value,
+                       std::string* error = nullptr);
+  // The same, throwing NQ_E_TYPEMISMATCH with the reason; the second form reads the text in
+  // the company's format (CNQMoneyFormat::OfCompany).
+  static CNQCurrency FromDisplayText(std::string_view text, const CNQMoneyFormat& format);
+  static CNQCurrency FromDisplayText(std::string_view text,
+                                     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                     int precision_type);
+
+  // value x multiplier / divisor from the exact product, rounded once to `decimals` (0..6),
+  // half away from zero.
+  static CNQCurrency MulDiv(const CNQCurrency& value, const CNQCurrency& multiplier,
+                            const CNQCurrency& divisor, int decimals = kDecimals);
+  // Splits an amount into parts in proportion to the weights, each rounded to `decimals`
+  // with MulDiv, and the remainder on the last part: the parts add up to the amount exactly.
+  // No weights give no parts; weights summing to 0 fail with NQ_E_DIVBYZERO.
+  static std::vector<CNQCurrency> Allocate(const CNQCurrency& amount,
+                                           const std::vector<CNQCurrency>& weights, int decimals);
+  // Into `count` equal parts (count <= 0 gives none).
+  static std::vector<CNQCurrency> Allocate(const CNQCurrency& amount, int count, int decimals);
 
   bool IsZero() const { return units_ == 0; }
-  double ToDouble() const { return static_cast<double>(units_) / kScale; }
+  // The nearest double.
+  double ToDouble() const;
   std::string ToBSTR() const;
   std::string StringFromMoney(const CNQMoneyFormat& format) const;
   std::string StringFromMoney(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -95,10 +130,25 @@ class CNQCurrency {
   CNQCurrency Rounded(int decimals) const;
 
   CNQCurrency operator-() const;
-  CNQCurrency& operator+=(const CNQCurrency& other);
-  CNQCurrency& operator-=(const CNQCurrency& other);
-  CNQCurrency& operator*=(const CNQCurrency& other);
-  CNQCurrency& operator/=(const CNQCurrency& other);
+  // Inline for the everyday sizes; a failed operation leaves the amount as it was.
+  CNQCurrency& operator+=(const CNQCurrency& other) {
+    return SetChecked(units_ + other.units_, "addition");
+  }
+  CNQCurrency& operator-=(const CNQCurrency& other) {
+    return SetChecked(units_ - other.units_, "subtraction");
+  }
+  CNQCurrency& operator*=(const CNQCurrency& other) {
+    Units result = 0;
+    if (platform::decimal::MulDivRounded64(units_, other.units_, kScale, result))
+      return SetChecked(result, "multiplication");
+    return MulDivWide(other.units_, kScale, "multiplication");
+  }
+  CNQCurrency& operator/=(const CNQCurrency& other) {
+    Units result = 0;
+    if (platform::decimal::MulDivRounded64(units_, kScale, other.units_, result))
+      return SetChecked(result, "division");
+    return MulDivWide(kScale, other.units_, "division");
+  }
 
   friend CNQCurrency operator+(CNQCurrency a, const CNQCurrency& b) { return a += b; }
   friend CNQCurrency operator-(CNQCurrency a, const CNQCurrency& b) { return a -= b; }
@@ -109,7 +159,17 @@ class CNQCurrency {
   friend std::strong_ordering operator<=>(const CNQCurrency&, const CNQCurrency&) = default;
 
  private:
-  std::int64_t units_ = 0;
+  // Within the range the sum of two amounts cannot overflow 128 bits.
+  CNQCurrency& SetChecked(Units units, const char* operation) {
+    if (units > kMaxUnits || units < -kMaxUnits) ThrowOverflow(operation);
+    units_ = units;
+    return *this;
+  }
+  // this x multiplier / divisor beyond 64 bits (or divisor 0).
+  CNQCurrency& MulDivWide(Units multiplier, Units divisor, const char* operation);
+  [[noreturn]] static void ThrowOverflow(const char* operation);
+
+  Units units_ = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const CNQCurrency& value);

@@ -12,10 +12,8 @@
 namespace {
 
 // Day numbers (days since 1 Jan 1970) of the supported range and of the OLE date origin.
-constexpr std::int32_t kFirstDay = -683003;     // 0100-01-01
-constexpr std::int32_t kLastDay = 2932896;      // 9999-12-31
-constexpr std::int32_t kOleOriginDay = -25569;  // 1899-12-30
-constexpr std::int32_t kSecondsPerDay = 86400;
+constexpr std::int32_t kFirstDay = -683003;  // 0100-01-01
+constexpr std::int32_t kLastDay = 2932896;   // 9999-12-31
 constexpr int kFirstYear = 100;
 constexpr int kLastYear = 9999;
 
@@ -171,24 +169,24 @@ bool CNQDateTime::SetDate(std::string_view text, const CNQDateFormat& format) {
   return false;
 }
 
+bool CNQDateTime::SetDate(std::string_view text,
+                          const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  if (!company) throw _com_error(E_INVALIDARG, "CNQDateTime: no company to read the date for");
+  return SetDate(text, CNQDateFormat::OfCompany(*company));
+}
+
 bool CNQDateTime::SetOleDate(double ole_date) {
   if (ole_date == 0.0) {
     Clear();
     return true;
   }
-  if (!std::isfinite(ole_date)) {
+  std::int32_t days = 0, seconds = 0;
+  if (!platform::OleDateToDaysAndSeconds(ole_date, days, seconds) || days < kFirstDay) {
     SetStatus(invalid);
     return false;
   }
-  const double whole = std::floor(ole_date);
-  const double day = whole + kOleOriginDay;
-  if (day < kFirstDay || day > kLastDay) {
-    SetStatus(invalid);
-    return false;
-  }
-  const long seconds = std::lround((ole_date - whole) * kSecondsPerDay);
-  days_ = static_cast<std::int32_t>(day);
-  seconds_ = static_cast<std::int32_t>(std::min(seconds, long{kSecondsPerDay - 1}));
+  days_ = days;
+  seconds_ = seconds;
   status_ = valid;
   return true;
 }
@@ -259,8 +257,7 @@ int CNQDateTime::GetDay() const { return HasValue() ? platform::CivilFromDays(da
 
 double CNQDateTime::GetOleDate() const {
   if (!HasValue()) return 0.0;
-  return static_cast<double>(days_ - kOleOriginDay) +
-         static_cast<double>(seconds_) / kSecondsPerDay;
+  return platform::OleDateFromDaysAndSeconds(days_, seconds_);
 }
 
 CNQDateTime CNQDateTime::DateOnly() const {

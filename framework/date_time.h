@@ -99,6 +99,9 @@ class CNQDateTime {
   bool SetDate(const char* text) { return SetDate(std::string_view(text)); }
   bool SetDate(const std::string& text) { return SetDate(std::string_view(text)); }
   bool SetDate(std::string_view text, const CNQDateFormat& format);
+  // A typed date: the company's display form (CNQDateFormat::OfCompany) or yyyymmdd; no
+  // company fails with E_INVALIDARG.
+  bool SetDate(std::string_view text, const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   bool SetOleDate(double ole_date);
   // Today at midnight.
   void SetCurrentDate();

@@ -7,6 +7,8 @@ namespace platform {
 namespace {
 
 constexpr std::int32_t kOleEpochDays = -25569;  // 1899-12-30 in days since 1970-01-01
+constexpr std::int32_t kLastDay = 2932896;      // 9999-12-31
+constexpr long kSecondsPerDay = 86400;
 
 bool ParseDigits(const std::string& text, std::size_t pos, std::size_t count, int& value) {
   if (pos + count > text.size()) return false;
@@ -56,19 +58,37 @@ bool IsValidDate(int year, int month, int day) {
          day <= DaysInMonth(year, month);
 }
 
+bool OleDateToDaysAndSeconds(double ole_date, std::int32_t& days, std::int32_t& seconds) {
+  if (!std::isfinite(ole_date)) return false;
+  const double whole = std::trunc(ole_date);
+  if (whole < -657434.0 || whole > 2958465.0) return false;
+  long time = std::lround(std::fabs(ole_date - whole) * kSecondsPerDay);
+  std::int32_t day = static_cast<std::int32_t>(whole) + kOleEpochDays;
+  if (time >= kSecondsPerDay) {
+    time -= kSecondsPerDay;
+    ++day;
+  }
+  if (day > kLastDay) return false;
+  days = day;
+  seconds = static_cast<std::int32_t>(time);
+  return true;
+}
+
+double OleDateFromDaysAndSeconds(std::int32_t days, std::int32_t seconds) {
+  const double whole = static_cast<double>(days - kOleEpochDays);
+  const double time = static_cast<double>(seconds) / kSecondsPerDay;
+  return whole < 0 ? whole - time : whole + time;
+}
+
 double OleDateFromParts(const DateParts& p) {
-  const double days = DaysFromCivil(p.year, p.month, p.day) - kOleEpochDays;
-  const double seconds = p.hour * 3600.0 + p.minute * 60.0 + p.second;
-  return days + seconds / 86400.0;
+  return OleDateFromDaysAndSeconds(DaysFromCivil(p.year, p.month, p.day),
+                                   p.hour * 3600 + p.minute * 60 + p.second);
 }
 
 bool OleDateToParts(double ole_date, DateParts& parts) {
-  if (ole_date == 0.0 || !std::isfinite(ole_date)) return false;
-  const double whole = std::floor(ole_date);
-  if (whole < -657434.0 || whole > 2958465.0) return false;
-  parts = CivilFromDays(static_cast<std::int32_t>(whole) + kOleEpochDays);
-  long seconds = std::lround((ole_date - whole) * 86400.0);
-  if (seconds >= 86400) seconds = 86399;
+  std::int32_t days = 0, seconds = 0;
+  if (ole_date == 0.0 || !OleDateToDaysAndSeconds(ole_date, days, seconds)) return false;
+  parts = CivilFromDays(days);
   parts.hour = static_cast<int>(seconds / 3600);
   parts.minute = static_cast<int>(seconds / 60 % 60);
   parts.second = static_cast<int>(seconds % 60);

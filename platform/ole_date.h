@@ -24,6 +24,13 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 bool IsValidDate(int year, int month, int day);
 
+// An OLE date value as days since 1 January 1970 and seconds of the day, rounded to the
+// nearest second as OLE dates are: the whole part counts the days, the fraction's magnitude is
+// the time of day also below 0 (-1.25 is 29 Dec 1899 06:00), and a time that rounds up to
+// midnight is the next day. False for values that are not finite or outside years 100..9999.
+bool OleDateToDaysAndSeconds(double ole_date, std::int32_t& days, std::int32_t& seconds);
+double OleDateFromDaysAndSeconds(std::int32_t days, std::int32_t seconds);
+
 double OleDateFromParts(const DateParts& parts);
 // False for 0 and for values outside years 100..9999.
 bool OleDateToParts(double ole_date, DateParts& parts);

@@ -38,7 +38,8 @@ std::string ColumnDefinition(const std::string& spec) {
   std::string name, kind, rest;
   in >> name >> kind;
   std::getline(in, rest);
-  return name + " " + ColumnType(kind) + rest + TextSizeCheck(name, kind);
+  const std::string check = kind == "D" ? data::DateStorageCheck(name) : "";
+  return name + " " + ColumnType(kind) + check + rest + TextSizeCheck(name, kind);
 }
 
 std::string CreateTableSql(const TableDef& table) {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "host/data/exact_aggregates.h"
 #include "host/data/schema.h"
 #include "host/data/sqlite_statement.h"
 #include "host/data/transactions.h"
@@ -50,6 +51,9 @@ sqlite3* OpenPlainConnection(const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   DisableQuotedTextFallback(db);
+  if (!host::data::RegisterExactAggregates(db)) {
+    ThrowOpenFailure(db, path, "the exact aggregates cannot be registered");
+  }
   return db;
 }
 

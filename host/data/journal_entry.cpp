@@ -16,6 +16,7 @@
 #include "host/data/transactions.h"
 #include "host/data/vat_groups.h"
 #include "platform/com_error.h"
+#include "platform/decimal.h"
 #include "platform/ole_date.h"
 
 namespace QELtvbsCOM {
@@ -37,13 +38,21 @@ struct Refusal {
 
 // ---- exact money arithmetic: amounts in cents, rates in millionths ----
 
-Cents ToCents(double amount) {
-  const double scaled = amount * 100.0;
-  // Nudge values such as 0.285 (stored as 0.28499...) to the decimal they were written as.
-  return std::llround(scaled + std::copysign(std::fabs(scaled) * 1e-12 + 1e-9, scaled));
+using platform::decimal::Int128;
+
+// The decimal a double was written as (0.285, stored as 0.28499..., is 0.285), in millionths;
+// amounts and rates are checked to be finite and within range before.
+Int128 ToMillionths(double amount) {
+  Int128 millionths = 0;
+  platform::decimal::MillionthsFromDouble(amount, millionths);
+  return millionths;
 }
 
-std::int64_t ToMicro(double rate) { return std::llround(rate * static_cast<double>(kMicro)); }
+Cents ToCents(double amount) {
+  return static_cast<Cents>(platform::decimal::DivideRounded(ToMillionths(amount), kMicro / 100));
+}
+
+std::int64_t ToMicro(double rate) { return static_cast<std::int64_t>(ToMillionths(rate)); }
 
 double FromCents(Cents cents) { return static_cast<double>(cents) / 100.0; }
 
@@ -82,9 +91,9 @@ struct WorkLine {
   bool converted = false;  // local amount computed from the foreign one
   bool tax_line = false;
   Cents base = 0;
-  // The amount as given, debit positive, in the currency it was given in (the foreign one for
-  // a converted line), and whether rounding it to cents changed it.
-  long double exact = 0;
+  // The amount as given in millionths, debit positive, in the currency it was given in (the
+  // foreign one for a converted line), and whether rounding it to cents changed it.
+  Int128 exact = 0;
   bool rounded = false;
 
   bool IsDebit() const { return debit != 0 || fc_debit != 0; }
@@ -194,14 +203,12 @@ void ResolveReferences(ICompany& company, WorkLine& line, std::size_t index) {
 }
 
 // Step 4.
-bool ChangedByRounding(double amount, Cents cents) {
-  return std::fabs(amount * 100.0 - static_cast<double>(cents)) > 1e-4;
-}
+bool ChangedByRounding(Int128 millionths) { return millionths % (kMicro / 100) != 0; }
 
 void SetGiven(WorkLine& line, double debit, double credit) {
-  line.exact = static_cast<long double>(debit) - static_cast<long double>(credit);
-  line.rounded =
-      ChangedByRounding(debit, ToCents(debit)) || ChangedByRounding(credit, ToCents(credit));
+  const Int128 given_debit = ToMillionths(debit), given_credit = ToMillionths(credit);
+  line.exact = given_debit - given_credit;
+  line.rounded = ChangedByRounding(given_debit) || ChangedByRounding(given_credit);
 }
 
 void SetAmounts(ICompany& company, Posting& posting, WorkLine& line, std::size_t index) {
@@ -297,7 +304,7 @@ WorkLine MakeTaxLine(ICompany& company, Posting& posting, const TaxKey& key,
   line.currency = currency;
   line.tax_line = true;
   line.base = base;
-  line.exact = static_cast<long double>(debit ? tax : -tax) / 100;
+  line.exact = static_cast<Int128>(debit ? tax : -tax) * (kMicro / 100);
   Cents local = tax;
   if (!currency.empty()) {
     (debit ? line.fc_debit : line.fc_credit) = tax;
@@ -349,17 +356,18 @@ WorkLine* LargestRounded(const std::vector<WorkLine*>& lines, bool debit) {
 // Amounts given with more than two decimals may balance exactly but not in cents.
 void AdjustRoundingOfGroup(ICompany& company, Posting& posting, const std::string& currency,
                            const std::vector<WorkLine*>& lines) {
-  long double exact = 0, magnitude = 0;
+  Int128 exact = 0;
   Cents difference = 0;
   int rounded = 0;
   for (WorkLine* line : lines) {
     exact += line->exact;
-    magnitude += std::fabs(line->exact);
     difference += OwnAmount(*line, true) - OwnAmount(*line, false);
     if (line->rounded) ++rounded;
   }
   if (difference == 0 || std::llabs(difference) > rounded) return;
-  if (std::fabs(exact) > 1e-6L + 1e-14L * magnitude) return;
+  // Balanced as given: each amount's seventh decimal may have been rounded away.
+  const Int128 lines_count = static_cast<Int128>(lines.size());
+  if (exact > lines_count || exact < -lines_count) return;
   const bool short_side_debit = difference < 0;
   WorkLine* line = LargestRounded(lines, short_side_debit);
   if (line != nullptr) {
@@ -445,7 +453,32 @@ void CheckBalance(const Posting& posting) {
   }
 }
 
-// Step 8.
+// Step 8. Lines converted one by one need not add up: like the local amounts, the system
+// amounts give their difference to the largest line of the short side (or take it off the
+// largest of the long side), so every stored entry balances in both currencies.
+WorkLine* LargestSystemLine(Posting& posting, bool debit) {
+  WorkLine* largest = nullptr;
+  for (WorkLine& line : posting.lines) {
+    const Cents amount = debit ? line.sys_debit : line.sys_credit;
+    if (amount == 0) continue;
+    if (largest == nullptr || amount > (debit ? largest->sys_debit : largest->sys_credit))
+      largest = &line;
+  }
+  return largest;
+}
+
+void BalanceSystemAmounts(Posting& posting) {
+  Cents difference = 0;
+  for (const WorkLine& line : posting.lines) difference += line.sys_debit - line.sys_credit;
+  if (difference == 0) return;
+  const bool short_side_debit = difference < 0;
+  if (WorkLine* line = LargestSystemLine(posting, short_side_debit)) {
+    (short_side_debit ? line->sys_debit : line->sys_credit) += std::llabs(difference);
+  } else if (WorkLine* other = LargestSystemLine(posting, !short_side_debit)) {
+    (short_side_debit ? other->sys_credit : other->sys_debit) -= std::llabs(difference);
+  }
+}
+
 void ComputeSystemAmounts(ICompany& company, Posting& posting) {
   for (WorkLine& line : posting.lines) {
     if (posting.system_currency == posting.local_currency) {
@@ -460,6 +493,7 @@ void ComputeSystemAmounts(ICompany& company, Posting& posting) {
       line.sys_credit = RoundDiv(static_cast<__int128>(line.credit) * kMicro, rate);
     }
   }
+  BalanceSystemAmounts(posting);
 }
 
 Posting PreparePosting(ICompany& company, IJournalEntry& entry) {

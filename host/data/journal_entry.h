@@ -14,7 +14,9 @@
 //  3. References. A short name must be a business partner; the line's account then defaults
 //     to the partner's control account. Every account must exist and be postable; a project
 //     must exist in OPRJ, a distribution rule in OOCR, a foreign currency in OCRN.
-//  4. Amounts. Every amount is rounded to 2 decimals (half away from zero). A foreign
+//  4. Amounts. Every amount is taken as the decimal it was written as (the shortest text of
+//     the double, exact at every accepted size) and rounded to 2 decimals (half away from
+//     zero). A foreign
 //     currency equal to the local currency makes the line a local one. A line with a foreign
 //     amount and no local amount gets the local amount FC x rate of the reference date
 //     (ORTT; no rate that day refuses the entry).
@@ -51,7 +53,10 @@
 //  7. Balance. Debit must equal credit in local currency, and at least two lines must remain.
 //  8. System currency: equal to the local amount when the system currency is the local
 //     currency, the foreign amount when the line is in the system currency, otherwise local
-//     amount / rate of the system currency on the reference date (no rate refuses).
+//     amount / rate of the system currency on the reference date (no rate refuses). When the
+//     system amounts of the lines do not balance, the difference goes to the largest system
+//     amount of the short side (or comes off the largest of the long side): every stored
+//     entry balances in both currencies.
 //  9. Number. The entry gets the next number (MAX + 1; the key TransId equals the number) and
 //     is written with its lines and user fields; the company's new-object key is the number.
 // Refusals return the JournalEntryError below and set the company's last error to it and

@@ -11,6 +11,20 @@
 namespace QELtvbsCOM {
 namespace {
 
+// What the rewriter needs for exact aggregates over amounts and for dates stored by INSERT.
+void AddAmountAndColumnLookups(const Schema& schema, host::data::SqlDialectContext& context) {
+  context.is_amount_column = [&schema](const std::string& name) {
+    return schema.IsAmountColumn(name);
+  };
+  context.table_columns = [&schema](const std::string& table) {
+    std::vector<std::string> names;
+    if (const TableInfo* info = schema.FindTable(table)) {
+      for (const ColumnInfo& column : info->columns) names.push_back(column.name);
+    }
+    return names;
+  };
+}
+
 std::vector<std::string> Rewrite(ICompany& company, const std::string& sql) {
   const Schema& schema = company.GetSchema();
   host::data::SqlDialectContext context;
@@ -19,6 +33,7 @@ std::vector<std::string> Rewrite(ICompany& company, const std::string& sql) {
   context.resolve_table = [&company](const std::string& name) {
     return company.ResolveTableName(name);
   };
+  AddAmountAndColumnLookups(schema, context);
   try {
     return host::data::RewriteSqlForSqlite(sql, context);
   } catch (const host::data::SqlRewriteError& error) {

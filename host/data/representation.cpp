@@ -77,6 +77,18 @@ bool IsTextColumnType(std::string_view declared_type) {
          ContainsNoCase(declared_type, "TEXT");
 }
 
+bool IsAmountColumnType(std::string_view declared_type) {
+  if (IsDateColumnType(declared_type)) return false;
+  return ContainsNoCase(declared_type, "REAL") || ContainsNoCase(declared_type, "FLOA") ||
+         ContainsNoCase(declared_type, "DOUB");
+}
+
+// GLOB matches the whole text, and a NULL (the null date) passes a CHECK. Kept to one
+// comparison: SQLite compiles the check into every INSERT and UPDATE it prepares.
+std::string DateStorageCheck(const std::string& quoted_column) {
+  return " CHECK (" + quoted_column + " GLOB '[0-9][0-9][0-9][0-9][01][0-9][0-3][0-9]')";
+}
+
 std::string DateToStorage(double ole_date) {
   platform::DateParts parts;
   if (!platform::OleDateToParts(ole_date, parts)) return {};

@@ -5,10 +5,19 @@
 //   the word TEXT gives the column text affinity, so SQLite does not turn the digits into a
 //   number). The null date is SQL NULL. The dialect rewriter turns CONVERT(datetime,'..',112),
 //   TIMESTAMP_ISO('..'), TIMESTAMP('..') and ISO literals compared with a date column into
-//   'YYYYMMDD'; a column is a date column when its declared type begins with DATE.
+//   'YYYYMMDD'; a column is a date column when its declared type begins with DATE. Date
+//   literals assigned to date columns (UPDATE ... SET, INSERT ... VALUES) are converted to
+//   'YYYYMMDD' as well (the time of day dropped) and texts that are no date are refused.
+//   Every date column carries a storage check (DateStorageCheck): NULL or eight digits
+//   'YYYYMMDD', so no path can store another form.
 // - Times: INTEGER HHMM (kTimeColumnType "TIME INTEGER").
 // - Amounts, percentages, floats: REAL (kAmountColumnType); callers read them into the exact
-//   currency type.
+//   currency type. Storing them as REAL keeps the bulk paths as fast as before; exactness of
+//   SQL aggregates comes from the dialect rewriter instead: SUM, TOTAL and AVG over an
+//   expression that names an amount column (IsAmountColumnType) run as the exact aggregates
+//   of exact_aggregates.h, which add every value as the decimal it was written as, rounded at
+//   the sixth decimal, in 128-bit millionths. So SUM(0.10, 0.20) equals SUM(0.30) and
+//   100,000 x 0.01 sums to 1000, as the currency type gives them.
 // - Integers and ids: INTEGER.
 // - NUMC: declared "NUMC(n)", numeric affinity, so '03' is stored as 3 and periods compare as
 //   numbers.
@@ -45,6 +54,13 @@ std::string NumcColumnType(int size);
 bool IsDateColumnType(std::string_view declared_type);
 // True when a declared type gives text affinity (contains CHAR, CLOB or TEXT) and is no date.
 bool IsTextColumnType(std::string_view declared_type);
+// True when a declared type gives real affinity (contains REAL, FLOA or DOUB) and is no date:
+// amounts, percentages, rates.
+bool IsAmountColumnType(std::string_view declared_type);
+
+// The storage check of a date column (its name quoted): " CHECK (...)" to append to the
+// column's definition.
+std::string DateStorageCheck(const std::string& quoted_column);
 
 // Storage form of a date: "YYYYMMDD"; "" for the null date 0 (bind NULL instead).
 std::string DateToStorage(double ole_date);

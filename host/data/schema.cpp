@@ -42,6 +42,7 @@ std::vector<ColumnInfo> Columns(sqlite3* db, const std::string& table) {
     column.declared_type = Text(stmt, 1);
     column.is_date = host::data::IsDateColumnType(column.declared_type);
     column.is_text = host::data::IsTextColumnType(column.declared_type);
+    column.is_amount = host::data::IsAmountColumnType(column.declared_type);
     columns.push_back(std::move(column));
   }
   sqlite3_finalize(stmt);
@@ -79,6 +80,7 @@ Schema Schema::Read(sqlite3* db) {
       // A name counts as a date column when any table declares it so; as a text column only
       // when every table that has it declares text.
       if (column.is_date) schema.date_columns[key] = true;
+      if (column.is_amount) schema.amount_columns[key] = true;
       const auto text = schema.text_columns.find(key);
       if (text == schema.text_columns.end()) {
         schema.text_columns[key] = column.is_text;
@@ -98,5 +100,8 @@ const TableInfo* Schema::FindTable(const std::string& table) const {
 
 bool Schema::IsDateColumn(const std::string& column) const { return IsIn(date_columns, column); }
 bool Schema::IsTextColumn(const std::string& column) const { return IsIn(text_columns, column); }
+bool Schema::IsAmountColumn(const std::string& column) const {
+  return IsIn(amount_columns, column);
+}
 
 }  // namespace QELtvbsCOM

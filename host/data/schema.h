@@ -15,6 +15,7 @@ struct ColumnInfo {
   std::string declared_type;
   bool is_date = false;
   bool is_text = false;
+  bool is_amount = false;
 };
 
 struct TableInfo {
@@ -29,11 +30,14 @@ struct Schema {
   // Upper-case column names that are date columns / text columns in some table.
   std::map<std::string, bool> date_columns;
   std::map<std::string, bool> text_columns;
+  std::map<std::string, bool> amount_columns;
 
   static Schema Read(sqlite3* db);
   const TableInfo* FindTable(const std::string& table) const;
   bool IsDateColumn(const std::string& column) const;
   bool IsTextColumn(const std::string& column) const;
+  // A name that some table declares as an amount (REAL) column.
+  bool IsAmountColumn(const std::string& column) const;
 };
 
 // ASCII upper case.

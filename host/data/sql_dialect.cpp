@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/data/exact_aggregates.h"
 #include "host/data/sql_quote.h"
 #include "platform/ole_date.h"
 
@@ -21,6 +22,7 @@ struct Token {
   bool alias = false;          // String used as an alias after AS
   bool from_function = false;  // String made from a date function
   bool time_of_day = false;    // the date carried a time other than midnight
+  bool assigned = false;       // a date stored into a date column (no comparison)
 };
 
 struct Statement {
@@ -246,6 +248,16 @@ bool IsEightDigitDate(const std::string& v) {
   return true;
 }
 
+constexpr const char* kLastStoredDay = "99991231";
+
+// A text shaped like a date ('yyyy-...' or 'yyyymmdd ...') that is meant as one.
+bool LooksLikeDate(const std::string& v) {
+  if (v.size() > 4 && v[4] == '-' && std::isdigit(static_cast<unsigned char>(v[0])) &&
+      v.find_first_not_of("0123456789") == 4)
+    return true;
+  return v.size() > 8 && v[8] == ' ' && v.find_first_not_of("0123456789") == 8;
+}
+
 struct ParsedDate {
   std::string yyyymmdd;
   bool time_of_day = false;
@@ -343,7 +355,9 @@ class StatementRewriter {
     QuoteNames();
     RewriteDateFunctions();
     MarkAliases();
+    RewriteDateAssignments();
     RewriteDateComparisons();
+    RewriteAmountAggregates();
     RewriteConcatenation();
     RewriteTop();
     RewriteFetchFirst();
@@ -487,10 +501,15 @@ class StatementRewriter {
       if (literal.kind != Kind::String || literal.alias) continue;
       const auto comparison = FindDateComparison(i);
       if (!comparison) continue;
+      if (literal.assigned) continue;
       if (!literal.from_function) {
         if (IsEightDigitDate(literal.value)) continue;
-        const auto date = ParseDateText(literal.value, false);
-        if (!date) continue;
+        const auto date = ParseDateText(literal.value, true);
+        if (!date) {
+          if (LooksLikeDate(literal.value))
+            throw SqlRewriteError("'" + literal.value + "' is no date");
+          continue;
+        }
         literal.value = date->yyyymmdd;
         literal.time_of_day = date->time_of_day;
       }
@@ -504,7 +523,9 @@ class StatementRewriter {
   void KeepTimeOfDay(Token& literal, const Comparison& comparison) {
     switch (comparison.form) {
       case Form::LowerBound:
-        literal.value = NextDay(literal.value);
+        // After the last day there is no stored date: a text above every 'YYYYMMDD'.
+        literal.value =
+            literal.value == kLastStoredDay ? literal.value + " time" : NextDay(literal.value);
         return;
       case Form::UpperBound:
         return;
@@ -525,6 +546,147 @@ class StatementRewriter {
       return;
     }
     op.text = comparison.literal_left ? Mirror(replaced) : replaced;
+  }
+
+  // ---- dates assigned to date columns (SET, VALUES) ----
+
+  // A literal stored into a date column becomes the stored date; '' the null date.
+  void ConvertAssignedDate(Token& value, const std::string& column) {
+    if (value.kind == Kind::String && !value.from_function &&
+        value.value.find_first_not_of(' ') == std::string::npos) {
+      value.kind = Kind::Word;
+      value.text = value.value = "NULL";
+      return;
+    }
+    std::optional<ParsedDate> date;
+    if (value.kind == Kind::String && value.from_function) {
+      date = ParsedDate{value.value, false};
+    } else if (value.kind == Kind::String) {
+      date = ParseDateText(value.value, true);
+    } else if (IsEightDigitDate(value.text)) {
+      date = ParseDateText(value.text, true);
+    }
+    if (!date) {
+      throw SqlRewriteError("'" + (value.kind == Kind::String ? value.value : value.text) +
+                            "' is no date for the date column " + column);
+    }
+    value.kind = Kind::String;
+    value.value = date->yyyymmdd;
+    value.time_of_day = false;
+    value.assigned = true;
+  }
+
+  // The value [first, last) of a date column: converted when it is a single literal.
+  void ConvertAssignedValue(std::size_t first, std::size_t last, const std::string& column) {
+    if (last != first + 1) return;
+    Token& value = t_[first];
+    if (value.kind == Kind::String || value.kind == Kind::Number)
+      ConvertAssignedDate(value, column);
+  }
+
+  // End of the expression starting at `from`: the next top-level ',' or `)`, a clause word, or
+  // the end.
+  std::size_t ExpressionEnd(std::size_t from) const {
+    int depth = 0;
+    for (std::size_t k = from; k < t_.size(); ++k) {
+      if (IsOp(t_[k], "(")) ++depth;
+      if (IsOp(t_[k], ")") && depth-- == 0) return k;
+      if (depth != 0) continue;
+      if (IsOp(t_[k], ",") || IsWord(t_[k], "WHERE") || IsWord(t_[k], "FROM") ||
+          IsWord(t_[k], "RETURNING") || IsWord(t_[k], "ORDER") || IsWord(t_[k], "LIMIT"))
+        return k;
+    }
+    return t_.size();
+  }
+
+  void RewriteDateAssignments() {
+    if (t_.empty() || !context_.is_date_column) return;
+    if (IsWord(t_[0], "UPDATE")) RewriteDatesInSet();
+    if (IsWord(t_[0], "INSERT") || IsWord(t_[0], "REPLACE")) RewriteDatesInValues();
+  }
+
+  void RewriteDatesInSet() {
+    std::size_t k = FindTopLevel(1, {"SET"}) + 1;
+    while (k + 1 < t_.size()) {
+      while (k + 2 < t_.size() && IsOp(t_[k + 1], ".")) k += 2;  // alias.column
+      if (!IsOp(t_[k + 1], "=")) return;                         // (a, b) = ... and the like
+      const std::size_t end = ExpressionEnd(k + 2);
+      if (IsDateColumn(t_[k])) ConvertAssignedValue(k + 2, end, *ColumnName(t_[k]));
+      if (end >= t_.size() || !IsOp(t_[end], ",")) return;
+      k = end + 1;
+    }
+  }
+
+  // The columns an INSERT names, from its column list or the table's columns; `values` is set
+  // to the VALUES word (or the end).
+  std::vector<std::string> InsertColumns(std::size_t& values) const {
+    std::vector<std::string> columns;
+    values = FindTopLevel(0, {"VALUES", "SELECT", "DEFAULT"});
+    const std::size_t into = FindTopLevel(0, {"INTO"});
+    std::size_t k = into + 1;
+    if (k >= values) return columns;
+    while (k + 2 < values && IsOp(t_[k + 1], ".")) k += 2;  // schema.table
+    const auto table = ColumnName(t_[k]);
+    if (!table) return columns;
+    if (k + 1 < values && IsOp(t_[k + 1], "(")) {
+      const std::size_t close = Closing(k + 1);
+      for (std::size_t c = k + 2; c < close; ++c) {
+        if (const auto name = ColumnName(t_[c])) columns.push_back(*name);
+      }
+    } else if (context_.table_columns) {
+      columns = context_.table_columns(*table);
+    }
+    return columns;
+  }
+
+  void RewriteDatesInValues() {
+    std::size_t values = 0;
+    const std::vector<std::string> columns = InsertColumns(values);
+    if (values >= t_.size() || !IsWord(t_[values], "VALUES") || columns.empty()) return;
+    std::size_t k = values + 1;
+    while (k < t_.size() && IsOp(t_[k], "(")) {
+      const std::size_t close = Closing(k);
+      std::size_t first = k + 1;
+      for (std::size_t column = 0; first <= close; ++column) {
+        const std::size_t end = ExpressionEnd(first);
+        const bool literal =
+            end == first + 1 && (t_[first].kind == Kind::String || t_[first].kind == Kind::Number);
+        if (literal && column < columns.size() && context_.is_date_column(columns[column]))
+          ConvertAssignedValue(first, end, columns[column]);
+        first = end + 1;
+      }
+      k = close + 1;
+      if (k < t_.size() && IsOp(t_[k], ",")) ++k;
+    }
+  }
+
+  // ---- exact aggregates over amounts ----
+
+  bool IsAmountColumn(const Token& t) const {
+    const auto name = ColumnName(t);
+    return name && context_.is_amount_column && context_.is_amount_column(*name);
+  }
+
+  bool NamesAmountColumn(std::size_t first, std::size_t last) const {
+    for (std::size_t k = first; k < last; ++k) {
+      const bool function = k + 1 < last && IsOp(t_[k + 1], "(");
+      if (!function && IsAmountColumn(t_[k])) return true;
+    }
+    return false;
+  }
+
+  void RewriteAmountAggregates() {
+    for (std::size_t i = 0; i + 1 < t_.size(); ++i) {
+      Token& word = t_[i];
+      if (word.kind != Kind::Word || !IsOp(t_[i + 1], "(")) continue;
+      if (i > 0 && IsOp(t_[i - 1], ".")) continue;
+      const char* exact = word.value == "SUM"     ? kExactSum
+                          : word.value == "TOTAL" ? kExactTotal
+                          : word.value == "AVG"   ? kExactAvg
+                                                  : nullptr;
+      if (exact == nullptr || !NamesAmountColumn(i + 2, Closing(i + 1))) continue;
+      word.text = word.value = exact;
+    }
   }
 
   bool EndsOperand(const Token& t) const {

@@ -12,7 +12,17 @@
 //   column (=, <>, !=, <, <=, >, >=, [NOT] BETWEEN, [NOT] IN) becomes 'YYYYMMDD' too. A time
 //   of day other than midnight keeps its meaning: col < ts becomes col <= day, col >= ts
 //   becomes col > day, a lower BETWEEN bound becomes the next day, col = ts and an IN value
-//   match no date. Plain 8-digit texts are never touched (Code = '00000000').
+//   match no date. The compact form with a time ('yyyymmdd hh:mm:ss') is read the same way; a
+//   lower BETWEEN bound on the last day with a time matches no date. A text shaped like a date
+//   that is none ('2024-02-30') is refused. Plain 8-digit texts are never touched
+//   (Code = '00000000').
+// - A date literal assigned to a date column (UPDATE ... SET col = ..., INSERT ... VALUES by
+//   the column list, or by the table's columns without one) becomes the stored date
+//   'YYYYMMDD', the time of day dropped: the functions above, ISO and compact texts with or
+//   without a time, and 8-digit numbers. '' becomes NULL (the null date); any other text or
+//   number is refused. Expressions are left to the columns' storage check.
+// - SUM, TOTAL and AVG over an expression that names an amount column run as the exact
+//   aggregates (exact_aggregates.h).
 // - + between texts (next to a text literal, or between two text columns) becomes ||.
 // - A top-level SELECT with GROUP BY and no ORDER BY is ordered by its GROUP BY list, so its
 //   rows come in ascending group order as on the host.
@@ -42,6 +52,10 @@ struct SqlDialectContext {
   std::function<bool(const std::string&)> is_text_column;
   // The stored name of a table the text names; identity when empty.
   std::function<std::string(const std::string&)> resolve_table;
+  // Whether a column name is an amount column (its aggregates run exact).
+  std::function<bool(const std::string&)> is_amount_column;
+  // The columns of a stored table in order (INSERT without a column list); empty: unknown.
+  std::function<std::vector<std::string>(const std::string&)> table_columns;
 };
 
 // The SQLite statements of a text, in order (SET ROWCOUNT directives produce none; empty

@@ -215,6 +215,7 @@ std::string UserFieldColumnDefinition(UserFieldType type, int size,
     definition += " CHECK (length(" + quoted +
                   ") <= " + std::to_string(type == UserFieldType::FLAG ? 1 : size) + ")";
   }
+  if (type == UserFieldType::DATE) definition += host::data::DateStorageCheck(quoted);
   if (!default_value.empty()) definition += " DEFAULT " + DefaultLiteral(type, size, default_value);
   if (mandatory) definition += " NOT NULL";
   return definition;

@@ -281,6 +281,46 @@ TEST(DateTimeTest, ConvertsOleDateValues) {
       20240305);
 }
 
+// OLE values round to the nearest second; below 0 the fraction is still the time of day.
+TEST(DateTimeTest, OleValuesRoundToTheSecondOnBothSidesOfTheOrigin) {
+  struct Case {
+    double ole;
+    CNQDateTime expected;
+  };
+  const Case cases[] = {
+      {45000.99999999, CNQDateTime(2023, 3, 16, 0, 0, 0)},  // 23:59:59.999 is the next day
+      {45000.999994, CNQDateTime(2023, 3, 15, 23, 59, 59)},
+      {45000.5000058, CNQDateTime(2023, 3, 15, 12, 0, 1)},  // 12:00:00.5 rounds up
+      {45000.5000057, CNQDateTime(2023, 3, 15, 12, 0, 0)},
+      {-1.25, CNQDateTime(1899, 12, 29, 6, 0, 0)},
+      {-1.0, CNQDateTime(1899, 12, 29)},
+      {-2.75, CNQDateTime(1899, 12, 28, 18, 0, 0)},
+      {-1.99999999, CNQDateTime(1899, 12, 30)},
+      {0.25, CNQDateTime(1899, 12, 30, 6, 0, 0)},
+      {1.5, CNQDateTime(1899, 12, 31, 12, 0, 0)},
+      {2958465.99999999, CNQDateTime()},  // 9999-12-31 rounds beyond the last day: invalid
+  };
+  for (const Case& c : cases) {
+    const CNQDateTime date(c.ole);
+    if (c.expected.IsNull()) {
+      EXPECT_FALSE(date.IsValid()) << c.ole;
+      continue;
+    }
+    EXPECT_EQ(date, c.expected) << c.ole << " gave " << date;
+  }
+  // Dates before the origin give the negative OLE form and read back.
+  for (const CNQDateTime& date : {CNQDateTime(1899, 12, 29, 6, 0, 0), CNQDateTime(1850, 6, 1, 18),
+                                  CNQDateTime(100, 1, 1, 23, 59, 59)}) {
+    EXPECT_LT(date.GetOleDate(), 0) << date;
+    EXPECT_EQ(CNQDateTime(date.GetOleDate()), date);
+  }
+  EXPECT_EQ(CNQDateTime(1899, 12, 29, 6, 0, 0).GetOleDate(), -1.25);
+  platform::DateParts parts;
+  ASSERT_TRUE(platform::OleDateToParts(-1.25, parts));
+  EXPECT_EQ(parts.day * 100 + parts.hour, 2906);
+  EXPECT_EQ(platform::OleDateFromParts(parts), -1.25);
+}
+
 TEST(DateTimeTest, SetsParts) {
   CNQDateTime date = D(2024, 2, 10);
   EXPECT_TRUE(date.SetDay(31));

@@ -62,10 +62,12 @@ TEST_F(DisplayFormatTest, AmountsPercentagesAndDatesFollowTheCompanysCountry) {
     const CNQDateTime date(2024, 12, 31);
     EXPECT_EQ(date.StringFromDate(company), c.date);
     // What is shown reads back to the same value.
-    EXPECT_EQ(CNQCurrency(std::string(c.amount)), CNQCurrency("1234.56"));
-    EXPECT_EQ(CNQCurrency(std::string(c.negative)), CNQCurrency("-1234567.89"));
+    EXPECT_EQ(CNQCurrency::FromDisplayText(c.amount, company, 1), CNQCurrency("1234.56"));
+    EXPECT_EQ(CNQCurrency::FromDisplayText(c.negative, company, 1), CNQCurrency("-1234567.89"));
     CNQDateTime back;
-    EXPECT_TRUE(back.SetDate(c.date, CNQDateFormat::OfCompany(*company)));
+    EXPECT_TRUE(back.SetDate(c.date, company));
+    EXPECT_EQ(back, date);
+    EXPECT_TRUE(back.SetDate("20241231", company));
     EXPECT_EQ(back, date);
     // A form of the company shows its dates the same way.
     CNQAddOnForm form(nullptr, 1);
@@ -73,6 +75,23 @@ TEST_F(DisplayFormatTest, AmountsPercentagesAndDatesFollowTheCompanysCountry) {
     EXPECT_EQ(form.StringFromDate(date), c.date);
     EXPECT_EQ(form.StringFromDate(CNQDateTime()), "");
   }
+}
+
+// A company without amount decimals (won, forint) reads back its own display texts.
+TEST_F(DisplayFormatTest, ACompanyWithoutAmountDecimalsReadsItsOwnAmounts) {
+  QELtvbsCOM::CompanySettings settings;
+  settings.country = "KR";
+  settings.formats.decimal_separator = '.';
+  settings.formats.thousands_separator = ",";
+  settings.formats.amount_decimals = 0;
+  const ICompanyPtr company = ICompany::Create((folder_ / "KR.db").string(), settings, "manager");
+  const CNQCurrency amount("987654321987");
+  const std::string shown = amount.StringFromMoney(company, QELtvbsCOM::mpt_Amount);
+  EXPECT_EQ(shown, "987,654,321,987");
+  EXPECT_EQ(CNQCurrency::FromDisplayText(shown, company, QELtvbsCOM::mpt_Amount), amount);
+  EXPECT_EQ(CNQCurrency::FromDisplayText("1,234", company, QELtvbsCOM::mpt_Amount),
+            CNQCurrency(1234));
+  EXPECT_THROW(CNQCurrency::FromDisplayText("1,23", company, QELtvbsCOM::mpt_Amount), _com_error);
 }
 
 TEST_F(DisplayFormatTest, UnknownPrecisionTypeOrNoCompanyIsAnError) {

@@ -289,6 +289,64 @@ TEST_F(JournalEntries, ConversionRoundingDifferenceIsAbsorbed) {
   ExpectBalanced(*Load(1));
 }
 
+// Amounts are stored as written at every accepted size: euros, forints and won.
+TEST_F(JournalEntries, LargeAmountsAreStoredExactly) {
+  const double amounts[] = {4999999999.99,  5e9,   9999999999.99,   1e12,
+                            987654321987.0, 0.285, 123456789012.35, kMaxJournalAmount};
+  int key = 0;
+  for (const double amount : amounts) {
+    SCOPED_TRACE(amount);
+    ASSERT_EQ(NewEntry("20240506", {{"4930", amount, 0}, {"1200", 0, amount}})->Add(), 0)
+        << company_->LastErrorText();
+    auto stored = Load(++key);
+    EXPECT_EQ(stored->Lines().At(0).Debit, amount == 0.285 ? 0.29 : amount);
+    EXPECT_EQ(stored->Lines().At(1).Credit, stored->Lines().At(0).Debit);
+    EXPECT_EQ(stored->Lines().At(0).DebitSys, stored->Lines().At(1).CreditSys);
+  }
+  EXPECT_NE(NewEntry("20240506",
+                     {{"4930", kMaxJournalAmount + 0.01, 0}, {"1200", 0, kMaxJournalAmount + 0.01}})
+                ->Add(),
+            0);
+}
+
+// Lines converted to the system currency one by one give their difference to the largest
+// line, as the local amounts do: every stored entry balances in both currencies.
+TEST_F(JournalEntries, SystemAmountsBalanceLikeTheLocalOnes) {
+  company_->Execute(
+      "INSERT OR REPLACE INTO ORTT (RateDate, Currency, Rate) VALUES"
+      " ('20240610', 'USD', 0.8001)");
+  struct Case {
+    std::vector<Line> lines;
+    long long debit_sys;  // cents
+    int line_with_difference;
+  };
+  const Case cases[] = {
+      {{{"4930", 0.05, 0}, {"4930", 0.05, 0}, {"4930", 0.05, 0}, {"1200", 0, 0.15}}, 19, 0},
+      {{{"4930", 100, 0}, {"1200", 0, 33.33}, {"1200", 0, 33.33}, {"1200", 0, 33.34}}, 12499, 0},
+      {{{"4930", 33.33, 0}, {"4930", 33.34, 0}, {"4930", 33.33, 0}, {"1200", 0, 100}}, 12499, 3},
+      {{{"4930", 123456789012.33, 0}, {"4930", 0.05, 0}, {"1200", 0, 123456789012.38}},
+       15430169855316LL,
+       0},
+  };
+  int key = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(NewEntry("20240610", c.lines)->Add(), 0) << company_->LastErrorText();
+    auto stored = Load(++key);
+    long long debit = 0, credit = 0;
+    for (const JournalEntryLine& line : stored->Lines().All()) {
+      debit += ToCents(line.DebitSys);
+      credit += ToCents(line.CreditSys);
+    }
+    EXPECT_EQ(debit, credit);
+    EXPECT_EQ(debit, c.debit_sys);
+    const JournalEntryLine& adjusted = stored->Lines().At(c.line_with_difference);
+    const double local = adjusted.Debit != 0 ? adjusted.Debit : adjusted.Credit;
+    const double sys = adjusted.Debit != 0 ? adjusted.DebitSys : adjusted.CreditSys;
+    EXPECT_NE(ToCents(sys), std::llround(local / 0.8001 * 100)) << "not the adjusted line";
+  }
+}
+
 TEST_F(JournalEntries, TaxIsComputedOnTheSummedBaseOfAGroup) {
   // Per line 6.33 + 6.33 = 12.66, on the sum 66.66 x 19 % = 12.67: the documents correct their
   // lines to the latter, so the vendor line carries 66.66 + 12.67.

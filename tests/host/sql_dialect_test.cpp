@@ -11,6 +11,7 @@
 
 #include "host/data/schema.h"
 #include "host/data/sqlite_statement.h"
+#include "host/data/vat_groups.h"
 #include "hostcompany_fixture.h"
 #include "hostdata_fixture.h"
 #include "platform/ole_date.h"
@@ -23,8 +24,10 @@ using host::data::SqlRewriteError;
 using hostdata_test::Rows;
 
 SqlDialectContext FakeContext() {
-  static const std::set<std::string> dates = {"F_REFDATE", "T_REFDATE", "EFFECDATE", "U_DATEFROM",
-                                              "U_POSTDATE"};
+  static const std::set<std::string> dates = {"F_REFDATE",  "T_REFDATE",  "EFFECDATE",
+                                              "U_DATEFROM", "U_POSTDATE", "F_TAXDATE"};
+  static const std::set<std::string> amounts = {"U_ORDPPLAN", "U_ORDPACT", "DEBIT", "CREDIT",
+                                                "RATE"};
   static const std::set<std::string> texts = {"SEGMENT_0", "SEGMENT_1", "SEGMENT_2", "ACCTCODE",
                                               "CODE"};
   SqlDialectContext context;
@@ -36,6 +39,13 @@ SqlDialectContext FakeContext() {
   };
   context.resolve_table = [](const std::string& n) {
     return n == "@KX_CCLSD" ? std::string("@KX_CCLSDPA") : n;
+  };
+  context.is_amount_column = [](const std::string& n) {
+    return amounts.count(QELtvbsCOM::UpperAscii(n)) > 0;
+  };
+  context.table_columns = [](const std::string& n) {
+    return n == "VTG1" ? std::vector<std::string>{"Code", "EffecDate", "Rate", "EquVatPr"}
+                       : std::vector<std::string>{};
   };
   return context;
 }
@@ -156,6 +166,69 @@ TEST(SqlDialectRewrite, RefusesSeveralStatementsInOneText) {
       "SELECT 1; SET ROWCOUNT 0",
   };
   for (const char* text : cases) {
+    EXPECT_THROW(RewriteSqlForSqlite(text, FakeContext()), SqlRewriteError) << text;
+  }
+}
+
+// Dates written through SQL take the stored form; comparison literals in every form are
+// converted; sums over amounts run exact.
+TEST(SqlDialectRewrite, StoresDatesAndSumsAmountsExactly) {
+  const RewriteCase cases[] = {
+      // SET: the day of any date form, the time dropped
+      {"UPDATE OFPR SET F_TaxDate = TIMESTAMP('2024-01-01 10:30:00') WHERE Code = 'x'",
+       "UPDATE OFPR SET F_TaxDate = '20240101' WHERE Code = 'x'"},
+      {"UPDATE OFPR SET F_RefDate = '2024-01-01', T_RefDate = N'20241231 23:59:59', Name = "
+       "'2024-01-01'",
+       "UPDATE OFPR SET F_RefDate = '20240101', T_RefDate = '20241231', Name = '2024-01-01'"},
+      {"UPDATE [OFPR] SET [F_RefDate] = CONVERT(datetime, '20240301', 112), F_TaxDate = 20240302",
+       "UPDATE \"OFPR\" SET \"F_RefDate\" = '20240301', F_TaxDate = '20240302'"},
+      {"UPDATE OFPR SET F_RefDate = '', T_RefDate = NULL",
+       "UPDATE OFPR SET F_RefDate = NULL, "
+       "T_RefDate = NULL"},
+      {"UPDATE OFPR SET F_RefDate = T_RefDate, T_RefDate = (SELECT MAX(EffecDate) FROM VTG1)",
+       "UPDATE OFPR SET F_RefDate = T_RefDate, T_RefDate = (SELECT MAX(EffecDate) FROM VTG1)"},
+      // VALUES: by the column list, or by the table's columns
+      {"INSERT INTO VTG1 (Code, EffecDate, Rate) VALUES ('V1', '2024-10-01', 19), "
+       "('V2', TIMESTAMP('2024-10-01 08:00:00'), 7)",
+       "INSERT INTO VTG1 (Code, EffecDate, Rate) VALUES ('V1', '20241001', 19), "
+       "('V2', '20241001', 7)"},
+      {"INSERT INTO [VTG1] VALUES (N'V1', N'2024-10-01 00:00:00', 19, 0)",
+       "INSERT INTO \"VTG1\" VALUES ('V1', '20241001', 19, 0)"},
+      {"INSERT INTO VTG1 (Code, Rate) VALUES ('2024-10-01', 19)",
+       "INSERT INTO VTG1 (Code, Rate) VALUES ('2024-10-01', 19)"},
+      // comparisons: the compact form with a time, and the last day
+      {"SELECT 1 FROM OFPR WHERE F_RefDate >= '20240201 00:00:00'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate >= '20240201'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate < '20240201 10:00:00'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate <= '20240201'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '9999-12-31 10:00:00' AND '9999-12-31 23:00'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '99991231 time' AND '99991231'"},
+      {"SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN TIMESTAMP('2024-01-01 00:00:00') AND "
+       "'20241231 00:00:00'",
+       "SELECT 1 FROM OFPR WHERE F_RefDate BETWEEN '20240101' AND '20241231'"},
+      // exact aggregates over amounts
+      {"SELECT U_AsstNum FROM t GROUP BY U_AsstNum HAVING SUM(U_OrDpPlan) != SUM(U_OrDpAct)",
+       "SELECT U_AsstNum FROM t GROUP BY U_AsstNum HAVING NQ_EXACT_SUM(U_OrDpPlan) != "
+       "NQ_EXACT_SUM(U_OrDpAct) ORDER BY U_AsstNum"},
+      {"SELECT SUM(Debit - Credit), AVG(T0.Debit), TOTAL(\"Credit\"), SUM(Qty), COUNT(Debit), "
+       "sum(ROUND(Debit, 2)) FROM JDT1 T0",
+       "SELECT NQ_EXACT_SUM(Debit - Credit), NQ_EXACT_AVG(T0.Debit), NQ_EXACT_TOTAL(\"Credit\"), "
+       "SUM(Qty), COUNT(Debit), NQ_EXACT_SUM(ROUND(Debit, 2)) FROM JDT1 T0"},
+  };
+  for (const RewriteCase& c : cases) {
+    EXPECT_EQ(RewriteOne(c.input), c.expected) << c.input;
+  }
+  // What is no date is refused, never stored or compared as text.
+  const char* refused[] = {
+      "UPDATE OFPR SET F_RefDate = 'soon'",
+      "UPDATE OFPR SET F_RefDate = 45000",
+      "UPDATE OFPR SET Name = 'x', F_TaxDate = '2024-02-30'",
+      "INSERT INTO VTG1 (Code, EffecDate) VALUES ('V', '2024-02-30')",
+      "INSERT INTO VTG1 VALUES ('V', '31.12.2024', 19, 0)",
+      "SELECT 1 FROM OFPR WHERE F_RefDate = '2024-02-30'",
+      "SELECT 1 FROM OFPR WHERE F_RefDate > '20241301 00:00:00'",
+  };
+  for (const char* text : refused) {
     EXPECT_THROW(RewriteSqlForSqlite(text, FakeContext()), SqlRewriteError) << text;
   }
 }
@@ -713,6 +786,85 @@ TEST_F(PartStatements, EveryDialectGivesTheSameRows) {
       company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
     }
   }
+}
+
+// Balance tests in SQL give the currency type's answer in every dialect.
+TEST_F(PartStatements, SumsOfAmountsAreExactInEveryDialect) {
+  company_->Execute(
+      "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 0.1, U_OrDpAct = 0.3 WHERE Code = '1';"
+      "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 0.2, U_OrDpAct = 0 WHERE Code = '2';"
+      "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 0, U_OrDpAct = 0 WHERE Code = '3';"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+      " INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_OrDpPlan, U_OrDpAct)"
+      " SELECT 'C' || i, 'C' || i, 'A9', 0.01, 123456789012.34 FROM n;");
+  const char* const unequal[] = {
+      "SELECT U_AsstNum FROM @KX_ODPV GROUP BY U_AsstNum HAVING SUM(U_OrDpPlan) != "
+      "SUM(U_OrDpAct)",
+      "SELECT U_AsstNum FROM [@KX_ODPV] GROUP BY U_AsstNum HAVING SUM(U_OrDpPlan) <> "
+      "SUM(U_OrDpAct)",
+      "SELECT \"U_AsstNum\" FROM @KX_ODPV GROUP BY \"U_AsstNum\" HAVING SUM(\"U_OrDpPlan\") <> "
+      "SUM(\"U_OrDpAct\")",
+      "SELECT U_AsstNum FROM [@KX_ODPV] GROUP BY U_AsstNum HAVING SUM(U_OrDpPlan) <> "
+      "SUM(U_OrDpAct)"};
+  const char* const sums[] = {
+      "SELECT SUM(U_OrDpPlan), SUM(U_OrDpAct), AVG(U_OrDpPlan) FROM @KX_ODPV WHERE U_AsstNum = "
+      "'A9'",
+      "SELECT SUM(U_OrDpPlan), SUM(U_OrDpAct), AVG(U_OrDpPlan) FROM [@KX_ODPV] WHERE U_AsstNum = "
+      "N'A9'",
+      "SELECT SUM(\"U_OrDpPlan\"), SUM(\"U_OrDpAct\"), AVG(\"U_OrDpPlan\") FROM @KX_ODPV WHERE "
+      "\"U_AsstNum\" = 'A9'",
+      "SELECT SUM(U_OrDpPlan), SUM(U_OrDpAct), AVG(U_OrDpPlan) FROM [@KX_ODPV] WHERE U_AsstNum = "
+      "N'A9'"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kServerTypes[i]);
+    company_->SetDbServerType(kServerTypes[i]);
+    // A1 plans {0.10, 0.20, 0} against {0.30, 0, 0}: equal; A2 plans 15 against 10.
+    EXPECT_EQ(hostdata_test::Query(*company_, unequal[i]), (Rows{{"A2"}, {"A9"}}));
+    // 100,000 cents and 100,000 amounts of a large forint company.
+    EXPECT_EQ(hostdata_test::Query(*company_, sums[i]),
+              (Rows{{"1000", "12345678901234000", "0.01"}}));
+  }
+}
+
+// Dates written through SQL are stored as dates, so the rate in force is read right.
+TEST_F(PartStatements, DatesWrittenThroughSqlAreStoredAsDatesInEveryDialect) {
+  const char* const writes[4][2] = {
+      {"UPDATE OFPR SET F_TaxDate = TIMESTAMP('2024-01-01 10:30:00') WHERE Code = '2024-01'",
+       "INSERT INTO VTG1 (Code, EffecDate, Rate) VALUES ('V9', '2024-10-01', 19)"},
+      {"UPDATE OFPR SET F_TaxDate = CONVERT(datetime, '20240101', 112) WHERE Code = N'2024-01'",
+       "INSERT INTO [VTG1] VALUES (N'V9', N'2024-10-01', 19, 0)"},
+      {"UPDATE OFPR SET \"F_TaxDate\" = TIMESTAMP_ISO('2024-01-01 10:30:00') WHERE \"Code\" = "
+       "'2024-01'",
+       "INSERT INTO VTG1 (\"Code\", \"EffecDate\", \"Rate\") VALUES ('V9', "
+       "TIMESTAMP('2024-10-01 00:00:00'), 19)"},
+      {"UPDATE OFPR SET F_TaxDate = '20240101 10:30:00' WHERE Code = N'2024-01'",
+       "INSERT INTO VTG1 (Code, EffecDate, Rate) VALUES (N'V9', 20241001, 19)"}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kServerTypes[i]);
+    company_->SetDbServerType(kServerTypes[i]);
+    company_->StartTransaction();
+    company_->Execute("INSERT INTO VTG1 (Code, EffecDate, Rate) VALUES ('V9', '20240701', 7)");
+    for (const char* write : writes[i]) hostdata_test::Query(*company_, write);
+    EXPECT_EQ(hostdata_test::Query(*company_,
+                                   "SELECT F_TaxDate FROM OFPR WHERE Code = '2024-01' UNION ALL "
+                                   "SELECT EffecDate FROM VTG1 WHERE Code = 'V9' ORDER BY 1"),
+              (Rows{{"2024-01-01"}, {"2024-07-01"}, {"2024-10-01"}}));
+    EXPECT_EQ(QELtvbsCOM::VatGroupRateOn(*company_, "V9", platform::OleDateFromText("20241231")),
+              19.0);
+    company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  }
+  // No path stores another form: the storage check refuses what the rewriter does not see.
+  for (const char* raw :
+       {"UPDATE OFPR SET F_TaxDate = '2024-01-01'", "UPDATE OFPR SET F_TaxDate = 45000",
+        "UPDATE OFPR SET F_TaxDate = F_TaxDate || ' 10:30'",
+        "UPDATE \"@KX_ODOC\" SET U_PostDate = 'x'"}) {
+    EXPECT_THROW(company_->Execute(raw), _com_error) << raw;
+  }
+  EXPECT_THROW(hostdata_test::Query(*company_, "UPDATE OFPR SET F_TaxDate = 'soon'"), _com_error);
+  EXPECT_THROW(hostdata_test::Query(*company_,
+                                    "SELECT 1 FROM OFPR WHERE F_RefDate > "
+                                    "'20241301 00:00:00'"),
+               _com_error);
 }
 
 TEST_F(PartStatements, FailuresQuoteTheStatementAndSetTheLastError) {

@@ -1,0 +1,165 @@
+#include "platform/decimal.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace platform::decimal {
+namespace {
+
+using UInt128 = unsigned __int128;
+
+constexpr Int128 kInt128Max = static_cast<Int128>(~UInt128{0} >> 1);
+
+UInt128 Magnitude(Int128 value) {
+  return value < 0 ? UInt128{0} - static_cast<UInt128>(value) : static_cast<UInt128>(value);
+}
+
+// The 256-bit product of two 128-bit magnitudes as (high, low).
+void Multiply256(UInt128 a, UInt128 b, UInt128& high, UInt128& low) {
+  const UInt128 mask = ~std::uint64_t{0};
+  const UInt128 a0 = a & mask, a1 = a >> 64, b0 = b & mask, b1 = b >> 64;
+  const UInt128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const UInt128 middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);
+  low = (p00 & mask) | (middle << 64);
+  high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+}
+
+// (high, low) / divisor when the quotient fits in 128 bits (high < divisor): long division.
+UInt128 Divide256(UInt128 high, UInt128 low, UInt128 divisor, UInt128& remainder) {
+  UInt128 rest = high;
+  UInt128 quotient = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    const bool carry = (rest >> 127) != 0;
+    rest = (rest << 1) | ((low >> bit) & 1);
+    if (carry || rest >= divisor) {
+      rest -= divisor;
+      quotient |= UInt128{1} << bit;
+    }
+  }
+  remainder = rest;
+  return quotient;
+}
+
+// Millionths of a shortest decimal text "d.ddde[+-]x" (scientific form of std::to_chars).
+bool MillionthsFromScientific(const char* first, const char* last, Int128& millionths) {
+  bool negative = false;
+  if (first < last && *first == '-') {
+    negative = true;
+    ++first;
+  }
+  Int128 digits = 0;
+  int count = 0;
+  const char* p = first;
+  for (; p < last && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    digits = digits * 10 + (*p - '0');
+    ++count;
+  }
+  int exponent = 0;
+  if (p < last) {
+    const char* digits_first = p + 1;
+    if (digits_first < last && *digits_first == '+') ++digits_first;
+    if (std::from_chars(digits_first, last, exponent).ec != std::errc()) return false;
+  }
+  // value = digits * 10^(exponent - (count - 1)); millionths = value * 10^6.
+  const int shift = exponent - (count - 1) + 6;
+  if (shift >= 0) {
+    if (shift > 30) return false;
+    millionths = digits * PowerOfTen(shift);
+  } else {
+    millionths = -shift > 30 ? 0 : DivideRounded(digits, PowerOfTen(-shift));
+  }
+  if (negative) millionths = -millionths;
+  return true;
+}
+
+}  // namespace
+
+Int128 PowerOfTen(int exponent) {
+  static constexpr auto kPowers = [] {
+    std::array<Int128, 31> powers{};
+    Int128 value = 1;
+    for (Int128& power : powers) {
+      power = value;
+      value *= 10;
+    }
+    return powers;
+  }();
+  return kPowers[static_cast<std::size_t>(exponent)];
+}
+
+Int128 DivideRounded(Int128 numerator, Int128 denominator) {
+  Int128 result = 0;
+  if (MulDivRounded64(numerator, 1, denominator, result)) return result;
+  const Int128 quotient = numerator / denominator;
+  const UInt128 rest = Magnitude(numerator % denominator);
+  const UInt128 whole = Magnitude(denominator);
+  if (rest < whole - rest) return quotient;
+  return quotient + (((numerator < 0) != (denominator < 0)) ? -1 : 1);
+}
+
+bool MulDivRounded(Int128 a, Int128 b, Int128 c, Int128& result) {
+  if (c == 0) return false;
+  if (MulDivRounded64(a, b, c, result)) return true;
+  const bool negative = ((a < 0) != (b < 0)) != (c < 0);
+  const UInt128 divisor = Magnitude(c);
+  UInt128 high = 0, low = 0;
+  Multiply256(Magnitude(a), Magnitude(b), high, low);
+  if (high >= divisor) return false;
+  UInt128 remainder = 0;
+  UInt128 quotient = high == 0 ? low / divisor : Divide256(high, low, divisor, remainder);
+  if (high == 0) remainder = low % divisor;
+  if (remainder >= divisor - remainder) ++quotient;
+  if (quotient > static_cast<UInt128>(kInt128Max)) return false;
+  result = negative ? -static_cast<Int128>(quotient) : static_cast<Int128>(quotient);
+  return true;
+}
+
+bool MillionthsFromDouble(double value, Int128& millionths) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e26) return false;
+  // Below a million the scaled double is within 1/4000 of the decimal it stands for: round
+  // it directly unless it lies near a half.
+  if (std::fabs(value) < 1e6) {
+    const double scaled = value * static_cast<double>(kScale);
+    const double fraction = std::fabs(scaled - std::trunc(scaled));
+    if (std::fabs(fraction - 0.5) > 0.001) {
+      millionths = static_cast<Int128>(std::llround(scaled));
+      return true;
+    }
+  }
+  char text[64];
+  const auto done = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+  if (done.ec != std::errc()) return false;
+  return MillionthsFromScientific(text, done.ptr, millionths);
+}
+
+double MillionthsToDouble(Int128 millionths) {
+  // Both exact below 2^53: one correctly rounded division.
+  if (Magnitude(millionths) < (UInt128{1} << 53))
+    return static_cast<double>(static_cast<std::int64_t>(millionths)) / static_cast<double>(kScale);
+  return std::strtod(MillionthsToText(millionths).c_str(), nullptr);
+}
+
+std::string MillionthsToText(Int128 millionths) {
+  UInt128 magnitude = Magnitude(millionths);
+  std::string fraction(6, '0');
+  for (int i = 5; i >= 0; --i) {
+    fraction[static_cast<std::size_t>(i)] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  std::string whole;
+  do {
+    whole.insert(whole.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string text = millionths < 0 ? "-" : "";
+  text += whole;
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
+}  // namespace platform::decimal
