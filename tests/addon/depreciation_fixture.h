@@ -112,6 +112,54 @@ class DepreciationCompanyTest : public asset_test::AssetCompanyTest {
     ASSERT_EQ(rows.Add(false), S_OK) << Log();
   }
 
+  // Asset A1 in 2024, area 1: year values, a plan of two slices (Jan-Mar 100, Apr-Dec 900,
+  // special S1 15 and 45) with its twelve period rows (33.33, 33.33, 33.34, then 100 each;
+  // special 5 each), and line items in document order: D1 acquisition 1 Apr, D2 manual 50
+  // 15 May, D3 a transfer of B1 to A1 1 Jun, D4 cancelled, D5 of area 2, D6 a change of useful
+  // life, D7 manual 20 dated 10 Feb (entered after later documents), D8 special S2 7 on 20 Mar.
+  void StoreFixtureAsset() {
+    StoreYearValues("A1", "2024", 1, "12000", "2000", "500", "300");
+    StorePlan("A1", 1, Day(2024, 1, 1), Day(2024, 3, 31), "100", "15");
+    StorePlan("A1", 1, Day(2024, 4, 1), Day(2024, 12, 31), "900", "45");
+    StorePlan("A1", 2, Day(2024, 1, 1), Day(2024, 12, 31), "5000");
+    const char* firstQuarter[] = {"33.33", "33.33", "33.34"};
+    for (long period = 1; period <= 12; ++period) {
+      StorePeriod("A1", 1, period, period <= 3 ? firstQuarter[period - 1] : "100", "0", "5");
+    }
+    StoreItem({.doc = "D1",
+               .type = 110,
+               .date = Day(2024, 4, 1),
+               .period = 4,
+               .apc = "1200",
+               .qty = "1"});
+    StoreItem({.doc = "D2", .type = 410, .date = Day(2024, 5, 15), .period = 5, .ordinary = "50"});
+    StoreItem({.doc = "D3",
+               .asset = "B1",
+               .type = 310,
+               .date = Day(2024, 6, 1),
+               .period = 6,
+               .apc = "-600",
+               .ordinary = "-60",
+               .qty = "-1",
+               .transferTo = "A1"});
+    StoreItem({.doc = "D4",
+               .type = 110,
+               .date = Day(2024, 2, 1),
+               .period = 2,
+               .apc = "999",
+               .canceled = true});
+    StoreItem(
+        {.doc = "D5", .area = 2, .type = 110, .date = Day(2024, 2, 1), .period = 2, .apc = "777"});
+    StoreItem({.doc = "D6", .type = 520, .date = Day(2024, 3, 1), .period = 3});
+    StoreItem({.doc = "D7", .type = 410, .date = Day(2024, 2, 10), .period = 2, .ordinary = "20"});
+    StoreItem({.doc = "D8",
+               .type = 430,
+               .date = Day(2024, 3, 20),
+               .period = 3,
+               .special = "7",
+               .specialKey = "S2"});
+  }
+
   void SetCalculationBasis(const std::string& basis) {
     company_->Execute("UPDATE \"@KX_SMOD\" SET U_DeprCalc = '" + basis + "'");
     Persistence::CDBRecordCache::ClearAllCaches();
