@@ -17,7 +17,7 @@ inline CNQCurrency Amount(const char* text) { return CNQCurrency(text); }
 
 // One line item to store.
 struct Item {
-  std::string doc;
+  std::string doc{};
   long area = 1;
   std::string asset = "A1";
   long type = 110;
@@ -27,9 +27,9 @@ struct Item {
   const char* ordinary = "0";
   const char* unplanned = "0";
   const char* special = "0";
-  std::string specialKey;
+  std::string specialKey{};
   const char* qty = "0";
-  std::string transferTo;
+  std::string transferTo{};
   bool canceled = false;
 };
 
