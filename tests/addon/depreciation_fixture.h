@@ -1,4 +1,4 @@
-// An asset company (asset_company_fixture.h) with helpers that store an asset's year values,
+// A company with the add-on's tables (config_company_fixture.h) with helpers that store an asset's year values,
 // line items, plan slices and period rows of the fiscal year 2024 (monthly periods).
 #pragma once
 
@@ -8,7 +8,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
-#include "asset_company_fixture.h"
+#include "config_company_fixture.h"
 
 namespace depreciation_test {
 
@@ -33,8 +33,11 @@ struct Item {
   bool canceled = false;
 };
 
-class DepreciationCompanyTest : public asset_test::AssetCompanyTest {
+class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
  protected:
+  std::string Scalar(const std::string& sql) { return Text(sql); }
+  long long Count(const std::string& sql) { return std::stoll(Text(sql)); }
+
   void StoreYearValues(const std::string& asset, const std::string& year, long area,
                        const char* apc, const char* ordinary, const char* unplanned,
                        const char* special) {
