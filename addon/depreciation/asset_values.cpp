@@ -182,10 +182,12 @@ HRESULT CKXFixedAssetValues::computeAssetValue(const std::string& fisYear, long 
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::computeAssetValue", GetLogContext(),
                                      false, S_OK);
   const HRESULT result = KXGuardedStep(scope, [&]() -> HRESULT {
+    const CboFisYear year(fisYear, GetCompany());
+    year_start_ = year.GetStartDate();
+    year_end_ = year.GetEndDate();
     if (rangeStart.IsNull() || rangeEnd.IsNull()) {
-      const CboFisYear year(fisYear, GetCompany());
-      range_start_ = year.GetStartDate();
-      range_end_ = year.GetEndDate();
+      range_start_ = year_start_;
+      range_end_ = year_end_;
     } else {
       range_start_ = rangeStart;
       range_end_ = rangeEnd;
@@ -217,9 +219,8 @@ HRESULT CKXFixedAssetValues::calcValues() {
     result = calcValuesDeltaByPostings();
     if (result == S_OK) result = calcValuesDeltaByTransfers();
     if (result == S_OK) {
-      const CboFisYear year(fis_year_, GetCompany());
-      const bool wholeYear = range_start_.DateOnly() == year.GetStartDate().DateOnly() &&
-                             range_end_.DateOnly() == year.GetEndDate().DateOnly();
+      const bool wholeYear = range_start_.DateOnly() == year_start_.DateOnly() &&
+                             range_end_.DateOnly() == year_end_.DateOnly();
       result = wholeYear ? calcValuesDeltaByPlan()
                          : calcValuesDeltaByPostedPlan(range_start_, range_end_);
     }

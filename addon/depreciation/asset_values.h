@@ -124,6 +124,9 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   std::unique_ptr<CKXDeprValuesPosted> posted_;
   CNQDateTime range_start_;
   CNQDateTime range_end_;
+  // First and last day of the selected fiscal year.
+  CNQDateTime year_start_;
+  CNQDateTime year_end_;
   KXAssetValueDeltas before_;
   std::unique_ptr<HmxUtilities::CboFisYear> period_year_;
 };

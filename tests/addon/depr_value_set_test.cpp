@@ -125,6 +125,15 @@ TEST_F(DeprValueSetYearTest, SplitsKeepTheDateChainWhateverTheArrayOrder) {
   EXPECT_EQ(set.GetItem(0).Periods, 1);
   EXPECT_EQ(set.GetItem(2).Periods, 2);
   EXPECT_EQ(set.FindContaining(Day(2024, 3, 15)), 2);
+
+  set.Log();
+  EXPECT_NE(Log().find("[, 00/2024, 1]: From=2024-01-01 To=2024-01-31 (01/12), Start=, TUL=0"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("APCAcc=1000, DprAcc=0, APCNew=0"), std::string::npos);
+  EXPECT_NE(Log().find("DprPlan=99 (Acc=0, New=0), DprPlanPrv=0 (Acc=0, New=0)DprManAcc=0/0/0"),
+            std::string::npos);
+  EXPECT_NE(Log().find("SpecDepr[Current/Manual] = (=0, =0, =0)"), std::string::npos);
 }
 
 TEST_F(DeprValueSetYearTest, YearTotalsTakeTheEndOfTheSliceThatEndsTheYear) {
