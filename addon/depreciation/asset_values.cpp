@@ -6,7 +6,6 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
-#include "addon/depreciation/depr_amounts.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
@@ -312,7 +311,7 @@ CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CNQCurrency& planned,
   const bool byMonths = basis == "MB";
   const long total = byMonths ? to.GetDateSpanInMonths(from) + 1 : to.GetDateSpanInDays(from) + 1;
   const long part = byMonths ? key.GetDateSpanInMonths(from) + 1 : key.GetDateSpanInDays(from) + 1;
-  return KXMulDiv(planned, CNQCurrency(part), CNQCurrency(total)).Round(2);
+  return CNQCurrency::MulDiv(planned, CNQCurrency(part), CNQCurrency(total), 2);
 }
 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {

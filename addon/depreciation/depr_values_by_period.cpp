@@ -5,7 +5,6 @@
 
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
-#include "addon/depreciation/depr_amounts.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
@@ -238,7 +237,7 @@ HRESULT CKXFixedAssetDeprValuesBP::SplitSlice(const DeprValueSetItem& slice,
     item.Days = DaysBetween(from, to);
     CNQCurrency share = basis == "MB"
                             ? total / CNQCurrency(n)
-                            : KXMulDiv(total, CNQCurrency(item.Days), CNQCurrency(sliceDays));
+                            : CNQCurrency::MulDiv(total, CNQCurrency(item.Days), CNQCurrency(sliceDays));
     share.Round(2);
     item.From = period.GetFRefDate().DateOnly();
     item.To = period.GetTRefDate().DateOnly();
@@ -405,7 +404,7 @@ HRESULT CKXFixedAssetDeprValuesBP::GetPostedDeprValues(const CboFisYear& fisYear
         CNQCurrency pending = entry.GetOrdDeprPlan() - entry.GetOrdDeprPosted();
         CboOFPR period;
         if (i == m - 1 && fisYear.GetPeriodByNum(entry.GetPeriod(), period)) {
-          pending = KXMulDiv(pending, CNQCurrency(DaysBetween(period.GetFRefDate(), date)),
+          pending = CNQCurrency::MulDiv(pending, CNQCurrency(DaysBetween(period.GetFRefDate(), date)),
                              CNQCurrency(DaysBetween(period.GetFRefDate(), period.GetTRefDate())));
         }
         ordinary += pending;
