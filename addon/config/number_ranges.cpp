@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addon/config/business_object_frame.h"
+#include "addon/config/field_values.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
@@ -20,11 +21,6 @@ constexpr const char* kCollectionClass = "CKXNumberRangesPCol";
 // Range types other than 1, 2 and 3 read as 0.
 int RangeTypeOf(int stored) {
   return stored >= kxRangeMasterData && stored <= kxRangeDepreciationRun ? stored : kxRangeUnknown;
-}
-
-// A text field: its text; null or absent (the integer 0 of GetValue) is the empty text.
-std::string TextOf(const _variant_t& value) {
-  return value.vt() == VT_BSTR ? value.ToString() : std::string();
 }
 
 // Characters of a UTF-8 text (continuation bytes do not count).
@@ -77,13 +73,13 @@ void CKXNumberRangesPCol::MapToContainer(const TyFieldValues& values,
   auto& range = static_cast<CKXNumberRangesCntr&>(container);
   range.SetKey(RangeTypeOf(GetValue(values, "U_Key").ToLong()));
   range.SetID(GetValue(values, "U_ID").ToLong());
-  range.SetName(TextOf(GetValue(values, "U_Name")));
+  range.SetName(KXTextOf(GetValue(values, "U_Name")));
   range.SetFirst(GetValue(values, "U_First").ToLong());
   range.SetLast(GetValue(values, "U_Last").ToLong());
   range.SetNext(GetValue(values, "U_Next").ToLong());
-  range.SetPrefix(TextOf(GetValue(values, "U_Prefix")));
-  range.SetSuffix(TextOf(GetValue(values, "U_Suffix")));
-  range.SetReadOnly(IsYes(TextOf(GetValue(values, "U_ReadOnly"))));
+  range.SetPrefix(KXTextOf(GetValue(values, "U_Prefix")));
+  range.SetSuffix(KXTextOf(GetValue(values, "U_Suffix")));
+  range.SetReadOnly(IsYes(KXTextOf(GetValue(values, "U_ReadOnly"))));
 }
 
 void CKXNumberRangesPCol::ContainerToMap(const CNQValueContainer& container,

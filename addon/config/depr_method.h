@@ -1,0 +1,77 @@
+// Depreciation methods (@KX_SDPM, texts in @KX_SDPM1): 1 none, 2 straight-line, 3
+// declining-balance, 4 multilevel, 5 immediate write-off, 6 special, 7 manual depreciation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/config/language_country.h"
+#include "framework/business_object.h"
+#include "framework/persistent_collection.h"
+#include "framework/value_container.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+// 1 to 7 stay, any other value is 0 (reading and writing a method id).
+int DeprMethodFromInt(int stored);
+int DeprMethodToInt(int method);
+
+class CKXDeprMethodCntr : public Persistence::CNQValueContainer {
+ public:
+  void Assign(const CKXDeprMethodCntr& other) { *this = other; }
+  // Id 1, texts empty.
+  void Clear();
+
+  int GetDpMethID() const { return id_; }
+  void SetDpMethID(int id) { id_ = id; }
+  std::string GetDpMethNm() const { return name_; }
+  void SetDpMethNm(const std::string& name) { name_ = name; }
+  std::string GetLang() const { return lang_; }
+  void SetLang(const std::string& lang) { lang_ = lang; }
+  std::string GetCountry() const { return country_; }
+  void SetCountry(const std::string& country) { country_ = country; }
+  std::string GetDesc() const { return desc_; }
+  void SetDesc(const std::string& desc) { desc_ = desc; }
+
+ private:
+  int id_ = 0;
+  std::string name_;
+  std::string lang_;
+  std::string country_;
+  std::string desc_;
+};
+
+// All methods with the text of one language and country.
+class CKXDeprMethodPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  CKXDeprMethodPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                    const CKXLanguage& language, const CKXCountry& country);
+  ~CKXDeprMethodPCol() override;
+
+  // A method without a text takes its name as description.
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  // Clears the container and fills it with the method; false when there is none.
+  bool Find(int id, CKXDeprMethodCntr& type);
+};
+
+class CKXDeprMethod : public Persistence::CNQBusinessObjectBrowser {
+ public:
+  // Loads all methods; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
+  CKXDeprMethod(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
+                const CKXCountry& country);
+  ~CKXDeprMethod() override;
+
+  CKXDeprMethodCntr* getCntr() const;
+  void GetData(CKXDeprMethodCntr& type) const;
+  HRESULT SetData(const CKXDeprMethodCntr& type);
+
+  int GetDpMethID() const { return getCntr()->GetDpMethID(); }
+  std::string GetDesc() const { return getCntr()->GetDesc(); }
+};

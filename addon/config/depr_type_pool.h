@@ -1,0 +1,117 @@
+// Special-depreciation type pools (@KX_CPOL, texts in @KX_CPOL1): named groups of
+// depreciation types. A pool row holds only its id (two characters); its descriptions are
+// text rows per language and country.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/config/language_country.h"
+#include "framework/business_object.h"
+#include "framework/log.h"
+#include "framework/persistent_collection.h"
+#include "framework/value_container.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+class CKXDeprTypePoolCntr : public Persistence::CNQValueContainer {
+ public:
+  void Assign(const CKXDeprTypePoolCntr& other) { *this = other; }
+  void Clear() { *this = CKXDeprTypePoolCntr(); }
+
+  std::string GetDeprTpID() const { return depr_tp_id_; }
+  void SetDeprTpID(const std::string& id) { depr_tp_id_ = id; }
+  std::string GetLang() const { return lang_; }
+  void SetLang(const std::string& lang) { lang_ = lang; }
+  std::string GetCountry() const { return country_; }
+  void SetCountry(const std::string& country) { country_ = country; }
+  std::string GetDesc() const { return desc_; }
+  void SetDesc(const std::string& desc) { desc_ = desc; }
+
+ private:
+  std::string depr_tp_id_;
+  std::string lang_;
+  std::string country_;
+  std::string desc_;
+};
+
+// All pools, each with its text row of one language and country.
+class CKXDeprTypePoolPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  CKXDeprTypePoolPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                      const CKXLanguage& language, const CKXCountry& country);
+  ~CKXDeprTypePoolPCol() override;
+
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  // Writes the pool id only.
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  bool FindPool(const std::string& id, CKXDeprTypePoolCntr& pool);
+  bool ExistsPool(const std::string& id);
+  // Writes; a failure throws CNQPersistenceException.
+  void AddPool(const CKXDeprTypePoolCntr& pool);
+  void UpdatePool(const CKXDeprTypePoolCntr& pool);
+  void RemovePool(const std::string& id);
+};
+
+// The text rows of one pool, in every language and country.
+class CKXDeprTypePoolDescPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  CKXDeprTypePoolDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                          const std::string& poolId);
+  ~CKXDeprTypePoolDescPCol() override;
+
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  bool FindText(const std::string& lang, const std::string& country, CKXDeprTypePoolCntr& pool);
+  bool ExistsText(const std::string& lang, const std::string& country);
+  // Writes; the key is (pool, Lang, Country) of the record.
+  void AddText(const CKXDeprTypePoolCntr& pool);
+  void UpdateText(const CKXDeprTypePoolCntr& pool);
+  void RemoveText(const std::string& lang, const std::string& country);
+  void RemoveAllTexts();
+
+ private:
+  Persistence::TyFieldValues KeyOf(const std::string& lang, const std::string& country) const;
+
+  std::string pool_id_;
+};
+
+class CKXDeprTypePool : public Persistence::CNQBusinessObjectBrowser {
+ public:
+  // Loads all pools; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
+  CKXDeprTypePool(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
+                  const CKXCountry& country);
+  ~CKXDeprTypePool() override;
+
+  CKXDeprTypePoolCntr* getCntr() const;
+  void GetData(CKXDeprTypePoolCntr& pool) const;
+  HRESULT SetData(const CKXDeprTypePoolCntr& pool);
+  // Makes the pool current; E_FAIL (record cleared) when there is none.
+  HRESULT Goto(const std::string& id);
+  HRESULT Refresh();
+  bool Exists(const std::string& id);
+
+  // Each one transaction with the pool's text rows. Add writes a text row only for a
+  // description; Update refuses (E_FAIL) a pool that does not exist and writes the text row of
+  // the record's language and country; Delete removes every text row and the pool.
+  HRESULT Add();
+  HRESULT Update();
+  HRESULT Delete();
+
+  std::string GetDeprTpID() const { return getCntr()->GetDeprTpID(); }
+  std::string GetDesc() const { return getCntr()->GetDesc(); }
+
+ private:
+  CKXDeprTypePoolPCol& PCol() const;
+  std::unique_ptr<CKXDeprTypePoolDescPCol> MakeDescPCol(const CLogScope& scope,
+                                                        const std::string& poolId);
+};

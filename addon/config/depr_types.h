@@ -1,0 +1,139 @@
+// Depreciation types (@KX_CDPT) with their description in one language (@KX_CDPT1).
+//
+// The reading collection joins at most one text row per type: by type and language, and by
+// country as well for the companies of "AU", "CA", "GB", "SG" and "ZA". Where the join by
+// language alone finds several rows of one type (a New Zealand company whose data carries
+// "AU" texts beside the base "US" ones), the type is listed once, with the row of the
+// company's country, else the first in U_Country order.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/config/depr_type_record.h"
+#include "addon/config/language_country.h"
+#include "framework/business_object.h"
+#include "framework/log.h"
+#include "framework/persistent_collection.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+// All types of the company, each with its text row in the collection's language.
+class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  CKXDeprTypesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                   const CKXLanguage& language, const CKXCountry& country);
+  ~CKXDeprTypesPCol() override;
+
+  // Row to record: percentages divided by 100, codes from their texts, and the description
+  // (the stored name when there is no text row) as DefName.
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  // Record to row (@KX_CDPT only): codes as texts, percentages times 100.
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  // Clears the record and fills it with the type; false when there is none.
+  bool FindType(const std::string& id, CKXDeprTypesCntr& type);
+  bool ExistsType(const std::string& id);
+  // Writes; a failure throws CNQPersistenceException.
+  void AddType(const CKXDeprTypesCntr& type);
+  void UpdateType(const CKXDeprTypesCntr& type);
+  void RemoveType(const std::string& id);
+
+ protected:
+  std::shared_ptr<const Persistence::detail::TyRowSet> ReadRows(const TyDataStamp& stamp) override;
+
+ private:
+  std::string country_;
+  bool joined_by_country_;
+};
+
+// The text rows of one type, in every language and country.
+class CKXDeprTypesDescPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                       const std::string& typeId);
+  ~CKXDeprTypesDescPCol() override;
+
+  // DprTypID, Lang, Country and Desc of the record.
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  bool FindText(const std::string& lang, const std::string& country, CKXDeprTypesCntr& type);
+  bool ExistsText(const std::string& lang, const std::string& country);
+  // Writes; the key is (type, Lang, Country) of the record.
+  void AddText(const CKXDeprTypesCntr& type);
+  void UpdateText(const CKXDeprTypesCntr& type);
+  void RemoveText(const std::string& lang, const std::string& country);
+  void RemoveAllTexts();
+
+ private:
+  Persistence::TyFieldValues KeyOf(const std::string& lang, const std::string& country) const;
+
+  std::string type_id_;
+};
+
+class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {
+ public:
+  // Loads all types; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
+  CKXDeprTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
+               const CKXCountry& country);
+  ~CKXDeprTypes() override;
+
+  CKXDeprTypesCntr* getCntr() const;
+  void GetData(CKXDeprTypesCntr& type) const;
+  HRESULT SetData(const CKXDeprTypesCntr& type);
+  // Makes the type current; E_FAIL (record cleared to the defaults) when there is none.
+  HRESULT Goto(const std::string& id);
+  HRESULT Refresh();
+  bool Exists(const std::string& id);
+
+  // Each one transaction with the type's text rows; afterwards the current record shows the
+  // type as read back. Add writes a text row only for a description; Update writes the row of
+  // the record's language and country (taking over the (EN, US) row for "EN" when there is
+  // none). Delete refuses (E_FAIL) a type that an asset class or an asset uses.
+  HRESULT Add();
+  HRESULT Update();
+  HRESULT Delete();
+  // Turns the current record into an unsaved copy: id and description empty.
+  HRESULT CreateCopy();
+
+  // True when an asset class's area parameters (@KX_CCLSDPA) name the current type; with an
+  // empty type id, when any such row exists. True as well when the question cannot be asked.
+  bool hasAssigntmentClasses();
+  // True when an asset's evaluation parameters (@KX_OAMD2) name the current type; true as well
+  // when the question cannot be asked.
+  bool hasAssignmentAssets();
+
+  std::string GetDprTypID() const { return getCntr()->GetDprTypID(); }
+  std::string GetDesc() const { return getCntr()->GetDesc(); }
+  std::string GetShortDesc() const { return getCntr()->GetDescShort(); }
+  int GetDpMethID() const { return getCntr()->GetDpMethID(); }
+  CNQCurrency GetDeprTo() const { return getCntr()->GetDeprTo(); }
+  bool GetRounding() const { return getCntr()->GetRounding(); }
+  int GetPerAcq1() const { return getCntr()->GetPerAcq1(); }
+  int GetPerAcq2() const { return getCntr()->GetPerAcq2(); }
+  int GetPerRet() const { return getCntr()->GetPerRet(); }
+  int GetAcqPRTyp() const { return getCntr()->GetAcqPRTyp(); }
+  int GetSubPRTyp() const { return getCntr()->GetSubPRTyp(); }
+  int GetRtPRTyp() const { return getCntr()->GetRtPRTyp(); }
+  bool GetDprRtMon() const { return getCntr()->GetDprRtMon(); }
+  CNQCurrency GetPerDpRev() const { return getCntr()->GetPerDpRev(); }
+  CNQCurrency GetSalvPerc() const { return getCntr()->GetSalvPerc(); }
+  std::string GetSpAlDpr() const { return getCntr()->GetspAlDpr(); }
+
+ private:
+  CKXDeprTypesPCol& PCol() const;
+  // A description collection of the type, or null after "Out of memory: pCol" was logged.
+  std::unique_ptr<CKXDeprTypesDescPCol> MakeDescPCol(const CLogScope& scope,
+                                                     const std::string& typeId);
+  // The text step of Update.
+  void WriteText(CKXDeprTypesDescPCol& texts);
+  bool IsInUse(const CLogScope& scope);
+};

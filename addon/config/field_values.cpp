@@ -1,0 +1,28 @@
+#include "addon/config/field_values.h"
+
+#include "framework/currency.h"
+#include "framework/date_time.h"
+
+std::string KXTextOf(const _variant_t& value) {
+  return value.vt() == VT_BSTR ? value.ToString() : std::string();
+}
+
+CNQCurrency KXCurrencyOf(const _variant_t& value) {
+  switch (value.vt()) {
+    case VT_R8:
+    case VT_I4:
+      return CNQCurrency(value.ToDouble());
+    case VT_BSTR: {
+      CNQCurrency amount;
+      return CNQCurrency::TryParse(value.ToString(), amount) ? amount : CNQCurrency();
+    }
+    default:
+      return CNQCurrency();
+  }
+}
+
+CNQDateTime KXDateOf(const _variant_t& value) {
+  if (value.vt() == VT_DATE || value.vt() == VT_R8) return CNQDateTime(value.ToDate());
+  if (value.vt() == VT_BSTR) return CNQDateTime(value.ToString());
+  return CNQDateTime();
+}

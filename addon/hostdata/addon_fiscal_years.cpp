@@ -1,0 +1,274 @@
+#include "addon/hostdata/addon_fiscal_years.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "addon/config/business_object_frame.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/persistence_exception.h"
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboFisYears;
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+constexpr const char* kTable = "@KX_OFPR";
+
+std::string TextOf(const _variant_t& value) {
+  return value.vt() == VT_BSTR ? value.ToString() : std::string();
+}
+
+TyFieldValues KeyOf(const std::string& fisYear) { return {{"U_FisYear", _variant_t(fisYear)}}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKXFiscalYearsCntr
+
+void CKXFiscalYearsCntr::Clear() {
+  fis_year_.clear();
+  date_from_ = CNQDateTime(0.0);
+  date_to_ = CNQDateTime(0.0);
+  open_ = false;
+  year_chng_ = false;
+  change_to_.clear();
+  post_prd_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXFiscalYearsPCol
+
+CKXFiscalYearsPCol::CKXFiscalYearsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  Connect(company, kTable, true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  SetSortFields("U_DateFrom", Persistence::nqSortAscending);
+  Load({"U_FisYear"}, nullptr);
+}
+
+CKXFiscalYearsPCol::~CKXFiscalYearsPCol() = default;
+
+void CKXFiscalYearsPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
+  auto& year = static_cast<CKXFiscalYearsCntr&>(container);
+  year.SetFisYear(TextOf(GetValue(values, "U_FisYear")));
+  year.SetDateFrom(CNQDateTime(GetValue(values, "U_DateFrom").ToDate()));
+  year.SetDateTo(CNQDateTime(GetValue(values, "U_DateTo").ToDate()));
+  year.SetOpen(IsYes(TextOf(GetValue(values, "U_Open"))));
+  year.SetYearChng(IsYes(TextOf(GetValue(values, "U_YearChng"))));
+  year.SetChangeTo(TextOf(GetValue(values, "U_ChangeTo")));
+  year.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
+}
+
+void CKXFiscalYearsPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
+  const auto& year = static_cast<const CKXFiscalYearsCntr&>(container);
+  values.clear();
+  values["U_FisYear"] = _variant_t(year.GetFisYear());
+  values["U_DateFrom"] = _variant_t::FromDate(year.GetDateFrom().GetOleDate());
+  values["U_DateTo"] = _variant_t::FromDate(year.GetDateTo().GetOleDate());
+  values["U_Open"] = _variant_t(BoolToYesNo(year.GetOpen()));
+  values["U_YearChng"] = _variant_t(BoolToYesNo(year.GetYearChng()));
+  values["U_ChangeTo"] = _variant_t(year.GetChangeTo());
+  values["U_PostPrd"] = _variant_t(static_cast<std::int32_t>(year.GetPostPrd()));
+}
+
+bool CKXFiscalYearsPCol::Find(const std::string& fisYear, CKXFiscalYearsCntr& year) {
+  year.Clear();
+  return Find(KeyOf(fisYear), year);
+}
+
+bool CKXFiscalYearsPCol::Exists(const std::string& fisYear) { return Exists(KeyOf(fisYear)); }
+
+void CKXFiscalYearsPCol::Update(const CKXFiscalYearsCntr& year) {
+  Update(KeyOf(year.GetFisYear()), year);
+}
+
+void CKXFiscalYearsPCol::Remove(const std::string& fisYear) { Remove(KeyOf(fisYear)); }
+
+// ---------------------------------------------------------------------------------------------
+// CKXFiscalYears
+
+CKXFiscalYears::CKXFiscalYears(const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CNQBusinessObjectBrowser(company) {
+  CLogBase<CReturnValue<void>> scope("CKXFiscalYears::CKXFiscalYears", GetLogContext(), false);
+  KXAttachCollectionAndContainer(
+      *this, scope, [&] { return std::make_unique<CKXFiscalYearsPCol>(company); },
+      [] { return std::make_unique<CKXFiscalYearsCntr>(); });
+}
+
+CKXFiscalYears::~CKXFiscalYears() = default;
+
+CKXFiscalYearsCntr* CKXFiscalYears::getCntr() const {
+  return static_cast<CKXFiscalYearsCntr*>(CNQBusinessObjectBrowser::getCntr());
+}
+
+CKXFiscalYearsPCol& CKXFiscalYears::PCol() const {
+  return *static_cast<CKXFiscalYearsPCol*>(getPCol());
+}
+
+void CKXFiscalYears::GetData(CKXFiscalYearsCntr& year) const {
+  CLogBase<CReturnValue<void>> scope("CKXFiscalYears::GetData", GetLogContext(), false);
+  year.Assign(*getCntr());
+}
+
+HRESULT CKXFiscalYears::SetData(const CKXFiscalYearsCntr& year) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::SetData", GetLogContext(), false, S_OK);
+  getCntr()->Assign(year);
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFiscalYears::Goto(const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Goto", GetLogContext(), false, S_OK);
+  if (getCntr()->GetFisYear() == fisYear) return scope.GetReturnValue();
+  bool found = false;
+  const HRESULT thrown =
+      KXCatchDataErrors(scope, [&] { found = PCol().Find(fisYear, *getCntr()); });
+  if (FAILED(thrown) || !found) {
+    getCntr()->Clear();
+    return scope.SetReturnValue(FAILED(thrown) ? thrown : E_FAIL);
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFiscalYears::GetNextYear(const std::string& fisYear, std::string& next) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::GetNextYear", GetLogContext(), false, S_OK);
+  next.clear();
+  if (FAILED(Goto(fisYear))) return scope.SetReturnValue(E_FAIL);
+  next = GetChangeTo();
+  if (next.empty()) {
+    CNQDateTime target = GetDateTo();
+    target.AddDays(1);
+    for (HRESULT moved = First(); moved == S_OK; moved = Next()) {
+      if (GetDateFrom() == target) {
+        next = GetFisYear();
+        break;
+      }
+    }
+  }
+  if (next.empty()) {
+    scope.LogError("No subsequent fiscal year of year %s found!", fisYear);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFiscalYears::GetPreviousYear(const std::string& fisYear, std::string& previous) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::GetPreviousYear", GetLogContext(), false,
+                                     S_OK);
+  previous.clear();
+  if (FAILED(Goto(fisYear))) return scope.SetReturnValue(E_FAIL);
+  CNQDateTime target = GetDateFrom();
+  target.AddDays(-1);
+  for (HRESULT moved = First(); moved == S_OK; moved = Next()) {
+    if (GetDateTo() == target) {
+      previous = GetFisYear();
+      break;
+    }
+  }
+  if (previous.empty()) {
+    scope.LogError("No previous fiscal year of year %s found!", fisYear);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFiscalYears::FindYearByDate(const CNQDateTime& date, std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::FindYearByDate", GetLogContext(), false,
+                                     S_OK);
+  for (HRESULT moved = First(); moved == S_OK; moved = Next()) {
+    if (GetDateFrom() <= date && date <= GetDateTo()) {
+      fisYear = GetFisYear();
+      return scope.GetReturnValue();
+    }
+  }
+  return scope.SetReturnValue(E_FAIL);
+}
+
+HRESULT CKXFiscalYears::Refresh() {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Refresh", GetLogContext(), false, S_OK);
+  try {
+    CNQBusinessObjectBrowser::Refresh();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogInfo("CNQPersistenceException: %s (%d)", error.GetErrorString(), error.GetErrorCode());
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFiscalYears::Write(const CLogScope& scope, bool refresh,
+                              const std::function<void()>& write) {
+  const std::string fisYear = GetFisYear();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
+    HRESULT thrown = S_OK;
+    try {
+      thrown = KXCatchDataErrors(scope, write);
+    } catch (...) {
+      scope.LogError("Unknown error");
+      return E_FAIL;
+    }
+    return FAILED(thrown) ? E_FAIL : S_OK;
+  });
+  if (SUCCEEDED(result) && refresh) {
+    Refresh();
+    getCntr()->Clear();  // read the stored row, not the one in memory
+    Goto(fisYear);
+  }
+  return result;
+}
+
+HRESULT CKXFiscalYears::Add(bool refresh) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Add", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(Write(scope, refresh, [&] { PCol().Add(*getCntr()); }));
+}
+
+HRESULT CKXFiscalYears::Update(bool refresh) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Update", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(Write(scope, refresh, [&] { PCol().Update(*getCntr()); }));
+}
+
+HRESULT CKXFiscalYears::AddMissingYears(const CboFisYears& hostYears) {
+  const CNQDateTime today(nqDateToday);
+  for (int i = 0; i < hostYears.GetSize(); ++i) {
+    const CboFisYear& year = *hostYears.GetAt(i);
+    const HRESULT found = Goto(year.GetCategory());
+    if (found == S_OK) continue;
+    if (found != E_FAIL) return found;  // the table could not be read
+    getCntr()->Clear();
+    getCntr()->SetFisYear(year.GetCategory());
+    getCntr()->SetDateFrom(year.GetStartDate());
+    getCntr()->SetDateTo(year.GetEndDate());
+    getCntr()->SetOpen(!(year.GetEndDate() < today));
+    getCntr()->SetYearChng(false);
+    const HRESULT added = Add(false);
+    if (FAILED(added)) return added;
+  }
+  return S_OK;
+}
+
+HRESULT CKXFiscalYears::SyncWithHMX(CboFisYears* hostYears) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::SyncWithHMX", GetLogContext(), false, S_OK);
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
+    try {
+      Refresh();
+      std::unique_ptr<CboFisYears> loaded;
+      if (hostYears == nullptr) {
+        try {
+          loaded = std::make_unique<CboFisYears>(GetCompany());
+        } catch (const std::bad_alloc&) {
+          scope.LogError("Out of memory: CboFisYears");
+          return E_OUTOFMEMORY;
+        }
+        const HRESULT read = loaded->LoadAllPersistent(true);
+        if (FAILED(read)) return read;
+        hostYears = loaded.get();
+      }
+      return AddMissingYears(*hostYears);
+    } catch (...) {
+      scope.LogError("Exception caught!");
+      return E_FAIL;
+    }
+  });
+  return scope.SetReturnValue(result);
+}

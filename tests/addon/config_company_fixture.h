@@ -1,0 +1,116 @@
+// A company made by the company tool with the add-on's base tables installed (document
+// 19501 with its base rows), made once per test program and copied for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "common/test_files.h"
+#include "framework/db_def.h"
+#include "framework/log.h"
+#include "framework/persistent_collection_cache.h"
+#include "framework/version.h"
+#include "host/company/company_creator.h"
+#include "host/data/company.h"
+#include "host/data/sqlite_statement.h"
+#include "platform/com_error.h"
+
+namespace config_test {
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The template company: a German company of the company tool with 19501 installed. It is
+// made once for the build (beside the test program, named after the document's content, so a
+// changed document makes a new one) and shared by the test processes: each test is a process
+// of its own, and making the company takes seconds.
+inline std::string MakeTemplateCompany() {
+  const std::string base =
+      ReadFile(test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml");
+  const std::filesystem::path folder =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string file =
+      (folder / ("kx_config_template_" + std::to_string(std::hash<std::string>{}(base)) + ".db"))
+          .string();
+  if (std::filesystem::exists(file)) return file;
+  const std::string scratch = file + "." + std::to_string(::getpid());
+  std::filesystem::remove(scratch);
+  host::company::CompanyCreationOptions options;
+  options.country = "DE";
+  options.year = 2024;
+  {
+    QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(scratch, options);
+    CNQDbDef definition(
+        nullptr, company,
+        [&](long id) { return id == 19501 ? std::optional<std::string>(base) : std::nullopt; },
+        "KX", 3);
+    if (definition.Create(19501, false, CNQVersion()) != S_OK) {
+      throw _com_error(E_FAIL, "19501 not installed");
+    }
+  }  // the company is closed here: its file holds everything
+  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(scratch + suffix);
+  std::filesystem::rename(scratch, file);  // whole or not at all for the other processes
+  return file;
+}
+
+inline const std::string& TemplateCompany() {
+  static const std::string path = MakeTemplateCompany();
+  return path;
+}
+
+// Each test works on its own copy of the template, with a log file of its own.
+class ConfigCompanyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = "kx_config_" + name + "_" + std::to_string(::getpid());
+    path_ = (folder / (stem + ".db")).string();
+    log_ = (folder / (stem + ".log")).string();
+    RemoveFiles();
+    std::filesystem::copy_file(TemplateCompany(), path_);
+    company_ = QELtvbsCOM::ICompany::Open(path_, "manager");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    ASSERT_EQ(CNQLogFile::Open(log_, NQLogLevel::kDebug2), S_OK);
+  }
+
+  void TearDown() override {
+    CNQLogFile::Close();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    company_.reset();
+    RemoveFiles();
+  }
+
+  void RemoveFiles() {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path_ + suffix);
+    std::filesystem::remove(log_);
+  }
+
+  std::string Log() const { return ReadFile(log_); }
+
+  // Runs SQLite text on the company.
+  void Exec(const std::string& sql) { company_->Execute(sql); }
+
+  // The first column of the first row as text; "<none>" when there is no row.
+  std::string Text(const std::string& sql) {
+    host::data::Statement statement(*company_, sql);
+    return statement.Step() ? statement.ColumnValue(0).ToString() : "<none>";
+  }
+
+  std::string path_;
+  std::string log_;
+  QELtvbsCOM::ICompanyPtr company_;
+};
+
+}  // namespace config_test
