@@ -1,5 +1,8 @@
 #include "addon/setup/default_data_setup.h"
 
+#include <new>
+
+#include "addon/setup/default_depr_types.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/item_groups.h"
@@ -114,5 +117,28 @@ HRESULT CheckCompanyDefaultItemGroup(const std::shared_ptr<ICompany>& company,
   } catch (const _com_error& error) {
     scope.LogError("COM error: %d/%s", error.Error(), error.Description());
     return scope.SetReturnValue(error.Error());
+  }
+}
+
+std::string DefaultSetOfCountry(const std::string& countryCode) {
+  static const char* const kCountries[][2] = {
+      {"DE", "DE"}, {"AT", "AT"}, {"CH", "CH"}, {"BE", "BE"}, {"CA", "CA"}, {"ES", "ES"},
+      {"FI", "FI"}, {"FR", "FR"}, {"GB", "GB"}, {"NL", "NL"}, {"PT", "PT"}, {"SE", "SV"},
+      {"KR", "KR"}, {"CN", "CN"}, {"SG", "SG"}, {"DK", "DK"}, {"AU", "AU"}, {"NZ", "AU"},
+      {"HU", "HU"}, {"ZA", "ZA"}, {"NO", "NO"}};
+  for (const auto& [country, set] : kCountries) {
+    if (countryCode == country) return set;
+  }
+  return "generic";
+}
+
+std::unique_ptr<CKXDefaultDeprTypesBase> CreateDefaultDeprTypes(
+    const std::string& countryCode, const std::shared_ptr<ICompany>& company,
+    const std::string& isoLanguage) {
+  try {
+    return std::make_unique<CKXDefaultDeprTypesOfSet>(company, isoLanguage, countryCode,
+                                                      DefaultSetOfCountry(countryCode));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
 }

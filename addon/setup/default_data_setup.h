@@ -14,6 +14,7 @@
 namespace QELtvbsCOM {
 class ICompany;
 }
+class CKXDefaultDeprTypesBase;
 
 // The flag's value; 0 when it cannot be read (the installation then runs again, adding only
 // what is missing).
@@ -27,3 +28,14 @@ HRESULT SetSysInit(const std::shared_ptr<QELtvbsCOM::ICompany>& company, NQLogCo
 // when the host refuses the group (logged); the host's code of any other failed call.
 HRESULT CheckCompanyDefaultItemGroup(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                      NQLogContext context);
+
+// The default-data set of a country code, compared whole and case-sensitive: "DE", "AT", "CH",
+// "BE", "CA", "ES", "FI", "FR", "GB", "NL", "PT", "KR", "CN", "SG", "DK", "AU", "HU", "ZA" and
+// "NO" have their own sets, "SE" has set "SV", "NZ" set "AU", any other code set "generic".
+std::string DefaultSetOfCountry(const std::string& countryCode);
+
+// The depreciation-type provider of the country's set, for the company and the user's ISO
+// language id; null when it cannot be allocated. The caller owns it.
+std::unique_ptr<CKXDefaultDeprTypesBase> CreateDefaultDeprTypes(
+    const std::string& countryCode, const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::string& isoLanguage);

@@ -2,9 +2,10 @@
 
 #include <cctype>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
-#include <utility>
+
+#include "addon/config/asset_type.h"
+#include "addon/shell/fixed_assets.h"
 
 namespace default_data {
 namespace {
@@ -24,14 +25,6 @@ bool IsDecimalText(std::string_view text) {
     if (!digits()) return false;
   }
   return i == text.size();
-}
-
-long CodeOf(std::string_view text, std::initializer_list<std::pair<std::string_view, long>> codes,
-            long other) {
-  for (const auto& [name, code] : codes) {
-    if (text == name) return code;
-  }
-  return other;
 }
 
 std::string Text(const DefaultTable& table, std::size_t row, std::size_t column) {
@@ -67,45 +60,12 @@ CNQCurrency FractionFromPercentCell(std::string_view cell) {
   return AmountFromCell(cell) / CNQCurrency(100);
 }
 
-bool FlagFromCell(std::string_view cell) { return cell == "Y"; }
-
-long PeriodControlCode(std::string_view text) {
-  return CodeOf(text,
-                {{"PR", 1},
-                 {"HY", 2},
-                 {"FY", 3},
-                 {"YR", 4},
-                 {"6M", 5},
-                 {"SDB", 6},
-                 {"EDB", 7},
-                 {"FCP", 8},
-                 {"FNP", 9},
-                 {"LPP", 10},
-                 {"LCP", 11},
-                 {"EL", 12}},
-                1);
-}
-
-long DeprBaseCode(std::string_view text) {
-  return CodeOf(text, {{"APC", 1}, {"NBV", 2}, {"PRC", 3}}, 0);
-}
-
-long DivisorCode(std::string_view text) {
-  return CodeOf(text, {{"TUL", 1}, {"RL", 2}, {"PRC", 3}}, 0);
-}
-
-long SpecialMethodCode(std::string_view text) { return CodeOf(text, {{"1", 1}, {"2", 2}}, 0); }
-
-long DeprMethodCode(long value) { return value >= 1 && value <= 7 ? value : 0; }
-
-long AssetTypeCode(long value) { return value >= 1 && value <= 3 ? value : 0; }
-
 AssetClassValues AssetClassFromRow(const DefaultTable& classes, std::size_t row, ClassNameRule rule,
                                    std::string_view language) {
   AssetClassValues values;
   values.itemCode = Text(classes, row, 0);
   values.itemGroup = IntegerFromCell(classes.Cell(row, 2));
-  values.assetType = AssetTypeCode(IntegerFromCell(classes.Cell(row, 3)));
+  values.assetType = AssetTypeFromInt(static_cast<int>(IntegerFromCell(classes.Cell(row, 3))));
   values.numberRange = IntegerFromCell(classes.Cell(row, 4));
   values.lvaLimit = CNQCurrency(IntegerFromCell(classes.Cell(row, 5)));
   values.purchaseVatGroup = Text(classes, row, 6);
@@ -146,43 +106,7 @@ ClassAreaValues ClassAreaFromRow(const DefaultTable& areas, std::size_t row) {
   values.acctDetn = IntegerFromCell(areas.Cell(row, 2));
   values.deprType = Text(areas, row, 3);
   values.useLife = IntegerFromCell(areas.Cell(row, 4));
-  values.active = FlagFromCell(areas.Cell(row, 5));
-  return values;
-}
-
-DeprTypeValues DeprTypeFromRows(const DefaultTable& types, const DefaultTable& periods,
-                                std::size_t row) {
-  const auto cell = [&](std::size_t column) { return types.Cell(row, column); };
-  DeprTypeValues values;
-  values.id = std::string(cell(0));
-  values.method = DeprMethodCode(IntegerFromCell(cell(1)));
-  values.deprTo = AmountFromCell(cell(2));
-  values.rounding = FlagFromCell(cell(3));
-  values.perAcq1 = PeriodControlCode(cell(4));
-  values.perAcq2 = PeriodControlCode(cell(5));
-  values.perRet = PeriodControlCode(cell(6));
-  values.validFrom = CNQDateTime(cell(7));
-  values.validTo = CNQDateTime(cell(8));
-  values.sBase = DeprBaseCode(cell(9));
-  values.sDivisor = DivisorCode(cell(10));
-  values.sPercent = FractionFromPercentCell(cell(11));
-  values.dBase = DeprBaseCode(cell(12));
-  values.dPercent = FractionFromPercentCell(cell(13));
-  values.dFactor = AmountFromCell(cell(14));
-  values.dAltDTyp = std::string(cell(15));
-  // Cell 16 (decreasing of the basis) is "Y" in every row and not read.
-  values.spMeth = SpecialMethodCode(cell(17));
-  values.spConcP = IntegerFromCell(cell(18));
-  values.spMaxPe = FractionFromPercentCell(cell(19));
-  values.spAdDpr = std::string(cell(20));
-  values.spAlDpr = std::string(cell(21));
-  values.deprTpID = std::string(cell(22));
-  for (std::size_t level = 0; level < values.levels.size(); ++level) {
-    const std::size_t period = 5 * row + level;
-    values.levels[level] = {DeprBaseCode(periods.Cell(period, 0)),
-                            IntegerFromCell(periods.Cell(period, 1)),
-                            FractionFromPercentCell(periods.Cell(period, 2))};
-  }
+  values.active = IsYes(Text(areas, row, 5));
   return values;
 }
 

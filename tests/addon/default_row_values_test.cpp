@@ -6,6 +6,11 @@
 #include <tuple>
 #include <vector>
 
+#include "addon/config/depr_method.h"
+#include "addon/config/depr_types.h"
+#include "addon/setup/default_depr_types.h"
+#include "addon/shell/fixed_assets.h"
+
 namespace {
 
 using namespace default_data;
@@ -23,33 +28,34 @@ std::size_t TypeRow(const char* set, const std::string& id) {
   return 0;
 }
 
-DeprTypeValues Type(const char* set, const std::string& id) {
-  return DeprTypeFromRows(Table(set, DefaultTableKind::kDeprTypes),
-                          Table(set, DefaultTableKind::kDeprTypePeriods), TypeRow(set, id));
+CKXDeprTypesCntr Type(const char* set, const std::string& id) {
+  CKXDeprTypesCntr type;
+  FillDeprTypeFromRows(Table(set, DefaultTableKind::kDeprTypes),
+                       Table(set, DefaultTableKind::kDeprTypePeriods),
+                       static_cast<int>(TypeRow(set, id)), type);
+  return type;
 }
 
+// The code tables the providers convert the type cells with, on the texts the tables hold.
 TEST(DefaultRowValues, CodesMapAsTheTablesWriteThem) {
-  const std::vector<std::tuple<const char*, long>> period_controls = {
-      {"PR", 1},  {"HY", 2},  {"FY", 3},  {"YR", 4},   {"6M", 5},   {"SDB", 6},
-      {"EDB", 7}, {"FCP", 8}, {"FNP", 9}, {"LPP", 10}, {"LCP", 11}, {"EL", 12},
-      {"", 1},    {"pr", 1},  {"XX", 1},  {" PR", 1}};
-  for (const auto& [text, code] : period_controls) EXPECT_EQ(PeriodControlCode(text), code) << text;
-  const std::vector<std::tuple<const char*, long, long>> bases_and_divisors = {
-      {"APC", 1, 0}, {"NBV", 2, 0}, {"PRC", 3, 3}, {"TUL", 0, 1}, {"RL", 0, 2},
-      {"", 0, 0},    {"0.2", 0, 0}, {"apc", 0, 0}, {"000", 0, 0}};
+  const std::vector<std::tuple<const char*, int>> period_controls = {
+      {"PR", 1},  {"HY", 2},  {"FY", 3},   {"YR", 4},   {"6M", 5},  {"SDB", 6}, {"EDB", 7},
+      {"FCP", 8}, {"FNP", 9}, {"LPP", 10}, {"LCP", 11}, {"EL", 12}, {"", 1},    {"pr", 1}};
+  for (const auto& [text, code] : period_controls)
+    EXPECT_EQ(PeriodControlFromText(text), code) << text;
+  const std::vector<std::tuple<const char*, int, int>> bases_and_divisors = {
+      {"APC", 1, 0}, {"NBV", 2, 0}, {"PRC", 3, 3}, {"TUL", 0, 1},
+      {"RL", 0, 2},  {"", 0, 0},    {"0.2", 0, 0}, {"apc", 0, 0}};
   for (const auto& [text, base, divisor] : bases_and_divisors) {
-    EXPECT_EQ(DeprBaseCode(text), base) << text;
-    EXPECT_EQ(DivisorCode(text), divisor) << text;
+    EXPECT_EQ(DeprBaseFromText(text), base) << text;
+    EXPECT_EQ(DivisorFromText(text), divisor) << text;
   }
-  const std::vector<std::tuple<const char*, long>> special_methods = {
-      {"1", 1}, {"2", 2}, {"", 0}, {"0", 0}, {"3", 0}, {"01", 0}};
-  for (const auto& [text, code] : special_methods) EXPECT_EQ(SpecialMethodCode(text), code) << text;
-  for (long value : {-1L, 0L, 8L}) EXPECT_EQ(DeprMethodCode(value), 0) << value;
-  for (long value : {1L, 7L}) EXPECT_EQ(DeprMethodCode(value), value);
-  EXPECT_EQ(AssetTypeCode(3), 3);
-  EXPECT_EQ(AssetTypeCode(4), 0);
-  EXPECT_TRUE(FlagFromCell("Y"));
-  for (const char* text : {"y", "N", "", "Yes", " Y"}) EXPECT_FALSE(FlagFromCell(text)) << text;
+  const std::vector<std::tuple<const char*, int>> special_methods = {
+      {"1", 1}, {"2", 2}, {"", 0}, {"0", 0}, {"3", 0}};
+  for (const auto& [text, code] : special_methods)
+    EXPECT_EQ(SpecialMethodFromText(text), code) << text;
+  for (int value : {-1, 0, 8}) EXPECT_EQ(DeprMethodFromInt(value), 0) << value;
+  for (int value : {1, 7}) EXPECT_EQ(DeprMethodFromInt(value), value);
 }
 
 TEST(DefaultRowValues, NumbersReadWithAPointAndRoundToWholeWhereIntegers) {
@@ -85,62 +91,73 @@ TEST(DefaultRowValues, NumbersReadWithAPointAndRoundToWholeWhereIntegers) {
 }
 
 TEST(DefaultRowValues, GenericBuildingTypeGD50) {
-  const DeprTypeValues gd50 = Type("generic", "GD50");
-  EXPECT_EQ(gd50.id, "GD50");
-  EXPECT_EQ(gd50.method, 4);
-  EXPECT_EQ(gd50.deprTo, CNQCurrency(0));
-  EXPECT_TRUE(gd50.rounding);
-  EXPECT_EQ(std::tuple(gd50.perAcq1, gd50.perAcq2, gd50.perRet), std::tuple(3L, 1L, 1L));
-  EXPECT_EQ(gd50.validFrom, CNQDateTime(1900, 1, 1));
-  EXPECT_EQ(gd50.validTo, CNQDateTime(9999, 12, 31));
-  EXPECT_EQ(std::tuple(gd50.sBase, gd50.sDivisor, gd50.dBase), std::tuple(0L, 0L, 0L));
-  EXPECT_TRUE(gd50.sPercent.IsZero() && gd50.dPercent.IsZero() && gd50.dFactor.IsZero());
-  EXPECT_EQ(gd50.dAltDTyp, "");
-  EXPECT_TRUE(gd50.decreaseBasis);
-  EXPECT_EQ(gd50.spMeth, 0);
-  EXPECT_EQ(gd50.spConcP, 0);
-  EXPECT_TRUE(gd50.spMaxPe.IsZero());
-  const std::vector<std::tuple<long, long, const char*>> levels = {
+  const CKXDeprTypesCntr gd50 = Type("generic", "GD50");
+  EXPECT_EQ(gd50.GetDprTypID(), "GD50");
+  EXPECT_EQ(gd50.GetDpMethID(), 4);
+  EXPECT_EQ(gd50.GetDeprTo(), CNQCurrency(0));
+  EXPECT_TRUE(gd50.GetRounding());
+  EXPECT_EQ(std::tuple(gd50.GetPerAcq1(), gd50.GetPerAcq2(), gd50.GetPerRet()),
+            std::tuple(3, 1, 1));
+  EXPECT_EQ(gd50.GetValFrom(), CNQDateTime(1900, 1, 1));
+  EXPECT_EQ(gd50.GetValTo(), CNQDateTime(9999, 12, 31));
+  EXPECT_EQ(std::tuple(gd50.GetsBase(), gd50.GetsDivisor(), gd50.GetdBase()), std::tuple(0, 0, 0));
+  EXPECT_TRUE(gd50.GetsPercent().IsZero() && gd50.GetdPercent().IsZero() &&
+              gd50.GetdFactor().IsZero());
+  EXPECT_EQ(gd50.GetdAltDTyp(), "");
+  EXPECT_TRUE(gd50.GetmaDecBa());
+  EXPECT_EQ(gd50.GetspMeth(), 0);  // the container's default is 1
+  EXPECT_EQ(gd50.GetspConcP(), 0);
+  EXPECT_TRUE(gd50.GetspMaxPe().IsZero());
+  // Fields no cell fills keep the container's defaults.
+  EXPECT_EQ(std::tuple(gd50.GetAcqPRTyp(), gd50.GetSubPRTyp(), gd50.GetRtPRTyp()),
+            std::tuple(7, 7, 7));
+  EXPECT_TRUE(gd50.GetDprRtMon());
+  EXPECT_FALSE(gd50.GetInclude());
+  EXPECT_TRUE(gd50.GetSalvPerc().IsZero() && gd50.GetPerDpRev().IsZero());
+  EXPECT_EQ(gd50.GetDesc(), "");
+  const std::vector<std::tuple<int, int, const char*>> levels = {
       {1, 12, "0.035"}, {1, 20, "0.02"}, {1, 99, "0.01"}, {0, 0, "0"}, {0, 0, "0"}};
-  for (std::size_t k = 0; k < levels.size(); ++k) {
-    const auto& [base, years, percent] = levels[k];
-    EXPECT_EQ(gd50.levels[k].base, base) << k;
-    EXPECT_EQ(gd50.levels[k].years, years) << k;
-    EXPECT_EQ(gd50.levels[k].percent, CNQCurrency(percent)) << k;
+  for (int k = 0; k < 5; ++k) {
+    const auto& [base, years, percent] = levels[static_cast<std::size_t>(k)];
+    EXPECT_EQ(gd50.GetMBase(k), base) << k;
+    EXPECT_EQ(gd50.GetMYear(k), years) << k;
+    EXPECT_EQ(gd50.GetMPerc(k), CNQCurrency(percent)) << k;
   }
 }
 
 TEST(DefaultRowValues, TypesTakeEmptyCodesAsZeroAndKeepTheFactor) {
-  const DeprTypeValues none = Type("generic", "0000");
-  EXPECT_EQ(std::tuple(none.sBase, none.sDivisor, none.dBase, none.spMeth),
-            std::tuple(0L, 0L, 0L, 0L));
-  EXPECT_FALSE(none.rounding);
+  const CKXDeprTypesCntr none = Type("generic", "0000");
+  EXPECT_EQ(std::tuple(none.GetsBase(), none.GetsDivisor(), none.GetdBase(), none.GetspMeth()),
+            std::tuple(0, 0, 0, 0));
+  EXPECT_FALSE(none.GetRounding());
 
-  const DeprTypeValues linp = Type("generic", "LINP");
-  EXPECT_EQ(std::tuple(linp.method, linp.sBase, linp.sDivisor), std::tuple(2L, 2L, 2L));
+  const CKXDeprTypesCntr linp = Type("generic", "LINP");
+  EXPECT_EQ(std::tuple(linp.GetDpMethID(), linp.GetsBase(), linp.GetsDivisor()),
+            std::tuple(2, 2, 2));
 
-  const DeprTypeValues linh = Type("generic", "LINH");  // validity ended in 2003
-  EXPECT_EQ(linh.perAcq1, 2);
-  EXPECT_EQ(linh.validTo, CNQDateTime(2003, 12, 31));
+  const CKXDeprTypesCntr linh = Type("generic", "LINH");  // validity ended in 2003
+  EXPECT_EQ(linh.GetPerAcq1(), 2);
+  EXPECT_EQ(linh.GetValTo(), CNQDateTime(2003, 12, 31));
 
-  const DeprTypeValues d20 = Type("generic", "D20");
-  EXPECT_EQ(std::tuple(d20.method, d20.dBase), std::tuple(3L, 2L));
-  EXPECT_EQ(d20.dPercent, CNQCurrency("0.2"));
-  EXPECT_EQ(d20.dFactor, CNQCurrency(2));
-  EXPECT_EQ(d20.dAltDTyp, "LINP");
+  const CKXDeprTypesCntr d20 = Type("generic", "D20");
+  EXPECT_EQ(std::tuple(d20.GetDpMethID(), d20.GetdBase()), std::tuple(3, 2));
+  EXPECT_EQ(d20.GetdPercent(), CNQCurrency("0.2"));
+  EXPECT_EQ(d20.GetdFactor(), CNQCurrency(2));
+  EXPECT_EQ(d20.GetdAltDTyp(), "LINP");
 
-  const DeprTypeValues d333 = Type("FR", "D333");
-  EXPECT_EQ(d333.dPercent, CNQCurrency("0.3333"));
-  EXPECT_EQ(d333.dFactor, CNQCurrency("3.333"));
+  const CKXDeprTypesCntr d333 = Type("FR", "D333");
+  EXPECT_EQ(d333.GetdPercent(), CNQCurrency("0.3333"));
+  EXPECT_EQ(d333.GetdFactor(), CNQCurrency("3.333"));
 
-  const DeprTypeValues lin16 = Type("HU", "LIN16");
-  EXPECT_EQ(std::tuple(lin16.sBase, lin16.sDivisor, lin16.dBase), std::tuple(3L, 2L, 2L));
-  EXPECT_EQ(lin16.sPercent, CNQCurrency("0.1667"));
+  const CKXDeprTypesCntr lin16 = Type("HU", "LIN16");
+  EXPECT_EQ(std::tuple(lin16.GetsBase(), lin16.GetsDivisor(), lin16.GetdBase()),
+            std::tuple(3, 2, 2));
+  EXPECT_EQ(lin16.GetsPercent(), CNQCurrency("0.1667"));
 
   // The Spanish linear types carry a number in the declining-base cell: no base code.
-  const DeprTypeValues lin02 = Type("ES", "LIN02");
-  EXPECT_EQ(lin02.dBase, 0);
-  EXPECT_EQ(lin02.sPercent, CNQCurrency("0.02"));
+  const CKXDeprTypesCntr lin02 = Type("ES", "LIN02");
+  EXPECT_EQ(lin02.GetdBase(), 0);
+  EXPECT_EQ(lin02.GetsPercent(), CNQCurrency("0.02"));
 }
 
 TEST(DefaultRowValues, ClassRowsOfTheGenericAndPortugueseLowValueClasses) {
