@@ -1,0 +1,66 @@
+#include "addon/config/asset_transaction_check.h"
+
+#include "addon/config/business_object_frame.h"
+#include "addon/config/field_values.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/conditions.h"
+#include "framework/log.h"
+
+using Persistence::CConditions;
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+CKXAssetTransactionPCol::CKXAssetTransactionPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& assetClass, int area,
+    long maxRecords) {
+  Connect(company, "@KX_ODOC3", true);
+  SetCorrelationName("A");
+  // The line item's U_Account holds the asset number.
+  Persistence::CNQLinkTableCriteria assets("@KX_OAMD", "T", Persistence::nqJoinInner, true);
+  assets.AddLinkField("U_Account", "U_AsstNum", Persistence::nqCondEqual);
+  assets.AddLinkFieldValue("U_ItemCode", _variant_t(assetClass), Persistence::nqCondEqual);
+  AddLinkTableCriteria(assets);
+  SetKeysOnly(false);
+  if (maxRecords > 0) SetMaxRecordCount(maxRecords);
+  SetFields({"U_DocNum", "U_PosNum"});
+  std::unique_ptr<CConditions> conditions =
+      GetConditionsFromKeyFields({{"U_DprArID", _variant_t(area)}}, {Persistence::nqCondEqual});
+  Load({"U_DocNum", "U_PosNum", "U_DprArID"}, conditions.get());
+  CConditions::Remove(conditions);
+}
+
+CKXAssetTransactionPCol::~CKXAssetTransactionPCol() = default;
+
+void CKXAssetTransactionPCol::MapToContainer(const TyFieldValues& values,
+                                             CNQValueContainer& container) {
+  auto& item = static_cast<CKXAssetTransactionCntr&>(container);
+  item.SetPosNum(GetValue(values, "U_PosNum").ToLong());
+  item.SetDocNum(KXTextOf(GetValue(values, "U_DocNum")));
+}
+
+void CKXAssetTransactionPCol::ContainerToMap(const CNQValueContainer& container,
+                                             TyFieldValues& values) {
+  const auto& item = static_cast<const CKXAssetTransactionCntr&>(container);
+  values.clear();
+  values["U_DocNum"] = _variant_t(item.GetDocNum());
+  values["U_PosNum"] = _variant_t(item.GetPosNum());
+}
+
+CKXAssetTransaction::CKXAssetTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                         const std::string& assetClass, int area)
+    : CNQBusinessObjectBrowser(company) {
+  CLogBase<CReturnValue<void>> scope("CKXAssetTransaction::CKXAssetTransaction", GetLogContext(),
+                                     false);
+  KXAttachCollectionAndContainer(
+      *this, scope,
+      [&] { return std::make_unique<CKXAssetTransactionPCol>(company, assetClass, area, 1); },
+      [] { return std::make_unique<CKXAssetTransactionCntr>(); });
+}
+
+CKXAssetTransaction::~CKXAssetTransaction() = default;
+
+bool CKXAssetTransaction::ExistTransaction() {
+  CLogBase<CReturnValue<void>> scope("CKXAssetTransaction::ExistTransaction", GetLogContext(),
+                                     false);
+  return getPCol()->GetRecordCount() > 0;
+}

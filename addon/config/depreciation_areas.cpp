@@ -1,0 +1,430 @@
+#include "addon/config/depreciation_areas.h"
+
+#include <new>
+
+#include "addon/config/asset_class_collections.h"
+#include "addon/config/asset_classes.h"
+#include "addon/config/business_object_frame.h"
+#include "addon/config/field_values.h"
+#include "addon/config/text_join.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/conditions.h"
+#include "framework/nq_bstr.h"
+
+using Persistence::CConditions;
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+namespace {
+
+constexpr long kMsgUnknownError = 20001;
+constexpr long kMsgOtherPostingArea = 20234;
+constexpr long kMsgOtherDerivedArea = 20237;
+// The language the business objects' messages are formatted in.
+constexpr long kMessageLanguage = 3;
+
+int KeepInRange(int value, int first, int last) {
+  return value >= first && value <= last ? value : 0;
+}
+
+}  // namespace
+
+int AreaTypeFromInt(int value) { return KeepInRange(value, 1, 3); }
+int RetMethFromInt(int value) { return KeepInRange(value, 1, 2); }
+int PostModeFromInt(int value) { return KeepInRange(value, 1, 3); }
+
+void CKXDeprAreasCntr::Clear() { *this = CKXDeprAreasCntr(); }
+
+// ---------------------------------------------------------------------------------------------
+// CKXDeprAreasPCol
+
+CKXDeprAreasPCol::CKXDeprAreasPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                   const CKXLanguage& language, const CKXCountry& country,
+                                   bool derivedOnly) {
+  Connect(company, "@KX_CDPA", true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  KXLinkTextTable(*this, "@KX_CDPA1", "U_DprArID", language, &country,
+                  {"U_Lang", "U_Country", "U_Desc"});
+  if (!derivedOnly) {
+    Load({"U_DprArID"}, nullptr);
+    return;
+  }
+  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
+      {{"U_AreaType", _variant_t(static_cast<int>(kxAreaDerived))}}, {Persistence::nqCondEqual});
+  Load({"U_DprArID"}, conditions.get());
+  CConditions::Remove(conditions);
+}
+
+CKXDeprAreasPCol::~CKXDeprAreasPCol() = default;
+
+void CKXDeprAreasPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
+  auto& area = static_cast<CKXDeprAreasCntr&>(container);
+  area.SetDprArID(GetValue(values, "U_DprArID").ToLong());
+  area.SetDefName(KXTextOf(GetValue(values, "U_DefName")));
+  area.SetAreaType(AreaTypeFromInt(GetValue(values, "U_AreaType").ToLong()));
+  area.SetPostGL(IsYes(KXTextOf(GetValue(values, "U_PostGL"))));
+  area.SetDirectDp(IsYes(KXTextOf(GetValue(values, "U_DirectDp"))));
+  area.SetRetMeth(RetMethFromInt(GetValue(values, "U_RetMeth").ToLong()));
+  area.SetPostMode(PostModeFromInt(GetValue(values, "U_PostMode").ToLong()));
+  area.SetDrvdArea(GetValue(values, "U_DrvdArea").ToLong());
+  area.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
+  area.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
+  area.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
+  if (area.GetDesc().empty()) area.SetDesc(area.GetDefName());
+}
+
+void CKXDeprAreasPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
+  const auto& area = static_cast<const CKXDeprAreasCntr&>(container);
+  values.clear();
+  values["U_DprArID"] = _variant_t(area.GetDprArID());
+  values["U_DefName"] = _variant_t(area.GetDefName());
+  values["U_AreaType"] = _variant_t(area.GetAreaType());
+  values["U_PostGL"] = _variant_t(BoolToYesNo(area.GetPostGL()));
+  values["U_DirectDp"] = _variant_t(BoolToYesNo(area.GetDirectDp()));
+  values["U_RetMeth"] = _variant_t(area.GetRetMeth());
+  values["U_PostMode"] = _variant_t(area.GetPostMode());
+  values["U_DrvdArea"] = _variant_t(area.GetDrvdArea());
+}
+
+bool CKXDeprAreasPCol::Find(int id, CKXDeprAreasCntr& area) {
+  area.Clear();
+  return Find({{"U_DprArID", _variant_t(id)}}, area);
+}
+
+bool CKXDeprAreasPCol::Exists(int id) { return Exists({{"U_DprArID", _variant_t(id)}}); }
+
+void CKXDeprAreasPCol::Update(const CKXDeprAreasCntr& area) {
+  Update({{"U_DprArID", _variant_t(area.GetDprArID())}}, area);
+}
+
+void CKXDeprAreasPCol::Remove(int id) { Remove({{"U_DprArID", _variant_t(id)}}); }
+
+// ---------------------------------------------------------------------------------------------
+// CKXDeprAreasDescPCol
+
+CKXDeprAreasDescPCol::CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                           int id)
+    : id_(id) {
+  Connect(company, "@KX_CDPA1", true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  std::unique_ptr<CConditions> conditions =
+      GetConditionsFromKeyFields({{"U_DprArID", _variant_t(id_)}}, {Persistence::nqCondEqual});
+  Load({"U_DprArID", "U_Lang", "U_Country"}, conditions.get());
+  CConditions::Remove(conditions);
+}
+
+CKXDeprAreasDescPCol::~CKXDeprAreasDescPCol() = default;
+
+void CKXDeprAreasDescPCol::MapToContainer(const TyFieldValues& values,
+                                          CNQValueContainer& container) {
+  auto& area = static_cast<CKXDeprAreasCntr&>(container);
+  area.SetDprArID(GetValue(values, "U_DprArID").ToLong());
+  area.SetLang(KXTextOf(GetValue(values, "U_Lang")));
+  area.SetCountry(KXTextOf(GetValue(values, "U_Country")));
+  area.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
+}
+
+void CKXDeprAreasDescPCol::ContainerToMap(const CNQValueContainer& container,
+                                          TyFieldValues& values) {
+  const auto& area = static_cast<const CKXDeprAreasCntr&>(container);
+  values.clear();
+  values["U_DprArID"] = _variant_t(area.GetDprArID());
+  values["U_Lang"] = _variant_t(area.GetLang());
+  values["U_Country"] = _variant_t(area.GetCountry());
+  values["U_Desc"] = _variant_t(area.GetDesc());
+}
+
+TyFieldValues CKXDeprAreasDescPCol::KeyOf(const std::string& language,
+                                          const std::string& country) const {
+  return {{"U_DprArID", _variant_t(id_)},
+          {"U_Lang", _variant_t(language)},
+          {"U_Country", _variant_t(country)}};
+}
+
+bool CKXDeprAreasDescPCol::Find(const std::string& language, const std::string& country,
+                                CKXDeprAreasCntr& area) {
+  area.Clear();
+  return Find(KeyOf(language, country), area);
+}
+
+bool CKXDeprAreasDescPCol::Exists(const std::string& language, const std::string& country) {
+  return Exists(KeyOf(language, country));
+}
+
+void CKXDeprAreasDescPCol::Update(const CKXDeprAreasCntr& area) {
+  Update({{"U_DprArID", _variant_t(area.GetDprArID())},
+          {"U_Lang", _variant_t(area.GetLang())},
+          {"U_Country", _variant_t(area.GetCountry())}},
+         area);
+}
+
+void CKXDeprAreasDescPCol::Remove(const std::string& language, const std::string& country) {
+  Remove(KeyOf(language, country));
+}
+
+void CKXDeprAreasDescPCol::RemoveAll() {
+  RemoveRange({{"U_DprArID", _variant_t(id_)}}, {Persistence::nqCondEqual});
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXDeprAreas
+
+CKXDeprAreas::CKXDeprAreas(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                           const CKXLanguage& language, const CKXCountry& country, bool derivedOnly)
+    : CNQBusinessObjectBrowser(company), language_(language), country_(country) {
+  CLogBase<CReturnValue<void>> scope("CKXDeprAreas::CKXDeprAreas", GetLogContext(), false);
+  CNQBSTR unknown;
+  unknown.Format(kMessageLanguage, kMsgUnknownError);
+  SetLastError(kMsgUnknownError, unknown.str());
+  KXAttachCollectionAndContainer(
+      *this, scope,
+      [&] { return std::make_unique<CKXDeprAreasPCol>(company, language, country, derivedOnly); },
+      [] { return std::make_unique<CKXDeprAreasCntr>(); });
+}
+
+CKXDeprAreas::~CKXDeprAreas() = default;
+
+CKXDeprAreasCntr& CKXDeprAreas::Cntr() const { return *getCntr(); }
+
+CKXDeprAreasCntr* CKXDeprAreas::getCntr() const {
+  return static_cast<CKXDeprAreasCntr*>(CNQBusinessObjectBrowser::getCntr());
+}
+
+CKXDeprAreasPCol& CKXDeprAreas::PCol() const { return *static_cast<CKXDeprAreasPCol*>(getPCol()); }
+
+void CKXDeprAreas::GetData(CKXDeprAreasCntr& area) const { area.Assign(Cntr()); }
+
+HRESULT CKXDeprAreas::SetData(const CKXDeprAreasCntr& area) {
+  Cntr().Assign(area);
+  return S_OK;
+}
+
+void CKXDeprAreas::GetDisplayName(std::string& name) const {
+  name = Cntr().GetDesc().empty() ? std::to_string(Cntr().GetDprArID()) : Cntr().GetDesc();
+}
+
+int CKXDeprAreas::GetDprArID() const { return Cntr().GetDprArID(); }
+bool CKXDeprAreas::IsPostGL() const { return Cntr().GetPostGL(); }
+int CKXDeprAreas::GetDrvdArea() const { return Cntr().GetDrvdArea(); }
+
+HRESULT CKXDeprAreas::Goto(long id) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprAreas::Goto", GetLogContext(), false, S_OK);
+  bool found = false;
+  const HRESULT thrown =
+      KXCatchDataErrors(scope, [&] { found = PCol().Find(static_cast<int>(id), Cntr()); });
+  if (FAILED(thrown) || !found) {
+    Cntr().Clear();
+    return scope.SetReturnValue(FAILED(thrown) ? thrown : E_FAIL);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+bool CKXDeprAreas::FindStoredArea(
+    const std::function<bool(const CKXDeprAreasCntr&)>& visitor) const {
+  CKXDeprAreasPCol areas(GetCompany(), language_, country_, false);
+  CKXDeprAreasCntr area;
+  for (HRESULT moved = areas.First(area); moved == S_OK && !areas.Eof(); moved = areas.Next(area)) {
+    if (visitor(area)) return true;
+  }
+  return false;
+}
+
+HRESULT CKXDeprAreas::GotoMainArea() {
+  CLogBase<CReturnValue<long>> scope("CKXDeprAreas::GotoMainArea", GetLogContext(), false, S_OK);
+  int main = 0;
+  bool found = false;
+  const HRESULT thrown = KXCatchDataErrors(scope, [&] {
+    found = FindStoredArea([&](const CKXDeprAreasCntr& area) {
+      main = area.GetDprArID();
+      return area.GetPostGL();
+    });
+  });
+  if (FAILED(thrown)) return scope.SetReturnValue(thrown);
+  return scope.SetReturnValue(found ? Goto(main) : S_OK);
+}
+
+HRESULT CKXDeprAreas::Refresh() {
+  CLogBase<CReturnValue<long>> scope("CKXDeprAreas::Refresh", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(CNQBusinessObjectBrowser::Refresh());
+}
+
+bool CKXDeprAreas::Exists(long id) { return PCol().Exists(static_cast<int>(id)); }
+
+// --- the checks of Add and Update ------------------------------------------------------------
+
+bool CKXDeprAreas::FindOtherArea(const std::function<bool(const CKXDeprAreasCntr&)>& matches,
+                                 int& other) {
+  const int id = Cntr().GetDprArID();
+  return FindStoredArea([&](const CKXDeprAreasCntr& area) {
+    if (area.GetDprArID() == id || !matches(area)) return false;
+    other = area.GetDprArID();
+    return true;
+  });
+}
+
+void CKXDeprAreas::SetLastErrorText(long number, int other) {
+  CNQBSTR text;
+  text.Format(kMessageLanguage, number, other);
+  SetLastError(number, text.str());
+}
+
+bool CKXDeprAreas::CheckPostingArea() {
+  int other = 0;
+  if (!Cntr().GetPostGL() ||
+      !FindOtherArea([](const CKXDeprAreasCntr& area) { return area.GetPostGL(); }, other)) {
+    return true;
+  }
+  SetLastErrorText(kMsgOtherPostingArea, other);
+  return false;
+}
+
+bool CKXDeprAreas::CheckBookArea() {
+  int other = 0;
+  const auto isBook = [](const CKXDeprAreasCntr& area) { return area.GetAreaType() == kxAreaBook; };
+  if (!isBook(Cntr()) || !FindOtherArea(isBook, other)) return true;
+  SetLastErrorText(kMsgOtherPostingArea, other);
+  return false;
+}
+
+bool CKXDeprAreas::CheckDerivedArea() {
+  int other = 0;
+  const auto isDerived = [](const CKXDeprAreasCntr& area) {
+    return area.GetAreaType() == kxAreaDerived;
+  };
+  if (!isDerived(Cntr()) || !FindOtherArea(isDerived, other)) return true;
+  SetLastErrorText(kMsgOtherDerivedArea, other);
+  return false;
+}
+
+HRESULT CKXDeprAreas::CheckUniqueAreas() {
+  if (!CheckPostingArea() || !CheckBookArea() || !CheckDerivedArea()) return E_FAIL;
+  return S_OK;
+}
+
+// --- writes -----------------------------------------------------------------------------------
+
+namespace {
+
+// Runs a step with an auxiliary object; one that cannot be made ends the write with
+// E_OUTOFMEMORY instead of leaving a half-written area behind.
+HRESULT WithAuxiliary(const CLogScope& scope, const std::function<HRESULT()>& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: pCol");
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+HRESULT CKXDeprAreas::Add() {
+  CLogBase<CReturnValue<long>> scope("CKXDeprAreas::Add", GetLogContext(), false, S_OK);
+  const int id = Cntr().GetDprArID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    HRESULT step = CheckUniqueAreas();
+    if (FAILED(step)) return step;
+    PCol().Add(Cntr());
+    step = WithAuxiliary(scope, [&] {
+      CKXDeprAreasDescPCol(GetCompany(), id).Add(Cntr());
+      return S_OK;
+    });
+    if (FAILED(step)) return step;
+    return WithAuxiliary(scope, [&] {
+      CKXAssetClasses classes(GetCompany(), language_, CKXCountry(""));
+      return classes.AddDeprAreaForClass(id);
+    });
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    Goto(id);
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXDeprAreas::Update() {
+  CLogBase<CReturnValue<long>> scope("CKXDeprAreas::Update", GetLogContext(), false, S_OK);
+  const int id = Cntr().GetDprArID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    HRESULT step = CheckUniqueAreas();
+    if (FAILED(step)) return step;
+    PCol().Update(Cntr());
+    return WithAuxiliary(scope, [&] {
+      CKXDeprAreasDescPCol texts(GetCompany(), id);
+      if (texts.Exists(language_.str(), country_.str())) {
+        texts.Update(Cntr());
+      } else {
+        texts.Add(Cntr());
+      }
+      return S_OK;
+    });
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    Goto(id);
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXDeprAreas::Delete() {
+  CLogBase<CReturnValue<long>> scope("CKXDeprAreas::Delete", GetLogContext(), false, S_OK);
+  const int id = Cntr().GetDprArID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    HRESULT step = WithAuxiliary(scope, [&] {
+      CKXDeprAreasDescPCol(GetCompany(), id).RemoveAll();
+      return S_OK;
+    });
+    if (FAILED(step)) return step;
+    PCol().Remove(id);
+    return WithAuxiliary(scope, [&] {
+      CKXAssetClasses classes(GetCompany(), language_, CKXCountry(""));
+      return classes.RemoveDeprAreaForClass(id);
+    });
+  });
+  if (SUCCEEDED(result)) Refresh();
+  return scope.SetReturnValue(result);
+}
+
+// --- questions --------------------------------------------------------------------------------
+
+bool CKXDeprAreas::hasActiveAssigntmentClasses() {
+  CLogBase<CReturnValue<void>> scope("CKXDeprAreas::hasActiveAssigntmentClasses", GetLogContext(),
+                                     false);
+  try {
+    CKXAssetClassesPColEvalParams rows(GetCompany(), 1, Cntr().GetDprArID(), std::string(), -1);
+    return rows.GetRecordCount() > 0;
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+}
+
+bool CKXDeprAreas::FindAreaByDerivedArea(int derived, int& area) {
+  CLogBase<CReturnValue<void>> scope("CKXDeprAreas::FindAreaByDerivedArea", GetLogContext(), false);
+  int found = 0;
+  if (!FindStoredArea([&](const CKXDeprAreasCntr& row) {
+        found = row.GetDprArID();
+        return row.GetDrvdArea() == derived;
+      })) {
+    return false;
+  }
+  area = found;
+  return true;
+}
+
+bool CKXDeprAreas::FindPostingAreaWithDerived(int& posting, int& derived) {
+  CLogBase<CReturnValue<void>> scope("CKXDeprAreas::FindPostingAreaWithDerived", GetLogContext(),
+                                     false);
+  CKXDeprAreasCntr main;
+  if (!FindStoredArea([&](const CKXDeprAreasCntr& row) {
+        main = row;
+        return row.GetPostGL();
+      })) {
+    return false;
+  }
+  if (main.GetDrvdArea() == 0) return false;
+  posting = main.GetDprArID();
+  derived = main.GetDrvdArea();
+  return true;
+}
