@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_depr_types.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
@@ -130,6 +131,17 @@ std::string DefaultSetOfCountry(const std::string& countryCode) {
     if (countryCode == country) return set;
   }
   return "generic";
+}
+
+std::unique_ptr<CKXDefaultAssetClassesBase> CreateDefaultAssetClasses(
+    const std::string& countryCode, const std::shared_ptr<ICompany>& company,
+    const std::string& isoLanguage) {
+  try {
+    return std::make_unique<CKXDefaultAssetClassesOfSet>(company, isoLanguage, countryCode,
+                                                         DefaultSetOfCountry(countryCode));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 std::unique_ptr<CKXDefaultDeprTypesBase> CreateDefaultDeprTypes(

@@ -14,6 +14,7 @@
 namespace QELtvbsCOM {
 class ICompany;
 }
+class CKXDefaultAssetClassesBase;
 class CKXDefaultDeprTypesBase;
 
 // The flag's value; 0 when it cannot be read (the installation then runs again, adding only
@@ -33,6 +34,13 @@ HRESULT CheckCompanyDefaultItemGroup(const std::shared_ptr<QELtvbsCOM::ICompany>
 // "BE", "CA", "ES", "FI", "FR", "GB", "NL", "PT", "KR", "CN", "SG", "DK", "AU", "HU", "ZA" and
 // "NO" have their own sets, "SE" has set "SV", "NZ" set "AU", any other code set "generic".
 std::string DefaultSetOfCountry(const std::string& countryCode);
+
+// The asset-class provider of the country's set, for the company and the user's ISO language
+// id (the labels' language and, for the sets BE, CA and CH, the choice of names); null when it
+// cannot be allocated. The caller owns it.
+std::unique_ptr<CKXDefaultAssetClassesBase> CreateDefaultAssetClasses(
+    const std::string& countryCode, const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::string& isoLanguage);
 
 // The depreciation-type provider of the country's set, for the company and the user's ISO
 // language id; null when it cannot be allocated. The caller owns it.

@@ -6,7 +6,7 @@
 #include "addon/config/business_object_frame.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_types.h"
-#include "addon/setup/default_row_values.h"
+#include "addon/setup/default_cell_values.h"
 #include "addon/setup/default_tables.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
@@ -24,8 +24,6 @@ namespace {
 std::string ProviderName(const std::string& setCode) {
   return "CKXDefaultDeprTypes" + (setCode == "generic" ? std::string() : setCode);
 }
-
-int IntegerOf(std::string_view cell) { return static_cast<int>(IntegerFromCell(cell)); }
 
 // Stores one row's type unless it exists; S_OK, or the failure of SetData or Add.
 HRESULT AddDeprTypeRow(CKXDefaultDeprTypesBase& provider, CKXDeprTypes& types, int row,
@@ -46,7 +44,7 @@ void FillDeprTypeFromRows(const DefaultTable& types, const DefaultTable& periods
   const auto text = [&](std::size_t column) { return std::string(types.Cell(r, column)); };
   type.Clear();
   type.SetDprTypID(text(0));
-  type.SetDpMethID(DeprMethodFromInt(IntegerOf(types.Cell(r, 1))));
+  type.SetDpMethID(DeprMethodFromInt(IntegerFromCell(types.Cell(r, 1))));
   type.SetDeprTo(AmountFromCell(types.Cell(r, 2)));
   type.SetRounding(IsYes(text(3)));
   type.SetPerAcq1(PeriodControlFromText(text(4)));
@@ -64,7 +62,7 @@ void FillDeprTypeFromRows(const DefaultTable& types, const DefaultTable& periods
   // Cell 16 (decreasing of the basis) is "Y" in every row; every default type decreases it.
   type.SetmaDecBa(true);
   type.SetspMeth(SpecialMethodFromText(text(17)));
-  type.SetspConcP(IntegerOf(types.Cell(r, 18)));
+  type.SetspConcP(IntegerFromCell(types.Cell(r, 18)));
   type.SetspMaxPe(FractionFromPercentCell(types.Cell(r, 19)));
   type.SetspAdDpr(text(20));
   type.SetspAlDpr(text(21));
@@ -72,7 +70,7 @@ void FillDeprTypeFromRows(const DefaultTable& types, const DefaultTable& periods
   for (int level = 0; level < CKXDeprTypesCntr::kLevels; ++level) {
     const auto period = static_cast<std::size_t>(5 * row + level);
     type.SetMBase(level, DeprBaseFromText(std::string(periods.Cell(period, 0))));
-    type.SetMYear(level, IntegerOf(periods.Cell(period, 1)));
+    type.SetMYear(level, IntegerFromCell(periods.Cell(period, 1)));
     type.SetMPerc(level, FractionFromPercentCell(periods.Cell(period, 2)));
   }
 }

@@ -3,6 +3,7 @@
 // each test.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/test_files.h"
 #include "framework/db_def.h"
@@ -29,6 +31,30 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The data rows of a default table file (header dropped), split at tabs, read independently of
+// the program's reader.
+inline std::vector<std::vector<std::string>> DefaultFileRows(const std::string& set,
+                                                             const std::string& table) {
+  std::ifstream in(
+      test_support::SourceFolder() / "addon" / "setup" / "defaults" / set / (table + ".tsv"),
+      std::ios::binary);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  for (bool header = true; std::getline(in, line); header = false) {
+    if (header) continue;
+    std::vector<std::string> cells(1);
+    for (char c : line) {
+      if (c == '\t') {
+        cells.emplace_back();
+      } else {
+        cells.back() += c;
+      }
+    }
+    rows.push_back(cells);
+  }
+  return rows;
 }
 
 inline std::filesystem::path ScratchFolder() {

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/test_files.h"
+#include "default_data_fixture.h"
 
 namespace {
 
@@ -19,28 +18,6 @@ using default_data::GetDefaultTable;
 
 std::filesystem::path DefaultsFolder() {
   return test_support::SourceFolder() / "addon" / "setup" / "defaults";
-}
-
-// The file's data rows (header dropped), each split at tabs, read independently of the
-// program's reader.
-std::vector<std::vector<std::string>> FileRows(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream split(line);
-    while (std::getline(split, cell, '\t')) cells.push_back(cell);
-    if (!line.empty() && line.back() == '\t') cells.emplace_back();
-    rows.push_back(cells);
-  }
-  return rows;
 }
 
 constexpr DefaultTableKind kKinds[] = {
@@ -68,9 +45,9 @@ TEST(DefaultTables, ProgramHoldsEveryFileRowByRow) {
   std::size_t total_rows = 0;
   for (const std::string& set : folders) {
     for (DefaultTableKind kind : kKinds) {
-      const std::filesystem::path path =
-          DefaultsFolder() / set / (std::string(default_data::DefaultTableName(kind)) + ".tsv");
-      const auto expected = FileRows(path);
+      const std::string path = set + "/" + std::string(default_data::DefaultTableName(kind));
+      const auto expected = default_data_test::DefaultFileRows(
+          set, std::string(default_data::DefaultTableName(kind)));
       const default_data::DefaultTable& table = GetDefaultTable(set, kind);
       ASSERT_EQ(table.Rows(), expected.size()) << path;
       for (std::size_t row = 0; row < expected.size(); ++row)

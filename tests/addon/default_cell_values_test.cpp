@@ -1,4 +1,4 @@
-#include "addon/setup/default_row_values.h"
+#include "addon/setup/default_cell_values.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,12 @@
 #include <tuple>
 #include <vector>
 
+#include "addon/config/asset_classes.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_types.h"
+#include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_depr_types.h"
+#include "addon/setup/default_tables.h"
 #include "addon/shell/fixed_assets.h"
 
 namespace {
@@ -37,7 +40,7 @@ CKXDeprTypesCntr Type(const char* set, const std::string& id) {
 }
 
 // The code tables the providers convert the type cells with, on the texts the tables hold.
-TEST(DefaultRowValues, CodesMapAsTheTablesWriteThem) {
+TEST(DefaultCellValues, CodesMapAsTheTablesWriteThem) {
   const std::vector<std::tuple<const char*, int>> period_controls = {
       {"PR", 1},  {"HY", 2},  {"FY", 3},   {"YR", 4},   {"6M", 5},  {"SDB", 6}, {"EDB", 7},
       {"FCP", 8}, {"FNP", 9}, {"LPP", 10}, {"LCP", 11}, {"EL", 12}, {"", 1},    {"pr", 1}};
@@ -58,22 +61,22 @@ TEST(DefaultRowValues, CodesMapAsTheTablesWriteThem) {
   for (int value : {1, 7}) EXPECT_EQ(DeprMethodFromInt(value), value);
 }
 
-TEST(DefaultRowValues, NumbersReadWithAPointAndRoundToWholeWhereIntegers) {
-  const std::vector<std::tuple<const char*, long>> integers = {{"100", 100},
-                                                               {"0", 0},
-                                                               {"199.52", 200},
-                                                               {"2.5", 3},
-                                                               {"2.49", 2},
-                                                               {"-1.5", -2},
-                                                               {"", 0},
-                                                               {"abc", 0},
-                                                               {"1,5", 0},
-                                                               {"1.", 0},
-                                                               {".5", 0},
-                                                               {"1 000", 0},
-                                                               {"2147483647", 2147483647},
-                                                               {"2147483648", 0},
-                                                               {"99999999999999999999", 0}};
+TEST(DefaultCellValues, NumbersReadWithAPointAndRoundToWholeWhereIntegers) {
+  const std::vector<std::tuple<const char*, int>> integers = {{"100", 100},
+                                                              {"0", 0},
+                                                              {"199.52", 200},
+                                                              {"2.5", 3},
+                                                              {"2.49", 2},
+                                                              {"-1.5", -2},
+                                                              {"", 0},
+                                                              {"abc", 0},
+                                                              {"1,5", 0},
+                                                              {"1.", 0},
+                                                              {".5", 0},
+                                                              {"1 000", 0},
+                                                              {"2147483647", 2147483647},
+                                                              {"2147483648", 0},
+                                                              {"99999999999999999999", 0}};
   for (const auto& [text, value] : integers) EXPECT_EQ(IntegerFromCell(text), value) << text;
   const std::vector<std::tuple<const char*, const char*, const char*>> decimals = {
       {"16.67", "16.67", "0.1667"},
@@ -90,7 +93,7 @@ TEST(DefaultRowValues, NumbersReadWithAPointAndRoundToWholeWhereIntegers) {
   }
 }
 
-TEST(DefaultRowValues, GenericBuildingTypeGD50) {
+TEST(DefaultCellValues, GenericBuildingTypeGD50) {
   const CKXDeprTypesCntr gd50 = Type("generic", "GD50");
   EXPECT_EQ(gd50.GetDprTypID(), "GD50");
   EXPECT_EQ(gd50.GetDpMethID(), 4);
@@ -125,7 +128,7 @@ TEST(DefaultRowValues, GenericBuildingTypeGD50) {
   }
 }
 
-TEST(DefaultRowValues, TypesTakeEmptyCodesAsZeroAndKeepTheFactor) {
+TEST(DefaultCellValues, TypesTakeEmptyCodesAsZeroAndKeepTheFactor) {
   const CKXDeprTypesCntr none = Type("generic", "0000");
   EXPECT_EQ(std::tuple(none.GetsBase(), none.GetsDivisor(), none.GetdBase(), none.GetspMeth()),
             std::tuple(0, 0, 0, 0));
@@ -160,26 +163,34 @@ TEST(DefaultRowValues, TypesTakeEmptyCodesAsZeroAndKeepTheFactor) {
   EXPECT_EQ(lin02.GetsPercent(), CNQCurrency("0.02"));
 }
 
-TEST(DefaultRowValues, ClassRowsOfTheGenericAndPortugueseLowValueClasses) {
-  const AssetClassValues lva = AssetClassFromRow(Table("generic", DefaultTableKind::kAssetClasses),
-                                                 7, NameRuleOfSet("generic"), "DE");
-  EXPECT_EQ(lva.itemCode, "Z-0008");
-  EXPECT_EQ(lva.itemName, "Low value assets");
-  EXPECT_EQ(lva.foreignName, "");
-  EXPECT_EQ(std::tuple(lva.itemGroup, lva.assetType, lva.numberRange), std::tuple(100L, 2L, 10L));
-  EXPECT_EQ(lva.lvaLimit, CNQCurrency(410));
-  EXPECT_EQ(std::tuple(lva.purchaseVatGroup, lva.salesVatGroup),
-            std::tuple(std::string("V2"), std::string("A2")));
-
-  const AssetClassValues pt =
-      AssetClassFromRow(Table("PT", DefaultTableKind::kAssetClasses), 5, NameRuleOfSet("PT"), "PT");
-  EXPECT_EQ(pt.itemCode, "Z-0006");
-  EXPECT_EQ(pt.lvaLimit, CNQCurrency(200));
-  EXPECT_EQ(pt.itemName, "Elementos de reduzido valor");
-  EXPECT_EQ(pt.foreignName, "Low value assets");
+CKXAssetClassesCntr Class(const char* set, int row, const char* language) {
+  CKXAssetClassesCntr assetClass;
+  FillAssetClassFromRow(Table(set, DefaultTableKind::kAssetClasses), row, ClassNameRuleOfSet(set),
+                        language, assetClass);
+  return assetClass;
 }
 
-TEST(DefaultRowValues, NameRulesChooseTheColumnsByTheUserLanguage) {
+TEST(DefaultCellValues, ClassRowsOfTheGenericAndPortugueseLowValueClasses) {
+  const CKXAssetClassesCntr lva = Class("generic", 7, "DE");
+  EXPECT_EQ(lva.GetItemCode(), "Z-0008");
+  EXPECT_EQ(lva.GetItemName(), "Low value assets");
+  EXPECT_EQ(lva.GetFrgnName(), "");
+  EXPECT_EQ(std::tuple(lva.GetItmsGrpCod(), lva.GetTypID(), lva.GetNumID()),
+            std::tuple(100, 2, 10));
+  EXPECT_EQ(lva.GetLVA(), CNQCurrency(410));
+  EXPECT_EQ(lva.GetLVAFrom(), CNQCurrency(0));
+  EXPECT_TRUE(lva.GetIsFA());
+  EXPECT_EQ(lva.GetVatGroupPu(), "V2");
+  EXPECT_EQ(lva.GetVatGourpSa(), "A2");
+
+  const CKXAssetClassesCntr pt = Class("PT", 5, "PT");
+  EXPECT_EQ(pt.GetItemCode(), "Z-0006");
+  EXPECT_EQ(pt.GetLVA(), CNQCurrency(200));
+  EXPECT_EQ(pt.GetItemName(), "Elementos de reduzido valor");
+  EXPECT_EQ(pt.GetFrgnName(), "Low value assets");
+}
+
+TEST(DefaultCellValues, NameRulesChooseTheColumnsByTheUserLanguage) {
   struct Case {
     const char* set;
     const char* language;
@@ -203,31 +214,31 @@ TEST(DefaultRowValues, NameRulesChooseTheColumnsByTheUserLanguage) {
       {"generic", "FR", "Intangible Assets", ""},
   };
   for (const Case& c : cases) {
-    const AssetClassValues values = AssetClassFromRow(Table(c.set, DefaultTableKind::kAssetClasses),
-                                                      0, NameRuleOfSet(c.set), c.language);
-    EXPECT_EQ(values.itemName, c.item_name) << c.set << "/" << c.language;
-    EXPECT_EQ(values.foreignName, c.foreign_name) << c.set << "/" << c.language;
+    const CKXAssetClassesCntr values = Class(c.set, 0, c.language);
+    EXPECT_EQ(values.GetItemName(), c.item_name) << c.set << "/" << c.language;
+    EXPECT_EQ(values.GetFrgnName(), c.foreign_name) << c.set << "/" << c.language;
   }
 }
 
-TEST(DefaultRowValues, LabelAndAreaRows) {
-  const ClassLabelValues label =
-      ClassLabelFromRow(Table("DE", DefaultTableKind::kClassUserFields), 0, "EN");
-  EXPECT_EQ(label.itemCode, "Z-0001");
-  EXPECT_EQ(label.fieldId, "User01");
-  EXPECT_EQ(label.label, "Individuell 01");
-  EXPECT_EQ(label.language, "EN");
+TEST(DefaultCellValues, LabelAndAreaRows) {
+  CKXAssetClassesCntrUserFields label;
+  FillUserFieldFromRow(Table("DE", DefaultTableKind::kClassUserFields), 0, "EN", label);
+  EXPECT_EQ(label.GetItemCode(), "Z-0001");
+  EXPECT_EQ(label.GetFieldID(), "User01");
+  EXPECT_EQ(label.GetDesc(), "Individuell 01");
+  EXPECT_EQ(label.GetLang(), "EN");
 
   const DefaultTable& areas = Table("generic", DefaultTableKind::kClassAreaParameters);
-  const ClassAreaValues active = ClassAreaFromRow(areas, 21);
-  EXPECT_EQ(active.itemCode, "Z-0008");
-  EXPECT_EQ(std::tuple(active.area, active.acctDetn, active.useLife, active.active),
-            std::tuple(100L, 1001L, 1L, true));
-  EXPECT_EQ(active.deprType, "LVA");
-  const ClassAreaValues inactive = ClassAreaFromRow(areas, 22);
-  EXPECT_EQ(std::tuple(inactive.area, inactive.acctDetn, inactive.useLife, inactive.active),
-            std::tuple(200L, 0L, 0L, false));
-  EXPECT_EQ(inactive.deprType, "");
+  CKXAssetClassesCntrEvalParams area;
+  FillEvalParamsFromRow(areas, 21, area);
+  EXPECT_EQ(area.GetItemCode(), "Z-0008");
+  EXPECT_EQ(std::tuple(area.GetDprArID(), area.GetAcctDetn(), area.GetUseLife(), area.GetActive()),
+            std::tuple(100, 1001, 1, true));
+  EXPECT_EQ(area.GetDprTypID(), "LVA");
+  FillEvalParamsFromRow(areas, 22, area);
+  EXPECT_EQ(std::tuple(area.GetDprArID(), area.GetAcctDetn(), area.GetUseLife(), area.GetActive()),
+            std::tuple(200, 0, 0, false));
+  EXPECT_EQ(area.GetDprTypID(), "");
 }
 
 }  // namespace
