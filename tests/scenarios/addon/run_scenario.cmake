@@ -3,17 +3,20 @@
 #         -DWORK=<folder> -P run_scenario.cmake
 # The scenario's lines starting with "#!" set it up and check it:
 #   #! company <host-company create options>   the company (default: --country DE)
-#   #! also-company <name> <options>           a second company file <name>.db beside it
+#   #! also-company <name> <options>           a second company file <name>.db beside it (the
+#                                              add-on runs in the scenario's folder, so the
+#                                              script's "company <name>.db" finds it)
 #   #! language <n>                            the user's language (default 3)
-#   #! prestart                                start the add-on once before (empty script)
-#   #! sql "<statement>"                       run before the scenario (after prestart)
+#   #! prestart [@<name>]                      start the add-on once before (empty script)
+#   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
 #   #! no-arguments                            start the add-on without a command line
 #   #! connection "<connection string>"        start it with this command line instead ("&"
 #                                              for ";", @WORK@ for the scenario's folder)
 #   #! exit <code>                             the expected exit code (default 0)
 #   #! output "<regex>"                        the program's output matches
 #   #! log "<regex>" / #! no-log "<regex>"     the add-on's log (of the scenario run) does / not
-#   #! check "<statement>" "<regex>"           after the run, the statement's result matches
+#   #! check [@<name>] "<statement>" "<regex>" after the run, the statement's result matches
+# "@<name>" addresses the company <name>.db instead of the scenario's own company.
 cmake_minimum_required(VERSION 3.20)
 
 file(STRINGS ${SCRIPT} directives REGEX "^#!")
@@ -59,20 +62,36 @@ set(log ${WORK}/run.log)
 set(connection "Company=${company};User=manager;Language=${language};Log=${log};LogLevel=debug2")
 set(arguments "${connection};Script=${SCRIPT}")
 
+# The company a directive addresses: "@<name>" as its first argument, else the scenario's.
+macro(take_target)
+  set(target ${company})
+  list(LENGTH args count)
+  if(count GREATER 0)
+    list(GET args 0 first)
+    if(first MATCHES "^@(.+)")
+      set(target ${WORK}/${CMAKE_MATCH_1}.db)
+      list(POP_FRONT args)
+    endif()
+  endif()
+endmacro()
+
 # Pass two: what happens before the run.
 foreach(line IN LISTS directives)
   string(REGEX REPLACE "^#! *" "" line "${line}")
   separate_arguments(args UNIX_COMMAND "${line}")
   list(POP_FRONT args key)
+  take_target()
   if(key STREQUAL "prestart")
+    # At the terminal, with no input: message boxes of the load take their default button.
     file(WRITE ${WORK}/empty.txt "")
-    execute_process(COMMAND ${ADDON} "Company=${company};User=manager;Language=${language};Script=${WORK}/empty.txt;Log=${WORK}/prestart.log"
-                    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    execute_process(COMMAND ${ADDON} "Company=${target};User=manager;Language=${language};Log=${WORK}/prestart.log"
+                    INPUT_FILE ${WORK}/empty.txt RESULT_VARIABLE code OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
     if(NOT code EQUAL 0)
       fail("the first start ended with ${code}\n${out}${err}")
     endif()
   elseif(key STREQUAL "sql")
-    run_tool(sql ${company} ${args})
+    run_tool(sql ${target} ${args})
   elseif(key STREQUAL "no-arguments")
     set(arguments "")
   elseif(key STREQUAL "connection")
@@ -84,8 +103,8 @@ endforeach()
 if(arguments STREQUAL "")
   execute_process(COMMAND ${ADDON} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 else()
-  execute_process(COMMAND ${ADDON} "${arguments}" RESULT_VARIABLE code OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
+  execute_process(COMMAND ${ADDON} "${arguments}" WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
 endif()
 message(STATUS "${out}${err}")
 if(NOT code STREQUAL "${expected_exit}")
@@ -101,6 +120,7 @@ foreach(line IN LISTS directives)
   string(REGEX REPLACE "^#! *" "" line "${line}")
   separate_arguments(args UNIX_COMMAND "${line}")
   list(POP_FRONT args key)
+  take_target()
   if(key STREQUAL "output")
     if(NOT "${out}${err}" MATCHES "${args}")
       fail("the output does not match '${args}'")
@@ -116,7 +136,7 @@ foreach(line IN LISTS directives)
   elseif(key STREQUAL "check")
     list(GET args 0 statement)
     list(GET args 1 expected)
-    run_tool(sql ${company} "${statement}")
+    run_tool(sql ${target} "${statement}")
     if(NOT tool_output MATCHES "${expected}")
       fail("'${statement}' gave\n${tool_output}\nnot matching '${expected}'")
     endif()
