@@ -5,7 +5,6 @@
 
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_type.h"
-#include "addon/config/business_object_frame.h"
 #include "addon/setup/default_cell_values.h"
 #include "addon/setup/default_tables.h"
 #include "addon/shell/fixed_assets.h"
@@ -16,12 +15,6 @@ using default_data::DefaultTableKind;
 using default_data::IntegerFromCell;
 
 namespace {
-
-// Provider class names as the log shows them: CKXDefaultAssetClassesDE, generic
-// CKXDefaultAssetClasses.
-std::string ProviderName(const std::string& setCode) {
-  return "CKXDefaultAssetClasses" + (setCode == "generic" ? std::string() : setCode);
-}
 
 std::string Text(const DefaultTable& table, int row, std::size_t column) {
   return std::string(table.Cell(static_cast<std::size_t>(row), column));
@@ -120,15 +113,11 @@ void FillEvalParamsFromRow(const DefaultTable& areas, int row,
 CKXDefaultAssetClassesBase::CKXDefaultAssetClassesBase(
     std::shared_ptr<QELtvbsCOM::ICompany> company, std::string isoLanguage, std::string countryCode,
     int rowCount)
-    : m_company(std::move(company)),
-      m_isoLanguage(std::move(isoLanguage)),
-      m_countryCode(std::move(countryCode)),
-      m_rowCount(rowCount) {
+    : CKXDefaultDataProvider(std::move(company), std::move(isoLanguage), std::move(countryCode),
+                             rowCount) {
   CLogBase<CReturnValue<void>> scope("CKXDefaultAssetClassesBase::CKXDefaultAssetClassesBase", 0,
                                      false);
 }
-
-CKXDefaultAssetClassesBase::~CKXDefaultAssetClassesBase() = default;
 
 HRESULT CKXDefaultAssetClassesBase::addDefaultClasses() {
   CLogBase<CReturnValue<long>> scope("CKXDefaultAssetClassesBase::addDefaultClasses", 0, false,
@@ -144,14 +133,9 @@ HRESULT CKXDefaultAssetClassesBase::addDefaultClasses() {
   CKXAssetClassesCntr assetClass;
   CKXAssetClassesCntrUserFields label;
   CKXAssetClassesCntrEvalParams area;
-  HRESULT result = S_OK;
-  for (int row = 0; row < m_rowCount && result == S_OK; ++row) {
-    HRESULT added = S_OK;
-    const HRESULT thrown = KXCatchDataErrors(
-        scope, [&] { added = AddAssetClassRow(*this, *classes, row, assetClass, label, area); });
-    result = thrown != S_OK ? thrown : added;
-  }
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(AddRows(scope, [&](int row) {
+    return AddAssetClassRow(*this, *classes, row, assetClass, label, area);
+  }));
 }
 
 CKXDefaultAssetClassesOfSet::CKXDefaultAssetClassesOfSet(
@@ -166,8 +150,8 @@ CKXDefaultAssetClassesOfSet::CKXDefaultAssetClassesOfSet(
       m_classes(default_data::GetDefaultTable(setCode, DefaultTableKind::kAssetClasses)),
       m_labels(default_data::GetDefaultTable(setCode, DefaultTableKind::kClassUserFields)),
       m_areas(default_data::GetDefaultTable(setCode, DefaultTableKind::kClassAreaParameters)) {
-  const std::string name = ProviderName(setCode);
-  CLogBase<CReturnValue<void>> scope(name + "::" + name, 0, false);
+  CLogBase<CReturnValue<void>> scope(SetProviderConstructorName("CKXDefaultAssetClasses", setCode),
+                                     0, false);
 }
 
 void CKXDefaultAssetClassesOfSet::FillAssetClass(int row, CKXAssetClassesCntr& assetClass) {

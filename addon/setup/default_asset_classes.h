@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "addon/setup/default_data_provider.h"
 #include "platform/hresult.h"
 
 namespace QELtvbsCOM {
@@ -21,15 +22,12 @@ class CKXAssetClassesCntr;
 class CKXAssetClassesCntrUserFields;
 class CKXAssetClassesCntrEvalParams;
 
-class CKXDefaultAssetClassesBase {
+class CKXDefaultAssetClassesBase : public CKXDefaultDataProvider {
  public:
   // The company, the user's ISO language id (the labels' language), the company's country code
   // and the number of class rows.
   CKXDefaultAssetClassesBase(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string isoLanguage,
                              std::string countryCode, int rowCount);
-  virtual ~CKXDefaultAssetClassesBase();
-  CKXDefaultAssetClassesBase(const CKXDefaultAssetClassesBase&) = delete;
-  CKXDefaultAssetClassesBase& operator=(const CKXDefaultAssetClassesBase&) = delete;
 
   // Adds the classes in row order, skipping those that exist as asset classes: S_OK when every
   // class was added or present, else the first failure's code (the classes added before it
@@ -41,14 +39,6 @@ class CKXDefaultAssetClassesBase {
   virtual void FillAssetClass(int row, CKXAssetClassesCntr& assetClass) = 0;
   virtual void FillUserField(int row, CKXAssetClassesCntrUserFields& label) = 0;
   virtual void FillEvalParams(int row, CKXAssetClassesCntrEvalParams& area) = 0;
-
-  int GetRowCount() const { return m_rowCount; }
-
- protected:
-  std::shared_ptr<QELtvbsCOM::ICompany> m_company;
-  std::string m_isoLanguage;
-  std::string m_countryCode;
-  int m_rowCount;
 };
 
 // Which name column of a class row becomes the item name and which the foreign name.

@@ -3,7 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "addon/config/business_object_frame.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_types.h"
 #include "addon/setup/default_cell_values.h"
@@ -19,11 +18,6 @@ using default_data::FractionFromPercentCell;
 using default_data::IntegerFromCell;
 
 namespace {
-
-// Provider class names as the log shows them: CKXDefaultDeprTypesDE, generic CKXDefaultDeprTypes.
-std::string ProviderName(const std::string& setCode) {
-  return "CKXDefaultDeprTypes" + (setCode == "generic" ? std::string() : setCode);
-}
 
 // Stores one row's type unless it exists; S_OK, or the failure of SetData or Add.
 HRESULT AddDeprTypeRow(CKXDefaultDeprTypesBase& provider, CKXDeprTypes& types, int row,
@@ -78,14 +72,10 @@ void FillDeprTypeFromRows(const DefaultTable& types, const DefaultTable& periods
 CKXDefaultDeprTypesBase::CKXDefaultDeprTypesBase(std::shared_ptr<QELtvbsCOM::ICompany> company,
                                                  std::string isoLanguage, std::string countryCode,
                                                  int rowCount)
-    : m_company(std::move(company)),
-      m_isoLanguage(std::move(isoLanguage)),
-      m_countryCode(std::move(countryCode)),
-      m_rowCount(rowCount) {
+    : CKXDefaultDataProvider(std::move(company), std::move(isoLanguage), std::move(countryCode),
+                             rowCount) {
   CLogBase<CReturnValue<void>> scope("CKXDefaultDeprTypesBase::CKXDefaultDeprTypesBase", 0, false);
 }
-
-CKXDefaultDeprTypesBase::~CKXDefaultDeprTypesBase() = default;
 
 HRESULT CKXDefaultDeprTypesBase::addDefaultDeprTypes() {
   CLogBase<CReturnValue<long>> scope("CKXDefaultDeprTypesBase::addDefaultDeprTypes", 0, false,
@@ -99,14 +89,8 @@ HRESULT CKXDefaultDeprTypesBase::addDefaultDeprTypes() {
     return scope.SetReturnValue(E_OUTOFMEMORY);
   }
   CKXDeprTypesCntr type;
-  HRESULT result = S_OK;
-  for (int row = 0; row < m_rowCount && result == S_OK; ++row) {
-    HRESULT added = S_OK;
-    const HRESULT thrown =
-        KXCatchDataErrors(scope, [&] { added = AddDeprTypeRow(*this, *types, row, type); });
-    result = thrown != S_OK ? thrown : added;
-  }
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(
+      AddRows(scope, [&](int row) { return AddDeprTypeRow(*this, *types, row, type); }));
 }
 
 CKXDefaultDeprTypesOfSet::CKXDefaultDeprTypesOfSet(std::shared_ptr<QELtvbsCOM::ICompany> company,
@@ -119,8 +103,8 @@ CKXDefaultDeprTypesOfSet::CKXDefaultDeprTypesOfSet(std::shared_ptr<QELtvbsCOM::I
       m_setCode(setCode),
       m_types(default_data::GetDefaultTable(setCode, DefaultTableKind::kDeprTypes)),
       m_periods(default_data::GetDefaultTable(setCode, DefaultTableKind::kDeprTypePeriods)) {
-  const std::string name = ProviderName(setCode);
-  CLogBase<CReturnValue<void>> scope(name + "::" + name, 0, false);
+  CLogBase<CReturnValue<void>> scope(SetProviderConstructorName("CKXDefaultDeprTypes", setCode), 0,
+                                     false);
 }
 
 void CKXDefaultDeprTypesOfSet::FillDeprType(int row, CKXDeprTypesCntr& type) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/setup/default_data_provider.h"
 #include "platform/hresult.h"
 
 namespace QELtvbsCOM {
@@ -17,15 +18,12 @@ class DefaultTable;
 }
 class CKXDeprTypesCntr;
 
-class CKXDefaultDeprTypesBase {
+class CKXDefaultDeprTypesBase : public CKXDefaultDataProvider {
  public:
   // The company, the user's ISO language id, the company's country code and the number of
   // type rows.
   CKXDefaultDeprTypesBase(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string isoLanguage,
                           std::string countryCode, int rowCount);
-  virtual ~CKXDefaultDeprTypesBase();
-  CKXDefaultDeprTypesBase(const CKXDefaultDeprTypesBase&) = delete;
-  CKXDefaultDeprTypesBase& operator=(const CKXDefaultDeprTypesBase&) = delete;
 
   // Adds the types in row order, skipping those that exist: S_OK when every type was added or
   // present, else the first failure's code (the types added before it stay).
@@ -33,14 +31,6 @@ class CKXDefaultDeprTypesBase {
 
   // Clears the container to its defaults and fills it from type row `row`.
   virtual void FillDeprType(int row, CKXDeprTypesCntr& type) = 0;
-
-  int GetRowCount() const { return m_rowCount; }
-
- protected:
-  std::shared_ptr<QELtvbsCOM::ICompany> m_company;
-  std::string m_isoLanguage;
-  std::string m_countryCode;
-  int m_rowCount;
 };
 
 // The provider of one set ("DE", ..., "generic"); its class name in the log is

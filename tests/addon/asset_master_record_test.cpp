@@ -6,11 +6,11 @@
 #include <string>
 
 #include "addon/assets/cost_accounting_assignments.h"
-#include "asset_company_fixture.h"
+#include "config_company_fixture.h"
 
 namespace {
 
-class AssetMasterRecordTest : public asset_test::AssetCompanyTest {
+class AssetMasterRecordTest : public config_test::ConfigCompanyTest {
  protected:
   void AddAsset(const std::string& number, const std::string& itemCode) {
     CKXFixedAssetsPCol assets(company_, false, std::nullopt, std::nullopt);
@@ -27,9 +27,9 @@ class AssetMasterRecordTest : public asset_test::AssetCompanyTest {
 
 TEST_F(AssetMasterRecordTest, RowsReadBackWithStampsAndUnknownStatusAsZero) {
   AddAsset("1", "C1");
-  EXPECT_EQ(Scalar("SELECT U_CreaUser || '/' || U_CreaTime || '/' || U_UpdtUser || '/' || "
-                   "U_UpdtTime || '/' || IFNULL(U_RetDate, 'null') || '/' || U_ToBeDeact || "
-                   "'/' || U_StatusID FROM \"@KX_OAMD\""),
+  EXPECT_EQ(Text("SELECT U_CreaUser || '/' || U_CreaTime || '/' || U_UpdtUser || '/' || "
+                 "U_UpdtTime || '/' || IFNULL(U_RetDate, 'null') || '/' || U_ToBeDeact || "
+                 "'/' || U_StatusID FROM \"@KX_OAMD\""),
             "manager/708//0/null/N/3");
   host::data::Statement(*company_, "UPDATE \"@KX_OAMD\" SET U_StatusID = 7").Step();
   CKXFixedAssetsPCol assets(company_, false, std::nullopt, std::nullopt);
@@ -79,7 +79,7 @@ TEST_F(AssetMasterRecordTest, AssignmentsAreKeptPerAssetAndPosition) {
       ASSERT_EQ(projects.Add(true), S_OK) << Log();
       EXPECT_EQ(projects.GetPrjCode(), "P" + std::to_string(position));
     }
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM \"@KX_OPRJ\" WHERE U_ToDate IS NULL"), "2");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_OPRJ\" WHERE U_ToDate IS NULL"), "2");
     // Adding a stored key again fails and leaves nothing open.
     EXPECT_EQ(projects.Add(false), E_FAIL);
     EXPECT_FALSE(company_->InTransaction());
@@ -101,7 +101,7 @@ TEST_F(AssetMasterRecordTest, AssignmentsAreKeptPerAssetAndPosition) {
   rules.SetPosNum(1);
   rules.SetOCRCode("R1");
   ASSERT_EQ(rules.Add(true), S_OK);
-  EXPECT_EQ(Scalar("SELECT U_OCRCode FROM \"@KX_OOCR\""), "R1");
+  EXPECT_EQ(Text("SELECT U_OCRCode FROM \"@KX_OOCR\""), "R1");
 }
 
 }  // namespace

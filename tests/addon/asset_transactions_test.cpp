@@ -6,12 +6,12 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/transaction_line_items.h"
-#include "asset_company_fixture.h"
+#include "config_company_fixture.h"
 #include "framework/persistence_exception.h"
 
 namespace {
 
-using asset_test::AssetCompanyTest;
+using config_test::ConfigCompanyTest;
 
 TEST(AssetDocumentCodes, MapBothWaysExactly) {
   EXPECT_EQ(DocTypeFromCode("ACQU"), 1);
@@ -29,8 +29,10 @@ TEST(AssetDocumentCodes, MapBothWaysExactly) {
   EXPECT_EQ(BoolToYN(true), "Y");
 }
 
-class AssetTransactionsTest : public AssetCompanyTest {
+class AssetTransactionsTest : public ConfigCompanyTest {
  protected:
+  long long Count(const std::string& sql) { return std::stoll(Text(sql)); }
+
   // A header of the type and one line on the account (receiving side `revenue`).
   void AddDocument(const std::string& docNum, long type, const std::string& account,
                    const std::string& revenue = "") {
@@ -120,7 +122,7 @@ TEST_F(AssetTransactionsTest, HeaderAndLineReadBackAsWritten) {
   EXPECT_EQ(header.GetCreationTime(), 1425);
   EXPECT_EQ(header.GetCreationDate(), CNQDateTime(2024, 3, 10));
   EXPECT_FALSE(header.GetRowCode().empty());
-  EXPECT_EQ(Scalar("SELECT U_TrnsID || '/' || U_Canceled || '/' || U_DocType FROM \"@KX_ODOC\""),
+  EXPECT_EQ(Text("SELECT U_TrnsID || '/' || U_Canceled || '/' || U_DocType FROM \"@KX_ODOC\""),
             "WRUP/N/00");
   // Another type's collection does not see it; a missing number leaves a cleared header.
   CKXDocumentPCol acquisitions(company_, 1);
@@ -133,7 +135,7 @@ TEST_F(AssetTransactionsTest, HeaderAndLineReadBackAsWritten) {
   ASSERT_TRUE(lines.Find(1, line));
   EXPECT_EQ(line.GetTrnsID(), 110);
   EXPECT_EQ(line.GetPrice(), CNQCurrency("1234.56"));
-  EXPECT_EQ(Scalar("SELECT U_PosTyp || '/' || U_TrnsID FROM \"@KX_ODOC2\""), "FA/110");
+  EXPECT_EQ(Text("SELECT U_PosTyp || '/' || U_TrnsID FROM \"@KX_ODOC2\""), "FA/110");
 }
 
 TEST_F(AssetTransactionsTest, LinesByAccountSeeBothSidesAndRefuseKeyedWrites) {

@@ -4,12 +4,14 @@
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
-#include "asset_company_fixture.h"
+#include "config_company_fixture.h"
 
 namespace {
 
-class AssetYearRowsTest : public asset_test::AssetCompanyTest {
+class AssetYearRowsTest : public config_test::ConfigCompanyTest {
  protected:
+  long long Count(const std::string& sql) { return std::stoll(Text(sql)); }
+
   void StoreParams(const std::string& asset, const std::string& year, long area, long life,
                    long remaining) {
     CKXFixedAssetsPColParams params(company_, asset);
@@ -134,9 +136,9 @@ TEST_F(AssetYearRowsTest, NewYearIsPreparedFromTheLastAndWrittenOnce) {
   EXPECT_TRUE(value.GetAPC().IsZero());
   EXPECT_EQ(value.GetSpDpKey1(), "");
   ASSERT_EQ(values.resetValues(), S_OK);
-  EXPECT_EQ(Scalar("SELECT U_APC || '/' || U_OrDpAcc || '/' || U_UnDpAcc || '/' || U_APCAlt || "
-                   "'/' || U_SpDpAcc1 || '/' || U_SalvageV FROM \"@KX_OAMD3\" WHERE U_FisYear = "
-                   "'2024'"),
+  EXPECT_EQ(Text("SELECT U_APC || '/' || U_OrDpAcc || '/' || U_UnDpAcc || '/' || U_APCAlt || "
+                 "'/' || U_SpDpAcc1 || '/' || U_SalvageV FROM \"@KX_OAMD3\" WHERE U_FisYear = "
+                 "'2024'"),
             "0.0/0.0/0.0/800.0/10.0/1.0");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD3\" WHERE U_AsstNum = 'A1'"), 3);
 

@@ -17,6 +17,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
+#include "framework/persistence_exception.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/version.h"
 #include "host/company/company_creator.h"
@@ -373,6 +374,8 @@ TEST_F(ConfigClassesAreasTest, ClassWithAssetsCannotBeDeletedAndDeleteRemovesEve
   ASSERT_EQ(classes.Goto("AC2"), S_OK);
   EXPECT_FALSE(classes.hasAssignmentAssets());
   EXPECT_FALSE(classes.checkItemSubCount());  // the company has one warehouse
+  Execute("INSERT INTO OITW (ItemCode, WhsCode) VALUES ('AC2', '02')");
+  EXPECT_TRUE(classes.checkItemSubCount());
   Execute(
       "INSERT INTO \"@KX_CUDF1\" (Code, Name, U_ItemCode, U_FieldID, U_Lang, U_Desc) VALUES "
       "('L1', 'L1', 'AC2', 'User01', 'EN', 'Location')");
@@ -508,6 +511,7 @@ TEST_F(ConfigClassesAreasTest, GermanClassFindsItsAccountDeterminationWithAccoun
 
   EXPECT_TRUE(determinations.hasAssignmentAssetClasses(1004));
   EXPECT_FALSE(determinations.hasAssignmentAssetClasses(1005));
+  EXPECT_TRUE(determinations.hasAssignmentAssetClasses(0));  // any class row at all
 
   // Without names the row keeps what the caller had in them.
   CKXAccountDetermination noNames(nullptr, company_, false);
@@ -552,6 +556,8 @@ TEST_F(ConfigClassesAreasTest, AccountDeterminationsBrowseAndChange) {
   ASSERT_EQ(other.Update(found), S_OK) << Log();
   EXPECT_EQ(Text("SELECT U_Desc FROM \"@KX_CDTN\" WHERE U_AcctDetn = 7"), "Geaendert");
   ASSERT_EQ(other.Delete("X7"), S_OK);
+  EXPECT_EQ(other.Update(found), Persistence::NQ_E_RECORDNOTFOUND);
+  EXPECT_NE(Log().find("Failed to update @KX_CDTN [Code=X7]"), std::string::npos);
   EXPECT_EQ(Text("SELECT count(*) FROM \"@KX_CDTN\" WHERE U_AcctDetn = 7"), "0");
   EXPECT_EQ(other.Delete("X7"), S_FALSE);
   EXPECT_FALSE(company_->InTransaction());

@@ -2,12 +2,15 @@
 // 19501 with its base rows), made once per test program and copied for each test.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -31,24 +34,39 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The template company: a German company of the company tool with 19501 installed. It is
-// made once for the build (beside the test program, named after the document's content, so a
-// changed document makes a new one) and shared by the test processes: each test is a process
-// of its own, and making the company takes seconds.
-inline std::string MakeTemplateCompany() {
+// The template company: a German company of the company tool with 19501 installed, under a
+// database server type. It is made once per build of the test program (beside it, named after
+// the program's time stamp and the document's content, so a rebuilt program or a changed
+// document makes a new one) and shared by the test processes: each test is a process of its
+// own, and making the company takes seconds.
+inline std::string MakeTemplateCompany(int serverType) {
   const std::string base =
       ReadFile(test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml");
-  const std::filesystem::path folder =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string stamp =
+      std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
+  const std::string key = std::to_string(std::hash<std::string>{}(stamp + base));
   const std::string file =
-      (folder / ("kx_config_template_" + std::to_string(std::hash<std::string>{}(base)) + ".db"))
+      (program.parent_path() /
+       ("kx_config_template_" + std::to_string(serverType) + "_" + key + ".db"))
           .string();
+  if (std::filesystem::exists(file)) return file;
+  // One process makes it while the others wait for it.
+  const int lock = ::open((file + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);  // closing releases the lock
+    }
+  } unlock{lock};
   if (std::filesystem::exists(file)) return file;
   const std::string scratch = file + "." + std::to_string(::getpid());
   std::filesystem::remove(scratch);
   host::company::CompanyCreationOptions options;
   options.country = "DE";
   options.year = 2024;
+  options.server_type = serverType;
   {
     QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(scratch, options);
     CNQDbDef definition(
@@ -64,26 +82,32 @@ inline std::string MakeTemplateCompany() {
   return file;
 }
 
-inline const std::string& TemplateCompany() {
-  static const std::string path = MakeTemplateCompany();
-  return path;
+inline std::string TemplateCompany(int serverType) {
+  static std::map<int, std::string> paths;
+  auto it = paths.find(serverType);
+  if (it == paths.end()) it = paths.emplace(serverType, MakeTemplateCompany(serverType)).first;
+  return it->second;
 }
 
 // Each test works on its own copy of the template, with a log file of its own.
 class ConfigCompanyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = c == '/' ? '_' : c;  // parameterised tests: "Name/1"
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     const std::string stem = "kx_config_" + name + "_" + std::to_string(::getpid());
     path_ = (folder / (stem + ".db")).string();
     log_ = (folder / (stem + ".log")).string();
     RemoveFiles();
-    std::filesystem::copy_file(TemplateCompany(), path_);
+    std::filesystem::copy_file(TemplateCompany(ServerType()), path_);
     company_ = QELtvbsCOM::ICompany::Open(path_, "manager");
     Persistence::CDBRecordCache::ClearAllCaches();
     ASSERT_EQ(CNQLogFile::Open(log_, NQLogLevel::kDebug2), S_OK);
   }
+
+  // The database server type of the company (its SQL dialect).
+  virtual int ServerType() const { return QELtvbsCOM::kDefaultServerType; }
 
   void TearDown() override {
     CNQLogFile::Close();

@@ -64,4 +64,16 @@ TEST(DefaultDeprTypes, TypesAreStoredOnceWithTheirCodesAndPercentages) {
   EXPECT_EQ(copy.Count("SELECT COUNT(*) FROM \"@KX_CDPT\" WHERE U_DprTypID = 'D20'"), 1);
 }
 
+// A type the database refuses ends the installation: the types before it stay, the later
+// rows are not tried.
+TEST(DefaultDeprTypes, FailedTypeStopsTheInstallation) {
+  CompanyCopy copy("DE", default_data_test::CurrentTestName());
+  // The fourth type (LINH) has the method of the third (LINP).
+  copy.Company()->Execute("CREATE UNIQUE INDEX one_per_method ON \"@KX_CDPT\" (U_DpMethID)");
+  EXPECT_NE(Provider(copy, "DE")->addDefaultDeprTypes(), S_OK);
+  EXPECT_EQ(copy.Scalar("SELECT group_concat(U_DprTypID, ',') FROM (SELECT U_DprTypID FROM "
+                        "\"@KX_CDPT\" ORDER BY Code)"),
+            "0000,LVA,LINP");
+}
+
 }  // namespace

@@ -95,6 +95,17 @@ TEST_F(DeprTypePoolTest, DeleteRemovesEveryTextAndThePoolEvenWhenTypesNameIt) {
   EXPECT_FALSE(pools.Exists("P3"));
 }
 
+TEST_F(DeprTypePoolTest, ATextRowThatCannotBeWrittenTakesThePoolBack) {
+  Exec(
+      "INSERT INTO \"@KX_CPOL1\" (Code, Name, U_DeprTpID, U_Lang, U_Country, U_Desc) VALUES "
+      "('X2', 'X2', 'P5', 'EN', 'GB', 'Left over')");
+  CKXDeprTypePool pools(company_, CKXLanguage("EN"), CKXCountry("GB"));
+  ASSERT_EQ(pools.SetData(Pool("P5", "EN", "GB", "New")), S_OK);
+  EXPECT_LT(pools.Add(), 0);
+  EXPECT_EQ(PoolRows("P5"), "0");
+  EXPECT_EQ(Texts("P5"), "EN/GB=Left over");
+}
+
 TEST_F(DeprTypePoolTest, ADuplicatePoolIsRefusedAndRolledBack) {
   CKXDeprTypePool pools(company_, CKXLanguage("EN"), CKXCountry("GB"));
   ASSERT_EQ(pools.SetData(Pool("P4", "EN", "GB", "")), S_OK);

@@ -335,6 +335,22 @@ TEST_F(DeprTypesTest, AddWithoutDescriptionAndAFailedAddStoreNoText) {
   EXPECT_FALSE(types.IsInTransaction());
 }
 
+TEST_F(DeprTypesTest, ATextRowThatCannotBeWrittenTakesTheTypeBack) {
+  AddText("T9", "EN", "DE", "Left over");  // a text row without its type
+  CKXDeprTypes types(company_, kEnglish, kGermany);
+  CKXDeprTypesCntr type;
+  type.Clear();
+  type.SetDprTypID("T9");
+  type.SetLang("EN");
+  type.SetCountry("DE");
+  type.SetDesc("New text");
+  ASSERT_EQ(types.SetData(type), S_OK);
+  EXPECT_LT(types.Add(), 0);
+  EXPECT_EQ(Stored("COUNT(*)", "T9"), "0");
+  EXPECT_EQ(Text("SELECT U_Desc FROM \"@KX_CDPT1\" WHERE U_DprTypID = 'T9'"), "Left over");
+  EXPECT_EQ(types.getCntr()->GetDesc(), "New text");  // the caller's record stays
+}
+
 TEST_F(DeprTypesTest, DeleteRemovesEveryTextUnlessTheTypeIsInUse) {
   AddType("T1", "EN", "DE", "Text");
   AddText("T1", "FR", "FR", "Texte");

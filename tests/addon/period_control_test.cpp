@@ -6,25 +6,25 @@
 
 #include "addon/config/depr_type_record.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "hostdata_fixture.h"
+#include "config_company_fixture.h"
+#include "host/data/sqlite_statement.h"
 
 namespace {
 
 using HmxUtilities::CboFisYear;
-using hostdata_test::Iso;
+
+std::string Iso(const CNQDateTime& date) { return date.GetDateAsBSTR_ISO8601(); }
 
 constexpr int kAcquisition = 110;
 constexpr int kRetirementSale = 210;
 
 // A company of the company tool: fiscal years 2023 to 2025, twelve monthly periods each.
-class PeriodControlTest : public ::testing::Test {
+class PeriodControlTest : public config_test::ConfigCompanyTest {
  protected:
-  PeriodControlTest() : fixture_(QELtvbsCOM::kDefaultServerType) {}
-
   // The due date as ISO text: "" for the empty date, "invalid" for the invalid one.
   std::string Due(const char* keyDate, int code, int transactionType, const char* mode = "MB") {
     const CNQDateTime key(keyDate);
-    const CboFisYear year(fixture_.Company(), key);
+    const CboFisYear year(company_, key);
     return Text(CKXPeriodControl().getDueDate(key, year, code, transactionType, mode));
   }
 
@@ -32,7 +32,34 @@ class PeriodControlTest : public ::testing::Test {
     return date.IsValid() ? Iso(date) : std::string("invalid");
   }
 
-  hostdata_test::CompanyFixture fixture_;
+  // A host fiscal year of `months` monthly periods from the first day of `year`.
+  void AddMonthlyYear(int year, int months) {
+    const std::string category = std::to_string(year);
+    host::data::Statement(*company_,
+                          "INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) "
+                          "VALUES (?1, ?1, 'M', ?2, ?3)")
+        .Bind(1, category)
+        .Bind(2, months)
+        .Bind(3, category + "0101")
+        .Run();
+    for (int month = 0; month < months; ++month) {
+      CNQDateTime from(year, 1, 1);
+      from.AddMonths(month);
+      CNQDateTime to = from;
+      to.AddMonths(1).AddDays(-1);
+      host::data::Statement(*company_,
+                            "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, "
+                            "T_RefDate, F_DueDate, T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) "
+                            "VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?5, ?6, ?5, ?6, 'N')")
+          .Bind(1, 9000 + month)
+          .Bind(2, category + "-" + std::to_string(month + 1))
+          .Bind(3, category)
+          .Bind(4, month + 1)
+          .Bind(5, from.GetDateAsBSTR())
+          .Bind(6, to.GetDateAsBSTR())
+          .Run();
+    }
+  }
 };
 
 struct Case {
@@ -67,8 +94,8 @@ TEST_F(PeriodControlTest, AcquisitionsInTwelveMonthlyPeriods) {
     EXPECT_EQ(Due(c.key, c.code, kAcquisition, c.mode), c.due)
         << c.key << " code " << c.code << " " << c.mode;
   }
-  EXPECT_NE(fixture_.Log().find("Don't use PR directly"), std::string::npos);
-  EXPECT_NE(fixture_.Log().find("From 1st of next period (DueDate=2025-01-01, KeyDate=2024-12-20)"),
+  EXPECT_NE(Log().find("Don't use PR directly"), std::string::npos);
+  EXPECT_NE(Log().find("From 1st of next period (DueDate=2025-01-01, KeyDate=2024-12-20)"),
             std::string::npos);
 }
 
@@ -86,7 +113,7 @@ TEST_F(PeriodControlTest, RetirementsInTwelveMonthlyPeriods) {
     EXPECT_EQ(Due(c.key, c.code, kRetirementSale, c.mode), c.due)
         << c.key << " code " << c.code << " " << c.mode;
   }
-  const std::string log = fixture_.Log();
+  const std::string log = Log();
   EXPECT_NE(log.find("Invalid period control: 3"), std::string::npos);
   EXPECT_NE(log.find("Invalid period control: 12"), std::string::npos);
 }
@@ -100,7 +127,7 @@ TEST_F(PeriodControlTest, TransactionTypesChooseTheRules) {
 
 TEST_F(PeriodControlTest, AKeyDateOutsideThePeriodsUsesTheCalendarMonth) {
   const CNQDateTime key(2026, 3, 20);  // the year 2024 has no period for it
-  const CboFisYear year(fixture_.Company(), CNQDateTime(2024, 6, 1));
+  const CboFisYear year(company_, CNQDateTime(2024, 6, 1));
   ASSERT_TRUE(year.IsLoaded());
   const CKXPeriodControl control;
   EXPECT_EQ(Text(control.getDueDateAcquisition(key, year, kxPeriodFCP, "MB")), "2026-03-01");
@@ -108,20 +135,20 @@ TEST_F(PeriodControlTest, AKeyDateOutsideThePeriodsUsesTheCalendarMonth) {
   // The retirement rules take the calendar month for the missing period as well.
   EXPECT_EQ(Text(control.getDueDateRetirement(key, year, kxPeriodLPP, "MB")), "2026-02-28");
   EXPECT_EQ(Text(control.getDueDateRetirement(key, year, kxPeriodLCP, "MB")), "2026-03-31");
-  const std::string log = fixture_.Log();
+  const std::string log = Log();
   EXPECT_NE(log.find("Fail to get the period from Fiscal year"), std::string::npos);
   EXPECT_NE(log.find("Start from the first date of the period! (DueDate=2026-03-01"),
             std::string::npos);
 }
 
 TEST_F(PeriodControlTest, AnUnloadedYearOrANullKeyDate) {
-  const CboFisYear none(fixture_.Company(), CNQDateTime(2040, 1, 1));
+  const CboFisYear none(company_, CNQDateTime(2040, 1, 1));
   ASSERT_FALSE(none.IsLoaded());
   const CKXPeriodControl control;
   const CNQDateTime key(2040, 3, 20);
   EXPECT_EQ(Text(control.getDueDateAcquisition(key, none, kxPeriodHY, "MB")), "2040-03-20");
-  EXPECT_NE(fixture_.Log().find("Invalid keydate or fiscalyear!"), std::string::npos);
-  const CboFisYear year(fixture_.Company(), CNQDateTime(2024, 6, 1));
+  EXPECT_NE(Log().find("Invalid keydate or fiscalyear!"), std::string::npos);
+  const CboFisYear year(company_, CNQDateTime(2024, 6, 1));
   EXPECT_TRUE(control.getDueDateAcquisition(CNQDateTime(), year, kxPeriodFY, "MB").IsNull());
   // Retirements apply their rules: no periods, so HY has no half period.
   EXPECT_EQ(Text(control.getDueDateRetirement(key, none, kxPeriodHY, "MB")), "");
@@ -129,8 +156,8 @@ TEST_F(PeriodControlTest, AnUnloadedYearOrANullKeyDate) {
 }
 
 TEST_F(PeriodControlTest, TheHalfPeriodOfThirteenIsTheSeventh) {
-  fixture_.AddHostYear("2030", CNQDateTime(2030, 1, 1), 13);
-  const CboFisYear year(std::string("2030"), fixture_.Company());
+  AddMonthlyYear(2030, 13);
+  const CboFisYear year(std::string("2030"), company_);
   ASSERT_EQ(year.GetPeriodCount(), 13);
   const CKXPeriodControl control;
   // Index 6 starts 1 July; index 7 would start 1 August, later than the key date.

@@ -1,0 +1,215 @@
+// The fixed-asset business object: one asset at a time, its master row and, loaded on first
+// use, its evaluation parameters and year values of all fiscal years, its document lines and
+// its cost-accounting assignments; navigation over all assets of the company, saving and
+// changing an asset, and the change documents of parameter changes.
+//
+// The current fiscal year selects the rows the per-year accessors address. The caches are
+// working copies: they change only memory until Add, Update, UpdateParams, UpdateValues or
+// Create5xxTransaction write them. Every move, Refresh and Delete drops the details.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/asset_master_record.h"
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/cost_accounting_assignments.h"
+#include "addon/assets/cost_accounting_slices.h"
+#include "addon/config/language_country.h"
+#include "framework/business_object.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+class IRecordset;
+}  // namespace QELtvbsCOM
+namespace QELtvuiCOM {
+class IApplication;
+}
+namespace HmxUtilities {
+class CboFisYear;
+}
+class CKXAssetClasses;
+class CKXDeprAreas;
+class CKXDeprTypes;
+
+// Transaction types of the parameter-change documents.
+enum KXParameterChange : long {
+  kxChangeDeprType = 510,
+  kxChangeUseLife = 520,
+  kxChangeDprDate = 530,
+  kxChangeSalvageValue = 540,
+};
+
+class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
+ public:
+  // Throws _com_error: E_OUTOFMEMORY without an asset collection, E_FAIL without a recordset.
+  CKXBoFixedAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                   const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  ~CKXBoFixedAssets() override;
+
+  // Navigation: Next past the last asset wraps to the first and sets the end flag.
+  HRESULT First();
+  HRESULT Last();
+  HRESULT Next();
+  HRESULT Previous();
+  bool IsEof();
+  // E_FAIL and an empty row when the asset does not exist (after one reload of the assets).
+  HRESULT Goto(const std::string& asstNum);
+  HRESULT Refresh();
+  HRESULT ReloadCollection();
+  bool Exists(const std::string& asstNum);
+  long GetRecordCount();
+
+  void GetData(CKXFixedAssetsCntr& row) const;
+  HRESULT SetData(const CKXFixedAssetsCntr& row);
+  void SetCreationStamp(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  void SetUpdateStamp(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  std::string GetAsstNum() const { return master_.GetAsstNum(); }
+  std::string GetItemCode() const { return master_.GetItemCode(); }
+  std::string GetDesc() const { return master_.GetDesc(); }
+  CNQDateTime GetCapDate() const { return master_.GetCapDate(); }
+  long GetStatusID() const { return master_.GetStatusID(); }
+  CNQDateTime GetRetDate() const { return master_.GetRetDate(); }
+  const std::string& GetFisYear() const { return fis_year_; }
+  void SetFisYear(const std::string& fisYear) { fis_year_ = fisYear; }
+
+  // The data-transfer key date when set, else the acquisition date.
+  CNQDateTime GetFirstValueDate() const;
+  bool hasPostings() const { return !GetFirstValueDate().IsNull(); }
+  bool isRetired() const { return !master_.GetRetDate().IsNull(); }
+
+  // Rows of the current fiscal year.
+  long getParamsCount();
+  bool getParams(long dprArID, CKXFixedAssetsCntrParamsEx& row);
+  bool getParamsByIndex(long index, CKXFixedAssetsCntrParamsEx& row);
+  HRESULT addParamsItem(const CKXFixedAssetsCntrParamsEx& row);
+  HRESULT updParamsItem(const CKXFixedAssetsCntrParamsEx& row);
+  long getYearValuesCount();
+  bool getYearValue(long dprArID, CKXFixedAssetsCntrValuesEx& row);
+  bool getYearValueByIndex(long index, CKXFixedAssetsCntrValuesEx& row);
+  HRESULT addValuesItem(const CKXFixedAssetsCntrValuesEx& row);
+  HRESULT updValuesItem(const CKXFixedAssetsCntrValuesEx& row);
+  void logParams();
+  void logValues();
+  long getDocLinesCount();
+  bool getDocLineByIndex(long index, CKXDocumentLineCntr& line);
+
+  // 0 when parameters and values of the year exist or were created from the current year,
+  // 1 when one is missing on an asset with postings, negative on failure.
+  HRESULT CheckFiscalYearData(const std::string& fisYear);
+  bool getIsGWG();
+  // Whether an asset document or a depreciation run of the asset was posted to the ledger;
+  // true also when that cannot be read.
+  bool hasGLEntries();
+
+  // Writing: master row with the current year's parameters and values, in one transaction.
+  HRESULT Add(CKXAssetClasses& classes, bool refresh);
+  HRESULT Update();
+  HRESULT Delete();
+  HRESULT DeleteAssetsFromImport();
+  HRESULT UpdateParams(const std::string& fisYear);
+  HRESULT UpdateValues(const std::string& fisYear);
+  HRESULT ChangeAssetClass(const std::string& itemCode, const std::string& fisYear,
+                           CKXAssetClasses& classes);
+  HRESULT CreateCopy();
+  void Clear();
+  HRESULT resetParameters();
+  HRESULT setDepreciationStartDate(const HmxUtilities::CboFisYear& fiscalYear,
+                                   const CNQDateTime& postDate);
+
+  // Change documents 530, 510, 520 and 540 of the current rows, then Update.
+  HRESULT Create5xxTransaction(const CNQDateTime& postDate, const std::string& fisYear,
+                               long postPrd);
+  HRESULT Add5xxTransaction(long code, const CNQDateTime& postDate, const std::string& fisYear,
+                            long postPrd, const CKXFixedAssetsCntrParamsEx& row);
+  HRESULT Add5xxTransaction(long code, const CNQDateTime& postDate, const std::string& fisYear,
+                            long postPrd, const CKXFixedAssetsCntrValuesEx& row);
+
+  // Cost-accounting slices of a date range for two accounts.
+  HRESULT GetProjectAndDistrRuleListByTimeRange(const CNQDateTime& from, const CNQDateTime& to,
+                                                CostAccountingPairArray& list,
+                                                const std::string& account,
+                                                const std::string& account2, bool withProjects,
+                                                bool withDistrRules);
+  HRESULT GetProjectAndDistrRuleListByDay(const CNQDateTime& date, const std::string& account,
+                                          std::string& project, std::string& distrRule);
+  void InsertIntoPairArray(CostAccountingPairArray& list, const CNQDateTime& from,
+                           const CNQDateTime& to, const std::optional<std::string>& project,
+                           const std::optional<std::string>& distrRule);
+
+ private:
+  HRESULT LoadDetailParams();
+  HRESULT LoadDetailValues();
+  HRESULT InitDetailParamsEmpty();
+  HRESULT InitDetailValuesEmpty();
+  void UnloadDetailParams();
+  void UnloadDetailValues();
+  HRESULT LoadDetailDocLines();
+  void UnloadDetailDocLines();
+  HRESULT LoadDetailCostAccountData();
+  void UnloadDetailCostAccountData();
+  void UnloadGWGData();
+  HRESULT SaveDetailParams();
+  HRESULT SaveDetailValues();
+  HRESULT DeleteDetailParams();
+  HRESULT DeleteDetailValues();
+
+  // One transaction around the steps (started only when `result` is not negative): host and
+  // persistence errors and any other exception are logged and give E_FAIL; a negative result
+  // rolls back, else the commit's result is returned.
+  HRESULT WriteSteps(const CLogScope& scope, HRESULT result,
+                     const std::function<HRESULT(HRESULT)>& steps);
+  // The steps of Add, Update, Delete and DeleteAssetsFromImport: each runs while the result is
+  // not negative, a skipped one logs its text with the result so far.
+  HRESULT RunStep(const CLogScope& scope, HRESULT result, const char* skipped,
+                  const std::function<HRESULT()>& step);
+  HRESULT DeleteMasterParamsValues(const CLogScope& scope, HRESULT result);
+  HRESULT DeleteStoredDepreciation(const CLogScope& scope);
+  // A new asset number from the class's range; empty when none can be drawn.
+  std::string DrawAssetNumber(long rangeId);
+  // True when the query gives a row; an error is logged and counts as a row.
+  bool QueryHasRows(const CLogScope& scope, const std::string& sql);
+  std::string ChangeRemark(long code, const CKXFixedAssetsCntrParamsEx* params,
+                           const CKXFixedAssetsCntrValuesEx* values) const;
+  HRESULT WriteChangeDocument(long code, const CNQDateTime& postDate, const std::string& fisYear,
+                              long postPrd, const CKXFixedAssetsCntrParamsEx* params,
+                              const CKXFixedAssetsCntrValuesEx* values);
+  // Recomputes the remaining life after a change of the useful life.
+  long RemainingLifeAfter(const CKXFixedAssetsCntrParamsEx& cached) const;
+  std::string AccountDefaultRule(const std::string& account);
+  std::string AccountDefaultProject(const std::string& account);
+  CKXLanguage UserLanguage() const;
+  CKXCountry CompanyCountry() const;
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<QELtvbsCOM::IRecordset> recordset_;
+  bool not_positioned_ = true;
+  bool end_ = false;
+  std::unique_ptr<CKXFixedAssetsPCol> assets_;
+  std::string fis_year_;
+  bool params_loaded_ = false;
+  bool params_replace_ = false;
+  std::unique_ptr<CKXFixedAssetParams> params_;
+  bool values_loaded_ = false;
+  bool values_replace_ = false;
+  std::unique_ptr<CKXFixedAssetYearValues> values_;
+  bool doc_lines_loaded_ = false;
+  std::unique_ptr<CKXDocumentLinePCol> doc_line_pcol_;
+  CKXFixedAssetsCntr master_;
+  std::vector<std::pair<std::string, std::unique_ptr<CKXDocumentLineCntr>>> doc_lines_;
+  bool cost_accounting_loaded_ = false;
+  std::unique_ptr<CKXFixedAssetProject> projects_;
+  std::unique_ptr<CKXFixedAssetDistrRule> distr_rules_;
+  std::unique_ptr<CKXDeprAreas> depr_areas_;
+  std::unique_ptr<CKXAssetClasses> asset_classes_;
+  std::unique_ptr<CKXDeprTypes> depr_types_;
+};

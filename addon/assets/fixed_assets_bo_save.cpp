@@ -1,0 +1,533 @@
+// Saving and changing fixed assets.
+#include <string>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/asset_classes.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/number_ranges.h"
+#include "addon/config/period_control.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/persistence_exception.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
+#include "platform/com_error.h"
+
+namespace {
+
+std::string ScopeName(const char* operation) {
+  return std::string("CKXBoFixedAssets::") + operation;
+}
+
+std::string ComErrorText(const _com_error& error) {
+  return error.Description().empty() ? error.ErrorMessage() : error.Description();
+}
+
+// Acquisitions (transaction type 110) and the pro-rata period control.
+constexpr int kTransactionAcquisition = 110;
+constexpr int kPeriodControlProRata = 1;
+
+// The stored depreciation values of an asset, by server type.
+std::string DeleteDepreciationQuery(int serverType, const char* table, const std::string& asset) {
+  const std::string escaped = host::data::EscapeSqlText(asset);
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst) {
+    return std::string("DELETE FROM ") + table + " WHERE U_AsstNum = '" + escaped + "' ";
+  }
+  if (serverType == QELtvbsCOM::kServerTypeQuoted) {
+    return std::string("DELETE FROM ") + table + " WHERE \"U_AsstNum\" = '" + escaped + "' ";
+  }
+  return std::string("DELETE FROM [") + table + "] WHERE U_AsstNum = N'" + escaped + "' ";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The frame of the writes
+
+HRESULT CKXBoFixedAssets::WriteSteps(const CLogScope& scope, HRESULT result,
+                                     const std::function<HRESULT(HRESULT)>& steps) {
+  if (SUCCEEDED(result)) result = TransactionStart();
+  const bool started = SUCCEEDED(result);
+  try {
+    result = steps(result);
+  } catch (const _com_error& error) {
+    scope.LogError("COM error: ErrNo=%d (%s)", error.Error(), ComErrorText(error));
+    result = E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("PersistenceException: ErrNo=%d (%s)", error.GetErrorCode(),
+                   error.GetErrorString());
+    result = E_FAIL;
+  } catch (...) {
+    scope.LogError("Unexpected error!");
+    result = E_FAIL;
+  }
+  if (!started) return result;
+  if (FAILED(result)) {
+    TransactionRollBack();
+    return result;
+  }
+  return TransactionCommit();
+}
+
+HRESULT CKXBoFixedAssets::RunStep(const CLogScope& scope, HRESULT result, const char* skipped,
+                                  const std::function<HRESULT()>& step) {
+  if (FAILED(result)) {
+    scope.LogError(skipped, result);
+    return result;
+  }
+  return step();
+}
+
+std::string CKXBoFixedAssets::DrawAssetNumber(long rangeId) {
+  if (g_pFixedAssets != nullptr) {
+    return g_pFixedAssets->GetNextNumberFromRange(GetCompany(), kxRangeMasterData, rangeId);
+  }
+  std::string number;
+  CKXNumberRanges ranges(GetCompany(), kxRangeMasterData);
+  if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
+  return number;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add, Update, Delete
+
+HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("Add"), GetLogContext(), false, S_OK);
+  const std::string previousNumber = master_.GetAsstNum();
+  const HRESULT found = classes.Goto(master_.GetItemCode());
+  HRESULT result = WriteSteps(scope, found, [&](HRESULT steps) {
+    steps = RunStep(scope, steps,
+                    "No creation of asset master due to error in previous step: ErrNo=%d", [&] {
+                      CKXAssetClassesCntr assetClass;
+                      classes.GetData(assetClass);
+                      const std::string number = DrawAssetNumber(assetClass.GetNumID());
+                      if (number.empty()) {
+                        scope.LogError("No asset number from the number range %d of class %s.",
+                                       assetClass.GetNumID(), master_.GetItemCode());
+                        return E_FAIL;
+                      }
+                      master_.SetAsstNum(number);
+                      assets_->Add(master_);
+                      return S_OK;
+                    });
+    steps = RunStep(scope, steps,
+                    "No creation of evaluation parameters due to error in previous step: ErrNo=%d",
+                    [&] { return SaveDetailParams(); });
+    return RunStep(scope, steps,
+                   "No creation of year-based values due to error in previous step: ErrNo=%d",
+                   [&] { return SaveDetailValues(); });
+  });
+  if (FAILED(result)) {
+    master_.SetAsstNum(previousNumber);
+  } else if (refresh) {
+    Refresh();
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::Update() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("Update"), GetLogContext(), false, S_OK);
+  const std::string number = master_.GetAsstNum();
+  const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
+    steps =
+        RunStep(scope, steps, "No update of asset master due to error in previous step: ErrNo=%d",
+                [&] { return assets_->Update(master_); });
+    steps = RunStep(scope, steps,
+                    "No update of evaluation parameters due to error in previous step: ErrNo=%d",
+                    [&] { return SaveDetailParams(); });
+    return RunStep(scope, steps,
+                   "No update of year-based values due to error in previous step: ErrNo=%d",
+                   [&] { return SaveDetailValues(); });
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    Goto(number);
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::SaveDetailParams() {
+  if (!params_loaded_) return S_OK;
+  CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailParams"), GetLogContext(), false, S_OK);
+  HRESULT result = S_OK;
+  try {
+    if (params_replace_) {
+      params_replace_ = false;
+      result = DeleteDetailParams();
+      if (FAILED(result)) scope.LogError("Failed to delete old parameters!");
+    }
+    if (SUCCEEDED(result) && !fis_year_.empty()) {
+      result = params_->Update(fis_year_, master_.GetAsstNum());
+    }
+  } catch (const _com_error& error) {
+    scope.LogError("COM error %d! Asset=%s", error.Error(), master_.GetAsstNum());
+    result = E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), master_.GetAsstNum());
+    result = E_FAIL;
+  } catch (...) {
+    scope.LogError("Unexpected error! Asset=%s", master_.GetAsstNum());
+    result = E_FAIL;
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::SaveDetailValues() {
+  if (!values_loaded_) return S_OK;
+  CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailValues"), GetLogContext(), false, S_OK);
+  HRESULT result = S_OK;
+  try {
+    if (values_replace_) {
+      values_replace_ = false;
+      result = DeleteDetailValues();
+      if (FAILED(result)) scope.LogError("Failed to delete old year-values!");
+    }
+    if (SUCCEEDED(result) && !fis_year_.empty()) {
+      result = values_->Update(fis_year_, master_.GetAsstNum());
+    }
+  } catch (...) {
+    scope.LogError("Unexpected error! Asset=%s.", master_.GetAsstNum());
+    result = E_FAIL;
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::DeleteDetailParams() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("DeleteDetailParams"), GetLogContext(), false, S_OK);
+  try {
+    LoadDetailParams();
+    return scope.SetReturnValue(params_->DeleteAll(master_.GetAsstNum()));
+  } catch (const _com_error& error) {
+    scope.LogError("COM error %d! Asset=%s", error.Error(), master_.GetAsstNum());
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), master_.GetAsstNum());
+  } catch (...) {
+    scope.LogError("Unexpected error! Asset=%s", master_.GetAsstNum());
+  }
+  return scope.SetReturnValue(E_FAIL);
+}
+
+HRESULT CKXBoFixedAssets::DeleteDetailValues() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("DeleteDetailValues"), GetLogContext(), false, S_OK);
+  try {
+    LoadDetailValues();
+    return scope.SetReturnValue(values_->DeleteAll(master_.GetAsstNum()));
+  } catch (const _com_error& error) {
+    scope.LogError("COM error %d! Asset=%s", error.Error(), master_.GetAsstNum());
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), master_.GetAsstNum());
+  } catch (...) {
+    scope.LogError("Unexpected error! Asset=%s", master_.GetAsstNum());
+  }
+  return scope.SetReturnValue(E_FAIL);
+}
+
+HRESULT CKXBoFixedAssets::DeleteMasterParamsValues(const CLogScope& scope, HRESULT result) {
+  result =
+      RunStep(scope, result, "No delete of asset master due to error in previous step: ErrNo=%d",
+              [&] { return assets_->Remove(master_.GetAsstNum()); });
+  result = RunStep(scope, result,
+                   "No delete of evaluation parameters due to error in previous step: ErrNo=%d",
+                   [&] { return DeleteDetailParams(); });
+  return RunStep(scope, result,
+                 "No delete of year-based values due to error in previous step: ErrNo=%d",
+                 [&] { return DeleteDetailValues(); });
+}
+
+HRESULT CKXBoFixedAssets::Delete() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("Delete"), GetLogContext(), false, S_OK);
+  const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
+    // Postings stored through another object since the asset was loaded count as well.
+    CKXFixedAssetsCntr stored;
+    if (!hasPostings() && assets_->FindByKey(master_.GetAsstNum(), stored)) master_.Assign(stored);
+    if (hasPostings()) {
+      scope.LogError("There are transactions of fixed asset %s. No delete possible!",
+                     master_.GetAsstNum());
+      steps = E_FAIL;
+    }
+    return DeleteMasterParamsValues(scope, steps);
+  });
+  if (SUCCEEDED(result)) {
+    Refresh();
+    Clear();
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::DeleteStoredDepreciation(const CLogScope& scope) {
+  const int serverType = GetCompany()->DbServerType();
+  for (const char* table : {"@KX_ODPV", "@KX_ODPVN"}) {
+    const std::string sql = DeleteDepreciationQuery(serverType, table, master_.GetAsstNum());
+    try {
+      recordset_->DoQuery(sql);
+    } catch (const _com_error& error) {
+      scope.LogError("Failed to execute DoQuery SQL: %s; Error: %d", sql, error.Error());
+      return E_FAIL;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CKXBoFixedAssets::DeleteAssetsFromImport() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("DeleteAssetsFromImport"), GetLogContext(), false,
+                                     S_OK);
+  const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
+    steps = DeleteMasterParamsValues(scope, steps);
+    return SUCCEEDED(steps) ? DeleteStoredDepreciation(scope) : steps;
+  });
+  if (SUCCEEDED(result)) Clear();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("UpdateParams"), GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(WriteSteps(scope, S_OK, [&](HRESULT) {
+    LoadDetailParams();
+    return params_->Update(fisYear, master_.GetAsstNum());
+  }));
+}
+
+HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("UpdateValues"), GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(WriteSteps(scope, S_OK, [&](HRESULT) {
+    LoadDetailValues();
+    return values_->Update(fisYear, master_.GetAsstNum());
+  }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merging changed rows
+
+long CKXBoFixedAssets::RemainingLifeAfter(const CKXFixedAssetsCntrParamsEx& cached) const {
+  const long remaining = cached.GetRemLife();
+  const long life = cached.GetUseLife();
+  const long previous = cached.GetPrevUseLife();
+  if (remaining <= 0 && previous != 0 && hasPostings()) return remaining;
+  long result = remaining + (life - previous);
+  if (result > life) result = life;
+  if (result > 0) return result;
+  return life != 0 ? 1 : 0;
+}
+
+HRESULT CKXBoFixedAssets::updParamsItem(const CKXFixedAssetsCntrParamsEx& row) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("updParamsItem"), GetLogContext(), false, S_OK);
+  LoadDetailParams();
+  CKXFixedAssetsCntrParamsEx cached;
+  if (params_->getParams(row.GetFisYear(), row.GetDprArID(), cached) != S_OK) {
+    return scope.SetReturnValue(addParamsItem(row));
+  }
+  const CNQDateTime start = row.GetDprDate();
+  if (!start.IsNull() && start.IsValid()) {
+    const CNQDateTime old = cached.GetDprDate();
+    if (!old.IsNull() && old.IsValid()) {
+      if (old != start) {
+        cached.SetPrevDprDate(old);
+        cached.SetDprDate(start);
+        cached.SetDprDateChanged(true);
+      }
+    } else {
+      cached.SetDprDate(start);
+    }
+  }
+  bool remainingGiven = false;
+  if (row.GetRemLife() != cached.GetRemLife()) {
+    cached.SetRemLife(row.GetRemLife());
+    remainingGiven = true;
+  }
+  if (row.GetUseLife() != cached.GetUseLife()) {
+    cached.SetPrevUseLife(cached.GetUseLife());
+    cached.SetPrevRemLife(cached.GetRemLife());
+    cached.SetUseLife(row.GetUseLife());
+    cached.SetUseLifeC(row.GetUseLifeC());
+    cached.SetUseLifeChanged(true);
+    if (!remainingGiven) cached.SetRemLife(RemainingLifeAfter(cached));
+  }
+  if (row.GetDprTypID() != cached.GetDprTypID()) {
+    cached.SetPrevDprTypID(cached.GetDprTypID());
+    cached.SetDprTypID(row.GetDprTypID());
+    cached.SetDprTypCa(row.GetDprTypID());
+    cached.SetDprTypChanged(true);
+  }
+  return scope.SetReturnValue(params_->setParams(cached));
+}
+
+HRESULT CKXBoFixedAssets::updValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("updValuesItem"), GetLogContext(), false, S_OK);
+  LoadDetailValues();
+  CKXFixedAssetsCntrValuesEx cached;
+  if (values_->getYearValue(row.GetFisYear(), row.GetDprArID(), cached) != S_OK) {
+    return scope.SetReturnValue(addValuesItem(row));
+  }
+  cached.SetAPC(row.GetAPC());
+  cached.SetAPCHist(row.GetAPCHist());
+  cached.SetAPCAlt(row.GetAPCAlt());
+  cached.SetQty(row.GetQty());
+  cached.SetOrDpAcc(row.GetOrDpAcc());
+  cached.SetUnDpAcc(row.GetUnDpAcc());
+  cached.SetSpDpKey1(row.GetSpDpKey1());
+  cached.SetSpDpAcc1(row.GetSpDpAcc1());
+  cached.SetSpDpKey2(row.GetSpDpKey2());
+  cached.SetSpDpAcc2(row.GetSpDpAcc2());
+  cached.SetSpDpKey3(row.GetSpDpKey3());
+  cached.SetSpDpAcc3(row.GetSpDpAcc3());
+  if (row.GetSalvageV() != cached.GetSalvageV()) {
+    cached.SetPrevSalvageV(cached.GetSalvageV());
+    cached.SetSalvageVChanged(true);
+    cached.SetSalvageV(row.GetSalvageV());
+  }
+  cached.SetIsChanged(1);
+  const HRESULT result = values_->setYearValue(cached);
+  scope.LogDbg0("Year-values updated:");
+  values_->logYearValues();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::addValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("addValuesItem"), GetLogContext(), false, S_OK);
+  LoadDetailValues();
+  const HRESULT result = values_->setYearValue(row);
+  scope.LogDbg0("Year-values added:");
+  values_->logYearValues();
+  return scope.SetReturnValue(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class change, copy, clear, reset, start dates
+
+HRESULT CKXBoFixedAssets::ChangeAssetClass(const std::string& itemCode, const std::string& fisYear,
+                                           CKXAssetClasses& classes) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("ChangeAssetClass"), GetLogContext(), false, S_OK);
+  HRESULT result = S_OK;
+  try {
+    if (hasPostings()) {
+      scope.LogError("Error: Fixed asset %s has already postings!", master_.GetAsstNum());
+      result = E_FAIL;
+    }
+    if (SUCCEEDED(result)) {
+      UnloadDetailParams();
+      result = InitDetailParamsEmpty();
+    }
+    if (SUCCEEDED(result)) {
+      UnloadDetailValues();
+      result = InitDetailValuesEmpty();
+    }
+    if (SUCCEEDED(result)) {
+      params_replace_ = true;
+      values_replace_ = true;
+      master_.SetItemCode(itemCode);
+      result = classes.Goto(itemCode);
+      if (FAILED(result)) scope.LogError("Asset class %s does not exist!", itemCode);
+    }
+    for (int i = 0; SUCCEEDED(result) && i < classes.GetEvalParamsCount(); ++i) {
+      CKXAssetClassesCntrEvalParams area;
+      if (!classes.GetEvalParamsAt(i, area) || !area.GetActive()) continue;
+      CKXFixedAssetsCntrParamsEx params;
+      params.SetAsstNum(master_.GetAsstNum());
+      params.SetFisYear(fisYear);
+      params.SetDprArID(area.GetDprArID());
+      params.SetUseLife(area.GetUseLife());
+      params.SetRemLife(area.GetUseLife());
+      params.SetDprTypID(area.GetDprTypID());
+      params.SetDprTypCa(area.GetDprTypID());
+      result = addParamsItem(params);
+      CKXFixedAssetsCntrValuesEx values;
+      values.SetAsstNum(master_.GetAsstNum());
+      values.SetFisYear(fisYear);
+      values.SetDprArID(area.GetDprArID());
+      if (SUCCEEDED(result)) result = addValuesItem(values);
+    }
+    fis_year_ = fisYear;
+    if (FAILED(result)) {
+      scope.LogError("Assignment of new asset class failed!");
+    } else {
+      scope.LogDbg0("New asset class successfully assigned:");
+      logParams();
+      logValues();
+    }
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    result = E_FAIL;
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::CreateCopy() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("CreateCopy"), GetLogContext(), false, S_OK);
+  HRESULT result = LoadDetailParams();
+  if (SUCCEEDED(result)) result = params_->initCopyOfParams(fis_year_);
+  result = LoadDetailValues();
+  if (SUCCEEDED(result)) result = values_->initCopyOfYearValue(fis_year_);
+  const CKXFixedAssetsCntr original = master_;
+  master_.Clear();
+  master_.SetItemCode(original.GetItemCode());
+  master_.SetDesc(original.GetDesc());
+  master_.SetDescS(original.GetDescS());
+  master_.SetVendCode(original.GetVendCode());
+  master_.SetVendDesc(original.GetVendDesc());
+  master_.SetUser01(original.GetUser01());
+  master_.SetUser02(original.GetUser02());
+  master_.SetUser03(original.GetUser03());
+  master_.SetUser04(original.GetUser04());
+  return scope.SetReturnValue(result);
+}
+
+void CKXBoFixedAssets::Clear() {
+  master_.Clear();
+  UnloadDetailParams();
+  UnloadDetailValues();
+  UnloadDetailDocLines();
+  UnloadDetailCostAccountData();
+  UnloadGWGData();
+}
+
+HRESULT CKXBoFixedAssets::resetParameters() {
+  CLogBase<CReturnValue<long>> scope(ScopeName("resetParameters"), GetLogContext(), false, S_OK);
+  HRESULT result = LoadDetailParams();
+  if (SUCCEEDED(result)) result = LoadDetailValues();
+  if (SUCCEEDED(result)) result = params_->resetParams();
+  if (SUCCEEDED(result)) result = values_->resetValues();
+  logParams();
+  logValues();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::setDepreciationStartDate(const HmxUtilities::CboFisYear& fiscalYear,
+                                                   const CNQDateTime& postDate) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("setDepreciationStartDate"), GetLogContext(), false,
+                                     S_OK);
+  std::unique_ptr<CKXDeprTypes> types;
+  try {
+    types = std::make_unique<CKXDeprTypes>(GetCompany(), UserLanguage(), CompanyCountry());
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: CKXDeprTypes");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  const CKXPeriodControl periodControl;
+  const std::string calculation = CKXAssetMode(GetCompany()).GetDeprCalc();
+  HRESULT result = CheckFiscalYearData(fiscalYear.GetCategory());
+  if (FAILED(result)) return scope.SetReturnValue(result);
+  fis_year_ = fiscalYear.GetCategory();
+  const long count = getParamsCount();
+  for (long index = 0; index < count; ++index) {
+    CKXFixedAssetsCntrParamsEx row;
+    if (!getParamsByIndex(index, row) || !row.GetDprDate().IsNull()) continue;
+    if (types->Goto(row.GetDprTypID()) != S_OK) {
+      scope.LogError("Depr Type '%s' does not exists!", row.GetDprTypID());
+      continue;
+    }
+    const int rule =
+        types->GetPerAcq1() == kPeriodControlProRata ? types->GetAcqPRTyp() : types->GetPerAcq1();
+    const CNQDateTime start =
+        periodControl.getDueDate(postDate, fiscalYear, rule, kTransactionAcquisition, calculation);
+    if (start.IsNull() || !start.IsValid()) {
+      scope.LogError("Error in period control: invalid start date!");
+      result = E_FAIL;
+      continue;
+    }
+    row.SetDprDate(start);
+    result = updParamsItem(row);
+  }
+  return scope.SetReturnValue(result);
+}
