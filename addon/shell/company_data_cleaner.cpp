@@ -8,6 +8,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/language_country.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_sql.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "framework/transaction.h"
@@ -25,25 +26,6 @@ constexpr std::array<const char*, 31> kTables = {
     "KX_SDPM1", "KX_CNUM",  "KX_CDPA",  "KX_CDPA1", "KX_CCLSDPA", "KX_CDPT",  "KX_CDPT1", "KX_CDTN",
     "KX_CUDF1", "KX_CMDIM", "KX_MDIM2", "KX_OFPR",  "KX_OAMD",    "KX_OAMD2", "KX_OAMD3", "KX_ODOC",
     "KX_ODOC2", "KX_ODOC3", "KX_ODPV",  "KX_ODPVN", "KX_ODRN",    "KX_ODRN2", "KX_ODRN3"};
-
-std::string PostingsQuery(int serverType) {
-  switch (serverType) {
-    case 3:
-      return "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ";
-    case 2:
-      return "SELECT A.* FROM @KX_ODOC A FETCH FIRST 1 ROWS ONLY ";
-    case 5:
-      return "SELECT TOP 1 * FROM @KX_ODOC ";
-    default:
-      return "SELECT TOP 1 * FROM [@KX_ODOC] ";
-  }
-}
-
-std::string DeleteStatement(int serverType, std::string table) {
-  if (serverType == 2 && table == "KX_CCLSDPA") table = "KX_CCLSD";
-  return serverType == 2 || serverType == 5 ? "DELETE FROM @" + table + " "
-                                            : "DELETE FROM [@" + table + "] ";
-}
 
 }  // namespace
 
@@ -70,7 +52,7 @@ long CDbCleaner::hasPostings() {
   if (!host::data::RowExists(
           *company_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", "@KX_ODOC"))
     return scope.GetReturnValue();
-  const std::string sql = PostingsQuery(company_->DbServerType());
+  const std::string sql = FirstDocumentQuery(company_->DbServerType());
   scope.LogDbg0("%s", sql);
   try {
     if (recordset_->DoQuery(sql) < 0) throw _com_error(E_FAIL, company_->LastErrorText());
@@ -111,7 +93,7 @@ long CDbCleaner::DeleteAssetClasses() {
 long CDbCleaner::DeleteAll() {
   CLogBase<CReturnValue<long>> scope("CDbCleaner::DeleteAll", GetLogContext(), false, 0);
   for (const char* table : kTables) {
-    const std::string sql = DeleteStatement(company_->DbServerType(), table);
+    const std::string sql = DeleteAllRowsStatement(company_->DbServerType(), table);
     scope.LogDbg0("%s", sql);
     long result = 1;
     try {

@@ -11,6 +11,7 @@
 #include "addon/shell/company_data_cleaner.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_sql.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -283,34 +284,7 @@ long CKXDispatch::UncompletedInstall(CNQDbDef& dbDef) {
 }
 
 long CKXDispatch::GiveDefaultValue68SP1() {
-  const int type = company_->DbServerType();
-  std::string first, second;
-  switch (type) {
-    case 2:
-      first =
-          "Update @KX_CDPT Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp = "
-          "'EDB', U_RtPRTyp = 'EDB'";
-      second = "Update @KX_ODPV Set U_OrDpArd =0, U_SpDpArd = 0";
-      break;
-    case 3:
-      first =
-          "Update [@KX_CDPT] Set U_DprRtMon = 'Y', U_PerDpRev = 0, U_AcqPRTyp = 'EDB', U_SubPRTyp "
-          "= 'EDB', U_RtPRTyp = 'EDB'";
-      second = "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0";
-      break;
-    case 5:
-      first =
-          "Update @KX_CDPT Set \"U_DprRtMon\" = 'Y', \"U_PerDpRev\" = 0, \"U_AcqPRTyp\" = 'EDB', "
-          "\"U_SubPRTyp\" = 'EDB', \"U_RtPRTyp\" = 'EDB'";
-      second = "Update @KX_ODPV Set \"U_OrDpArd\" =0, \"U_SpDpArd\" = 0";
-      break;
-    default:
-      first =
-          "Update [@KX_CDPT] Set U_DprRtMon = N'Y', U_PerDpRev = 0, U_AcqPRTyp = N'EDB', "
-          "U_SubPRTyp = N'EDB', U_RtPRTyp = N'EDB'";
-      second = "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0";
-      break;
-  }
+  const auto [first, second] = DefaultValue68SP1Statements(company_->DbServerType());
   const long result = RunStatement(*company_, first);
   if (result < 0) return result;
   return RunStatement(*company_, second);
@@ -323,8 +297,7 @@ struct ReleaseStep {
   long resource;
   const char* failure;
   const char* success;
-  const char* statementType5;
-  const char* statement;
+  std::string (*statement)(int serverType);
   const char* statementFailure;
 };
 
@@ -335,8 +308,7 @@ long RunReleaseStep(const ReleaseStep& step, CNQDbDef& dbDef, QELtvbsCOM::ICompa
   else
     scope.LogDbg0("%s", step.success);
   try {
-    const int type = company.DbServerType();
-    scope.SetReturnValue(RunStatement(company, type == 5 ? step.statementType5 : step.statement));
+    scope.SetReturnValue(RunStatement(company, step.statement(company.DbServerType())));
   } catch (const _com_error& e) {
     scope.LogError("%s", step.statementFailure);
     scope.SetReturnValue(e.Error());
@@ -347,32 +319,23 @@ long RunReleaseStep(const ReleaseStep& step, CNQDbDef& dbDef, QELtvbsCOM::ICompa
 }  // namespace
 
 long CKXDispatch::UpgradeFrom68SP1To2007(CNQDbDef& dbDef) {
-  static const ReleaseStep kStep = {
-      "CKXDispatch::UpgradeFrom68SP1To2007",
-      19526,
-      "Fail to Upgrade DB from 68 SP1 to 2007",
-      "Upgrade DB from 68 SP1 to 2007 successfully",
-      "UPDATE OITM SET \"U_KX_LVAFrom\" = 0 WHERE \"U_KX_LVAFrom\" IS NULL",
-      "UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL",
-      "fail to give the default value for 2007 LVA!"};
+  static const ReleaseStep kStep = {"CKXDispatch::UpgradeFrom68SP1To2007",
+                                    19526,
+                                    "Fail to Upgrade DB from 68 SP1 to 2007",
+                                    "Upgrade DB from 68 SP1 to 2007 successfully",
+                                    LvaFromDefaultStatement,
+                                    "fail to give the default value for 2007 LVA!"};
   return RunReleaseStep(kStep, dbDef, *company_);
 }
 
 long CKXDispatch::UpgradeFrom2007To2007FP1(CNQDbDef& dbDef) {
-  // Types 2 and 5 name the table bare, the others bracketed.
-  const int type = company_->DbServerType();
-  static const ReleaseStep kBracketed = {
-      "CKXDispatch::UpgradeFrom2007To2007FP1",
-      19529,
-      "Fail to Upgrade DB from 2007 to 2007 FP1",
-      "Upgrade DB from 2007 to 2007 FP1 successfully",
-      "UPDATE @KX_OAMD SET \"U_ToBeDeact\" = N'N' WHERE \"U_ToBeDeact\" IS NULL",
-      "UPDATE [@KX_OAMD] SET U_ToBeDeact = N'N' WHERE U_ToBeDeact IS NULL",
-      "fail to give the default value for 200FP1 : low value asset!"};
-  ReleaseStep step = kBracketed;
-  if (type == 2)
-    step.statement = "UPDATE @KX_OAMD SET U_ToBeDeact = N'N' WHERE U_ToBeDeact IS NULL";
-  return RunReleaseStep(step, dbDef, *company_);
+  static const ReleaseStep kStep = {"CKXDispatch::UpgradeFrom2007To2007FP1",
+                                    19529,
+                                    "Fail to Upgrade DB from 2007 to 2007 FP1",
+                                    "Upgrade DB from 2007 to 2007 FP1 successfully",
+                                    ToBeDeactDefaultStatement,
+                                    "fail to give the default value for 200FP1 : low value asset!"};
+  return RunReleaseStep(kStep, dbDef, *company_);
 }
 
 long CKXDispatch::CheckCompanyDefaultData() {

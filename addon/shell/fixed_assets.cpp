@@ -7,6 +7,7 @@
 #include "addon/config/business_object_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/shell/dispatch.h"
+#include "addon/shell/shell_sql.h"
 #include "framework/event_sink.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
@@ -86,18 +87,7 @@ long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,
   CLogBase<CReturnValue<long>> scope("CKXFixedAssets::GetDprAreaIDForGL", context, false, -1);
   auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  std::string sql;
-  switch (company->DbServerType()) {
-    case 5:
-      sql = "SELECT \"U_DprArID\" FROM @KX_CDPA WHERE \"U_PostGL\" = 'Y'";
-      break;
-    case 2:
-      sql = "SELECT U_DprArID FROM @KX_CDPA WHERE U_PostGL = 'Y'";
-      break;
-    default:
-      sql = "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'";
-      break;
-  }
+  const std::string sql = DprAreaForGLQuery(company->DbServerType());
   scope.LogDbg0("SQL: \"%s\"\n", sql);
   recordset->DoQuery(sql);
   if (recordset->RecordCount() > 0)
