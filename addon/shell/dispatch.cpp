@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "addon/shell/company_details_form.h"
 #include "addon/shell/company_settings.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_factory.h"
@@ -202,8 +203,16 @@ long CKXDispatch::OnFormLoad(const QELtvuiCOM::IItemEvent& pVal, bool*) {
     return 0;
   }
   if (pVal.FormType() != kCompanyDetailsFormType) return 0;
-  // The company-details extension is not part of this build yet.
-  return 0;
+  try {
+    auto extension = std::make_shared<CFrmCompanyDetails>(addon_);
+    const auto form = application_->Forms().GetForm(kCompanyDetailsFormType, pVal.FormTypeCount());
+    extension->SetCompany(company_);
+    const long result = extension->InitForm(application_, form);
+    if (result < 0) throw _com_error(result);
+  } catch (const _com_error& e) {
+    scope.SetReturnValue(e.Error());
+  }
+  return scope.GetReturnValue();
 }
 
 long CKXDispatch::CreateMenuTree() {
