@@ -57,8 +57,23 @@ inline std::vector<std::vector<std::string>> DefaultFileRows(const std::string& 
   return rows;
 }
 
-inline std::filesystem::path ScratchFolder() {
-  return std::filesystem::temp_directory_path() / ("kx_defaults_" + std::to_string(::getpid()));
+// The test program's own folder for companies and logs, made on first use and removed with
+// everything in it when the program ends.
+inline const std::filesystem::path& ScratchFolder() {
+  struct Folder {
+    Folder()
+        : path(std::filesystem::temp_directory_path() /
+               ("kx_defaults_" + std::to_string(::getpid()))) {
+      std::filesystem::create_directories(path);
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 inline void RemoveCompanyFiles(const std::string& path) {
@@ -70,7 +85,6 @@ inline const std::string& TemplateCompany(const std::string& country) {
   static std::map<std::string, std::string> templates;
   auto found = templates.find(country);
   if (found != templates.end()) return found->second;
-  std::filesystem::create_directories(ScratchFolder());
   const std::string path = (ScratchFolder() / ("template_" + country + ".db")).string();
   RemoveCompanyFiles(path);
   host::company::CompanyCreationOptions options;
@@ -126,7 +140,6 @@ class CompanyCopy {
 class TestLog {
  public:
   explicit TestLog(const std::string& name) : path_((ScratchFolder() / (name + ".log")).string()) {
-    std::filesystem::create_directories(ScratchFolder());
     std::filesystem::remove(path_);
     CNQLogFile::Open(path_, NQLogLevel::kInfo);
   }
