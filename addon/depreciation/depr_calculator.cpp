@@ -6,10 +6,13 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/depr_methods.h"
+#include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_slices.h"
 #include "addon/depreciation/depr_year_calculation.h"
+#include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
@@ -227,7 +230,7 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
   GetAssetEvalParamsByYear(area, code, params);
   CKXFixedAssetsCntrValuesEx values;
   GetAssetYearValuesByYear(area, code, values);
-  if (deprCalc_.empty()) deprCalc_ = CKXAssetMode(company_).GetDeprCalc();
+  DeprCalc();
   auto secondType = [this](const std::string& id) { return GetSecondDeprType(id); };
 
   KXDeprSliceContext sliceContext;
@@ -451,4 +454,188 @@ void CKXDeprCalculator::FreeAssetTransactions() {
   asset_items_.reset();
   transfer_items_.reset();
   loaded_asset_.clear();
+}
+
+const std::string& CKXDeprCalculator::DeprCalc() {
+  if (deprCalc_.empty()) deprCalc_ = CKXAssetMode(company_).GetDeprCalc();
+  return deprCalc_;
+}
+
+HRESULT CKXDeprCalculator::SaveDeprByArea(const std::string& asstNum, const CboFisYear& fisYear,
+                                          long area, const CKXDeprValueSetByYear& result,
+                                          bool addRowsOnly) {
+  return CKXDeprPlanStore(*this, DeprCalc())
+      .SaveDeprByArea(asstNum, fisYear, area, result, addRowsOnly);
+}
+
+HRESULT CKXDeprCalculator::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& fisYear,
+                                          bool addRowsOnly) {
+  return CKXDeprPlanStore(*this, DeprCalc()).UpdatePlanDepr(asstNum, fisYear, addRowsOnly);
+}
+
+HRESULT CKXDeprCalculator::GetPlannedDeprValues(const std::string& asstNum,
+                                                const CboFisYear& fisYear, CKXDeprValueSet& set) {
+  return CKXDeprPlanStore(*this, DeprCalc()).GetPlannedDeprValues(asstNum, fisYear, set);
+}
+
+// Active assets, and inactive ones retired outside the year.
+bool CKXDeprCalculator::NeedsSalvageUpdate(const CboFisYear& year) {
+  if (asset_->GetStatusID() == 3) return true;
+  if (asset_->GetStatusID() != 4) return false;
+  const CNQDateTime retired = asset_->GetRetDate();
+  return !retired.IsNull() && !year.ContainsDate(retired);
+}
+
+HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const CboFisYear& year,
+                                            bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateDepr", GetLogContext(), false);
+  HRESULT hr = S_OK;
+  const long count = asset_->getParamsCount();
+  std::vector<long> areas;
+  for (long i = 0; i < count; ++i) {
+    CKXFixedAssetsCntrParamsEx row;
+    if (asset_->getParamsByIndex(i, row)) areas.push_back(row.GetDprArID());
+  }
+  for (long area : areas) {
+    CKXDeprValueSetByYear result;
+    scope.LogInfo("Before CalcDeprByArea");
+    hr = CalcDeprByArea(asstNum, area, year, result);
+    scope.LogInfo("Before SaveDeprByArea");
+    if (SUCCEEDED(hr)) hr = SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
+    asset_->SetFisYear(year.GetCategory());
+  }
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYear& fisYear,
+                                      bool rollForward, bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateDepr", GetLogContext(), false);
+  std::unique_ptr<CKXFiscalYears> years;
+  try {
+    years = std::make_unique<CKXFiscalYears>(company_);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXFiscalYears");
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
+  HRESULT hr = InitMasterData(asstNum);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  const std::string remembered = asset_->GetFisYear();
+  std::string current = fisYear.GetCategory();
+  std::string next;
+  hr = years->Goto(current);
+  while (SUCCEEDED(hr)) {
+    std::unique_ptr<CboFisYear> year;
+    if (current == fisYear.GetCategory()) {
+      year = std::make_unique<CboFisYear>(fisYear);
+    } else {
+      year = std::make_unique<CboFisYear>(company_, years->GetDateFrom());
+    }
+    asset_->SetFisYear(current);
+    if (asset_->getParamsCount() > 0 && NeedsSalvageUpdate(*year)) {
+      const HRESULT salvage = UpdateSalvageValue(asstNum, *year);
+      if (FAILED(salvage)) {
+        scope.LogError("salvage value update of asset %s failed (%s -> %s).", asstNum, current,
+                       next);
+        hr = salvage;
+        break;
+      }
+    }
+    hr = CalcAndSaveAreas(asstNum, *year, addRowsOnly);
+    if (!rollForward || !years->GetYearChng()) break;
+    if (FAILED(years->GetNextYear(current, next)) || next.empty()) {
+      scope.LogWarning("No following year of year %s!", current);
+      break;
+    }
+    const HRESULT changed =
+        settings_.YearChangeSingle ? settings_.YearChangeSingle(*asset_, current, next) : E_NOTIMPL;
+    if (FAILED(changed)) {
+      scope.LogError("Year change of asset %s failed (%s -> %s).", asstNum, current, next);
+      break;
+    }
+    hr = years->Goto(next);
+    current = next;
+    next.clear();
+  }
+  asset_->SetFisYear(remembered);
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const CboFisYear& year,
+                                            long glArea, const CKXDeprTypesCntr& type,
+                                            CNQCurrency& salvage, bool& changed) {
+  CKXFixedAssetCalculatorExtended values(company_, asstNum);
+  const CNQDateTime none;
+  const HRESULT hr = values.computeAssetValue(year.GetCategory(), glArea, none, none, none, none);
+  CNQCurrency base = values.GetAPCEndOfYear();
+  CKXTransactionLineItems items(asstNum, year.GetCategory(), company_);
+  bool manual = false;
+  for (items.First(); !items.EoF(); items.Next()) {
+    CKXTransactionLineItemCntr item;
+    items.GetData(item);
+    if (!year.ContainsDate(item.GetPostDate()) || item.GetDprArID() != glArea) continue;
+    const long trns = item.GetTrnsID();
+    switch (trns) {
+      case 110:
+      case 115:
+      case 120:
+      case 230:
+      case 240:
+      case 250:
+      case 260:
+      case 310:
+      case 320:
+      case 510:
+        changed = true;
+        if (!item.GetCanceled()) manual = false;
+        break;
+      case 210:
+      case 220:
+        if (!item.GetCanceled()) base += item.GetAPC();
+        break;
+      case 540:
+        changed = true;
+        if (!item.GetCanceled()) {
+          manual = true;
+          salvage = item.GetSalvageV();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (changed && !manual) salvage = base * type.GetSalvPerc() / CNQCurrency(100);
+  return hr;
+}
+
+HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
+                                              const CboFisYear& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateSalvageValue", GetLogContext(),
+                                     false);
+  const std::string code = fisYear.GetCategory();
+  if (CKXTransactionLineItems(asstNum, code, company_).GetCount() == 0) {
+    return scope.SetReturnValue(S_OK);
+  }
+  const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
+  CKXFixedAssetsCntrParamsEx params;
+  CKXFixedAssetParams(company_, asstNum).getParams(code, glArea, params);
+  CKXDeprTypesCntr type;
+  type.Clear();
+  if (SUCCEEDED(types_->Goto(params.GetDprTypID()))) types_->GetData(type);
+  CNQCurrency salvage;
+  HRESULT hr = S_OK;
+  if (!type.GetSalvPerc().IsZero()) {
+    bool changed = false;
+    hr = SalvageFromItems(asstNum, fisYear, glArea, type, salvage, changed);
+    if (!changed) return scope.SetReturnValue(hr);
+  }
+  salvage.Round(2);
+  asset_->SetFisYear(code);
+  for (long i = 0; i < asset_->getYearValuesCount(); ++i) {
+    CKXFixedAssetsCntrValuesEx row;
+    if (!asset_->getYearValueByIndex(i, row)) continue;
+    row.SetSalvageV(salvage);
+    asset_->updValuesItem(row);
+  }
+  const HRESULT stored = asset_->UpdateValues(code);
+  return scope.SetReturnValue(FAILED(stored) ? stored : hr);
 }

@@ -43,6 +43,10 @@ struct KXDeprCalculatorSettings {
   std::function<long()> GlAreaID;
   // The language code of message 23004 (3 is the host's English).
   long MessageLanguage = 3;
+  // Carries the asset's parameters and year values from one year into the next and stores
+  // them (the period closing's DoYearChangeSingle); needed for roll forward.
+  std::function<HRESULT(CKXBoFixedAssets&, const std::string& current, const std::string& next)>
+      YearChangeSingle;
 };
 
 class CKXDeprCalculator : public Persistence::CNQBusinessObject {
@@ -59,8 +63,22 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   CKXDeprCalculator(const CKXDeprCalculator&) = delete;
   CKXDeprCalculator& operator=(const CKXDeprCalculator&) = delete;
 
+  // Recalculates and stores the plan of every area of the asset for the year and, with roll
+  // forward, for each following year whose year change is done.
+  HRESULT UpdateDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                     bool rollForward, bool addRowsOnly);
   HRESULT CalcDeprByArea(const std::string& asstNum, long area,
                          const HmxUtilities::CboFisYear& fisYear, CKXDeprValueSetByYear& result);
+  HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                         long area, const CKXDeprValueSetByYear& result, bool addRowsOnly);
+  // Re-splits the stored plan of the year into posting periods without recalculating it.
+  HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                         bool addRowsOnly);
+  HRESULT GetPlannedDeprValues(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                               CKXDeprValueSet& set);
+  // The salvage value of the year from the G/L area's type and the year's line items, set in
+  // every area's year values of the year and stored.
+  HRESULT UpdateSalvageValue(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear);
   HRESULT CalcDeprByArea(const std::string& asstNum, long area, const CNQDateTime& from,
                          const CNQDateTime& to, CKXDeprValueSetByYear& result);
   // The calculator owns the item from now on; forecasts include it as not yet posted.
@@ -99,6 +117,13 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   CNQCurrency SalvageFloor(const std::string& fisYear);
   void ReportInvalidType(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to);
   static int LastSliceIndex(const CKXDeprValueSet& set);
+  const std::string& DeprCalc();
+  bool NeedsSalvageUpdate(const HmxUtilities::CboFisYear& year);
+  HRESULT CalcAndSaveAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                           bool addRowsOnly);
+  HRESULT SalvageFromItems(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                           long glArea, const CKXDeprTypesCntr& type, CNQCurrency& salvage,
+                           bool& changed);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
