@@ -8,6 +8,7 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/depr_types.h"
+#include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "depreciation_fixture.h"
 
@@ -120,6 +121,58 @@ TEST_F(DeprCalculatorTest, TypeCacheMergesThePeriodRulesOfTheSecondType) {
   EXPECT_FALSE(own->GetRounding());
   EXPECT_EQ(calculator.GetDeprType("NONE", ""), nullptr);
   EXPECT_EQ(calculator.GetSecondDeprType("RUL")->GetDpMethID(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+class DeprUpdateTest : public DeprCalculatorTest {
+ protected:
+  void SetUp() override {
+    DeprCalculatorTest::SetUp();
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.SyncWithHMX(), S_OK) << Log();
+  }
+
+  long CountRows(const std::string& table) {
+    return static_cast<long>(
+        Count("SELECT COUNT(*) FROM \"" + table + "\" WHERE U_AsstNum = 'A9'"));
+  }
+};
+
+TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  EXPECT_EQ(CountRows("@KX_ODPVN"), 1);
+  EXPECT_EQ(CountRows("@KX_ODPV"), 12);
+  EXPECT_EQ(Scalar("SELECT SUM(U_OrDpPlan) FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A9'"),
+            Scalar("SELECT U_OrDpPlan FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"));
+  EXPECT_EQ(asset_->GetFisYear(), "");
+}
+
+TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  ASSERT_EQ(types.Goto("SLX"), S_OK);
+  CKXDeprTypesCntr type;
+  types.GetData(type);
+  type.SetSalvPerc(Amount("0.1"));  // a fraction about to be written (see the type record)
+  ASSERT_EQ(types.SetData(type), S_OK);
+  ASSERT_EQ(types.Update(), S_OK) << Log();
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
+  CKXDeprCalculator calculator(company_, *asset_, nullptr, settings);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  asset_->SetFisYear("2024");
+  CKXFixedAssetsCntrValuesEx values;
+  ASSERT_TRUE(asset_->getYearValue(1, values));
+  EXPECT_EQ(values.GetSalvageV(), Amount("1200"));
+  CKXDeprValueSet plan;
+  ASSERT_EQ(calculator.GetPlannedDeprValues("A9", year, plan), S_OK);
+  ASSERT_EQ(plan.GetCount(), 1);
+  EXPECT_EQ(plan.GetItem(0).DprPlan, Amount("2160"));
 }
 
 }  // namespace
