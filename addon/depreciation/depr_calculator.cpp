@@ -12,6 +12,7 @@
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_slices.h"
 #include "addon/depreciation/depr_year_calculation.h"
+#include "addon/depreciation/period_closing.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/shell/fixed_assets.h"
@@ -546,8 +547,10 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
       scope.LogWarning("No following year of year %s!", current);
       break;
     }
-    const HRESULT changed =
-        settings_.YearChangeSingle ? settings_.YearChangeSingle(*asset_, current, next) : E_NOTIMPL;
+    const HRESULT changed = settings_.YearChangeSingle
+                                ? settings_.YearChangeSingle(*asset_, current, next)
+                                : CKXPeriodClosing(company_, application_, 0, 0, settings_)
+                                      .DoYearChangeSingle(*asset_, current, next);
     if (FAILED(changed)) {
       scope.LogError("Year change of asset %s failed (%s -> %s).", asstNum, current, next);
       break;

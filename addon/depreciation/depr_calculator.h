@@ -44,7 +44,7 @@ struct KXDeprCalculatorSettings {
   // The language code of message 23004 (3 is the host's English).
   long MessageLanguage = 3;
   // Carries the asset's parameters and year values from one year into the next and stores
-  // them (the period closing's DoYearChangeSingle); needed for roll forward.
+  // them on roll forward; unset: the period closing's DoYearChangeSingle.
   std::function<HRESULT(CKXBoFixedAssets&, const std::string& current, const std::string& next)>
       YearChangeSingle;
 };
