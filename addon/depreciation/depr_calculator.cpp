@@ -1,0 +1,644 @@
+#include "addon/depreciation/depr_calculator.h"
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/depreciation/depr_errors.h"
+#include "addon/depreciation/depr_methods.h"
+#include "addon/depreciation/depr_plan_store.h"
+#include "addon/depreciation/depr_slices.h"
+#include "addon/depreciation/depr_year_calculation.h"
+#include "addon/depreciation/period_closing.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "platform/com_error.h"
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboFisYears;
+
+namespace {
+
+constexpr long kInvalidTypeMessage = 23004;
+
+// The period rules of `rules` overwrite those of `type`.
+void TakePeriodRules(CKXDeprTypesCntr& type, const CKXDeprTypesCntr& rules) {
+  type.SetRounding(rules.GetRounding());
+  type.SetDeprTo(rules.GetDeprTo());
+  type.SetPerAcq1(rules.GetPerAcq1());
+  type.SetPerAcq2(rules.GetPerAcq2());
+  type.SetPerRet(rules.GetPerRet());
+  type.SetAcqPRTyp(rules.GetAcqPRTyp());
+  type.SetSubPRTyp(rules.GetSubPRTyp());
+  type.SetRtPRTyp(rules.GetRtPRTyp());
+  type.SetDprRtMon(rules.GetDprRtMon());
+  type.SetPerDpRev(rules.GetPerDpRev());
+}
+
+std::unique_ptr<CboFisYears> MakeFiscalYears(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                             const CLogScope& scope) {
+  try {
+    return std::make_unique<CboFisYears>(company);
+  } catch (...) {
+    scope.LogError("Out of memory: CboFisYears");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+}
+
+std::unique_ptr<CKXDeprTypes> MakeTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                        const KXDeprCalculatorSettings& settings,
+                                        const CLogScope& scope) {
+  try {
+    return std::make_unique<CKXDeprTypes>(company, settings.Language, settings.Country);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXDeprTypes");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+}
+
+}  // namespace
+
+CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                     CKXBoFixedAssets& asset,
+                                     const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                     KXDeprCalculatorSettings settings)
+    : CNQBusinessObject(company),
+      company_(company),
+      application_(application),
+      settings_(std::move(settings)),
+      asset_(&asset) {
+  CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::CKXDeprCalculator", GetLogContext(),
+                                     false);
+  fis_years_ = MakeFiscalYears(company, scope);
+  types_ = MakeTypes(company, settings_, scope);
+}
+
+CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                     const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                     KXDeprCalculatorSettings settings)
+    : CNQBusinessObject(company),
+      company_(company),
+      application_(application),
+      settings_(std::move(settings)) {
+  CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::CKXDeprCalculator", GetLogContext(),
+                                     false);
+  fis_years_ = MakeFiscalYears(company, scope);
+  types_ = MakeTypes(company, settings_, scope);
+  try {
+    own_asset_ = std::make_unique<CKXBoFixedAssets>(company, application);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXBoFixedAssets");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+  asset_ = own_asset_.get();
+}
+
+CKXDeprCalculator::~CKXDeprCalculator() {
+  virtual_items_.clear();
+  own_asset_.reset();
+  types_.reset();
+  fis_years_.reset();
+  FreeAssetTransactions();
+}
+
+HRESULT CKXDeprCalculator::AddVirtualItem(std::unique_ptr<CKXTransactionLineItemCntr> item) {
+  if (!item) return E_FAIL;
+  virtual_items_.push_back(std::move(item));
+  return S_OK;
+}
+
+HRESULT CKXDeprCalculator::InitMasterData(const std::string& asstNum) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::InitMasterData", GetLogContext(), false);
+  if (asstNum.empty()) {
+    scope.LogDbg0("Fixed asset ID not specified");
+    return scope.SetReturnValue(E_INVALIDARG);
+  }
+  if (asset_->GetAsstNum() == asstNum) return scope.SetReturnValue(S_OK);
+  return scope.SetReturnValue(asset_->Goto(asstNum));
+}
+
+HRESULT CKXDeprCalculator::InitPostingPeriods(const CNQDateTime& from, const CNQDateTime& to) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::InitPostingPeriods", GetLogContext(),
+                                     false);
+  if (!loaded_from_.IsNull() && !loaded_to_.IsNull() && loaded_from_ == from && loaded_to_ == to) {
+    return scope.SetReturnValue(S_OK);
+  }
+  loaded_from_ = from;
+  loaded_to_ = to;
+  HRESULT result = fis_years_->LoadByDate(from, to);
+  if (FAILED(result)) {
+    scope.LogError("Failed to load fiscal periods (%s / %s). ", from.GetDateAsBSTR_ISO8601(),
+                   to.GetDateAsBSTR_ISO8601());
+  } else if (fis_years_->GetSize() == 0) {
+    scope.LogError("No fiscal periods loaded (%s / %s).", from.GetDateAsBSTR_ISO8601(),
+                   to.GetDateAsBSTR_ISO8601());
+    result = E_FAIL;
+  }
+  if (FAILED(result)) {
+    loaded_from_.Clear();
+    loaded_to_.Clear();
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprCalculator::InitPostingPeriods(const CboFisYear& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::InitPostingPeriods", GetLogContext(),
+                                     false);
+  if (!loaded_from_.IsNull() && !loaded_to_.IsNull() && loaded_from_ == fisYear.GetStartDate() &&
+      loaded_to_ == fisYear.GetEndDate()) {
+    return scope.SetReturnValue(S_OK);
+  }
+  loaded_from_ = fisYear.GetStartDate();
+  loaded_to_ = fisYear.GetEndDate();
+  const HRESULT result = fis_years_->LoadFromFisYear(fisYear);
+  if (FAILED(result)) {
+    loaded_from_.Clear();
+    loaded_to_.Clear();
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
+                                          const CboFisYear& fisYear,
+                                          CKXDeprValueSetByYear& result) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::CalcDeprByArea", GetLogContext(), false);
+  const HRESULT loaded = InitPostingPeriods(fisYear);
+  if (FAILED(loaded)) return scope.SetReturnValue(loaded);
+  return scope.SetReturnValue(
+      CalcDeprByArea(asstNum, area, fisYear.GetStartDate(), fisYear.GetEndDate(), result));
+}
+
+HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
+                                          const CNQDateTime& from, const CNQDateTime& to,
+                                          CKXDeprValueSetByYear& result) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::CalcDeprByArea", GetLogContext(), false);
+  HRESULT hr = InitMasterData(asstNum);
+  if (SUCCEEDED(hr)) hr = InitPostingPeriods(from, to);
+  if (SUCCEEDED(hr)) {
+    for (int i = 0; i < fis_years_->GetSize(); ++i) {
+      const CboFisYear* year = fis_years_->GetAt(i);
+      scope.LogDbg0("Fiscal Year: %s (%s - %s)", year->GetCategory(),
+                    year->GetStartDate().GetDateAsBSTR_ISO8601(),
+                    year->GetEndDate().GetDateAsBSTR_ISO8601());
+    }
+    hr = InitAssetTransactions();
+  }
+  for (int i = 0; SUCCEEDED(hr) && i < fis_years_->GetSize(); ++i) {
+    const CboFisYear& year = *fis_years_->GetAt(i);
+    const CboFisYear* next = i + 1 < fis_years_->GetSize() ? fis_years_->GetAt(i + 1) : nullptr;
+    CKXDeprValueSet* set = result.addItem(year, area);
+    if (set == nullptr) {
+      scope.LogError("Creation of new value set failed!");
+      hr = E_FAIL;
+      break;
+    }
+    hr = CalcYear(area, year, *set);
+    if (SUCCEEDED(hr) && next != nullptr) {
+      hr = UpdateAssetEvalParams(area, year.GetCategory(), next->GetCategory(), *set);
+      if (SUCCEEDED(hr)) {
+        hr = UpdateAssetYearValues(area, year.GetCategory(), next->GetCategory(), *set);
+      }
+    }
+    set->Log();
+  }
+  return scope.SetReturnValue(hr);
+}
+
+void CKXDeprCalculator::CollectItems(const CKXTransactionLineItems* source,
+                                     std::vector<std::unique_ptr<CKXTransactionLineItemCntr>>& rows,
+                                     std::vector<const CKXTransactionLineItemCntr*>& items) const {
+  if (source == nullptr) return;
+  auto& browser = const_cast<CKXTransactionLineItems&>(*source);
+  for (browser.First(); !browser.EoF(); browser.Next()) {
+    auto row = std::make_unique<CKXTransactionLineItemCntr>();
+    browser.GetData(*row);
+    items.push_back(row.get());
+    rows.push_back(std::move(row));
+  }
+}
+
+HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprValueSet& set) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::CalcYear", GetLogContext(), false);
+  const std::string code = year.GetCategory();
+  CKXFixedAssetsCntrParamsEx params;
+  GetAssetEvalParamsByYear(area, code, params);
+  CKXFixedAssetsCntrValuesEx values;
+  GetAssetYearValuesByYear(area, code, values);
+  DeprCalc();
+  auto secondType = [this](const std::string& id) { return GetSecondDeprType(id); };
+
+  KXDeprSliceContext sliceContext;
+  sliceContext.AsstNum = asset_->GetAsstNum();
+  sliceContext.Desc = asset_->GetDesc();
+  sliceContext.CapDate = asset_->GetCapDate();
+  sliceContext.DeprCalc = deprCalc_;
+  sliceContext.SecondType = secondType;
+  sliceContext.LogContext = GetLogContext();
+  const CKXDeprSlices slices(sliceContext);
+
+  KXDeprMethodContext methodContext;
+  methodContext.AsstNum = asset_->GetAsstNum();
+  methodContext.MonthBased = deprCalc_ == "MB";
+  methodContext.SecondType = secondType;
+  methodContext.LogContext = GetLogContext();
+
+  return scope.SetReturnValue(KXGuardedStep(scope, [&]() -> HRESULT {
+    long result = slices.DeprValuesInit(set, &params, &values);
+    if (asset_->hasPostings() && result == S_OK) {
+      CKXDeprTypesCntr type;
+      type.Clear();
+      if (const CKXDeprTypesCntr* found =
+              GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string())) {
+        type = *found;
+      }
+      std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> rows;
+      std::vector<const CKXTransactionLineItemCntr*> posted;
+      std::vector<const CKXTransactionLineItemCntr*> transfers;
+      std::vector<const CKXTransactionLineItemCntr*> virtuals;
+      CollectItems(asset_items_.get(), rows, posted);
+      CollectItems(transfer_items_.get(), rows, transfers);
+      for (const auto& item : virtual_items_) virtuals.push_back(item.get());
+      slices.ProcessItems(CKXDeprSlices::Pass::kPosted, posted, type, year, area, set);
+      slices.ProcessItems(CKXDeprSlices::Pass::kTransfers, transfers, type, year, area, set);
+      slices.ProcessItems(CKXDeprSlices::Pass::kVirtual, virtuals, type, year, area, set);
+    }
+    if (result != S_OK) return result;
+    methodContext.SalvageValue = SalvageFloor(code);
+    const CKXDeprMethods methods(methodContext);
+    KXDeprYearContext yearContext;
+    yearContext.DeprType = [this](const std::string& id, const std::string& rules) {
+      return GetDeprType(id, rules);
+    };
+    yearContext.InvalidType = [this](const std::string& id, const CNQDateTime& from,
+                                     const CNQDateTime& to) { ReportInvalidType(id, from, to); };
+    CKXDeprYearCalculation calculation(methods, slices, yearContext);
+    return calculation.calcDepreciation(set);
+  }));
+}
+
+CNQCurrency CKXDeprCalculator::SalvageFloor(const std::string& fisYear) {
+  const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
+  if (glArea == 0) return {};
+  CKXFixedAssetsCntrValuesEx row;
+  GetAssetYearValuesByYear(glArea, fisYear, row);
+  return row.GetSalvageV();
+}
+
+void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDateTime& from,
+                                          const CNQDateTime& to) {
+  std::string fromText = from.GetDateAsBSTR_ISO8601();
+  std::string toText = to.GetDateAsBSTR_ISO8601();
+  try {
+    const CNQDateFormat format = CNQDateFormat::OfCompany(*company_);
+    fromText = from.StringFromDate(format);
+    toText = to.StringFromDate(format);
+  } catch (...) {
+    // The ISO dates stand in when the company's format cannot be read.
+  }
+  CNQBSTR text(settings_.MessageLanguage);
+  if (FAILED(text.Format(settings_.MessageLanguage, kInvalidTypeMessage, asset_->GetAsstNum(),
+                         typeId, fromText, toText))) {
+    text.Format("Fixed Asset %s; The depreciation type %s is not valid for period %s to %s",
+                asset_->GetAsstNum(), typeId, fromText, toText);
+  }
+  SetLastError(kInvalidTypeMessage, text.str());
+}
+
+const CKXDeprTypesCntr* CKXDeprCalculator::GetDeprType(const std::string& id,
+                                                       const std::string& rulesId) {
+  const std::string requested = rulesId == id ? std::string() : rulesId;
+  if (!current_type_.GetDprTypID().empty() && current_type_.GetDprTypID() == id &&
+      requested == rules_type_id_) {
+    return &current_type_;
+  }
+  current_type_.Clear();
+  current_type_.SetDprTypID(std::string());
+  rules_type_id_.clear();
+  if (FAILED(types_->Goto(id))) return nullptr;
+  types_->GetData(current_type_);
+  if (!requested.empty()) {
+    if (FAILED(types_->Goto(requested))) {
+      current_type_.SetDprTypID(std::string());
+      return nullptr;
+    }
+    CKXDeprTypesCntr rules;
+    types_->GetData(rules);
+    TakePeriodRules(current_type_, rules);
+  }
+  rules_type_id_ = requested;
+  return &current_type_;
+}
+
+const CKXDeprTypesCntr* CKXDeprCalculator::GetSecondDeprType(const std::string& id) {
+  if (id.empty()) return nullptr;
+  if (second_type_.GetDprTypID() != id) {
+    if (FAILED(types_->Goto(id))) {
+      second_type_.SetDprTypID(std::string());
+      return nullptr;
+    }
+    types_->GetData(second_type_);
+  }
+  return &second_type_;
+}
+
+HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string& fisYear,
+                                                    CKXFixedAssetsCntrParamsEx& row) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::GetAssetEvalParamsByYear", GetLogContext(),
+                                     false);
+  asset_->SetFisYear(fisYear);
+  if (asset_->getParams(area, row)) return scope.SetReturnValue(S_OK);
+  scope.LogError("No evaluation parameters! Asset=%s, FisYear=%s, DprArea=%d.",
+                 asset_->GetAsstNum(), fisYear, area);
+  return scope.SetReturnValue(E_FAIL);
+}
+
+HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string& fisYear,
+                                                    CKXFixedAssetsCntrValuesEx& row) {
+  asset_->SetFisYear(fisYear);
+  CKXFixedAssetsCntrValuesEx found;
+  if (asset_->getYearValue(area, found)) row = found;
+  return S_OK;
+}
+
+int CKXDeprCalculator::LastSliceIndex(const CKXDeprValueSet& set) {
+  int last = -1;
+  for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) last = i;
+  return last;
+}
+
+HRESULT CKXDeprCalculator::UpdateAssetEvalParams(long area, const std::string& fisYear,
+                                                 const std::string& next,
+                                                 const CKXDeprValueSet& set) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateAssetEvalParams", GetLogContext(),
+                                     false);
+  const int last = LastSliceIndex(set);
+  if (last < 0) {
+    scope.LogError("Result array is empty!");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  const DeprValueSetItem& l = set.GetItem(last);
+  CKXFixedAssetsCntrParamsEx row;
+  GetAssetEvalParamsByYear(area, fisYear, row);
+  row.SetFisYear(next);
+  row.SetDprDate(l.Start);
+  row.SetDprTypID(l.DprTypID);
+  row.SetDprTypCa(l.DprTypCa);
+  row.SetUseLife(l.TUL);
+  row.SetRemLife(l.RL);
+  row.SetUseLifeC(l.UseLifeC);
+  return scope.SetReturnValue(asset_->updParamsItem(row));
+}
+
+HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& fisYear,
+                                                 const std::string& next,
+                                                 const CKXDeprValueSet& set) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateAssetYearValues", GetLogContext(),
+                                     false);
+  const int last = LastSliceIndex(set);
+  if (last < 0) {
+    scope.LogError("Result array is empty!");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  const DeprValueSetItem& l = set.GetItem(last);
+  CKXFixedAssetsCntrValuesEx row;
+  GetAssetYearValuesByYear(area, fisYear, row);
+  row.SetFisYear(next);
+  row.SetAPC(l.APCTotal);
+  row.SetOrDpAcc(l.DprAcc + l.DprAccRetm + l.DprAccTrns + l.DprManOrd + l.DprPlan + l.DprPlanPrv);
+  row.SetUnDpAcc(l.DprUnpRetm + l.DprUnpTrns + l.DprManUnp);
+  row.SetSpDpKey(l.SpDpKey);
+  std::string keys[3];
+  CNQCurrency sums[3];
+  for (int k = 0; k < 3; ++k) {
+    keys[k] = l.SpecAccumulated.GetKey(k + 1);
+    if (keys[k].empty()) continue;
+    sums[k] = l.SpecCurrentManual.GetByKey(keys[k]) + l.SpecCurrentAuto.GetByKey(keys[k]) +
+              l.SpecPreviousAuto.GetByKey(keys[k]) + l.SpecAccumulated.GetByKey(keys[k]);
+  }
+  row.SetSpDpKey1(keys[0]);
+  row.SetSpDpAcc1(sums[0]);
+  row.SetSpDpKey2(keys[1]);
+  row.SetSpDpAcc2(sums[1]);
+  row.SetSpDpKey3(keys[2]);
+  row.SetSpDpAcc3(sums[2]);
+  return scope.SetReturnValue(asset_->updValuesItem(row));
+}
+
+HRESULT CKXDeprCalculator::InitAssetTransactions() {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::InitAssetTransactions", GetLogContext(),
+                                     false);
+  const std::string asset = asset_->GetAsstNum();
+  if (loaded_asset_ != asset) FreeAssetTransactions();
+  try {
+    if (!asset_items_) {
+      asset_items_ = std::make_unique<CKXTransactionLineItems>(company_, asset, "", false);
+    }
+    if (!transfer_items_) {
+      transfer_items_ = std::make_unique<CKXTransactionLineItems>(company_, asset, "", true);
+    }
+  } catch (...) {
+    scope.LogError("Out of memory: CKXTransactionLineItems");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  loaded_asset_ = asset;
+  return scope.SetReturnValue(S_OK);
+}
+
+void CKXDeprCalculator::FreeAssetTransactions() {
+  asset_items_.reset();
+  transfer_items_.reset();
+  loaded_asset_.clear();
+}
+
+const std::string& CKXDeprCalculator::DeprCalc() {
+  if (deprCalc_.empty()) deprCalc_ = CKXAssetMode(company_).GetDeprCalc();
+  return deprCalc_;
+}
+
+HRESULT CKXDeprCalculator::SaveDeprByArea(const std::string& asstNum, const CboFisYear& fisYear,
+                                          long area, const CKXDeprValueSetByYear& result,
+                                          bool addRowsOnly) {
+  return CKXDeprPlanStore(*this, DeprCalc())
+      .SaveDeprByArea(asstNum, fisYear, area, result, addRowsOnly);
+}
+
+HRESULT CKXDeprCalculator::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& fisYear,
+                                          bool addRowsOnly) {
+  return CKXDeprPlanStore(*this, DeprCalc()).UpdatePlanDepr(asstNum, fisYear, addRowsOnly);
+}
+
+HRESULT CKXDeprCalculator::GetPlannedDeprValues(const std::string& asstNum,
+                                                const CboFisYear& fisYear, CKXDeprValueSet& set) {
+  return CKXDeprPlanStore(*this, DeprCalc()).GetPlannedDeprValues(asstNum, fisYear, set);
+}
+
+// Active assets, and inactive ones retired outside the year.
+bool CKXDeprCalculator::NeedsSalvageUpdate(const CboFisYear& year) {
+  if (asset_->GetStatusID() == 3) return true;
+  if (asset_->GetStatusID() != 4) return false;
+  const CNQDateTime retired = asset_->GetRetDate();
+  return !retired.IsNull() && !year.ContainsDate(retired);
+}
+
+HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const CboFisYear& year,
+                                            bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateDepr", GetLogContext(), false);
+  HRESULT hr = S_OK;
+  const long count = asset_->getParamsCount();
+  std::vector<long> areas;
+  for (long i = 0; i < count; ++i) {
+    CKXFixedAssetsCntrParamsEx row;
+    if (asset_->getParamsByIndex(i, row)) areas.push_back(row.GetDprArID());
+  }
+  for (long area : areas) {
+    CKXDeprValueSetByYear result;
+    scope.LogInfo("Before CalcDeprByArea");
+    hr = CalcDeprByArea(asstNum, area, year, result);
+    scope.LogInfo("Before SaveDeprByArea");
+    if (SUCCEEDED(hr)) hr = SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
+    asset_->SetFisYear(year.GetCategory());
+  }
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYear& fisYear,
+                                      bool rollForward, bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateDepr", GetLogContext(), false);
+  std::unique_ptr<CKXFiscalYears> years;
+  try {
+    years = std::make_unique<CKXFiscalYears>(company_);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXFiscalYears");
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
+  HRESULT hr = InitMasterData(asstNum);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  const std::string remembered = asset_->GetFisYear();
+  std::string current = fisYear.GetCategory();
+  std::string next;
+  hr = years->Goto(current);
+  while (SUCCEEDED(hr)) {
+    std::unique_ptr<CboFisYear> year;
+    if (current == fisYear.GetCategory()) {
+      year = std::make_unique<CboFisYear>(fisYear);
+    } else {
+      year = std::make_unique<CboFisYear>(company_, years->GetDateFrom());
+    }
+    asset_->SetFisYear(current);
+    if (asset_->getParamsCount() > 0 && NeedsSalvageUpdate(*year)) {
+      const HRESULT salvage = UpdateSalvageValue(asstNum, *year);
+      if (FAILED(salvage)) {
+        scope.LogError("salvage value update of asset %s failed (%s -> %s).", asstNum, current,
+                       next);
+        hr = salvage;
+        break;
+      }
+    }
+    hr = CalcAndSaveAreas(asstNum, *year, addRowsOnly);
+    if (!rollForward || !years->GetYearChng()) break;
+    if (FAILED(years->GetNextYear(current, next)) || next.empty()) {
+      scope.LogWarning("No following year of year %s!", current);
+      break;
+    }
+    const HRESULT changed = settings_.YearChangeSingle
+                                ? settings_.YearChangeSingle(*asset_, current, next)
+                                : CKXPeriodClosing(company_, application_, 0, 0, settings_)
+                                      .DoYearChangeSingle(*asset_, current, next);
+    if (FAILED(changed)) {
+      scope.LogError("Year change of asset %s failed (%s -> %s).", asstNum, current, next);
+      break;
+    }
+    hr = years->Goto(next);
+    current = next;
+    next.clear();
+  }
+  asset_->SetFisYear(remembered);
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const CboFisYear& year,
+                                            long glArea, const CKXDeprTypesCntr& type,
+                                            CNQCurrency& salvage, bool& changed) {
+  CKXFixedAssetCalculatorExtended values(company_, asstNum);
+  const CNQDateTime none;
+  const HRESULT hr = values.computeAssetValue(year.GetCategory(), glArea, none, none, none, none);
+  CNQCurrency base = values.GetAPCEndOfYear();
+  CKXTransactionLineItems items(asstNum, year.GetCategory(), company_);
+  bool manual = false;
+  for (items.First(); !items.EoF(); items.Next()) {
+    CKXTransactionLineItemCntr item;
+    items.GetData(item);
+    if (!year.ContainsDate(item.GetPostDate()) || item.GetDprArID() != glArea) continue;
+    const long trns = item.GetTrnsID();
+    switch (trns) {
+      case 110:
+      case 115:
+      case 120:
+      case 230:
+      case 240:
+      case 250:
+      case 260:
+      case 310:
+      case 320:
+      case 510:
+        changed = true;
+        if (!item.GetCanceled()) manual = false;
+        break;
+      case 210:
+      case 220:
+        if (!item.GetCanceled()) base += item.GetAPC();
+        break;
+      case 540:
+        changed = true;
+        if (!item.GetCanceled()) {
+          manual = true;
+          salvage = item.GetSalvageV();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (changed && !manual) salvage = base * type.GetSalvPerc() / CNQCurrency(100);
+  return hr;
+}
+
+HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
+                                              const CboFisYear& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateSalvageValue", GetLogContext(),
+                                     false);
+  const std::string code = fisYear.GetCategory();
+  if (CKXTransactionLineItems(asstNum, code, company_).GetCount() == 0) {
+    return scope.SetReturnValue(S_OK);
+  }
+  const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
+  CKXFixedAssetsCntrParamsEx params;
+  CKXFixedAssetParams(company_, asstNum).getParams(code, glArea, params);
+  CKXDeprTypesCntr type;
+  type.Clear();
+  if (SUCCEEDED(types_->Goto(params.GetDprTypID()))) types_->GetData(type);
+  CNQCurrency salvage;
+  HRESULT hr = S_OK;
+  if (!type.GetSalvPerc().IsZero()) {
+    bool changed = false;
+    hr = SalvageFromItems(asstNum, fisYear, glArea, type, salvage, changed);
+    if (!changed) return scope.SetReturnValue(hr);
+  }
+  salvage.Round(2);
+  asset_->SetFisYear(code);
+  for (long i = 0; i < asset_->getYearValuesCount(); ++i) {
+    CKXFixedAssetsCntrValuesEx row;
+    if (!asset_->getYearValueByIndex(i, row)) continue;
+    row.SetSalvageV(salvage);
+    asset_->updValuesItem(row);
+  }
+  const HRESULT stored = asset_->UpdateValues(code);
+  return scope.SetReturnValue(FAILED(stored) ? stored : hr);
+}

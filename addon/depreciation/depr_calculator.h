@@ -1,0 +1,145 @@
+// The depreciation calculator: the planned depreciation of one fixed asset per depreciation
+// area and fiscal year, computed from its parameters, year values and line items.
+//
+// CalcDeprByArea runs one area over one or more fiscal years: per year a value set with one
+// slice, the slices cut by the year's transactions, the plan per slice, and the parameters and
+// values carried into the next year (in the asset object's caches only). It stores nothing.
+// A calculator serves one job; it keeps the loaded fiscal years, the two type caches and the
+// line items of the last asset between calls.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/config/depr_type_record.h"
+#include "addon/config/language_country.h"
+#include "addon/depreciation/depr_value_set.h"
+#include "framework/business_object.h"
+#include "framework/date_time.h"
+#include "platform/hresult.h"
+
+class CKXBoFixedAssets;
+class CKXDeprTypes;
+class CKXFixedAssetsCntrParamsEx;
+class CKXFixedAssetsCntrValuesEx;
+class CKXTransactionLineItemCntr;
+class CKXTransactionLineItems;
+namespace HmxUtilities {
+class CboFisYear;
+class CboFisYears;
+}  // namespace HmxUtilities
+namespace QELtvuiCOM {
+class IApplication;
+}
+
+// What the calculator needs of the add-on shell and the company settings.
+struct KXDeprCalculatorSettings {
+  CKXLanguage Language{"EN"};
+  CKXCountry Country{"DE"};
+  // The id of the area that posts to the general ledger (its salvage value is every area's
+  // floor); 0 when none is known.
+  std::function<long()> GlAreaID;
+  // The language code of message 23004 (3 is the host's English).
+  long MessageLanguage = 3;
+  // Carries the asset's parameters and year values from one year into the next and stores
+  // them on roll forward; unset: the period closing's DoYearChangeSingle.
+  std::function<HRESULT(CKXBoFixedAssets&, const std::string& current, const std::string& next)>
+      YearChangeSingle;
+};
+
+class CKXDeprCalculator : public Persistence::CNQBusinessObject {
+ public:
+  // With the caller's asset object, which must outlive the calculator.
+  CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>& company, CKXBoFixedAssets& asset,
+                    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                    KXDeprCalculatorSettings settings = {});
+  // With an asset object of its own.
+  CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                    KXDeprCalculatorSettings settings = {});
+  ~CKXDeprCalculator() override;
+  CKXDeprCalculator(const CKXDeprCalculator&) = delete;
+  CKXDeprCalculator& operator=(const CKXDeprCalculator&) = delete;
+
+  // Recalculates and stores the plan of every area of the asset for the year and, with roll
+  // forward, for each following year whose year change is done.
+  HRESULT UpdateDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                     bool rollForward, bool addRowsOnly);
+  HRESULT CalcDeprByArea(const std::string& asstNum, long area,
+                         const HmxUtilities::CboFisYear& fisYear, CKXDeprValueSetByYear& result);
+  HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                         long area, const CKXDeprValueSetByYear& result, bool addRowsOnly);
+  // Re-splits the stored plan of the year into posting periods without recalculating it.
+  HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                         bool addRowsOnly);
+  HRESULT GetPlannedDeprValues(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                               CKXDeprValueSet& set);
+  // The salvage value of the year from the G/L area's type and the year's line items, set in
+  // every area's year values of the year and stored.
+  HRESULT UpdateSalvageValue(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear);
+  HRESULT CalcDeprByArea(const std::string& asstNum, long area, const CNQDateTime& from,
+                         const CNQDateTime& to, CKXDeprValueSetByYear& result);
+  // The calculator owns the item from now on; forecasts include it as not yet posted.
+  HRESULT AddVirtualItem(std::unique_ptr<CKXTransactionLineItemCntr> item);
+
+  // The type with the method of `id` and the period rules of `rulesId` (empty: its own); null
+  // when a type cannot be found. Valid until the next call.
+  const CKXDeprTypesCntr* GetDeprType(const std::string& id, const std::string& rulesId);
+  // A copy of type `id` in the second cache; null when there is none.
+  const CKXDeprTypesCntr* GetSecondDeprType(const std::string& id);
+
+  HRESULT InitMasterData(const std::string& asstNum);
+  HRESULT InitPostingPeriods(const CNQDateTime& from, const CNQDateTime& to);
+  HRESULT InitPostingPeriods(const HmxUtilities::CboFisYear& fisYear);
+  HRESULT GetAssetEvalParamsByYear(long area, const std::string& fisYear,
+                                   CKXFixedAssetsCntrParamsEx& row);
+  HRESULT GetAssetYearValuesByYear(long area, const std::string& fisYear,
+                                   CKXFixedAssetsCntrValuesEx& row);
+  // Carry the year's last slice into the next year's parameter and year-value rows of the
+  // asset object's caches.
+  HRESULT UpdateAssetEvalParams(long area, const std::string& fisYear, const std::string& next,
+                                const CKXDeprValueSet& set);
+  HRESULT UpdateAssetYearValues(long area, const std::string& fisYear, const std::string& next,
+                                const CKXDeprValueSet& set);
+  HRESULT InitAssetTransactions();
+  void FreeAssetTransactions();
+
+  CKXBoFixedAssets& GetAsset() { return *asset_; }
+  const HmxUtilities::CboFisYears& GetFiscalYears() const { return *fis_years_; }
+
+ private:
+  HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set);
+  void CollectItems(const CKXTransactionLineItems* source,
+                    std::vector<std::unique_ptr<CKXTransactionLineItemCntr>>& rows,
+                    std::vector<const CKXTransactionLineItemCntr*>& items) const;
+  CNQCurrency SalvageFloor(const std::string& fisYear);
+  void ReportInvalidType(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to);
+  static int LastSliceIndex(const CKXDeprValueSet& set);
+  const std::string& DeprCalc();
+  bool NeedsSalvageUpdate(const HmxUtilities::CboFisYear& year);
+  HRESULT CalcAndSaveAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                           bool addRowsOnly);
+  HRESULT SalvageFromItems(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                           long glArea, const CKXDeprTypesCntr& type, CNQCurrency& salvage,
+                           bool& changed);
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  KXDeprCalculatorSettings settings_;
+  std::unique_ptr<HmxUtilities::CboFisYears> fis_years_;
+  CNQDateTime loaded_from_;
+  CNQDateTime loaded_to_;
+  std::unique_ptr<CKXDeprTypes> types_;
+  CKXDeprTypesCntr current_type_;
+  CKXDeprTypesCntr second_type_;
+  std::string rules_type_id_;
+  CKXBoFixedAssets* asset_ = nullptr;
+  std::unique_ptr<CKXBoFixedAssets> own_asset_;
+  std::unique_ptr<CKXTransactionLineItems> asset_items_;
+  std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> virtual_items_;
+  std::unique_ptr<CKXTransactionLineItems> transfer_items_;
+  std::string deprCalc_;
+  std::string loaded_asset_;
+};

@@ -1,0 +1,76 @@
+// Depreciation methods: the planned ordinary depreciation of one slice under one depreciation
+// type (straight-line, declining balance, multilevel, immediate write-off, special
+// depreciation beside a normal type), with the floor, cap and rounding rules of the dispatch.
+//
+// The computations read and write only the slice (NBVEnd, APCTotal, the counts, the
+// special-depreciation records, DprTypCa and SpDpKey) and the context; they do not touch the
+// database. Every amount is evaluated left to right in CNQCurrency (six decimals per
+// operation) and rounded only where the dispatch rounds.
+//
+// A divisor of 0 (useful life, remaining life in months, year periods or year days) is logged
+// as an error and thrown as _com_error(NQ_E_DIVBYZERO): the asset's calculation fails and no
+// figure is planned.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "addon/config/depr_type_record.h"
+#include "addon/depreciation/depr_value_set.h"
+#include "framework/currency.h"
+#include "framework/log.h"
+
+struct KXDeprMethodContext {
+  std::string AsstNum;
+  // The asset mode's calculation basis is "MB": by months (posting periods), else by days.
+  bool MonthBased = true;
+  // U_SalvageV of the slice's year in the area that posts to the general ledger.
+  CNQCurrency SalvageValue;
+  // A second type by id (the alternative of a declining-balance type, the normal type beside
+  // a special depreciation); null when there is none.
+  std::function<const CKXDeprTypesCntr*(const std::string&)> SecondType;
+  NQLogContext LogContext = 0;
+};
+
+class CKXDeprMethods {
+ public:
+  explicit CKXDeprMethods(KXDeprMethodContext context) : context_(std::move(context)) {}
+
+  const KXDeprMethodContext& GetContext() const { return context_; }
+  KXDeprMethodContext& GetContext() { return context_; }
+
+  // The ordinary depreciation of the slice under the type: the method's amount above the
+  // floor, capped by the book value left after manual and special depreciation, rounded.
+  CNQCurrency calcOrdDepr(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // The slice covers the remaining life: its length in days is at least RL_Days.
+  static bool isLastSlice(const DeprValueSetItem& s);
+
+  CNQCurrency calcOrdDepr_SL(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // Sets s.DprTypCa to the type whose value won (the declining type or its alternative).
+  CNQCurrency calcOrdDepr_DC(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  CNQCurrency calcOrdDepr_ML(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  CNQCurrency calcOrdDepr_IW(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // Sets s.SpDpKey and, inside the concession period, the special amount of the key in
+  // s.SpecCurrentAuto; returns the normal depreciation computed beside it.
+  CNQCurrency calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+
+ private:
+  // The floor of the dispatch: the salvage value when the type has a salvage percentage, else
+  // U_DeprTo.
+  CNQCurrency DispatchFloor(const CKXDeprTypesCntr& t) const;
+  // The floor inside the methods: the salvage value when the type has a salvage percentage
+  // that is not included in the basis, else 0.
+  CNQCurrency MethodFloor(const CKXDeprTypesCntr& t) const;
+  // The floor of the special depreciation: the method floor when it applies, else U_DeprTo.
+  CNQCurrency SpecialFloor(const CKXDeprTypesCntr& t) const;
+  // basis x share of the year (P / YP by months, D / YD by days).
+  CNQCurrency ShareOfYear(const CNQCurrency& basis, const DeprValueSetItem& s) const;
+  // The divisor, or a logged error and _com_error(NQ_E_DIVBYZERO) when it is 0.
+  CNQCurrency Divisor(long value, const char* name) const;
+  CNQCurrency RoundWholeUnits(const CNQCurrency& d, const CNQCurrency& nbvEnd,
+                              const CNQCurrency& floor) const;
+  const CKXDeprTypesCntr* SecondType(const std::string& id) const;
+
+  KXDeprMethodContext context_;
+};

@@ -1,0 +1,294 @@
+#include "addon/depreciation/depr_plan_store.h"
+
+#include <utility>
+
+#include "addon/depreciation/planned_depreciation.h"
+#include "addon/depreciation/posted_depreciation.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/log.h"
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboOFPR;
+
+namespace {
+
+long SpanDays(const CNQDateTime& from, const CNQDateTime& to) {
+  return to.GetDateSpanInDays(from) + 1;
+}
+
+CNQCurrency SpecialOf(const DeprValueSetItem& s) {
+  return s.SpDpKey.empty() ? CNQCurrency() : s.SpecCurrentAuto.GetByKey(s.SpDpKey);
+}
+
+}  // namespace
+
+CKXDeprPlanStore::CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc)
+    : owner_(owner), deprCalc_(std::move(deprCalc)) {}
+
+HRESULT CKXDeprPlanStore::InTransaction(const CLogScope& scope,
+                                        const std::function<HRESULT()>& writes) {
+  HRESULT result = owner_.TransactionStart();
+  if (FAILED(result)) return result;
+  try {
+    result = writes();
+  } catch (...) {
+    scope.LogError("Exception caught! Transaction roll-back.");
+    result = E_FAIL;
+  }
+  if (FAILED(result)) {
+    owner_.TransactionRollBack();
+    return result;
+  }
+  return owner_.TransactionCommit();
+}
+
+HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFisYear& year,
+                                         long area, const CKXDeprValueSetByYear& result,
+                                         bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::SaveDeprByArea", GetLogContext(), false);
+  CKXDeprValueSet plan(year, area);
+  CKXDeprValueSet periods;
+  HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, result, plan);
+  if (SUCCEEDED(hr)) hr = savePlanDeprValuesByYear(asstNum, year, area, plan);
+  if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, periods);
+  if (SUCCEEDED(hr)) hr = saveDeprValuesByPeriod(asstNum, year, periods, addRowsOnly);
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
+                                                   const CboFisYear& year, long area,
+                                                   const CKXDeprValueSetByYear& result,
+                                                   CKXDeprValueSet& plan) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::copyPlanDeprValuesByYear", GetLogContext(),
+                                     false);
+  plan.RemoveAll();
+  const CKXDeprValueSet* source = nullptr;
+  for (int i = 0; i < result.GetCount() && source == nullptr; ++i) {
+    const CKXDeprValueSet* set = result.GetValueSet(i);
+    if (set->GetCount() == 0) continue;
+    const DeprValueSetItem& first = set->GetItem(0);
+    if (first.AsstNum == asstNum && first.FisYear == year.GetCategory() && first.DprArID == area) {
+      source = set;
+    }
+  }
+  if (source == nullptr) {
+    scope.LogError("Fiscal year %s not in result set!", year.GetCategory());
+    return scope.SetReturnValue(E_FAIL);
+  }
+  for (int i = 0; i < source->GetCount(); ++i) {
+    DeprValueSetItem copy;
+    copy.Assign(source->GetItem(i));
+    copy.Periods = year.CountPeriodsInRange(copy.From, copy.To);
+    copy.Days = SpanDays(copy.From, copy.To);
+    copy.YearDays = year.GetNumberOfDays();
+    copy.DprPlanAcc = CNQCurrency();
+    copy.DprPlanNew = CNQCurrency();
+    if (!plan.AddItem(copy, false)) {
+      scope.LogError("Adding fiscal period values failed!");
+      return scope.SetReturnValue(E_FAIL);
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
+                                                   const CboFisYear& year, long area,
+                                                   const CKXDeprValueSet& plan) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::savePlanDeprValuesByYear", GetLogContext(),
+                                     false);
+  return scope.SetReturnValue(InTransaction(scope, [&]() -> HRESULT {
+    CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
+    HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
+    if (FAILED(hr)) return hr;
+    for (int i = 0; i < plan.GetCount(); ++i) {
+      const DeprValueSetItem& s = plan.GetItem(i);
+      CKXDeprValuesCntr row;
+      row.SetAsstNum(s.AsstNum);
+      row.SetDprArID(s.DprArID);
+      row.SetRefFrom(s.From);
+      row.SetRefTo(s.To);
+      row.SetFisYear(s.FisYear);
+      row.SetOrDpPlan(s.DprPlan);
+      if (!s.SpDpKey.empty()) row.SetSpDpKey(s.SpDpKey);
+      row.SetSpDpPlan(SpecialOf(s));
+      rows.SetData(row);
+      hr = rows.Add(false);
+      if (FAILED(hr)) {
+        scope.LogError("Error while saving values! (%s, %s\n", asstNum,
+                       s.From.GetDateAsBSTR_ISO8601());
+        return hr;
+      }
+    }
+    return S_OK;
+  }));
+}
+
+HRESULT CKXDeprPlanStore::splitDeprValuesByPeriod(const CboFisYear& year,
+                                                  const CKXDeprValueSet& plan,
+                                                  CKXDeprValueSet& periods) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::splitDeprValuesByPeriod", GetLogContext(),
+                                     false);
+  periods.RemoveAll();
+  HRESULT result = S_OK;
+  for (int i = 0; i < plan.GetCount(); ++i) {
+    const HRESULT hr = SplitSlice(year, plan.GetItem(i), periods, scope);
+    if (FAILED(hr)) result = hr;
+  }
+  return scope.SetReturnValue(result);
+}
+
+// Equal shares by months, or shares by days; each rounded to 2 decimals, the last period
+// taking the remainder. The special amount stays in the first period.
+HRESULT CKXDeprPlanStore::SplitSlice(const CboFisYear& year, const DeprValueSetItem& s,
+                                     CKXDeprValueSet& periods, const CLogScope& scope) const {
+  const CNQCurrency total = s.DprPlan;
+  const long n = s.Periods;
+  const long first = year.GetPeriodNumByDate(s.From);
+  const long days = SpanDays(s.From, s.To);
+  const bool months = deprCalc_ == "MB";
+  if (days <= 0 || n <= 0) {
+    scope.LogWarning("Total days of plan depreciation is 0, skipping to split into periods.");
+    return S_OK;
+  }
+  DeprValueSetItem r;
+  r.Assign(s);
+  CNQCurrency sum;
+  for (long k = 0; k < n; ++k) {
+    CboOFPR period;
+    if (!year.GetPeriodByNum(first + k, period)) {
+      scope.LogError("Period %d/%s not found!", first + k, year.GetCategory());
+      return E_FAIL;
+    }
+    r.Period = period.GetSubNum();
+    if (k > 0) r.From = period.GetFRefDate();
+    r.To = k == n - 1 ? s.To : period.GetTRefDate();
+    r.Periods = 1;
+    r.Days = SpanDays(r.From, r.To);
+    const CNQCurrency share =
+        (months ? total / CNQCurrency(n) : total * CNQCurrency(r.Days) / CNQCurrency(days))
+            .Rounded(2);
+    r.From = period.GetFRefDate();
+    r.To = period.GetTRefDate();
+    if (k == n - 1) {
+      r.DprPlan = total - sum;
+    } else {
+      r.DprPlan = share;
+      sum += share;
+    }
+    if (k > 0) {
+      r.SpecCurrentAuto.Reset();
+      r.SpDpKey.clear();
+    }
+    r.DprPlanAcc = CNQCurrency();
+    r.DprPlanNew = CNQCurrency();
+    if (!periods.AddItem(r, true)) {
+      scope.LogError("Adding fiscal period values failed!");
+      return E_FAIL;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, const CboFisYear& year,
+                                                 const CKXDeprValueSet& periods, bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
+                                     false);
+  return scope.SetReturnValue(InTransaction(scope, [&]() -> HRESULT {
+    CKXDeprValuesPosted rows(owner_.GetCompany(), asstNum, year.GetCategory());
+    for (int i = 0; i < periods.GetCount(); ++i) {
+      const DeprValueSetItem& s = periods.GetItem(i);
+      HRESULT hr = S_OK;
+      if (!addRowsOnly && SUCCEEDED(rows.Goto(s.DprArID, s.Period))) {
+        CKXDeprValuesPostedCntr row;
+        rows.GetData(row);
+        const bool same = row.GetOrDpPlan() == s.DprPlan && row.GetSpDpKey() == s.SpDpKey &&
+                          row.GetSpDpPlan() == SpecialOf(s) && row.GetPrftCntr() == s.PrftCntr &&
+                          row.GetProject() == s.Project && row.GetDateFrom() == s.From;
+        if (same) continue;
+        row.SetOrDpPlan(s.DprPlan);
+        row.SetSpDpKey(s.SpDpKey);
+        row.SetSpDpPlan(SpecialOf(s));
+        row.SetPrftCntr(s.PrftCntr);
+        row.SetProject(s.Project);
+        row.SetDateFrom(s.From);
+        rows.SetData(row);
+        hr = rows.Update(false);
+      } else {
+        CKXDeprValuesPostedCntr row;
+        row.SetAsstNum(s.AsstNum);
+        row.SetDprArID(s.DprArID);
+        row.SetFisYear(s.FisYear);
+        row.SetPeriod(s.Period);
+        row.SetDateFrom(s.From);
+        row.SetDateTo(s.To);
+        row.SetOrDpPlan(s.DprPlan);
+        row.SetSpDpKey(s.SpDpKey);
+        row.SetSpDpPlan(SpecialOf(s));
+        row.SetPrftCntr(s.PrftCntr);
+        row.SetProject(s.Project);
+        row.SetOrDpArd(CNQCurrency());
+        row.SetSpDpArd(CNQCurrency());
+        rows.SetData(row);
+        hr = rows.Add(false);
+      }
+      if (FAILED(hr)) {
+        scope.LogError("Error while saving values! (%s, %s\n", asstNum,
+                       s.From.GetDateAsBSTR_ISO8601());
+        return hr;
+      }
+    }
+    return S_OK;
+  }));
+}
+
+HRESULT CKXDeprPlanStore::GetPlannedDeprValues(const std::string& asstNum, const CboFisYear& year,
+                                               CKXDeprValueSet& set) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::GetPlannedDeprValues", GetLogContext(),
+                                     false);
+  std::unique_ptr<CKXDeprValuesPlan> rows;
+  try {
+    rows = std::make_unique<CKXDeprValuesPlan>(owner_.GetCompany(), asstNum, year.GetCategory());
+  } catch (...) {
+    scope.LogError("Needs first to be created: CKXDeprValuesPlan (%s, %s)", asstNum,
+                   year.GetCategory());
+    return scope.SetReturnValue(E_FAIL);
+  }
+  set.RemoveAll();
+  for (rows->First(); !rows->EoF(); rows->Next()) {
+    CKXDeprValuesCntr row;
+    rows->GetData(row);
+    DeprValueSetItem s;
+    s.AsstNum = row.GetAsstNum();
+    s.FisYear = row.GetFisYear();
+    s.DprArID = row.GetDprArID();
+    s.From = row.GetRefFrom();
+    s.To = row.GetRefTo();
+    s.YearFrom = year.GetStartDate();
+    s.YearTo = year.GetEndDate();
+    s.PrftCntr = row.GetPrftCntr();
+    s.Project = row.GetProject();
+    s.Period = 0;
+    s.YearPeriods = 12;
+    s.Periods = year.CountPeriodsInRange(s.From, s.To);
+    s.Days = SpanDays(s.From, s.To);
+    s.YearDays = SpanDays(year.GetStartDate(), year.GetEndDate());
+    s.DprPlan = row.GetOrDpPlan();
+    s.SpDpKey = row.GetSpDpKey();
+    s.SpecCurrentAuto.SetByKey(row.GetSpDpKey(), row.GetSpDpPlan());
+    set.AddItem(s, false);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprPlanStore::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& year,
+                                         bool addRowsOnly) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdatePlanDepr", GetLogContext(), false);
+  CKXDeprValueSet plan;
+  CKXDeprValueSet periods;
+  HRESULT hr = GetPlannedDeprValues(asstNum, year, plan);
+  if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, periods);
+  if (SUCCEEDED(hr)) hr = saveDeprValuesByPeriod(asstNum, year, periods, addRowsOnly);
+  return scope.SetReturnValue(hr);
+}

@@ -1,0 +1,52 @@
+// Storing a computed plan: the slices of one area and year in @KX_ODPVN, and the plan split
+// into posting periods in @KX_ODPV (equal shares per month, or by days), and reading the
+// stored plan back as slices.
+//
+// Each store step runs in one transaction of the given business object: a row that cannot be
+// written rolls the step back and returns its failure, so the stored rows stay as they were.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "addon/depreciation/depr_value_set.h"
+#include "framework/business_object.h"
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+namespace HmxUtilities {
+class CboFisYear;
+}
+
+class CKXDeprPlanStore {
+ public:
+  // deprCalc: the asset mode's U_DeprCalc ("MB" by months, else by days).
+  CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc);
+
+  HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                         long area, const CKXDeprValueSetByYear& result, bool addRowsOnly);
+  HRESULT copyPlanDeprValuesByYear(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                                   long area, const CKXDeprValueSetByYear& result,
+                                   CKXDeprValueSet& plan);
+  HRESULT savePlanDeprValuesByYear(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                                   long area, const CKXDeprValueSet& plan);
+  HRESULT splitDeprValuesByPeriod(const HmxUtilities::CboFisYear& year, const CKXDeprValueSet& plan,
+                                  CKXDeprValueSet& periods);
+  HRESULT saveDeprValuesByPeriod(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                                 const CKXDeprValueSet& periods, bool addRowsOnly);
+  HRESULT GetPlannedDeprValues(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                               CKXDeprValueSet& set);
+  // Re-splits the stored plan of the year into periods; the plan is not recalculated.
+  HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                         bool addRowsOnly);
+
+ private:
+  HRESULT SplitSlice(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& s,
+                     CKXDeprValueSet& periods, const CLogScope& scope) const;
+  // Runs the writes in one transaction; a failure or an exception rolls it back.
+  HRESULT InTransaction(const CLogScope& scope, const std::function<HRESULT()>& writes);
+
+  Persistence::CNQBusinessObject& owner_;
+  std::string deprCalc_;
+};

@@ -1,0 +1,326 @@
+#include "addon/depreciation/depr_slices.h"
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
+
+using HmxUtilities::CboFisYear;
+
+namespace {
+
+bool IsDate(const CNQDateTime& date) { return !date.IsNull() && date.IsValid(); }
+
+CNQDateTime AddedMonths(CNQDateTime date, long months) {
+  date.AddMonths(static_cast<int>(months));
+  return date;
+}
+
+CNQDateTime AddedDays(CNQDateTime date, int days) {
+  date.AddDays(days);
+  return date;
+}
+
+bool IsAcquisition(long type) { return type == 110 || type == 115 || type == 120; }
+bool IsRetirement(long type) { return type >= 210 && type <= 240 && type % 10 == 0; }
+bool IsTransfer(long type) { return type == 310 || type == 320; }
+bool IsManual(long type) { return type == 410 || type == 420 || type == 430; }
+bool IsParameterChange(long type) { return type == 510 || type == 520 || type == 530; }
+
+}  // namespace
+
+long CKXDeprSlices::DaysToMonthsLater(const CNQDateTime& from, const CNQDateTime& start,
+                                      long months) {
+  return AddedMonths(start, months).GetDateSpanInDays(from);
+}
+
+long CKXDeprSlices::DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCntrParams* params,
+                                   const CKXFixedAssetsCntrValuesEx* values) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesInit", context_.LogContext,
+                                     false);
+  if (set.GetCount() == 0) return scope.SetReturnValue(E_FAIL);
+  DeprValueSetItem& s = set.GetItem(set.GetFirstIndex());
+  s.AsstNum = context_.AsstNum;
+  s.Desc = context_.Desc;
+  s.CapDate = context_.CapDate;
+  if (params != nullptr) {
+    s.Start = params->GetDprDate();
+    s.DprTypID = params->GetDprTypID();
+    s.DprTypCa = params->GetDprTypCa();
+    s.TUL = params->GetUseLife();
+    s.UseLifeC = params->GetUseLifeC();
+  }
+  if (IsDate(s.Start)) s.TUL_Days = DaysToMonthsLater(s.Start, s.Start, s.TUL);
+  if (values != nullptr) {
+    s.APCAcc = values->GetAPC();
+    s.DprAcc = values->GetOrDpAcc() + values->GetUnDpAcc();
+    s.SpDpKey = values->GetSpDpKey();
+    s.SpecAccumulated.SetByKey(values->GetSpDpKey1(), values->GetSpDpAcc1());
+    s.SpecAccumulated.SetByKey(values->GetSpDpKey2(), values->GetSpDpAcc2());
+    s.SpecAccumulated.SetByKey(values->GetSpDpKey3(), values->GetSpDpAcc3());
+  }
+  long result = calcRemainingLife(s);
+  if (s.RL_Days < s.YearDays && IsDate(s.Start)) {
+    const CNQDateTime start = s.Start;
+    const CNQDateTime to = s.To;
+    if (s.From <= start && start <= to) {
+      const CNQDateTime end = AddedMonths(start, s.RL);
+      if (end < to) set.SplitAt(end);
+    } else if (start < s.From) {
+      set.SplitAt(AddedMonths(start, s.TUL));
+    }
+  }
+  if (set.GetItem(set.GetFirstIndex()).Start.IsNull()) {
+    scope.LogWarning("No depreciation start date specified. Asset=%s, DeprArea=%d.",
+                     context_.AsstNum, set.GetItem(set.GetFirstIndex()).DprArID);
+    result = 1;
+  }
+  return scope.SetReturnValue(result);
+}
+
+long CKXDeprSlices::calcUsedYears(const DeprValueSetItem& s) {
+  if (s.Start.IsNull()) return 0;
+  if (s.Start == s.YearFrom) return 1;
+  if (s.Start < s.YearFrom) {
+    // Whole months, plus one for a part month: a start on 15 Dec 2022 makes 2024 (from 1 Jan)
+    // the third year, not the second.
+    const long m = s.YearFrom.GetDateSpanInMonths(s.Start);
+    const bool partMonth = AddedMonths(s.Start, m) != s.YearFrom;
+    return m / 12 + (m % 12 > 0 || partMonth ? 1 : 0) + 1;
+  }
+  return s.Start <= s.YearTo ? 1 : 0;
+}
+
+long CKXDeprSlices::calcRemainingLife(DeprValueSetItem& s) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::calcRemainingLife", context_.LogContext,
+                                     false);
+  CNQDateTime reference = s.From;
+  if (s.Start.IsNull()) {
+    s.RL = s.TUL;
+    s.UY = 0;
+  } else if (s.From < s.Start) {
+    s.RL = s.TUL;
+    s.UY = 0;
+    reference = s.Start;
+  } else {
+    const long m = s.From.GetDateSpanInMonths(s.Start);
+    if (m > s.TUL) {
+      s.RL = 0;
+      scope.LogInfo("Remaining Lif is 0");
+    } else {
+      s.RL = s.TUL - m;
+    }
+    s.UY = calcUsedYears(s);
+  }
+  if (!s.Start.IsNull()) s.RL_Days = DaysToMonthsLater(reference, s.Start, s.TUL);
+  if (s.RL == 0) s.RL_Days = 0;
+  return scope.SetReturnValue(S_OK);
+}
+
+long CKXDeprSlices::ProcessItems(Pass pass,
+                                 const std::vector<const CKXTransactionLineItemCntr*>& items,
+                                 const CKXDeprTypesCntr& type, const CboFisYear& year, long area,
+                                 CKXDeprValueSet& set) const {
+  for (const CKXTransactionLineItemCntr* item : items) {
+    if (item == nullptr || item->GetCanceled()) continue;
+    if (item->GetFisYear() != year.GetCategory() || item->GetDprArID() != area) continue;
+    ApplyItem(pass, *item, type, year, set);
+  }
+  return S_OK;
+}
+
+HRESULT CKXDeprSlices::ApplyItem(Pass pass, const CKXTransactionLineItemCntr& item,
+                                 const CKXDeprTypesCntr& type, const CboFisYear& year,
+                                 CKXDeprValueSet& set) const {
+  const long trns = item.GetTrnsID();
+  if (pass == Pass::kTransfers) {
+    return IsTransfer(trns) ? DeprValuesProcessAcquisition(item, type, year, set) : S_OK;
+  }
+  if (IsAcquisition(trns)) return DeprValuesProcessAcquisition(item, type, year, set);
+  if (IsRetirement(trns)) return DeprValuesProcessRetirement(item, year, set);
+  if (IsTransfer(trns)) return DeprValuesProcessTransfer(item, year, set);
+  if (IsManual(trns)) return DeprValuesProcessManualDepr(item, set);
+  if (pass == Pass::kPosted && IsParameterChange(trns)) {
+    return DeprValuesProcessChngParams(item, set);
+  }
+  CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::ProcessItems", context_.LogContext, false);
+  scope.LogDbg0("Uncovered transaction type: %s", std::to_string(trns));
+  return S_OK;
+}
+
+int CKXDeprSlices::SplitOrLog(CKXDeprValueSet& set, const CNQDateTime& date,
+                              const CLogScope& scope) const {
+  const int i = set.SplitAt(date);
+  if (i < 0) {
+    scope.LogError("Split of fiscal year failed! DueDate=%s.", date.GetDateAsBSTR_ISO8601());
+  }
+  return i;
+}
+
+CNQDateTime CKXDeprSlices::SubsequentDueDate(const CKXTransactionLineItemCntr& item,
+                                             const CKXDeprTypesCntr& type,
+                                             const CboFisYear& year) const {
+  const CNQDateTime posted = item.GetPostDate();
+  const int rule = type.GetSubPRTyp();
+  const bool periodStart =
+      rule == kxPeriodFCP || (rule == kxPeriodEDB && context_.DeprCalc == "MB");
+  if (!periodStart && rule != kxPeriodFNP) return posted;
+  HmxUtilities::CboOFPR period;
+  if (!year.GetPeriodByDate(posted, period)) return posted;
+  return periodStart ? period.GetFRefDate() : AddedDays(period.GetTRefDate(), 1);
+}
+
+CNQDateTime CKXDeprSlices::AcquisitionDueDate(const CKXTransactionLineItemCntr& item,
+                                              const CKXDeprTypesCntr& type, const CboFisYear& year,
+                                              const DeprValueSetItem& first) const {
+  const long trns = item.GetTrnsID();
+  if (trns == 110) return first.Start;
+  if (trns == 115 && type.GetPerAcq2() == kxPeriodPR) return SubsequentDueDate(item, type, year);
+  if (trns == 115 || trns == 120) {
+    return year.ContainsDate(context_.CapDate) ? first.Start : year.GetStartDate();
+  }
+  return year.ContainsDate(first.Start) ? first.Start : year.GetStartDate();
+}
+
+HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItemCntr& item,
+                                                    const CKXDeprTypesCntr& type,
+                                                    const CboFisYear& year,
+                                                    CKXDeprValueSet& set) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesProcessAcquisition",
+                                     context_.LogContext, false);
+  const long trns = item.GetTrnsID();
+  if (!IsAcquisition(trns) && !IsTransfer(trns)) {
+    scope.LogDbg0("Invalid transaction type!");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  const DeprValueSetItem& first = set.GetItem(set.GetFirstIndex());
+  CNQDateTime due = AcquisitionDueDate(item, type, year, first);
+  if (due.IsNull()) {
+    scope.LogError("Invalid due date! Document No: %s", item.GetDocNum());
+    return scope.SetReturnValue(E_FAIL);
+  }
+  if (due < first.Start) {
+    scope.LogWarning(
+        "Due date %s is before depreciation start date %s. Due date has been overwritten.",
+        due.GetDateAsBSTR_ISO8601(), first.Start.GetDateAsBSTR_ISO8601());
+    due = first.Start;
+  }
+  if (due > year.GetEndDate()) {
+    HmxUtilities::CboOFPR period;
+    if (year.GetPeriodByNum(year.GetPeriodNumByDate(item.GetPostDate()), period)) {
+      due = period.GetFRefDate();
+    }
+  }
+  const int i = SplitOrLog(set, due, scope);
+  if (i < 0) return scope.SetReturnValue(E_FAIL);
+  DeprValueSetItem& s = set.GetItem(i);
+  if (IsTransfer(trns)) {
+    s.APCAccTrns += -item.GetAPC();
+    s.DprAccTrns += -item.GetOrDp();
+    s.DprUnpTrns += -item.GetUnDp();
+  } else {
+    s.APCNew += item.GetAPC();
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemCntr& item,
+                                                   const CboFisYear& year,
+                                                   CKXDeprValueSet& set) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesProcessRetirement",
+                                     context_.LogContext, false);
+  const CNQDateTime due = AddedDays(item.GetRetirDat(), 1);
+  if (due > year.GetEndDate() || due < year.GetStartDate()) return scope.SetReturnValue(S_OK);
+  const int i = SplitOrLog(set, due, scope);
+  if (i < 0) return scope.SetReturnValue(E_FAIL);
+  DeprValueSetItem& s = set.GetItem(i);
+  s.APCAccRetm += item.GetAPC();
+  s.DprAccRetm += item.GetOrDp();
+  s.DprUnpRetm += item.GetUnDp();
+  const long trns = item.GetTrnsID();
+  if ((trns == 210 || trns == 220) && i > 0) {
+    const int j = set.FindContaining(AddedDays(due, -1));
+    if (j >= 0) {
+      DeprValueSetItem& before = set.GetItem(j);
+      before.RetmTotal = true;
+      before.RetmTotalNBV = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprSlices::DeprValuesProcessTransfer(const CKXTransactionLineItemCntr& item,
+                                                 const CboFisYear& year,
+                                                 CKXDeprValueSet& set) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesProcessTransfer",
+                                     context_.LogContext, false);
+  const CNQDateTime due = item.GetRetirDat();
+  if (!year.ContainsDate(due)) return scope.SetReturnValue(S_OK);
+  const int i = SplitOrLog(set, due, scope);
+  if (i < 0) return scope.SetReturnValue(E_FAIL);
+  DeprValueSetItem& s = set.GetItem(i);
+  s.APCAccTrns += item.GetAPC();
+  s.DprAccTrns += item.GetOrDp();
+  s.DprUnpTrns += item.GetUnDp();
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprSlices::DeprValuesProcessManualDepr(const CKXTransactionLineItemCntr& item,
+                                                   CKXDeprValueSet& set) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesProcessManualDepr",
+                                     context_.LogContext, false);
+  const long trns = item.GetTrnsID();
+  if (!IsManual(trns)) {
+    scope.LogError("Unknown transaction type %d!", trns);
+    return scope.SetReturnValue(S_OK);
+  }
+  bool decreasesBasis = false;
+  if (trns == 430) {
+    const CKXDeprTypesCntr* type =
+        context_.SecondType ? context_.SecondType(item.GetDprTypID()) : nullptr;
+    decreasesBasis = type != nullptr && type->GetmaDecBa();
+  }
+  for (int i = 0; i < set.GetCount(); ++i) {
+    DeprValueSetItem& s = set.GetItem(i);
+    if (trns == 410) {
+      s.DprManOrd += item.GetOrDp();
+    } else if (trns == 420) {
+      s.DprManUnp += item.GetUnDp();
+    } else {
+      (decreasesBasis ? s.DprManSpcDec : s.DprManSpc) += item.GetSpDp();
+      s.SpecCurrentManual.AddByKey(item.GetSpDpKey(), item.GetSpDp());
+      s.SpecAccumulated.AddByKey(item.GetSpDpKey(), CNQCurrency());
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDeprSlices::DeprValuesProcessChngParams(const CKXTransactionLineItemCntr& item,
+                                                   CKXDeprValueSet& set) const {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesProcessChngParams",
+                                     context_.LogContext, false);
+  const long trns = item.GetTrnsID();
+  if (!IsParameterChange(trns)) {
+    scope.LogError("Unknown transaction type %d!", trns);
+    return scope.SetReturnValue(S_OK);
+  }
+  for (int i = 0; i < set.GetCount(); ++i) {
+    DeprValueSetItem& s = set.GetItem(i);
+    if (trns == 510) {
+      s.DprTypID = item.GetDprTypID();
+      s.DprTypCa = item.GetDprTypID();
+    } else if (trns == 520) {
+      s.TULNew = item.GetUseLife();
+      // A changed useful life moves the one in use only where one is in use.
+      if (s.UseLifeC > 0) s.UseLifeC += s.TULNew - s.TUL;
+      s.TUL = item.GetUseLife();
+      s.TUL_Days = IsDate(s.Start) ? DaysToMonthsLater(s.Start, s.Start, s.TUL) : 0;
+      s.RL = 0;
+      s.RL_Days = 0;
+    } else {
+      s.Start = item.GetDprDate();
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}

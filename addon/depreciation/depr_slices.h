@@ -1,0 +1,93 @@
+// Time slices of one fiscal year's value set and the asset transactions that cut them.
+//
+// CKXDeprSlices fills the first slice of a fresh value set from the asset's parameter and
+// year-value rows, cuts it where the useful life ends, and applies the line items of the year:
+// an acquisition, retirement or transfer splits the slice that holds its due date and adds its
+// amounts to the slice that begins there; manual depreciation and parameter changes act on
+// every slice the set holds when they are applied. Slices are found by date, never by index.
+//
+// The month arithmetic is framework/date_time.h's: AddMonths clamps to the month's end and
+// GetDateSpanInMonths is the largest n with earlier + n months not after the later date.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addon/config/depr_type_record.h"
+#include "addon/depreciation/depr_value_set.h"
+#include "framework/date_time.h"
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+class CKXFixedAssetsCntrParams;
+class CKXFixedAssetsCntrValuesEx;
+class CKXTransactionLineItemCntr;
+namespace HmxUtilities {
+class CboFisYear;
+}
+
+struct KXDeprSliceContext {
+  std::string AsstNum;
+  std::string Desc;
+  CNQDateTime CapDate;
+  // The asset mode's U_DeprCalc: "MB" by months, anything else by days.
+  std::string DeprCalc = "MB";
+  // A depreciation type by id (the type of a manual special depreciation); null when absent.
+  std::function<const CKXDeprTypesCntr*(const std::string&)> SecondType;
+  NQLogContext LogContext = 0;
+};
+
+class CKXDeprSlices {
+ public:
+  // Which source a pass walks: posted items, the transfer partner's items, virtual items.
+  enum class Pass { kPosted, kTransfers, kVirtual };
+
+  explicit CKXDeprSlices(KXDeprSliceContext context) : context_(std::move(context)) {}
+
+  // Fills the set's first slice (null rows leave empty parameters or zero values) and splits
+  // it where the useful life ends; 1 with a warning when there is no depreciation start date.
+  long DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCntrParams* params,
+                      const CKXFixedAssetsCntrValuesEx* values) const;
+  long calcRemainingLife(DeprValueSetItem& s) const;
+  static long calcUsedYears(const DeprValueSetItem& s);
+
+  // Applies the items of the year and area that are not cancelled, in the given order, with
+  // the handler the pass assigns to each type. Handler failures are logged; the pass gives 0.
+  long ProcessItems(Pass pass, const std::vector<const CKXTransactionLineItemCntr*>& items,
+                    const CKXDeprTypesCntr& type, const HmxUtilities::CboFisYear& year, long area,
+                    CKXDeprValueSet& set) const;
+
+  HRESULT DeprValuesProcessAcquisition(const CKXTransactionLineItemCntr& item,
+                                       const CKXDeprTypesCntr& type,
+                                       const HmxUtilities::CboFisYear& year,
+                                       CKXDeprValueSet& set) const;
+  HRESULT DeprValuesProcessRetirement(const CKXTransactionLineItemCntr& item,
+                                      const HmxUtilities::CboFisYear& year,
+                                      CKXDeprValueSet& set) const;
+  HRESULT DeprValuesProcessTransfer(const CKXTransactionLineItemCntr& item,
+                                    const HmxUtilities::CboFisYear& year,
+                                    CKXDeprValueSet& set) const;
+  HRESULT DeprValuesProcessManualDepr(const CKXTransactionLineItemCntr& item,
+                                      CKXDeprValueSet& set) const;
+  HRESULT DeprValuesProcessChngParams(const CKXTransactionLineItemCntr& item,
+                                      CKXDeprValueSet& set) const;
+
+  // Days from the date to the date plus the months.
+  static long DaysToMonthsLater(const CNQDateTime& from, const CNQDateTime& start, long months);
+
+ private:
+  CNQDateTime AcquisitionDueDate(const CKXTransactionLineItemCntr& item,
+                                 const CKXDeprTypesCntr& type, const HmxUtilities::CboFisYear& year,
+                                 const DeprValueSetItem& first) const;
+  CNQDateTime SubsequentDueDate(const CKXTransactionLineItemCntr& item,
+                                const CKXDeprTypesCntr& type,
+                                const HmxUtilities::CboFisYear& year) const;
+  HRESULT ApplyItem(Pass pass, const CKXTransactionLineItemCntr& item, const CKXDeprTypesCntr& type,
+                    const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set) const;
+  // The index of the slice beginning on the date, or -1 with the error logged.
+  int SplitOrLog(CKXDeprValueSet& set, const CNQDateTime& date, const CLogScope& scope) const;
+
+  KXDeprSliceContext context_;
+};

@@ -1,0 +1,130 @@
+#include "addon/depreciation/depr_year_calculation.h"
+
+#include <utility>
+
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+CKXDeprYearCalculation::CKXDeprYearCalculation(const CKXDeprMethods& methods,
+                                               const CKXDeprSlices& slices,
+                                               KXDeprYearContext context)
+    : methods_(methods), slices_(slices), context_(std::move(context)) {}
+
+long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::calcDepreciation",
+                                     methods_.GetContext().LogContext, false);
+  Running running;
+  long result = S_OK;
+  for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) {
+    DeprValueSetItem& s = set.GetItem(i);
+    matrix_.Reset();
+    TakeRunning(s, running);
+    const CKXDeprTypesCntr* type = TypeOf(s);
+    if (type == nullptr) {
+      scope.LogError("Asset=%s; Depreciation type %s not found!\n", s.AsstNum,
+                     s.DprTypCa.empty() ? s.DprTypID : s.DprTypCa);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    const CKXDeprTypesCntr current = *type;  // the type cache may be reloaded by the methods
+    CheckValidity(s, current);
+    if (s.TULNew != 0) {
+      s.TUL = s.TULNew;
+      s.TUL_Days = CKXDeprSlices::DaysToMonthsLater(s.Start, s.Start, s.TUL);
+    }
+    result = slices_.calcRemainingLife(s);
+    LoadMatrix(s);
+    PlanSlice(s, current);
+    KeepRunning(s, running);
+  }
+  return scope.SetReturnValue(result);
+}
+
+void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& running) {
+  if (!running.Start.IsNull() && running.Start.IsValid()) s.Start = running.Start;
+  s.APCNew += running.APCNew;
+  s.APCAccRetm += running.APCAccRetm;
+  s.DprAccRetm += running.DprAccRetm;
+  s.APCAccTrns += running.APCAccTrns;
+  s.DprAccTrns += running.DprAccTrns;
+  s.DprPlanPrv = running.Plan;
+  if (!running.SpecialKey.empty()) {
+    s.SpecPreviousAuto.AddByKey(running.SpecialKey, running.SpecialAmount);
+  }
+}
+
+void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& running) {
+  running.Start = s.Start;
+  running.APCNew = s.APCNew;
+  running.APCAccRetm = s.APCAccRetm;
+  running.DprAccRetm = s.DprAccRetm;
+  running.APCAccTrns = s.APCAccTrns;
+  running.DprAccTrns = s.DprAccTrns;
+  running.Plan += s.DprPlan;
+  running.SpecialKey = s.SpDpKey;
+  if (!running.SpecialKey.empty()) {
+    running.SpecialAmount += s.SpecCurrentAuto.GetByKey(running.SpecialKey);
+  }
+}
+
+const CKXDeprTypesCntr* CKXDeprYearCalculation::TypeOf(const DeprValueSetItem& s) const {
+  if (!context_.DeprType) return nullptr;
+  if (s.DprTypCa.empty()) return context_.DeprType(s.DprTypID, std::string());
+  return context_.DeprType(s.DprTypCa, s.DprTypID);
+}
+
+void CKXDeprYearCalculation::CheckValidity(const DeprValueSetItem& s,
+                                           const CKXDeprTypesCntr& type) const {
+  if (type.GetValFrom() <= s.From && type.GetValTo() >= s.To) return;
+  CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::calcDepreciation",
+                                     methods_.GetContext().LogContext, false);
+  scope.LogError("Asset=%s; DeprType %s is not valid for period %s - %s!\n", s.AsstNum,
+                 type.GetDprTypID(), s.From.GetDateAsBSTR_ISO8601(), s.To.GetDateAsBSTR_ISO8601());
+  if (context_.InvalidType) context_.InvalidType(type.GetDprTypID(), s.From, s.To);
+}
+
+void CKXDeprYearCalculation::LoadMatrix(DeprValueSetItem& s) {
+  matrix_.SetAPCBeginOfYear(s.APCAcc);
+  matrix_.SetAPCOnAcquisition(s.APCNew);
+  matrix_.SetAPCOnRetirement(s.APCAccRetm + s.APCNewRetm);
+  matrix_.SetAPCOnTransfer(s.APCAccTrns + s.APCNewTrns);
+  matrix_.SetOrdDeprAccBegin(s.DprAcc);
+  matrix_.SetSpecDeprAccBegin(s.SpecAccumulated.GetTotal());
+  matrix_.SetOrdDeprOnRetirement(s.DprAccRetm + s.DprNewRetm);
+  matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);
+  matrix_.SetOrdDeprOnTransfer(s.DprAccTrns + s.DprNewTrns);
+  matrix_.SetUnpDeprOnTransfer(s.DprUnpTrns);
+  matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal());
+  matrix_.SetOrdDeprOfYear(s.DprPlanPrv);
+  matrix_.Compute();
+  s.NBVBegin = matrix_.GetNBVBeginOfYear();
+  ReadMatrix(s);
+}
+
+void CKXDeprYearCalculation::ReadMatrix(DeprValueSetItem& s) const {
+  s.NBVEnd = matrix_.GetNBVEndOfYear();
+  s.APCTotal = matrix_.GetAPCEndOfYear();
+}
+
+// A total retirement plans the book value down to the retired one; its plan enters the range
+// once, with every other plan, below.
+void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type) {
+  const bool started = !s.Start.IsNull() && s.Start.IsValid() && !(s.Start > s.To);
+  if (!started || s.APCTotal.IsZero()) {
+    s.DprPlan = CNQCurrency();
+  } else if (s.RetmTotal) {
+    s.DprPlan = s.NBVEnd - s.RetmTotalNBV - s.DprManOrd - s.DprManUnp;
+  } else {
+    matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
+    matrix_.Compute();
+    ReadMatrix(s);
+    s.Days = s.To.GetDateSpanInDays(s.From) + 1;
+    s.DprPlan = methods_.calcOrdDepr(s, type);
+    matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
+    matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec);
+  }
+  matrix_.AddOrdDeprOfYear(s.DprPlan);
+  matrix_.SetUnpDeprOfYear(s.DprManOrd + s.DprManUnp);
+  matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.SpecCurrentAuto.GetTotal());
+  matrix_.Compute();
+  ReadMatrix(s);
+}

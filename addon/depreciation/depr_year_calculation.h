@@ -1,0 +1,56 @@
+// The planned depreciation of every slice of one fiscal year's value set.
+//
+// The slices are walked in date order; the year's running totals (start date, acquisitions,
+// retirements, transfers, planned and special depreciation so far) are carried from one slice
+// into the next, each slice's values from the first day of the year to its end are derived in
+// the value matrix, and the slice's type decides its method (CKXDeprMethods).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "addon/config/depr_type_record.h"
+#include "addon/depreciation/asset_value_matrix.h"
+#include "addon/depreciation/depr_methods.h"
+#include "addon/depreciation/depr_slices.h"
+#include "addon/depreciation/depr_value_set.h"
+
+struct KXDeprYearContext {
+  // GetDeprType(type id, period-rules type id): the method from the first, the period rules
+  // from the second (empty: the type's own); null when the type does not exist.
+  std::function<const CKXDeprTypesCntr*(const std::string&, const std::string&)> DeprType;
+  // Reports a type that is not valid for the whole slice (the calculator's last error 23004).
+  std::function<void(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to)>
+      InvalidType;
+};
+
+class CKXDeprYearCalculation {
+ public:
+  CKXDeprYearCalculation(const CKXDeprMethods& methods, const CKXDeprSlices& slices,
+                         KXDeprYearContext context);
+
+  // Computes DprPlan and SpecCurrentAuto of every slice; the result of the last step, negative
+  // when a slice's type cannot be found.
+  long calcDepreciation(CKXDeprValueSet& set);
+
+ private:
+  struct Running {
+    CNQDateTime Start;
+    CNQCurrency APCNew, APCAccRetm, DprAccRetm, APCAccTrns, DprAccTrns, Plan, SpecialAmount;
+    std::string SpecialKey;
+  };
+
+  static void TakeRunning(DeprValueSetItem& s, const Running& running);
+  static void KeepRunning(const DeprValueSetItem& s, Running& running);
+  const CKXDeprTypesCntr* TypeOf(const DeprValueSetItem& s) const;
+  void CheckValidity(const DeprValueSetItem& s, const CKXDeprTypesCntr& type) const;
+  // The matrix from the first day of the year to the slice's end, before its own plan.
+  void LoadMatrix(DeprValueSetItem& s);
+  void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type);
+  void ReadMatrix(DeprValueSetItem& s) const;
+
+  const CKXDeprMethods& methods_;
+  const CKXDeprSlices& slices_;
+  KXDeprYearContext context_;
+  CKXFixedAssetCalculator matrix_;
+};

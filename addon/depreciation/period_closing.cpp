@@ -1,0 +1,426 @@
+#include "addon/depreciation/period_closing.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+std::function<void(int)>& Wait() {
+  static std::function<void(int)> wait = [](int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  };
+  return wait;
+}
+
+// The parameter changes recorded in the new year for one area.
+struct KXParamChanges {
+  std::string Type;
+  long UseLife = 0;
+  long RemLifeIncrease = 0;
+  CNQDateTime Start;
+};
+
+}  // namespace
+
+void CKXPeriodClosing::SetWait(std::function<void(int)> wait) { Wait() = std::move(wait); }
+
+CKXPeriodClosing::CKXPeriodClosing(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                   const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                   long left, long top, KXDeprCalculatorSettings settings)
+    : CNQBusinessObject(company),
+      application_(application),
+      left_(left),
+      top_(top),
+      settings_(std::move(settings)) {
+  CLogBase<CReturnValue<void>> scope("CKXPeriodClosing::CKXPeriodClosing", GetLogContext(), false);
+  try {
+    years_ = std::make_unique<CKXFiscalYears>(company);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXFiscalYears");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+  language_ = application_ ? application_->Language() : 3;
+}
+
+CKXPeriodClosing::~CKXPeriodClosing() {
+  CLogBase<CReturnValue<void>> scope("CKXPeriodClosing::~CKXPeriodClosing", GetLogContext(), false);
+  years_.reset();
+}
+
+std::string CKXPeriodClosing::Text(long id, const char* fallback, const std::string& a,
+                                   const std::string& b, const std::string& c) const {
+  CNQBSTR text(language_);
+  if (FAILED(text.Format(language_, id, a, b, c))) text.Format(nq::FormatString(fallback), a, b, c);
+  return text.str();
+}
+
+void CKXPeriodClosing::SetError(long id, const char* fallback, const std::string& a,
+                                const std::string& b, const std::string& c) {
+  SetLastError(id, Text(id, fallback, a, b, c));
+}
+
+void CKXPeriodClosing::ShowProgress(long textId, const char* fallback, const std::string& argument,
+                                    int percent) {
+  if (progress_.Show) progress_.Show(Text(textId, fallback, argument), percent);
+}
+
+long CKXPeriodClosing::RemainingLifeAfterYear(const CNQDateTime& start, long remaining,
+                                              const CNQDateTime& yearFrom,
+                                              const CNQDateTime& yearTo) {
+  long used = 0;
+  if (start.IsNull() || start > yearTo) {
+    used = 0;
+  } else if (start < yearFrom) {
+    used = yearTo.GetDateSpanInMonths(yearFrom) + 1;
+  } else {
+    used = yearTo.GetDateSpanInMonths(start) + 1;
+  }
+  return remaining - used < 0 ? 0 : remaining - used;
+}
+
+HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const std::string& oldYear,
+                                               const std::string& newYear) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::doYearChangeOfParams", GetLogContext(),
+                                     false);
+  const std::string remembered = asset.GetFisYear();
+  HRESULT hr = years_->Goto(oldYear);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  const CNQDateTime yearFrom = years_->GetDateFrom();
+  const CNQDateTime yearTo = years_->GetDateTo();
+  std::map<long, KXParamChanges> changes;
+  CKXTransactionLineItems items(asset.GetAsstNum(), newYear, GetCompany());
+  for (items.First(); !items.EoF(); items.Next()) {
+    CKXTransactionLineItemCntr item;
+    items.GetData(item);
+    KXParamChanges& change = changes[item.GetDprArID()];
+    if (item.GetTrnsID() == 510) change.Type = item.GetDprTypID();
+    if (item.GetTrnsID() == 520) {
+      change.UseLife = item.GetUseLife();
+      change.RemLifeIncrease += item.GetRemLife();
+    }
+    if (item.GetTrnsID() == 530) change.Start = item.GetDprDate();
+  }
+  asset.SetFisYear(oldYear);
+  const long count = asset.getParamsCount();
+  if (count == 0) {
+    scope.LogError("No parameters for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
+    SetError(23705,
+             "Asset %s has no evaluation parameters in year %s; conduct a fiscal year change "
+             "into year %s first",
+             asset.GetAsstNum(), oldYear, oldYear);
+    asset.SetFisYear(remembered);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  std::vector<CKXFixedAssetsCntrParamsEx> rows;
+  for (long i = 0; i < count; ++i) {
+    CKXFixedAssetsCntrParamsEx row;
+    if (!asset.getParamsByIndex(i, row)) {
+      scope.LogError("Invalid params %d for asset %s in year %s!\n", i, asset.GetAsstNum(),
+                     oldYear);
+      SetError(20001, "Unknown error");
+      hr = E_FAIL;
+      break;
+    }
+    row.SetFisYear(newYear);
+    const KXParamChanges& change = changes[row.GetDprArID()];
+    if (!change.Type.empty()) {
+      row.SetDprTypID(change.Type);
+      row.SetDprTypCa(change.Type);
+    }
+    if (!change.Start.IsNull()) row.SetDprDate(change.Start);
+    if (change.UseLife > 0) {
+      row.SetUseLife(change.UseLife);
+      row.SetRemLife(row.GetRemLife() + change.RemLifeIncrease);
+    }
+    row.SetRemLife(RemainingLifeAfterYear(row.GetDprDate(), row.GetRemLife(), yearFrom, yearTo));
+    rows.push_back(row);
+  }
+  for (const CKXFixedAssetsCntrParamsEx& row : rows) {
+    if (SUCCEEDED(hr)) hr = asset.updParamsItem(row);
+  }
+  asset.SetFisYear(remembered);
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXPeriodClosing::computeYearEndValues(const std::string& oldYear,
+                                               CKXFixedAssetsCntrValuesEx& row) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::computeYearEndValues", GetLogContext(),
+                                     false);
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> values;
+  try {
+    values = std::make_unique<CKXFixedAssetCalculatorExtended>(GetCompany(), row.GetAsstNum());
+  } catch (...) {
+    scope.LogError("Out of memory: CKXFixedAssetCalculatorExtended");
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
+  const CNQDateTime none;
+  const HRESULT hr = values->computeAssetValue(oldYear, row.GetDprArID(), none, none, none, none);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  row.SetAPC(values->GetAPCEndOfYear());
+  row.SetQty(values->GetQtyEndOfYear());
+  if (values->GetAccumulatedDepr().IsZero()) {
+    row.SetOrDpAcc(CNQCurrency());
+    row.SetUnDpAcc(CNQCurrency());
+    row.SetSpDpKey1("");
+    row.SetSpDpKey2("");
+    row.SetSpDpKey3("");
+    row.SetSpDpAcc1(CNQCurrency());
+    row.SetSpDpAcc2(CNQCurrency());
+    row.SetSpDpAcc3(CNQCurrency());
+    return scope.SetReturnValue(hr);
+  }
+  // The value matrix gives the retirement share of ordinary and unplanned depreciation only
+  // together; it goes with the ordinary depreciation (their sum is what the engine uses).
+  row.SetOrDpAcc(values->GetOrdDeprAccBegin() + values->GetOrdDeprOfYear() +
+                 values->GetDeprOnRetirement() + values->GetTransferOrDp());
+  row.SetUnDpAcc(values->GetUnpDeprAccBegin() + values->GetUnpDeprOfYear() +
+                 values->GetTransferUnDp());
+  // The year's special depreciation goes to the slot of the same key; a new key takes the
+  // first empty slot.
+  CKXSpecDeprValue accumulated;
+  accumulated.SetByKey(row.GetSpDpKey1(), row.GetSpDpAcc1());
+  accumulated.SetByKey(row.GetSpDpKey2(), row.GetSpDpAcc2());
+  accumulated.SetByKey(row.GetSpDpKey3(), row.GetSpDpAcc3());
+  const CKXSpecDeprValue& year = values->GetSpecialDeprByKey();
+  for (int k = 1; k <= 3; ++k) {
+    if (!year.GetKey(k).empty()) accumulated.AddByKey(year.GetKey(k), year.GetAmount(k));
+  }
+  row.SetSpDpKey1(accumulated.GetKey(1));
+  row.SetSpDpAcc1(accumulated.GetAmount(1));
+  row.SetSpDpKey2(accumulated.GetKey(2));
+  row.SetSpDpAcc2(accumulated.GetAmount(2));
+  row.SetSpDpKey3(accumulated.GetKey(3));
+  row.SetSpDpAcc3(accumulated.GetAmount(3));
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXPeriodClosing::doYearChangeOfValues(CKXBoFixedAssets& asset, const std::string& oldYear,
+                                               const std::string& newYear) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::doYearChangeOfValues", GetLogContext(),
+                                     false);
+  const std::string remembered = asset.GetFisYear();
+  HRESULT hr = years_->Goto(oldYear);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  asset.SetFisYear(oldYear);
+  const long count = asset.getYearValuesCount();
+  if (count == 0) {
+    scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
+    SetError(23706,
+             "Asset %s has no begin values in year %s; conduct a fiscal year change into the "
+             "year %s first",
+             asset.GetAsstNum(), oldYear, oldYear);
+    asset.SetFisYear(remembered);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  std::vector<CKXFixedAssetsCntrValuesEx> rows;
+  for (long i = 0; i < count && SUCCEEDED(hr); ++i) {
+    CKXFixedAssetsCntrValuesEx row;
+    if (!asset.getYearValueByIndex(i, row)) {
+      scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
+      SetError(20001, "Unknown error");
+      hr = E_FAIL;
+      break;
+    }
+    row.SetFisYear(newYear);
+    hr = computeYearEndValues(oldYear, row);
+    if (SUCCEEDED(hr)) rows.push_back(row);
+  }
+  for (const CKXFixedAssetsCntrValuesEx& row : rows) {
+    if (SUCCEEDED(hr)) hr = asset.updValuesItem(row);
+  }
+  asset.SetFisYear(remembered);
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
+                                             std::string newYear) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChangeSingle", GetLogContext(),
+                                     false);
+  HRESULT hr = S_OK;
+  if (newYear.empty()) {
+    hr = years_->GetNextYear(oldYear, newYear);
+    if (FAILED(hr)) return scope.SetReturnValue(hr);
+  }
+  hr = TransactionStart();
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  try {
+    hr = asset.CheckFiscalYearData(oldYear);
+    if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear);
+    if (hr >= 0) hr = asset.UpdateParams(newYear);
+    if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear);
+    if (hr >= 0) hr = asset.UpdateValues(newYear);
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    SetError(23707, "Fiscal year change has failed for asset %s", asset.GetAsstNum());
+    hr = E_FAIL;
+  }
+  if (hr < 0) {
+    TransactionRollBack();
+    return scope.SetReturnValue(hr);
+  }
+  const HRESULT committed = TransactionCommit();
+  return scope.SetReturnValue(FAILED(committed) ? committed : hr);
+}
+
+bool CKXPeriodClosing::ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd) {
+  if (asset.GetStatusID() == 4) return false;
+  const CNQDateTime first = asset.GetFirstValueDate();
+  return !first.IsNull() && !(first > yearEnd);
+}
+
+HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
+                                          const CNQDateTime& yearEnd) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChange", GetLogContext(), false);
+  std::unique_ptr<CKXBoFixedAssets> assets;
+  std::unique_ptr<CKXDeprCalculator> calculator;
+  try {
+    assets = std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXBoFixedAssets.");
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
+  try {
+    calculator =
+        std::make_unique<CKXDeprCalculator>(GetCompany(), *assets, application_, settings_);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXDeprCalculator.");
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
+  years_->Goto(newYear);
+  const HmxUtilities::CboFisYear hostYear(GetCompany(), years_->GetDateFrom());
+  const long count = assets->GetRecordCount();
+  std::vector<std::string> numbers;
+  for (HRESULT at = assets->First(); SUCCEEDED(at) && !assets->IsEof(); at = assets->Next()) {
+    numbers.push_back(assets->GetAsstNum());
+    if (static_cast<long>(numbers.size()) >= count) break;
+  }
+  long index = 0;
+  for (const std::string& number : numbers) {
+    ++index;
+    const int percent = count > 0 ? static_cast<int>(index * 90 / count) : 0;
+    ShowProgress(1216, "Asset %s: update annual values ...", number, percent);
+    if (FAILED(assets->Goto(number))) continue;
+    if (!ChangesOver(*assets, yearEnd)) {
+      scope.LogInfo("Skip asset %s.", number);
+      continue;
+    }
+    ++changed_count_;
+    if (DoYearChangeSingle(*assets, oldYear, newYear) != S_OK) {
+      scope.LogError("Year change of asset %s failed!", number);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    ShowProgress(1217, "Asset %s: update planned depreciation ...", number, percent);
+    if (calculator->UpdateDepr(number, hostYear, false, false) != S_OK) {
+      scope.LogError("Update depr of asset %s failed!", number);
+      return scope.SetReturnValue(E_FAIL);
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChange", GetLogContext(), false);
+  ShowProgress(1215, "Start of fiscal year change", "", 0);
+  Wait()(300);
+  std::string newYear;
+  HRESULT hr = years_->GetNextYear(oldYear, newYear);
+  if (SUCCEEDED(hr)) hr = years_->Goto(oldYear);
+  bool started = false;
+  try {
+    CNQDateTime yearEnd;
+    if (SUCCEEDED(hr)) {
+      yearEnd = years_->GetDateTo();
+      hr = TransactionStart();
+      started = SUCCEEDED(hr);
+    }
+    if (SUCCEEDED(hr)) hr = ChangeAllAssets(oldYear, newYear, yearEnd);
+    if (SUCCEEDED(hr)) {
+      ShowProgress(1218, "Update fiscal year %s ...", oldYear, 95);
+      hr = years_->Goto(oldYear);
+      if (SUCCEEDED(hr)) {
+        years_->SetYearChng(true);
+        years_->SetChangeTo(newYear);
+        hr = years_->Update(false);
+      }
+    }
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    if (GetLastErrorNumber() == 0) SetLastError(-1, Text(20001, "Unknown error"));
+    hr = E_FAIL;
+  }
+  if (SUCCEEDED(hr) && started) hr = TransactionCommit();
+  if (SUCCEEDED(hr)) {
+    ShowProgress(1219, "Fiscal year change is complete", "", 100);
+  } else {
+    if (started) TransactionRollBack();
+    ShowProgress(1220, "Fiscal year change has failed", "", 100);
+  }
+  Wait()(500);
+  if (progress_.Close) progress_.Close();
+  return scope.SetReturnValue(hr);
+}
+
+bool CKXPeriodClosing::CheckYearCanClosed(const std::string& year) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::CheckYearCanClosed", GetLogContext(),
+                                     false);
+  std::string previous;
+  if (FAILED(years_->GetPreviousYear(year, previous)) || previous.empty()) return true;
+  if (FAILED(years_->Goto(previous))) {
+    scope.LogError("Cannot find data of year %s!", previous);
+    return false;
+  }
+  if (years_->IsOpen()) {
+    scope.LogError("Cannot close year %s! Year %s is still open!", year, previous);
+    return false;
+  }
+  return true;
+}
+
+bool CKXPeriodClosing::CheckYearCanOpened(const std::string& year) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::CheckYearCanOpened", GetLogContext(),
+                                     false);
+  std::string next;
+  if (FAILED(years_->GetNextYear(year, next)) || next.empty()) return true;
+  if (FAILED(years_->Goto(next))) {
+    scope.LogError("Cannot find data of year %s!", next);
+    return false;
+  }
+  if (!years_->IsOpen()) {
+    scope.LogError("Cannot open year %s! Year %s is closed!", year, next);
+    return false;
+  }
+  return true;
+}
+
+HRESULT CKXPeriodClosing::DoYearClose(const std::string& year) {
+  CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearClose", GetLogContext(), false);
+  if (!CheckYearCanClosed(year)) {
+    scope.LogError("Closing year %s failed.\n", year);
+    SetError(23708, "Fiscal year '%s' cannot be closed; close previous fiscal years first", year);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  HRESULT hr = years_->Goto(year);
+  if (SUCCEEDED(hr)) {
+    years_->SetOpen(false);
+    hr = years_->Update(false);
+  }
+  if (FAILED(hr)) {
+    scope.LogError("Updating year %s failed.\n", year);
+    SetError(23709, "Fiscal year '%s' could not be updated", year);
+  }
+  return scope.SetReturnValue(hr);
+}

@@ -1,0 +1,78 @@
+// Fiscal-year change and close of assets: carries each asset's evaluation parameters and year
+// values from one fiscal year into the next (remaining life reduced by the months depreciated,
+// the year's end values as the new beginning), recalculates the plan of the new year, marks the
+// old year as changed over, and closes or reopens years.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "addon/depreciation/depr_calculator.h"
+#include "framework/business_object.h"
+#include "platform/hresult.h"
+
+class CKXBoFixedAssets;
+class CKXFiscalYears;
+class CKXFixedAssetsCntrParamsEx;
+class CKXFixedAssetsCntrValuesEx;
+
+// The progress form while DoYearChange runs (the shell's progress form): a message with a
+// bar at a percentage, and its close.
+struct KXYearChangeProgress {
+  std::function<void(const std::string& text, int percent)> Show;
+  std::function<void()> Close;
+};
+
+class CKXPeriodClosing : public Persistence::CNQBusinessObject {
+ public:
+  // Throws _com_error(E_OUTOFMEMORY) when the fiscal years cannot be made.
+  CKXPeriodClosing(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                   const std::shared_ptr<QELtvuiCOM::IApplication>& application, long left,
+                   long top, KXDeprCalculatorSettings settings = {});
+  ~CKXPeriodClosing() override;
+
+  // The waits after the first and the last progress message (300 and 500 ms); tests set a
+  // clock that does not wait.
+  static void SetWait(std::function<void(int milliseconds)> wait);
+  void SetProgress(KXYearChangeProgress progress) { progress_ = std::move(progress); }
+
+  HRESULT DoYearChange(const std::string& oldYear);
+  // One asset in a transaction of its own; an empty new year is the one after the old.
+  HRESULT DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
+                             std::string newYear);
+  HRESULT DoYearClose(const std::string& year);
+  bool CheckYearCanClosed(const std::string& year);
+  bool CheckYearCanOpened(const std::string& year);
+
+  HRESULT doYearChangeOfParams(CKXBoFixedAssets& asset, const std::string& oldYear,
+                               const std::string& newYear);
+  HRESULT doYearChangeOfValues(CKXBoFixedAssets& asset, const std::string& oldYear,
+                               const std::string& newYear);
+  HRESULT computeYearEndValues(const std::string& oldYear, CKXFixedAssetsCntrValuesEx& row);
+  // Months R less the months of the year from S to E used since the start date D; at least 0.
+  static long RemainingLifeAfterYear(const CNQDateTime& start, long remaining,
+                                     const CNQDateTime& yearFrom, const CNQDateTime& yearTo);
+
+  long GetChangedAssetCount() const { return changed_count_; }
+
+ private:
+  void ShowProgress(long textId, const char* fallback, const std::string& argument, int percent);
+  std::string Text(long id, const char* fallback, const std::string& a = {},
+                   const std::string& b = {}, const std::string& c = {}) const;
+  void SetError(long id, const char* fallback, const std::string& a = {}, const std::string& b = {},
+                const std::string& c = {});
+  static bool ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd);
+  HRESULT ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
+                          const CNQDateTime& yearEnd);
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  long language_ = 3;
+  long left_ = 0;
+  long top_ = 0;
+  long changed_count_ = 0;
+  KXDeprCalculatorSettings settings_;
+  KXYearChangeProgress progress_;
+  std::unique_ptr<CKXFiscalYears> years_;
+};
