@@ -170,10 +170,11 @@ void NoteAdminWrite(void* admin_stale, int, const char*, const char* table, sqli
   if (sqlite3_stricmp(table, "OADM") == 0) *static_cast<bool*>(admin_stale) = true;
 }
 
-std::uint32_t DataVersion(sqlite3* db) {
-  unsigned int version = 0;
-  sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-  return version;
+// Changes when another connection commits (PRAGMA data_version opens a read of its own; the
+// file control would only tell the version of the last read).
+std::int64_t DataVersion(ICompany& company) {
+  host::data::Statement read(company, "PRAGMA data_version");
+  return read.Step() ? read.ColumnInt64(0) : -1;
 }
 
 }  // namespace
@@ -186,7 +187,7 @@ struct ICompany::AdminData {
   std::string system_currency;
   bool segmented = false;
   DisplayFormats formats;
-  std::uint32_t data_version = 0;  // other connections' commits change it
+  std::int64_t data_version = 0;  // other connections' commits change it
   std::uint64_t rollbacks = 0;
   bool stale = false;  // set by the update hook
 };
@@ -286,15 +287,15 @@ void ICompany::LoadSettings() {
 }
 
 bool ICompany::AdminDataCurrent() const {
-  return admin_ && !admin_->stale && admin_->data_version == DataVersion(db_) &&
-         admin_->rollbacks == RollbackCount();
+  return admin_ && !admin_->stale && admin_->rollbacks == RollbackCount() &&
+         admin_->data_version == DataVersion(const_cast<ICompany&>(*this));
 }
 
 const ICompany::AdminData& ICompany::Admin() const {
   if (AdminDataCurrent()) return *admin_;
   auto& self = const_cast<ICompany&>(*this);
   auto admin = std::make_unique<AdminData>();
-  admin->data_version = DataVersion(db_);
+  admin->data_version = DataVersion(self);
   admin->rollbacks = RollbackCount();
   // Every column by name: a company file older than the format columns keeps the defaults.
   host::data::Statement read(self, "SELECT * FROM OADM LIMIT 1");

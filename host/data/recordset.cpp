@@ -117,6 +117,11 @@ IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, in
   sqlite3_stmt* stmt = statement.Handle();
   const int type = sqlite3_column_type(stmt, column);
   if (type == SQLITE_NULL) return cell;
+  if (is_date && type == SQLITE_TEXT) {
+    cell = ReadText(stmt, column);
+    cell.kind = Cell::Kind::DateText;
+    return cell;
+  }
   if (is_date) {
     const _variant_t date = statement.ColumnValue(column);
     if (date.vt() == VT_DATE) {
@@ -139,12 +144,18 @@ IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, in
     cell.kind = Cell::Kind::Real;
     cell.real = sqlite3_column_double(stmt, column);
   } else {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    cell.kind = Cell::Kind::Text;
-    cell.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
-    cell.offset = texts_.size();
-    if (text != nullptr) texts_.append(text, cell.size);
+    cell = ReadText(stmt, column);
   }
+  return cell;
+}
+
+IRecordset::Cell IRecordset::ReadText(sqlite3_stmt* stmt, int column) {
+  Cell cell;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  cell.kind = Cell::Kind::Text;
+  cell.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
+  cell.offset = texts_.size();
+  if (text != nullptr) texts_.append(text, cell.size);
   return cell;
 }
 
@@ -251,6 +262,12 @@ _variant_t IRecordset::CurrentValue(int index) const {
       return _variant_t(cell.real);
     case Cell::Kind::Date:
       return _variant_t::FromDate(cell.real);
+    case Cell::Kind::DateText: {
+      // A stored text that is no date reads as the null date, like an empty host date.
+      const double date =
+          host::data::DateFromStorage(std::string_view(texts_).substr(cell.offset, cell.size));
+      return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
+    }
     case Cell::Kind::Text:
       break;
   }

@@ -13,6 +13,8 @@
 #include "platform/hresult.h"
 #include "platform/variant.h"
 
+struct sqlite3_stmt;
+
 namespace host::data {
 class Statement;
 }
@@ -84,9 +86,10 @@ class IRecordset : public IBusinessObject {
   ICompany& Company() const { return *company_; }
 
  private:
-  // One value of a row; a text is a slice of the recordset's text store.
+  // One value of a row; a text is a slice of the recordset's text store. A stored date stays
+  // text until it is read.
   struct Cell {
-    enum class Kind : std::uint8_t { Null, Integer, Real, Date, Text };
+    enum class Kind : std::uint8_t { Null, Integer, Real, Date, Text, DateText };
     Kind kind = Kind::Null;
     std::uint32_t size = 0;
     union {
@@ -109,6 +112,7 @@ class IRecordset : public IBusinessObject {
   void ReadRows(host::data::Statement& statement);
   void SetColumns(const host::data::Statement& statement);
   Cell ReadCell(const host::data::Statement& statement, int column, bool is_date);
+  Cell ReadText(sqlite3_stmt* stmt, int column);
   const std::vector<std::string>& Rewrite(const std::string& sql);
 
   std::shared_ptr<ICompany> company_;
