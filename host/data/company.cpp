@@ -12,6 +12,7 @@
 
 #include "host/data/exact_aggregates.h"
 #include "host/data/schema.h"
+#include "host/data/sql_dialect.h"
 #include "host/data/sqlite_statement.h"
 #include "host/data/transactions.h"
 #include "host/data/user_tables.h"
@@ -164,7 +165,32 @@ void ApplyFormatColumn(const std::string& column, const std::string& value,
   }
 }
 
+// Forgets the company's cached administration data when this connection writes OADM.
+void NoteAdminWrite(void* admin_stale, int, const char*, const char* table, sqlite3_int64) {
+  if (sqlite3_stricmp(table, "OADM") == 0) *static_cast<bool*>(admin_stale) = true;
+}
+
+// Changes when another connection commits (PRAGMA data_version opens a read of its own; the
+// file control would only tell the version of the last read).
+std::int64_t DataVersion(ICompany& company) {
+  host::data::Statement read(company, "PRAGMA data_version");
+  return read.Step() ? read.ColumnInt64(0) : -1;
+}
+
 }  // namespace
+
+// The one row of OADM as read last, with what tells whether it may have changed since.
+struct ICompany::AdminData {
+  std::string name;
+  std::string country;
+  std::string local_currency;
+  std::string system_currency;
+  bool segmented = false;
+  DisplayFormats formats;
+  std::int64_t data_version = 0;  // other connections' commits change it
+  std::uint64_t rollbacks = 0;
+  bool stale = false;  // set by the update hook
+};
 
 int DisplayFormats::DecimalsOf(int precision_type) const {
   switch (precision_type) {
@@ -185,13 +211,17 @@ ICompany::ICompany(sqlite3* db, std::string path, std::string user)
     : db_(db),
       path_(std::move(path)),
       user_(std::move(user)),
-      transactions_(std::make_unique<host::data::TransactionStack>(*this)) {}
+      transactions_(std::make_unique<host::data::TransactionStack>(*this)),
+      statements_(std::make_shared<host::data::PreparedStatementPool>()),
+      rewrites_(std::make_unique<host::data::RewriteCache>()) {}
 
 ICompany::~ICompany() {
   if (transactions_->Depth() > 0) {
     // An unfinished transaction is never committed by closing.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  sqlite3_update_hook(db_, nullptr, nullptr);
+  statements_->Close();
   sqlite3_finalize(schema_version_stmt_);
   sqlite3_close_v2(db_);
 }
@@ -256,30 +286,44 @@ void ICompany::LoadSettings() {
   }
 }
 
-std::string ICompany::AdminText(const char* column) const {
-  auto& self = const_cast<ICompany&>(*this);
-  host::data::Statement read(self, std::string("SELECT ") + column + " FROM OADM LIMIT 1");
-  return read.Step() ? read.ColumnText(0) : std::string();
+bool ICompany::AdminDataCurrent() const {
+  return admin_ && !admin_->stale && admin_->rollbacks == RollbackCount() &&
+         admin_->data_version == DataVersion(const_cast<ICompany&>(*this));
 }
 
-std::string ICompany::CompanyName() const { return AdminText("CompanyName"); }
-std::string ICompany::Country() const { return AdminText("Country"); }
-std::string ICompany::LocalCurrency() const { return AdminText("LocalCurrency"); }
-std::string ICompany::SystemCurrency() const { return AdminText("SystemCurrency"); }
-bool ICompany::SegmentedAccounts() const { return AdminText("Segmented") == "1"; }
-
-DisplayFormats ICompany::GetDisplayFormats() const {
+const ICompany::AdminData& ICompany::Admin() const {
+  if (AdminDataCurrent()) return *admin_;
+  auto& self = const_cast<ICompany&>(*this);
+  auto admin = std::make_unique<AdminData>();
+  admin->data_version = DataVersion(self);
+  admin->rollbacks = RollbackCount();
   // Every column by name: a company file older than the format columns keeps the defaults.
-  auto& self = const_cast<ICompany&>(*this);
   host::data::Statement read(self, "SELECT * FROM OADM LIMIT 1");
-  DisplayFormats formats;
-  if (!read.Step()) return formats;
-  for (int column = 0; column < read.ColumnCount(); ++column) {
-    if (read.IsNull(column)) continue;
-    ApplyFormatColumn(read.ColumnName(column), read.ColumnText(column), formats);
+  if (read.Step()) {
+    for (int column = 0; column < read.ColumnCount(); ++column) {
+      if (read.IsNull(column)) continue;
+      const std::string name = read.ColumnName(column);
+      std::string value = read.ColumnText(column);
+      if (name == "CompanyName") admin->name = value;
+      if (name == "Country") admin->country = value;
+      if (name == "LocalCurrency") admin->local_currency = value;
+      if (name == "SystemCurrency") admin->system_currency = value;
+      if (name == "Segmented") admin->segmented = value == "1";
+      ApplyFormatColumn(name, value, admin->formats);
+    }
   }
-  return formats;
+  // The hook points at the row's own flag: it lives as long as the row is cached.
+  sqlite3_update_hook(db_, NoteAdminWrite, &admin->stale);
+  admin_ = std::move(admin);
+  return *admin_;
 }
+
+std::string ICompany::CompanyName() const { return Admin().name; }
+std::string ICompany::Country() const { return Admin().country; }
+std::string ICompany::LocalCurrency() const { return Admin().local_currency; }
+std::string ICompany::SystemCurrency() const { return Admin().system_currency; }
+bool ICompany::SegmentedAccounts() const { return Admin().segmented; }
+DisplayFormats ICompany::GetDisplayFormats() const { return Admin().formats; }
 
 std::shared_ptr<IHostCompanyService> ICompany::GetCompanyService() {
   return std::make_shared<IHostCompanyService>(shared_from_this());
@@ -357,13 +401,22 @@ const Schema& ICompany::GetSchema() {
   sqlite3_reset(schema_version_stmt_);
   if (rc != SQLITE_ROW) FailSql(rc, sqlite3_errmsg(db_), "PRAGMA schema_version");
   if (!schema_ || current != schema_version_) {
+    ClearStatementCaches();
     schema_ = std::make_unique<Schema>(Schema::Read(db_));
     schema_version_ = current;
   }
   return *schema_;
 }
 
-void ICompany::InvalidateSchema() { schema_.reset(); }
+void ICompany::InvalidateSchema() {
+  schema_.reset();
+  ClearStatementCaches();
+}
+
+void ICompany::ClearStatementCaches() {
+  statements_->Clear();
+  rewrites_->Clear();
+}
 
 std::string ICompany::ResolveTableName(const std::string& name) {
   const Schema& schema = GetSchema();

@@ -27,8 +27,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace host::data {
+class PreparedStatementPool;
+class RewriteCache;
 class TransactionStack;
-}
+}  // namespace host::data
 
 namespace QELtvbsCOM {
 
@@ -147,12 +149,14 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   int LanguageNumber() const { return language_; }
   void SetLanguageNumber(int language) { language_ = language; }
   const std::string& UserName() const { return user_; }
+  // The administration data below is read once and read again after it may have changed: a
+  // write to OADM on this connection, a commit of another connection, a rollback.
   std::string CompanyName() const;
   std::string Country() const;
   std::string LocalCurrency() const;
   std::string SystemCurrency() const;
   bool SegmentedAccounts() const;
-  // The date and number display settings, read anew on each call.
+  // The date and number display settings.
   DisplayFormats GetDisplayFormats() const;
   std::shared_ptr<IHostCompanyService> GetCompanyService();
 
@@ -198,10 +202,21 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // Runs SQL text that is already SQLite (DDL, PRAGMA); throws on failure.
   void Execute(const std::string& sqlite_sql);
 
+  // The connection's idle prepared statements and rewritten dialect texts; both are cleared
+  // when the schema changes (GetSchema sees a new version, InvalidateSchema).
+  const std::shared_ptr<host::data::PreparedStatementPool>& StatementPool() const {
+    return statements_;
+  }
+  host::data::RewriteCache& Rewrites() { return *rewrites_; }
+
  private:
+  struct AdminData;
+
   ICompany(sqlite3* db, std::string path, std::string user);
   void LoadSettings();
-  std::string AdminText(const char* column) const;
+  const AdminData& Admin() const;
+  bool AdminDataCurrent() const;
+  void ClearStatementCaches();
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -216,6 +231,9 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::unique_ptr<Schema> schema_;
   std::int64_t schema_version_ = -1;
   sqlite3_stmt* schema_version_stmt_ = nullptr;  // kept prepared: asked before every query
+  std::shared_ptr<host::data::PreparedStatementPool> statements_;
+  std::unique_ptr<host::data::RewriteCache> rewrites_;
+  mutable std::unique_ptr<AdminData> admin_;  // null: read on the next use
 };
 
 using ICompanyPtr = std::shared_ptr<ICompany>;

@@ -1,8 +1,12 @@
 #include "host/data/recordset.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
+#include <limits>
 
 #include "host/data/company.h"
+#include "host/data/representation.h"
 #include "host/data/schema.h"
 #include "host/data/sql_dialect.h"
 #include "host/data/sqlite_statement.h"
@@ -25,8 +29,8 @@ void AddAmountAndColumnLookups(const Schema& schema, host::data::SqlDialectConte
   };
 }
 
-std::vector<std::string> Rewrite(ICompany& company, const std::string& sql) {
-  const Schema& schema = company.GetSchema();
+std::vector<std::string> RewriteForSchema(ICompany& company, const Schema& schema,
+                                          const std::string& sql) {
   host::data::SqlDialectContext context;
   context.is_date_column = [&schema](const std::string& name) { return schema.IsDateColumn(name); };
   context.is_text_column = [&schema](const std::string& name) { return schema.IsTextColumn(name); };
@@ -41,6 +45,8 @@ std::vector<std::string> Rewrite(ICompany& company, const std::string& sql) {
                  std::string(error.what()) + " in statement: \"" + sql + "\"");
   }
 }
+
+char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -67,35 +73,127 @@ IRecordField IFieldCollection::Item(const std::string& name) const {
   return IRecordField(recordset_, index);
 }
 
+std::size_t IRecordset::NameHash::operator()(std::string_view name) const noexcept {
+  std::size_t hash = 14695981039346656037ull;
+  for (char c : name)
+    hash = (hash ^ static_cast<unsigned char>(UpperAsciiChar(c))) * 1099511628211ull;
+  return hash;
+}
+
+bool IRecordset::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
+  }
+  return true;
+}
+
 IRecordset::IRecordset(std::shared_ptr<ICompany> company) : company_(std::move(company)) {}
 
 void IRecordset::Clear() {
   columns_.clear();
-  rows_.clear();
+  column_index_.clear();
+  cells_.clear();
+  texts_.clear();
+  row_count_ = 0;
   position_ = 0;
   changed_rows_ = 0;
   rewritten_.clear();
 }
 
+void IRecordset::SetColumns(const host::data::Statement& statement) {
+  const int count = statement.ColumnCount();
+  columns_.clear();
+  column_index_.clear();
+  for (int i = 0; i < count; ++i) {
+    columns_.push_back(statement.ColumnName(i));
+    column_index_.emplace(columns_.back(), i);  // the first of equal names wins
+  }
+}
+
+IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, int column,
+                                      bool is_date) {
+  Cell cell;
+  sqlite3_stmt* stmt = statement.Handle();
+  const int type = sqlite3_column_type(stmt, column);
+  if (type == SQLITE_NULL) return cell;
+  if (is_date && type == SQLITE_TEXT) {
+    cell = ReadText(stmt, column);
+    cell.kind = Cell::Kind::DateText;
+    return cell;
+  }
+  if (is_date) {
+    const _variant_t date = statement.ColumnValue(column);
+    if (date.vt() == VT_DATE) {
+      cell.kind = Cell::Kind::Date;
+      cell.real = date.ToDate();
+    }
+    return cell;
+  }
+  if (type == SQLITE_INTEGER) {
+    const std::int64_t value = sqlite3_column_int64(stmt, column);
+    if (value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max()) {
+      cell.kind = Cell::Kind::Integer;
+      cell.integer = static_cast<std::int32_t>(value);
+    } else {
+      cell.kind = Cell::Kind::Real;
+      cell.real = static_cast<double>(value);
+    }
+  } else if (type == SQLITE_FLOAT) {
+    cell.kind = Cell::Kind::Real;
+    cell.real = sqlite3_column_double(stmt, column);
+  } else {
+    cell = ReadText(stmt, column);
+  }
+  return cell;
+}
+
+IRecordset::Cell IRecordset::ReadText(sqlite3_stmt* stmt, int column) {
+  Cell cell;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  cell.kind = Cell::Kind::Text;
+  cell.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
+  cell.offset = texts_.size();
+  if (text != nullptr) texts_.append(text, cell.size);
+  return cell;
+}
+
 void IRecordset::ReadRows(host::data::Statement& statement) {
   const int count = statement.ColumnCount();
-  std::vector<std::string> columns;
-  columns.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) columns.push_back(statement.ColumnName(i));
-  std::vector<std::vector<_variant_t>> rows;
-  while (statement.Step()) {
-    std::vector<_variant_t> row;
-    row.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) row.push_back(statement.ColumnValue(i));
-    rows.push_back(std::move(row));
-  }
-  if (count > 0) {
-    columns_ = std::move(columns);
-    rows_ = std::move(rows);
-    position_ = 0;
-  } else {
+  if (count == 0) {
+    statement.Run();
     changed_rows_ = statement.Changes();
+    return;
   }
+  // Rows of an earlier statement of the same text give way to these.
+  cells_.clear();
+  texts_.clear();
+  row_count_ = 0;
+  position_ = 0;
+  bool more = statement.Step();
+  // The columns after the first step: a statement prepared before a table changed is prepared
+  // again there, with the table's columns of now.
+  SetColumns(statement);
+  std::vector<bool> is_date(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    is_date[static_cast<std::size_t>(i)] =
+        host::data::IsDateColumnType(statement.ColumnDeclType(i));
+  }
+  for (; more; more = statement.Step()) {
+    for (int i = 0; i < count; ++i) {
+      cells_.push_back(ReadCell(statement, i, is_date[static_cast<std::size_t>(i)]));
+    }
+    ++row_count_;
+  }
+}
+
+const std::vector<std::string>& IRecordset::Rewrite(const std::string& sql) {
+  const Schema& schema = company_->GetSchema();  // clears the caches when the schema changed
+  const int server_type = company_->DbServerType();
+  host::data::RewriteCache& cache = company_->Rewrites();
+  if (const auto* statements = cache.Find(server_type, sql)) return *statements;
+  return cache.Store(server_type, sql, RewriteForSchema(*company_, schema, sql));
 }
 
 HRESULT IRecordset::DoQuery(const std::string& sql) {
@@ -103,7 +201,8 @@ HRESULT IRecordset::DoQuery(const std::string& sql) {
   bool has_text = false;
   for (char c : sql) has_text = has_text || !std::isspace(static_cast<unsigned char>(c));
   if (!has_text) company_->Fail(herrSqlFailed, "Empty SQL text");
-  const std::vector<std::string> statements = Rewrite(*company_, sql);
+  // A copy: running the statements may change the schema and so clear the cache.
+  const std::vector<std::string> statements = Rewrite(sql);
   try {
     // Several statements of one text succeed or fail together.
     std::unique_ptr<host::data::WriteScope> scope;
@@ -125,7 +224,7 @@ HRESULT IRecordset::DoQuery(const std::string& sql) {
 }
 
 void IRecordset::MoveNext() {
-  if (position_ < rows_.size()) ++position_;
+  if (position_ < row_count_) ++position_;
 }
 
 _variant_t IRecordset::FieldValue(int index) const { return Fields().Item(index).Value(); }
@@ -144,19 +243,35 @@ const std::string& IRecordset::ColumnName(int index) const {
   return columns_.at(static_cast<std::size_t>(index));
 }
 
-int IRecordset::ColumnIndex(const std::string& name) const {
-  const std::string wanted = UpperAscii(name);
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (UpperAscii(columns_[i]) == wanted) return static_cast<int>(i);
-  }
-  return -1;
+int IRecordset::ColumnIndex(std::string_view name) const {
+  const auto found = column_index_.find(name);
+  return found == column_index_.end() ? -1 : found->second;
 }
 
-const _variant_t& IRecordset::CurrentValue(int index) const {
+_variant_t IRecordset::CurrentValue(int index) const {
   if (EoF()) {
     company_->Fail(herrNoData, "The recordset is at its end: no current row");
   }
-  return rows_[position_].at(static_cast<std::size_t>(index));
+  const Cell& cell = cells_.at(position_ * columns_.size() + static_cast<std::size_t>(index));
+  switch (cell.kind) {
+    case Cell::Kind::Null:
+      return _variant_t::Null();
+    case Cell::Kind::Integer:
+      return _variant_t(cell.integer);
+    case Cell::Kind::Real:
+      return _variant_t(cell.real);
+    case Cell::Kind::Date:
+      return _variant_t::FromDate(cell.real);
+    case Cell::Kind::DateText: {
+      // A stored text that is no date reads as the null date, like an empty host date.
+      const double date =
+          host::data::DateFromStorage(std::string_view(texts_).substr(cell.offset, cell.size));
+      return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
+    }
+    case Cell::Kind::Text:
+      break;
+  }
+  return _variant_t(std::string(texts_, cell.offset, cell.size));
 }
 
 void RegisterRecordsetObjects() {

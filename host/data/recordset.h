@@ -2,13 +2,18 @@
 // offers the rows of the last SELECT through a cursor. Values follow representation.h.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/data/business_object.h"
 #include "platform/hresult.h"
 #include "platform/variant.h"
+
+struct sqlite3_stmt;
 
 namespace host::data {
 class Statement;
@@ -55,8 +60,8 @@ class IRecordset : public IBusinessObject {
   // type. Rows of the last SELECT become the result; the cursor is on the first row. Returns
   // S_OK; a failure sets the company's last error and throws _com_error quoting the statement.
   HRESULT DoQuery(const std::string& sql);
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
-  bool EoF() const { return position_ >= rows_.size(); }
+  int RecordCount() const { return static_cast<int>(row_count_); }
+  bool EoF() const { return position_ >= row_count_; }
   bool BoF() const { return position_ == 0; }
   void MoveFirst() { position_ = 0; }
   void MoveNext();
@@ -76,17 +81,46 @@ class IRecordset : public IBusinessObject {
   // Used by fields.
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   const std::string& ColumnName(int index) const;
-  int ColumnIndex(const std::string& name) const;  // -1 when none
-  const _variant_t& CurrentValue(int index) const;
+  int ColumnIndex(std::string_view name) const;  // -1 when none
+  _variant_t CurrentValue(int index) const;
   ICompany& Company() const { return *company_; }
 
  private:
+  // One value of a row; a text is a slice of the recordset's text store. A stored date stays
+  // text until it is read.
+  struct Cell {
+    enum class Kind : std::uint8_t { Null, Integer, Real, Date, Text, DateText };
+    Kind kind = Kind::Null;
+    std::uint32_t size = 0;
+    union {
+      std::int32_t integer;
+      double real;
+      std::size_t offset;
+    };
+  };
+  // Column names by their upper-case form, ASCII case ignored in lookups.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+
   void Clear();
   void ReadRows(host::data::Statement& statement);
+  void SetColumns(const host::data::Statement& statement);
+  Cell ReadCell(const host::data::Statement& statement, int column, bool is_date);
+  Cell ReadText(sqlite3_stmt* stmt, int column);
+  const std::vector<std::string>& Rewrite(const std::string& sql);
 
   std::shared_ptr<ICompany> company_;
   std::vector<std::string> columns_;
-  std::vector<std::vector<_variant_t>> rows_;
+  std::unordered_map<std::string, int, NameHash, NameEqual> column_index_;
+  std::vector<Cell> cells_;  // row after row
+  std::string texts_;
+  std::size_t row_count_ = 0;
   std::size_t position_ = 0;
   int changed_rows_ = 0;
   std::string rewritten_;

@@ -940,4 +940,24 @@ std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
   return result;
 }
 
+const std::vector<std::string>* RewriteCache::Find(int server_type, std::string_view text) const {
+  const auto texts = by_server_type_.find(server_type);
+  if (texts == by_server_type_.end()) return nullptr;
+  const auto found = texts->second.find(text);
+  return found == texts->second.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::string>& RewriteCache::Store(int server_type, const std::string& text,
+                                                    std::vector<std::string> statements) {
+  if (size_ >= kCapacity) Clear();
+  auto [entry, added] = by_server_type_[server_type].insert_or_assign(text, std::move(statements));
+  if (added) ++size_;
+  return entry->second;
+}
+
+void RewriteCache::Clear() {
+  by_server_type_.clear();
+  size_ = 0;
+}
+
 }  // namespace host::data

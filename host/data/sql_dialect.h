@@ -37,6 +37,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host::data {
@@ -62,5 +64,31 @@ struct SqlDialectContext {
 // statements are dropped).
 std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
                                              const SqlDialectContext& context);
+
+// Rewritten statements by server type and dialect text, bounded. What a text rewrites to also
+// depends on the schema (date, amount and text columns, table names, INSERT's columns): the
+// owner clears the cache whenever the schema changes.
+class RewriteCache {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+
+  // The statements stored for the text under the server type, or null.
+  const std::vector<std::string>* Find(int server_type, std::string_view text) const;
+  const std::vector<std::string>& Store(int server_type, const std::string& text,
+                                        std::vector<std::string> statements);
+  void Clear();
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  using Texts =
+      std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>>;
+  std::unordered_map<int, Texts> by_server_type_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace host::data

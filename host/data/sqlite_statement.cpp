@@ -20,8 +20,53 @@ bool HoldsAStatement(sqlite3* db, const char* text, int size) {
 
 }  // namespace
 
+PreparedStatementPool::~PreparedStatementPool() { Close(); }
+
+sqlite3_stmt* PreparedStatementPool::Take(std::string_view text, std::string& sql) {
+  const auto found = idle_.find(text);
+  if (found == idle_.end()) return nullptr;
+  auto node = idle_.extract(found);
+  sql = std::move(node.key());
+  return node.mapped();
+}
+
+void PreparedStatementPool::Give(std::string&& sql, sqlite3_stmt* statement,
+                                 std::uint64_t generation) {
+  if (closed_ || generation != generation_ || idle_.contains(sql)) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (idle_.size() >= kCapacity) {
+    sqlite3_finalize(idle_.begin()->second);
+    idle_.erase(idle_.begin());
+  }
+  idle_.emplace(std::move(sql), statement);
+}
+
+void PreparedStatementPool::Clear() {
+  for (auto& [text, statement] : idle_) sqlite3_finalize(statement);
+  idle_.clear();
+  ++generation_;
+}
+
+void PreparedStatementPool::Close() {
+  Clear();
+  closed_ = true;
+}
+
 Statement::Statement(QELtvbsCOM::ICompany& company, std::string_view sql)
-    : company_(&company), sql_(sql) {
+    : company_(&company), pool_(company.StatementPool()) {
+  generation_ = pool_->Generation();
+  stmt_ = pool_->Take(sql, sql_);
+  if (stmt_ == nullptr) {
+    sql_ = sql;
+    Prepare(company);
+  }
+}
+
+void Statement::Prepare(QELtvbsCOM::ICompany& company) {
   // SQLite would silently run only what stands before a NUL or after the first statement.
   if (sql_.find('\0') != std::string::npos) {
     company.Fail(QELtvbsCOM::herrSqlFailed, "NUL character in statement: \"" + sql_ + "\"");
@@ -45,10 +90,16 @@ Statement::Statement(QELtvbsCOM::ICompany& company, std::string_view sql)
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (stmt_ != nullptr) pool_->Give(std::move(sql_), stmt_, generation_);
+}
 
 Statement::Statement(Statement&& other) noexcept
-    : company_(other.company_), stmt_(other.stmt_), sql_(std::move(other.sql_)) {
+    : company_(other.company_),
+      stmt_(other.stmt_),
+      sql_(std::move(other.sql_)),
+      pool_(std::move(other.pool_)),
+      generation_(other.generation_) {
   other.stmt_ = nullptr;
 }
 

@@ -3,14 +3,20 @@
 // The text holds exactly one statement (a second one or a NUL character is an error).
 // Every failure sets the company's last error (herrSqlFailed, or herrDuplicateKey for a
 // unique-key violation) and throws _com_error whose description quotes the statement.
+// A statement comes from the company's pool of prepared statements when one of the same text
+// is idle there, and goes back to it (reset, bindings cleared) when it is destroyed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/variant.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace QELtvbsCOM {
@@ -18,6 +24,39 @@ class ICompany;
 }
 
 namespace host::data {
+
+// Idle prepared statements of one connection by their SQLite text, bounded. Clear (schema
+// change) and Close (connection closing) finalize them; a statement taken before either is
+// finalized when it comes back instead of being kept.
+class PreparedStatementPool {
+ public:
+  static constexpr std::size_t kCapacity = 256;
+
+  PreparedStatementPool() = default;
+  ~PreparedStatementPool();
+  PreparedStatementPool(const PreparedStatementPool&) = delete;
+  PreparedStatementPool& operator=(const PreparedStatementPool&) = delete;
+
+  // The idle statement of the text (moved out with its text into `sql`), or null.
+  sqlite3_stmt* Take(std::string_view text, std::string& sql);
+  // Takes a statement back: reset and unbound, or finalized when it is stale or the pool full.
+  void Give(std::string&& sql, sqlite3_stmt* statement, std::uint64_t generation);
+  void Clear();
+  void Close();
+  std::uint64_t Generation() const { return generation_; }
+  std::size_t IdleCount() const { return idle_.size(); }
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle_;
+  std::uint64_t generation_ = 0;
+  bool closed_ = false;
+};
 
 class Statement {
  public:
@@ -75,10 +114,13 @@ class Statement {
  private:
   [[noreturn]] void Fail(int rc) const;
   void CheckBind(int rc, int index);
+  void Prepare(QELtvbsCOM::ICompany& company);
 
   QELtvbsCOM::ICompany* company_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string sql_;
+  std::shared_ptr<PreparedStatementPool> pool_;
+  std::uint64_t generation_ = 0;
 };
 
 // Whether a query with one text parameter (?1) finds a row: RowExists(c, "SELECT 1 FROM OPRJ
