@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_classes.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "config_company_fixture.h"
@@ -143,6 +144,19 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
   }
 
   void Run(const std::string& sql) { Exec(sql); }
+  // A stored line item of the asset (document D9).
+  void AddLineItem(const CNQDateTime& date, long transType) {
+    CKXTransactionLineItemPCol items(company_, "D9", 0, false);
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("D9");
+    item.SetPosNum(1);
+    item.SetDprArID(100);
+    item.SetAccount(asset_);
+    item.SetFisYear("2024");
+    item.SetTrnsID(transType);
+    item.SetPostDate(date);
+    items.Add(item);
+  }
   std::string Range() {
     return Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 2 AND U_ID = 1");
   }
@@ -288,6 +302,263 @@ TEST_F(AcquisitionTest, TransferModePostsNoJournalEntry) {
   EXPECT_EQ(Text("SELECT U_GLDocNum FROM \"@KX_ODOC\""), "");
   EXPECT_EQ(Text("SELECT U_DebitLC = 0 AND U_Price = 12000 FROM \"@KX_ODOC2\""), "1");
   EXPECT_EQ(Text("SELECT MAX(U_APC) FROM \"@KX_ODOC3\""), "0");
+}
+
+// The checks in their order: each case breaks one thing of a valid document.
+TEST_F(AcquisitionTest, ValidationMessagesInOrder) {
+  using Edit = std::function<void(AcquisitionTest&, CKXAcquisition&)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    long message;
+  };
+  const auto lines = [](CKXAcquisition& d) -> CKXDocument_Lines& {
+    d.GetLines()->SelectLine(0);
+    return *d.GetLines();
+  };
+  const auto glLine = [lines](CKXAcquisition& d, const std::string& account) {
+    CKXDocument_Lines& l = lines(d);
+    l.SelectLine(1);
+    l.SetItemType("GL");
+    l.SetCode(account);
+    l.SetPrice(CNQCurrency(10), true);
+  };
+  const std::vector<Case> cases = {
+      {"valid", [](AcquisitionTest&, CKXAcquisition&) {}, 0},
+      {"no date", [](AcquisitionTest&, CKXAcquisition& d) { d.ClearDocumentDate(); }, 18552},
+      {"no fiscal year", [](AcquisitionTest&, CKXAcquisition& d) { d.SetFisYear(""); }, 18566},
+      {"closed year",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.Run("UPDATE \"@KX_OFPR\" SET U_Open = 'N'"); },
+       21118},
+      {"no vendor", [](AcquisitionTest&, CKXAcquisition& d) { d.SetDocType("1"); }, 18553},
+      {"no exchange rate",
+       [lines](AcquisitionTest&, CKXAcquisition& d) { lines(d).SetCurrency("XYZ"); }, 21162},
+      {"no line",
+       [](AcquisitionTest&, CKXAcquisition& d) {
+         d.GetLines()->RemoveAllLines();
+         d.GetLines()->Add();
+       },
+       18556},
+      {"vendor gone",
+       [](AcquisitionTest& t, CKXAcquisition&) {
+         t.Run("DELETE FROM OCRD WHERE CardCode = 'V1000'");
+       },
+       21105},
+      {"asset missing",
+       [lines](AcquisitionTest&, CKXAcquisition& d) { lines(d).GetCurrentLine()->SetCode("X9"); },
+       21101},
+      {"asset account missing",
+       [lines](AcquisitionTest&, CKXAcquisition& d) {
+         lines(d).GetCurrentLine()->SetAccount("9999");
+       },
+       21103},
+      {"asset inactive",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 4"); },
+       21104},
+      {"later acquisition",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 110); },
+       21116},
+      {"later change of useful life passes",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 520); }, 0},
+      {"G/L account missing", [glLine](AcquisitionTest&, CKXAcquisition& d) { glLine(d, "9999"); },
+       21102},
+      {"G/L line with quantity",
+       [glLine](AcquisitionTest&, CKXAcquisition& d) {
+         glLine(d, "4830");
+         d.GetLines()->SetQuantity(1);
+       },
+       18569},
+      {"clearing document with G/L line",
+       [glLine](AcquisitionTest&, CKXAcquisition& d) {
+         d.SetDocType("2");
+         glLine(d, "4830");
+       },
+       21107},
+      {"cash discount without clearing account",
+       [](AcquisitionTest& t, CKXAcquisition& d) {
+         t.Run("UPDATE \"@KX_CDTN\" SET U_AcClrDsc = ''");
+         d.GetLines()->SelectLine(0);
+         d.AcquisitionLines().SetCode("");
+         d.AcquisitionLines().SetCode(t.asset_);
+         d.AcquisitionLines().SetPrice(CNQCurrency(100), true);
+         d.AcquisitionLines().GetCashDiscount() = CNQCurrency(2);
+       },
+       21107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_->errors.clear();
+    Run("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
+    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3");
+    Run("UPDATE \"@KX_CDTN\" SET U_AcClrDsc = '0480'");
+    Run("DELETE FROM \"@KX_ODOC3\"");
+    Run("INSERT OR IGNORE INTO OCRD (CardCode, CardName, CardType) VALUES ('V1000', 'V', 'S')");
+    auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+    c.edit(*this, *document);
+    const HRESULT result = document->Validate();
+    if (c.message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+      EXPECT_TRUE(services_->errors.empty());
+      continue;
+    }
+    EXPECT_NE(result, S_OK);
+    ASSERT_EQ(ErrorIds().size(), 1u) << Log();
+    EXPECT_EQ(ErrorIds()[0], c.message) << services_->errors[0].second;
+  }
+}
+
+TEST_F(AcquisitionTest, ZeroPriceAndQuantityAsksOnce) {
+  for (int answer : {1, 2}) {
+    SCOPED_TRACE(answer);
+    services_->errors.clear();
+    services_->questions.clear();
+    services_->answer = answer;
+    auto document = Acquisition({{asset_, CNQCurrency(0)}});
+    document->GetLines()->SelectLine(0);
+    document->GetLines()->SetQuantity(0);
+    const HRESULT result = document->Validate();
+    ASSERT_EQ(services_->questions.size(), 1u);
+    EXPECT_EQ(services_->questions[0], "Both quantity and price are zero at document line 1.");
+    document->GetLines()->SelectLine(0);
+    if (answer == 1) {
+      EXPECT_EQ(result, S_OK) << Log();
+      EXPECT_EQ(document->GetLines()->GetQuantity(), CNQCurrency(1));
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{18570});
+      EXPECT_TRUE(document->GetLines()->GetQuantity().IsZero());
+    }
+  }
+}
+
+TEST_F(AcquisitionTest, LowValueLimitsJudgeTheNetAmountPerUnit) {
+  AddClass("LVA", 2, CNQCurrency(100), CNQCurrency(800));
+  const std::string lowValue = NewAsset("LVA", "Drill");
+  struct Case {
+    const char* net;
+    int quantity;
+    long message;
+  };
+  const std::vector<Case> cases = {{"900", 2, 0}, {"800", 1, 0},       {"800.01", 1, 18567},
+                                   {"100", 1, 0}, {"99.99", 1, 18580}, {"900", 0, 18567},
+                                   {"700", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.net) + " x " + std::to_string(c.quantity));
+    services_->errors.clear();
+    auto document = Acquisition({{lowValue, CNQCurrency(c.net)}});
+    document->GetLines()->SelectLine(0);
+    document->GetLines()->SetQuantity(c.quantity);
+    const HRESULT result = document->Validate();
+    if (c.message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
+    }
+  }
+}
+
+// Two G/L lines of 0.02 at 17 % round to no tax each; the code's tax on 0.04 is one cent.
+TEST_F(AcquisitionTest, TaxCorrectionGoesToTheFirstLineOfTheCode) {
+  auto document = NewDocument();
+  ASSERT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 15).GetOleDate()), S_OK);
+  CKXDocument_Lines& lines = *document->GetLines();
+  for (int i = 0; i < 2; ++i) {
+    lines.SelectLine(i);
+    lines.SetItemType("GL");
+    lines.SetCode("4830");
+    lines.SetTax("V2");
+    lines.SetPrice(CNQCurrency("0.02"), true);
+    lines.Add();
+  }
+  lines.SelectLine(0);
+  EXPECT_TRUE(lines.GetTaxAmount().IsZero());
+  document->CorrectLines();
+  lines.SelectLine(0);
+  EXPECT_EQ(lines.GetTaxAmount(), CNQCurrency("0.01"));
+  lines.SelectLine(1);
+  EXPECT_TRUE(lines.GetTaxAmount().IsZero());
+}
+
+TEST_F(AcquisitionTest, PostingsBecomeJournalEntryLines) {
+  auto document = NewDocument();
+  const std::string local = document->GetLines()->GetLocalCurrency();
+  CKXDocument_LinePostings postings("D1");
+  CKXDocument_LinePosting vendor(1, local, true);
+  vendor.SetShortName("V1000");
+  vendor.SetAccount("1600");
+  vendor.SetCredit(CNQCurrency(119));
+  vendor.SetUserKey("BP");
+  postings.AddPosting(vendor);
+  CKXDocument_LinePosting foreign(0, "USD", false);
+  foreign.SetAccount("0210");
+  foreign.SetDebitFC(CNQCurrency(50));
+  foreign.SetPosNo(2);
+  foreign.SetTaxGroup("V2;:;1");
+  postings.AddPosting(foreign);
+  CKXDocument_LinePosting tax(0, local, true);
+  tax.SetAccount("1576");
+  tax.SetDebit(CNQCurrency(100));
+  tax.SetBaseAmount(CNQCurrency(19));
+  tax.SetUserKey("TX");
+  postings.AddPosting(tax);
+
+  QELtvbsCOM::IJournalEntry entry(company_);
+  ASSERT_EQ(document->FillGLDocumentFromLinePostings(entry.Lines(), postings), S_OK);
+  ASSERT_EQ(entry.Lines().Count(), 3);
+  const auto& partner = entry.Lines().At(0);
+  EXPECT_EQ(partner.ShortName, "V1000");
+  EXPECT_EQ(partner.AccountCode, "");
+  EXPECT_EQ(partner.Credit, 119);
+  EXPECT_EQ(partner.Reference1, "BP");
+  const auto& asset = entry.Lines().At(1);
+  EXPECT_EQ(asset.Debit, 0);
+  EXPECT_EQ(asset.FCDebit, 50);
+  EXPECT_EQ(asset.FCCurrency, "USD");
+  EXPECT_EQ(asset.Reference2, "2");
+  EXPECT_EQ(asset.TaxGroup, "");
+  EXPECT_EQ(entry.Lines().At(2).Debit, 19);
+
+  CKXDocument_LinePostings empty("D2");
+  EXPECT_EQ(document->GetCalculatedValuesFromGL(entry.Lines(), empty), 1);
+}
+
+TEST(DocumentLinePostingsTest, CumulatesByAccountCurrencySideAndTaxGroup) {
+  CKXDocument_LinePostings postings("D1");
+  const auto add = [&](int side, const std::string& account, const std::string& shortName,
+                       bool cumulated, const std::string& taxGroup, int amount) {
+    CKXDocument_LinePosting posting(side, "EUR", cumulated);
+    posting.SetAccount(account);
+    posting.SetShortName(shortName);
+    posting.SetTaxGroup(taxGroup);
+    posting.SetAmount(true, amount);
+    postings.AddPosting(posting);
+    return posting;
+  };
+  EXPECT_EQ(add(1, "", "V1", true, "", 10).GetAccount(), "V1");
+  add(1, "", "V1", true, "", 5);
+  add(0, "V1", "", true, "", 3);  // other side
+  add(0, "0210", "", false, "", 7);
+  add(0, "0210", "", true, "", 1);  // into the non-cumulated record
+  add(0, "1576", "", true, "V2;:;1", 2);
+  add(0, "1576", "", true, "V2;:;2", 2);
+  add(0, "0210", "", false, "", 4);  // never merges
+  ASSERT_EQ(postings.GetCount(), 6);
+  EXPECT_EQ(postings.GetPosting(0).GetCredit(), CNQCurrency(15));
+  EXPECT_EQ(postings.GetPosting(2).GetDebit(), CNQCurrency(8));
+  EXPECT_EQ(postings.FindByKey(1, "V1", "EUR", ""), 0);
+  EXPECT_EQ(postings.FindByKey(0, "1576", "EUR", "V2;:;2"), 4);
+  EXPECT_EQ(postings.FindByKey(0, "1576", "EUR", ""), -1);
+  EXPECT_THROW(postings.GetPosting(6), _com_error);
+  CKXDocument_LinePosting keyed(0, "EUR", false);
+  keyed.SetPosNo(3);
+  keyed.SetUserKey("FA");
+  postings.AddPosting(keyed);
+  EXPECT_EQ(postings.FindPosting(0, 3, "FA"), 6);
+  EXPECT_EQ(postings.FindPosting(0, 3, "fa"), -1);
+  EXPECT_TRUE(postings.RemoveLastPosting());
+  EXPECT_EQ(postings.FindPosting(0, 3, "FA"), -1);
+  EXPECT_FALSE(CKXDocument_LinePostings("D2").RemoveLastPosting());
 }
 
 }  // namespace
