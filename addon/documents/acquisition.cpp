@@ -26,7 +26,9 @@ const CKXAcquisition::PostingTexts* AcquisitionTexts() {
       "Asset Acquisition transaction finished - ROLL-BACK.\n",
       "Asset acquisiiton transaction finished - ROLL-BACK.\n",
       kxDocAcquisition,
-      "CA"};
+      "CA",
+      true,
+      true};
   return &texts;
 }
 
@@ -39,12 +41,13 @@ CKXAcquisition::CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& 
   Construct(kxDocAcquisition);
 }
 
-CKXAcquisition::CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                               const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                               const std::string& transType,
-                               std::unique_ptr<CKXDocument_Lines> lines, long docType)
+CKXAcquisition::CKXAcquisition(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
+    const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
+    long docType)
     : CKXDocument(company, application, transType) {
-  SetLines(std::move(lines));
+  SetLines(makeLines(GetFixedAssets()));
   Construct(docType);
 }
 
@@ -261,10 +264,10 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
   long messageId = 21121;
   std::string messageText = DocumentMessage(21121);
   const std::string user = GetCompany()->UserName();
-  const auto rollBack = [&](bool asError) {
+  const auto rollBack = [&]() {
     if (!IsInTransaction()) return;
     TransactionRollBack();
-    asError ? scope.LogError(texts.linesRolledBack) : scope.LogInfo(texts.rolledBack);
+    scope.LogInfo(texts.rolledBack);
   };
   HRESULT result = S_OK;
   try {
@@ -299,8 +302,10 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
     if (GetDocNum().empty()) throw _com_error(E_FAIL);
     if (glPosting && postings.GetCount() > 0) {
       CompleteJournalEntry(entry, texts);
-      messageId = 21151;
-      messageText = DocumentMessage(21151, GetDocNum());
+      if (texts.postingMessageBeforeEntry) {
+        messageId = 21151;
+        messageText = DocumentMessage(21151, GetDocNum());
+      }
       if (entry.Add() != 0) {
         scope.LogInfo(texts.rolledBack);
         messageId = 21141;
@@ -311,6 +316,8 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
       const std::string key = GetCompany()->NewObjectKey();
       entry.GetByKey(std::stoi(key));
       scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, user);
+      messageId = 21151;
+      messageText = DocumentMessage(21151, GetDocNum());
       const HRESULT read = GetCalculatedValuesFromGL(entry.Lines(), postings);
       if (read != S_OK) throw _com_error(read);
       SetGLDocNum(std::to_string(entry.Number()));
@@ -324,15 +331,19 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
                          GetFisYear(), periodNumber,    &hostYear,       glPosting};
     result = PostDocumentLines(args, postings, messageId, messageText);
     if (result != S_OK) {
-      rollBack(false);
-      ShowError(messageId, messageText);
+      if (IsInTransaction()) {
+        TransactionRollBack();
+        texts.showLinesMessage ? scope.LogInfo(texts.linesRolledBack)
+                               : scope.LogError(texts.linesRolledBack);
+      }
+      if (texts.showLinesMessage) ShowError(messageId, messageText);
       return scope.SetReturnValue(result);
     }
     result = GetLines()->UpdateDepreciation(hostYear);
     if (result != S_OK) {
       scope.LogError("Error during update depreciation: %s\n", messageText);
       scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
-      rollBack(false);
+      rollBack();
       ShowError(messageId, messageText);
       return scope.SetReturnValue(result);
     }
@@ -344,13 +355,13 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
   } catch (const Persistence::CNQPersistenceException& error) {
     result = error.GetErrorCode();
   } catch (...) {
-    rollBack(false);
+    rollBack();
     scope.LogError("Unknown error during transaction\n");
     ShowError(1, "Unknown error during transaction\n");
     return scope.SetReturnValue(1);
   }
   if (result != S_OK) {
-    rollBack(false);
+    rollBack();
     scope.LogError("Error during transactiont: %s\n", messageText);
     scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
     ShowError(messageId, messageText);

@@ -3,6 +3,7 @@
 // the assets and recalculates their depreciation, all in one transaction.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,12 +48,19 @@ class CKXAcquisition : public CKXDocument {
     const char* linesRolledBack;
     long docType;
     const char* skipTaxOptionCountry;
+    // Whether the header shows the message a failure of the lines' posting leaves (the
+    // acquisition) or the lines show their own and the roll-back is logged as an error.
+    bool showLinesMessage;
+    // Whether the message becomes 21151 before the host adds the journal entry.
+    bool postingMessageBeforeEntry;
   };
 
  protected:
-  CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                 const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
-                 std::unique_ptr<CKXDocument_Lines> lines, long docType);
+  CKXAcquisition(
+      const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
+      const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
+      long docType);
   HRESULT AddDocument(const PostingTexts& texts);
   HRESULT ValidateHeader(long dateMessage, long yearMessage, long partnerMessage);
   HRESULT ValidateExchangeRate();

@@ -477,7 +477,7 @@ HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLines
 }
 
 void CKXAcquisition_Lines::StoreLine(const KXPostLinesArgs& args, int n, long transType,
-                                     const CNQCurrency amounts[6]) {
+                                     const CNQCurrency amounts[6], const CNQCurrency& quantity) {
   const CKXDocument_Line& line = *GetCurrentLine();
   CKXDocumentLineCntr& row = *GetLineCntr();
   row.Clear();
@@ -501,12 +501,14 @@ void CKXAcquisition_Lines::StoreLine(const KXPostLinesArgs& args, int n, long tr
   row.SetCreditLC(amounts[3]);
   row.SetDebitSC(amounts[4]);
   row.SetCreditSC(amounts[5]);
-  row.SetQty(line.GetQuantity());
+  row.SetQty(quantity);
   GetLinePCol()->Add(row);
 }
 
-HRESULT CKXAcquisition_Lines::StoreLineItems(const KXPostLinesArgs& args, int n, long transType,
-                                             const CNQCurrency& apc) {
+HRESULT CKXAcquisition_Lines::StoreLineItems(
+    const KXPostLinesArgs& args, int n, long transType, const CNQCurrency& apc,
+    const CNQCurrency& quantity,
+    const std::function<HRESULT(const CKXTransactionLineItemCntr&)>& check) {
   CKXBoFixedAssets& assets = *GetFixedAsset();
   assets.SetFisYear(args.fisYear);
   CKXTransactionLineItemPCol items(Company(), args.docNum, 0, false);
@@ -523,7 +525,11 @@ HRESULT CKXAcquisition_Lines::StoreLineItems(const KXPostLinesArgs& args, int n,
     item.SetTrnsID(transType);
     item.SetPostDate(args.documentDate);
     item.SetAPC(apc);
-    item.SetQty(GetCurrentLine()->GetQuantity());
+    item.SetQty(quantity);
+    if (check) {
+      const HRESULT checked = check(item);
+      if (checked != S_OK) return checked;
+    }
     items.Add(item);
   }
   return S_OK;
@@ -569,7 +575,7 @@ HRESULT CKXAcquisition_Lines::PostLines(const KXPostLinesArgs& args,
       amounts[4] = posting.GetDebitSys();
       amounts[5] = posting.GetCreditSys();
     }
-    StoreLine(args, n, transType, amounts);
+    StoreLine(args, n, transType, amounts, line.GetQuantity());
     const std::string user = Company()->UserName();
     if (!line.IsFixedAssetLine()) {
       scope.LogInfo("Posting to G/L account: '%s' by User: '%s'\n", line.GetCode(), user);
@@ -579,7 +585,7 @@ HRESULT CKXAcquisition_Lines::PostLines(const KXPostLinesArgs& args,
                       ? "Acquisition of Fixed Asset: '%s' by User: '%s'\n"
                       : "Subsequent Acquisition of Fixed Asset: '%s' by User: '%s'\n",
                   line.GetCode(), user);
-    StoreLineItems(args, n, transType, amounts[2]);
+    StoreLineItems(args, n, transType, amounts[2], line.GetQuantity(), nullptr);
   }
   SelectLine(current);
   return scope.SetReturnValue(S_OK);

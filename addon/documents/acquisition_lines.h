@@ -3,6 +3,7 @@
 // data an acquisition changes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,15 +81,22 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   HRESULT SetAssetCode(const std::string& code, long duplicateMessage, const char* scopeName);
   HRESULT CheckLowValue(const std::string& fisYear, int n);
 
+  HRESULT ValidateTaxAndClearing(bool isClearingDocument, int n);
+  // The @KX_ODOC2 row of the current line: amounts are document-currency debit and credit,
+  // local debit and credit, system debit and credit.
+  void StoreLine(const KXPostLinesArgs& args, int n, long transType, const CNQCurrency amounts[6],
+                 const CNQCurrency& quantity);
+  // One @KX_ODOC3 item per area of the asset's parameters; each is first shown to `check`,
+  // whose failure stops the walk.
+  HRESULT StoreLineItems(const KXPostLinesArgs& args, int n, long transType, const CNQCurrency& apc,
+                         const CNQCurrency& quantity,
+                         const std::function<HRESULT(const CKXTransactionLineItemCntr&)>& check);
+
  private:
   HRESULT ValidateAssetLine(const CNQDateTime& documentDate, const std::string& fisYear, int n,
                             bool accountExists);
-  HRESULT ValidateTaxAndClearing(bool isClearingDocument, int n);
   long PostingType(const CKXDocument_Line& line);
   HRESULT UpdateMasterData(long transType, const KXPostLinesArgs& args);
-  void StoreLine(const KXPostLinesArgs& args, int n, long transType, const CNQCurrency amounts[6]);
-  HRESULT StoreLineItems(const KXPostLinesArgs& args, int n, long transType,
-                         const CNQCurrency& apc);
 
   std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::string acct_detn_id_;

@@ -253,3 +253,14 @@ HRESULT CKXDocument_Lines::UpdateDepreciation(const HmxUtilities::CboFisYear& fi
   }
   return result;
 }
+
+HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineItem) {
+  if (!current_line_->HasLaterPostings()) return S_OK;
+  if (!later_postings_) return E_FAIL;
+  if (later_postings_->GetCount() == 0) return S_OK;
+  const HRESULT moved = later_postings_->Last();
+  if (moved != S_OK) return moved;
+  CKXTransactionLineItemCntr last;
+  later_postings_->GetData(last);
+  return services_->ValueForecast(*fixed_assets_, lineItem, last);
+}

@@ -166,6 +166,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   int CheckLaterPostings(const CNQDateTime& date);
   bool HasLaterEnteredPostings(const CNQDateTime& date, const std::string& rowCode);
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear);
+  // 1 when the current line's item makes the asset fall below its remainder value by its last
+  // later posting; 0 without tolerated later postings.
+  HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
 
  protected:
   // Loads the current line's asset into the fixed-asset object; false when it cannot.

@@ -3,6 +3,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
+#include "framework/date_time.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -62,6 +63,34 @@ HRESULT CKXDocumentServices::GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::I
     quantity += item.GetQty();
     apc += item.GetAPC();
   }
+  return S_OK;
+}
+
+HRESULT CKXDocumentServices::GetAssetValuesAtDate(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum, long areaId,
+    const std::string& fisYear, const CNQDateTime& keyDate, CNQCurrency& apc,
+    CNQCurrency& limitValue, CNQCurrency& quantity) {
+  apc = 0;
+  quantity = 0;
+  CKXTransactionLineItems items(company, asstNum, "", false);
+  CKXTransactionLineItemCntr item;
+  bool found = false;
+  for (HRESULT moved = items.First(); moved == S_OK && !items.EoF(); moved = items.Next()) {
+    items.GetData(item);
+    if (item.GetDprArID() != areaId || item.GetCanceled() || item.GetPostDate() > keyDate) {
+      continue;
+    }
+    found = true;
+    apc += item.GetAPC();
+    quantity += item.GetQty();
+  }
+  limitValue = apc;
+  (void)fisYear;
+  return found ? S_OK : E_FAIL;
+}
+
+HRESULT CKXDocumentServices::ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
+                                           const CKXTransactionLineItemCntr&) {
   return S_OK;
 }
 

@@ -21,6 +21,8 @@ namespace HmxUtilities {
 class CboFisYear;
 }
 class CKXBoFixedAssets;
+class CKXTransactionLineItemCntr;
+class CNQDateTime;
 
 class CKXDocumentServices {
  public:
@@ -44,6 +46,18 @@ class CKXDocumentServices {
   virtual HRESULT GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                   const std::string& asstNum, const std::string& fisYear,
                                   long areaId, CNQCurrency& quantity, CNQCurrency& apc);
+  // Acquisition cost, limit value (net book value plus planned depreciation) and quantity of
+  // the asset in the area at the key date. The default takes the asset's line items up to the
+  // date that are not cancelled, without depreciation.
+  virtual HRESULT GetAssetValuesAtDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                       const std::string& asstNum, long areaId,
+                                       const std::string& fisYear, const CNQDateTime& keyDate,
+                                       CNQCurrency& apc, CNQCurrency& limitValue,
+                                       CNQCurrency& quantity);
+  // 1 when the new line item makes the asset's net book value fall below its remainder value
+  // by the date of the last later posting, 0 when not, else a failure. The default: 0.
+  virtual HRESULT ValueForecast(CKXBoFixedAssets& assets, const CKXTransactionLineItemCntr& item,
+                                const CKXTransactionLineItemCntr& lastLaterPosting);
   // The button (1 or 2) the user chose in a two-button question.
   virtual int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                           const std::string& text, int defaultButton, const std::string& button1,

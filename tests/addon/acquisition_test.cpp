@@ -10,6 +10,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_classes.h"
+#include "addon/documents/credit_memo.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "config_company_fixture.h"
 #include "host/data/journal_entry.h"
@@ -36,6 +37,11 @@ class RecordingServices : public CKXDocumentServices {
     recalculated.push_back(asstNum);
     return depr_result;
   }
+  HRESULT ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
+                        const CKXTransactionLineItemCntr&) override {
+    ++forecasts;
+    return forecast;
+  }
   int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>&, const std::string& text, int,
                   const std::string&, const std::string&) override {
     questions.push_back(text);
@@ -47,6 +53,8 @@ class RecordingServices : public CKXDocumentServices {
   std::vector<std::string> recalculated;
   std::vector<std::string> questions;
   HRESULT depr_result = S_OK;
+  HRESULT forecast = S_OK;
+  int forecasts = 0;
   int answer = 1;
 };
 
@@ -145,11 +153,11 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
 
   void Run(const std::string& sql) { Exec(sql); }
   // A stored line item of the asset (document D9).
-  void AddLineItem(const CNQDateTime& date, long transType) {
+  void AddLineItem(const CNQDateTime& date, long transType, long posNum = 1) {
     CKXTransactionLineItemPCol items(company_, "D9", 0, false);
     CKXTransactionLineItemCntr item;
     item.SetDocNum("D9");
-    item.SetPosNum(1);
+    item.SetPosNum(posNum);
     item.SetDprArID(100);
     item.SetAccount(asset_);
     item.SetFisYear("2024");
@@ -559,6 +567,96 @@ TEST(DocumentLinePostingsTest, CumulatesByAccountCurrencySideAndTaxGroup) {
   EXPECT_TRUE(postings.RemoveLastPosting());
   EXPECT_EQ(postings.FindPosting(0, 3, "FA"), -1);
   EXPECT_FALSE(CKXDocument_LinePostings("D2").RemoveLastPosting());
+}
+
+class CreditMemoTest : public AcquisitionTest {
+ public:
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    ASSERT_EQ(Acquisition({{asset_, CNQCurrency(12000)}})->Add(), S_OK) << Log();
+    services_->recalculated.clear();
+  }
+
+  std::unique_ptr<CKXCreditMemo> CreditMemo(const CNQCurrency& net) {
+    auto document = std::make_unique<CKXCreditMemo>(application_, company_);
+    document->SetServices(services_);
+    EXPECT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 20).GetOleDate()), S_OK);
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    EXPECT_EQ(lines.SetCode(asset_), S_OK) << Log();
+    lines.SetPrice(net, true);
+    lines.SetQuantity(1);
+    lines.Add();
+    return document;
+  }
+};
+
+TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
+  struct Case {
+    const char* net;
+    long message;
+  };
+  for (const Case& c : {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766}}) {
+    SCOPED_TRACE(c.net);
+    services_->errors.clear();
+    auto document = CreditMemo(CNQCurrency(c.net));
+    if (std::string(c.net) == "0") {
+      document->GetLines()->SelectLine(0);
+      document->GetLines()->SetQuantity(0);
+    }
+    const HRESULT result = document->Validate();
+    if (c.message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
+    }
+  }
+}
+
+TEST_F(CreditMemoTest, PostsMirroredAndStoresNegativeAmounts) {
+  auto document = CreditMemo(CNQCurrency(2000));
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  const std::string transId = document->GetGLDocNum();
+  EXPECT_EQ(Text("SELECT Memo || '|' || U_KX_TCODE FROM OJDT WHERE TransId = " + transId),
+            "FA/Credit Memo-" + document->GetDocNum() + "|CRME");
+  EXPECT_EQ(Text("SELECT group_concat(Account || ':' || ifnull(ShortName, '') || ':' || "
+                 "printf('%.2f:%.2f', Debit, Credit), ' ') FROM (SELECT * FROM JDT1 WHERE "
+                 "TransId = " +
+                 transId + " ORDER BY Line_ID)"),
+            "1600:V1000:2340.00:0.00 0210::0.00:2000.00 1576::0.00:340.00");
+  EXPECT_EQ(Text("SELECT U_TrnsID || printf('|%.2f|%g', U_CreditLC, U_Qty) FROM \"@KX_ODOC2\" "
+                 "WHERE U_DocNum = '" +
+                 document->GetDocNum() + "'"),
+            "120|2000.00|-1");
+  EXPECT_EQ(Text("SELECT group_concat(printf('%.2f', U_APC), ' ') FROM \"@KX_ODOC3\" WHERE "
+                 "U_DocNum = '" +
+                 document->GetDocNum() + "'"),
+            "-2000.00 -2000.00");
+  EXPECT_EQ(
+      Text("SELECT U_TrnsID FROM \"@KX_ODOC\" WHERE U_DocNum = '" + document->GetDocNum() + "'"),
+      "CRME");
+  EXPECT_EQ(services_->recalculated, std::vector<std::string>{asset_});
+}
+
+// A later manual depreciation is tolerated but asks for a forecast; a forecast below the
+// remainder value refuses the credit memo and leaves nothing behind.
+TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
+  AddLineItem(CNQDateTime(2024, 6, 30), 410);
+  services_->forecast = 1;
+  auto document = CreditMemo(CNQCurrency(2000));
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  const long long before = StoredRows();
+  EXPECT_EQ(document->Add(), 1) << Log();
+  EXPECT_EQ(services_->forecasts, 1);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21117});
+  EXPECT_EQ(StoredRows(), before);
+
+  services_->errors.clear();
+  AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
+  EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
 }
 
 }  // namespace
