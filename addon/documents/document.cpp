@@ -286,3 +286,63 @@ HRESULT CKXDocument::GetCalculatedValuesFromGL(QELtvbsCOM::IJournalEntryLines& j
   }
   return scope.SetReturnValue(S_OK);
 }
+
+bool CKXDocument::HasIncompatibleLaterPostings() {
+  const CNQDateTime date(document_date_);
+  const std::string rowCode = GetHeaderCntr()->GetRowCode();
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    lines_->SelectLine(i);
+    if (lines_->GetCode().empty()) continue;
+    if (lines_->CheckLaterPostings(date) != 0 || lines_->HasLaterEnteredPostings(date, rowCode)) {
+      ShowError(21116, DocumentMessage(21116, lines_->GetCode()));
+      return true;
+    }
+  }
+  return false;
+}
+
+HRESULT CKXDocument::CancelSteps(bool cancel) {
+  try {
+    CKXDocumentCntr& header = *GetHeaderCntr();
+    header.SetCanceled(cancel);
+    HRESULT result = GetHeaderPCol()->Update(header);
+    if (result == S_OK) result = lines_->Cancel(cancel);
+    if (result != S_OK) return result;
+    HmxUtilities::CboFisYear hostYear(GetCompany(), CNQDateTime(document_date_));
+    result = lines_->UpdateDepreciation(hostYear);
+    if (result != S_OK) {
+      CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
+      scope.LogError("Error during update depreciation: %s\n", DocumentMessage(21151, doc_num_));
+      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    }
+    return result;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT CKXDocument::Cancel(bool cancel) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
+  if (HasIncompatibleLaterPostings()) return scope.SetReturnValue(E_FAIL);
+  if (GetHeaderCntr()->GetCanceled() == cancel) {
+    scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
+                  cancel ? "true" : "false");
+    return scope.SetReturnValue(S_OK);
+  }
+  HRESULT result = TransactionStart();
+  if (result == S_OK) result = CancelSteps(cancel);
+  if (result == S_OK) result = TransactionCommit();
+  if (result != S_OK) {
+    TransactionRollBack();
+    canceled_ = !cancel;
+    scope.LogError("Cancel: update transaction failed - Rollback");
+    ShowError(21151, DocumentMessage(21151, doc_num_));
+  } else {
+    canceled_ = cancel;
+    scope.LogDbg0("Cancel: update transaction ok - Commit");
+    if (cancel) ShowSuccess(10005, DocumentMessage(10005, doc_num_));
+  }
+  Refresh();
+  GetHeaderPCol()->Find(doc_num_, *GetHeaderCntr());
+  return scope.SetReturnValue(result);
+}

@@ -104,6 +104,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   HRESULT MoveNext();
   HRESULT MovePrevious();
   HRESULT AssetExists(const std::string& asstNum);
+  // Cancels (true) or reinstates (false) the loaded stored document in one transaction.
+  HRESULT Cancel(bool cancel);
 
   int GetSysMode() const;
   bool IsGLPosting() const { return GetSysMode() == 1; }
@@ -123,6 +125,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   CKXFiscalYears& FiscalYears() const { return *fiscal_years_; }
 
  private:
+  bool HasIncompatibleLaterPostings();
+  HRESULT CancelSteps(bool cancel);
   HRESULT DeriveDate(double date, double& target, std::string& fisYear, std::string& period);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;

@@ -5,6 +5,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
+#include "platform/com_error.h"
 
 const char* const kxItemTypeAsset = "FA";
 const char* const kxItemTypeAccount = "GL";
@@ -263,4 +264,44 @@ HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineI
   CKXTransactionLineItemCntr last;
   later_postings_->GetData(last);
   return services_->ValueForecast(*fixed_assets_, lineItem, last);
+}
+
+HRESULT CKXDocument_Lines::Cancel(bool cancel) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::Cancel", GetLogContext(), false, S_OK);
+  CKXDocumentLinePCol* collection = GetLinePCol();
+  if (!collection) {
+    scope.LogError("Document lines are not loaded, collection pointer is null");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  try {
+    CKXDocumentLineCntr& row = *GetLineCntr();
+    collection->First(row);
+    const std::string docNum = row.GetDocNum();
+    const long count = collection->GetRecordCount();
+    for (long i = 0; i < count; ++i) {
+      SelectLine(static_cast<int>(i));
+      row.SetCanceled(cancel);
+      collection->Update(row);
+      if (cancel) {
+        const HRESULT updated = UpdateMasterDataAfterCancel(row.GetAccount());
+        if (updated != S_OK) {
+          scope.LogError("Error during update of master data for %s", row.GetAccount());
+          throw _com_error(updated);
+        }
+      }
+      collection->Next(row);
+    }
+    CKXTransactionLineItemPCol items(company_, docNum, 0, false);
+    CKXTransactionLineItemCntr item;
+    for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof();
+         moved = items.Next(item)) {
+      item.SetCanceled(cancel);
+      items.Update(item);
+    }
+    collection->Refresh(row);
+    return scope.SetReturnValue(S_OK);
+  } catch (...) {
+    scope.LogError("Exception during update document lines in database");
+    return scope.SetReturnValue(E_FAIL);
+  }
 }

@@ -165,6 +165,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // 0 no later posting, else the worst rating (1, 2, 3) of the later postings.
   int CheckLaterPostings(const CNQDateTime& date);
   bool HasLaterEnteredPostings(const CNQDateTime& date, const std::string& rowCode);
+  // Marks the stored lines and line items of the loaded document; cancelling also undoes the
+  // master-data effect of each line. E_FAIL without loaded lines or on any failure.
+  HRESULT Cancel(bool cancel);
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear);
   // 1 when the current line's item makes the asset fall below its remainder value by its last
   // later posting; 0 without tolerated later postings.

@@ -569,6 +569,44 @@ TEST(DocumentLinePostingsTest, CumulatesByAccountCurrencySideAndTaxGroup) {
   EXPECT_FALSE(CKXDocument_LinePostings("D2").RemoveLastPosting());
 }
 
+// Two acquisitions of the asset on the same day: the earlier one cannot be cancelled while the
+// later one stands; once that is cancelled it can, and the asset loses its acquisition date.
+TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
+  auto first = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(first->Add(), S_OK) << Log();
+  auto second = Acquisition({{asset_, CNQCurrency(500)}});
+  ASSERT_EQ(second->Add(), S_OK) << Log();
+  services_->recalculated.clear();
+
+  EXPECT_EQ(first->Cancel(true), E_FAIL);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+  EXPECT_FALSE(first->IsCanceled());
+
+  services_->errors.clear();
+  EXPECT_EQ(second->Cancel(true), S_OK) << Log();
+  EXPECT_EQ(services_->successes, std::vector<long>{10005});
+  EXPECT_TRUE(second->IsCanceled());
+  EXPECT_EQ(first->Cancel(true), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_Canceled <> 'Y'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC2\" WHERE U_Canceled <> 'Y'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled <> 'Y'"), 0);
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  EXPECT_FALSE(assets.hasPostings());
+  EXPECT_EQ(services_->recalculated.size(), 2u);
+
+  // Already cancelled: nothing to do, no message.
+  services_->successes.clear();
+  EXPECT_EQ(first->Cancel(true), S_OK);
+  EXPECT_TRUE(services_->successes.empty());
+  // Reinstating leaves the asset alone.
+  EXPECT_EQ(first->Cancel(false), S_OK) << Log();
+  EXPECT_FALSE(first->IsCanceled());
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  EXPECT_FALSE(assets.hasPostings());
+}
+
 class CreditMemoTest : public AcquisitionTest {
  public:
   void SetUp() override {
