@@ -1,0 +1,442 @@
+#include "addon/documents/acquisition.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/number_ranges.h"
+#include "addon/hostdata/host_currencies.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/persistence_exception.h"
+#include "framework/string_table.h"
+#include "framework/util.h"
+#include "host/data/accounts.h"
+#include "host/data/business_partners.h"
+#include "host/data/company.h"
+#include "host/data/journal_entry.h"
+#include "platform/com_error.h"
+
+namespace {
+
+const CKXAcquisition::PostingTexts* AcquisitionTexts() {
+  static const CKXAcquisition::PostingTexts texts{
+      "CKXAcquisition::Add",
+      "Asset Acquisition transaction started (User='%s').\n",
+      "Asset Acquisition Document Header added: '%s' (User='%s')\n",
+      "Asset Acquisition transaction finished - COMMIT.\n",
+      "Asset Acquisition transaction finished - ROLL-BACK.\n",
+      "Asset acquisiiton transaction finished - ROLL-BACK.\n",
+      kxDocAcquisition,
+      "CA",
+      true,
+      true};
+  return &texts;
+}
+
+}  // namespace
+
+CKXAcquisition::CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                               const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CKXDocument(company, application, "110") {
+  SetLines(std::make_unique<CKXAcquisition_Lines>(GetFixedAssets(), company, application));
+  Construct(kxDocAcquisition);
+}
+
+CKXAcquisition::CKXAcquisition(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
+    const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
+    long docType)
+    : CKXDocument(company, application, transType) {
+  SetLines(makeLines(GetFixedAssets()));
+  Construct(docType);
+}
+
+CKXAcquisition::~CKXAcquisition() = default;
+
+void CKXAcquisition::Construct(long docType) {
+  GetLines()->LoadTaxCodes("I");
+  SetBusinessPartners(GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IBusinessPartners>(
+      QELtvbsCOM::oBusinessPartners));
+  chart_of_accounts_ =
+      GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  Clear();
+  auto currencies = std::make_unique<CHMXboCurrency>(GetCompany());
+  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
+  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
+  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
+  SetCurrencies(std::move(currencies));
+  setCntr(std::make_unique<CKXDocumentCntr>());
+  setPCol(std::make_unique<CKXDocumentPCol>(GetCompany(), docType));
+}
+
+CKXAcquisition_Lines& CKXAcquisition::AcquisitionLines() const {
+  return static_cast<CKXAcquisition_Lines&>(*GetLines());
+}
+
+HRESULT CKXAcquisition::Clear() {
+  GetLines()->RemoveAllLines();
+  SetDocType("1");
+  GetLines()->Add();
+  SetPartnerFound(false);
+  account_found_ = false;
+  SetPostDesc("");
+  ClearDocNum();
+  SetFisYear("");
+  SetGLDocNum("");
+  SetDocumentPeriodText("");
+  ClearDocumentDate();
+  ClearPostingDate();
+  SetCanceled(false);
+  return S_OK;
+}
+
+void CKXAcquisition::SetDocType(const std::string& docType) {
+  offset_type_ = docType == "1" ? "BP" : "CA";
+  SetPartnerFound(false);
+  account_found_ = false;
+}
+
+HRESULT CKXAcquisition::LoadVendor(const std::string& code) {
+  if (IsBPDocument()) {
+    SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+    return IsPartnerFound() ? S_OK : 1;
+  }
+  account_found_ = chart_of_accounts_ && chart_of_accounts_->GetByKey(code);
+  return account_found_ ? S_OK : 1;
+}
+
+std::string CKXAcquisition::GetVendorCode() const {
+  if (IsBPDocument()) return IsPartnerFound() ? GetBusinessPartners()->CardCode() : "";
+  return account_found_ ? chart_of_accounts_->Code() : "";
+}
+
+std::string CKXAcquisition::GetVendorName() const {
+  if (IsBPDocument()) return IsPartnerFound() ? GetBusinessPartners()->CardName() : "";
+  return account_found_ ? chart_of_accounts_->Name() : "";
+}
+
+HRESULT CKXAcquisition::CalculateSalTaxLineValues(const std::string& taxCode,
+                                                  const CNQCurrency& net,
+                                                  TKXMapSalesTaxLineValues& taxLines) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::CalculateSalTaxLineValues", GetLogContext(),
+                                     false, S_OK);
+  taxLines.clear();
+  if (!GetLines()->GetTaxCodes()) return scope.SetReturnValue(E_FAIL);
+  return scope.SetReturnValue(GetLines()->GetTaxCodes()->CalculateSalTaxLineValues(
+      taxCode, net, taxLines, GetLines()->GetPostingDate()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validate
+
+HRESULT CKXAcquisition::ValidateHeader(long dateMessage, long yearMessage, long partnerMessage) {
+  if (GetDocumentDate() == 0) {
+    ShowError(dateMessage, DocumentMessage(dateMessage));
+    return 1;
+  }
+  if (GetFisYear().empty()) {
+    ShowError(yearMessage, DocumentMessage(yearMessage));
+    return 1;
+  }
+  if (!GetFisYearIsOpen()) {
+    ShowError(21118, DocumentMessage(21118));
+    return 1;
+  }
+  if (IsBPDocument() && GetVendorCode().empty()) {
+    ShowError(partnerMessage, DocumentMessage(partnerMessage));
+    return 1;
+  }
+  return S_OK;
+}
+
+HRESULT CKXAcquisition::ValidateExchangeRate() {
+  GetLines()->SelectLine(0);
+  const std::string currency = GetDocCurrency();
+  if (currency == GetLines()->GetLocalCurrency()) return S_OK;
+  CNQCurrency rate;
+  const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
+                                                  CNQDateTime(GetPostingDate()), currency, rate);
+  if (rate.IsZero()) {
+    ShowError(21162, DocumentMessage(21162, currency));
+    return result == S_OK ? 1 : result;
+  }
+  return result;
+}
+
+HRESULT CKXAcquisition::ValidateQuantities() {
+  bool entered = false;
+  for (int i = 0; i < GetLines()->GetLineCount(); ++i) {
+    CKXDocument_Line& line = *GetLines()->GetLines()[i];
+    if (line.GetCode().empty()) continue;
+    entered = true;
+    if (!line.GetPrice().IsZero() || !line.GetQuantity().IsZero()) continue;
+    const std::string text = DocumentMessage(18570, i + 1);
+    const auto button = [](long id) {
+      const std::string* found = nq::FindString(id, -1);
+      return found ? *found : std::string();
+    };
+    if (GetServices()->AskQuestion(GetApplication(), text, 2, button(1), button(2)) == 1) {
+      line.SetQuantity(1);
+      continue;
+    }
+    ShowError(18570, text);
+    return 1;
+  }
+  if (!entered) {
+    ShowError(18556, DocumentMessage(18556));
+    return 1;
+  }
+  return S_OK;
+}
+
+HRESULT CKXAcquisition::ValidateVendor() {
+  if (!IsBPDocument()) return S_OK;
+  const std::string code = GetVendorCode();
+  if (LoadVendor(code) != S_OK) {
+    ShowError(21105, DocumentMessage(21105, code));
+    return 1;
+  }
+  return S_OK;
+}
+
+HRESULT CKXAcquisition::Validate() {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
+  HRESULT result = ValidateHeader(18552, 18566, 18553);
+  if (result == S_OK) result = ValidateExchangeRate();
+  if (result == S_OK) result = ValidateQuantities();
+  if (result == S_OK) result = ValidateVendor();
+  if (result == S_OK) {
+    result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), GetFisYear());
+  }
+  return scope.SetReturnValue(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add
+
+HRESULT CKXAcquisition::FillPostings(CKXDocument_LinePostings& postings) {
+  return AcquisitionLines().FillGLDocumentLines(offset_type_, GetVendorCode(), postings);
+}
+
+HRESULT CKXAcquisition::PostDocumentLines(const KXPostLinesArgs& args,
+                                          CKXDocument_LinePostings& postings, long& errorId,
+                                          std::string& errorText) {
+  return AcquisitionLines().PostLines(args, postings, errorId, errorText);
+}
+
+void CKXAcquisition::CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry,
+                                          const PostingTexts& texts) {
+  entry.Memo = nq::FormatPrintf(
+      "FA/%s-%s",
+      nq::PackedArgs({nq::FormatArg(GetAssetTransactionDesc()), nq::FormatArg(GetDocNum())}));
+  entry.Reference = "/HMXFA/";
+  entry.Reference2 = GetRef();
+  entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(texts.docType)));
+  entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(GetDocNum()));
+}
+
+void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
+  CKXDocumentCntr& header = *GetHeaderCntr();
+  header.Clear();
+  header.SetDocNum(GetDocNum());
+  header.SetTrnsID(docType);
+  header.SetFisYear(GetFisYear());
+  header.SetGLDocNum(GetGLDocNum());
+  header.SetPostDate(CNQDateTime(GetDocumentDate()));
+  header.SetPostPrd(periodNumber);
+  header.SetPostDesc(GetPostDesc());
+  header.SetDocType(IsBPDocument() ? 1 : 2);
+  header.SetCode(GetVendorCode());
+  if (GetApplication()) {
+    header.SetCreationTimeStamp(GetApplication());
+  } else {
+    header.SetCreationDateTime(CNQDateTime::Now(), GetCompany()->UserName());
+  }
+  header.SetGLPostDt(CNQDateTime(GetPostingDate()));
+  header.SetRef(GetRef());
+  GetHeaderPCol()->Add(header);
+}
+
+HRESULT CKXAcquisition::Add() { return AddDocument(*AcquisitionTexts()); }
+
+HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
+  CLogBase<CReturnValue<long>> scope(texts.scope, GetLogContext(), false, S_OK);
+  long messageId = 21121;
+  std::string messageText = DocumentMessage(21121);
+  const std::string user = GetCompany()->UserName();
+  const auto rollBack = [&]() {
+    if (!IsInTransaction()) return;
+    TransactionRollBack();
+    scope.LogInfo(texts.rolledBack);
+  };
+  HRESULT result = S_OK;
+  try {
+    CorrectLines();
+    QELtvbsCOM::IJournalEntry entry(GetCompany());
+    const bool glPosting = IsGLPosting();
+    if (glPosting) {
+      entry.ReferenceDate = GetPostingDate();
+      entry.TaxDate = GetPostingDate();
+      if (GetCompany()->Country() != texts.skipTaxOptionCountry) {
+        entry.AutomaticTax = QELtvbsCOM::tYES;
+      }
+    }
+    CKXDocument_LinePostings postings(GetDocNum());
+    result = FillPostings(postings);
+    if (result != S_OK) {
+      scope.LogError("Unexpected error in FillGLDocumentLines\n");
+      return scope.SetReturnValue(result);
+    }
+    if (glPosting) {
+      FillGLDocumentFromLinePostings(entry.Lines(), postings);
+      LogGLDocument(entry);
+    }
+    const HRESULT started = TransactionStart();
+    if (started != S_OK) throw _com_error(started);
+    scope.LogInfo(texts.started, user);
+    messageId = 21131;
+    messageText = DocumentMessage(21131);
+    SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
+    scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
+    // A document is never stored without a number.
+    if (GetDocNum().empty()) throw _com_error(E_FAIL);
+    if (glPosting && postings.GetCount() > 0) {
+      CompleteJournalEntry(entry, texts);
+      if (texts.postingMessageBeforeEntry) {
+        messageId = 21151;
+        messageText = DocumentMessage(21151, GetDocNum());
+      }
+      if (entry.Add() != 0) {
+        scope.LogInfo(texts.rolledBack);
+        messageId = 21141;
+        messageText =
+            DocumentMessage(21141, GetCompany()->LastErrorCode(), GetCompany()->LastErrorText());
+        throw _com_error(E_INVALIDARG);
+      }
+      const std::string key = GetCompany()->NewObjectKey();
+      entry.GetByKey(std::stoi(key));
+      scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, user);
+      messageId = 21151;
+      messageText = DocumentMessage(21151, GetDocNum());
+      const HRESULT read = GetCalculatedValuesFromGL(entry.Lines(), postings);
+      if (read != S_OK) throw _com_error(read);
+      SetGLDocNum(std::to_string(entry.Number()));
+    }
+    const CNQDateTime documentDate(GetDocumentDate());
+    HmxUtilities::CboFisYear hostYear(GetCompany(), documentDate);
+    const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
+    StoreHeader(texts.docType, periodNumber);
+    scope.LogInfo(texts.headerAdded, GetDocNum(), user);
+    KXPostLinesArgs args{GetDocNum(),  GetVendorCode(), GetVendorName(), documentDate,
+                         GetFisYear(), periodNumber,    &hostYear,       glPosting};
+    result = PostDocumentLines(args, postings, messageId, messageText);
+    if (result != S_OK) {
+      if (IsInTransaction()) {
+        TransactionRollBack();
+        texts.showLinesMessage ? scope.LogInfo(texts.linesRolledBack)
+                               : scope.LogError(texts.linesRolledBack);
+      }
+      if (texts.showLinesMessage) ShowError(messageId, messageText);
+      return scope.SetReturnValue(result);
+    }
+    result = GetLines()->UpdateDepreciation(hostYear);
+    if (result != S_OK) {
+      scope.LogError("Error during update depreciation: %s\n", messageText);
+      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+      rollBack();
+      ShowError(messageId, messageText);
+      return scope.SetReturnValue(result);
+    }
+    const HRESULT committed = TransactionCommit();
+    if (committed != S_OK) throw _com_error(committed);
+    scope.LogInfo(texts.committed);
+  } catch (const _com_error& error) {
+    result = error.Error();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    result = error.GetErrorCode();
+  } catch (...) {
+    rollBack();
+    scope.LogError("Unknown error during transaction\n");
+    ShowError(1, "Unknown error during transaction\n");
+    return scope.SetReturnValue(1);
+  }
+  if (result != S_OK) {
+    rollBack();
+    scope.LogError("Error during transactiont: %s\n", messageText);
+    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    ShowError(messageId, messageText);
+    return scope.SetReturnValue(FAILED(result) ? result : E_FAIL);
+  }
+  GetHeaderCntr()->Clear();
+  Refresh();
+  GetByKey(GetDocNum());
+  return scope.SetReturnValue(FillFromContainer());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and logging
+
+HRESULT CKXAcquisition::FillFromContainer() {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::FillFromContainer", GetLogContext(), false,
+                                     S_OK);
+  HRESULT code = S_OK;
+  try {
+    if (GetHeaderPCol()->GetRecordCount() == 0) {
+      Clear();
+      return scope.SetReturnValue(S_OK);
+    }
+    const CKXDocumentCntr header = *GetHeaderCntr();
+    offset_type_ = OffsetTypeToCode(header.GetDocType());
+    if (IsBPDocument() && LoadVendor(header.GetCode()) != S_OK) {
+      scope.LogError("Business Partner '%s' does not exist.\n", header.GetCode());
+    }
+    SetDocNum(header.GetDocNum());
+    SetDocumentDate(header.GetPostDate().GetOleDate());
+    SetGLDocNum(header.GetGLDocNum());
+    SetPostDesc(header.GetPostDesc());
+    SetCanceled(header.GetCanceled());
+    SetPostingDate(header.GetGLPostDt().GetOleDate());
+    SetRef(header.GetRef());
+    GetLines()->AddLines(header.GetDocNum());
+    return scope.SetReturnValue(S_OK);
+  } catch (const _com_error& error) {
+    code = error.Error();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    code = error.GetErrorCode();
+  } catch (...) {
+    code = 1;
+  }
+  scope.LogError("Exception caught: %s", CLogScope::xstrerror(code));
+  throw _com_error(code);
+}
+
+HRESULT CKXAcquisition::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::LogGLDocument", GetLogContext(), false, S_OK);
+  const auto label = [](const std::string& reference) -> const char* {
+    if (reference == "BP") return "Business Partner";
+    if (reference == "CA") return "Clearing Account";
+    if (reference == "FA") return "Fixed Asset";
+    if (reference == "GL") return "G/L Account";
+    return "Tax";
+  };
+  scope.LogDbg0("--- GL Document ---\n");
+  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(journalEntry.ReferenceDate).GetDateAsBSTR());
+  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(journalEntry.TaxDate).GetDateAsBSTR());
+  scope.LogDbg0("Memo: '%s'\n", journalEntry.Memo);
+  for (const auto& line : journalEntry.Lines().All()) {
+    scope.LogDbg0(" --- %s ---\n", label(line.Reference1));
+    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
+    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
+    scope.LogDbg0("Debit: %f\n", line.Debit);
+    scope.LogDbg0("Credit: %f\n", line.Credit);
+    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
+    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
+    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
+    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
+    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
+    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
+    scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
+  }
+  scope.LogDbg0("-------------------\n");
+  return scope.SetReturnValue(S_OK);
+}

@@ -1,0 +1,81 @@
+// The header of an asset acquisition: from a vendor or against a G/L clearing account; checks
+// the document, posts it as one journal entry, stores header, lines and line items, updates
+// the assets and recalculates their depreciation, all in one transaction.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "addon/documents/acquisition_lines.h"
+#include "addon/documents/document.h"
+
+namespace QELtvbsCOM {
+class IChartOfAccounts;
+}
+
+class CKXAcquisition : public CKXDocument {
+ public:
+  CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                 const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+  ~CKXAcquisition() override;
+
+  HRESULT Clear() override;
+  HRESULT Add() override;
+  HRESULT Validate() override;
+  HRESULT FillFromContainer() override;
+  HRESULT CalculateSalTaxLineValues(const std::string& taxCode, const CNQCurrency& net,
+                                    TKXMapSalesTaxLineValues& taxLines) override;
+  HRESULT LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) override;
+
+  // "1": with vendor ("BP"); anything else: against a clearing account ("CA").
+  void SetDocType(const std::string& docType);
+  bool IsBPDocument() const { return offset_type_ == "BP"; }
+  const std::string& GetOffsetType() const { return offset_type_; }
+  // 0 found, 1 not.
+  HRESULT LoadVendor(const std::string& code);
+  std::string GetVendorCode() const;
+  std::string GetVendorName() const;
+  CKXAcquisition_Lines& AcquisitionLines() const;
+
+  // Everything the derived document changes of the acquisition's posting.
+  struct PostingTexts {
+    const char* scope;
+    const char* started;
+    const char* headerAdded;
+    const char* committed;
+    const char* rolledBack;
+    const char* linesRolledBack;
+    long docType;
+    const char* skipTaxOptionCountry;
+    // Whether the header shows the message a failure of the lines' posting leaves (the
+    // acquisition) or the lines show their own and the roll-back is logged as an error.
+    bool showLinesMessage;
+    // Whether the message becomes 21151 before the host adds the journal entry.
+    bool postingMessageBeforeEntry;
+  };
+
+ protected:
+  CKXAcquisition(
+      const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
+      const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
+      long docType);
+  HRESULT AddDocument(const PostingTexts& texts);
+  HRESULT ValidateHeader(long dateMessage, long yearMessage, long partnerMessage);
+  HRESULT ValidateExchangeRate();
+  HRESULT ValidateVendor();
+  virtual HRESULT ValidateQuantities();
+  virtual HRESULT FillPostings(CKXDocument_LinePostings& postings);
+  virtual HRESULT PostDocumentLines(const KXPostLinesArgs& args, CKXDocument_LinePostings& postings,
+                                    long& errorId, std::string& errorText);
+
+ private:
+  void Construct(long docType);
+  void CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry, const PostingTexts& texts);
+  void StoreHeader(long docType, long periodNumber);
+
+  std::string offset_type_;
+  std::shared_ptr<QELtvbsCOM::IChartOfAccounts> chart_of_accounts_;
+  bool account_found_ = false;
+};

@@ -1,0 +1,592 @@
+#include "addon/documents/acquisition_lines.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/account_determination.h"
+#include "addon/config/asset_classes.h"
+#include "addon/hostdata/segmented_accounts.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/accounts.h"
+#include "host/data/company.h"
+#include "host/data/items.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr long kTypeAcquisition = 110;
+constexpr long kTypeSubsequent = 115;
+
+CKXLanguage EnglishLanguage() { return CKXLanguage("EN"); }
+
+}  // namespace
+
+CKXAcquisition_Line::CKXAcquisition_Line(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CKXDocument_Line(company, application) {
+  ClearTaxLines();
+}
+
+CKXAcquisition_Line::~CKXAcquisition_Line() = default;
+
+CKXAcquisition_Lines::CKXAcquisition_Lines(
+    CKXBoFixedAssets* fixedAssets, const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CKXDocument_Lines(company, application, fixedAssets),
+      account_determination_(
+          std::make_unique<CKXAccountDetermination>(application, company, false)) {}
+
+CKXAcquisition_Lines::~CKXAcquisition_Lines() { RemoveAllLines(); }
+
+CKXAcquisition_Line& CKXAcquisition_Lines::CurrentAcqLine() const {
+  return static_cast<CKXAcquisition_Line&>(*GetCurrentLine());
+}
+
+bool CKXAcquisition_Lines::AccountExists(const std::string& account) const {
+  if (account.empty()) return false;
+  auto accounts =
+      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  return accounts && accounts->GetByKey(account);
+}
+
+void CKXAcquisition_Lines::ShowError(long id, const std::string& text) const {
+  GetServices()->StatusBarErrorText(GetApplication(), id, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplicateMessage,
+                                           const char* scopeName) {
+  CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
+  CKXAcquisition_Line& line = CurrentAcqLine();
+  if (code.empty()) {
+    line.SetCode("");
+    line.SetName("");
+    line.SetAccount("");
+    line.SetClearingAccount("");
+    line.ClearTaxLines();
+    discount_clearing_account_.clear();
+    return scope.SetReturnValue(1);
+  }
+  const HRESULT loaded = GetFixedAsset()->Goto(code);
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", code);
+    return scope.SetReturnValue(loaded);
+  }
+  for (const auto& other : GetLines()) {
+    if (other->GetCode() == code) {
+      ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
+      return scope.SetReturnValue(1);
+    }
+  }
+  line.SetCode(GetFixedAsset()->GetAsstNum());
+  line.SetName(GetFixedAsset()->GetDesc());
+  const std::string itemCode = GetFixedAsset()->GetItemCode();
+  KXCDTN_Array row;
+  const HRESULT found = account_determination_->FindByAssetClass(
+      itemCode, GetServices()->GetDprAreaIDForGL(Company()), row);
+  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  acct_detn_id_ = row.GetAcctDetn();
+  line.SetAccount(row.GetAcBalanc());
+  line.SetClearingAccount(row.GetAcClrAcq());
+  discount_clearing_account_ = row.GetAcClrDsc();
+  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
+  SetTax(items && items->GetByKey(itemCode) ? items->PurchaseVatGroup : std::string());
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXAcquisition_Lines::SetCode(const std::string& code) {
+  if (code.empty() || GetCurrentLine()->IsFixedAssetLine()) {
+    return SetAssetCode(code, 18558, "CKXAcquisition_Lines::SetCode");
+  }
+  std::string account = code;
+  if (code.find('-') != std::string::npos && Company()->SegmentedAccounts()) {
+    account = HmxUtilities::GetAccountFormatCode(Company(), code);
+  }
+  auto accounts =
+      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  const bool found = accounts && accounts->GetByKey(account);
+  CKXDocument_Line& line = *GetCurrentLine();
+  line.SetCode(account);
+  line.SetName(found ? accounts->Name() : std::string());
+  line.SetAccount(account);
+  return S_OK;
+}
+
+HRESULT CKXAcquisition_Lines::SetTax(const std::string& taxCode) {
+  CKXDocument_Line& line = *GetCurrentLine();
+  line.SetTaxCode(taxCode);
+  if (!GetTaxCodes()) return S_OK;
+  const HRESULT result = GetTaxCodes()->CalculateSalTaxLineValues(
+      taxCode, line.GetPrice(), line.GetTaxLines(), GetPostingDate());
+  if (result == S_OK) {
+    CNQCurrency tax;
+    line.CalculateTaxAmounts(tax);
+    line.SetTaxAmount(tax);
+  }
+  return result;
+}
+
+void CKXAcquisition_Lines::Log() {
+  CLogBase<CReturnValue<void>> scope("CKXAcquisition_Lines::Log", GetLogContext(), false);
+  scope.LogDbg0("--- Document Lines ---.\n");
+  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
+  for (const auto& line : GetLines()) {
+    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
+  }
+  scope.LogDbg0("----------------------.\n");
+}
+
+int CKXAcquisition_Lines::Add() {
+  for (const auto& line : GetLines()) {
+    if (line->GetCode().empty()) return -1;
+  }
+  const std::string currency =
+      GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency();
+  auto line = std::make_unique<CKXAcquisition_Line>(Company(), GetApplication());
+  line->SetCurrency(currency);
+  AppendLine(std::move(line));
+  return GetCurrentIndex();
+}
+
+HRESULT CKXAcquisition_Lines::AddLines(const std::string& docNum) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::AddLines", GetLogContext(), false,
+                                     S_OK);
+  SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), docNum));
+  RemoveAllLines();
+  CKXDocumentLineCntr& row = *GetLineCntr();
+  for (HRESULT moved = First(); moved == S_OK && !EoF(); moved = Next()) {
+    Add();
+    CKXDocumentLineCntr stored = row;
+    GetCurrentLine()->SetItemType(LineTargetToCode(stored.GetPosTyp()));
+    if (SetCode(stored.GetAccount()) == 1) {
+      scope.LogError(GetCurrentLine()->IsFixedAssetLine() ? "Asset '%s' does not exist.\n"
+                                                          : "G/L account '%s' does not exist.\n",
+                     stored.GetAccount());
+    }
+    FillLine(stored);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& asstNum) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::UpdateMasterDataAfterCancel",
+                                     GetLogContext(), false, S_OK);
+  if (GetLineCntr()->GetTrnsID() != kTypeAcquisition) return S_OK;
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const HRESULT loaded = assets.Goto(asstNum);
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
+    return scope.SetReturnValue(loaded);
+  }
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  master.SetAcqDate(CNQDateTime());
+  assets.SetData(master);
+  const HRESULT reset = assets.resetParameters();
+  if (FAILED(reset)) {
+    scope.LogError("Reset of params of asset %s failed!\n", asstNum);
+    return scope.SetReturnValue(reset);
+  }
+  return scope.SetReturnValue(assets.Update());
+}
+
+int CKXAcquisition_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
+  const bool acquired = HasAcquisitionPosting();
+  switch (lineItem.GetTrnsID()) {
+    case 115:
+    case 120:
+    case 410:
+    case 420:
+    case 510:
+    case 520:
+    case 540:
+      return 1;
+    case 230:
+    case 240:
+      return acquired ? 1 : 3;
+    case 530:
+      return acquired ? 3 : 1;
+    default:
+      return 3;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+HRESULT CKXAcquisition_Lines::Validate(const CNQDateTime& documentDate, bool isClearingDocument,
+                                       const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::Validate", GetLogContext(), false,
+                                     S_OK);
+  const int current = GetCurrentIndex();
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
+    SelectLine(i);
+    const CKXDocument_Line& line = *GetCurrentLine();
+    if (line.GetCode().empty()) continue;
+    const int n = i + 1;
+    const bool accountExists = AccountExists(line.GetAccount());
+    if (line.IsFixedAssetLine()) {
+      result = ValidateAssetLine(documentDate, fisYear, n, accountExists);
+    } else if (!accountExists) {
+      ShowError(21102, DocumentMessage(21102, line.GetAccount(), n));
+      result = 1;
+    } else if (!line.GetQuantity().IsZero()) {
+      ShowError(18569, DocumentMessage(18569, n));
+      result = 1;
+    }
+    if (result == S_OK) result = ValidateTaxAndClearing(isClearingDocument, n);
+  }
+  if (result == S_OK && !cash_discount_.IsZero() && !AccountExists(discount_clearing_account_)) {
+    ShowError(21107, DocumentMessage(21107, discount_clearing_account_, 0));
+    result = 1;
+  }
+  SelectLine(current);
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXAcquisition_Lines::ValidateAssetLine(const CNQDateTime& documentDate,
+                                                const std::string& fisYear, int n,
+                                                bool accountExists) {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  if (AssetExists(line.GetCode()) != S_OK) {
+    ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
+    return 1;
+  }
+  if (!accountExists) {
+    ShowError(21103, DocumentMessage(21103, line.GetAccount(), acct_detn_id_, n));
+    return 1;
+  }
+  if (!IsAssetActive()) {
+    ShowError(21104, DocumentMessage(21104, line.GetCode(), n));
+    return 1;
+  }
+  if (IsBeforeAcquisitionDate(documentDate)) {
+    ShowError(21115, DocumentMessage(21115, line.GetCode()));
+    return 1;
+  }
+  if (CheckLaterPostings(documentDate) == 3) {
+    ShowError(21116, DocumentMessage(21116, line.GetCode()));
+    return 1;
+  }
+  return CheckLowValue(fisYear, n);
+}
+
+HRESULT CKXAcquisition_Lines::ValidateTaxAndClearing(bool isClearingDocument, int n) {
+  const CKXAcquisition_Line& line = CurrentAcqLine();
+  if (!line.GetTaxCode().empty()) {
+    for (const auto& [number, taxLine] : line.GetTaxLines()) {
+      if (!AccountExists(taxLine.GetTaxAccount())) {
+        ShowError(21106, DocumentMessage(21106, taxLine.GetTaxAccount(), n));
+        return 1;
+      }
+    }
+  }
+  if (isClearingDocument && !AccountExists(line.GetClearingAccount())) {
+    ShowError(21107, DocumentMessage(21107, line.GetClearingAccount(), n));
+    return 1;
+  }
+  return S_OK;
+}
+
+HRESULT CKXAcquisition_Lines::CheckLowValue(const std::string& fisYear, int n) {
+  CNQCurrency upper;
+  CNQCurrency lower;
+  if (!IsLowValueAsset(upper, lower)) return S_OK;
+  const CKXDocument_Line& line = *GetCurrentLine();
+  CNQCurrency quantity = line.GetQuantity();
+  CNQCurrency amount;
+  if (quantity.IsZero()) {
+    const HRESULT computed =
+        GetTotalAmount(quantity, amount, fisYear, GetServices()->GetDprAreaIDForGL(Company()));
+    if (computed != S_OK) {
+      // The values of the asset could not be computed: the line cannot be judged.
+      ShowError(18567, DocumentMessage(18567, line.GetCode(), n));
+      return computed;
+    }
+    quantity = 1;
+  }
+  amount += line.GetPrice();
+  const CNQCurrency perUnit = amount / quantity;
+  if (perUnit > upper) {
+    ShowError(18567, DocumentMessage(18567, line.GetCode(), n));
+    return 1;
+  }
+  if (perUnit < lower) {
+    ShowError(18580, DocumentMessage(18580, line.GetCode(), n));
+    return 1;
+  }
+  return S_OK;
+}
+
+bool CKXAcquisition_Lines::IsLowValueAsset(CNQCurrency& upperLimit, CNQCurrency& lowerLimit) {
+  const HRESULT loaded = GetFixedAsset()->Goto(GetCurrentLine()->GetCode());
+  if (loaded != S_OK) throw _com_error(loaded);
+  CKXAssetClasses classes(Company(), EnglishLanguage(), CKXCountry(Company()->Country()));
+  const HRESULT found = classes.Goto(GetFixedAsset()->GetItemCode());
+  if (found != S_OK) throw _com_error(found);
+  if (classes.GetTypID() != 2) return false;
+  upperLimit = classes.GetLVA();
+  lowerLimit = classes.GetLVAFrom();
+  return true;
+}
+
+HRESULT CKXAcquisition_Lines::GetTotalAmount(CNQCurrency& quantity, CNQCurrency& apc,
+                                             const std::string& fisYear, long areaId) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::GetTotalAmount", GetLogContext(), false,
+                                     S_OK);
+  quantity = 0;
+  if (!HasAcquisitionPosting()) return S_OK;
+  const HRESULT result = GetServices()->GetAssetYearEnd(Company(), GetCurrentLine()->GetCode(),
+                                                        fisYear, areaId, quantity, apc);
+  if (result != S_OK) {
+    scope.LogError("CKXFixedAssetCalculatorExtended::computeAssetValue failed");
+  }
+  return scope.SetReturnValue(result);
+}
+
+bool CKXAcquisition_Lines::GetAquistionAmount(long areaId) {
+  if (!HasAcquisitionPosting()) return true;
+  CKXTransactionLineItems items(Company(), GetCurrentLine()->GetCode(), "", false);
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = items.First(); moved == S_OK && !items.EoF(); moved = items.Next()) {
+    items.GetData(item);
+    const long type = item.GetTrnsID();
+    if (item.GetDprArID() == areaId && !item.GetCanceled() &&
+        (type == kTypeAcquisition || type == kTypeSubsequent) && item.GetQty() > CNQCurrency()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+CNQCurrency CKXAcquisition_Lines::GetDiscountAmount(const CNQCurrency& percent) const {
+  return CNQCurrency::MulDiv(GetTotalGross(), percent, 100, 6);
+}
+
+CNQCurrency CKXAcquisition_Lines::GetDiscountPercent(const CNQCurrency& amount) const {
+  const CNQCurrency gross = GetTotalGross();
+  if (gross.IsZero()) return 0;
+  return CNQCurrency::MulDiv(amount, 100, gross, 6);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Posting
+
+HRESULT CKXAcquisition_Lines::FillGLDocumentLines(const std::string& offsetType,
+                                                  const std::string& offsetCode,
+                                                  CKXDocument_LinePostings& postings) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::FillGLDocumentLines", GetLogContext(),
+                                     false, S_OK);
+  const bool isBP = offsetType == "BP";
+  std::string vendor;
+  for (int i = 0; i < GetLineCount(); ++i) {
+    const auto& line = static_cast<const CKXAcquisition_Line&>(*GetLines()[i]);
+    if (line.GetCode().empty() || line.GetPrice().IsZero()) continue;
+    const bool local = line.GetCurrency() == GetLocalCurrency();
+    CKXDocument_LinePosting offset(1, line.GetCurrency(), true);
+    if (isBP) {
+      offset.SetShortName(offsetCode);
+      vendor = offsetCode;
+    } else {
+      offset.SetAccount(line.GetClearingAccount());
+    }
+    offset.SetAmount(local, line.GetPrice() + line.GetTaxAmount());
+    offset.SetUserKey("BP");
+    postings.AddPosting(offset);
+
+    CKXDocument_LinePosting asset(0, line.GetCurrency(), false);
+    asset.SetAccount(line.GetAccount());
+    asset.SetAmount(local, line.GetPrice());
+    asset.SetPosNo(i + 1);
+    asset.SetDesc(line.GetCode());
+    if (line.GetTaxLines().size() == 1) asset.SetTaxGroup(line.GetTaxCode());
+    asset.SetUserKey("FA");
+    postings.AddPosting(asset);
+
+    if (line.GetTaxCode().empty() || line.GetTaxLines().size() <= 1) continue;
+    for (const auto& [number, taxLine] : line.GetTaxLines()) {
+      CKXDocument_LinePosting tax(0, line.GetCurrency(), true);
+      tax.SetAccount(taxLine.GetTaxAccount());
+      tax.SetAmount(local, taxLine.GetBaseAmount());
+      tax.SetBaseAmount(taxLine.GetRate());
+      tax.SetTaxGroup(line.GetTaxCode() + ";:;" + std::to_string(number));
+      tax.SetUserKey("TX");
+      postings.AddPosting(tax);
+    }
+  }
+  if (!cash_discount_.IsZero() && isBP && GetCurrentLine()) {
+    const std::string currency = GetCurrentLine()->GetCurrency();
+    const bool local = currency == GetLocalCurrency();
+    CKXDocument_LinePosting clearing(1, currency, true);
+    clearing.SetAccount(discount_clearing_account_);
+    clearing.SetAmount(local, cash_discount_);
+    clearing.SetUserKey("DI");
+    postings.AddPosting(clearing);
+    CKXDocument_LinePosting partner(0, currency, true);
+    partner.SetShortName(vendor);
+    partner.SetAmount(local, cash_discount_);
+    partner.SetUserKey("DI");
+    postings.AddPosting(partner);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+long CKXAcquisition_Lines::PostingType(const CKXDocument_Line& line) {
+  if (!line.IsFixedAssetLine()) return 0;
+  const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
+  if (loaded != S_OK) {
+    CLogBase<CReturnValue<void>> scope("CKXAcquisition_Lines::PostLines", GetLogContext(), false);
+    scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
+    throw _com_error(loaded);
+  }
+  return GetFixedAsset()->hasPostings() ? kTypeSubsequent : kTypeAcquisition;
+}
+
+HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLinesArgs& args) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::PostLines", GetLogContext(), false,
+                                     S_OK);
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  if (transType == kTypeAcquisition) {
+    if (master.GetCapDate().IsNull()) master.SetCapDate(args.documentDate);
+    if (!master.GetAcqDate().IsNull()) {
+      scope.LogWarning("Acquisition date already set: %s, %s!",
+                       master.GetAcqDate().GetDateAsBSTR_ISO8601(), master.GetAsstNum());
+    }
+    master.SetAcqDate(args.documentDate);
+  }
+  if (master.GetVendCode().empty()) {
+    master.SetVendCode(args.vendorCode);
+    master.SetVendDesc(args.vendorName);
+  }
+  assets.SetData(master);
+  if (transType == kTypeAcquisition && args.fiscalYear) {
+    const HRESULT started = assets.setDepreciationStartDate(*args.fiscalYear, args.documentDate);
+    if (FAILED(started)) throw _com_error(started);
+  }
+  const HRESULT updated = assets.Update();
+  if (updated != S_OK) {
+    scope.LogError("Update of asset master data %s failed\n", master.GetAsstNum());
+  }
+  return scope.SetReturnValue(updated);
+}
+
+void CKXAcquisition_Lines::StoreLine(const KXPostLinesArgs& args, int n, long transType,
+                                     const CNQCurrency amounts[6], const CNQCurrency& quantity) {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  CKXDocumentLineCntr& row = *GetLineCntr();
+  row.Clear();
+  row.SetDocNum(args.docNum);
+  row.SetPosNum(n);
+  row.SetPosTyp(LineTargetFromCode(line.GetItemType()));
+  row.SetAccount(line.GetCode());
+  row.SetFisYear(args.fisYear);
+  row.SetPostPrd(args.periodNumber);
+  row.SetTrnsID(transType);
+  row.SetPostDate(args.documentDate);
+  row.SetPrice(line.GetPrice());
+  row.SetCurrency(line.GetCurrency());
+  row.SetTaxKey(line.GetTaxCode());
+  row.SetTaxAmt(line.GetTaxAmount());
+  row.SetRemark(line.GetRemark());
+  row.SetDebit(amounts[0]);
+  row.SetCredit(amounts[1]);
+  row.SetCurrCode(line.GetCurrency());
+  row.SetDebitLC(amounts[2]);
+  row.SetCreditLC(amounts[3]);
+  row.SetDebitSC(amounts[4]);
+  row.SetCreditSC(amounts[5]);
+  row.SetQty(quantity);
+  GetLinePCol()->Add(row);
+}
+
+HRESULT CKXAcquisition_Lines::StoreLineItems(
+    const KXPostLinesArgs& args, int n, long transType, const CNQCurrency& apc,
+    const CNQCurrency& quantity,
+    const std::function<HRESULT(const CKXTransactionLineItemCntr&)>& check) {
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  assets.SetFisYear(args.fisYear);
+  CKXTransactionLineItemPCol items(Company(), args.docNum, 0, false);
+  for (long i = 0; i < assets.getParamsCount(); ++i) {
+    CKXFixedAssetsCntrParamsEx params;
+    if (!assets.getParamsByIndex(i, params)) throw _com_error(1);
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum(args.docNum);
+    item.SetPosNum(n);
+    item.SetDprArID(params.GetDprArID());
+    item.SetAccount(GetCurrentLine()->GetCode());
+    item.SetFisYear(args.fisYear);
+    item.SetPostPrd(args.periodNumber);
+    item.SetTrnsID(transType);
+    item.SetPostDate(args.documentDate);
+    item.SetAPC(apc);
+    item.SetQty(quantity);
+    if (check) {
+      const HRESULT checked = check(item);
+      if (checked != S_OK) return checked;
+    }
+    items.Add(item);
+  }
+  return S_OK;
+}
+
+HRESULT CKXAcquisition_Lines::PostLines(const KXPostLinesArgs& args,
+                                        CKXDocument_LinePostings& postings, long& errorId,
+                                        std::string& errorText) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::PostLines", GetLogContext(), false,
+                                     S_OK);
+  if (!GetLinePCol()) SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), args.docNum));
+  const int current = GetCurrentIndex();
+  for (int i = 0; i < GetLineCount(); ++i) {
+    SelectLine(i);
+    const CKXDocument_Line& line = *GetCurrentLine();
+    if (line.GetAccount().empty()) continue;
+    const int n = i + 1;
+    const long transType = PostingType(line);
+    if (line.IsFixedAssetLine()) {
+      HRESULT updated = S_OK;
+      try {
+        updated = UpdateMasterData(transType, args);
+      } catch (const _com_error& error) {
+        errorId = 21161;
+        errorText = DocumentMessage(21161, n);
+        throw;
+      }
+      if (updated != S_OK) return scope.SetReturnValue(updated);
+    }
+    CNQCurrency amounts[6];
+    if (!line.GetPrice().IsZero() && args.glPosting) {
+      const int id = postings.FindPosting(0, n, "FA");
+      if (id < 0) {
+        scope.LogError("Panic: Line not found in GL document: %d", n);
+        throw _com_error(E_INVALIDARG);
+      }
+      const CKXDocument_LinePosting& posting = postings.GetPosting(id);
+      const bool local = line.GetCurrency() == GetLocalCurrency();
+      amounts[0] = local ? posting.GetDebit() : posting.GetDebitFC();
+      amounts[1] = local ? posting.GetCredit() : posting.GetCreditFC();
+      amounts[2] = posting.GetDebit();
+      amounts[3] = posting.GetCredit();
+      amounts[4] = posting.GetDebitSys();
+      amounts[5] = posting.GetCreditSys();
+    }
+    StoreLine(args, n, transType, amounts, line.GetQuantity());
+    const std::string user = Company()->UserName();
+    if (!line.IsFixedAssetLine()) {
+      scope.LogInfo("Posting to G/L account: '%s' by User: '%s'\n", line.GetCode(), user);
+      continue;  // G/L account lines get no line items
+    }
+    scope.LogInfo(transType == kTypeAcquisition
+                      ? "Acquisition of Fixed Asset: '%s' by User: '%s'\n"
+                      : "Subsequent Acquisition of Fixed Asset: '%s' by User: '%s'\n",
+                  line.GetCode(), user);
+    StoreLineItems(args, n, transType, amounts[2], line.GetQuantity(), nullptr);
+  }
+  SelectLine(current);
+  return scope.SetReturnValue(S_OK);
+}

@@ -1,0 +1,249 @@
+#include "addon/documents/credit_memo_lines.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/company.h"
+#include "platform/com_error.h"
+
+namespace {
+constexpr long kTypeCreditMemo = 120;
+}
+
+CKXCreditMemo_Line::~CKXCreditMemo_Line() = default;
+
+CKXCreditMemo_Lines::~CKXCreditMemo_Lines() { RemoveAllLines(); }
+
+HRESULT CKXCreditMemo_Lines::SetCode(const std::string& code) {
+  return SetAssetCode(code, 18757, "CKXCreditMemo_Lines::SetCode");
+}
+
+int CKXCreditMemo_Lines::Add() {
+  for (const auto& line : GetLines()) {
+    if (line->GetCode().empty()) return -1;
+  }
+  const std::string currency =
+      GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency();
+  auto line = std::make_unique<CKXCreditMemo_Line>(Company(), GetApplication());
+  line->SetCurrency(currency);
+  line->SetItemType(kxItemTypeAsset);
+  AppendLine(std::move(line));
+  return GetCurrentIndex();
+}
+
+HRESULT CKXCreditMemo_Lines::UpdateMasterDataAfterCancel(const std::string&) { return S_OK; }
+
+int CKXCreditMemo_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
+  switch (lineItem.GetTrnsID()) {
+    case 115:
+    case 120:
+    case 230:
+    case 240:
+    case 410:
+    case 420:
+      return 2;
+    case 510:
+    case 520:
+    case 530:
+    case 540:
+      return 1;
+    default:
+      return 3;
+  }
+}
+
+HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isClearingDocument,
+                                      const std::string&) {
+  CLogBase<CReturnValue<long>> scope("CKXCreditMemo_Lines::Validate", GetLogContext(), false, S_OK);
+  const int current = GetCurrentIndex();
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
+    SelectLine(i);
+    CKXDocument_Line& line = *GetCurrentLine();
+    if (line.GetCode().empty()) continue;
+    const int n = i + 1;
+    result = 1;
+    if (AssetExists(line.GetCode()) != S_OK) {
+      ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
+    } else if (!AccountExists(line.GetAccount())) {
+      ShowError(21103, DocumentMessage(21103, line.GetAccount(), GetAcctDetnID(), n));
+    } else if (!IsAssetActive()) {
+      ShowError(21104, DocumentMessage(21104, line.GetCode(), n));
+    } else if (!HasAcquisitionPosting()) {
+      ShowError(21119, DocumentMessage(21119, line.GetCode(), n));
+    } else if (IsBeforeAcquisitionDate(documentDate)) {
+      ShowError(21115, DocumentMessage(21115, line.GetCode()));
+    } else {
+      const int later = CheckLaterPostings(documentDate);
+      if (later == 3) {
+        ShowError(21116, DocumentMessage(21116, line.GetCode()));
+      } else {
+        line.SetLaterPostings(later == 2);
+        result = ValidateTaxAndClearing(isClearingDocument, n);
+      }
+    }
+  }
+  SelectLine(current);
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXCreditMemo_Lines::FillGLDocumentLines(const std::string& offsetType,
+                                                 const std::string& offsetCode,
+                                                 CKXDocument_LinePostings& postings) {
+  CLogBase<CReturnValue<long>> scope("CKXCreditMemo_Lines::FillGLDocumentLines", GetLogContext(),
+                                     false, S_OK);
+  const bool isBP = offsetType == "BP";
+  for (int i = 0; i < GetLineCount(); ++i) {
+    const auto& line = static_cast<const CKXAcquisition_Line&>(*GetLines()[i]);
+    if (line.GetCode().empty()) continue;
+    const bool local = line.GetCurrency() == GetLocalCurrency();
+    CKXDocument_LinePosting offset(0, line.GetCurrency(), true);
+    if (isBP) {
+      offset.SetShortName(offsetCode);
+    } else {
+      offset.SetAccount(line.GetClearingAccount());
+    }
+    offset.SetAmount(local, line.GetPrice() + line.GetTaxAmount());
+    offset.SetUserKey("BP");
+    postings.AddPosting(offset);
+
+    CKXDocument_LinePosting asset(1, line.GetCurrency(), false);
+    asset.SetAccount(line.GetAccount());
+    asset.SetAmount(local, line.GetPrice());
+    asset.SetPosNo(i + 1);
+    asset.SetDesc(line.GetCode());
+    if (line.GetTaxLines().size() == 1) asset.SetTaxGroup(line.GetTaxCode());
+    asset.SetUserKey("FA");
+    postings.AddPosting(asset);
+
+    if (line.GetTaxCode().empty() || line.GetTaxLines().size() <= 1) continue;
+    for (const auto& [number, taxLine] : line.GetTaxLines()) {
+      CKXDocument_LinePosting tax(1, line.GetCurrency(), true);
+      tax.SetAccount(taxLine.GetTaxAccount());
+      tax.SetAmount(local, taxLine.GetBaseAmount());
+      tax.SetBaseAmount(taxLine.GetRate());
+      tax.SetTaxGroup(line.GetTaxCode() + ";:;" + std::to_string(number));
+      tax.SetUserKey("TX");
+      postings.AddPosting(tax);
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXCreditMemo_Lines::PostLines(const KXPostLinesArgs& args,
+                                       CKXDocument_LinePostings& postings) {
+  CLogBase<CReturnValue<long>> scope("CKXCreditMemo_Lines::PostLines", GetLogContext(), false,
+                                     S_OK);
+  if (!GetLinePCol()) SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), args.docNum));
+  for (int i = 0; i < GetLineCount(); ++i) {
+    SelectLine(i);
+    const CKXDocument_Line& line = *GetCurrentLine();
+    if (line.GetAccount().empty()) continue;
+    const int n = i + 1;
+    const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
+    if (loaded != S_OK) {
+      scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
+      throw _com_error(loaded);
+    }
+    const int id = postings.FindPosting(1, n, "FA");
+    if (id < 0) {
+      scope.LogError("Panic: Line not found in GL document: %d", n);
+      throw _com_error(E_INVALIDARG);
+    }
+    const CKXDocument_LinePosting& posting = postings.GetPosting(id);
+    const bool local = line.GetCurrency() == GetLocalCurrency();
+    const CNQCurrency amounts[6] = {local ? posting.GetDebit() : posting.GetDebitFC(),
+                                    local ? posting.GetCredit() : posting.GetCreditFC(),
+                                    posting.GetDebit(),
+                                    posting.GetCredit(),
+                                    posting.GetDebitSys(),
+                                    posting.GetCreditSys()};
+    StoreLine(args, n, kTypeCreditMemo, amounts, -line.GetQuantity());
+    scope.LogInfo("CreditMemo of Fixed Asset: '%s' by User: '%s'\n", line.GetCode(),
+                  Company()->UserName());
+    const std::string asset = line.GetCode();
+    const HRESULT stored =
+        StoreLineItems(args, n, kTypeCreditMemo, -posting.GetCredit(), -line.GetQuantity(),
+                       [&](const CKXTransactionLineItemCntr& item) { return ValueForecast(item); });
+    if (stored != S_OK) {
+      const std::string text = DocumentMessage(21117, asset);
+      ShowError(21117, text);
+      scope.LogError("Error during transactiont: %s\n", text);
+      scope.LogError("Exception error code: 0x%08X - '%s'\n", stored, CLogScope::xstrerror(stored));
+      return scope.SetReturnValue(stored);
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
+                                         const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXCreditMemo_Lines::CheckValues", GetLogContext(), false,
+                                     S_OK);
+  HRESULT result = S_OK;
+  bool computed = false;
+  try {
+    HmxUtilities::CboFisYear hostYear(Company(), documentDate);
+    HmxUtilities::CboOFPR period;
+    if (!hostYear.GetPeriodByNum(hostYear.GetPeriodNumByDate(documentDate), period)) {
+      scope.LogError("GetPeriodByNum in CboFisYear failed\n");
+      throw _com_error(1);
+    }
+    const CKXDocument_Line& line = *GetCurrentLine();
+    const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
+    if (FAILED(loaded)) throw _com_error(loaded);
+    GetFixedAsset()->SetFisYear(fisYear);
+    for (long i = 0; i < GetFixedAsset()->getParamsCount(); ++i) {
+      CKXFixedAssetsCntrParamsEx params;
+      if (!GetFixedAsset()->getParamsByIndex(i, params)) throw _com_error(1);
+      CNQCurrency apc = -1;
+      CNQCurrency limit = -1;
+      CNQCurrency quantity = -1;
+      const HRESULT values =
+          GetServices()->GetAssetValuesAtDate(Company(), line.GetCode(), params.GetDprArID(),
+                                              fisYear, period.GetTRefDate(), apc, limit, quantity);
+      // An area that cannot be computed is not judged (and does not decide the result).
+      if (FAILED(values)) continue;
+      computed = true;
+      result = values;
+      if (line.GetPrice() > apc || line.GetPrice() > limit || line.GetQuantity() > quantity) {
+        result = E_FAIL;
+        break;
+      }
+    }
+  } catch (const _com_error& error) {
+    result = error.Error();
+    scope.LogError("Error checking Asset APC: %s\n", CLogScope::xstrerror(result));
+  }
+  return scope.SetReturnValue(computed ? result : kxNoAreaComputed);
+}
+
+HRESULT CKXCreditMemo_Lines::Calculate(const CNQDateTime& documentDate,
+                                       const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXCreditMemo_Lines::Calculate", GetLogContext(), false,
+                                     S_OK);
+  const long area = GetServices()->GetDprAreaIDForGL(Company());
+  const HRESULT loaded = GetFixedAsset()->Goto(GetCurrentLine()->GetCode());
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
+  CKXFixedAssetsCntrParamsEx params;
+  GetFixedAsset()->SetFisYear(fisYear);
+  if (!GetFixedAsset()->getParams(area, params)) throw _com_error(E_FAIL);
+  CNQCurrency apc;
+  CNQCurrency limit;
+  CNQCurrency quantity;
+  const HRESULT result = GetServices()->GetAssetValuesAtDate(
+      Company(), GetCurrentLine()->GetCode(), area, fisYear, documentDate, apc, limit, quantity);
+  if (result != S_OK) return scope.SetReturnValue(E_FAIL);
+  static_cast<CKXCreditMemo_Line&>(*GetCurrentLine()).SetAssetQuantity(quantity);
+  return scope.SetReturnValue(S_OK);
+}
+
+int CKXCreditMemo_Lines::CompareWithAssetQuantity(const CNQCurrency& quantity) const {
+  const CNQCurrency held =
+      static_cast<const CKXCreditMemo_Line&>(*GetCurrentLine()).GetAssetQuantity();
+  if (quantity > held) return 1;
+  return quantity < held ? -1 : 0;
+}

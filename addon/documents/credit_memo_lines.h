@@ -1,0 +1,47 @@
+// The lines of a credit memo: asset lines only, postings mirrored to the acquisition's, stored
+// amounts and quantities negative, the asset master record unchanged, and an amount or
+// quantity that may not exceed what the asset holds.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/documents/acquisition_lines.h"
+
+class CKXCreditMemo_Line : public CKXAcquisition_Line {
+ public:
+  using CKXAcquisition_Line::CKXAcquisition_Line;
+  ~CKXCreditMemo_Line() override;
+
+  const CNQCurrency& GetAssetQuantity() const { return asset_quantity_; }
+  void SetAssetQuantity(const CNQCurrency& value) { asset_quantity_ = value; }
+
+ private:
+  CNQCurrency asset_quantity_;
+};
+
+class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
+ public:
+  using CKXAcquisition_Lines::CKXAcquisition_Lines;
+  ~CKXCreditMemo_Lines() override;
+
+  HRESULT Validate(const CNQDateTime& documentDate, bool isClearingDocument,
+                   const std::string& ignored) override;
+  HRESULT SetCode(const std::string& code) override;
+  int Add() override;
+  HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
+  int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
+
+  static bool IsFixedAssetLine() { return true; }
+  HRESULT FillGLDocumentLines(const std::string& offsetType, const std::string& offsetCode,
+                              CKXDocument_LinePostings& postings);
+  HRESULT PostLines(const KXPostLinesArgs& args, CKXDocument_LinePostings& postings);
+  // 0 or positive when the current line fits the asset's values in every area at the end of
+  // the posting period of the date; E_FAIL when not; kxNoAreaComputed when no area could be
+  // computed.
+  HRESULT CheckValues(const CNQDateTime& documentDate, const std::string& fisYear);
+  HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
+  int CompareWithAssetQuantity(const CNQCurrency& quantity) const;
+
+  static constexpr HRESULT kxNoAreaComputed = static_cast<HRESULT>(0x80070490);
+};

@@ -1,0 +1,348 @@
+#include "addon/documents/document.h"
+
+#include <map>
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/asset_trans_types.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_currencies.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/languages.h"
+#include "framework/persistence_exception.h"
+#include "host/data/business_partners.h"
+#include "host/data/company.h"
+#include "host/data/journal_entry.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
+  return CKXLanguage(
+      nq::IsoFromHostLanguage(application ? application->Language() : nq::kLanguageEnglish));
+}
+
+}  // namespace
+
+CKXDocument::CKXDocument(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                         const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                         const std::string& transType)
+    : CNQBusinessObjectBrowser(company),
+      application_(application),
+      fixed_assets_(std::make_unique<CKXBoFixedAssets>(company, application)),
+      asset_mode_(std::make_unique<CKXAssetMode>(company)),
+      trans_type_(transType),
+      fiscal_years_(std::make_unique<CKXFiscalYears>(company)),
+      trans_types_(std::make_unique<CKXAssetTransTypes>(company, LanguageOf(application),
+                                                        CKXCountry(company->Country()))) {}
+
+CKXDocument::~CKXDocument() = default;
+
+HRESULT CKXDocument::CalculateSalTaxLineValues(const std::string&, const CNQCurrency&,
+                                               TKXMapSalesTaxLineValues&) {
+  return S_OK;
+}
+
+void CKXDocument::SetLines(std::unique_ptr<CKXDocument_Lines> lines) {
+  lines_ = std::move(lines);
+  if (lines_) lines_->SetServices(services_);
+}
+
+void CKXDocument::SetCurrencies(std::unique_ptr<CHMXboCurrency> currencies) {
+  currencies_ = std::move(currencies);
+}
+
+void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {
+  services_ = services ? std::move(services) : CKXDocumentServices::Default();
+  if (lines_) lines_->SetServices(services_);
+}
+
+std::string CKXDocument::GetDocCurrency() const {
+  return lines_ && lines_->GetCurrentLine() ? lines_->GetCurrency() : std::string();
+}
+
+void CKXDocument::SetLinesCurrency(const std::string& currency) {
+  const int current = lines_->GetCurrentIndex();
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    lines_->SelectLine(i);
+    lines_->SetCurrency(currency);
+  }
+  lines_->SelectLine(current);
+}
+
+void CKXDocument::ShowError(long id, const std::string& text) const {
+  services_->StatusBarErrorText(application_, id, text);
+}
+
+void CKXDocument::ShowSuccess(long id, const std::string& text) const {
+  services_->StatusBarSuccessText(application_, id, text);
+}
+
+HRESULT CKXDocument::DeriveDate(double date, double& target, std::string& fisYear,
+                                std::string& period) {
+  target = date;
+  const CNQDateTime day(date);
+  HmxUtilities::CboFisYear hostYear(GetCompany(), day);
+  std::string found;
+  const HRESULT result = fiscal_years_->FindYearByDate(day, found);
+  fisYear = found;
+  if (result != S_OK) target = 0;
+  period = std::to_string(hostYear.GetPeriodNumByDate(day));
+  return result;
+}
+
+HRESULT CKXDocument::SetDocumentDate(double date) {
+  const HRESULT result = DeriveDate(date, document_date_, fis_year_, document_period_);
+  if (posting_date_ == 0) SetPostingDate(date);
+  return result;
+}
+
+HRESULT CKXDocument::SetPostingDate(double date) {
+  const HRESULT result = DeriveDate(date, posting_date_, posting_fis_year_, posting_period_);
+  if (lines_) lines_->SetPostingDate(CNQDateTime(posting_date_));
+  return result;
+}
+
+std::string CKXDocument::GetPeriodText() const {
+  if (posting_date_ == 0) return posting_period_;
+  return posting_period_ + "/" + posting_fis_year_;
+}
+
+std::string CKXDocument::GetAssetTransactionDesc() {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::GetAssetTransactionDesc", GetLogContext(), false,
+                                     S_OK);
+  if (trans_types_->Goto(TrnsIDFromString(trans_type_)) < 0) {
+    scope.LogError("Failed to get asset transaction description for %s", trans_type_);
+    throw _com_error(E_INVALIDARG);
+  }
+  return trans_types_->GetDesc();
+}
+
+bool CKXDocument::GetFisYearIsOpen() {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::GetFisYearIsOpen", GetLogContext(), false, S_OK);
+  const CNQDateTime day(document_date_);
+  std::string year;
+  if (fiscal_years_->FindYearByDate(day, year) != S_OK) {
+    scope.LogError("Error while finding fiscal year for date: %d-%d-%d", day.GetYear(),
+                   day.GetMonth(), day.GetDay());
+    return false;
+  }
+  return fiscal_years_->IsOpen();
+}
+
+CKXDocumentCntr* CKXDocument::GetHeaderCntr() const {
+  return static_cast<CKXDocumentCntr*>(getCntr());
+}
+
+CKXDocumentPCol* CKXDocument::GetHeaderPCol() const {
+  return static_cast<CKXDocumentPCol*>(getPCol());
+}
+
+HRESULT CKXDocument::GetByKey(const std::string& docNum) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::GetByKey", GetLogContext(), false, S_OK);
+  HRESULT code = S_OK;
+  try {
+    GetHeaderCntr()->Clear();
+    if (!GetHeaderPCol()->Find(docNum, *GetHeaderCntr())) return scope.SetReturnValue(1);
+    FillFromContainer();
+    return scope.SetReturnValue(S_OK);
+  } catch (const _com_error& error) {
+    code = error.Error();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    code = error.GetErrorCode();
+  } catch (...) {
+    code = 1;
+  }
+  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
+  throw _com_error(code);
+}
+
+HRESULT CKXDocument::MoveFirst() {
+  GetHeaderCntr()->Clear();
+  First();
+  return FillFromContainer();
+}
+
+HRESULT CKXDocument::MoveLast() {
+  GetHeaderCntr()->Clear();
+  Last();
+  return FillFromContainer();
+}
+
+HRESULT CKXDocument::MoveNext() {
+  GetHeaderCntr()->Clear();
+  Next();
+  if (EoF()) First();
+  return FillFromContainer();
+}
+
+HRESULT CKXDocument::MovePrevious() {
+  if (BoF()) {
+    Last();
+  } else {
+    GetHeaderCntr()->Clear();
+    Previous();
+  }
+  return FillFromContainer();
+}
+
+HRESULT CKXDocument::AssetExists(const std::string& asstNum) {
+  if (!fixed_assets_) return 1;
+  return fixed_assets_->Goto(asstNum);
+}
+
+int CKXDocument::GetSysMode() const { return asset_mode_->GetSysMode(); }
+
+HRESULT CKXDocument::CorrectLines() {
+  std::map<std::string, CNQCurrency> corrections;
+  for (const auto& line : lines_->GetLines()) corrections.emplace(line->GetTaxCode(), 0);
+  for (auto& [code, correction] : corrections) {
+    const CNQCurrency net = lines_->GetNetSumByCode(code);
+    const CNQCurrency taxSum = lines_->GetTaxSumByCode(code);
+    tax_lines_.clear();
+    // A code whose tax cannot be computed keeps its lines as they are.
+    if (CalculateSalTaxLineValues(code, net, tax_lines_) != S_OK) continue;
+    CNQCurrency computed;
+    for (const auto& [number, value] : tax_lines_) computed += value.GetTaxAmount();
+    if (computed != taxSum) correction = computed - taxSum;
+  }
+  const int current = lines_->GetCurrentIndex();
+  for (const auto& [code, correction] : corrections) {
+    if (correction.IsZero()) continue;
+    for (int i = 0; i < lines_->GetLineCount(); ++i) {
+      if (lines_->GetLines()[i]->GetTaxCode() != code) continue;
+      lines_->SelectLine(i);
+      lines_->AddToTaxAmount(correction);
+      break;
+    }
+  }
+  lines_->SelectLine(current);
+  return S_OK;
+}
+
+HRESULT CKXDocument::FillGLDocumentFromLinePostings(QELtvbsCOM::IJournalEntryLines& journalLines,
+                                                    CKXDocument_LinePostings& postings) {
+  for (int n = 0; n < postings.GetCount(); ++n) {
+    const CKXDocument_LinePosting& posting = postings.GetPosting(n);
+    if (n > 0) journalLines.Add();
+    QELtvbsCOM::JournalEntryLine& line = journalLines.Current();
+    const bool debit = posting.GetLineCode() == 0;
+    const bool local =
+        !posting.GetCurrency().empty() && posting.GetCurrency() == lines_->GetLocalCurrency();
+    CNQCurrency amount = local ? (debit ? posting.GetDebit() : posting.GetCredit())
+                               : (debit ? posting.GetDebitFC() : posting.GetCreditFC());
+    if (posting.GetUserKey() == "TX") {
+      amount = CNQCurrency::MulDiv(amount, posting.GetBaseAmount(), 100, 2);
+    }
+    if (local) {
+      (debit ? line.Debit : line.Credit) = amount.ToDouble();
+    } else {
+      (debit ? line.FCDebit : line.FCCredit) = amount.ToDouble();
+      line.FCCurrency = posting.GetCurrency();
+    }
+    if (!posting.GetProject().empty()) line.ProjectCode = posting.GetProject();
+    if (!posting.GetDistrRule().empty()) line.DistributionRule = posting.GetDistrRule();
+    if (posting.GetShortName().empty()) {
+      line.AccountCode = posting.GetAccount();
+    } else {
+      line.ShortName = posting.GetShortName();
+    }
+    line.Reference1 =
+        !posting.GetReference().empty() ? posting.GetReference() : posting.GetUserKey();
+    if (!posting.GetRef2().empty()) {
+      line.Reference2 = posting.GetRef2();
+    } else if (posting.GetPosNo() != 0) {
+      line.Reference2 = std::to_string(posting.GetPosNo());
+    }
+    if (!posting.GetDesc().empty()) line.LineMemo = posting.GetDesc();
+    if (!posting.GetTaxGroup().empty() && posting.GetTaxGroup().find(";:;") == std::string::npos) {
+      line.TaxGroup = posting.GetTaxGroup();
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CKXDocument::GetCalculatedValuesFromGL(QELtvbsCOM::IJournalEntryLines& journalLines,
+                                               CKXDocument_LinePostings& postings) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::GetCalculatedValuesFromGL", GetLogContext(),
+                                     false, S_OK);
+  scope.LogDbg0("Postings lines: '%d'\n", postings.GetCount());
+  if (postings.GetCount() == 0) return scope.SetReturnValue(1);
+  postings.LogGLDocument();
+  for (int n = 0; n < postings.GetCount(); ++n) {
+    CKXDocument_LinePosting& posting = postings.GetPosting(n);
+    scope.LogDbg0("Line_ID: '%d'\n", posting.GetLineID());
+    journalLines.SetCurrentLine(posting.GetLineID());
+    const QELtvbsCOM::JournalEntryLine& line = journalLines.Current();
+    posting.SetCredit(CNQCurrency(line.Credit));
+    posting.SetCreditSys(CNQCurrency(line.CreditSys));
+    posting.SetCreditFC(CNQCurrency(line.FCCredit));
+    posting.SetDebit(CNQCurrency(line.Debit));
+    posting.SetDebitFC(CNQCurrency(line.FCDebit));
+    posting.SetDebitSys(CNQCurrency(line.DebitSys));
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+bool CKXDocument::HasIncompatibleLaterPostings() {
+  const CNQDateTime date(document_date_);
+  const std::string rowCode = GetHeaderCntr()->GetRowCode();
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    lines_->SelectLine(i);
+    if (lines_->GetCode().empty()) continue;
+    if (lines_->CheckLaterPostings(date) != 0 || lines_->HasLaterEnteredPostings(date, rowCode)) {
+      ShowError(21116, DocumentMessage(21116, lines_->GetCode()));
+      return true;
+    }
+  }
+  return false;
+}
+
+HRESULT CKXDocument::CancelSteps(bool cancel) {
+  try {
+    CKXDocumentCntr& header = *GetHeaderCntr();
+    header.SetCanceled(cancel);
+    HRESULT result = GetHeaderPCol()->Update(header);
+    if (result == S_OK) result = lines_->Cancel(cancel);
+    if (result != S_OK) return result;
+    HmxUtilities::CboFisYear hostYear(GetCompany(), CNQDateTime(document_date_));
+    result = lines_->UpdateDepreciation(hostYear);
+    if (result != S_OK) {
+      CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
+      scope.LogError("Error during update depreciation: %s\n", DocumentMessage(21151, doc_num_));
+      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    }
+    return result;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT CKXDocument::Cancel(bool cancel) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
+  if (HasIncompatibleLaterPostings()) return scope.SetReturnValue(E_FAIL);
+  if (GetHeaderCntr()->GetCanceled() == cancel) {
+    scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
+                  cancel ? "true" : "false");
+    return scope.SetReturnValue(S_OK);
+  }
+  HRESULT result = TransactionStart();
+  if (result == S_OK) result = CancelSteps(cancel);
+  if (result == S_OK) result = TransactionCommit();
+  if (result != S_OK) {
+    TransactionRollBack();
+    canceled_ = !cancel;
+    scope.LogError("Cancel: update transaction failed - Rollback");
+    ShowError(21151, DocumentMessage(21151, doc_num_));
+  } else {
+    canceled_ = cancel;
+    scope.LogDbg0("Cancel: update transaction ok - Commit");
+    if (cancel) ShowSuccess(10005, DocumentMessage(10005, doc_num_));
+  }
+  Refresh();
+  GetHeaderPCol()->Find(doc_num_, *GetHeaderCntr());
+  return scope.SetReturnValue(result);
+}

@@ -1,0 +1,155 @@
+// The header half of every asset transaction document: texts, document and posting dates with
+// their fiscal years and periods, navigation over the stored headers of one document type, the
+// tax correction before posting, and the transfer of the document's G/L postings into a host
+// journal entry and back.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/documents/document_line_postings.h"
+#include "addon/documents/document_lines.h"
+#include "addon/documents/document_services.h"
+#include "addon/hostdata/tax_codes.h"
+#include "framework/business_object.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
+
+namespace QELtvbsCOM {
+class IBusinessPartners;
+class IJournalEntry;
+class IJournalEntryLines;
+}  // namespace QELtvbsCOM
+class CKXAssetMode;
+class CKXAssetTransTypes;
+class CKXBoFixedAssets;
+class CKXDocumentCntr;
+class CKXDocumentPCol;
+class CKXFiscalYears;
+namespace HmxUtilities {
+class CHMXboCurrency;
+}
+using HmxUtilities::CHMXboCurrency;
+
+class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
+ public:
+  CKXDocument(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+              const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+              const std::string& transType);
+  ~CKXDocument() override;
+
+  virtual HRESULT Clear() = 0;
+  virtual HRESULT Add() = 0;
+  virtual HRESULT Validate() = 0;
+  virtual HRESULT FillFromContainer() = 0;
+  // The base computes nothing: 0 and the list unchanged.
+  virtual HRESULT CalculateSalTaxLineValues(const std::string& taxCode, const CNQCurrency& net,
+                                            TKXMapSalesTaxLineValues& taxLines);
+  virtual HRESULT LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) = 0;
+
+  const std::string& GetPostDesc() const { return post_desc_; }
+  void SetPostDesc(const std::string& value) { post_desc_ = value; }
+  const std::string& GetDocNum() const { return doc_num_; }
+  void SetDocNum(const std::string& value) { doc_num_ = value; }
+  void ClearDocNum() { doc_num_.clear(); }
+  const std::string& GetTransType() const { return trans_type_; }
+  void SetTransType(const std::string& value) { trans_type_ = value; }
+  double GetDocumentDate() const { return document_date_; }
+  void ClearDocumentDate() { document_date_ = 0; }
+  double GetPostingDate() const { return posting_date_; }
+  void ClearPostingDate() { posting_date_ = 0; }
+  const std::string& GetDocumentPeriodText() const { return document_period_; }
+  void SetDocumentPeriodText(const std::string& value) { document_period_ = value; }
+  const std::string& GetFisYear() const { return fis_year_; }
+  void SetFisYear(const std::string& value) { fis_year_ = value; }
+  const std::string& GetPostingFisYear() const { return posting_fis_year_; }
+  const std::string& GetGLDocNum() const { return gl_doc_num_; }
+  void SetGLDocNum(const std::string& value) { gl_doc_num_ = value; }
+  const std::string& GetRef() const { return ref_; }
+  void SetRef(const std::string& value) { ref_ = value; }
+  bool IsCanceled() const { return canceled_; }
+  void SetCanceled(bool value) { canceled_ = value; }
+  bool IsPartnerFound() const { return partner_found_; }
+  void SetPartnerFound(bool value) { partner_found_ = value; }
+  const std::shared_ptr<QELtvbsCOM::IBusinessPartners>& GetBusinessPartners() const {
+    return business_partners_;
+  }
+  void SetBusinessPartners(std::shared_ptr<QELtvbsCOM::IBusinessPartners> partners) {
+    business_partners_ = std::move(partners);
+  }
+  const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
+  CKXBoFixedAssets* GetFixedAssets() const { return fixed_assets_.get(); }
+  CKXDocument_Lines* GetLines() const { return lines_.get(); }
+  void SetLines(std::unique_ptr<CKXDocument_Lines> lines);
+  CHMXboCurrency* GetCurrencies() const { return currencies_.get(); }
+  void SetCurrencies(std::unique_ptr<CHMXboCurrency> currencies);
+  std::string GetDocCurrency() const;
+  void SetLinesCurrency(const std::string& currency);
+
+  // The shell and engine services the document uses (shared with its lines).
+  const std::shared_ptr<CKXDocumentServices>& GetServices() const { return services_; }
+  void SetServices(std::shared_ptr<CKXDocumentServices> services);
+
+  // 0, or the fiscal-year look-up's failure (the date is then 0).
+  HRESULT SetDocumentDate(double date);
+  HRESULT SetPostingDate(double date);
+  std::string GetPeriodText() const;
+  std::string GetAssetTransactionDesc();
+  bool GetFisYearIsOpen();
+
+  // 0 found and filled, 1 not found.
+  HRESULT GetByKey(const std::string& docNum);
+  HRESULT MoveFirst();
+  HRESULT MoveLast();
+  HRESULT MoveNext();
+  HRESULT MovePrevious();
+  HRESULT AssetExists(const std::string& asstNum);
+  // Cancels (true) or reinstates (false) the loaded stored document in one transaction.
+  HRESULT Cancel(bool cancel);
+
+  int GetSysMode() const;
+  bool IsGLPosting() const { return GetSysMode() == 1; }
+
+  HRESULT CorrectLines();
+  HRESULT FillGLDocumentFromLinePostings(QELtvbsCOM::IJournalEntryLines& journalLines,
+                                         CKXDocument_LinePostings& postings);
+  HRESULT GetCalculatedValuesFromGL(QELtvbsCOM::IJournalEntryLines& journalLines,
+                                    CKXDocument_LinePostings& postings);
+
+  CKXDocumentCntr* GetHeaderCntr() const;
+  CKXDocumentPCol* GetHeaderPCol() const;
+
+ protected:
+  void ShowError(long id, const std::string& text) const;
+  void ShowSuccess(long id, const std::string& text) const;
+  CKXFiscalYears& FiscalYears() const { return *fiscal_years_; }
+
+ private:
+  bool HasIncompatibleLaterPostings();
+  HRESULT CancelSteps(bool cancel);
+  HRESULT DeriveDate(double date, double& target, std::string& fisYear, std::string& period);
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<QELtvbsCOM::IBusinessPartners> business_partners_;
+  std::unique_ptr<CKXBoFixedAssets> fixed_assets_;
+  std::unique_ptr<CKXAssetMode> asset_mode_;
+  bool partner_found_ = false;
+  std::string post_desc_;
+  std::string doc_num_;
+  std::string trans_type_;
+  double document_date_ = 0;
+  double posting_date_ = 0;
+  std::string document_period_;
+  std::string fis_year_;
+  std::string posting_period_;
+  std::string posting_fis_year_;
+  std::string gl_doc_num_;
+  std::unique_ptr<CKXDocument_Lines> lines_;
+  std::unique_ptr<CHMXboCurrency> currencies_;
+  std::unique_ptr<CKXFiscalYears> fiscal_years_;
+  std::unique_ptr<CKXAssetTransTypes> trans_types_;
+  bool canceled_ = false;
+  std::string ref_;
+  TKXMapSalesTaxLineValues tax_lines_;
+  std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Default();
+};

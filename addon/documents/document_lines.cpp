@@ -1,0 +1,307 @@
+#include "addon/documents/document_lines.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/company.h"
+#include "platform/com_error.h"
+
+const char* const kxItemTypeAsset = "FA";
+const char* const kxItemTypeAccount = "GL";
+
+CKXDocument_Line::CKXDocument_Line(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                   const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CNQBusinessObject(company), application_(application) {
+  Clear();
+}
+
+CKXDocument_Line::~CKXDocument_Line() = default;
+
+void CKXDocument_Line::Clear() {
+  item_type_ = kxItemTypeAsset;
+  code_.clear();
+  name_.clear();
+  currency_.clear();
+  tax_code_.clear();
+  remark_.clear();
+  account_.clear();
+  price_ = CNQCurrency();
+  tax_amount_ = CNQCurrency();
+  quantity_ = CNQCurrency();
+  later_postings_ = false;
+}
+
+HRESULT CKXDocument_Line::CalculateTaxAmounts(CNQCurrency& amount) const {
+  amount = CNQCurrency();
+  for (const auto& [number, value] : tax_lines_) amount += value.GetTaxAmount();
+  return S_OK;
+}
+
+CKXDocument_Lines::CKXDocument_Lines(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                     const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                     CKXBoFixedAssets* fixedAssets)
+    : CNQBusinessObjectBrowser(company),
+      application_(application),
+      company_(company),
+      fixed_assets_(fixedAssets) {
+  setCntr(std::make_unique<CKXDocumentLineCntr>());
+}
+
+CKXDocument_Lines::~CKXDocument_Lines() = default;
+
+void CKXDocument_Lines::SetServices(std::shared_ptr<CKXDocumentServices> services) {
+  services_ = services ? std::move(services) : CKXDocumentServices::Default();
+}
+
+CKXDocumentLineCntr* CKXDocument_Lines::GetLineCntr() const {
+  return static_cast<CKXDocumentLineCntr*>(getCntr());
+}
+
+CKXDocumentLinePCol* CKXDocument_Lines::GetLinePCol() const {
+  return static_cast<CKXDocumentLinePCol*>(getPCol());
+}
+
+void CKXDocument_Lines::SetLinePCol(std::unique_ptr<CKXDocumentLinePCol> collection) {
+  setPCol(std::move(collection));
+}
+
+void CKXDocument_Lines::SelectLine(int index) {
+  if (index >= GetLineCount()) {
+    current_index_ = -1;
+    current_line_ = nullptr;
+    return;
+  }
+  current_index_ = index;
+  if (index >= 0) current_line_ = lines_[index].get();
+}
+
+void CKXDocument_Lines::AppendLine(std::unique_ptr<CKXDocument_Line> line) {
+  lines_.push_back(std::move(line));
+  SelectLine(GetLineCount() - 1);
+}
+
+void CKXDocument_Lines::RemoveAllLines() {
+  lines_.clear();
+  current_index_ = -1;
+  current_line_ = nullptr;
+}
+
+int CKXDocument_Lines::Delete() {
+  if (current_index_ != -1 && !lines_.empty()) {
+    const int deleted = current_index_;
+    lines_.erase(lines_.begin() + deleted);
+    current_line_ = nullptr;
+    if (!lines_.empty()) {
+      SelectLine(deleted > 0 ? deleted - 1 : 0);
+    }
+  }
+  if (lines_.empty()) {
+    Add();
+    SetCurrency(local_currency_);
+  }
+  return current_index_;
+}
+
+void CKXDocument_Lines::SetItemType(const std::string& itemType) {
+  const std::string currency = current_line_->GetCurrency();
+  current_line_->Clear();
+  current_line_->SetItemType(itemType);
+  SetCurrency(currency);
+}
+
+void CKXDocument_Lines::SetPrice(const CNQCurrency& price, bool recalculate) {
+  current_line_->SetPrice(price);
+  if (!recalculate || !tax_codes_) return;
+  if (tax_codes_->CalculateSalTaxLineValues(current_line_->GetTaxCode(), price,
+                                            current_line_->GetTaxLines(), posting_date_) == S_OK) {
+    CNQCurrency tax;
+    current_line_->CalculateTaxAmounts(tax);
+    current_line_->SetTaxAmount(tax);
+  }
+}
+
+void CKXDocument_Lines::AddToTaxAmount(const CNQCurrency& amount) {
+  current_line_->SetTaxAmount(current_line_->GetTaxAmount() + amount);
+}
+
+void CKXDocument_Lines::SetTaxFromRate(const CNQCurrency& rate) {
+  current_line_->SetTaxAmount(CNQCurrency::MulDiv(current_line_->GetPrice(), rate, 100));
+}
+
+void CKXDocument_Lines::SetCurrency(const std::string& currency) {
+  current_line_->SetCurrency(currency);
+  const int last = GetLineCount() - 1;
+  if (last == current_index_ + 1 && lines_[last]->GetCode().empty()) {
+    lines_[last]->SetCurrency(currency);
+  }
+}
+
+CNQCurrency CKXDocument_Lines::GetTotalNet() const {
+  CNQCurrency total;
+  for (const auto& line : lines_) total += line->GetPrice();
+  return total;
+}
+
+CNQCurrency CKXDocument_Lines::GetTotalTax() const {
+  CNQCurrency total;
+  for (const auto& line : lines_) total += line->GetTaxAmount();
+  return total;
+}
+
+CNQCurrency CKXDocument_Lines::GetNetSumByCode(const std::string& taxCode) const {
+  CNQCurrency total;
+  for (const auto& line : lines_) {
+    if (line->GetTaxCode() == taxCode) total += line->GetPrice();
+  }
+  return total;
+}
+
+CNQCurrency CKXDocument_Lines::GetTaxSumByCode(const std::string& taxCode) const {
+  CNQCurrency total;
+  for (const auto& line : lines_) {
+    if (line->GetTaxCode() == taxCode) total += line->GetTaxAmount();
+  }
+  return total;
+}
+
+HRESULT CKXDocument_Lines::FillLine(const CKXDocumentLineCntr& row) {
+  SetPrice(row.GetPrice(), false);
+  SetCurrency(row.GetCurrency());
+  SetTax(row.GetTaxKey());
+  current_line_->SetTaxAmount(row.GetTaxAmt());
+  current_line_->SetRemark(row.GetRemark());
+  CNQCurrency quantity = row.GetQty();
+  if (quantity < CNQCurrency()) quantity = -quantity;
+  current_line_->SetQuantity(quantity);
+  return S_OK;
+}
+
+void CKXDocument_Lines::LoadTaxCodes(const std::string& category) {
+  tax_codes_ = std::make_unique<CHMXboTaxCodes>(company_, category, company_->Country());
+}
+
+bool CKXDocument_Lines::LoadCurrentAsset() {
+  if (!fixed_assets_ || !current_line_) return false;
+  if (fixed_assets_->GetAsstNum() == current_line_->GetCode()) return true;
+  return fixed_assets_->Goto(current_line_->GetCode()) == S_OK;
+}
+
+HRESULT CKXDocument_Lines::AssetExists(const std::string& asstNum) {
+  if (!fixed_assets_) return 1;
+  return fixed_assets_->Goto(asstNum);
+}
+
+bool CKXDocument_Lines::IsAssetActive() {
+  return LoadCurrentAsset() && fixed_assets_->GetStatusID() == 3;
+}
+
+bool CKXDocument_Lines::IsAssetRetired() {
+  return LoadCurrentAsset() && fixed_assets_->isRetired();
+}
+
+bool CKXDocument_Lines::HasAcquisitionPosting() {
+  return LoadCurrentAsset() && fixed_assets_->hasPostings();
+}
+
+bool CKXDocument_Lines::IsBeforeAcquisitionDate(const CNQDateTime& date) {
+  if (!LoadCurrentAsset()) return false;
+  const CNQDateTime first = fixed_assets_->GetFirstValueDate();
+  return first.IsValid() && !first.IsNull() && first > date;
+}
+
+int CKXDocument_Lines::CheckLowValueAsset(bool lowValueDocument) {
+  if (!LoadCurrentAsset()) return 4;
+  try {
+    const bool lowValueAsset = fixed_assets_->getIsGWG();
+    if (lowValueAsset == lowValueDocument) return 1;
+    return lowValueAsset ? 2 : 3;
+  } catch (...) {
+    return 4;
+  }
+}
+
+int CKXDocument_Lines::CheckLaterPostings(const CNQDateTime& date) {
+  later_postings_.reset();
+  later_postings_ =
+      std::make_unique<CKXTransactionLineItems>(company_, current_line_->GetCode(), date);
+  if (later_postings_->GetCount() == 0) return 0;
+  int worst = 1;
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = later_postings_->First(); moved == S_OK && !later_postings_->EoF();
+       moved = later_postings_->Next()) {
+    later_postings_->GetData(item);
+    const int rating = GetPostingCompatibility(item);
+    if (rating == 3) return 3;
+    if (rating == 2) worst = 2;
+  }
+  return worst;
+}
+
+bool CKXDocument_Lines::HasLaterEnteredPostings(const CNQDateTime& date,
+                                                const std::string& rowCode) {
+  CKXTransactionLineItems items(company_, current_line_->GetCode(), date, rowCode, true);
+  return items.GetCount() > 0;
+}
+
+HRESULT CKXDocument_Lines::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
+  if (fixed_assets_) fixed_assets_->Refresh();
+  HRESULT result = S_OK;
+  for (const auto& line : lines_) {
+    if (line->GetCode().empty() || LineTargetFromCode(line->GetItemType()) != 1) continue;
+    result = services_->UpdateDepr(*fixed_assets_, line->GetCode(), fiscalYear);
+    if (result != S_OK) break;
+  }
+  return result;
+}
+
+HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineItem) {
+  if (!current_line_->HasLaterPostings()) return S_OK;
+  if (!later_postings_) return E_FAIL;
+  if (later_postings_->GetCount() == 0) return S_OK;
+  const HRESULT moved = later_postings_->Last();
+  if (moved != S_OK) return moved;
+  CKXTransactionLineItemCntr last;
+  later_postings_->GetData(last);
+  return services_->ValueForecast(*fixed_assets_, lineItem, last);
+}
+
+HRESULT CKXDocument_Lines::Cancel(bool cancel) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::Cancel", GetLogContext(), false, S_OK);
+  CKXDocumentLinePCol* collection = GetLinePCol();
+  if (!collection) {
+    scope.LogError("Document lines are not loaded, collection pointer is null");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  try {
+    CKXDocumentLineCntr& row = *GetLineCntr();
+    collection->First(row);
+    const std::string docNum = row.GetDocNum();
+    const long count = collection->GetRecordCount();
+    for (long i = 0; i < count; ++i) {
+      SelectLine(static_cast<int>(i));
+      row.SetCanceled(cancel);
+      collection->Update(row);
+      if (cancel) {
+        const HRESULT updated = UpdateMasterDataAfterCancel(row.GetAccount());
+        if (updated != S_OK) {
+          scope.LogError("Error during update of master data for %s", row.GetAccount());
+          throw _com_error(updated);
+        }
+      }
+      collection->Next(row);
+    }
+    CKXTransactionLineItemPCol items(company_, docNum, 0, false);
+    CKXTransactionLineItemCntr item;
+    for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof();
+         moved = items.Next(item)) {
+      item.SetCanceled(cancel);
+      items.Update(item);
+    }
+    collection->Refresh(row);
+    return scope.SetReturnValue(S_OK);
+  } catch (...) {
+    scope.LogError("Exception during update document lines in database");
+    return scope.SetReturnValue(E_FAIL);
+  }
+}

@@ -1,0 +1,196 @@
+// The lines of an asset document in memory with a cursor on the current line, what every kind
+// of document needs of them (editing, totals, tax per line, checks of a line's asset, later
+// postings, cancellation of the stored lines, recalculation after posting), and one line.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/documents/document_services.h"
+#include "addon/hostdata/tax_codes.h"
+
+using HmxUtilities::CHMXboTaxCodes;
+using HmxUtilities::CHMXboTaxSalesTaxLineValue;
+using HmxUtilities::TKXMapSalesTaxLineValues;
+#include "framework/business_object.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+}
+class CKXBoFixedAssets;
+class CKXTransactionLineItems;
+class CKXTransactionLineItemCntr;
+class CKXDocumentLineCntr;
+class CKXDocumentLinePCol;
+
+extern const char* const kxItemTypeAsset;    // "FA"
+extern const char* const kxItemTypeAccount;  // "GL"
+
+class CKXDocument_Line : public Persistence::CNQBusinessObject {
+ public:
+  CKXDocument_Line(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                   const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  ~CKXDocument_Line() override;
+
+  // Item type "FA", texts empty, amounts 0, no later postings; the tax lines stay.
+  void Clear();
+  void ClearTaxLines() { tax_lines_.clear(); }
+  // Sum of the computed tax of the tax lines.
+  HRESULT CalculateTaxAmounts(CNQCurrency& amount) const;
+
+  TKXMapSalesTaxLineValues& GetTaxLines() { return tax_lines_; }
+  const TKXMapSalesTaxLineValues& GetTaxLines() const { return tax_lines_; }
+  const std::string& GetItemType() const { return item_type_; }
+  void SetItemType(const std::string& value) { item_type_ = value; }
+  const std::string& GetCode() const { return code_; }
+  void SetCode(const std::string& value) { code_ = value; }
+  const std::string& GetName() const { return name_; }
+  void SetName(const std::string& value) { name_ = value; }
+  const CNQCurrency& GetPrice() const { return price_; }
+  void SetPrice(const CNQCurrency& value) { price_ = value; }
+  const std::string& GetCurrency() const { return currency_; }
+  void SetCurrency(const std::string& value) { currency_ = value; }
+  const std::string& GetTaxCode() const { return tax_code_; }
+  void SetTaxCode(const std::string& value) { tax_code_ = value; }
+  const CNQCurrency& GetTaxAmount() const { return tax_amount_; }
+  void SetTaxAmount(const CNQCurrency& value) { tax_amount_ = value; }
+  const std::string& GetRemark() const { return remark_; }
+  void SetRemark(const std::string& value) { remark_ = value; }
+  const std::string& GetAccount() const { return account_; }
+  void SetAccount(const std::string& value) { account_ = value; }
+  bool HasLaterPostings() const { return later_postings_; }
+  void SetLaterPostings(bool value) { later_postings_ = value; }
+  const CNQCurrency& GetQuantity() const { return quantity_; }
+  void SetQuantity(const CNQCurrency& value) { quantity_ = value; }
+  bool IsFixedAssetLine() const { return item_type_ == kxItemTypeAsset; }
+
+ private:
+  TKXMapSalesTaxLineValues tax_lines_;
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::string item_type_;
+  std::string code_;
+  std::string name_;
+  CNQCurrency price_;
+  std::string currency_;
+  std::string tax_code_;
+  CNQCurrency tax_amount_;
+  std::string remark_;
+  std::string account_;
+  bool later_postings_ = false;
+  CNQCurrency quantity_;
+};
+
+class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
+ public:
+  CKXDocument_Lines(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                    CKXBoFixedAssets* fixedAssets);
+  ~CKXDocument_Lines() override;
+
+  virtual HRESULT Validate(const CNQDateTime& documentDate, bool flag,
+                           const std::string& fisYear) = 0;
+  virtual HRESULT SetCode(const std::string& code) = 0;
+  virtual HRESULT SetTax(const std::string& taxCode) = 0;
+  virtual void Log() = 0;
+  virtual int Add() = 0;
+  virtual HRESULT AddLines(const std::string& docNum) = 0;
+  virtual HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) = 0;
+  // 1 compatible, 2 compatible after a recalculation, 3 incompatible.
+  virtual int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) = 0;
+
+  // Cursor and list.
+  int GetLineCount() const { return static_cast<int>(lines_.size()); }
+  void SelectLine(int index);
+  int GetCurrentIndex() const { return current_index_; }
+  CKXDocument_Line* GetCurrentLine() const { return current_line_; }
+  const std::vector<std::unique_ptr<CKXDocument_Line>>& GetLines() const { return lines_; }
+  void RemoveAllLines();
+  int Delete();
+
+  // The current line.
+  const std::string& GetItemType() const { return current_line_->GetItemType(); }
+  void SetItemType(const std::string& itemType);
+  const std::string& GetCode() const { return current_line_->GetCode(); }
+  const std::string& GetName() const { return current_line_->GetName(); }
+  const CNQCurrency& GetPrice() const { return current_line_->GetPrice(); }
+  void SetPrice(const CNQCurrency& price, bool recalculate);
+  const CNQCurrency& GetQuantity() const { return current_line_->GetQuantity(); }
+  void SetQuantity(const CNQCurrency& quantity) { current_line_->SetQuantity(quantity); }
+  const std::string& GetTaxCode() const { return current_line_->GetTaxCode(); }
+  const CNQCurrency& GetTaxAmount() const { return current_line_->GetTaxAmount(); }
+  void SetTaxAmount(const CNQCurrency& amount) { current_line_->SetTaxAmount(amount); }
+  void AddToTaxAmount(const CNQCurrency& amount);
+  void SetTaxFromRate(const CNQCurrency& rate);
+  const std::string& GetRemark() const { return current_line_->GetRemark(); }
+  void SetRemark(const std::string& remark) { current_line_->SetRemark(remark); }
+  const std::string& GetCurrency() const { return current_line_->GetCurrency(); }
+  void SetCurrency(const std::string& currency);
+
+  // The whole document.
+  CNQCurrency GetTotalNet() const;
+  CNQCurrency GetTotalTax() const;
+  CNQCurrency GetTotalGross() const { return GetTotalNet() + GetTotalTax(); }
+  CNQCurrency GetNetSumByCode(const std::string& taxCode) const;
+  CNQCurrency GetTaxSumByCode(const std::string& taxCode) const;
+
+  const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
+  const std::string& GetLocalCurrency() const { return local_currency_; }
+  void SetLocalCurrency(const std::string& value) { local_currency_ = value; }
+  const std::string& GetSystemCurrency() const { return system_currency_; }
+  void SetSystemCurrency(const std::string& value) { system_currency_ = value; }
+  CHMXboTaxCodes* GetTaxCodes() const { return tax_codes_.get(); }
+  CKXBoFixedAssets* GetFixedAsset() const { return fixed_assets_; }
+  const CNQDateTime& GetPostingDate() const { return posting_date_; }
+  void SetPostingDate(const CNQDateTime& date) { posting_date_ = date; }
+  CKXDocumentLineCntr* GetLineCntr() const;
+  CKXDocumentLinePCol* GetLinePCol() const;
+  const std::shared_ptr<CKXDocumentServices>& GetServices() const { return services_; }
+  void SetServices(std::shared_ptr<CKXDocumentServices> services);
+
+  HRESULT FillLine(const CKXDocumentLineCntr& row);
+  void LoadTaxCodes(const std::string& category);
+
+  // Checks of the current line's asset; they never throw.
+  HRESULT AssetExists(const std::string& asstNum);
+  bool IsAssetActive();
+  bool IsAssetRetired();
+  bool HasAcquisitionPosting();
+  bool IsBeforeAcquisitionDate(const CNQDateTime& date);
+  // 1 both agree, 2 low-value asset on a normal document, 3 the reverse, 4 no asset.
+  int CheckLowValueAsset(bool lowValueDocument);
+
+  // 0 no later posting, else the worst rating (1, 2, 3) of the later postings.
+  int CheckLaterPostings(const CNQDateTime& date);
+  bool HasLaterEnteredPostings(const CNQDateTime& date, const std::string& rowCode);
+  // Marks the stored lines and line items of the loaded document; cancelling also undoes the
+  // master-data effect of each line. E_FAIL without loaded lines or on any failure.
+  HRESULT Cancel(bool cancel);
+  HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear);
+  // 1 when the current line's item makes the asset fall below its remainder value by its last
+  // later posting; 0 without tolerated later postings.
+  HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
+
+ protected:
+  // Loads the current line's asset into the fixed-asset object; false when it cannot.
+  bool LoadCurrentAsset();
+  void AppendLine(std::unique_ptr<CKXDocument_Line> line);
+  void SetLinePCol(std::unique_ptr<CKXDocumentLinePCol> collection);
+  const std::shared_ptr<QELtvbsCOM::ICompany>& Company() const { return company_; }
+
+ private:
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::unique_ptr<CHMXboTaxCodes> tax_codes_;
+  CKXBoFixedAssets* fixed_assets_;
+  std::string local_currency_;
+  std::string system_currency_;
+  std::vector<std::unique_ptr<CKXDocument_Line>> lines_;
+  CKXDocument_Line* current_line_ = nullptr;
+  int current_index_ = -1;
+  std::unique_ptr<CKXTransactionLineItems> later_postings_;
+  CNQDateTime posting_date_;
+  std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Default();
+};

@@ -1,0 +1,107 @@
+#include "addon/documents/document_services.h"
+
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/config/number_ranges.h"
+#include "framework/date_time.h"
+#include "framework/string_table.h"
+#include "framework/util.h"
+#include "host/data/company.h"
+#include "host/ui/application.h"
+
+namespace {
+constexpr long kStatusError = 2;
+constexpr long kStatusSuccess = 3;
+}  // namespace
+
+std::string DocumentMessageV(long id, nq::FormatArgs args) {
+  const std::string* format = nq::FindString(id, -1);
+  return nq::FormatPrintf(format ? *format : std::string(), args);
+}
+
+void CKXDocumentServices::StatusBarErrorText(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+    const std::string& text) {
+  CNQUtil::SetStatusBarMessage(application, kStatusError, std::to_string(id) + ": " + text);
+}
+
+void CKXDocumentServices::StatusBarSuccessText(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+    const std::string& text) {
+  CNQUtil::SetStatusBarMessage(application, kStatusSuccess, std::to_string(id) + ": " + text);
+}
+
+long CKXDocumentServices::GetDprAreaIDForGL(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  CKXDeprAreas areas(company, CKXLanguage("EN"), CKXCountry(company->Country()), false);
+  if (areas.GotoMainArea() != S_OK || !areas.IsPostGL()) return -1;
+  return areas.GetDprArID();
+}
+
+std::string CKXDocumentServices::GetNextNumberFromRange(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {
+  std::string number;
+  CKXNumberRanges ranges(company, rangeType);
+  if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
+  return number;
+}
+
+HRESULT CKXDocumentServices::UpdateDepr(CKXBoFixedAssets&, const std::string&,
+                                        const HmxUtilities::CboFisYear&) {
+  return S_OK;
+}
+
+HRESULT CKXDocumentServices::GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                             const std::string& asstNum, const std::string& fisYear,
+                                             long areaId, CNQCurrency& quantity, CNQCurrency& apc) {
+  quantity = 0;
+  apc = 0;
+  CKXTransactionLineItems items(company, asstNum, fisYear, false);
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = items.First(); moved == S_OK && !items.EoF(); moved = items.Next()) {
+    items.GetData(item);
+    if (item.GetDprArID() != areaId || item.GetCanceled()) continue;
+    quantity += item.GetQty();
+    apc += item.GetAPC();
+  }
+  return S_OK;
+}
+
+HRESULT CKXDocumentServices::GetAssetValuesAtDate(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum, long areaId,
+    const std::string& fisYear, const CNQDateTime& keyDate, CNQCurrency& apc,
+    CNQCurrency& limitValue, CNQCurrency& quantity) {
+  apc = 0;
+  quantity = 0;
+  CKXTransactionLineItems items(company, asstNum, "", false);
+  CKXTransactionLineItemCntr item;
+  bool found = false;
+  for (HRESULT moved = items.First(); moved == S_OK && !items.EoF(); moved = items.Next()) {
+    items.GetData(item);
+    if (item.GetDprArID() != areaId || item.GetCanceled() || item.GetPostDate() > keyDate) {
+      continue;
+    }
+    found = true;
+    apc += item.GetAPC();
+    quantity += item.GetQty();
+  }
+  limitValue = apc;
+  (void)fisYear;
+  return found ? S_OK : E_FAIL;
+}
+
+HRESULT CKXDocumentServices::ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
+                                           const CKXTransactionLineItemCntr&) {
+  return S_OK;
+}
+
+int CKXDocumentServices::AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                     const std::string& text, int defaultButton,
+                                     const std::string& button1, const std::string& button2) {
+  if (!application) return defaultButton;
+  return application->MessageBox(text, defaultButton, button1, button2);
+}
+
+std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Default() {
+  static const auto services = std::make_shared<CKXDocumentServices>();
+  return services;
+}

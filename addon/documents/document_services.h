@@ -1,0 +1,74 @@
+// What an asset document needs of the add-on shell and the depreciation engine, behind one
+// object the document is given. The defaults work on the company alone: status-bar texts
+// "<id>: <text>" through the host application, the first area that posts to the ledger,
+// numbers from the number ranges, and no depreciation recalculation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/currency.h"
+#include "framework/printf_format.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace QELtvuiCOM {
+class IApplication;
+}
+namespace HmxUtilities {
+class CboFisYear;
+}
+class CKXBoFixedAssets;
+class CKXTransactionLineItemCntr;
+class CNQDateTime;
+
+class CKXDocumentServices {
+ public:
+  virtual ~CKXDocumentServices() = default;
+
+  // Shows "<id>: <text>" as a status-bar error or success.
+  virtual void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                  long id, const std::string& text);
+  virtual void StatusBarSuccessText(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                    long id, const std::string& text);
+  // The depreciation area that posts to the ledger, or -1.
+  virtual long GetDprAreaIDForGL(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+  // The next number of a range; empty when none can be drawn.
+  virtual std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                             long rangeType, long rangeId);
+  // Recalculates and stores the planned depreciation of the asset from the fiscal year on.
+  virtual HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
+                             const HmxUtilities::CboFisYear& fiscalYear);
+  // Quantity and acquisition cost of the asset at the end of the fiscal year in the area.
+  // The default sums the asset's line items of that year that are not cancelled.
+  virtual HRESULT GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const std::string& asstNum, const std::string& fisYear,
+                                  long areaId, CNQCurrency& quantity, CNQCurrency& apc);
+  // Acquisition cost, limit value (net book value plus planned depreciation) and quantity of
+  // the asset in the area at the key date. The default takes the asset's line items up to the
+  // date that are not cancelled, without depreciation.
+  virtual HRESULT GetAssetValuesAtDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                       const std::string& asstNum, long areaId,
+                                       const std::string& fisYear, const CNQDateTime& keyDate,
+                                       CNQCurrency& apc, CNQCurrency& limitValue,
+                                       CNQCurrency& quantity);
+  // 1 when the new line item makes the asset's net book value fall below its remainder value
+  // by the date of the last later posting, 0 when not, else a failure. The default: 0.
+  virtual HRESULT ValueForecast(CKXBoFixedAssets& assets, const CKXTransactionLineItemCntr& item,
+                                const CKXTransactionLineItemCntr& lastLaterPosting);
+  // The button (1 or 2) the user chose in a two-button question.
+  virtual int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                          const std::string& text, int defaultButton, const std::string& button1,
+                          const std::string& button2);
+
+  static std::shared_ptr<CKXDocumentServices> Default();
+};
+
+// The string-table text of an id in the user's language, formatted with the arguments.
+std::string DocumentMessageV(long id, nq::FormatArgs args);
+template <class... Args>
+std::string DocumentMessage(long id, const Args&... args) {
+  return DocumentMessageV(id, nq::PackedArgs({nq::FormatArg(args)...}));
+}

@@ -1,0 +1,700 @@
+#include "addon/documents/acquisition.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/asset_classes.h"
+#include "addon/documents/credit_memo.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "config_company_fixture.h"
+#include "host/data/journal_entry.h"
+#include "host/ui/application.h"
+
+namespace {
+
+const CKXLanguage kEnglish("EN");
+const CKXCountry kGermany("DE");
+
+// Records what the document shows and answers its questions.
+class RecordingServices : public CKXDocumentServices {
+ public:
+  void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
+                          const std::string& text) override {
+    errors.emplace_back(id, text);
+  }
+  void StatusBarSuccessText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
+                            const std::string&) override {
+    successes.push_back(id);
+  }
+  HRESULT UpdateDepr(CKXBoFixedAssets&, const std::string& asstNum,
+                     const HmxUtilities::CboFisYear&) override {
+    recalculated.push_back(asstNum);
+    return depr_result;
+  }
+  HRESULT ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
+                        const CKXTransactionLineItemCntr&) override {
+    ++forecasts;
+    return forecast;
+  }
+  int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>&, const std::string& text, int,
+                  const std::string&, const std::string&) override {
+    questions.push_back(text);
+    return answer;
+  }
+
+  std::vector<std::pair<long, std::string>> errors;
+  std::vector<long> successes;
+  std::vector<std::string> recalculated;
+  std::vector<std::string> questions;
+  HRESULT depr_result = S_OK;
+  HRESULT forecast = S_OK;
+  int forecasts = 0;
+  int answer = 1;
+};
+
+class AcquisitionTest : public config_test::ConfigCompanyTest {
+ public:
+  void SetUp() override {
+    ConfigCompanyTest::SetUp();
+    application_ = QELtvuiCOM::IApplication::Create();
+    AddAccountDetermination();
+    AddFiscalYear();
+    AddClass("AC1", 1);
+    asset_ = NewAsset("AC1", "Lathe");
+  }
+
+  void AddAccountDetermination() {
+    Exec(
+        "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
+        "U_AcClrDsc) VALUES ('00000000', '00000000', '1004', 'Machines', '0210', '1590', "
+        "'0480')");
+  }
+
+  void AddFiscalYear() {
+    CKXFiscalYears years(company_);
+    CKXFiscalYearsCntr year;
+    year.SetFisYear("2024");
+    year.SetDateFrom(CNQDateTime(2024, 1, 1));
+    year.SetDateTo(CNQDateTime(2024, 12, 31));
+    year.SetOpen(true);
+    years.SetData(year);
+    ASSERT_EQ(years.Add(false), S_OK) << Log();
+  }
+
+  // Areas 100 and 300 active (60 and 48 months), 200 not; purchase tax V2.
+  void AddClass(const std::string& code, int assetType, const CNQCurrency& lvaFrom = 0,
+                const CNQCurrency& lva = 0) {
+    CKXAssetClasses classes(company_, kEnglish, kGermany);
+    CKXAssetClassesCntr assetClass;
+    assetClass.SetItemCode(code);
+    assetClass.SetItemName("Machines");
+    assetClass.SetItmsGrpCod(101);
+    assetClass.SetVatGroupPu("V2");
+    assetClass.SetVatGourpSa("A2");
+    assetClass.SetNumID(10);
+    assetClass.SetTypID(assetType);
+    assetClass.SetLVAFrom(lvaFrom);
+    assetClass.SetLVA(lva);
+    classes.SetData(assetClass);
+    for (int area : {100, 200, 300}) {
+      CKXAssetClassesCntrEvalParams row;
+      row.SetItemCode(code);
+      row.SetDprArID(area);
+      row.SetActive(area != 200);
+      row.SetAcctDetn(1004);
+      row.SetDprTypID("LIN");
+      row.SetUseLife(area == 300 ? 48 : 60);
+      classes.SetEvalParams(row);
+    }
+    ASSERT_EQ(classes.Add(), S_OK) << Log();
+  }
+
+  // An active asset of the class with the rows of fiscal year 2024.
+  std::string NewAsset(const std::string& itemCode, const std::string& desc) {
+    CKXAssetClasses classes(company_, kEnglish, kGermany);
+    CKXBoFixedAssets assets(company_, nullptr);
+    CKXFixedAssetsCntr row;
+    row.SetItemCode(itemCode);
+    row.SetDesc(desc);
+    row.SetStatusID(kxAssetActive);
+    assets.SetData(row);
+    EXPECT_EQ(assets.ChangeAssetClass(itemCode, "2024", classes), S_OK) << Log();
+    EXPECT_EQ(assets.Add(classes, true), S_OK) << Log();
+    return assets.GetAsstNum();
+  }
+
+  std::unique_ptr<CKXAcquisition> NewDocument() {
+    auto document = std::make_unique<CKXAcquisition>(application_, company_);
+    document->SetServices(services_);
+    return document;
+  }
+
+  // A vendor acquisition of 15 March 2024 with one line per (asset, net amount).
+  std::unique_ptr<CKXAcquisition> Acquisition(
+      const std::vector<std::pair<std::string, CNQCurrency>>& lines) {
+    auto document = NewDocument();
+    EXPECT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 15).GetOleDate()), S_OK) << Log();
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& documentLines = *document->GetLines();
+    for (const auto& [code, net] : lines) {
+      EXPECT_EQ(documentLines.SetCode(code), S_OK) << Log();
+      documentLines.SetPrice(net, true);
+      documentLines.SetQuantity(1);
+      documentLines.Add();
+    }
+    return document;
+  }
+
+  void Run(const std::string& sql) { Exec(sql); }
+  // A stored line item of the asset (document D9).
+  void AddLineItem(const CNQDateTime& date, long transType, long posNum = 1) {
+    CKXTransactionLineItemPCol items(company_, "D9", 0, false);
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("D9");
+    item.SetPosNum(posNum);
+    item.SetDprArID(100);
+    item.SetAccount(asset_);
+    item.SetFisYear("2024");
+    item.SetTrnsID(transType);
+    item.SetPostDate(date);
+    items.Add(item);
+  }
+  std::string Range() {
+    return Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 2 AND U_ID = 1");
+  }
+  long long Count(const std::string& sql) { return std::stoll(Text(sql)); }
+  long long StoredRows() {
+    return Count(
+        "SELECT (SELECT COUNT(*) FROM \"@KX_ODOC\") + (SELECT COUNT(*) FROM "
+        "\"@KX_ODOC2\") + (SELECT COUNT(*) FROM \"@KX_ODOC3\") + (SELECT COUNT(*) FROM "
+        "OJDT)");
+  }
+  std::vector<long> ErrorIds() const {
+    std::vector<long> ids;
+    for (const auto& [id, text] : services_->errors) ids.push_back(id);
+    return ids;
+  }
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
+  std::string asset_;
+};
+
+TEST_F(AcquisitionTest, PostsOneJournalEntryAndStoresHeaderLinesAndItems) {
+  auto document = Acquisition({{asset_, CNQCurrency(12000)}});
+  document->SetRef("INV-7");
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  const long long entriesBefore = Count("SELECT COUNT(*) FROM OJDT");
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
+
+  const std::string docNum = document->GetDocNum();
+  EXPECT_EQ(docNum, "100000001");
+  EXPECT_EQ(Range(), "100000002");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), entriesBefore + 1);
+  const std::string transId = document->GetGLDocNum();
+  ASSERT_FALSE(transId.empty());
+  EXPECT_EQ(Text("SELECT Memo || '|' || Ref1 || '|' || Ref2 || '|' || U_KX_TCODE || '|' || "
+                 "U_KX_REF FROM OJDT WHERE TransId = " +
+                 transId),
+            "FA/Acquisition-" + docNum + "|/HMXFA/|INV-7|ACQU|" + docNum);
+  // Asset account debit, vendor credit with tax, the host's tax line (17 % before July).
+  EXPECT_EQ(
+      Text("SELECT group_concat(Account || ':' || ifnull(ShortName, '') || ':' || "
+           "printf('%.2f:%.2f', Debit, Credit), ' ') FROM (SELECT * FROM JDT1 WHERE TransId = " +
+           transId + " ORDER BY Line_ID)"),
+      "1600:V1000:0.00:14040.00 0210::12000.00:0.00 1576::2040.00:0.00");
+
+  EXPECT_EQ(Text("SELECT U_DocNum || '|' || U_TrnsID || '|' || U_DocType || '|' || U_Code || "
+                 "'|' || U_GLDocNum || '|' || U_FisYear FROM \"@KX_ODOC\""),
+            docNum + "|ACQU|BP|V1000|" + transId + "|2024");
+  EXPECT_EQ(Text("SELECT U_PosNum || '|' || U_TrnsID || '|' || U_Account || "
+                 "printf('|%.2f|%.2f|%.2f|%g', U_Price, U_TaxAmt, U_DebitLC, U_Qty) FROM "
+                 "\"@KX_ODOC2\""),
+            "1|110|" + asset_ + "|12000.00|2040.00|12000.00|1");
+  EXPECT_EQ(Text("SELECT group_concat(U_DprArID || printf(':%.2f:', U_APC) || U_TrnsID, ' ') FROM "
+                 "(SELECT * FROM \"@KX_ODOC3\" ORDER BY U_DprArID)"),
+            "100:12000.00:110 300:12000.00:110");
+
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  EXPECT_EQ(master.GetAcqDate(), CNQDateTime(2024, 3, 15));
+  EXPECT_EQ(master.GetCapDate(), CNQDateTime(2024, 3, 15));
+  EXPECT_EQ(master.GetVendCode(), "V1000");
+  EXPECT_EQ(master.GetStatusID(), kxAssetActive);
+  EXPECT_EQ(services_->recalculated, std::vector<std::string>{asset_});
+
+  // The stored document loads again.
+  auto loaded = NewDocument();
+  ASSERT_EQ(loaded->GetByKey(docNum), S_OK) << Log();
+  EXPECT_EQ(loaded->GetGLDocNum(), transId);
+  EXPECT_EQ(loaded->GetVendorCode(), "V1000");
+  loaded->GetLines()->SelectLine(0);
+  EXPECT_EQ(loaded->GetLines()->GetCode(), asset_);
+  EXPECT_EQ(loaded->GetLines()->GetPrice(), CNQCurrency(12000));
+  EXPECT_EQ(loaded->GetByKey("nope"), 1);
+}
+
+TEST_F(AcquisitionTest, SecondAcquisitionIsSubsequentAndKeepsTheAcquisitionDate) {
+  ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
+  auto later = NewDocument();
+  ASSERT_EQ(later->SetDocumentDate(CNQDateTime(2024, 4, 2).GetOleDate()), S_OK);
+  later->LoadVendor("V2000");
+  later->GetLines()->SetCode(asset_);
+  later->GetLines()->SetPrice(CNQCurrency(500), true);
+  ASSERT_EQ(later->Validate(), S_OK) << Log();
+  ASSERT_EQ(later->Add(), S_OK) << Log();
+  EXPECT_EQ(
+      Text("SELECT U_TrnsID FROM \"@KX_ODOC2\" WHERE U_DocNum = '" + later->GetDocNum() + "'"),
+      "115");
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  EXPECT_EQ(master.GetAcqDate(), CNQDateTime(2024, 3, 15));
+  EXPECT_EQ(master.GetVendCode(), "V1000");
+}
+
+TEST_F(AcquisitionTest, FailuresRollEverythingBack) {
+  struct Case {
+    const char* name;
+    std::function<void(AcquisitionTest&)> arrange;
+    long message;
+    HRESULT result;
+  };
+  const std::vector<Case> cases = {
+      {"journal entry refused",
+       [](AcquisitionTest&) { QELtvbsCOM::FailNextJournalEntryAddForTesting(); }, 21141,
+       E_INVALIDARG},
+      {"no number left",
+       [](AcquisitionTest& test) {
+         test.Run("UPDATE \"@KX_CNUM\" SET U_Next = U_Last + 1 WHERE U_Key = 2 AND U_ID = 1");
+       },
+       21131, E_FAIL},
+      {"recalculation fails",
+       [](AcquisitionTest& test) { test.services_->depr_result = E_UNEXPECTED; }, 21151,
+       E_UNEXPECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_->errors.clear();
+    services_->depr_result = S_OK;
+    auto document = Acquisition({{asset_, CNQCurrency(12000)}});
+    const long long before = StoredRows();
+    const std::string range = Range();
+    c.arrange(*this);
+    EXPECT_EQ(document->Add(), c.result) << Log();
+    ASSERT_EQ(ErrorIds().size(), 1u);
+    EXPECT_EQ(ErrorIds()[0], c.message);
+    EXPECT_EQ(StoredRows(), before);
+    CKXBoFixedAssets assets(company_, nullptr);
+    ASSERT_EQ(assets.Goto(asset_), S_OK);
+    EXPECT_FALSE(assets.hasPostings());
+    Exec("UPDATE \"@KX_CNUM\" SET U_Next = " + range + " WHERE U_Key = 2 AND U_ID = 1");
+  }
+}
+
+TEST_F(AcquisitionTest, TransferModePostsNoJournalEntry) {
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  auto document = Acquisition({{asset_, CNQCurrency(12000)}});
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), 0);
+  EXPECT_EQ(Text("SELECT U_GLDocNum FROM \"@KX_ODOC\""), "");
+  EXPECT_EQ(Text("SELECT U_DebitLC = 0 AND U_Price = 12000 FROM \"@KX_ODOC2\""), "1");
+  EXPECT_EQ(Text("SELECT MAX(U_APC) FROM \"@KX_ODOC3\""), "0");
+}
+
+// The checks in their order: each case breaks one thing of a valid document.
+TEST_F(AcquisitionTest, ValidationMessagesInOrder) {
+  using Edit = std::function<void(AcquisitionTest&, CKXAcquisition&)>;
+  struct Case {
+    const char* name;
+    Edit edit;
+    long message;
+  };
+  const auto lines = [](CKXAcquisition& d) -> CKXDocument_Lines& {
+    d.GetLines()->SelectLine(0);
+    return *d.GetLines();
+  };
+  const auto glLine = [lines](CKXAcquisition& d, const std::string& account) {
+    CKXDocument_Lines& l = lines(d);
+    l.SelectLine(1);
+    l.SetItemType("GL");
+    l.SetCode(account);
+    l.SetPrice(CNQCurrency(10), true);
+  };
+  const std::vector<Case> cases = {
+      {"valid", [](AcquisitionTest&, CKXAcquisition&) {}, 0},
+      {"no date", [](AcquisitionTest&, CKXAcquisition& d) { d.ClearDocumentDate(); }, 18552},
+      {"no fiscal year", [](AcquisitionTest&, CKXAcquisition& d) { d.SetFisYear(""); }, 18566},
+      {"closed year",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.Run("UPDATE \"@KX_OFPR\" SET U_Open = 'N'"); },
+       21118},
+      {"no vendor", [](AcquisitionTest&, CKXAcquisition& d) { d.SetDocType("1"); }, 18553},
+      {"no exchange rate",
+       [lines](AcquisitionTest&, CKXAcquisition& d) { lines(d).SetCurrency("XYZ"); }, 21162},
+      {"no line",
+       [](AcquisitionTest&, CKXAcquisition& d) {
+         d.GetLines()->RemoveAllLines();
+         d.GetLines()->Add();
+       },
+       18556},
+      {"vendor gone",
+       [](AcquisitionTest& t, CKXAcquisition&) {
+         t.Run("DELETE FROM OCRD WHERE CardCode = 'V1000'");
+       },
+       21105},
+      {"asset missing",
+       [lines](AcquisitionTest&, CKXAcquisition& d) { lines(d).GetCurrentLine()->SetCode("X9"); },
+       21101},
+      {"asset account missing",
+       [lines](AcquisitionTest&, CKXAcquisition& d) {
+         lines(d).GetCurrentLine()->SetAccount("9999");
+       },
+       21103},
+      {"asset inactive",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 4"); },
+       21104},
+      {"later acquisition",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 110); },
+       21116},
+      {"later change of useful life passes",
+       [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 520); }, 0},
+      {"G/L account missing", [glLine](AcquisitionTest&, CKXAcquisition& d) { glLine(d, "9999"); },
+       21102},
+      {"G/L line with quantity",
+       [glLine](AcquisitionTest&, CKXAcquisition& d) {
+         glLine(d, "4830");
+         d.GetLines()->SetQuantity(1);
+       },
+       18569},
+      {"clearing document with G/L line",
+       [glLine](AcquisitionTest&, CKXAcquisition& d) {
+         d.SetDocType("2");
+         glLine(d, "4830");
+       },
+       21107},
+      {"cash discount without clearing account",
+       [](AcquisitionTest& t, CKXAcquisition& d) {
+         t.Run("UPDATE \"@KX_CDTN\" SET U_AcClrDsc = ''");
+         d.GetLines()->SelectLine(0);
+         d.AcquisitionLines().SetCode("");
+         d.AcquisitionLines().SetCode(t.asset_);
+         d.AcquisitionLines().SetPrice(CNQCurrency(100), true);
+         d.AcquisitionLines().GetCashDiscount() = CNQCurrency(2);
+       },
+       21107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services_->errors.clear();
+    Run("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
+    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3");
+    Run("UPDATE \"@KX_CDTN\" SET U_AcClrDsc = '0480'");
+    Run("DELETE FROM \"@KX_ODOC3\"");
+    Run("INSERT OR IGNORE INTO OCRD (CardCode, CardName, CardType) VALUES ('V1000', 'V', 'S')");
+    auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+    c.edit(*this, *document);
+    const HRESULT result = document->Validate();
+    if (c.message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+      EXPECT_TRUE(services_->errors.empty());
+      continue;
+    }
+    EXPECT_NE(result, S_OK);
+    ASSERT_EQ(ErrorIds().size(), 1u) << Log();
+    EXPECT_EQ(ErrorIds()[0], c.message) << services_->errors[0].second;
+  }
+}
+
+TEST_F(AcquisitionTest, ZeroPriceAndQuantityAsksOnce) {
+  for (int answer : {1, 2}) {
+    SCOPED_TRACE(answer);
+    services_->errors.clear();
+    services_->questions.clear();
+    services_->answer = answer;
+    auto document = Acquisition({{asset_, CNQCurrency(0)}});
+    document->GetLines()->SelectLine(0);
+    document->GetLines()->SetQuantity(0);
+    const HRESULT result = document->Validate();
+    ASSERT_EQ(services_->questions.size(), 1u);
+    EXPECT_EQ(services_->questions[0], "Both quantity and price are zero at document line 1.");
+    document->GetLines()->SelectLine(0);
+    if (answer == 1) {
+      EXPECT_EQ(result, S_OK) << Log();
+      EXPECT_EQ(document->GetLines()->GetQuantity(), CNQCurrency(1));
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{18570});
+      EXPECT_TRUE(document->GetLines()->GetQuantity().IsZero());
+    }
+  }
+}
+
+TEST_F(AcquisitionTest, LowValueLimitsJudgeTheNetAmountPerUnit) {
+  AddClass("LVA", 2, CNQCurrency(100), CNQCurrency(800));
+  const std::string lowValue = NewAsset("LVA", "Drill");
+  struct Case {
+    const char* net;
+    int quantity;
+    long message;
+  };
+  const std::vector<Case> cases = {{"900", 2, 0}, {"800", 1, 0},       {"800.01", 1, 18567},
+                                   {"100", 1, 0}, {"99.99", 1, 18580}, {"900", 0, 18567},
+                                   {"700", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.net) + " x " + std::to_string(c.quantity));
+    services_->errors.clear();
+    auto document = Acquisition({{lowValue, CNQCurrency(c.net)}});
+    document->GetLines()->SelectLine(0);
+    document->GetLines()->SetQuantity(c.quantity);
+    const HRESULT result = document->Validate();
+    if (c.message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
+    }
+  }
+}
+
+// Two G/L lines of 0.02 at 17 % round to no tax each; the code's tax on 0.04 is one cent.
+TEST_F(AcquisitionTest, TaxCorrectionGoesToTheFirstLineOfTheCode) {
+  auto document = NewDocument();
+  ASSERT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 15).GetOleDate()), S_OK);
+  CKXDocument_Lines& lines = *document->GetLines();
+  for (int i = 0; i < 2; ++i) {
+    lines.SelectLine(i);
+    lines.SetItemType("GL");
+    lines.SetCode("4830");
+    lines.SetTax("V2");
+    lines.SetPrice(CNQCurrency("0.02"), true);
+    lines.Add();
+  }
+  lines.SelectLine(0);
+  EXPECT_TRUE(lines.GetTaxAmount().IsZero());
+  document->CorrectLines();
+  lines.SelectLine(0);
+  EXPECT_EQ(lines.GetTaxAmount(), CNQCurrency("0.01"));
+  lines.SelectLine(1);
+  EXPECT_TRUE(lines.GetTaxAmount().IsZero());
+}
+
+TEST_F(AcquisitionTest, PostingsBecomeJournalEntryLines) {
+  auto document = NewDocument();
+  const std::string local = document->GetLines()->GetLocalCurrency();
+  CKXDocument_LinePostings postings("D1");
+  CKXDocument_LinePosting vendor(1, local, true);
+  vendor.SetShortName("V1000");
+  vendor.SetAccount("1600");
+  vendor.SetCredit(CNQCurrency(119));
+  vendor.SetUserKey("BP");
+  postings.AddPosting(vendor);
+  CKXDocument_LinePosting foreign(0, "USD", false);
+  foreign.SetAccount("0210");
+  foreign.SetDebitFC(CNQCurrency(50));
+  foreign.SetPosNo(2);
+  foreign.SetTaxGroup("V2;:;1");
+  postings.AddPosting(foreign);
+  CKXDocument_LinePosting tax(0, local, true);
+  tax.SetAccount("1576");
+  tax.SetDebit(CNQCurrency(100));
+  tax.SetBaseAmount(CNQCurrency(19));
+  tax.SetUserKey("TX");
+  postings.AddPosting(tax);
+
+  QELtvbsCOM::IJournalEntry entry(company_);
+  ASSERT_EQ(document->FillGLDocumentFromLinePostings(entry.Lines(), postings), S_OK);
+  ASSERT_EQ(entry.Lines().Count(), 3);
+  const auto& partner = entry.Lines().At(0);
+  EXPECT_EQ(partner.ShortName, "V1000");
+  EXPECT_EQ(partner.AccountCode, "");
+  EXPECT_EQ(partner.Credit, 119);
+  EXPECT_EQ(partner.Reference1, "BP");
+  const auto& asset = entry.Lines().At(1);
+  EXPECT_EQ(asset.Debit, 0);
+  EXPECT_EQ(asset.FCDebit, 50);
+  EXPECT_EQ(asset.FCCurrency, "USD");
+  EXPECT_EQ(asset.Reference2, "2");
+  EXPECT_EQ(asset.TaxGroup, "");
+  EXPECT_EQ(entry.Lines().At(2).Debit, 19);
+
+  CKXDocument_LinePostings empty("D2");
+  EXPECT_EQ(document->GetCalculatedValuesFromGL(entry.Lines(), empty), 1);
+}
+
+TEST(DocumentLinePostingsTest, CumulatesByAccountCurrencySideAndTaxGroup) {
+  CKXDocument_LinePostings postings("D1");
+  const auto add = [&](int side, const std::string& account, const std::string& shortName,
+                       bool cumulated, const std::string& taxGroup, int amount) {
+    CKXDocument_LinePosting posting(side, "EUR", cumulated);
+    posting.SetAccount(account);
+    posting.SetShortName(shortName);
+    posting.SetTaxGroup(taxGroup);
+    posting.SetAmount(true, amount);
+    postings.AddPosting(posting);
+    return posting;
+  };
+  EXPECT_EQ(add(1, "", "V1", true, "", 10).GetAccount(), "V1");
+  add(1, "", "V1", true, "", 5);
+  add(0, "V1", "", true, "", 3);  // other side
+  add(0, "0210", "", false, "", 7);
+  add(0, "0210", "", true, "", 1);  // into the non-cumulated record
+  add(0, "1576", "", true, "V2;:;1", 2);
+  add(0, "1576", "", true, "V2;:;2", 2);
+  add(0, "0210", "", false, "", 4);  // never merges
+  ASSERT_EQ(postings.GetCount(), 6);
+  EXPECT_EQ(postings.GetPosting(0).GetCredit(), CNQCurrency(15));
+  EXPECT_EQ(postings.GetPosting(2).GetDebit(), CNQCurrency(8));
+  EXPECT_EQ(postings.FindByKey(1, "V1", "EUR", ""), 0);
+  EXPECT_EQ(postings.FindByKey(0, "1576", "EUR", "V2;:;2"), 4);
+  EXPECT_EQ(postings.FindByKey(0, "1576", "EUR", ""), -1);
+  EXPECT_THROW(postings.GetPosting(6), _com_error);
+  CKXDocument_LinePosting keyed(0, "EUR", false);
+  keyed.SetPosNo(3);
+  keyed.SetUserKey("FA");
+  postings.AddPosting(keyed);
+  EXPECT_EQ(postings.FindPosting(0, 3, "FA"), 6);
+  EXPECT_EQ(postings.FindPosting(0, 3, "fa"), -1);
+  EXPECT_TRUE(postings.RemoveLastPosting());
+  EXPECT_EQ(postings.FindPosting(0, 3, "FA"), -1);
+  EXPECT_FALSE(CKXDocument_LinePostings("D2").RemoveLastPosting());
+}
+
+// Two acquisitions of the asset on the same day: the earlier one cannot be cancelled while the
+// later one stands; once that is cancelled it can, and the asset loses its acquisition date.
+TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
+  auto first = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(first->Add(), S_OK) << Log();
+  auto second = Acquisition({{asset_, CNQCurrency(500)}});
+  ASSERT_EQ(second->Add(), S_OK) << Log();
+  services_->recalculated.clear();
+
+  EXPECT_EQ(first->Cancel(true), E_FAIL);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+  EXPECT_FALSE(first->IsCanceled());
+
+  services_->errors.clear();
+  EXPECT_EQ(second->Cancel(true), S_OK) << Log();
+  EXPECT_EQ(services_->successes, std::vector<long>{10005});
+  EXPECT_TRUE(second->IsCanceled());
+  EXPECT_EQ(first->Cancel(true), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_Canceled <> 'Y'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC2\" WHERE U_Canceled <> 'Y'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled <> 'Y'"), 0);
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  EXPECT_FALSE(assets.hasPostings());
+  EXPECT_EQ(services_->recalculated.size(), 2u);
+
+  // Already cancelled: nothing to do, no message.
+  services_->successes.clear();
+  EXPECT_EQ(first->Cancel(true), S_OK);
+  EXPECT_TRUE(services_->successes.empty());
+  // Reinstating leaves the asset alone.
+  EXPECT_EQ(first->Cancel(false), S_OK) << Log();
+  EXPECT_FALSE(first->IsCanceled());
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  EXPECT_FALSE(assets.hasPostings());
+}
+
+class CreditMemoTest : public AcquisitionTest {
+ public:
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    ASSERT_EQ(Acquisition({{asset_, CNQCurrency(12000)}})->Add(), S_OK) << Log();
+    services_->recalculated.clear();
+  }
+
+  std::unique_ptr<CKXCreditMemo> CreditMemo(const CNQCurrency& net) {
+    auto document = std::make_unique<CKXCreditMemo>(application_, company_);
+    document->SetServices(services_);
+    EXPECT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 20).GetOleDate()), S_OK);
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    EXPECT_EQ(lines.SetCode(asset_), S_OK) << Log();
+    lines.SetPrice(net, true);
+    lines.SetQuantity(1);
+    lines.Add();
+    return document;
+  }
+};
+
+TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
+  struct Case {
+    const char* net;
+    long message;
+  };
+  for (const Case& c : {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766}}) {
+    SCOPED_TRACE(c.net);
+    services_->errors.clear();
+    auto document = CreditMemo(CNQCurrency(c.net));
+    if (std::string(c.net) == "0") {
+      document->GetLines()->SelectLine(0);
+      document->GetLines()->SetQuantity(0);
+    }
+    const HRESULT result = document->Validate();
+    if (c.message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
+    }
+  }
+}
+
+TEST_F(CreditMemoTest, PostsMirroredAndStoresNegativeAmounts) {
+  auto document = CreditMemo(CNQCurrency(2000));
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  const std::string transId = document->GetGLDocNum();
+  EXPECT_EQ(Text("SELECT Memo || '|' || U_KX_TCODE FROM OJDT WHERE TransId = " + transId),
+            "FA/Credit Memo-" + document->GetDocNum() + "|CRME");
+  EXPECT_EQ(Text("SELECT group_concat(Account || ':' || ifnull(ShortName, '') || ':' || "
+                 "printf('%.2f:%.2f', Debit, Credit), ' ') FROM (SELECT * FROM JDT1 WHERE "
+                 "TransId = " +
+                 transId + " ORDER BY Line_ID)"),
+            "1600:V1000:2340.00:0.00 0210::0.00:2000.00 1576::0.00:340.00");
+  EXPECT_EQ(Text("SELECT U_TrnsID || printf('|%.2f|%g', U_CreditLC, U_Qty) FROM \"@KX_ODOC2\" "
+                 "WHERE U_DocNum = '" +
+                 document->GetDocNum() + "'"),
+            "120|2000.00|-1");
+  EXPECT_EQ(Text("SELECT group_concat(printf('%.2f', U_APC), ' ') FROM \"@KX_ODOC3\" WHERE "
+                 "U_DocNum = '" +
+                 document->GetDocNum() + "'"),
+            "-2000.00 -2000.00");
+  EXPECT_EQ(
+      Text("SELECT U_TrnsID FROM \"@KX_ODOC\" WHERE U_DocNum = '" + document->GetDocNum() + "'"),
+      "CRME");
+  EXPECT_EQ(services_->recalculated, std::vector<std::string>{asset_});
+}
+
+// A later manual depreciation is tolerated but asks for a forecast; a forecast below the
+// remainder value refuses the credit memo and leaves nothing behind.
+TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
+  AddLineItem(CNQDateTime(2024, 6, 30), 410);
+  services_->forecast = 1;
+  auto document = CreditMemo(CNQCurrency(2000));
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  const long long before = StoredRows();
+  EXPECT_EQ(document->Add(), 1) << Log();
+  EXPECT_EQ(services_->forecasts, 1);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21117});
+  EXPECT_EQ(StoredRows(), before);
+
+  services_->errors.clear();
+  AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
+  EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+}
+
+}  // namespace
