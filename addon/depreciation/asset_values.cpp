@@ -1,0 +1,518 @@
+#include "addon/depreciation/asset_values.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/asset_trans_types.h"
+#include "addon/depreciation/depr_amounts.h"
+#include "addon/depreciation/depr_errors.h"
+#include "addon/depreciation/planned_depreciation.h"
+#include "addon/depreciation/posted_depreciation.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboOFPR;
+
+namespace {
+
+// A date that is given: neither null nor invalid.
+bool IsSet(const CNQDateTime& date) { return !date.IsNull() && date.IsValid(); }
+
+// Both null, or both set and the same day.
+bool SameDate(const CNQDateTime& a, const CNQDateTime& b) {
+  if (a.IsNull() && b.IsNull()) return true;
+  return IsSet(a) && IsSet(b) && a.DateOnly() == b.DateOnly();
+}
+
+void AddAcquisition(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& item) {
+  deltas.APCAcquisition += item.GetAPC();
+  deltas.QtyAcquisition += item.GetQty();
+}
+
+void AddRetirement(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& item) {
+  deltas.APCRetirement += item.GetAPC();
+  deltas.OrdDeprRetirement += item.GetOrDp();
+  deltas.UnpDeprRetirement += item.GetUnDp();
+  deltas.QtyRetirement += item.GetQty();
+}
+
+// A transfer's amounts; the receiving asset counts them with reversed sign.
+void AddTransfer(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& item,
+                 bool receiver) {
+  const CNQCurrency sign = receiver ? CNQCurrency(-1) : CNQCurrency(1);
+  deltas.APCTransfer += item.GetAPC() * sign;
+  deltas.OrdDeprTransfer += item.GetOrDp() * sign;
+  deltas.UnpDeprTransfer += item.GetUnDp() * sign;
+  deltas.QtyTransfer += item.GetQty() * sign;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKXFixedAssetValues
+
+CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset)
+    : CNQBusinessObject(company), asset_(asset) {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssetValues::CKXFixedAssetValues", GetLogContext(),
+                                     false);
+  if (asset.empty()) {
+    scope.LogError("No asset number specified!");
+    throw std::invalid_argument("No asset number specified!");
+  }
+  loadYearValues(asset);
+}
+
+CKXFixedAssetValues::~CKXFixedAssetValues() = default;
+
+void CKXFixedAssetValues::ResetAccumulators() {
+  range_ = KXAssetValueDeltas();
+  before_ = KXAssetValueDeltas();
+  ord_on_acq_ = CNQCurrency();
+  ord_depr_ = CNQCurrency();
+  spec_acc_begin_ = CNQCurrency();
+}
+
+void CKXFixedAssetValues::UnloadYearSets() {
+  own_items_.reset();
+  transfer_items_.reset();
+  plan_.reset();
+  posted_.reset();
+  period_year_.reset();
+}
+
+void CKXFixedAssetValues::clearSelection() {
+  fis_year_.clear();
+  dpr_ar_id_ = 0;
+  key_date_.Clear();
+  key_date2_.Clear();
+}
+
+HRESULT CKXFixedAssetValues::loadYearValues(const std::string& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::loadYearValues", GetLogContext(), false,
+                                     S_OK);
+  year_values_.reset();
+  try {
+    year_values_ = std::make_unique<CKXFixedAssetYearValues>(GetCompany(), asset);
+  } catch (...) {
+    scope.LogError("Loading of year values failed! Asset=%s.", asset);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::loadTransactions(const std::string& asset,
+                                              const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::loadTransactions", GetLogContext(),
+                                     false, S_OK);
+  for (bool transfer : {false, true}) {
+    std::unique_ptr<CKXTransactionLineItems>& items = transfer ? transfer_items_ : own_items_;
+    items.reset();
+    try {
+      items = std::make_unique<CKXTransactionLineItems>(GetCompany(), asset, fisYear, transfer);
+    } catch (...) {
+      scope.LogError("Loading of transactions failed! Asset=%s, FisYear=%s.", asset, fisYear);
+      scope.SetReturnValue(E_FAIL);
+    }
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::loadPlannedDepr(const std::string& asset, const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::loadPlannedDepr", GetLogContext(), false,
+                                     S_OK);
+  plan_.reset();
+  posted_.reset();
+  try {
+    plan_ = std::make_unique<CKXDeprValuesPlan>(GetCompany(), asset, fisYear);
+  } catch (...) {
+    scope.LogError(
+        "Loading of planned depreciaton from from table KX_ODPVN failed! Asset=%s, "
+        "FisYear=%s.",
+        asset, fisYear);
+    scope.SetReturnValue(E_FAIL);
+  }
+  try {
+    posted_ = std::make_unique<CKXDeprValuesPosted>(GetCompany(), asset, fisYear);
+  } catch (...) {
+    scope.LogError(
+        "Loading of planned depreciaton from from table KX_ODPV failed! Asset=%s, "
+        "FisYear=%s.",
+        asset, fisYear);
+    scope.SetReturnValue(E_FAIL);
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::selectFisYear(const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::selectFisYear", GetLogContext(), false,
+                                     S_OK);
+  if (fisYear == fis_year_) return scope.GetReturnValue();
+  fis_year_ = fisYear;
+  ResetAccumulators();
+  UnloadYearSets();
+  HRESULT result = loadTransactions(asset_, fisYear);
+  if (SUCCEEDED(result)) result = loadPlannedDepr(asset_, fisYear);
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXFixedAssetValues::selectDeprArea(long dprArID) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::selectFisYear", GetLogContext(), false,
+                                     S_OK);
+  dpr_ar_id_ = dprArID;
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::selectKeyDate(const CNQDateTime& keyDate,
+                                           const CNQDateTime& keyDate2) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::selectKeyDate", GetLogContext(), false,
+                                     S_OK);
+  key_date_ = keyDate;
+  key_date2_ = IsSet(keyDate2) ? keyDate2 : keyDate;
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::computeAssetValue(const std::string& fisYear, long dprArID,
+                                               const CNQDateTime& keyDate,
+                                               const CNQDateTime& keyDate2,
+                                               const CNQDateTime& rangeStart,
+                                               const CNQDateTime& rangeEnd) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::computeAssetValue", GetLogContext(),
+                                     false, S_OK);
+  const HRESULT result = KXGuardedStep(scope, [&]() -> HRESULT {
+    const CboFisYear year(fisYear, GetCompany());
+    year_start_ = year.GetStartDate();
+    year_end_ = year.GetEndDate();
+    if (rangeStart.IsNull() || rangeEnd.IsNull()) {
+      range_start_ = year_start_;
+      range_end_ = year_end_;
+    } else {
+      range_start_ = rangeStart;
+      range_end_ = rangeEnd;
+    }
+    HRESULT step = selectFisYear(fisYear);
+    if (FAILED(step)) return step;
+    selectDeprArea(dprArID);
+    selectKeyDate(keyDate, keyDate2);
+    return calcValues();
+  });
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXFixedAssetValues::calcValues() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValues", GetLogContext(), false,
+                                     S_OK);
+  ResetAccumulators();
+  year_values_row_.Clear();
+  HRESULT result = year_values_ == nullptr
+                       ? E_FAIL
+                       : year_values_->getYearValue(fis_year_, dpr_ar_id_, year_values_row_);
+  if (result == S_FALSE) {
+    scope.LogError("No data available!");
+  } else if (FAILED(result)) {
+    scope.LogError("Invalid data of asset's year value!");
+  } else {
+    spec_acc_begin_ = year_values_row_.GetSpDpAcc1() + year_values_row_.GetSpDpAcc2() +
+                      year_values_row_.GetSpDpAcc3();
+    result = calcValuesDeltaByPostings();
+    if (result == S_OK) result = calcValuesDeltaByTransfers();
+    if (result == S_OK) {
+      const bool wholeYear = range_start_.DateOnly() == year_start_.DateOnly() &&
+                             range_end_.DateOnly() == year_end_.DateOnly();
+      result = wholeYear ? calcValuesDeltaByPlan()
+                         : calcValuesDeltaByPostedPlan(range_start_, range_end_);
+    }
+  }
+  ord_depr_ = range_.OrdDeprManual + range_.OrdDeprPlanned;
+  return scope.SetReturnValue(result);
+}
+
+bool CKXFixedAssetValues::Counts(const CKXTransactionLineItemCntr& item) const {
+  if (item.GetCanceled() || item.GetDprArID() != dpr_ar_id_) return false;
+  // Documents need not come in date order: a later item may still be dated before the cut.
+  return !(IsSet(key_date2_) && item.GetPostDate().DateOnly() > key_date2_.DateOnly());
+}
+
+KXAssetValueDeltas* CKXFixedAssetValues::DeltasFor(const CNQDateTime& postDate) {
+  const CNQDateTime day = postDate.DateOnly();
+  if (day < range_start_.DateOnly()) return &before_;
+  if (day <= range_end_.DateOnly()) return &range_;
+  return nullptr;
+}
+
+HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPostings",
+                                     GetLogContext(), false, S_OK);
+  if (own_items_ == nullptr) return scope.GetReturnValue();
+  CKXTransactionLineItemCntr item;
+  for (own_items_->First(); !own_items_->EoF(); own_items_->Next()) {
+    own_items_->GetData(item);
+    if (!Counts(item)) continue;
+    KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
+    switch (item.GetTrnsID()) {
+      case 110:
+      case 115:
+      case 120:
+        if (deltas != nullptr) AddAcquisition(*deltas, item);
+        break;
+      case 210:
+      case 220:
+      case 230:
+      case 240:
+        if (deltas != nullptr) AddRetirement(*deltas, item);
+        break;
+      case 310:
+      case 320:
+        if (deltas != nullptr) AddTransfer(*deltas, item, false);
+        break;
+      case 410:
+        if (deltas != nullptr) deltas->OrdDeprManual += item.GetOrDp();
+        break;
+      case 420:
+        if (deltas != nullptr) deltas->UnpDeprManual += item.GetUnDp();
+        break;
+      case 430:
+        if (deltas != nullptr) deltas->SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
+        break;
+      default:
+        scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(item.GetTrnsID()));
+        break;
+    }
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByTransfers",
+                                     GetLogContext(), false, S_OK);
+  if (transfer_items_ == nullptr) return scope.GetReturnValue();
+  CKXTransactionLineItemCntr item;
+  for (transfer_items_->First(); !transfer_items_->EoF(); transfer_items_->Next()) {
+    transfer_items_->GetData(item);
+    if (!Counts(item) || item.GetTrnfAsst().empty()) continue;
+    const long type = item.GetTrnsID();
+    if (type == 310 || type == 320) {
+      KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
+      if (deltas != nullptr) AddTransfer(*deltas, item, true);
+    } else if (!((type >= 110 && type <= 240) || (type >= 410 && type <= 430))) {
+      scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
+    }
+  }
+  return scope.GetReturnValue();
+}
+
+CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CNQCurrency& planned,
+                                                    const CNQDateTime& from, const CNQDateTime& to,
+                                                    const std::string& basis) const {
+  const CNQDateTime key = key_date_.DateOnly();
+  if (!IsSet(key_date_) || key > to.DateOnly()) return planned;
+  if (key < from.DateOnly()) return CNQCurrency();
+  const bool byMonths = basis == "MB";
+  const long total = byMonths ? to.GetDateSpanInMonths(from) + 1 : to.GetDateSpanInDays(from) + 1;
+  const long part = byMonths ? key.GetDateSpanInMonths(from) + 1 : key.GetDateSpanInDays(from) + 1;
+  return KXMulDiv(planned, CNQCurrency(part), CNQCurrency(total)).Round(2);
+}
+
+HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPlan", GetLogContext(),
+                                     false, S_OK);
+  if (plan_ == nullptr) return scope.GetReturnValue();
+  std::string basis;
+  bool basisRead = false;
+  for (plan_->First(); !plan_->EoF(); plan_->Next()) {
+    if (plan_->GetDprArID() != dpr_ar_id_) continue;
+    if (!basisRead && IsSet(key_date_)) {
+      basis = CKXAssetMode(GetCompany()).GetDeprCalc();
+      basisRead = true;
+    }
+    if (!IsSet(key_date_) || key_date_.DateOnly() >= plan_->GetRefFrom().DateOnly()) {
+      range_.SpecDepr.AddByKey(plan_->GetSpDpKey(), plan_->GetSpDpPlan());
+    }
+    range_.OrdDeprPlanned +=
+        PlannedUpToKeyDate(plan_->GetOrDpPlan(), plan_->GetRefFrom(), plan_->GetRefTo(), basis);
+  }
+  return scope.GetReturnValue();
+}
+
+CNQDateTime CKXFixedAssetValues::PeriodStartOf(const std::string& fisYear,
+                                               const CNQDateTime& dateTo) {
+  if (period_year_ == nullptr || period_year_->GetCategory() != fisYear) {
+    period_year_ = std::make_unique<CboFisYear>(fisYear, GetCompany());
+  }
+  CboOFPR period;
+  return period_year_->GetPeriodByDate(dateTo, period) ? period.GetFRefDate() : CNQDateTime();
+}
+
+HRESULT CKXFixedAssetValues::calcValuesDeltaByPostedPlan(const CNQDateTime& rangeStart,
+                                                         const CNQDateTime& rangeEnd) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPostedPlan",
+                                     GetLogContext(), false, S_OK);
+  if (posted_ == nullptr) return scope.GetReturnValue();
+  for (posted_->First(); !posted_->EoF(); posted_->Next()) {
+    if (posted_->GetDprArID() != dpr_ar_id_) continue;
+    const CNQDateTime dateTo = posted_->GetDateTo().DateOnly();
+    const CNQDateTime start = IsSet(posted_->GetDateFrom())
+                                  ? posted_->GetDateFrom()
+                                  : PeriodStartOf(posted_->GetFisYear(), posted_->GetDateTo());
+    KXAssetValueDeltas* deltas = nullptr;
+    if (start.DateOnly() >= rangeStart.DateOnly() && dateTo <= rangeEnd.DateOnly()) {
+      deltas = &range_;
+    } else if (dateTo < rangeStart.DateOnly()) {
+      deltas = &before_;
+    }
+    if (deltas == nullptr) continue;
+    deltas->OrdDeprPlanned += posted_->GetOrDpPlan();
+    deltas->SpecDepr.AddByKey(posted_->GetSpDpKey(), posted_->GetSpDpPlan());
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::refresh() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::refresh", GetLogContext(), false, S_OK);
+  ResetAccumulators();
+  UnloadYearSets();
+  HRESULT result = loadYearValues(asset_);
+  const std::string fisYear = fis_year_;
+  const long dprArID = dpr_ar_id_;
+  const CNQDateTime keyDate = key_date_;
+  const CNQDateTime keyDate2 = key_date2_;
+  clearSelection();
+  if (SUCCEEDED(result)) {
+    result = computeAssetValue(fisYear, dprArID, keyDate, keyDate2, CNQDateTime(), CNQDateTime());
+  }
+  return scope.SetReturnValue(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXFixedAssetCalculatorExtended
+
+CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset) {
+  CLogBase<CReturnValue<void>> scope(
+      "CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended", GetLogContext(), false);
+  try {
+    values_ = std::make_unique<CKXFixedAssetValues>(company, asset);
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: CKXFixedAssetValues");
+  }
+}
+
+CKXFixedAssetCalculatorExtended::~CKXFixedAssetCalculatorExtended() = default;
+
+HRESULT CKXFixedAssetCalculatorExtended::computeAssetValue(const std::string& fisYear, long dprArID,
+                                                           const CNQDateTime& keyDate,
+                                                           const CNQDateTime& keyDate2,
+                                                           const CNQDateTime& rangeStart,
+                                                           const CNQDateTime& rangeEnd) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetCalculatorExtended::computeAssetValue",
+                                     GetLogContext(), false, S_OK);
+  if (values_ == nullptr) return scope.SetReturnValue(E_FAIL);
+  const CNQDateTime second = IsSet(keyDate2) ? keyDate2 : keyDate;
+  if (fisYear == values_->GetSelectedFisYear() && dprArID == values_->GetSelectedDeprArea() &&
+      SameDate(keyDate, values_->GetKeyDate()) && SameDate(second, values_->GetKeyDate2())) {
+    return scope.GetReturnValue();
+  }
+  const HRESULT result =
+      values_->computeAssetValue(fisYear, dprArID, keyDate, keyDate2, rangeStart, rangeEnd);
+  if (FAILED(result)) {
+    // Forget the failed selection, so that the same call computes again.
+    values_->clearSelection();
+    return scope.SetReturnValue(result);
+  }
+  return scope.SetReturnValue(doCompute());
+}
+
+HRESULT CKXFixedAssetCalculatorExtended::refresh() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetCalculatorExtended::refresh", GetLogContext(),
+                                     false, S_OK);
+  if (values_ == nullptr) return scope.SetReturnValue(E_FAIL);
+  const HRESULT reloaded = values_->refresh();
+  if (FAILED(reloaded))
+    scope.LogError("Refresh of the asset's values failed: %s", xstrerror(reloaded));
+  return scope.SetReturnValue(doCompute());
+}
+
+HRESULT CKXFixedAssetCalculatorExtended::doCompute() {
+  Reset();
+  if (values_ == nullptr) return S_OK;
+  const CKXFixedAssetValues& v = *values_;
+  const KXAssetValueDeltas& range = v.GetRangeDeltas();
+  const KXAssetValueDeltas& before = v.GetBeforeRangeDeltas();
+  SetAPCBeginOfYear(v.GetBeginAPC());
+  SetAPCOnAcquisition(range.APCAcquisition);
+  SetAPCOnRetirement(range.APCRetirement);
+  SetAPCOnTransfer(range.APCTransfer);
+  SetPrevAPCOnAcquisition(before.APCAcquisition);
+  SetPrevAPCOnRetirement(before.APCRetirement);
+  SetPrevAPCOnTransfer(before.APCTransfer);
+  SetPrevOrdDeprManual(before.OrdDeprManual);
+  SetPrevOrdDeprPlanned(before.OrdDeprPlanned);
+  SetPrevOrdDeprOnTransfer(before.OrdDeprTransfer);
+  SetPrevOrdDeprOnRetirement(before.OrdDeprRetirement);
+  SetPrevUnpDeprOnRetirement(before.UnpDeprRetirement);
+  SetPrevUnpDeprOnTransfer(before.UnpDeprTransfer);
+  SetPrevUnpDeprManual(before.UnpDeprManual);
+  SetPrevSpecDepr(before.SpecDepr.GetTotal());
+  SetPrevQtyOnAcquisition(before.QtyAcquisition);
+  SetPrevQtyOnRetirement(before.QtyRetirement);
+  SetPrevQtyOnTransfer(before.QtyTransfer);
+  SetQtyBeginOfYear(v.GetBeginQty());
+  SetQtyOnAcquisition(range.QtyAcquisition);
+  SetQtyOnRetirement(range.QtyRetirement);
+  SetQtyOnTransfer(range.QtyTransfer);
+  SetOrdDeprAccBegin(v.GetBeginOrDpAcc());
+  SetUnpDeprAccBegin(v.GetBeginUnDpAcc());
+  SetSpecDeprAccBegin(v.GetBeginSpDpAcc());
+  SetOrdDeprOnAcquisition(v.GetOrdDeprOnAcquisition());
+  SetOrdDeprOnRetirement(range.OrdDeprRetirement);
+  SetUnpDeprOnRetirement(range.UnpDeprRetirement);
+  SetOrdDeprOnTransfer(range.OrdDeprTransfer);
+  SetUnpDeprOnTransfer(range.UnpDeprTransfer);
+  SetOrdDeprOfYear(range.OrdDeprPlanned);
+  AddOrdDeprOfYear(range.OrdDeprManual);
+  SetUnpDeprOfYear(range.UnpDeprManual);
+  SetSpecDeprOfYear(range.SpecDepr.GetTotal());
+  Compute();
+  return S_OK;
+}
+
+namespace {
+const CNQCurrency kZero;
+const CKXSpecDeprValue kNoSpecDepr;
+}  // namespace
+
+std::string CKXFixedAssetCalculatorExtended::GetAssetNum() const {
+  return values_ == nullptr ? std::string() : values_->GetAssetNum();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetBeginOrDpAcc() const {
+  return values_ == nullptr ? kZero : values_->GetBeginOrDpAcc();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetBeginUnDpAcc() const {
+  return values_ == nullptr ? kZero : values_->GetBeginUnDpAcc();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetBeginSpDpAcc() const {
+  return values_ == nullptr ? kZero : values_->GetBeginSpDpAcc();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetRetirementOrDp() const {
+  return values_ == nullptr ? kZero : values_->GetRetirementOrDp();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetRetirementUnDp() const {
+  return values_ == nullptr ? kZero : values_->GetRetirementUnDp();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetOrdinaryDepr() const {
+  return values_ == nullptr ? kZero : values_->GetOrdinaryDepr();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetPlanDeprOfYear() const {
+  return values_ == nullptr ? kZero : values_->GetPlanDeprOfYear();
+}
+const CNQCurrency& CKXFixedAssetCalculatorExtended::GetUnplannedDepr() const {
+  return values_ == nullptr ? kZero : values_->GetUnplannedDepr();
+}
+const CKXSpecDeprValue& CKXFixedAssetCalculatorExtended::GetSpecialDeprByKey() const {
+  return values_ == nullptr ? kNoSpecDepr : values_->GetSpecialDeprByKey();
+}
+CNQCurrency CKXFixedAssetCalculatorExtended::GetSpecialDepr() const {
+  return GetSpecialDeprByKey().GetTotal();
+}

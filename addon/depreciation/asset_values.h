@@ -1,0 +1,164 @@
+// An asset's values in one depreciation area and fiscal year, over a range of the year and up
+// to a key date: CKXFixedAssetValues loads the asset's year values, line items and stored plan
+// and sums them by kind; CKXFixedAssetCalculatorExtended turns the sums into the value matrix.
+//
+// A null range is the whole fiscal year (then the plan counts by time slice, prorated at the
+// key date); a part of the year counts the plan by posting period. A null key date cuts
+// nothing off; line items posted after the second key date (the key date when none is given)
+// do not count. A repeated computation with the same year, area and key dates keeps the
+// values of the last one (another range included: use a new object or refresh).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/assets/asset_year_values.h"
+#include "addon/depreciation/asset_value_matrix.h"
+#include "addon/depreciation/spec_depr_value.h"
+#include "framework/business_object.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+class CKXTransactionLineItems;
+class CKXTransactionLineItemCntr;
+class CKXDeprValuesPlan;
+class CKXDeprValuesPosted;
+namespace HmxUtilities {
+class CboFisYear;
+}
+
+// Changes of the asset's values summed by kind (before the range, or in it).
+struct KXAssetValueDeltas {
+  CNQCurrency APCAcquisition;
+  CNQCurrency APCRetirement;
+  CNQCurrency APCTransfer;
+  CNQCurrency OrdDeprRetirement;
+  CNQCurrency UnpDeprRetirement;
+  CNQCurrency OrdDeprTransfer;
+  CNQCurrency UnpDeprTransfer;
+  CNQCurrency QtyAcquisition;
+  CNQCurrency QtyRetirement;
+  CNQCurrency QtyTransfer;
+  CNQCurrency OrdDeprManual;
+  CNQCurrency OrdDeprPlanned;
+  CNQCurrency UnpDeprManual;
+  CKXSpecDeprValue SpecDepr;
+};
+
+class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
+ public:
+  // Loads the asset's year values. Throws std::invalid_argument("No asset number specified!")
+  // for an empty asset number.
+  CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset);
+  ~CKXFixedAssetValues() override;
+
+  HRESULT computeAssetValue(const std::string& fisYear, long dprArID, const CNQDateTime& keyDate,
+                            const CNQDateTime& keyDate2, const CNQDateTime& rangeStart,
+                            const CNQDateTime& rangeEnd);
+  HRESULT refresh();
+  HRESULT selectFisYear(const std::string& fisYear);
+  HRESULT selectDeprArea(long dprArID);
+  HRESULT selectKeyDate(const CNQDateTime& keyDate, const CNQDateTime& keyDate2);
+  // Forgets the selection, so that the next computation loads and computes anew.
+  void clearSelection();
+  HRESULT loadYearValues(const std::string& asset);
+  HRESULT loadTransactions(const std::string& asset, const std::string& fisYear);
+  HRESULT loadPlannedDepr(const std::string& asset, const std::string& fisYear);
+  HRESULT calcValues();
+  HRESULT calcValuesDeltaByPostings();
+  HRESULT calcValuesDeltaByTransfers();
+  HRESULT calcValuesDeltaByPlan();
+  HRESULT calcValuesDeltaByPostedPlan(const CNQDateTime& rangeStart, const CNQDateTime& rangeEnd);
+
+  const std::string& GetAssetNum() const { return asset_; }
+  const std::string& GetSelectedFisYear() const { return fis_year_; }
+  long GetSelectedDeprArea() const { return dpr_ar_id_; }
+  const CNQDateTime& GetKeyDate() const { return key_date_; }
+  const CNQDateTime& GetKeyDate2() const { return key_date2_; }
+
+  const CNQCurrency& GetBeginAPC() const { return year_values_row_.GetAPC(); }
+  const CNQCurrency& GetBeginQty() const { return year_values_row_.GetQty(); }
+  const CNQCurrency& GetBeginOrDpAcc() const { return year_values_row_.GetOrDpAcc(); }
+  const CNQCurrency& GetBeginUnDpAcc() const { return year_values_row_.GetUnDpAcc(); }
+  const CNQCurrency& GetBeginSpDpAcc() const { return spec_acc_begin_; }
+  const CNQCurrency& GetRetirementOrDp() const { return range_.OrdDeprRetirement; }
+  const CNQCurrency& GetRetirementUnDp() const { return range_.UnpDeprRetirement; }
+  const CNQCurrency& GetPlanDeprOfYear() const { return range_.OrdDeprPlanned; }
+  const CNQCurrency& GetOrdinaryDepr() const { return ord_depr_; }
+  const CNQCurrency& GetUnplannedDepr() const { return range_.UnpDeprManual; }
+  const CNQCurrency& GetOrdDeprOnAcquisition() const { return ord_on_acq_; }
+  const CKXSpecDeprValue& GetSpecialDeprByKey() const { return range_.SpecDepr; }
+  // The changes in the range and before it.
+  const KXAssetValueDeltas& GetRangeDeltas() const { return range_; }
+  const KXAssetValueDeltas& GetBeforeRangeDeltas() const { return before_; }
+
+ private:
+  void ResetAccumulators();
+  void UnloadYearSets();
+  // The changes an item posted on the date counts into: before the range, in it, or none.
+  KXAssetValueDeltas* DeltasFor(const CNQDateTime& postDate);
+  // False when the item is cancelled, of another area, or posted after the second key date.
+  bool Counts(const CKXTransactionLineItemCntr& item) const;
+  // The first day of the posting period of a period row without its own first day.
+  CNQDateTime PeriodStartOf(const std::string& fisYear, const CNQDateTime& dateTo);
+  // The whole-slice or prorated planned ordinary depreciation of a slice up to the key date.
+  CNQCurrency PlannedUpToKeyDate(const CNQCurrency& planned, const CNQDateTime& from,
+                                 const CNQDateTime& to, const std::string& basis) const;
+
+  std::string asset_;
+  std::string fis_year_;
+  long dpr_ar_id_ = 0;
+  CNQDateTime key_date_;
+  CNQDateTime key_date2_;
+  CKXFixedAssetsCntrValuesEx year_values_row_;
+  KXAssetValueDeltas range_;
+  CNQCurrency ord_on_acq_;
+  CNQCurrency ord_depr_;
+  CNQCurrency spec_acc_begin_;
+  std::unique_ptr<CKXFixedAssetYearValues> year_values_;
+  std::unique_ptr<CKXTransactionLineItems> own_items_;
+  std::unique_ptr<CKXTransactionLineItems> transfer_items_;
+  std::unique_ptr<CKXDeprValuesPlan> plan_;
+  std::unique_ptr<CKXDeprValuesPosted> posted_;
+  CNQDateTime range_start_;
+  CNQDateTime range_end_;
+  // First and last day of the selected fiscal year.
+  CNQDateTime year_start_;
+  CNQDateTime year_end_;
+  KXAssetValueDeltas before_;
+  std::unique_ptr<HmxUtilities::CboFisYear> period_year_;
+};
+
+class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
+ public:
+  // Throws std::invalid_argument for an empty asset number (see CKXFixedAssetValues).
+  CKXFixedAssetCalculatorExtended(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const std::string& asset);
+  ~CKXFixedAssetCalculatorExtended() override;
+
+  // 0 on success (also for an asset without year values of the year: all zero); negative on
+  // failure, the matrix then unchanged and the selection forgotten.
+  HRESULT computeAssetValue(const std::string& fisYear, long dprArID, const CNQDateTime& keyDate,
+                            const CNQDateTime& keyDate2, const CNQDateTime& rangeStart,
+                            const CNQDateTime& rangeEnd);
+  // Reloads the asset and computes the last year, area and key dates over the whole year.
+  HRESULT refresh();
+  HRESULT doCompute();
+
+  std::string GetAssetNum() const;
+  const CNQCurrency& GetBeginOrDpAcc() const;
+  const CNQCurrency& GetBeginUnDpAcc() const;
+  const CNQCurrency& GetBeginSpDpAcc() const;
+  const CNQCurrency& GetRetirementOrDp() const;
+  const CNQCurrency& GetRetirementUnDp() const;
+  const CNQCurrency& GetOrdinaryDepr() const;
+  const CNQCurrency& GetPlanDeprOfYear() const;
+  const CNQCurrency& GetUnplannedDepr() const;
+  const CKXSpecDeprValue& GetSpecialDeprByKey() const;
+  CNQCurrency GetSpecialDepr() const;
+
+ private:
+  std::unique_ptr<CKXFixedAssetValues> values_;
+};
