@@ -172,6 +172,9 @@ long CKXDeprRunValues::AccumulateByAcctDetn(const CKXDeprRunPostingDetailCntr& r
     CKXDeprRunPostingDetailCntr& item = GetItem(i);
     if (item.GetRunID() == row.GetRunID() && item.GetAcctDetn() == row.GetAcctDetn()) {
       AddAmounts(item, row);
+      // A first row without amounts has no entry number; the determination's row takes it
+      // from any of its rows.
+      if (item.GetGLDocNum().empty()) item.SetGLDocNum(row.GetGLDocNum());
       return i;
     }
   }
