@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "depr_run_fixture.h"
+#include "host/data/company.h"
 #include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
 
 namespace {
 
@@ -162,6 +164,38 @@ TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
   EXPECT_EQ(Written(), "0/1/1/3/480");
   EXPECT_EQ(Text("SELECT U_AcctDetn || '/' || ifnull(U_GLDocNum, '') FROM \"@KX_ODRN2\""), "0/");
   EXPECT_EQ(Text("SELECT U_NumDocs FROM \"@KX_ODRN\""), "0");
+}
+
+// The collection's statements in each server type's form give the same rows and marks; a
+// fiscal-year code with an apostrophe stays a value.
+TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  const auto query = [this](const std::string& sql) {
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(sql);
+    std::string rows;
+    for (; !recordset->EoF(); recordset->MoveNext()) {
+      rows += recordset->FieldValue(0).ToString() + ":" + recordset->FieldValue(1).ToString() +
+              ":" + recordset->FieldValue(2).ToString() + " ";
+    }
+    return rows;
+  };
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    std::string rows = query(KXSumsStatement(type, "2024", 1, 2));
+    if (type != 1) {  // only the default form leaves out what is fully posted
+      EXPECT_NE(rows.find("A2:100:100 "), std::string::npos) << rows;
+      rows.erase(rows.find("A2:100:100 "), 11);
+    }
+    EXPECT_EQ(rows, "A1:200:0 A3:20:0 ");
+    EXPECT_EQ(query(KXSumsStatement(type, "2024' OR '1'='1", 1, 2)), "");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = 0");
+    query(KXMarkPostedStatement(type, "2024", 1, 2));
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+    query(KXMarkPostedStatement(type, "x' OR 'a'='a", 1, 3));
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+  }
 }
 
 TEST(DeprRunRemark, RunNumberReplacesEveryMarkAndTheRemarkFitsItsColumn) {
