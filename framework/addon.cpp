@@ -77,7 +77,7 @@ HRESULT CNQAddOn::Fail(HRESULT hr, const std::string& text) {
   connect_error_ = text;
   CNQLogFile::Write(NQLogLevel::kError, ProcessLogContext(), "CNQAddOn::Connect",
                     text + " (" + xstrerror(hr) + ")");
-  MessageBoxW(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+  if (connect_error_box_) MessageBoxW(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
   Release();
   return hr;
 }

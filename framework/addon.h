@@ -78,6 +78,10 @@ class CNQAddOn {
   void SetConnectionViaUI(bool viaUI) { connection_via_ui_ = viaUI; }
   bool GetConnectionViaUI() const { return connection_via_ui_; }
 
+  // Whether a failed Connect shows its reason in a message box (on by default); an add-on
+  // that shows its own box switches it off (the log line stays).
+  void SetConnectErrorBox(bool show) { connect_error_box_ = show; }
+
   // See the file comment. The argument is reserved (0).
   HRESULT Connect(long reserved = 0);
   bool IsConnected() const { return connected_; }
@@ -116,6 +120,7 @@ class CNQAddOn {
   std::string prefix_;
   std::string third_;
   bool connection_via_ui_ = true;
+  bool connect_error_box_ = true;
   HWND wnd_ = nullptr;
   bool connected_ = false;
   bool log_opened_ = false;

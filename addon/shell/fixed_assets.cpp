@@ -1,17 +1,108 @@
 #include "addon/shell/fixed_assets.h"
 
+#include <array>
 #include <exception>
 #include <utility>
 
 #include "addon/config/business_object_frame.h"
 #include "addon/config/number_ranges.h"
+#include "addon/shell/dispatch.h"
+#include "addon/shell/shell_sql.h"
+#include "framework/event_sink.h"
+#include "framework/nq_bstr.h"
+#include "framework/util.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/ui/application.h"
 
 CKXFixedAssets* g_pFixedAssets = nullptr;
 
 CKXFixedAssets::CKXFixedAssets(std::string connectionString, std::string prefix)
     : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {}
 
-CKXFixedAssets::~CKXFixedAssets() = default;
+// The unload handlers (menus removed) run while the whole object still exists.
+CKXFixedAssets::~CKXFixedAssets() { Disconnect(); }
+
+std::unique_ptr<CNQIDispatch> CKXFixedAssets::CreateEventSink() {
+  return std::make_unique<CKXDispatch>(this);
+}
+
+void CKXFixedAssets::SetHeavyJob(bool heavy) {
+  heavy_job_ = heavy;
+  if (CNQEventSink* sink = GetEventSink()) sink->SetAcceptEvents(!heavy);
+}
+
+namespace {
+
+constexpr long kStatusError = 2;
+constexpr long kStatusSuccess = 3;
+
+std::string FormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                 long id, nq::FormatArgs args) {
+  CNQBSTR text(3);
+  text.FormatV(application->Language(), id, args);
+  return text;
+}
+
+}  // namespace
+
+std::string StatusBarText(long id, const std::string& text) {
+  return std::to_string(id) + ": " + text;
+}
+
+long CKXFixedAssets::StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                     long id, nq::FormatArgs args) {
+  return StatusBarErrorText(application, id, FormatInUserLanguage(application, id, args));
+}
+
+long CKXFixedAssets::StatusBarErrorText(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+    const std::string& text) {
+  return ShowStatusBarError(application, StatusBarText(id, text));
+}
+
+long CKXFixedAssets::ShowStatusBarError(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
+  return CNQUtil::SetStatusBarMessage(application, kStatusError, text);
+}
+
+long CKXFixedAssets::StatusBarSuccessV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                       long id, nq::FormatArgs args) {
+  return StatusBarSuccessText(application, id, FormatInUserLanguage(application, id, args));
+}
+
+long CKXFixedAssets::StatusBarSuccessText(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+    const std::string& text) {
+  return SendStatusBarSuccess(application, StatusBarText(id, text));
+}
+
+long CKXFixedAssets::SendStatusBarSuccess(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
+  return CNQUtil::SetStatusBarMessage(application, kStatusSuccess, text);
+}
+
+long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,
+                                       const std::shared_ptr<QELtvbsCOM::ICompany>& company) const {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssets::GetDprAreaIDForGL", context, false, -1);
+  auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  const std::string sql = DprAreaForGLQuery(company->DbServerType());
+  scope.LogDbg0("SQL: \"%s\"\n", sql);
+  recordset->DoQuery(sql);
+  if (recordset->RecordCount() > 0)
+    scope.SetReturnValue(static_cast<short>(recordset->FieldValue(0).ToLong()));
+  return scope.GetReturnValue();
+}
+
+bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
+  static constexpr std::array<const char*, 17> kHelpLanguages = {
+      "EN", "DE", "FR", "NL", "SV",   "DA", "FI",   "ES", "PT",
+      "HU", "JA", "KO", "NO", "ZHTW", "ZH", "ESCO", "EL"};
+  for (const char* language : kHelpLanguages)
+    if (isoLanguage == language) return true;
+  return false;
+}
 
 std::string CKXFixedAssets::GetNextNumberFromRange(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {

@@ -6,10 +6,18 @@
 
 #include "framework/addon.h"
 #include "framework/log.h"
+#include "framework/printf_format.h"
+#include "framework/resource_loader.h"
 
 namespace QELtvbsCOM {
 class ICompany;
 }
+namespace QELtvuiCOM {
+class IApplication;
+}
+
+// The add-on's own release: the version the database check records and compares.
+constexpr const char* kAddOnVersion = "8.00.01.00";
 
 class CKXFixedAssets : public CNQAddOn {
  public:
@@ -17,10 +25,57 @@ class CKXFixedAssets : public CNQAddOn {
   CKXFixedAssets(std::string connectionString, std::string prefix);
   ~CKXFixedAssets() override;
 
+  // The event hub (CKXDispatch); null when it cannot be made.
+  std::unique_ptr<CNQIDispatch> CreateEventSink() override;
+  CNQResourceLoader* GetResourceLoader() override { return &resource_loader_; }
+
+  // While a long job runs, the hub and the add-on's forms refuse the user's events.
+  bool IsHeavyJob() const { return heavy_job_; }
+  void SetHeavyJob(bool heavy);
+
+  // Status-bar messages "<id>: <text in the user's language>": errors (type 2) and successes
+  // (type 3). The printf forms always return 0, the others the host's result.
+  template <class... Args>
+  long StatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                      const Args&... args) {
+    StatusBarErrorV(application, id, nq::PackedArgs({nq::FormatArg(args)...}));
+    return 0;
+  }
+  long StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                       nq::FormatArgs args);
+  long StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                          const std::string& text);
+  long ShowStatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                          const std::string& text);
+  template <class... Args>
+  long StatusBarSuccess(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                        const Args&... args) {
+    StatusBarSuccessV(application, id, nq::PackedArgs({nq::FormatArg(args)...}));
+    return 0;
+  }
+  long StatusBarSuccessV(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                         nq::FormatArgs args);
+  long StatusBarSuccessText(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                            const std::string& text);
+  long SendStatusBarSuccess(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                            const std::string& text);
+
+  // The id of the depreciation area that posts to the general ledger, or -1. Host errors
+  // propagate.
+  long GetDprAreaIDForGL(NQLogContext context,
+                         const std::shared_ptr<QELtvbsCOM::ICompany>& company) const;
+
+  // Whether a help file exists for the ISO language ("EN", "DE", ..., "ZHTW", "ESCO").
+  static bool IsHelpLanguage(const std::string& isoLanguage);
+
   // The next number of the range (range type, range id) as text: prefix, number, suffix.
   // Empty when no number can be drawn (the reason is logged); never throws.
   std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                      long rangeType, long rangeId);
+
+ private:
+  CNQResourceLoader resource_loader_;
+  bool heavy_job_ = false;
 };
 
 // The add-on object of the process: set by the process entry while the object exists, null
@@ -34,3 +89,6 @@ NQLogContext GetLogContext();
 // "Y"/"N" flags as the tables store them: only "Y" is true (case-sensitive).
 bool IsYes(const std::string& text);
 std::string BoolToYesNo(bool value);
+
+// The status-bar message of a string id: "<id>: <text>".
+std::string StatusBarText(long id, const std::string& text);

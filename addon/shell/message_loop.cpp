@@ -1,21 +1,57 @@
 #include "addon/shell/message_loop.h"
 
-void RunOnMainThread(HWND window, MainThreadRoutine routine, void* block) {
-  if (!PostMessageW(window, WM_RUN_ON_MAIN_THREAD, reinterpret_cast<WPARAM>(routine),
-                    reinterpret_cast<LPARAM>(block)))
-    routine(block);
+#include <map>
+#include <utility>
+
+namespace {
+
+struct DeferredCalls {
+  WPARAM next_token = 1;
+  std::map<WPARAM, MainThreadCall> calls;
+};
+
+DeferredCalls& Pending() {
+  static DeferredCalls pending;
+  return pending;
+}
+
+void RunGuarded(const MainThreadCall& call) {
+  try {
+    call();
+  } catch (...) {
+    // The call cleans up after itself; the loop goes on.
+  }
+}
+
+}  // namespace
+
+void RunOnMainThread(HWND window, MainThreadCall call) {
+  if (!call) return;
+  DeferredCalls& pending = Pending();
+  const WPARAM token = pending.next_token++;
+  pending.calls.emplace(token, std::move(call));
+  if (!PostMessageW(window, WM_RUN_ON_MAIN_THREAD, token, 0)) {
+    MainThreadCall now = std::move(pending.calls[token]);
+    pending.calls.erase(token);
+    RunGuarded(now);
+  }
+}
+
+bool RunDeferredCall(WPARAM token) {
+  DeferredCalls& pending = Pending();
+  auto found = pending.calls.find(token);
+  if (found == pending.calls.end()) return false;
+  MainThreadCall call = std::move(found->second);
+  pending.calls.erase(found);
+  RunGuarded(call);
+  return true;
 }
 
 void RunMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) {
     if (msg.message == WM_RUN_ON_MAIN_THREAD) {
-      auto routine = reinterpret_cast<MainThreadRoutine>(msg.wParam);
-      try {
-        routine(reinterpret_cast<void*>(msg.lParam));
-      } catch (...) {
-        // The routine cleans up after itself; the loop goes on.
-      }
+      RunDeferredCall(msg.wParam);
       continue;
     }
     TranslateMessage(&msg);

@@ -2,17 +2,23 @@
 // thread after the host event that started them has returned.
 #pragma once
 
+#include <functional>
+
 #include "platform/windows.h"
 
 constexpr UINT WM_RUN_ON_MAIN_THREAD = 9914;
 
-// A deferred routine takes its parameter block; its result is ignored. The block belongs to
-// the job: the loop neither reads nor frees it.
-using MainThreadRoutine = long (*)(void* block);
+// A deferred call: a closure kept on the add-on's side until the loop runs it.
+using MainThreadCall = std::function<void()>;
 
-// Posts a deferred call to the hidden window; when posting fails the routine runs at once.
-void RunOnMainThread(HWND window, MainThreadRoutine routine, void* block);
+// Keeps the call and posts its token to the hidden window; when posting fails the call runs
+// at once (and is not kept).
+void RunOnMainThread(HWND window, MainThreadCall call);
+
+// Runs the kept call of a token inside a catch-all and forgets it; an unknown token (a message
+// the add-on did not post) runs nothing. False for an unknown token.
+bool RunDeferredCall(WPARAM token);
 
 // Fetches messages for every window of the thread until the quit message. A deferred call is
-// run inside a catch-all, whatever window it was posted to; anything else is dispatched.
+// run whatever window it was posted to; anything else is translated and dispatched.
 void RunMessageLoop();

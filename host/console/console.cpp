@@ -9,11 +9,13 @@
 #include "host/console/form_renderer.h"
 #include "host/console/form_snapshot.h"
 #include "host/console/text_layout.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "host/ui/form.h"
 #include "host/ui/front_end.h"
 #include "host/ui/matrix.h"
 #include "host/ui/user_input.h"
+#include "platform/com_error.h"
 #include "platform/shell.h"
 
 namespace host::console {
@@ -250,6 +252,24 @@ std::string Console::ResolvePath(const std::string& path) const {
   const std::string beside_script = folder + "/" + path;
   if (std::ifstream(beside_script).good()) return beside_script;
   return path;
+}
+
+void Console::SwitchCompany(const std::string& path) {
+  const std::string file = ResolvePath(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error))
+    throw CommandError("no company file " + Quoted(path));
+  ui::IUICompany company = app_.Company();
+  try {
+    const auto opened = QELtvbsCOM::ICompany::Open(file, company.UserName);
+    company.Name = opened->CompanyName();
+    company.CountryCode = opened->Country();
+    company.DatabaseName = opened->Path();
+  } catch (const _com_error& e) {
+    throw CommandError("cannot open company " + Quoted(path) + ": " + e.Description());
+  }
+  out() << "company " << Quoted(company.Name) << " (" << company.CountryCode << ")\n";
+  app_.SetCompany(company, true);
 }
 
 }  // namespace host::console

@@ -78,6 +78,8 @@ class Console {
 
   // A path relative to the script is looked up beside the script first.
   std::string ResolvePath(const std::string& path) const;
+  // Opens the company file to learn its name and country, then makes it the UI company.
+  void SwitchCompany(const std::string& path);
 
   std::size_t width() const { return width_; }
   const std::string& last_box_text() const { return last_box_text_; }

@@ -101,6 +101,10 @@ void Console::AddActionCommands() {
              1, 1, true, [this](const Command& c) {
                app_.SetLanguage(ParseNumber(c.args[0], 1, "a language"));
              }});
+  AddAction({"company", "<company file>",
+             "switches the host to another company file (the user stays); raises the "
+             "company-change application event",
+             1, 1, true, [this](const Command& c) { SwitchCompany(c.args[0]); }});
   AddAction(
       {"close", "[<form>]", "closes a form (the active one) as the user does", 0, 1, true,
        [this](const Command& c) { Stopped(input_->CloseForm(c.args.empty() ? "" : c.args[0])); }});

@@ -1,5 +1,7 @@
 #include "host/data/items.h"
 
+#include <atomic>
+
 #include "host/data/company.h"
 #include "host/data/representation.h"
 #include "host/data/sqlite_statement.h"
@@ -11,6 +13,16 @@ namespace {
 
 using host::data::RowExists;
 using host::data::Statement;
+
+// Adds left until the refused one (FailItemAddForTesting); 0 when the switch is off.
+std::atomic<int> g_adds_until_failure{0};
+
+bool InjectedFailure() {
+  int left = g_adds_until_failure.load();
+  while (left > 0 && !g_adds_until_failure.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
 
 int FailureCode(ICompany& company) {
   return company.LastErrorCode() != 0 ? company.LastErrorCode() : herrSqlFailed;
@@ -81,6 +93,7 @@ int IItems::CheckReferences() {
 
 int IItems::Add() {
   try {
+    if (InjectedFailure()) return Refuse(herrRefused, "The item was refused (test switch)");
     if (ItemCode.empty()) return Refuse(herrRefused, "An item needs an item code");
     host::data::WriteScope scope(*company_);
     if (RowExists(*company_, "SELECT 1 FROM OITM WHERE ItemCode = ?", ItemCode)) {
@@ -151,6 +164,8 @@ int IItems::Remove() {
     return FailureCode(*company_);
   }
 }
+
+void FailItemAddForTesting(int nth) { g_adds_until_failure = nth > 0 ? nth : 0; }
 
 void RegisterItemObjects() {
   RegisterBusinessObjectFactory(oItems, [](const std::shared_ptr<ICompany>& company) {

@@ -72,4 +72,8 @@ using IItemMaster = IItems;
 
 void RegisterItemObjects();
 
+// Test switch: the n-th Add of an item from now on (1: the next) is refused with herrRefused
+// and writes nothing; the Adds before it run as usual. 0 switches it off.
+void FailItemAddForTesting(int nth);
+
 }  // namespace QELtvbsCOM

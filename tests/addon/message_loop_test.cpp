@@ -9,12 +9,11 @@ namespace {
 
 std::vector<int> ran;
 
-long Record(void* block) {
-  ran.push_back(*static_cast<int*>(block));
-  return 0;
+MainThreadCall Record(int value) {
+  return [value] { ran.push_back(value); };
 }
 
-long Throw(void*) { throw std::runtime_error("job failed"); }
+void Throw() { throw std::runtime_error("job failed"); }
 
 LRESULT HiddenWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_DESTROY) {
@@ -26,10 +25,7 @@ LRESULT HiddenWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 
 HWND window = nullptr;
 
-long DestroyHiddenWindow(void*) {
-  DestroyWindow(window);
-  return 0;
-}
+void DestroyHiddenWindow() { DestroyWindow(window); }
 
 class MessageLoopTest : public ::testing::Test {
  protected:
@@ -49,13 +45,13 @@ class MessageLoopTest : public ::testing::Test {
 };
 
 TEST_F(MessageLoopTest, DeferredCallsRunForWindowAndThreadAndSurviveThrowingRoutines) {
-  int first = 1, second = 2, third = 3;
-  RunOnMainThread(window, Record, &first);
-  PostMessageW(nullptr, WM_RUN_ON_MAIN_THREAD, reinterpret_cast<WPARAM>(&Record),
-               reinterpret_cast<LPARAM>(&second));
-  RunOnMainThread(window, Throw, nullptr);
-  RunOnMainThread(window, Record, &third);
-  RunOnMainThread(window, DestroyHiddenWindow, nullptr);
+  RunOnMainThread(window, Record(1));
+  RunOnMainThread(nullptr, Record(2));  // posted to the thread
+  // A message the add-on did not post (an unknown token) runs nothing.
+  PostMessageW(nullptr, WM_RUN_ON_MAIN_THREAD, 987654, 0);
+  RunOnMainThread(window, Throw);
+  RunOnMainThread(window, Record(3));
+  RunOnMainThread(window, DestroyHiddenWindow);
   EXPECT_TRUE(ran.empty()) << "deferred calls wait for the loop";
   RunMessageLoop();
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
@@ -63,18 +59,16 @@ TEST_F(MessageLoopTest, DeferredCallsRunForWindowAndThreadAndSurviveThrowingRout
 }
 
 TEST_F(MessageLoopTest, FailedPostRunsTheRoutineAtOnce) {
-  int value = 7;
   platform::FailNextPosts(1);
-  RunOnMainThread(window, Record, &value);
+  RunOnMainThread(window, Record(7));
   EXPECT_EQ(ran, std::vector<int>{7});
 }
 
 TEST_F(MessageLoopTest, IdleHookDrivesTheLoopUntilTheWindowIsDestroyed) {
-  int value = 5;
   int actions = 0;
   platform::SetIdleHook([&] {
     ++actions;
-    if (actions == 1) RunOnMainThread(window, Record, &value);
+    if (actions == 1) RunOnMainThread(window, Record(5));
     if (actions == 2) DestroyWindow(window);
     return true;
   });

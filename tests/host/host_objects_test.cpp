@@ -176,6 +176,22 @@ TEST_F(HostObjects, ItemAddRefusesAndWritesNothing) {
   }
 }
 
+TEST_F(HostObjects, ItemTestSwitchRefusesTheNthAddOnly) {
+  FailItemAddForTesting(3);
+  EXPECT_EQ(NewItem("Z-0001")->Add(), 0);
+  EXPECT_EQ(NewItem("Z-0002")->Add(), 0);
+  company_->ClearLastError();
+  EXPECT_EQ(NewItem("Z-0003")->Add(), herrRefused);
+  EXPECT_EQ(company_->LastErrorCode(), herrRefused);
+  EXPECT_EQ(Count(*company_, "SELECT COUNT(*) FROM OITM WHERE ItemCode = 'Z-0003'"), 0);
+  EXPECT_EQ(NewItem("Z-0003")->Add(), 0);
+  EXPECT_EQ(NewItem("Z-0004")->Add(), 0);
+
+  FailItemAddForTesting(1);
+  FailItemAddForTesting(0);  // off again
+  EXPECT_EQ(NewItem("Z-0005")->Add(), 0);
+}
+
 TEST_F(HostObjects, ItemWrittenInsideARolledBackTransactionIsGone) {
   company_->StartTransaction();
   ASSERT_EQ(NewItem("Z-0009")->Add(), 0);

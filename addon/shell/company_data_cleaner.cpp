@@ -1,0 +1,152 @@
+#include "addon/shell/company_data_cleaner.h"
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addon/config/asset_classes.h"
+#include "addon/config/language_country.h"
+#include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_sql.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "framework/transaction.h"
+#include "framework/util.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sqlite_statement.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr std::array<const char*, 31> kTables = {
+    "KX_STYP",  "KX_STYP1", "KX_SMOD",  "KX_SSTA",  "KX_SSTA1",   "KX_STRN",  "KX_STRN1", "KX_SDPM",
+    "KX_SDPM1", "KX_CNUM",  "KX_CDPA",  "KX_CDPA1", "KX_CCLSDPA", "KX_CDPT",  "KX_CDPT1", "KX_CDTN",
+    "KX_CUDF1", "KX_CMDIM", "KX_MDIM2", "KX_OFPR",  "KX_OAMD",    "KX_OAMD2", "KX_OAMD3", "KX_ODOC",
+    "KX_ODOC2", "KX_ODOC3", "KX_ODPV",  "KX_ODPVN", "KX_ODRN",    "KX_ODRN2", "KX_ODRN3"};
+
+}  // namespace
+
+CDbCleaner::CDbCleaner(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                       std::shared_ptr<QELtvuiCOM::IApplication> application)
+    : company_(std::move(company)), application_(std::move(application)) {
+  recordset_ = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset_) throw _com_error(E_OUTOFMEMORY, "GetBusinessObject(oRecordset) failed");
+}
+
+CDbCleaner::~CDbCleaner() = default;
+
+void CDbCleaner::ShowMessage(long id, const std::string& text) {
+  CLogBase<CReturnValue<void>> scope("CDbCleaner::ShowMessage", GetLogContext(), false);
+  scope.LogError("%ld: %s", id, text);
+  CNQBSTR ok(application_->Language());
+  ok.LoadStringW(1, application_->Language());
+  application_->MessageBox(text, 1, ok);
+}
+
+long CDbCleaner::hasPostings() {
+  CLogBase<CReturnValue<long>> scope("CDbCleaner::hasPostings", GetLogContext(), false, 1);
+  // A company without the document table has no documents.
+  if (!host::data::RowExists(
+          *company_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", "@KX_ODOC"))
+    return scope.GetReturnValue();
+  const std::string sql = FirstDocumentQuery(company_->DbServerType());
+  scope.LogDbg0("%s", sql);
+  try {
+    if (recordset_->DoQuery(sql) < 0) throw _com_error(E_FAIL, company_->LastErrorText());
+  } catch (const _com_error&) {
+    scope.LogError("ODBC Error while reading KX_ODOC; table possibly doesn't exist");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return scope.SetReturnValue(recordset_->RecordCount() < 1 ? 1 : 0);
+}
+
+long CDbCleaner::DeleteAssetClasses() {
+  CLogBase<CReturnValue<long>> scope("CDbCleaner::DeleteAssetClasses", GetLogContext(), false, 0);
+  std::unique_ptr<CKXAssetClasses> classes;
+  try {
+    classes = std::make_unique<CKXAssetClasses>(
+        company_, CKXLanguage(CNQUtil::ISOLangIDFromHMXLanguage(application_->Language())),
+        CKXCountry(""));
+  } catch (const _com_error&) {
+    scope.LogError("Error while reading asset classes");
+  }
+  if (!classes) {
+    scope.LogError("Out of memory: CKXAssetClasses");
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
+  // The codes first: a deletion changes the collection being walked.
+  std::vector<std::string> codes;
+  for (HRESULT hr = classes->First(); hr == S_OK && !classes->EoF(); hr = classes->Next())
+    codes.push_back(classes->GetItemCode());
+  for (const std::string& code : codes) {
+    if (classes->Goto(code) != S_OK || classes->Delete() != S_OK) {
+      scope.LogError("Asset class %s could not be deleted", code);
+      return scope.SetReturnValue(E_FAIL);
+    }
+  }
+  return scope.GetReturnValue();
+}
+
+long CDbCleaner::DeleteAll() {
+  CLogBase<CReturnValue<long>> scope("CDbCleaner::DeleteAll", GetLogContext(), false, 0);
+  for (const char* table : kTables) {
+    const std::string sql = DeleteAllRowsStatement(company_->DbServerType(), table);
+    scope.LogDbg0("%s", sql);
+    long result = 1;
+    try {
+      result = recordset_->DoQuery(sql);
+    } catch (const _com_error&) {
+      scope.LogError("ODBC Error - %s", sql);
+      result = 1;
+    }
+    if (result != 0) {
+      scope.SetReturnValue(E_FAIL);
+      scope.LogError("Delete from table %s failed: %d,%s", table, company_->LastErrorCode(),
+                     company_->LastErrorText());
+    }
+  }
+  return scope.GetReturnValue();
+}
+
+long CDbCleaner::CleanUp() {
+  CLogBase<CReturnValue<long>> scope("CDbCleaner::CleanUp", GetLogContext(), false, 0);
+  const long language = application_->Language();
+  if (hasPostings() != 1) {
+    CNQBSTR text(language);
+    text.LoadStringW(25102, language);
+    ShowMessage(25102, text);
+    return scope.SetReturnValue(E_ABORT);
+  }
+  std::shared_ptr<Persistence::CNQTransaction> transaction;
+  try {
+    transaction = Persistence::CNQTransactionManager::Start(company_);
+    const long classesResult = DeleteAssetClasses();
+    if (DeleteAll() != 0) {
+      CNQBSTR text(language);
+      text.LoadStringW(25100, language);
+      ShowMessage(25100, text);
+      scope.SetReturnValue(E_ABORT);
+    }
+    if (classesResult != 0) {
+      CNQBSTR text(language);
+      text.LoadStringW(25101, language);
+      ShowMessage(25101, text);
+      scope.SetReturnValue(E_ABORT);
+    }
+    const HRESULT committed = transaction->Commit();
+    if (FAILED(committed)) throw _com_error(committed, company_->LastErrorText());
+  } catch (const _com_error&) {
+    if (transaction && transaction->IsOpen()) transaction->Rollback();
+    int code = company_->LastErrorCode();
+    std::string text = company_->LastErrorText();
+    if (text.empty() && code == 0) text = "Unknown error";
+    CNQBSTR message(language);
+    message.Format(language, 25103, code, text);
+    ShowMessage(25103, message);
+    return scope.SetReturnValue(E_ABORT);
+  }
+  return scope.GetReturnValue();
+}

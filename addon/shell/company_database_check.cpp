@@ -1,0 +1,380 @@
+// The event hub's database check: creation of the add-on's tables for a new company, the
+// release upgrade chain, the refusal of newer tables, the dialog for an uncompleted install,
+// and the default data of a new company.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "addon/setup/default_asset_classes.h"
+#include "addon/setup/default_data_setup.h"
+#include "addon/setup/default_depr_types.h"
+#include "addon/shell/company_data_cleaner.h"
+#include "addon/shell/dispatch.h"
+#include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_sql.h"
+#include "framework/db_def.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "framework/util.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr const char* kNoVersion = "0.00.00.00.00";
+constexpr long kEnglish = 3;
+
+bool InList(const std::string& country, std::initializer_list<const char*> codes) {
+  for (const char* code : codes)
+    if (country == code) return true;
+  return false;
+}
+
+// Runs a statement through a host recordset; its result.
+long RunStatement(QELtvbsCOM::ICompany& company, const std::string& sql) {
+  auto recordset = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_OUTOFMEMORY, "GetBusinessObject(oRecordset) failed");
+  return recordset->DoQuery(sql);
+}
+
+}  // namespace
+
+bool CKXDispatch::IsUpgradeSupportedCountry(const std::string& country) {
+  return InList(country, {"DE", "AT", "CH", "CN", "KR", "SG", "ES", "FI", "FR", "NL", "PT",
+                          "SE", "GB", "AU", "DK", "NZ", "CA", "HU", "ZA", "BE", "NO"});
+}
+
+bool CKXDispatch::IsUpgrade67To2007SP0Supported(const std::string& country) {
+  if (InList(country, {"DE", "AT", "CH", "ES", "FI", "FR", "NL", "PT", "SE", "GB", "AU", "DK", "NZ",
+                       "CA", "ZA", "BE", "NO", "HU"}))
+    return true;
+  CLogBase<CReturnValue<void>> scope("CKXDispatch::IsUpgrade67To2007SP0Supported",
+                                     ::GetLogContext(), false);
+  scope.LogError(
+      "%s country is not supported to upgrade to 6.80.01.00,maybe there locales are B version or "
+      "C version,because 2005 B C versions are not available yet.",
+      country);
+  return false;
+}
+
+bool CKXDispatch::IsUpgrade65To2007SP0Supported(const std::string& country) {
+  if (InList(country, {"DE", "AT", "CH"})) return true;
+  CLogBase<CReturnValue<void>> scope("CKXDispatch::IsUpgrade65To2007SP0Supported",
+                                     ::GetLogContext(), false);
+  scope.LogError(
+      "%s country is not supported to upgrade to 6.80.01.00,maybe there locales are B version or "
+      "C version,because 2005 B C versions are not available yet.",
+      country);
+  return false;
+}
+
+bool CKXDispatch::IsNoUpgradePathCountry(const std::string& country) {
+  return InList(country, {"DE", "AT", "CH", "CN", "KR", "SG"});
+}
+
+std::unique_ptr<CNQDbDef> CKXDispatch::NewDbDef() const {
+  return std::make_unique<CNQDbDef>(application_, company_, addon_->GetResourceLoader(), "KX",
+                                    kEnglish);
+}
+
+std::string CKXDispatch::CountryCode() const { return application_->Company().Text(); }
+
+int CKXDispatch::AskUser(long id, const std::string& argument, long button1, long button2,
+                         long button3) {
+  const long language = application_->Language();
+  CNQBSTR text(language);
+  text.Format(language, id, argument);
+  auto buttonText = [language](long buttonId) {
+    CNQBSTR button(language);
+    if (buttonId != 0) button.LoadStringW(buttonId, language);
+    return std::string(button);
+  };
+  return application_->MessageBox(text, 1, buttonText(button1), buttonText(button2),
+                                  buttonText(button3));
+}
+
+long CKXDispatch::CreateDB(CNQDbDef& dbDef, const std::string& country, bool restart) {
+  long result = dbDef.Create(19501, restart, CNQVersion(kNoVersion));
+  if (result != 0) return result;
+  std::vector<long> documents;
+  if (country == "DE")
+    documents = {19502};
+  else if (country == "AT")
+    documents = {19504};
+  else if (country == "AU" || country == "NZ")
+    documents = {19521};
+  else if (country == "CH")
+    documents = {19503};
+  else if (country == "PT")
+    documents = {19506};
+  else if (country == "ES")
+    documents = {19505};
+  else if (country == "FI")
+    documents = {19508};
+  else if (country == "SE")
+    documents = {19512};
+  else if (country == "NL")
+    documents = {19510};
+  else if (country == "FR")
+    documents = {19515};
+  else if (country == "DK")
+    documents = {19516};
+  else if (country == "BE")
+    documents = {19511, 19509};
+  else if (country == "CA")
+    documents = {19513, 19514};
+  else if (country == "GB")
+    documents = {19507};
+  else if (country == "CN")
+    documents = {company_->LanguageNumber() == 35 ? 19528L : 19518L};
+  else if (country == "KR")
+    documents = {19517};
+  else if (country == "SG")
+    documents = {19519, 19520};
+  else if (country == "HU")
+    documents = {19523};
+  else if (country == "ZA")
+    documents = {19524};
+  else if (country == "NO")
+    documents = {19522};
+  for (long document : documents) {
+    result = dbDef.Create(document, false, CNQVersion(kNoVersion));
+    if (result != 0) break;
+  }
+  return result;
+}
+
+long CKXDispatch::CheckCompanyDatabase() {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDatabase", GetLogContext(), false,
+                                     0);
+  try {
+    std::unique_ptr<CNQDbDef> dbDef = NewDbDef();
+    const std::string country = CountryCode();
+    long check = -1;
+    dbDef->CheckVersion(check);
+    switch (check) {
+      case nqDbCurrent:
+        scope.LogDbg0("Db is OK.");
+        break;
+      case nqDbNoTables:
+        scope.LogInfo("Db tables do not exist yet.");
+        scope.SetReturnValue(CreateDB(*dbDef, country, false));
+        break;
+      case nqDbOlder: {
+        CNQVersion dbVersion(kNoVersion), fileVersion(kNoVersion);
+        dbDef->GetDBVersion(dbVersion);
+        dbDef->GetFileVersion(fileVersion);
+        scope.LogInfo("Db tables are for version %s. Add-on version is %s.", dbVersion.ToBSTR(),
+                      fileVersion.ToBSTR());
+        scope.SetReturnValue(RunUpgradeChain(*dbDef, true));
+        break;
+      }
+      case nqDbNewer:
+        scope.LogDbg0("Db tables are for a newer version.");
+        scope.SetReturnValue(NewerDatabase(*dbDef));
+        break;
+      case nqDbIncomplete:
+        scope.SetReturnValue(UncompletedInstall(*dbDef));
+        break;
+      default:
+        scope.LogDbg0("Unknown result from version check.");
+        scope.SetReturnValue(E_INVALIDARG);
+        break;
+    }
+  } catch (const _com_error& e) {
+    scope.LogError("Exception caught!");
+    scope.SetReturnValue(e.Error());
+    if (e.Error() == static_cast<HRESULT>(0x80040500))
+      scope.LogError("DB create failed. See previous log messages for the reason!");
+  }
+  return scope.GetReturnValue();
+}
+
+long CKXDispatch::NewerDatabase(CNQDbDef& dbDef) {
+  CNQVersion dbVersion(kNoVersion);
+  dbDef.GetDBVersion(dbVersion);
+  AskUser(104, dbVersion.ToBSTR(), 1, 0, 0);
+  addon_->StatusBarError(application_, 20100);
+  return KX_E_DB_NEWER;
+}
+
+// Rows of the chain by the recorded version and the country; the first row that holds runs.
+// Rows E, F and G need the data conversions of older releases (the stored-depreciation and
+// the 6.5 conversion), which this program does not hold: they are refused like a version that
+// has no upgrade path.
+long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDatabase", GetLogContext(), false,
+                                     0);
+  const std::string country = CountryCode();
+  CNQVersion dbVersion(kNoVersion), fileVersion(kNoVersion);
+  dbDef.GetDBVersion(dbVersion);
+  dbDef.GetFileVersion(fileVersion);
+  const bool supported = IsUpgradeSupportedCountry(country);
+  long result = 0;
+  if (withRowA && supported && dbVersion >= CNQVersion("8.00.01.00")) {
+    dbDef.SetInstalled(fileVersion);
+    return scope.SetReturnValue(0);
+  }
+  if (supported && dbVersion >= CNQVersion("8.00.00.30")) {
+    scope.LogInfo("company DB version is later than 8.00.00.30");
+    result = UpgradeFrom2007To2007FP1(dbDef);
+  } else if (supported && dbVersion >= CNQVersion("8.00.00.00")) {
+    scope.LogInfo("company DB version is later than 8.00.00.00");
+    result = dbDef.Create(19527, false, CNQVersion(kNoVersion));
+    if (result < 0)
+      scope.LogError("Fail to upgrade company DB for depreciation calculation update");
+    else
+      result = UpgradeFrom2007To2007FP1(dbDef);
+  } else {
+    if (supported && dbVersion >= CNQVersion("6.80.01.40")) {
+      scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.40)");
+      result = UpgradeFrom68SP1To2007(dbDef);
+      if (result >= 0) result = UpgradeFrom2007To2007FP1(dbDef);
+      if (result == 0) dbDef.SetInstalled(fileVersion);
+      return scope.SetReturnValue(result);
+    }
+    if (dbVersion >= CNQVersion("6.50.52.04"))
+      scope.LogError("The data conversion of release %s is not available", dbVersion.ToBSTR());
+    return scope.SetReturnValue(NoUpgradePossible(dbDef));
+  }
+  if (result == 0) dbDef.SetInstalled(fileVersion);
+  return scope.SetReturnValue(result);
+}
+
+long CKXDispatch::NoUpgradePossible(CNQDbDef& dbDef) {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDatabase", GetLogContext(), false,
+                                     E_INVALIDARG);
+  const std::string country = CountryCode();
+  CNQVersion dbVersion(kNoVersion), fileVersion(kNoVersion);
+  dbDef.GetDBVersion(dbVersion);
+  dbDef.GetFileVersion(fileVersion);
+  scope.LogError("Db version: %s, Add-on version: %s, No upgrade possible!", dbVersion.ToBSTR(),
+                 fileVersion.ToBSTR());
+  if (dbVersion >= CNQVersion("6.50.52.04") && !IsNoUpgradePathCountry(country))
+    scope.LogError("Upgrade is not supported for country %s", country);
+  AskUser(20101, "", 1, 0, 0);
+  addon_->StatusBarError(application_, 20101);
+  return scope.GetReturnValue();
+}
+
+long CKXDispatch::UncompletedInstall(CNQDbDef& dbDef) {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDatabase", GetLogContext(), false,
+                                     KX_E_DB_DECLINED);
+  scope.LogDbg0("Uncompleted update detected.");
+  const long sysInit = GetSysInit(company_, GetLogContext());
+  CNQVersion dbVersion(kNoVersion);
+  dbDef.GetDBVersion(dbVersion);
+  const std::string version = dbVersion.ToBSTR();
+  const int answer = AskUser(105, version, 107, 108, sysInit == 0 ? 109 : 0);
+  if (answer == 2) {
+    if (AskUser(106, version, 107, 108, 0) != 2) return scope.GetReturnValue();
+    scope.LogWarning("User accepted to restart DB initialization.");
+    if (sysInit == 0) return scope.SetReturnValue(CreateDB(dbDef, CountryCode(), true));
+    return scope.SetReturnValue(RunUpgradeChain(dbDef, false));
+  }
+  if (answer == 3 && sysInit == 0) {
+    if (AskUser(137, version, 107, 109, 0) != 2) return scope.GetReturnValue();
+    scope.LogWarning("User accepted to remove KX DB tables.");
+    CDbCleaner cleaner(company_, application_);
+    cleaner.CleanUp();
+  }
+  return scope.GetReturnValue();
+}
+
+long CKXDispatch::GiveDefaultValue68SP1() {
+  const auto [first, second] = DefaultValue68SP1Statements(company_->DbServerType());
+  const long result = RunStatement(*company_, first);
+  if (result < 0) return result;
+  return RunStatement(*company_, second);
+}
+
+namespace {
+
+struct ReleaseStep {
+  const char* scopeName;
+  long resource;
+  const char* failure;
+  const char* success;
+  std::string (*statement)(int serverType);
+  const char* statementFailure;
+};
+
+long RunReleaseStep(const ReleaseStep& step, CNQDbDef& dbDef, QELtvbsCOM::ICompany& company) {
+  CLogBase<CReturnValue<long>> scope(step.scopeName, GetLogContext(), false, 0);
+  if (dbDef.Create(step.resource, false, CNQVersion(kNoVersion)) < 0)
+    scope.LogError("%s", step.failure);
+  else
+    scope.LogDbg0("%s", step.success);
+  try {
+    scope.SetReturnValue(RunStatement(company, step.statement(company.DbServerType())));
+  } catch (const _com_error& e) {
+    scope.LogError("%s", step.statementFailure);
+    scope.SetReturnValue(e.Error());
+  }
+  return scope.GetReturnValue();
+}
+
+}  // namespace
+
+long CKXDispatch::UpgradeFrom68SP1To2007(CNQDbDef& dbDef) {
+  static const ReleaseStep kStep = {"CKXDispatch::UpgradeFrom68SP1To2007",
+                                    19526,
+                                    "Fail to Upgrade DB from 68 SP1 to 2007",
+                                    "Upgrade DB from 68 SP1 to 2007 successfully",
+                                    LvaFromDefaultStatement,
+                                    "fail to give the default value for 2007 LVA!"};
+  return RunReleaseStep(kStep, dbDef, *company_);
+}
+
+long CKXDispatch::UpgradeFrom2007To2007FP1(CNQDbDef& dbDef) {
+  static const ReleaseStep kStep = {"CKXDispatch::UpgradeFrom2007To2007FP1",
+                                    19529,
+                                    "Fail to Upgrade DB from 2007 to 2007 FP1",
+                                    "Upgrade DB from 2007 to 2007 FP1 successfully",
+                                    ToBeDeactDefaultStatement,
+                                    "fail to give the default value for 200FP1 : low value asset!"};
+  return RunReleaseStep(kStep, dbDef, *company_);
+}
+
+long CKXDispatch::CheckCompanyDefaultData() {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDefaultData", GetLogContext(), false,
+                                     0);
+  const NQLogContext context = GetLogContext();
+  try {
+    if (GetSysInit(company_, context) != 0) return 0;
+    const std::string country = CountryCode();
+    const std::string language = CNQUtil::ISOLangIDFromHMXLanguage(application_->Language());
+    auto classes = CreateDefaultAssetClasses(country, company_, language);
+    auto types = CreateDefaultDeprTypes(country, company_, language);
+    if (!classes || !types) {
+      scope.LogError(
+          "CheckCompanyDefaultData: Creating object CKXDefaultAssetClasses or "
+          "CKXDefaultDeprTypes failed!");
+      scope.SetReturnValue(1);
+    } else {
+      auto failed = [&](long result, const char* line) {
+        scope.SetReturnValue(result);
+        if (result == 0) return false;
+        NewDbDef()->SetInitFailed(CNQVersion(kNoVersion));
+        scope.LogError("%s", line);
+        return true;
+      };
+      if (!failed(CheckCompanyDefaultItemGroup(company_, context),
+                  "Error while checking default item groups") &&
+          !failed(classes->addDefaultClasses(), "Error while inserting default asset classes") &&
+          !failed(types->addDefaultDeprTypes(), "Error while inserting default depreciation types"))
+        scope.SetReturnValue(SetSysInit(company_, context));
+    }
+  } catch (const _com_error& e) {
+    if (GetSysInit(company_, context) == 0) NewDbDef()->SetInitFailed(CNQVersion(kNoVersion));
+    scope.LogError("CheckCompanyDefaultData: Exception caught!");
+    scope.SetReturnValue(e.Error());
+  }
+  if (scope.GetReturnValue() != 0)
+    scope.LogError("CheckCompanyDefaultData: Initializing default data failed!");
+  else
+    scope.LogInfo("CheckCompanyDefaultData: OK!");
+  return scope.GetReturnValue();
+}

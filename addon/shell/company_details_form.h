@@ -1,0 +1,45 @@
+// CFrmCompanyDetails: the add-on's extension of the host's company-details form (type 136):
+// two combo boxes for the fixed-asset mode and the depreciation-calculation basis, saved when
+// the user confirms the form (a change of basis after a question).
+#pragma once
+
+#include <memory>
+
+#include "framework/addon_form.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace QELtvuiCOM {
+class IUserDataSource;
+}
+class CKXAssetMode;
+
+class CFrmCompanyDetails : public CNQAddOnForm {
+ public:
+  explicit CFrmCompanyDetails(CNQAddOn* addOn);
+  ~CFrmCompanyDetails() override;
+
+  // Keeps the company and reads its asset mode; E_INVALIDARG for no company.
+  long SetCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
+  long InitXMLMap() override;
+  long InitFormResource() override;
+  long IncInstanceCount() override { return ++attached_; }
+  long DecInstanceCount() override { return --attached_; }
+  long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
+  long OnInitForm() override;
+
+  void FormInitComboBoxStatus();
+
+ private:
+  void AddFields();
+  void SaveChanges();
+  long Language() const;
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::shared_ptr<QELtvuiCOM::IUserDataSource> mode_;
+  std::unique_ptr<CKXAssetMode> asset_mode_;
+  std::shared_ptr<QELtvuiCOM::IUserDataSource> calc_;
+  static int attached_;
+};

@@ -1,0 +1,126 @@
+#include "addon/shell/company_settings.h"
+
+#include <map>
+#include <utility>
+
+#include "addon/config/asset_status.h"
+#include "addon/config/asset_trans_types.h"
+#include "addon/config/language_country.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "framework/util.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+using HmxUtilities::CboFisYear;
+
+namespace {
+
+struct FiscalYearCaches {
+  bool enabled = false;
+  std::shared_ptr<QELtvbsCOM::ICompany> company;
+  std::map<CNQDateTime, std::shared_ptr<CboFisYear>> by_date;
+  std::map<std::string, std::shared_ptr<CboFisYear>> by_category;
+};
+
+FiscalYearCaches& Caches() {
+  static FiscalYearCaches caches;
+  return caches;
+}
+
+// A year the host has no period of is no year.
+std::shared_ptr<CboFisYear> LoadedOrNull(std::shared_ptr<CboFisYear> year) {
+  return year->GetCategory().empty() ? nullptr : year;
+}
+
+void RememberCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  FiscalYearCaches& caches = Caches();
+  if (caches.company != company) {
+    ClearFiscalYearCaches();
+    caches.company = company;
+  }
+}
+
+}  // namespace
+
+bool IsSupportedCountry(const std::string& country) {
+  for (const char* code : kSupportedCountries)
+    if (country == code) return true;
+  return false;
+}
+
+std::shared_ptr<CboFisYear> GetFiscalYearForDate(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date) {
+  FiscalYearCaches& caches = Caches();
+  if (!caches.enabled || !date.IsValid())
+    return LoadedOrNull(std::make_shared<CboFisYear>(company, date));
+  RememberCompany(company);
+  auto& entry = caches.by_date[date];
+  if (!entry) entry = std::make_shared<CboFisYear>(company, date);
+  return LoadedOrNull(entry);
+}
+
+std::shared_ptr<CboFisYear> GetFiscalYearByCategory(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& category) {
+  FiscalYearCaches& caches = Caches();
+  if (!caches.enabled) return LoadedOrNull(std::make_shared<CboFisYear>(category, company));
+  RememberCompany(company);
+  auto& entry = caches.by_category[category];
+  if (!entry) entry = std::make_shared<CboFisYear>(category, company);
+  return LoadedOrNull(entry);
+}
+
+bool SetFiscalYearCacheEnabled(bool enabled) { return std::exchange(Caches().enabled, enabled); }
+
+void ClearFiscalYearCaches() {
+  Caches().by_date.clear();
+  Caches().by_category.clear();
+}
+
+CKXCompanySettings::CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication> application,
+                                       std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                       bool syncFiscalYears)
+    : application_(std::move(application)), company_(std::move(company)) {
+  CLogBase<CReturnValue<void>> scope("CKXCompanySettings::CKXCompanySettings", 0, false);
+  language_ = CNQUtil::ISOLangIDFromHMXLanguage(application_->Language());
+  country_ = application_->Company().Text();
+  status_ =
+      std::make_unique<CKXAssetStatus>(company_, CKXLanguage(language_), CKXCountry(country_));
+  trans_types_ =
+      std::make_unique<CKXAssetTransTypes>(company_, CKXLanguage(language_), CKXCountry(country_));
+  LoadFiscalPeriod();
+  if (syncFiscalYears && fiscal_years_->SyncWithHMX() != 0) {
+    scope.LogError("Sync of fiscal years failed!");
+    throw _com_error(E_FAIL);
+  }
+  CheckLocale(false);
+}
+
+CKXCompanySettings::~CKXCompanySettings() = default;
+
+void CKXCompanySettings::LoadFiscalPeriod() {
+  CLogBase<CReturnValue<void>> scope("CKXCompanySettings::LoadFiscalPeriod", 0, true);
+  const CNQDateTime today(nqDateToday);
+  current_year_ = GetFiscalYearForDate(company_, today);
+  // Today outside every host year: an empty year without periods.
+  if (!current_year_) current_year_ = std::make_shared<CboFisYear>(company_, today);
+  current_category_ = current_year_->GetCategory();
+  current_period_ = current_year_->GetPeriodNumByDate(today);
+  fiscal_years_ = std::make_unique<CKXFiscalYears>(company_);
+}
+
+long CKXCompanySettings::CheckLocale(bool quiet) {
+  CLogBase<CReturnValue<long>> scope("CKXCompanySettings::CheckLocale", 0, false, 1);
+  if (IsSupportedCountry(country_)) scope.SetReturnValue(0);
+  if (!quiet && scope.GetReturnValue() != 0) {
+    const long language = application_->Language();
+    CNQBSTR text(language);
+    text.Format(language, 20103, country_);
+    CNQBSTR ok(language);
+    ok.LoadStringW(1, language);
+    application_->MessageBox(text, 1, ok, "", "");
+  }
+  return scope.GetReturnValue();
+}

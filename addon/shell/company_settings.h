@@ -1,0 +1,88 @@
+// What the add-on knows about the company it is attached to (language, country, today's host
+// fiscal year and period, the add-on's fiscal years, statuses and transaction types), the
+// supported countries, and the process-wide lookup of the host fiscal year of a date.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "framework/date_time.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace QELtvuiCOM {
+class IApplication;
+}
+namespace HmxUtilities {
+class CboFisYear;
+}
+class CKXFiscalYears;
+class CKXAssetStatus;
+class CKXAssetTransTypes;
+
+// The countries the add-on supports, compared whole and case-sensitive.
+inline constexpr std::array<const char*, 21> kSupportedCountries = {
+    "DE", "CH", "AT", "FR", "CA", "BE", "NL", "GB", "ES", "PT", "SE",
+    "FI", "CN", "KR", "SG", "DK", "AU", "NZ", "HU", "ZA", "NO"};
+// The user tables of language-dependent texts (the release-6.5 conversion rewrites them).
+inline constexpr std::array<const char*, 6> kLanguageTextTables = {
+    "@KX_CDPA1", "@KX_CDPT1", "@KX_STYP1", "@KX_SSTA1", "@KX_SDPM1", "@KX_STRN1"};
+
+bool IsSupportedCountry(const std::string& country);
+
+class CKXCompanySettings {
+ public:
+  // Builds every field; with `syncFiscalYears` the add-on's fiscal years get the host years
+  // they lack. Throws _com_error on failure (E_FAIL when the synchronisation fails). An
+  // unsupported country is reported to the user (message 20103) and does not stop it.
+  CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication> application,
+                     std::shared_ptr<QELtvbsCOM::ICompany> company, bool syncFiscalYears);
+  virtual ~CKXCompanySettings();
+  CKXCompanySettings(const CKXCompanySettings&) = delete;
+  CKXCompanySettings& operator=(const CKXCompanySettings&) = delete;
+
+  // 0 when the country is supported, else 1 (and, unless quiet, message 20103).
+  long CheckLocale(bool quiet);
+  // Today's host fiscal year, its category and period number, the add-on's fiscal years.
+  void LoadFiscalPeriod();
+
+  const std::string& GetISOLanguage() const { return language_; }
+  const std::string& GetCountryCode() const { return country_; }
+  // Today's fiscal year (its category) and period number (-1 when none).
+  const std::string& GetCurrentFisYear() const { return current_category_; }
+  long GetCurrentPeriod() const { return current_period_; }
+  const std::shared_ptr<HmxUtilities::CboFisYear>& GetCurrentFiscalYearObject() const {
+    return current_year_;
+  }
+  CKXFiscalYears* GetFiscalYears() const { return fiscal_years_.get(); }
+  CKXAssetStatus* GetStatus() const { return status_.get(); }
+  CKXAssetTransTypes* GetTrnsTypes() const { return trans_types_.get(); }
+  const std::shared_ptr<QELtvbsCOM::ICompany>& GetCompany() const { return company_; }
+
+ private:
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string language_;
+  std::string country_;
+  std::shared_ptr<HmxUtilities::CboFisYear> current_year_;
+  std::string current_category_;
+  long current_period_ = -1;
+  std::unique_ptr<CKXFiscalYears> fiscal_years_;
+  std::unique_ptr<CKXAssetStatus> status_;
+  std::unique_ptr<CKXAssetTransTypes> trans_types_;
+};
+
+// The host fiscal year that holds the date; null when no host year does. While the cache is
+// on (long jobs), one shared object per date and company is kept; a call with another company
+// object empties the caches first.
+std::shared_ptr<HmxUtilities::CboFisYear> GetFiscalYearForDate(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date);
+// The host fiscal year of a category, cached the same way (by category).
+std::shared_ptr<HmxUtilities::CboFisYear> GetFiscalYearByCategory(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& category);
+// Switches both caches on or off; gives the previous setting.
+bool SetFiscalYearCacheEnabled(bool enabled);
+// Empties both caches (by date and by category).
+void ClearFiscalYearCaches();

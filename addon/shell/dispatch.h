@@ -1,0 +1,82 @@
+// CKXDispatch: the add-on's event hub. It attaches the add-on to each company (database check
+// and upgrade, company settings, default data, menus), rebuilds the menus on a language change,
+// removes them on unload, opens the add-on's forms from menu clicks and answers the host's help
+// command while an add-on form is active.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/idispatch.h"
+#include "framework/xml_map.h"
+#include "platform/hresult.h"
+
+class CKXFixedAssets;
+class CKXCompanySettings;
+class CNQDbDef;
+
+// Results of the database check.
+constexpr HRESULT KX_E_DB_NEWER = static_cast<HRESULT>(0x80040502);
+constexpr HRESULT KX_E_DB_DECLINED = static_cast<HRESULT>(0x80040503);
+
+class CKXDispatch : public CNQIDispatch {
+ public:
+  explicit CKXDispatch(CKXFixedAssets* addOn);
+  ~CKXDispatch() override;
+
+  long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
+  long OnChangeLanguage() override;
+  long OnChangeCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& company) override;
+  long OnApplicationLoad(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                         const std::shared_ptr<QELtvbsCOM::ICompany>& company) override;
+  long OnApplicationUnload() override;
+  long OnFormLoad(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
+  long InitXMLMap() override;
+
+  // Menus (menu resource 19900 in the user's language).
+  long CreateMenuTree();
+  long RemoveMenuTree();
+
+  // Database check and upgrade chain, default data.
+  long CheckCompanyDatabase();
+  long CheckCompanyDefaultData();
+  long GiveDefaultValue68SP1();
+  long UpgradeFrom68SP1To2007(CNQDbDef& dbDef);
+  long UpgradeFrom2007To2007FP1(CNQDbDef& dbDef);
+  // Installs base schema 19501 and the country's data documents.
+  long CreateDB(CNQDbDef& dbDef, const std::string& country, bool restart);
+
+  // The country gates of the upgrade chain.
+  static bool IsUpgradeSupportedCountry(const std::string& country);
+  static bool IsUpgrade67To2007SP0Supported(const std::string& country);
+  static bool IsUpgrade65To2007SP0Supported(const std::string& country);
+  static bool IsNoUpgradePathCountry(const std::string& country);
+
+  CKXCompanySettings* GetCompanySettings() const { return settings_.get(); }
+  const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
+  const std::shared_ptr<QELtvbsCOM::ICompany>& GetCompany() const { return company_; }
+
+ private:
+  // Shared by the application load and the company change: the database check.
+  long CheckDatabaseForAttach();
+  // Builds the settings; E_FAIL (logged) when they cannot be made.
+  long BuildCompanySettings();
+  long OpenHelp(bool* BubbleEvent);
+  long OpenMenuForm(const std::string& menuUID);
+  // The database definition of the add-on's tables for the current company.
+  std::unique_ptr<CNQDbDef> NewDbDef() const;
+  std::string CountryCode() const;
+  long RunUpgradeChain(CNQDbDef& dbDef, bool withRowA);
+  long NoUpgradePossible(CNQDbDef& dbDef);
+  long UncompletedInstall(CNQDbDef& dbDef);
+  long NewerDatabase(CNQDbDef& dbDef);
+  // A message box of string id `id` formatted with `argument`, with button texts by id (0 =
+  // none); the 1-based button pressed.
+  int AskUser(long id, const std::string& argument, long button1, long button2, long button3);
+
+  CKXFixedAssets* addon_;
+  XMLMAPVECTOR map_;
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::unique_ptr<CKXCompanySettings> settings_;
+};

@@ -1,0 +1,50 @@
+#include "addon/shell/form_factory.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<KXMenuForm, 17> kMenuForms = {{
+    {121, "Failed to create instance of CFrmFixedAssetMasterData.",
+     "Failed to create CFrmFixedAssetMasterData form.", nullptr},
+    {122, "Failed to create instance of CFrmAcquisition.", "Failed to create FrmAcquisition form.",
+     nullptr},
+    {134, "Failed to create instance of CFrmCreditMemo.", "Failed to create FrmCreditMemo form.",
+     nullptr},
+    {123, "Failed to create instance of CFrmRetirement.", "Failed to create FrmRetirement form.",
+     nullptr},
+    {124, "Failed to create instance of CFrmTransferPostings.",
+     "Failed to create FrmTransferPostings form.", nullptr},
+    {125, "Failed to create instance of CFrmManDepreciation.",
+     "Failed to create FrmManDepreciation form.", nullptr},
+    {131, "Failed to create instance of CFrmDeprForecast.",
+     "Failed to create FrmDeprForecast form.", nullptr},
+    {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
+     nullptr},
+    {130, "Failed to create instance of CFrmFiscalYearChange.",
+     "Failed to create FrmFiscalYearChange form.", nullptr},
+    {119, "Failed to create instance of CFrmFiscalYearAdmin.",
+     "Failed to create FrmFiscalYearAdmin form.", nullptr},
+    {136, "Failed to create instance of CFrmAssetHistorySheet.",
+     "Failed to create form FrmAssetHistorySheet.", nullptr},
+    {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
+     nullptr},
+    {112, "Failed to create instance of CFrmAssetClasses.",
+     "Failed to create FrmAssetClasses form.", nullptr},
+    {117, "Failed to create instance of CFrmMasterDataTransfer.",
+     "Failed to create FrmMasterDataTransfer form.", nullptr},
+    {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
+     nullptr},
+    {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
+     nullptr},
+    {135, "Failed to create instance of CFrmAccountDetermination.",
+     "Failed to create FrmAccountDetermination form.", nullptr},
+}};
+
+}  // namespace
+
+const KXMenuForm* FindMenuForm(const std::string& menuUID) {
+  for (const KXMenuForm& row : kMenuForms)
+    if (menuUID == "KX_" + std::to_string(row.textId)) return &row;
+  return nullptr;
+}

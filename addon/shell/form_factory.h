@@ -1,0 +1,27 @@
+// The forms the add-on's menu entries open: one row per entry "KX_<text id>". A form issue
+// fills in its row's maker; a row without a maker is answered like an unknown id (nothing).
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CNQAddOnForm;
+class CKXFixedAssets;
+class CKXCompanySettings;
+
+// Makes the form object and runs its set-up before CreateForm (company settings, logging
+// context); `setupResult` takes the set-up's result (negative: the form is not opened). Null
+// when the object cannot be made.
+using KXMenuFormMaker = std::shared_ptr<CNQAddOnForm> (*)(CKXFixedAssets* addOn,
+                                                          CKXCompanySettings* settings,
+                                                          long& setupResult);
+
+struct KXMenuForm {
+  long textId;                   // the menu entry is "KX_" + textId
+  const char* notCreatedText;    // logged when the object cannot be made
+  const char* createFailedText;  // logged when CreateForm fails
+  KXMenuFormMaker make;          // null while the form does not exist
+};
+
+// The row of a menu unique id (exact); null for any other id.
+const KXMenuForm* FindMenuForm(const std::string& menuUID);

@@ -1,0 +1,66 @@
+// The add-on's country data and release documents: each parses, and the country data carry
+// the rows every country needs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/test_files.h"
+#include "framework/db_definition.h"
+
+namespace {
+
+std::string ReadDocument(const std::string& name) {
+  std::ifstream in(test_support::SourceFolder() / "addon" / "resources" / "db" / name,
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct CountryDocument {
+  const char* file;
+  const char* country;
+  std::size_t accountRows;  // KX_CDTN
+};
+
+TEST(CountryDocuments, EachHoldsTheTextRowsAndAccountDeterminations) {
+  const CountryDocument documents[] = {
+      {"19502_de.xml", "DE", 16},   {"19503_ch.xml", "CH", 1},    {"19504_at.xml", "AT", 1},
+      {"19505_es.xml", "ES", 1},    {"19506_pt.xml", "PT", 1},    {"19507_gb.xml", "GB", 1},
+      {"19508_fi.xml", "FI", 1},    {"19509_be_nl.xml", "BE", 1}, {"19510_nl.xml", "NL", 1},
+      {"19511_be_fr.xml", "BE", 1}, {"19512_se.xml", "SE", 1},    {"19513_ca_fr.xml", "CA", 1},
+      {"19514_ca_en.xml", "CA", 1}, {"19515_fr.xml", "FR", 0},    {"19516_dk.xml", "DK", 0},
+      {"19517_kr.xml", "KR", 1},    {"19518_cn_zh.xml", "CN", 1}, {"19519_sg_zh.xml", "SG", 1},
+      {"19520_sg_en.xml", "SG", 1}, {"19521_au.xml", "AU", 1},    {"19522_no.xml", "NO", 1},
+      {"19523_hu.xml", "HU", 1},    {"19524_za.xml", "ZA", 1},    {"19528_cn_zhtw.xml", "CN", 1},
+  };
+  for (const CountryDocument& expected : documents) {
+    SCOPED_TRACE(expected.file);
+    const DbDefDocument document = ParseDbDefinition(ReadDocument(expected.file));
+    struct Count {
+      const char* table;
+      std::size_t rows;
+    };
+    for (const Count& count : {Count{"KX_STYP1", 3}, Count{"KX_SSTA1", 4}, Count{"KX_STRN1", 18},
+                               Count{"KX_SDPM1", 7}, Count{"KX_CDPA1", 3}}) {
+      const DbDefUserTable* table = document.FindUserTable(count.table);
+      ASSERT_NE(table, nullptr) << count.table;
+      EXPECT_EQ(table->rows.size(), count.rows) << count.table;
+    }
+    const DbDefUserTable* accounts = document.FindUserTable("KX_CDTN");
+    EXPECT_EQ(accounts ? accounts->rows.size() : 0, expected.accountRows);
+  }
+}
+
+TEST(ReleaseDocuments, Parse) {
+  for (const char* file :
+       {"19526_delta_2007.xml", "19527_delta_2007_depr_calc.xml", "19529_delta_2007_fp1.xml"}) {
+    const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
+    EXPECT_NE(document.FindUserTable("KX_STRN1"), nullptr) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+# Runs one console scenario of the add-on against a fresh company.
+#   cmake -DADDON=<fixed-assets> -DCOMPANY_TOOL=<host-company> -DSCRIPT=<scenario.txt>
+#         -DWORK=<folder> -P run_scenario.cmake
+# The scenario's lines starting with "#!" set it up and check it:
+#   #! company <host-company create options>   the company (default: --country DE)
+#   #! also-company <name> <options>           a second company file <name>.db beside it (the
+#                                              add-on runs in the scenario's folder, so the
+#                                              script's "company <name>.db" finds it)
+#   #! language <n>                            the user's language (default 3)
+#   #! prestart [@<name>]                      start the add-on once before (empty script)
+#   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
+#   #! no-arguments                            start the add-on without a command line
+#   #! connection "<connection string>"        start it with this command line instead ("&"
+#                                              for ";", @WORK@ for the scenario's folder)
+#   #! exit <code>                             the expected exit code (default 0)
+#   #! output "<regex>"                        the program's output matches
+#   #! log "<regex>" / #! no-log "<regex>"     the add-on's log (of the scenario run) does / not
+#   #! check [@<name>] "<statement>" "<regex>" after the run, the statement's result matches
+# "@<name>" addresses the company <name>.db instead of the scenario's own company.
+cmake_minimum_required(VERSION 3.20)
+
+file(STRINGS ${SCRIPT} directives REGEX "^#!")
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(company ${WORK}/company.db)
+set(company_options --country DE)
+set(language 3)
+set(expected_exit 0)
+
+function(fail text)
+  message(FATAL_ERROR "${SCRIPT}: ${text}")
+endfunction()
+
+function(run_tool)
+  execute_process(COMMAND ${COMPANY_TOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    fail("host-company ${ARGN}: ${code}\n${out}${err}")
+  endif()
+  set(tool_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# Pass one: the companies and the program's arguments.
+foreach(line IN LISTS directives)
+  string(REGEX REPLACE "^#! *" "" line "${line}")
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(POP_FRONT args key)
+  if(key STREQUAL "company")
+    set(company_options ${args})
+  elseif(key STREQUAL "also-company")
+    list(POP_FRONT args name)
+    run_tool(create ${WORK}/${name}.db ${args})
+  elseif(key STREQUAL "language")
+    set(language ${args})
+  elseif(key STREQUAL "exit")
+    set(expected_exit ${args})
+  endif()
+endforeach()
+run_tool(create ${company} ${company_options})
+
+set(log ${WORK}/run.log)
+set(connection "Company=${company};User=manager;Language=${language};Log=${log};LogLevel=debug2")
+set(arguments "${connection};Script=${SCRIPT}")
+
+# The company a directive addresses: "@<name>" as its first argument, else the scenario's.
+macro(take_target)
+  set(target ${company})
+  list(LENGTH args count)
+  if(count GREATER 0)
+    list(GET args 0 first)
+    if(first MATCHES "^@(.+)")
+      set(target ${WORK}/${CMAKE_MATCH_1}.db)
+      list(POP_FRONT args)
+    endif()
+  endif()
+endmacro()
+
+# Pass two: what happens before the run.
+foreach(line IN LISTS directives)
+  string(REGEX REPLACE "^#! *" "" line "${line}")
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(POP_FRONT args key)
+  take_target()
+  if(key STREQUAL "prestart")
+    # At the terminal, with no input: message boxes of the load take their default button.
+    file(WRITE ${WORK}/empty.txt "")
+    execute_process(COMMAND ${ADDON} "Company=${target};User=manager;Language=${language};Log=${WORK}/prestart.log"
+                    INPUT_FILE ${WORK}/empty.txt RESULT_VARIABLE code OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+      fail("the first start ended with ${code}\n${out}${err}")
+    endif()
+  elseif(key STREQUAL "sql")
+    run_tool(sql ${target} ${args})
+  elseif(key STREQUAL "no-arguments")
+    set(arguments "")
+  elseif(key STREQUAL "connection")
+    string(REPLACE "@WORK@" "${WORK}" arguments "${args}")
+    string(REPLACE "&" ";" arguments "${arguments}")
+  endif()
+endforeach()
+
+if(arguments STREQUAL "")
+  execute_process(COMMAND ${ADDON} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+else()
+  execute_process(COMMAND ${ADDON} "${arguments}" WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
+message(STATUS "${out}${err}")
+if(NOT code STREQUAL "${expected_exit}")
+  fail("exit code ${code}, expected ${expected_exit}")
+endif()
+set(log_text "")
+if(EXISTS ${log})
+  file(READ ${log} log_text)
+endif()
+
+# Pass three: the checks.
+foreach(line IN LISTS directives)
+  string(REGEX REPLACE "^#! *" "" line "${line}")
+  separate_arguments(args UNIX_COMMAND "${line}")
+  list(POP_FRONT args key)
+  take_target()
+  if(key STREQUAL "output")
+    if(NOT "${out}${err}" MATCHES "${args}")
+      fail("the output does not match '${args}'")
+    endif()
+  elseif(key STREQUAL "log")
+    if(NOT log_text MATCHES "${args}")
+      fail("the log does not match '${args}'")
+    endif()
+  elseif(key STREQUAL "no-log")
+    if(log_text MATCHES "${args}")
+      fail("the log matches '${args}'")
+    endif()
+  elseif(key STREQUAL "check")
+    list(GET args 0 statement)
+    list(GET args 1 expected)
+    run_tool(sql ${target} "${statement}")
+    if(NOT tool_output MATCHES "${expected}")
+      fail("'${statement}' gave\n${tool_output}\nnot matching '${expected}'")
+    endif()
+  endif()
+endforeach()
