@@ -24,12 +24,6 @@ constexpr long kStrRunFinished = 2138;
 constexpr long kRunNumberRange = 1;
 constexpr std::size_t kRemarkSize = 40;
 
-std::string Text(long id) {
-  CNQBSTR text;
-  text.LoadStringW(id, nq::UserLanguage());
-  return text.str();
-}
-
 // The first `count` characters of a UTF-8 text.
 std::string FirstCharacters(const std::string& text, std::size_t count) {
   std::size_t end = 0;
@@ -41,6 +35,12 @@ std::string FirstCharacters(const std::string& text, std::size_t count) {
 }
 
 }  // namespace
+
+std::string KXRunText(long id) {
+  CNQBSTR text;
+  text.LoadStringW(id, nq::UserLanguage());
+  return text.str();
+}
 
 std::string KXRunRemark(const std::string& remark, long runId) {
   std::string result;
@@ -84,10 +84,6 @@ CKXDepreciationRunEngine::CKXDepreciationRunEngine(
 }
 
 CKXDepreciationRunEngine::~CKXDepreciationRunEngine() = default;
-
-void CKXDepreciationRunEngine::SetLastErrorById(long id, const std::string& text) {
-  SetLastError(id, text);
-}
 
 void CKXDepreciationRunEngine::ShowProgress(const std::string& text, int percent, bool force) {
   using Clock = std::chrono::steady_clock;
@@ -149,7 +145,7 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
                        header.GetRunID());
         CNQBSTR text;
         text.Format(nq::UserLanguage(), kMsgLaterKeyDate, header.GetRunID());
-        SetLastErrorById(kMsgLaterKeyDate, text.str());
+        SetLastError(kMsgLaterKeyDate, text.str());
         return scope.SetReturnValue(E_FAIL);
       }
       break;
@@ -158,7 +154,7 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
   } catch (...) {
     // A run list that cannot be read never lets a run through.
     scope.LogError("Exception caught.");
-    SetLastErrorById(kMsgUnknownError, Text(kMsgUnknownError));
+    SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
     return scope.SetReturnValue(E_FAIL);
   }
 }
@@ -195,14 +191,18 @@ HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run)
 }
 
 HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
+  if (params.GetSumByProject() || params.GetSumByDistrRule()) {
+    // The split of the plan by project and distribution rule is not built yet: such a run is
+    // refused rather than posted without its cost-accounting codes.
+    SetLastError(E_NOTIMPL, "Summarizing by project or distribution rule is not available");
+    return E_NOTIMPL;
+  }
   HRESULT result = CollectDeprValues(params, *run.assets, *run.perAsset);
   if (FAILED(result)) return result;
-  // TODO(run): the split by project or distribution rule (summarize flags) is not built yet;
-  // such a run totals per account determination alone.
-  ShowProgress(Text(kStrAccumulate), 90, true);
+  ShowProgress(KXRunText(kStrAccumulate), 90, true);
   AccumulateDeprValues(*run.perAsset, *run.toPost);
   if (params.GetPostGL()) {
-    ShowProgress(Text(kStrPostJournalEntries), 95, true);
+    ShowProgress(KXRunText(kStrPostJournalEntries), 95, true);
     CKXDeprRunJournalEntries journalEntries(GetCompany());
     result = journalEntries.PostGLDocuments(params, *run.toPost);
     if (FAILED(result)) {
@@ -211,7 +211,7 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
     }
   }
   run.toPost->Log();
-  ShowProgress(Text(kStrRecordRun), 97, true);
+  ShowProgress(KXRunText(kStrRecordRun), 97, true);
   return PostDeprRun(params, *run.toPost, *run.perAsset);
 }
 
@@ -236,7 +236,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
     scope.LogError("Exception caught.");
     result = E_FAIL;
   }
-  ShowProgress(Text(kStrRunFinished), 100, true);
+  ShowProgress(KXRunText(kStrRunFinished), 100, true);
   shell_.setFiscalYearCacheEnabled(cacheWasOn);
   if (started) {
     if (FAILED(result)) {

@@ -78,13 +78,15 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
                           std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
   HRESULT WritePending(std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
   void MarkPeriodsPosted(const CKXDeprRunParams& params);
-  void SetLastErrorById(long id, const std::string& text);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   KXDeprRunShell shell_;
   std::unique_ptr<CKXAssetClasses> asset_classes_;
   int run_area_ = 0;
 };
+
+// A string-table text in the user's language.
+std::string KXRunText(long id);
 
 // Replaces every "%N" of the remark by the run number and cuts it to the 40 characters of
 // U_Remark.
