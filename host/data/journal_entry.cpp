@@ -27,6 +27,16 @@ using host::data::Statement;
 using Cents = std::int64_t;
 
 std::atomic<bool> g_fail_next_add{false};
+// Adds left until the one the n-th-Add switch refuses; 0 when the switch is off.
+std::atomic<int> g_adds_until_failure{0};
+
+// True when the n-th-Add switch refuses this Add (it counts every Add while it is on).
+bool NthAddFails() {
+  int left = g_adds_until_failure.load();
+  while (left > 0 && !g_adds_until_failure.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
 
 constexpr std::int64_t kMicro = 1'000'000;
 
@@ -620,7 +630,7 @@ IJournalEntry::IJournalEntry(std::shared_ptr<ICompany> company)
 
 int IJournalEntry::Add() {
   try {
-    if (g_fail_next_add.exchange(false)) {
+    if (g_fail_next_add.exchange(false) | NthAddFails()) {
       throw Refusal{jeErrInjected, "The journal entry was refused (test switch)"};
     }
     // The write lock comes first: the checks (period lock, accounts, rates) read what no other
@@ -694,6 +704,8 @@ bool IJournalEntry::GetByKey(int key) {
 }
 
 void FailNextJournalEntryAddForTesting(bool fail) { g_fail_next_add = fail; }
+
+void FailNthJournalEntryAddForTesting(int n) { g_adds_until_failure = n > 0 ? n : 0; }
 
 void RegisterJournalEntryObjects() {
   RegisterBusinessObjectFactory(oJournalEntries, [](const std::shared_ptr<ICompany>& company) {

@@ -182,6 +182,9 @@ class IJournalEntry : public IBusinessObject {
 
 // Test switch: the next Add of any journal entry is refused with jeErrInjected.
 void FailNextJournalEntryAddForTesting(bool fail = true);
+// Test switch: the n-th Add from now (1 the next one) is refused with jeErrInjected; the Adds
+// before it go through. 0 switches it off.
+void FailNthJournalEntryAddForTesting(int n);
 
 void RegisterJournalEntryObjects();
 

@@ -507,5 +507,19 @@ TEST_F(CanadianJournalEntries, SalesTaxCodeGivesOneLinePerAuthority) {
   EXPECT_EQ(stored->Lines().At(2).Debit, 10.0);
 }
 
+TEST_F(JournalEntries, NthAddSwitchRefusesOnlyThatAdd) {
+  const auto add = [this] {
+    return NewEntry("20240506", {{"4930", 1.0, 0}, {"1200", 0, 1.0}})->Add();
+  };
+  FailNthJournalEntryAddForTesting(2);
+  EXPECT_EQ(add(), 0);
+  EXPECT_EQ(add(), jeErrInjected);
+  EXPECT_EQ(company_->LastErrorCode(), jeErrInjected);
+  EXPECT_EQ(add(), 0);
+  FailNthJournalEntryAddForTesting(1);
+  FailNthJournalEntryAddForTesting(0);  // switched off before it fired
+  EXPECT_EQ(add(), 0);
+}
+
 }  // namespace
 }  // namespace hostcompany_test

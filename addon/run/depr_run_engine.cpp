@@ -1,0 +1,320 @@
+#include "addon/run/depr_run_engine.h"
+
+#include <chrono>
+#include <new>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/number_ranges.h"
+#include "addon/run/depr_run_journal_entries.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/languages.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr long kMsgUnknownError = 20001;
+constexpr long kMsgLaterKeyDate = 23302;
+constexpr long kStrAccumulate = 2135;
+constexpr long kStrPostJournalEntries = 2136;
+constexpr long kStrRecordRun = 2137;
+constexpr long kStrRunFinished = 2138;
+constexpr long kRunNumberRange = 1;
+constexpr std::size_t kRemarkSize = 40;
+
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < text.size() && characters < count; ++characters) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string KXRunText(long id) {
+  CNQBSTR text;
+  text.LoadStringW(id, nq::UserLanguage());
+  return text.str();
+}
+
+std::string KXRunRemark(const std::string& remark, long runId) {
+  std::string result;
+  const std::string number = std::to_string(runId);
+  for (std::size_t i = 0; i < remark.size(); ++i) {
+    if (remark.compare(i, 2, "%N") == 0) {
+      result += number;
+      ++i;
+    } else {
+      result += remark[i];
+    }
+  }
+  return FirstCharacters(result, kRemarkSize);
+}
+
+// The run's collections and assets, released when DoRun ends.
+struct CKXDepreciationRunEngine::Run {
+  std::unique_ptr<CKXDeprRunValues> perAsset;
+  std::unique_ptr<CKXDeprRunValues> toPost;
+  std::unique_ptr<CKXBoFixedAssets> assets;
+};
+
+CKXDepreciationRunEngine::CKXDepreciationRunEngine(
+    std::shared_ptr<QELtvuiCOM::IApplication> application,
+    std::shared_ptr<QELtvbsCOM::ICompany> company, KXDeprRunShell shell)
+    : CNQBusinessObject(std::move(company)),
+      application_(std::move(application)),
+      shell_(std::move(shell)) {
+  CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::CKXDepreciationRunEngine",
+                                     GetLogContext(), false);
+  try {
+    asset_classes_ = std::make_unique<CKXAssetClasses>(
+        GetCompany(),
+        CKXLanguage(nq::IsoFromHostLanguage(application_ ? application_->Language()
+                                                         : nq::kLanguageEnglish)),
+        CKXCountry(""));
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: CKXAssetClasses");
+    throw _com_error(E_OUTOFMEMORY);
+  }
+}
+
+CKXDepreciationRunEngine::~CKXDepreciationRunEngine() = default;
+
+void CKXDepreciationRunEngine::ShowProgress(const std::string& text, int percent, bool force) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point lastShown = Clock::now();
+  const Clock::time_point now = Clock::now();
+  if (!force && std::chrono::round<std::chrono::seconds>(now - lastShown).count() <= 1) return;
+  CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::ShowProgress", GetLogContext(),
+                                     false);
+  scope.LogInfo("%s. Completion=%d", text, percent);
+  shell_.setProgress(text, percent);
+  lastShown = now;
+}
+
+// --- run number and key date -----------------------------------------------------------------
+
+long CKXDepreciationRunEngine::GetNextRunID() {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::GetNextRunID", GetLogContext(),
+                                     false, -1);
+  HRESULT started = TransactionStart();
+  if (FAILED(started)) {
+    scope.LogError("Transaction start failed: %d.", started);
+    return scope.SetReturnValue(-1);
+  }
+  long runId = -1;
+  try {
+    CKXNumberRanges ranges(GetCompany(), kxRangeDepreciationRun);
+    std::string number;
+    if (SUCCEEDED(ranges.GetNextNumberFromRange(kRunNumberRange, number)) && !number.empty()) {
+      std::size_t used = 0;
+      const long value = std::stol(number, &used);
+      if (used == number.size()) runId = value;
+      scope.LogInfo("Run ID: %s == %d.", number, runId);
+    }
+  } catch (...) {
+    runId = -1;
+  }
+  const HRESULT committed = TransactionCommit();
+  if (FAILED(committed)) {
+    scope.LogError("Transaction commit failed: %d.", committed);
+    runId = -1;
+  }
+  return scope.SetReturnValue(runId);
+}
+
+HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDate, int area,
+                                                        const std::string& year) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::IsKeyDateAfterLastRun",
+                                     GetLogContext(), false, S_OK);
+  try {
+    CKXDepreciationRuns runs(GetCompany());
+    CKXDeprRunHeaderCntr header;
+    for (HRESULT moved = runs.Last(); moved == S_OK && !runs.BoF(); moved = runs.Previous()) {
+      runs.GetData(header);
+      if (header.GetCanceled() || header.GetDprArID() != area || header.GetFisYear() != year) {
+        continue;
+      }
+      if (header.GetKeyDate() > keyDate) {
+        scope.LogError("Key date %s is before the key date of run %d!", keyDate.GetDateAsBSTR(),
+                       header.GetRunID());
+        CNQBSTR text;
+        text.Format(nq::UserLanguage(), kMsgLaterKeyDate, header.GetRunID());
+        SetLastError(kMsgLaterKeyDate, text.str());
+        return scope.SetReturnValue(E_FAIL);
+      }
+      break;
+    }
+    return scope.SetReturnValue(S_OK);
+  } catch (...) {
+    // A run list that cannot be read never lets a run through.
+    scope.LogError("Exception caught.");
+    SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
+    return scope.SetReturnValue(E_FAIL);
+  }
+}
+
+// --- the run ------------------------------------------------------------------------------------
+
+std::unique_ptr<CKXDeprRunValues> CKXDepreciationRunEngine::InitDeprRunValues(
+    const CKXDeprRunParams& params) {
+  auto values = std::make_unique<CKXDeprRunValues>(application_, GetCompany(), params.GetPostGL(),
+                                                   params.GetDirectDp());
+  values->SetSumByProject(params.GetSumByProject());
+  values->SetSumByDistrRule(params.GetSumByDistrRule());
+  return values;
+}
+
+HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::DoRun", GetLogContext(), false,
+                                     S_OK);
+  const long runId = GetNextRunID();
+  params.SetRunID(static_cast<int>(runId));
+  params.SetRemark(KXRunRemark(params.GetRemark(), runId));
+  if (runId == -1) {
+    scope.LogError("Determination of Run ID failed!");
+    return E_FAIL;
+  }
+  run.perAsset = InitDeprRunValues(params);
+  run_area_ = params.GetDprArID();
+  run.toPost = InitDeprRunValues(params);
+  const HRESULT checked =
+      IsKeyDateAfterLastRun(params.GetKeyDate(), params.GetDprArID(), params.GetFisYear());
+  if (FAILED(checked)) return checked;
+  run.assets = std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+  return S_OK;
+}
+
+HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
+  if (params.GetSumByProject() || params.GetSumByDistrRule()) {
+    // The split of the plan by project and distribution rule is not built yet: such a run is
+    // refused rather than posted without its cost-accounting codes.
+    SetLastError(E_NOTIMPL, "Summarizing by project or distribution rule is not available");
+    return E_NOTIMPL;
+  }
+  HRESULT result = CollectDeprValues(params, *run.assets, *run.perAsset);
+  if (FAILED(result)) return result;
+  ShowProgress(KXRunText(kStrAccumulate), 90, true);
+  AccumulateDeprValues(*run.perAsset, *run.toPost);
+  if (params.GetPostGL()) {
+    ShowProgress(KXRunText(kStrPostJournalEntries), 95, true);
+    CKXDeprRunJournalEntries journalEntries(GetCompany());
+    result = journalEntries.PostGLDocuments(params, *run.toPost);
+    if (FAILED(result)) {
+      SetLastError(journalEntries.GetLastErrorNumber(), journalEntries.GetLastErrorMessage());
+      return result;
+    }
+  }
+  run.toPost->Log();
+  ShowProgress(KXRunText(kStrRecordRun), 97, true);
+  return PostDeprRun(params, *run.toPost, *run.perAsset);
+}
+
+HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::DoRun", GetLogContext(), false,
+                                     S_OK);
+  const bool cacheWasOn = shell_.setFiscalYearCacheEnabled(true);
+  shell_.clearFiscalYearCaches();
+  Run run;
+  HRESULT result = S_OK;
+  bool started = false;
+  try {
+    result = PrepareRun(params, run);
+    const HRESULT start = TransactionStart();
+    started = SUCCEEDED(start);
+    if (SUCCEEDED(result) && !started) result = start;
+    if (SUCCEEDED(result)) result = DoRunSteps(params, run);
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: CKXDeprRunValues.");
+    result = E_OUTOFMEMORY;
+  } catch (...) {
+    scope.LogError("Exception caught.");
+    result = E_FAIL;
+  }
+  ShowProgress(KXRunText(kStrRunFinished), 100, true);
+  shell_.setFiscalYearCacheEnabled(cacheWasOn);
+  if (started) {
+    if (FAILED(result)) {
+      TransactionRollBack();
+    } else {
+      result = TransactionCommit();
+    }
+  }
+  return scope.SetReturnValue(result);
+}
+
+// --- recording the run --------------------------------------------------------------------------
+
+HRESULT CKXDepreciationRunEngine::PostDeprRun(const CKXDeprRunParams& params,
+                                              const CKXDeprRunValues& rows,
+                                              const CKXDeprRunValues& perAsset) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::PostDeprRun", GetLogContext(),
+                                     false, S_OK);
+  try {
+    HRESULT result = PostDeprRunHeader(params, rows);
+    if (SUCCEEDED(result)) result = PostDeprRunDetail1(rows);
+    if (SUCCEEDED(result)) result = PostDeprRunDetail2(perAsset);
+    return scope.SetReturnValue(result);
+  } catch (...) {
+    scope.LogError("Exception caught.");
+    return scope.SetReturnValue(E_FAIL);
+  }
+}
+
+HRESULT CKXDepreciationRunEngine::PostDeprRunHeader(const CKXDeprRunParams& params,
+                                                    const CKXDeprRunValues& rows) {
+  CNQCurrency sum;
+  int documents = 0;
+  for (long i = 0; i < rows.GetCount(); ++i) {
+    sum += rows.GetItem(i).GetCredit() + rows.GetItem(i).GetCredSpDp();
+    if (!rows.GetItem(i).GetGLDocNum().empty()) ++documents;
+  }
+  CKXDepreciationRuns runs(GetCompany());
+  CKXDeprRunHeaderCntr header;
+  header.SetRunID(params.GetRunID());
+  header.SetDprArID(params.GetDprArID());
+  header.SetCanceled(params.GetCanceled());
+  header.SetRvrslRun(params.GetRvrslRun());
+  header.SetKeyDate(params.GetKeyDate());
+  header.SetPostDate(params.GetPostDate());
+  header.SetFisYear(params.GetFisYear());
+  header.SetPeriod(params.GetPeriod());
+  header.SetRemark(params.GetRemark());
+  header.SetStatus(kxRunSuccessful);
+  header.SetNumDocs(documents);
+  header.SetSumDepr(sum);
+  if (application_) {
+    header.SetReleaseNow(*application_);
+  } else {
+    header.SetRelease(CNQDateTime::Now(), "");
+  }
+  runs.SetData(header);
+  return runs.Add();
+}
+
+HRESULT CKXDepreciationRunEngine::PostDeprRunDetail1(const CKXDeprRunValues& rows) {
+  if (rows.GetCount() == 0) return S_OK;
+  CKXDepreciationRunsPostings postings(GetCompany(), rows.GetItem(0).GetRunID());
+  for (long i = 0; i < rows.GetCount(); ++i) {
+    postings.SetData(rows.GetItem(i));
+    const HRESULT added = postings.Add(false);
+    if (FAILED(added)) return added;
+  }
+  return S_OK;
+}
+
+HRESULT CKXDepreciationRunEngine::PostDeprRunDetail2(const CKXDeprRunValues& perAsset) {
+  if (perAsset.GetCount() == 0) return S_OK;
+  CKXDepreciationRunsLineItems items(GetCompany(), perAsset.GetItem(0).GetRunID());
+  for (long i = 0; i < perAsset.GetCount(); ++i) {
+    items.SetData(perAsset.GetItem(i));
+    const HRESULT added = items.Add(false);
+    if (FAILED(added)) return added;
+  }
+  return S_OK;
+}

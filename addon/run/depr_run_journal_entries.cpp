@@ -1,0 +1,276 @@
+#include "addon/run/depr_run_journal_entries.h"
+
+#include <utility>
+#include <vector>
+
+#include "addon/shell/fixed_assets.h"
+#include "framework/languages.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "host/data/company.h"
+#include "host/data/journal_entry.h"
+
+using QELtvbsCOM::IJournalEntry;
+using QELtvbsCOM::JournalEntryLine;
+
+namespace {
+
+constexpr long kMsgOrdinaryBalanceMissing = 23309;
+constexpr long kMsgOrdinaryExpenseMissing = 23310;
+constexpr long kMsgSpecialBalanceMissing = 23311;
+constexpr long kMsgSpecialExpenseMissing = 23312;
+
+CNQCurrency Exact(double amount) { return CNQCurrency(amount); }
+
+// A line with a debit and a credit keeps only the difference, on the larger side.
+void NetLines(IJournalEntry& entry) {
+  auto& lines = entry.Lines();
+  for (int i = 0; i < lines.Count(); ++i) {
+    lines.SetCurrentLine(i);
+    JournalEntryLine& line = lines.Current();
+    if (line.Debit == 0 || line.Credit == 0) continue;
+    const CNQCurrency debit = Exact(line.Debit);
+    const CNQCurrency credit = Exact(line.Credit);
+    if (debit < credit) {
+      line.Credit = (credit - debit).ToDouble();
+      line.Debit = 0;
+    } else {
+      line.Debit = (debit - credit).ToDouble();
+      line.Credit = 0;
+    }
+  }
+}
+
+}  // namespace
+
+struct CKXDeprRunJournalEntries::Batch {
+  // Entry per account determination, in order of first appearance.
+  std::vector<std::pair<int, std::shared_ptr<IJournalEntry>>> entries;
+
+  std::shared_ptr<IJournalEntry> Find(int acctDetn) const {
+    for (const auto& [id, entry] : entries) {
+      if (id == acctDetn) return entry;
+    }
+    return nullptr;
+  }
+};
+
+CKXDeprRunJournalEntries::CKXDeprRunJournalEntries(std::shared_ptr<QELtvbsCOM::ICompany> company)
+    : company_(std::move(company)) {}
+
+void CKXDeprRunJournalEntries::TakeHostError() {
+  last_error_number_ = company_->LastErrorCode();
+  last_error_message_ = company_->LastErrorText();
+}
+
+HRESULT CKXDeprRunJournalEntries::PostGLDocuments(const CKXDeprRunParams& params,
+                                                  CKXDeprRunValues& rows) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprRun::PostGLDocuments", GetLogContext(), false, S_OK);
+  try {
+    Batch batch;
+    const HRESULT built = BuildEntries(params, rows, batch);
+    if (FAILED(built)) return scope.SetReturnValue(built);
+    return scope.SetReturnValue(AddEntries(rows, batch));
+  } catch (...) {
+    scope.LogError("Exception caught.");
+    return scope.SetReturnValue(E_FAIL);
+  }
+}
+
+std::shared_ptr<IJournalEntry> CKXDeprRunJournalEntries::NewEntry(const CKXDeprRunParams& params,
+                                                                  bool& userFieldsSet) {
+  auto entry = company_->GetBusinessObjectAs<IJournalEntry>(QELtvbsCOM::oJournalEntries);
+  if (!entry) return nullptr;
+  entry->ReferenceDate = params.GetPostDate().GetOleDate();
+  entry->TaxDate = params.GetPostDate().GetOleDate();
+  entry->Memo = params.GetRemark();
+  entry->Reference = "/HMXFA/";
+  try {
+    entry->UserFields().Item("U_KX_TCODE").SetValue(_variant_t(std::string("RUN")));
+    entry->UserFields().Item("U_KX_REF").SetValue(_variant_t(std::to_string(params.GetRunID())));
+    userFieldsSet = true;
+  } catch (...) {
+    userFieldsSet = false;
+  }
+  return entry;
+}
+
+HRESULT CKXDeprRunJournalEntries::BuildEntries(const CKXDeprRunParams& params,
+                                               CKXDeprRunValues& rows, Batch& batch) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprRun::PostGLDocuments", GetLogContext(), false, S_OK);
+  HRESULT result = S_OK;
+  for (long i = 0; i < rows.GetCount(); ++i) {
+    CKXDeprRunPostingDetailCntr& row = rows.GetItem(i);
+    if (row.GetCredit().IsZero() && row.GetCredSpDp().IsZero()) {
+      row.SetGLDocNum("");
+      scope.LogDbg0("No values. DeprArea=%d, AcctDetn=%d.\n", row.GetDprArID(), row.GetAcctDetn());
+      continue;
+    }
+    const HRESULT checked = CheckGLAccounts(row);
+    if (FAILED(checked)) return checked;  // nothing added yet: the entries are dropped
+    std::shared_ptr<IJournalEntry> entry = batch.Find(row.GetAcctDetn());
+    if (!entry) {
+      bool userFieldsSet = false;
+      entry = NewEntry(params, userFieldsSet);
+      if (!entry) {
+        scope.LogError("GetBusinessObject(QELtvbsCOM::oJournalEntries) failed.");
+        TakeHostError();
+        scope.LogError("RQ-API: ErrNo=%d, ErrMsg=%s.", last_error_number_, last_error_message_);
+        return E_FAIL;
+      }
+      if (!userFieldsSet) {
+        scope.LogError("Access to JournalEntry UDF failed!");
+        result = E_FAIL;
+      }
+      batch.entries.emplace_back(row.GetAcctDetn(), entry);
+    }
+    if (FAILED(AddRowLines(*entry, row))) result = E_FAIL;
+    row.JournalEntryRef = entry;
+  }
+  return result;
+}
+
+HRESULT CKXDeprRunJournalEntries::AddRowLines(IJournalEntry& entry,
+                                              const CKXDeprRunPostingDetailCntr& row) {
+  struct Line {
+    KXPostingSide side;
+    const std::string& account;
+    const CNQCurrency& amount;
+    bool costAccounting;
+    const std::string& project;
+    const std::string& distrRule;
+  };
+  static const std::string kNone;
+  const Line lines[] = {
+      {KXPostingSide::kDebit, row.GetAcOrdDp(), row.GetDebit(), true, row.OrdProject,
+       row.OrdDistrRule},
+      {KXPostingSide::kCredit, row.GetAcBalanc(), row.GetCredit(), false, kNone, kNone},
+      {KXPostingSide::kDebit, row.GetAcSpeDp(), row.GetDebiSpDp(), true, row.SpecProject,
+       row.SpecDistrRule},
+      {KXPostingSide::kCredit, row.GetAcSpeBal(), row.GetCredSpDp(), false, kNone, kNone},
+  };
+  HRESULT result = S_OK;
+  for (const Line& line : lines) {
+    bool consumed = false;
+    if (FAILED(AddGLDocLine(entry, line.side, line.account, line.amount, consumed,
+                            line.costAccounting, line.project, line.distrRule))) {
+      result = E_FAIL;
+    }
+    if (consumed) entry.Lines().Add();
+  }
+  return result;
+}
+
+HRESULT CKXDeprRunJournalEntries::AddEntries(CKXDeprRunValues& rows, Batch& batch) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprRun::PostGLDocuments", GetLogContext(), false, S_OK);
+  for (auto& [acctDetn, entry] : batch.entries) {
+    NetLines(*entry);
+    LogGLDocument(*entry);
+    if (entry->Add() != 0) {
+      TakeHostError();
+      scope.LogError("Posting of Journal Entry failed: ErrNo=%d, ErrMsg=%s.", last_error_number_,
+                     last_error_message_);
+      return E_FAIL;
+    }
+    const std::string number = company_->NewObjectKey();
+    for (long i = 0; i < rows.GetCount(); ++i) {
+      CKXDeprRunPostingDetailCntr& row = rows.GetItem(i);
+      if (row.JournalEntryRef == entry) row.SetGLDocNum(number);
+    }
+    entry.reset();
+  }
+  return S_OK;
+}
+
+HRESULT CKXDeprRunJournalEntries::CheckGLAccounts(const CKXDeprRunPostingDetailCntr& row) {
+  long missing = 0;
+  if (!row.GetDebit().IsZero()) {
+    if (row.GetAcBalanc().empty()) {
+      missing = kMsgOrdinaryBalanceMissing;
+    } else if (row.GetAcOrdDp().empty()) {
+      missing = kMsgOrdinaryExpenseMissing;
+    }
+  }
+  if (missing == 0 && !row.GetDebiSpDp().IsZero()) {
+    if (row.GetAcSpeBal().empty()) {
+      missing = kMsgSpecialBalanceMissing;
+    } else if (row.GetAcSpeDp().empty()) {
+      missing = kMsgSpecialExpenseMissing;
+    }
+  }
+  if (missing == 0) return S_OK;
+  CNQBSTR text;
+  text.Format(nq::UserLanguage(), missing, row.GetAcctDetn());
+  last_error_number_ = missing;
+  last_error_message_ = text.str();
+  return E_FAIL;
+}
+
+HRESULT CKXDeprRunJournalEntries::AddGLDocLine(IJournalEntry& entry, KXPostingSide side,
+                                               const std::string& account,
+                                               const CNQCurrency& amount, bool& consumed,
+                                               bool withCostAccounting, const std::string& project,
+                                               const std::string& distrRule) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprRun::AddGLDocLine", GetLogContext(), false, S_OK);
+  try {
+    if (amount.IsZero()) {
+      scope.LogDbg0("Zero amount (%s)", account);
+      consumed = false;
+      return S_OK;
+    }
+    consumed = true;
+    CNQCurrency value = amount;
+    if (value < CNQCurrency()) {
+      side = side == KXPostingSide::kDebit ? KXPostingSide::kCredit : KXPostingSide::kDebit;
+      value = -value;
+    }
+    auto& lines = entry.Lines();
+    const int current = lines.CurrentLine();
+    if (!withCostAccounting) {
+      for (int i = 0; i < lines.Count(); ++i) {
+        lines.SetCurrentLine(i);
+        JournalEntryLine& line = lines.Current();
+        if (line.AccountCode != account) continue;
+        double& target = side == KXPostingSide::kDebit ? line.Debit : line.Credit;
+        target = (Exact(target) + value).ToDouble();
+        consumed = false;
+        lines.SetCurrentLine(lines.Count() - 1);
+        return S_OK;
+      }
+      lines.SetCurrentLine(current);
+    }
+    JournalEntryLine& line = lines.Current();
+    line.AccountCode = account;
+    (side == KXPostingSide::kDebit ? line.Debit : line.Credit) = value.ToDouble();
+    if (withCostAccounting) {
+      if (!project.empty()) line.ProjectCode = project;
+      if (!distrRule.empty()) line.DistributionRule = distrRule;
+    }
+    return S_OK;
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    return scope.SetReturnValue(E_FAIL);
+  }
+}
+
+void CKXDeprRunJournalEntries::LogGLDocument(IJournalEntry& entry) const {
+  CLogBase<CReturnValue<void>> scope("CKXDeprRun::LogGLDocument", GetLogContext(), false);
+  scope.LogDbg0("--- GL Document ---\n");
+  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(entry.ReferenceDate).GetDateAsBSTR());
+  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(entry.TaxDate).GetDateAsBSTR());
+  scope.LogDbg0("Memo: '%s'\n", entry.Memo);
+  for (const JournalEntryLine& line : entry.Lines().All()) {
+    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
+    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
+    scope.LogDbg0("Debit: %f\n", line.Debit);
+    scope.LogDbg0("Credit: %f\n", line.Credit);
+    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
+    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
+    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
+    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
+    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
+    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
+    scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
+  }
+  scope.LogDbg0("-------------------\n");
+}
