@@ -41,6 +41,22 @@ std::string DeleteDepreciationQuery(int serverType, const char* table, const std
   return std::string("DELETE FROM [") + table + "] WHERE U_AsstNum = N'" + escaped + "' ";
 }
 
+// Runs a step on the asset's detail rows; an exception is logged with the asset number and
+// fails the step.
+HRESULT GuardDetailStep(const CLogScope& scope, const std::string& asset,
+                        const std::function<HRESULT()>& step) {
+  try {
+    return step();
+  } catch (const _com_error& error) {
+    scope.LogError("COM error %d! Asset=%s", error.Error(), asset);
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), asset);
+  } catch (...) {
+    scope.LogError("Unexpected error! Asset=%s", asset);
+  }
+  return E_FAIL;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -151,8 +167,8 @@ HRESULT CKXBoFixedAssets::Update() {
 HRESULT CKXBoFixedAssets::SaveDetailParams() {
   if (!params_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailParams"), GetLogContext(), false, S_OK);
-  HRESULT result = S_OK;
-  try {
+  return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
+    HRESULT result = S_OK;
     if (params_replace_) {
       params_replace_ = false;
       result = DeleteDetailParams();
@@ -161,17 +177,8 @@ HRESULT CKXBoFixedAssets::SaveDetailParams() {
     if (SUCCEEDED(result) && !fis_year_.empty()) {
       result = params_->Update(fis_year_, master_.GetAsstNum());
     }
-  } catch (const _com_error& error) {
-    scope.LogError("COM error %d! Asset=%s", error.Error(), master_.GetAsstNum());
-    result = E_FAIL;
-  } catch (const Persistence::CNQPersistenceException& error) {
-    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), master_.GetAsstNum());
-    result = E_FAIL;
-  } catch (...) {
-    scope.LogError("Unexpected error! Asset=%s", master_.GetAsstNum());
-    result = E_FAIL;
-  }
-  return scope.SetReturnValue(result);
+    return result;
+  }));
 }
 
 HRESULT CKXBoFixedAssets::SaveDetailValues() {
@@ -196,32 +203,18 @@ HRESULT CKXBoFixedAssets::SaveDetailValues() {
 
 HRESULT CKXBoFixedAssets::DeleteDetailParams() {
   CLogBase<CReturnValue<long>> scope(ScopeName("DeleteDetailParams"), GetLogContext(), false, S_OK);
-  try {
+  return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
     LoadDetailParams();
-    return scope.SetReturnValue(params_->DeleteAll(master_.GetAsstNum()));
-  } catch (const _com_error& error) {
-    scope.LogError("COM error %d! Asset=%s", error.Error(), master_.GetAsstNum());
-  } catch (const Persistence::CNQPersistenceException& error) {
-    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), master_.GetAsstNum());
-  } catch (...) {
-    scope.LogError("Unexpected error! Asset=%s", master_.GetAsstNum());
-  }
-  return scope.SetReturnValue(E_FAIL);
+    return params_->DeleteAll(master_.GetAsstNum());
+  }));
 }
 
 HRESULT CKXBoFixedAssets::DeleteDetailValues() {
   CLogBase<CReturnValue<long>> scope(ScopeName("DeleteDetailValues"), GetLogContext(), false, S_OK);
-  try {
+  return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
     LoadDetailValues();
-    return scope.SetReturnValue(values_->DeleteAll(master_.GetAsstNum()));
-  } catch (const _com_error& error) {
-    scope.LogError("COM error %d! Asset=%s", error.Error(), master_.GetAsstNum());
-  } catch (const Persistence::CNQPersistenceException& error) {
-    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), master_.GetAsstNum());
-  } catch (...) {
-    scope.LogError("Unexpected error! Asset=%s", master_.GetAsstNum());
-  }
-  return scope.SetReturnValue(E_FAIL);
+    return values_->DeleteAll(master_.GetAsstNum());
+  }));
 }
 
 HRESULT CKXBoFixedAssets::DeleteMasterParamsValues(const CLogScope& scope, HRESULT result) {

@@ -70,16 +70,7 @@ void CKXDeprTypePoolPCol::RemovePool(const std::string& id) {
 
 CKXDeprTypePoolDescPCol::CKXDeprTypePoolDescPCol(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& poolId)
-    : pool_id_(poolId) {
-  Connect(company, "@KX_CPOL1", true);
-  SetCorrelationName("A");
-  const Persistence::TyFieldNames keys{"U_DeprTpID", "U_Lang", "U_Country"};
-  SetKeysOnly(false);
-  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
-      Persistence::TyFieldValues{{"U_DeprTpID", _variant_t(pool_id_)}});
-  Load(keys, conditions.get());
-  CConditions::Remove(conditions);
-}
+    : CKXTextRowsPCol(company, "@KX_CPOL1", "U_DeprTpID", _variant_t(poolId)) {}
 
 CKXDeprTypePoolDescPCol::~CKXDeprTypePoolDescPCol() = default;
 
@@ -102,13 +93,6 @@ void CKXDeprTypePoolDescPCol::ContainerToMap(const CNQValueContainer& container,
   values["U_Desc"] = _variant_t(pool.GetDesc());
 }
 
-TyFieldValues CKXDeprTypePoolDescPCol::KeyOf(const std::string& lang,
-                                             const std::string& country) const {
-  return {{"U_DeprTpID", _variant_t(pool_id_)},
-          {"U_Lang", _variant_t(lang)},
-          {"U_Country", _variant_t(country)}};
-}
-
 bool CKXDeprTypePoolDescPCol::FindText(const std::string& lang, const std::string& country,
                                        CKXDeprTypePoolCntr& pool) {
   pool.Clear();
@@ -129,9 +113,7 @@ void CKXDeprTypePoolDescPCol::RemoveText(const std::string& lang, const std::str
   Remove(KeyOf(lang, country));
 }
 
-void CKXDeprTypePoolDescPCol::RemoveAllTexts() {
-  RemoveRange(Persistence::TyFieldValues{{"U_DeprTpID", _variant_t(pool_id_)}});
-}
+void CKXDeprTypePoolDescPCol::RemoveAllTexts() { RemoveAllRows(); }
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePool

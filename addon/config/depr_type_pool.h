@@ -7,6 +7,7 @@
 #include <string>
 
 #include "addon/config/language_country.h"
+#include "addon/config/text_rows.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
@@ -60,7 +61,7 @@ class CKXDeprTypePoolPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one pool, in every language and country.
-class CKXDeprTypePoolDescPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprTypePoolDescPCol : public CKXTextRowsPCol {
  public:
   CKXDeprTypePoolDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                           const std::string& poolId);
@@ -78,11 +79,6 @@ class CKXDeprTypePoolDescPCol : public Persistence::CNQPersistentCollectionProxy
   void UpdateText(const CKXDeprTypePoolCntr& pool);
   void RemoveText(const std::string& lang, const std::string& country);
   void RemoveAllTexts();
-
- private:
-  Persistence::TyFieldValues KeyOf(const std::string& lang, const std::string& country) const;
-
-  std::string pool_id_;
 };
 
 class CKXDeprTypePool : public Persistence::CNQBusinessObjectBrowser {

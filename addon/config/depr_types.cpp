@@ -252,16 +252,7 @@ void CKXDeprTypesPCol::RemoveType(const std::string& id) {
 
 CKXDeprTypesDescPCol::CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            const std::string& typeId)
-    : type_id_(typeId) {
-  Connect(company, "@KX_CDPT1", true);
-  SetCorrelationName("A");
-  const Persistence::TyFieldNames keys{"U_DprTypID", "U_Lang", "U_Country"};
-  SetKeysOnly(false);
-  std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
-      Persistence::TyFieldValues{{"U_DprTypID", _variant_t(type_id_)}});
-  Load(keys, conditions.get());
-  CConditions::Remove(conditions);
-}
+    : CKXTextRowsPCol(company, "@KX_CDPT1", "U_DprTypID", _variant_t(typeId)) {}
 
 CKXDeprTypesDescPCol::~CKXDeprTypesDescPCol() = default;
 
@@ -284,13 +275,6 @@ void CKXDeprTypesDescPCol::ContainerToMap(const CNQValueContainer& container,
   values["U_Desc"] = _variant_t(type.GetDesc());
 }
 
-TyFieldValues CKXDeprTypesDescPCol::KeyOf(const std::string& lang,
-                                          const std::string& country) const {
-  return {{"U_DprTypID", _variant_t(type_id_)},
-          {"U_Lang", _variant_t(lang)},
-          {"U_Country", _variant_t(country)}};
-}
-
 bool CKXDeprTypesDescPCol::FindText(const std::string& lang, const std::string& country,
                                     CKXDeprTypesCntr& type) {
   type.Clear();
@@ -311,9 +295,7 @@ void CKXDeprTypesDescPCol::RemoveText(const std::string& lang, const std::string
   Remove(KeyOf(lang, country));
 }
 
-void CKXDeprTypesDescPCol::RemoveAllTexts() {
-  RemoveRange(Persistence::TyFieldValues{{"U_DprTypID", _variant_t(type_id_)}});
-}
+void CKXDeprTypesDescPCol::RemoveAllTexts() { RemoveAllRows(); }
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypes

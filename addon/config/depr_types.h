@@ -12,6 +12,7 @@
 
 #include "addon/config/depr_type_record.h"
 #include "addon/config/language_country.h"
+#include "addon/config/text_rows.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
@@ -53,7 +54,7 @@ class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one type, in every language and country.
-class CKXDeprTypesDescPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprTypesDescPCol : public CKXTextRowsPCol {
  public:
   CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        const std::string& typeId);
@@ -72,11 +73,6 @@ class CKXDeprTypesDescPCol : public Persistence::CNQPersistentCollectionProxy {
   void UpdateText(const CKXDeprTypesCntr& type);
   void RemoveText(const std::string& lang, const std::string& country);
   void RemoveAllTexts();
-
- private:
-  Persistence::TyFieldValues KeyOf(const std::string& lang, const std::string& country) const;
-
-  std::string type_id_;
 };
 
 class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {

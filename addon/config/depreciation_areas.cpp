@@ -105,15 +105,7 @@ void CKXDeprAreasPCol::Remove(int id) { Remove({{"U_DprArID", _variant_t(id)}});
 
 CKXDeprAreasDescPCol::CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            int id)
-    : id_(id) {
-  Connect(company, "@KX_CDPA1", true);
-  SetCorrelationName("A");
-  SetKeysOnly(false);
-  std::unique_ptr<CConditions> conditions =
-      GetConditionsFromKeyFields(Persistence::TyFieldValues{{"U_DprArID", _variant_t(id_)}});
-  Load({"U_DprArID", "U_Lang", "U_Country"}, conditions.get());
-  CConditions::Remove(conditions);
-}
+    : CKXTextRowsPCol(company, "@KX_CDPA1", "U_DprArID", _variant_t(id)) {}
 
 CKXDeprAreasDescPCol::~CKXDeprAreasDescPCol() = default;
 
@@ -134,13 +126,6 @@ void CKXDeprAreasDescPCol::ContainerToMap(const CNQValueContainer& container,
   values["U_Lang"] = _variant_t(area.GetLang());
   values["U_Country"] = _variant_t(area.GetCountry());
   values["U_Desc"] = _variant_t(area.GetDesc());
-}
-
-TyFieldValues CKXDeprAreasDescPCol::KeyOf(const std::string& language,
-                                          const std::string& country) const {
-  return {{"U_DprArID", _variant_t(id_)},
-          {"U_Lang", _variant_t(language)},
-          {"U_Country", _variant_t(country)}};
 }
 
 bool CKXDeprAreasDescPCol::Find(const std::string& language, const std::string& country,
@@ -164,9 +149,7 @@ void CKXDeprAreasDescPCol::Remove(const std::string& language, const std::string
   Remove(KeyOf(language, country));
 }
 
-void CKXDeprAreasDescPCol::RemoveAll() {
-  RemoveRange(Persistence::TyFieldValues{{"U_DprArID", _variant_t(id_)}});
-}
+void CKXDeprAreasDescPCol::RemoveAll() { RemoveAllRows(); }
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprAreas

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "addon/config/language_country.h"
+#include "addon/config/text_rows.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
@@ -107,7 +108,7 @@ class CKXDeprAreasPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one area, in every language and country.
-class CKXDeprAreasDescPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprAreasDescPCol : public CKXTextRowsPCol {
  public:
   CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int id);
   ~CKXDeprAreasDescPCol() override;
@@ -128,11 +129,6 @@ class CKXDeprAreasDescPCol : public Persistence::CNQPersistentCollectionProxy {
   void Remove(const std::string& language, const std::string& country);
   // Every text row of the area.
   void RemoveAll();
-
- private:
-  Persistence::TyFieldValues KeyOf(const std::string& language, const std::string& country) const;
-
-  int id_;
 };
 
 // The business object of the areas, with texts in one language and country.

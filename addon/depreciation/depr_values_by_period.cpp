@@ -21,6 +21,13 @@ long DaysBetween(const CNQDateTime& from, const CNQDateTime& to) {
   return to.DateOnly().GetDateSpanInDays(from.DateOnly()) + 1;
 }
 
+// True when the current posted row is of the area, the asset and the fiscal year.
+bool IsRowOf(const CKXDeprValuesPosted& posted, long dprArID, const std::string& asset,
+             const std::string& fisYear) {
+  return posted.GetDprArID() == dprArID && posted.GetAsstNum() == asset &&
+         posted.GetFisYear() == fisYear;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -235,9 +242,9 @@ HRESULT CKXFixedAssetDeprValuesBP::SplitSlice(const DeprValueSetItem& slice,
     const CNQDateTime from = k == 0 ? slice.From : period.GetFRefDate();
     const CNQDateTime to = k == n - 1 ? slice.To : period.GetTRefDate();
     item.Days = DaysBetween(from, to);
-    CNQCurrency share = basis == "MB"
-                            ? total / CNQCurrency(n)
-                            : CNQCurrency::MulDiv(total, CNQCurrency(item.Days), CNQCurrency(sliceDays));
+    CNQCurrency share =
+        basis == "MB" ? total / CNQCurrency(n)
+                      : CNQCurrency::MulDiv(total, CNQCurrency(item.Days), CNQCurrency(sliceDays));
     share.Round(2);
     item.From = period.GetFRefDate().DateOnly();
     item.To = period.GetTRefDate().DateOnly();
@@ -349,10 +356,7 @@ HRESULT CKXFixedAssetDeprValuesBP::calcValuesDeltaByPlan(bool withTimeRanges) {
                                      GetLogContext(), false, S_OK);
   if (posted_ == nullptr) return scope.GetReturnValue();
   for (posted_->First(); !posted_->EoF(); posted_->Next()) {
-    if (posted_->GetDprArID() != dpr_ar_id_ || posted_->GetAsstNum() != asset_ ||
-        posted_->GetFisYear() != fis_year_) {
-      continue;
-    }
+    if (!IsRowOf(*posted_, dpr_ar_id_, asset_, fis_year_)) continue;
     CKXDeprValuesPeriod& entry = EntryOf(posted_->GetPeriod());
     entry.AddOrdDeprPlan(posted_->GetOrDpPlan());
     entry.AddSpecDeprPlan(posted_->GetSpDpPlan());
@@ -373,10 +377,7 @@ HRESULT CKXFixedAssetDeprValuesBP::calcValuesDeltaByPostedPlan() {
                                      GetLogContext(), false, S_OK);
   if (posted_ == nullptr) return scope.GetReturnValue();
   for (posted_->First(); !posted_->EoF(); posted_->Next()) {
-    if (posted_->GetDprArID() != dpr_ar_id_ || posted_->GetAsstNum() != asset_ ||
-        posted_->GetFisYear() != fis_year_) {
-      continue;
-    }
+    if (!IsRowOf(*posted_, dpr_ar_id_, asset_, fis_year_)) continue;
     CKXDeprValuesPeriod& entry = EntryOf(posted_->GetPeriod());
     entry.AddOrdDeprPosted(posted_->GetOrDpAct());
     entry.AddSpecDeprPosted(posted_->GetSpDpAct());
@@ -404,8 +405,9 @@ HRESULT CKXFixedAssetDeprValuesBP::GetPostedDeprValues(const CboFisYear& fisYear
         CNQCurrency pending = entry.GetOrdDeprPlan() - entry.GetOrdDeprPosted();
         CboOFPR period;
         if (i == m - 1 && fisYear.GetPeriodByNum(entry.GetPeriod(), period)) {
-          pending = CNQCurrency::MulDiv(pending, CNQCurrency(DaysBetween(period.GetFRefDate(), date)),
-                             CNQCurrency(DaysBetween(period.GetFRefDate(), period.GetTRefDate())));
+          pending = CNQCurrency::MulDiv(
+              pending, CNQCurrency(DaysBetween(period.GetFRefDate(), date)),
+              CNQCurrency(DaysBetween(period.GetFRefDate(), period.GetTRefDate())));
         }
         ordinary += pending;
       } else {

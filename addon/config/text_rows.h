@@ -1,0 +1,32 @@
+// The text rows of one configuration record (the record table's name with a final 1): one row
+// per language and country, keyed by the record's id field, U_Lang and U_Country.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/persistent_collection.h"
+#include "platform/variant.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+class CKXTextRowsPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  ~CKXTextRowsPCol() override;
+
+ protected:
+  // Reads every text row of the record whose idField is id.
+  CKXTextRowsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                  const std::string& textTable, const std::string& idField, const _variant_t& id);
+
+  // The key of the record's row in one language and country.
+  Persistence::TyFieldValues KeyOf(const std::string& lang, const std::string& country) const;
+  // Removes every text row of the record.
+  void RemoveAllRows();
+
+ private:
+  std::string id_field_;
+  _variant_t id_;
+};
