@@ -140,13 +140,14 @@ void CKXAcquisition_Lines::Log() {
 }
 
 int CKXAcquisition_Lines::Add() {
-  for (const auto& line : GetLines()) {
-    if (line->GetCode().empty()) return -1;
+  return AppendEmptyLine(std::make_unique<CKXAcquisition_Line>(Company(), GetApplication()));
+}
+
+int CKXAcquisition_Lines::AppendEmptyLine(std::unique_ptr<CKXDocument_Line> line) {
+  for (const auto& other : GetLines()) {
+    if (other->GetCode().empty()) return -1;
   }
-  const std::string currency =
-      GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency();
-  auto line = std::make_unique<CKXAcquisition_Line>(Company(), GetApplication());
-  line->SetCurrency(currency);
+  line->SetCurrency(GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency());
   AppendLine(std::move(line));
   return GetCurrentIndex();
 }
@@ -386,37 +387,8 @@ HRESULT CKXAcquisition_Lines::FillGLDocumentLines(const std::string& offsetType,
   for (int i = 0; i < GetLineCount(); ++i) {
     const auto& line = static_cast<const CKXAcquisition_Line&>(*GetLines()[i]);
     if (line.GetCode().empty() || line.GetPrice().IsZero()) continue;
-    const bool local = line.GetCurrency() == GetLocalCurrency();
-    CKXDocument_LinePosting offset(1, line.GetCurrency(), true);
-    if (isBP) {
-      offset.SetShortName(offsetCode);
-      vendor = offsetCode;
-    } else {
-      offset.SetAccount(line.GetClearingAccount());
-    }
-    offset.SetAmount(local, line.GetPrice() + line.GetTaxAmount());
-    offset.SetUserKey("BP");
-    postings.AddPosting(offset);
-
-    CKXDocument_LinePosting asset(0, line.GetCurrency(), false);
-    asset.SetAccount(line.GetAccount());
-    asset.SetAmount(local, line.GetPrice());
-    asset.SetPosNo(i + 1);
-    asset.SetDesc(line.GetCode());
-    if (line.GetTaxLines().size() == 1) asset.SetTaxGroup(line.GetTaxCode());
-    asset.SetUserKey("FA");
-    postings.AddPosting(asset);
-
-    if (line.GetTaxCode().empty() || line.GetTaxLines().size() <= 1) continue;
-    for (const auto& [number, taxLine] : line.GetTaxLines()) {
-      CKXDocument_LinePosting tax(0, line.GetCurrency(), true);
-      tax.SetAccount(taxLine.GetTaxAccount());
-      tax.SetAmount(local, taxLine.GetBaseAmount());
-      tax.SetBaseAmount(taxLine.GetRate());
-      tax.SetTaxGroup(line.GetTaxCode() + ";:;" + std::to_string(number));
-      tax.SetUserKey("TX");
-      postings.AddPosting(tax);
-    }
+    if (isBP) vendor = offsetCode;
+    AddLinePostings(i, isBP, offsetCode, 0, postings);
   }
   if (!cash_discount_.IsZero() && isBP && GetCurrentLine()) {
     const std::string currency = GetCurrentLine()->GetCurrency();
@@ -433,6 +405,42 @@ HRESULT CKXAcquisition_Lines::FillGLDocumentLines(const std::string& offsetType,
     postings.AddPosting(partner);
   }
   return scope.SetReturnValue(S_OK);
+}
+
+void CKXAcquisition_Lines::AddLinePostings(int i, bool isBP, const std::string& offsetCode,
+                                           int assetSide,
+                                           CKXDocument_LinePostings& postings) const {
+  const auto& line = static_cast<const CKXAcquisition_Line&>(*GetLines()[i]);
+  const bool local = line.GetCurrency() == GetLocalCurrency();
+  CKXDocument_LinePosting offset(1 - assetSide, line.GetCurrency(), true);
+  if (isBP) {
+    offset.SetShortName(offsetCode);
+  } else {
+    offset.SetAccount(line.GetClearingAccount());
+  }
+  offset.SetAmount(local, line.GetPrice() + line.GetTaxAmount());
+  offset.SetUserKey("BP");
+  postings.AddPosting(offset);
+
+  CKXDocument_LinePosting asset(assetSide, line.GetCurrency(), false);
+  asset.SetAccount(line.GetAccount());
+  asset.SetAmount(local, line.GetPrice());
+  asset.SetPosNo(i + 1);
+  asset.SetDesc(line.GetCode());
+  if (line.GetTaxLines().size() == 1) asset.SetTaxGroup(line.GetTaxCode());
+  asset.SetUserKey("FA");
+  postings.AddPosting(asset);
+
+  if (line.GetTaxCode().empty() || line.GetTaxLines().size() <= 1) return;
+  for (const auto& [number, taxLine] : line.GetTaxLines()) {
+    CKXDocument_LinePosting tax(assetSide, line.GetCurrency(), true);
+    tax.SetAccount(taxLine.GetTaxAccount());
+    tax.SetAmount(local, taxLine.GetBaseAmount());
+    tax.SetBaseAmount(taxLine.GetRate());
+    tax.SetTaxGroup(line.GetTaxCode() + ";:;" + std::to_string(number));
+    tax.SetUserKey("TX");
+    postings.AddPosting(tax);
+  }
 }
 
 long CKXAcquisition_Lines::PostingType(const CKXDocument_Line& line) {

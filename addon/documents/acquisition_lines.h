@@ -82,6 +82,13 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   HRESULT CheckLowValue(const std::string& fisYear, int n);
 
   HRESULT ValidateTaxAndClearing(bool isClearingDocument, int n);
+  // Appends a new line in the current line's currency (or the local one) unless a line
+  // without code exists; the new index or -1.
+  int AppendEmptyLine(std::unique_ptr<CKXDocument_Line> line);
+  // The offset, asset and tax postings of line i; the asset posting is on `assetSide` (0
+  // debit, 1 credit), the offset on the other side.
+  void AddLinePostings(int i, bool isBP, const std::string& offsetCode, int assetSide,
+                       CKXDocument_LinePostings& postings) const;
   // The @KX_ODOC2 row of the current line: amounts are document-currency debit and credit,
   // local debit and credit, system debit and credit.
   void StoreLine(const KXPostLinesArgs& args, int n, long transType, const CNQCurrency amounts[6],

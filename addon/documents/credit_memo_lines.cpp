@@ -22,16 +22,10 @@ HRESULT CKXCreditMemo_Lines::SetCode(const std::string& code) {
 }
 
 int CKXCreditMemo_Lines::Add() {
-  for (const auto& line : GetLines()) {
-    if (line->GetCode().empty()) return -1;
-  }
-  const std::string currency =
-      GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency();
-  auto line = std::make_unique<CKXCreditMemo_Line>(Company(), GetApplication());
-  line->SetCurrency(currency);
-  line->SetItemType(kxItemTypeAsset);
-  AppendLine(std::move(line));
-  return GetCurrentIndex();
+  const int index =
+      AppendEmptyLine(std::make_unique<CKXCreditMemo_Line>(Company(), GetApplication()));
+  if (index >= 0) GetCurrentLine()->SetItemType(kxItemTypeAsset);
+  return index;
 }
 
 HRESULT CKXCreditMemo_Lines::UpdateMasterDataAfterCancel(const std::string&) { return S_OK; }
@@ -97,38 +91,7 @@ HRESULT CKXCreditMemo_Lines::FillGLDocumentLines(const std::string& offsetType,
                                      false, S_OK);
   const bool isBP = offsetType == "BP";
   for (int i = 0; i < GetLineCount(); ++i) {
-    const auto& line = static_cast<const CKXAcquisition_Line&>(*GetLines()[i]);
-    if (line.GetCode().empty()) continue;
-    const bool local = line.GetCurrency() == GetLocalCurrency();
-    CKXDocument_LinePosting offset(0, line.GetCurrency(), true);
-    if (isBP) {
-      offset.SetShortName(offsetCode);
-    } else {
-      offset.SetAccount(line.GetClearingAccount());
-    }
-    offset.SetAmount(local, line.GetPrice() + line.GetTaxAmount());
-    offset.SetUserKey("BP");
-    postings.AddPosting(offset);
-
-    CKXDocument_LinePosting asset(1, line.GetCurrency(), false);
-    asset.SetAccount(line.GetAccount());
-    asset.SetAmount(local, line.GetPrice());
-    asset.SetPosNo(i + 1);
-    asset.SetDesc(line.GetCode());
-    if (line.GetTaxLines().size() == 1) asset.SetTaxGroup(line.GetTaxCode());
-    asset.SetUserKey("FA");
-    postings.AddPosting(asset);
-
-    if (line.GetTaxCode().empty() || line.GetTaxLines().size() <= 1) continue;
-    for (const auto& [number, taxLine] : line.GetTaxLines()) {
-      CKXDocument_LinePosting tax(1, line.GetCurrency(), true);
-      tax.SetAccount(taxLine.GetTaxAccount());
-      tax.SetAmount(local, taxLine.GetBaseAmount());
-      tax.SetBaseAmount(taxLine.GetRate());
-      tax.SetTaxGroup(line.GetTaxCode() + ";:;" + std::to_string(number));
-      tax.SetUserKey("TX");
-      postings.AddPosting(tax);
-    }
+    if (!GetLines()[i]->GetCode().empty()) AddLinePostings(i, isBP, offsetCode, 1, postings);
   }
   return scope.SetReturnValue(S_OK);
 }
