@@ -85,20 +85,21 @@ void CostAccountingPairArray::InsertAt(long index, const CostAccountingPair& pai
 void CostAccountingPairArray::Split(const CNQCurrency& amount, const CNQCurrency& amount2) {
   const long count = GetCount();
   if (count == 0) return;
-  const long total = DaysOf(pairs_.front().FrmDate, pairs_.back().ToDate);
+  // Each share is amount x days / total days, rounded once to cents; the last slice takes the
+  // remainder.
+  const CNQCurrency total(DaysOf(pairs_.front().FrmDate, pairs_.back().ToDate));
   CNQCurrency sum;
   CNQCurrency sum2;
   for (long i = 0; i + 1 < count; ++i) {
     CostAccountingPair& pair = (*this)[i];
-    const CNQCurrency ratio(static_cast<double>(DaysOf(pair.FrmDate, pair.ToDate)) /
-                            static_cast<double>(total));
-    pair.Amount = (amount * ratio).Rounded(2);
+    const CNQCurrency days(DaysOf(pair.FrmDate, pair.ToDate));
+    pair.Amount = CNQCurrency::MulDiv(amount, days, total, 2);
     sum += pair.Amount;
-    pair.Amount2 = amount2.IsZero() ? CNQCurrency() : (amount2 * ratio).Rounded(2);
+    pair.Amount2 = CNQCurrency::MulDiv(amount2, days, total, 2);
     sum2 += pair.Amount2;
   }
   pairs_.back().Amount = amount - sum;
-  pairs_.back().Amount2 = amount2.IsZero() ? CNQCurrency() : amount2 - sum2;
+  pairs_.back().Amount2 = amount2 - sum2;
 }
 
 int CostAccountingPairArray::SplitAndAppend(const CNQCurrency& amount, const CNQCurrency& amount2,

@@ -86,6 +86,14 @@ TEST(CostAccountingSlices, SplitByDaysRoundsBothAmountsWithTheRemainderOnTheLast
   zero.SplitAndAppend(CNQCurrency(7), CNQCurrency(), source);
   for (long i = 0; i < zero.GetCount(); ++i) EXPECT_TRUE(zero[i].Amount2.IsZero());
 
+  // Large amounts: each share is multiplied before it is divided, never a rounded ratio
+  // (30,000,000.00 x 10 / 31 is 9,677,419.35, not 9,677,430.00).
+  CostAccountingPairArray large;
+  large.SplitAndAppend(CNQCurrency("30000000.00"), CNQCurrency("987654321987"), source);
+  EXPECT_EQ(large[0].Amount, CNQCurrency("9677419.35"));
+  EXPECT_EQ(large[2].Amount, CNQCurrency("10645161.30"));
+  EXPECT_EQ(large[0].Amount2, CNQCurrency("318598168382.90"));
+
   CostAccountingPairArray empty;
   EXPECT_EQ(target.SplitAndAppend(CNQCurrency(1), CNQCurrency(), empty), 1);
   EXPECT_EQ(target.CopyTo(nullptr), 1);
