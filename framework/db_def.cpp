@@ -325,7 +325,7 @@ HRESULT CNQDbDef::Create(long resource_id, bool restart, const CNQVersion& versi
               restart ? " (restart)" : "");
   std::string reason;
   try {
-    Install(resource_id, restart, version);
+    Install(resource_id, version);
     return S_OK;
   } catch (const _com_error& error) {
     reason = error.Description().empty() ? error.ErrorMessage() : error.Description();
@@ -343,7 +343,7 @@ HRESULT CNQDbDef::Create(long resource_id, bool restart, const CNQVersion& versi
   return log.SetReturnValue(NQ_E_DBCREATE_FAILED);
 }
 
-void CNQDbDef::Install(long resource_id, bool restart, const CNQVersion& version) {
+void CNQDbDef::Install(long resource_id, const CNQVersion& version) {
   const std::optional<std::string> bytes = resources_ ? resources_(resource_id) : std::nullopt;
   if (!bytes) Fail("There is no database definition resource " + std::to_string(resource_id));
   const DbDefDocument document = ParseDbDefinition(*bytes);

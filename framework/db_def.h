@@ -126,7 +126,7 @@ class CNQDbDef {
   CNQVersion VersionOrFileVersion(const CNQVersion& version) const;
   void MarkFailed();
 
-  void Install(long resource_id, bool restart, const CNQVersion& version);
+  void Install(long resource_id, const CNQVersion& version);
   void InstallDocument(const DbDefDocument& document);
   void InstallUserTable(const DbDefUserTable& table);
   void InstallField(const std::string& table, const DbDefField& field);

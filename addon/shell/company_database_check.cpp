@@ -39,6 +39,16 @@ long RunStatement(QELtvbsCOM::ICompany& company, const std::string& sql) {
   return recordset->DoQuery(sql);
 }
 
+// Logs, under the caller's scope name, that the country cannot be upgraded; always false.
+bool RefuseUpgradeOfCountry(const char* scopeName, const std::string& country) {
+  CLogBase<CReturnValue<void>> scope(scopeName, ::GetLogContext(), false);
+  scope.LogError(
+      "%s country is not supported to upgrade to 6.80.01.00,maybe there locales are B version or "
+      "C version,because 2005 B C versions are not available yet.",
+      country);
+  return false;
+}
+
 }  // namespace
 
 bool CKXDispatch::IsUpgradeSupportedCountry(const std::string& country) {
@@ -47,27 +57,14 @@ bool CKXDispatch::IsUpgradeSupportedCountry(const std::string& country) {
 }
 
 bool CKXDispatch::IsUpgrade67To2007SP0Supported(const std::string& country) {
-  if (InList(country, {"DE", "AT", "CH", "ES", "FI", "FR", "NL", "PT", "SE", "GB", "AU", "DK", "NZ",
-                       "CA", "ZA", "BE", "NO", "HU"}))
-    return true;
-  CLogBase<CReturnValue<void>> scope("CKXDispatch::IsUpgrade67To2007SP0Supported",
-                                     ::GetLogContext(), false);
-  scope.LogError(
-      "%s country is not supported to upgrade to 6.80.01.00,maybe there locales are B version or "
-      "C version,because 2005 B C versions are not available yet.",
-      country);
-  return false;
+  return InList(country, {"DE", "AT", "CH", "ES", "FI", "FR", "NL", "PT", "SE", "GB", "AU", "DK",
+                          "NZ", "CA", "ZA", "BE", "NO", "HU"}) ||
+         RefuseUpgradeOfCountry("CKXDispatch::IsUpgrade67To2007SP0Supported", country);
 }
 
 bool CKXDispatch::IsUpgrade65To2007SP0Supported(const std::string& country) {
-  if (InList(country, {"DE", "AT", "CH"})) return true;
-  CLogBase<CReturnValue<void>> scope("CKXDispatch::IsUpgrade65To2007SP0Supported",
-                                     ::GetLogContext(), false);
-  scope.LogError(
-      "%s country is not supported to upgrade to 6.80.01.00,maybe there locales are B version or "
-      "C version,because 2005 B C versions are not available yet.",
-      country);
-  return false;
+  return InList(country, {"DE", "AT", "CH"}) ||
+         RefuseUpgradeOfCountry("CKXDispatch::IsUpgrade65To2007SP0Supported", country);
 }
 
 bool CKXDispatch::IsNoUpgradePathCountry(const std::string& country) {
