@@ -1,9 +1,12 @@
 // The event hub's database check: creation of the add-on's tables for a new company, the
 // release upgrade chain, the refusal of newer tables, the dialog for an uncompleted install,
 // and the default data of a new company.
+#include <functional>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
@@ -12,6 +15,8 @@
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/shell_sql.h"
+#include "addon/upgrade/upgrade_depr_run.h"
+#include "addon/upgrade/upgrade_from_65.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -198,10 +203,31 @@ long CKXDispatch::NewerDatabase(CNQDbDef& dbDef) {
   return KX_E_DB_NEWER;
 }
 
+namespace {
+
+// One step of a row of the upgrade chain and the error line of its failure (none: the step
+// logs its own).
+struct ChainStep {
+  std::function<long()> run;
+  const char* failure = nullptr;
+};
+
+// Runs the steps while the result is not negative; the result of the last step run.
+long RunChainSteps(const CLogScope& scope, const std::vector<ChainStep>& steps) {
+  long result = 0;
+  for (const ChainStep& step : steps) {
+    result = step.run();
+    if (result < 0) {
+      if (step.failure) scope.LogError("%s", step.failure);
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
 // Rows of the chain by the recorded version and the country; the first row that holds runs.
-// Rows E, F and G need the data conversions of older releases (the stored-depreciation and
-// the 6.5 conversion), which this program does not hold: they are refused like a version that
-// has no upgrade path.
 long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDatabase", GetLogContext(), false,
                                      0);
@@ -210,35 +236,109 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
   dbDef.GetDBVersion(dbVersion);
   dbDef.GetFileVersion(fileVersion);
   const bool supported = IsUpgradeSupportedCountry(country);
-  long result = 0;
   if (withRowA && supported && dbVersion >= CNQVersion("8.00.01.00")) {
     dbDef.SetInstalled(fileVersion);
     return scope.SetReturnValue(0);
   }
+  auto install = [&dbDef](long resource) {
+    return [&dbDef, resource]() -> long {
+      return dbDef.Create(resource, false, CNQVersion(kNoVersion));
+    };
+  };
+  const ChainStep fp1{[&] { return UpgradeFrom2007To2007FP1(dbDef); }};
+  const ChainStep to2007{[&] { return UpgradeFrom68SP1To2007(dbDef); }};
+  const ChainStep deprRun{[&] { return UpgradeDeprRun(); }};
+  const ChainStep deprCalc{install(19527),
+                           "Fail to upgrade company DB for depreciation calculation update"};
+  std::vector<ChainStep> steps;
   if (supported && dbVersion >= CNQVersion("8.00.00.30")) {
     scope.LogInfo("company DB version is later than 8.00.00.30");
-    result = UpgradeFrom2007To2007FP1(dbDef);
+    steps = {fp1};
   } else if (supported && dbVersion >= CNQVersion("8.00.00.00")) {
     scope.LogInfo("company DB version is later than 8.00.00.00");
-    result = dbDef.Create(19527, false, CNQVersion(kNoVersion));
-    if (result < 0)
-      scope.LogError("Fail to upgrade company DB for depreciation calculation update");
-    else
-      result = UpgradeFrom2007To2007FP1(dbDef);
+    steps = {deprCalc, fp1};
+  } else if (supported && dbVersion >= CNQVersion("6.80.01.40")) {
+    scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.40)");
+    steps = {to2007, fp1};
+  } else if (supported && dbVersion >= CNQVersion("6.80.01.00")) {
+    scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.00)");
+    steps = {deprCalc, deprRun, to2007, fp1};
+  } else if (dbVersion >= CNQVersion("6.70.00.00") && IsUpgrade67To2007SP0Supported(country)) {
+    scope.LogInfo("Upgrade company DB: KX_DB_D67to68");
+    steps = {{install(19525)},
+             {[this] { return GiveDefaultValue68SP1(); },
+              "Fail to Give Default 2005 SP1 Database Value"},
+             deprRun,
+             to2007,
+             fp1};
+  } else if (dbVersion >= CNQVersion("6.50.52.04") && IsUpgrade65To2007SP0Supported(country)) {
+    scope.LogInfo(
+        "Upgrade company DB steps: KX_DB_D65to68, 1. Upgrade from 65 to 67  ;2. Upgarde from 67 "
+        "to 68 SP1");
+    const ChainStep from65{[&]() -> long {
+      const long result = UpgradeFrom65();
+      if (result != 0) {
+        dbDef.SetInitFailed(CNQVersion(kNoVersion));
+        scope.LogError("Fail to Upgrade from 65 to 67");
+      }
+      return result;
+    }};
+    steps = {{install(19500)},
+             from65,
+             {install(19525), "Fail to Upgrade from 67 to 68"},
+             {[this] { return GiveDefaultValue68SP1(); }, "Fail to Give Default Database Value"},
+             {deprRun.run,
+              "When upgrade to 68 SP1, error occurs in data conversion for performance tuning."},
+             to2007,
+             fp1};
   } else {
-    if (supported && dbVersion >= CNQVersion("6.80.01.40")) {
-      scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.40)");
-      result = UpgradeFrom68SP1To2007(dbDef);
-      if (result >= 0) result = UpgradeFrom2007To2007FP1(dbDef);
-      if (result == 0) dbDef.SetInstalled(fileVersion);
-      return scope.SetReturnValue(result);
-    }
-    if (dbVersion >= CNQVersion("6.50.52.04"))
-      scope.LogError("The data conversion of release %s is not available", dbVersion.ToBSTR());
     return scope.SetReturnValue(NoUpgradePossible(dbDef));
   }
+  const long result = RunChainSteps(scope, steps);
   if (result == 0) dbDef.SetInstalled(fileVersion);
   return scope.SetReturnValue(result);
+}
+
+long CKXDispatch::UpgradeFrom65() {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::UpgradeFrom65", GetLogContext(), false, 0);
+  try {
+    const std::string language = CNQUtil::ISOLangIDFromHMXLanguage(application_->Language());
+    std::unique_ptr<CKXUpgradeFrom65> conversion;
+    try {
+      conversion =
+          std::make_unique<CKXUpgradeFrom65>(application_, company_, language, CountryCode());
+    } catch (const std::bad_alloc&) {
+      scope.LogError("Out of memory: CKXUpgradeFrom65");
+      scope.SetReturnValue(E_OUTOFMEMORY);
+    }
+    if (conversion) scope.SetReturnValue(conversion->upgrade());
+  } catch (const _com_error& e) {
+    scope.LogError("UpgradeFrom65: Exception caught!");
+    scope.SetReturnValue(e.Error());
+  }
+  if (scope.GetReturnValue() != 0)
+    scope.LogError("UpgradeFrom65: Upgrading failed!");
+  else
+    scope.LogInfo("UpgradeFrom65: OK!");
+  return scope.GetReturnValue();
+}
+
+long CKXDispatch::UpgradeDeprRun() {
+  CLogBase<CReturnValue<long>> scope("CKXDispatch::UpgradeDeprRun", GetLogContext(), false, 0);
+  try {
+    KXDeprCalculatorSettings settings;
+    settings.Language = CKXLanguage(CNQUtil::ISOLangIDFromHMXLanguage(application_->Language()));
+    settings.Country = CKXCountry(CountryCode());
+    settings.MessageLanguage = application_->Language();
+    CKXUpgradeDeprRun conversion(application_, company_, std::move(settings));
+    scope.SetReturnValue(conversion.upgrade());
+  } catch (...) {
+    scope.LogError(
+        "Catch exception in when upgrade for depreciation run, it will be upgrade when next time "
+        "fixed asset connects...");
+    scope.SetReturnValue(E_FAIL);
+  }
+  return scope.GetReturnValue();
 }
 
 long CKXDispatch::NoUpgradePossible(CNQDbDef& dbDef) {

@@ -63,4 +63,56 @@ TEST(ReleaseDocuments, Parse) {
   }
 }
 
+// The two older deltas are single-byte text with comment lines before the declaration; the
+// fields they add to stored tables carry the defaults that the stored rows then take.
+TEST(ReleaseDocuments, OlderDeltasParseWithTheirTablesFieldsAndDefaults) {
+  struct Expected {
+    const char* file;
+    const char* table;
+    const char* field;  // nullptr: the table's fields are not looked at
+    const char* defaultValue;
+    std::size_t rows;
+  };
+  const Expected cases[] = {
+      {"19500_delta_67.xml", "KX_CMDIM", "ImpID", nullptr, 0},
+      {"19500_delta_67.xml", "KX_CPOL1", "Lang", nullptr, 0},
+      {"19500_delta_67.xml", "KX_ODPVN", "SpDpPlan", nullptr, 0},
+      {"19500_delta_67.xml", "KX_CDPT", "spAdDpr", "LINP", 0},
+      {"19500_delta_67.xml", "KX_CDPA", "DefName", "N/A", 0},
+      {"19500_delta_67.xml", "KX_SDPM1", "Country", " ", 4},
+      {"19500_delta_67.xml", "KX_STRN1", "Country", " ", 2},
+      {"19500_delta_67.xml", "KX_SDPM", nullptr, nullptr, 2},
+      {"19525_delta_68sp1.xml", "KX_OPRJ", "PrjCode", nullptr, 0},
+      {"19525_delta_68sp1.xml", "KX_CDPT", "RtPRTyp", "EDB", 0},
+      {"19525_delta_68sp1.xml", "KX_ODPV", "OrDpArd", "0", 0},
+      {"19525_delta_68sp1.xml", "KX_SMOD", "DeprCalc", "MB", 0},
+  };
+  for (const Expected& expected : cases) {
+    SCOPED_TRACE(std::string(expected.file) + " " + expected.table);
+    const std::string bytes = ReadDocument(expected.file);
+    ASSERT_EQ(bytes.rfind("<!--", 0), 0u);
+    EXPECT_NE(bytes.find("encoding=\"ISO-8859-1\"?>\r\n"), std::string::npos);
+    const DbDefDocument document = ParseDbDefinition(bytes);
+    const DbDefUserTable* table = document.FindUserTable(expected.table);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows.size(), expected.rows);
+    if (!expected.field) continue;
+    const DbDefField* field = nullptr;
+    for (const DbDefField& candidate : table->fields)
+      if (candidate.name == expected.field) field = &candidate;
+    ASSERT_NE(field, nullptr) << expected.field;
+    if (expected.defaultValue) {
+      EXPECT_EQ(field->default_value.value_or("(none)"), expected.defaultValue);
+    }
+  }
+  const DbDefDocument delta67 = ParseDbDefinition(ReadDocument("19500_delta_67.xml"));
+  const DbDefUserTable* pools = delta67.FindUserTable("KX_CPOL1");
+  ASSERT_NE(pools, nullptr);
+  for (const DbDefField& field : pools->fields) {
+    if (field.name == "Lang") {
+      EXPECT_EQ(field.size, 2);
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,66 @@
+// CKXUpgradeFrom65: the conversion of a database of release 6.5 after its schema delta. It
+// gives the text rows without a country the company's country, classifies the depreciation
+// areas (posting area 1, additional areas 2) and adds a derived area (3) as a copy of the
+// posting area when there is none, gives every asset class the posting area's parameters under
+// the derived area, and copies every asset's posting-area rows of every fiscal year
+// (evaluation parameters, year values, line items, planned and period depreciation) under the
+// derived area. Each step stops the conversion on a failure; what was stored before stays.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace QELtvuiCOM {
+class IApplication;
+class IProgressBar;
+}  // namespace QELtvuiCOM
+class CLogScope;
+class CKXDeprAreas;
+
+class CKXUpgradeFrom65 {
+ public:
+  CKXUpgradeFrom65(std::shared_ptr<QELtvuiCOM::IApplication> application,
+                   std::shared_ptr<QELtvbsCOM::ICompany> company, std::string language,
+                   std::string country);
+  ~CKXUpgradeFrom65();
+  CKXUpgradeFrom65(const CKXUpgradeFrom65&) = delete;
+  CKXUpgradeFrom65& operator=(const CKXUpgradeFrom65&) = delete;
+
+  // 0 on success, else the code of the first failing step.
+  HRESULT upgrade();
+  HRESULT upgradeDesc();
+  HRESULT upgradeDeprAreas();
+  HRESULT upgradeAssetClasses();
+  HRESULT upgradeAssets();
+  HRESULT upgradeTransaction(const std::string& asstNum, const std::string& fisYear);
+  HRESULT upgradeDepreciations(const std::string& asstNum, const std::string& fisYear);
+  HRESULT upgradeDeprPlan(const std::string& asstNum, const std::string& fisYear);
+  HRESULT upgradeDeprPosted(const std::string& asstNum, const std::string& fisYear);
+
+  long GetPostingArea() const { return posting_area_; }
+  long GetDerivedArea() const { return derived_area_; }
+  const std::string& GetLanguage() const { return language_; }
+
+ private:
+  // The conversion language of the company's country.
+  std::string ConversionLanguage() const;
+  // Classifies the areas up to the first derived one; the posting area is kept in `posting`.
+  HRESULT ClassifyAreas(const CLogScope& scope, CKXDeprAreas& areas, bool& derivedFound);
+  HRESULT AddDerivedArea(CKXDeprAreas& areas);
+  HRESULT StorePostingArea(CKXDeprAreas& areas);
+  HRESULT CopyAssetYear(const std::string& fisYear);
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string language_;
+  std::string country_;
+  long posting_area_ = 0;
+  long derived_area_ = 0;
+  std::unique_ptr<class CKXDeprAreasCntr> posting_;
+  std::unique_ptr<class CKXBoFixedAssets> asset_;
+};
