@@ -723,6 +723,30 @@ const PartCase kPartCases[] = {
       "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'A2' GROUP BY U_AsstNum"},
      nullptr,
      {{"A2"}, {"A3"}}},
+    {"last period with posted depreciation",
+     {"SELECT U_Period FROM @KX_ODPV WHERE U_AsstNum = 'A1' AND U_FisYear = '2024' AND U_DprArID = "
+      "100 AND ( (U_OrDpAct > 0) OR (U_SpDpAct > 0) ) ORDER BY U_Period DESC",
+      "SELECT U_Period FROM [@KX_ODPV] WHERE U_AsstNum = 'A1' AND U_FisYear = '2024' AND "
+      "U_DprArID = 100 AND ( (U_OrDpAct > 0) OR (U_SpDpAct > 0) ) ORDER BY U_Period DESC",
+      "SELECT \"U_Period\" FROM @KX_ODPV WHERE \"U_AsstNum\" = 'A1' AND \"U_FisYear\" = '2024' "
+      "AND \"U_DprArID\" = 100 AND ( (\"U_OrDpAct\" > 0) OR (\"U_SpDpAct\" > 0) ) ORDER BY "
+      "\"U_Period\" DESC",
+      "SELECT U_Period FROM [@KX_ODPV] WHERE U_AsstNum = N'A1' AND U_FisYear = N'2024' AND "
+      "U_DprArID = 100 AND ( (U_OrDpAct > 0) OR (U_SpDpAct > 0) ) ORDER BY U_Period DESC"},
+     nullptr,
+     {{"3"}, {"1"}}},
+    {"periods taken over up to the last posted one",
+     {"UPDATE @KX_ODPV SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE U_AsstNum = 'A1' "
+      "AND U_FisYear = '2024' AND U_DprArID = 100 AND U_Period <= 2 ",
+      "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE U_AsstNum = "
+      "'A1' AND U_FisYear = '2024' AND U_DprArID = 100 AND U_Period <= 2 ",
+      "UPDATE @KX_ODPV SET \"U_OrDpArd\" = \"U_OrDpPlan\", \"U_SpDpArd\" = \"U_SpDpPlan\" WHERE "
+      "\"U_AsstNum\" = 'A1' AND \"U_FisYear\" = '2024' AND \"U_DprArID\" = 100 AND \"U_Period\" <= "
+      "2 ",
+      "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE U_AsstNum = "
+      "N'A1' AND U_FisYear = N'2024' AND U_DprArID = 100 AND U_Period <= 2 "},
+     "SELECT U_Period, U_OrDpArd, U_SpDpArd FROM [@KX_ODPV] WHERE U_AsstNum = 'A1' ORDER BY Code",
+     {{"1", "10", "0"}, {"2", "10", "0"}, {"3", "1", "1"}}},
     {"newest stored values first (Code in creation order)",
      {"SELECT U_AsstNum FROM @KX_ODPV ORDER BY Code DESC",
       "SELECT U_AsstNum FROM [@KX_ODPV] ORDER BY Code DESC",
