@@ -2,6 +2,7 @@
 // the rows every country needs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,22 +21,54 @@ std::string ReadDocument(const std::string& name) {
   return text.str();
 }
 
+std::string TextOf(const DbDefValue& value) { return DecodeDbDefLiteral(value.literal).ToString(); }
+
+// Characters of a UTF-8 text.
+std::size_t Characters(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
 struct CountryDocument {
   const char* file;
   const char* country;
   std::size_t accountRows;  // KX_CDTN
+  const char* typeIds;      // KX_CDPT1, in document order
 };
 
 TEST(CountryDocuments, EachHoldsTheTextRowsAndAccountDeterminations) {
+  const char* const kGerman = "0000 LVA LINH LINP DG30 DG20 D20 GD25 GD40 GD50";
+  const char* const kBelgian = "0000 LINH LINP DG20 DG30 D20 GD25 GD40 GD50";
+  const char* const kCanadian = "0000 LVA LINH LINP DG30 DG20 D20";
+  const char* const kAsian = "0000 LINP D20 D30";
   const CountryDocument documents[] = {
-      {"19502_de.xml", "DE", 16},   {"19503_ch.xml", "CH", 1},    {"19504_at.xml", "AT", 1},
-      {"19505_es.xml", "ES", 1},    {"19506_pt.xml", "PT", 1},    {"19507_gb.xml", "GB", 1},
-      {"19508_fi.xml", "FI", 1},    {"19509_be_nl.xml", "BE", 1}, {"19510_nl.xml", "NL", 1},
-      {"19511_be_fr.xml", "BE", 1}, {"19512_se.xml", "SE", 1},    {"19513_ca_fr.xml", "CA", 1},
-      {"19514_ca_en.xml", "CA", 1}, {"19515_fr.xml", "FR", 0},    {"19516_dk.xml", "DK", 0},
-      {"19517_kr.xml", "KR", 1},    {"19518_cn_zh.xml", "CN", 1}, {"19519_sg_zh.xml", "SG", 1},
-      {"19520_sg_en.xml", "SG", 1}, {"19521_au.xml", "AU", 1},    {"19522_no.xml", "NO", 1},
-      {"19523_hu.xml", "HU", 1},    {"19524_za.xml", "ZA", 1},    {"19528_cn_zhtw.xml", "CN", 1},
+      {"19502_de.xml", "DE", 16, kGerman},
+      {"19503_ch.xml", "CH", 1, kGerman},
+      {"19504_at.xml", "AT", 1, kGerman},
+      {"19505_es.xml", "ES", 1,
+       "0000 LVA LIN02 LIN05 LIN10 LIN12 LIN15 LIN16 LIN20 LIN25 LIN33 LINP D20 D30"},
+      {"19506_pt.xml", "PT", 1, "0000 LVA LVAF LINF LINP D20"},
+      {"19507_gb.xml", "GB", 1, "0000 LINP D20 D30"},
+      {"19508_fi.xml", "FI", 1, kGerman},
+      {"19509_be_nl.xml", "BE", 1, kBelgian},
+      {"19510_nl.xml", "NL", 1, "0000 LVA LINH LINP DG30 DG20 D20 GD25 GD40 GD50 LINF"},
+      {"19511_be_fr.xml", "BE", 1, kBelgian},
+      {"19512_se.xml", "SE", 1, kGerman},
+      {"19513_ca_fr.xml", "CA", 1, kCanadian},
+      {"19514_ca_en.xml", "CA", 1, kCanadian},
+      {"19515_fr.xml", "FR", 0, "0000 LINP D50 D40 D375 D333"},
+      {"19516_dk.xml", "DK", 0, "0000 LVA LINP D20"},
+      {"19517_kr.xml", "KR", 1, kAsian},
+      {"19518_cn_zh.xml", "CN", 1, kAsian},
+      {"19519_sg_zh.xml", "SG", 1, kAsian},
+      {"19520_sg_en.xml", "SG", 1, kAsian},
+      {"19521_au.xml", "AU", 1, "0000 LVA LINP D20 D30"},
+      {"19522_no.xml", "NO", 1, "0000 LVA LINH LINP D30 D20HY D20PR GD25 GD40 GD50"},
+      {"19523_hu.xml", "HU", 1,
+       "0000 LVA LINH LINP GD25 LINHU LIN03 LIN05 LIN14 LIN16 LIN20 LIN33 LIN50 LIN100"},
+      {"19524_za.xml", "ZA", 1, "0000 LVA LINP D20 D30"},
+      {"19528_cn_zhtw.xml", "CN", 1, kAsian},
   };
   for (const CountryDocument& expected : documents) {
     SCOPED_TRACE(expected.file);
@@ -52,6 +85,41 @@ TEST(CountryDocuments, EachHoldsTheTextRowsAndAccountDeterminations) {
     }
     const DbDefUserTable* accounts = document.FindUserTable("KX_CDTN");
     EXPECT_EQ(accounts ? accounts->rows.size() : 0, expected.accountRows);
+    const DbDefUserTable* types = document.FindUserTable("KX_CDPT1");
+    ASSERT_NE(types, nullptr);
+    std::string ids;
+    for (const DbDefRow& row : types->rows) {
+      for (const DbDefValue& value : row) {
+        if (value.field == "DprTypID") ids += (ids.empty() ? "" : " ") + TextOf(value);
+      }
+    }
+    EXPECT_EQ(ids, expected.typeIds);
+  }
+}
+
+// Every text of a country or release document fits its field as the base schema sizes it
+// (a longer text would be refused when the document is installed).
+TEST(CountryDocuments, EveryTextFitsItsField) {
+  const DbDefDocument base = ParseDbDefinition(ReadDocument("19501_base.xml"));
+  for (const auto& entry : std::filesystem::directory_iterator(test_support::SourceFolder() /
+                                                               "addon" / "resources" / "db")) {
+    const std::string file = entry.path().filename().string();
+    if (file == "19501_base.xml" || entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(file);
+    const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
+    for (const DbDefUserTable& table : document.user_tables) {
+      const DbDefUserTable* schema = base.FindUserTable(table.name);
+      ASSERT_NE(schema, nullptr) << table.name;
+      for (const DbDefRow& row : table.rows) {
+        for (const DbDefValue& value : row) {
+          for (const DbDefField& field : schema->fields) {
+            if (field.name != value.field || field.size == 0) continue;
+            EXPECT_LE(Characters(TextOf(value)), static_cast<std::size_t>(field.size))
+                << table.name << "." << value.field << " " << value.literal;
+          }
+        }
+      }
+    }
   }
 }
 
