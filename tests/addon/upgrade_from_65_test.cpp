@@ -95,4 +95,16 @@ TEST_F(UpgradeFrom65Test, AClassWithoutTheAreasRowStopsTheConversion) {
   EXPECT_EQ(AreaRows("@KX_OAMD2", 300), 0);
 }
 
+// Without an area that posts to the ledger there is nothing to derive from: the conversion is
+// refused before any area is written.
+TEST_F(UpgradeFrom65Test, WithoutAPostingAreaNothingIsDerived) {
+  StoreRelease65({100, 200});
+  Exec("UPDATE \"@KX_CDPA\" SET U_PostGL = 'N'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  CKXUpgradeFrom65 conversion(nullptr, company_, "DE", "DE");
+  EXPECT_EQ(conversion.upgrade(), E_FAIL);
+  EXPECT_EQ(AreaRows("@KX_CDPA", 300), 0);
+  EXPECT_NE(Log().find("No depreciation area posts to the general ledger"), std::string::npos);
+}
+
 }  // namespace
