@@ -24,6 +24,7 @@ void BM_StorePlans(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
   double seconds = 0;
   long long periodRows = 0;
+  long long depreciatingSlices = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto german =
@@ -42,6 +43,8 @@ void BM_StorePlans(benchmark::State& state) {
     }
     for (const auto* company : {german.get(), french.get()}) {
       periodRows += Count(*company->Company(), "SELECT COUNT(*) FROM \"@KX_ODPV\"");
+      depreciatingSlices +=
+          Count(*company->Company(), "SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_OrDpPlan <> 0");
     }
     german.reset();
     french.reset();
@@ -54,6 +57,8 @@ void BM_StorePlans(benchmark::State& state) {
   state.counters["seconds_per_1000_assets"] = benchmark::Counter(perAsset * 1000);
   state.counters["cost_ratio_to_first"] = benchmark::Counter(perAsset / first_seconds_per_asset);
   state.counters["period_rows"] = benchmark::Counter(static_cast<double>(periodRows));
+  state.counters["depreciating_slices"] =
+      benchmark::Counter(static_cast<double>(depreciatingSlices));
 }
 BENCHMARK(BM_StorePlans)
     ->Arg(1000)
