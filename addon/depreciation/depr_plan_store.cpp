@@ -197,42 +197,14 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
                                      false);
   return scope.SetReturnValue(InTransaction(scope, [&]() -> HRESULT {
     CKXDeprValuesPosted rows(owner_.GetCompany(), asstNum, year.GetCategory());
+    // The year's stored rows, read once (one query instead of one per period).
+    StoredPeriods stored;
+    if (!addRowsOnly) stored = ReadStoredPeriods(rows);
     for (int i = 0; i < periods.GetCount(); ++i) {
       const DeprValueSetItem& s = periods.GetItem(i);
-      HRESULT hr = S_OK;
-      if (!addRowsOnly && SUCCEEDED(rows.Goto(s.DprArID, s.Period))) {
-        CKXDeprValuesPostedCntr row;
-        rows.GetData(row);
-        const bool same = row.GetOrDpPlan() == s.DprPlan && row.GetSpDpKey() == s.SpDpKey &&
-                          row.GetSpDpPlan() == SpecialOf(s) && row.GetPrftCntr() == s.PrftCntr &&
-                          row.GetProject() == s.Project && row.GetDateFrom() == s.From;
-        if (same) continue;
-        row.SetOrDpPlan(s.DprPlan);
-        row.SetSpDpKey(s.SpDpKey);
-        row.SetSpDpPlan(SpecialOf(s));
-        row.SetPrftCntr(s.PrftCntr);
-        row.SetProject(s.Project);
-        row.SetDateFrom(s.From);
-        rows.SetData(row);
-        hr = rows.Update(false);
-      } else {
-        CKXDeprValuesPostedCntr row;
-        row.SetAsstNum(s.AsstNum);
-        row.SetDprArID(s.DprArID);
-        row.SetFisYear(s.FisYear);
-        row.SetPeriod(s.Period);
-        row.SetDateFrom(s.From);
-        row.SetDateTo(s.To);
-        row.SetOrDpPlan(s.DprPlan);
-        row.SetSpDpKey(s.SpDpKey);
-        row.SetSpDpPlan(SpecialOf(s));
-        row.SetPrftCntr(s.PrftCntr);
-        row.SetProject(s.Project);
-        row.SetOrDpArd(CNQCurrency());
-        row.SetSpDpArd(CNQCurrency());
-        rows.SetData(row);
-        hr = rows.Add(false);
-      }
+      const auto found = stored.find({s.DprArID, s.Period});
+      const HRESULT hr = found != stored.end() ? UpdatePeriodRow(rows, s, found->second)
+                                               : AddPeriodRow(rows, s, addRowsOnly, stored);
       if (FAILED(hr)) {
         scope.LogError("Error while saving values! (%s, %s\n", asstNum,
                        s.From.GetDateAsBSTR_ISO8601());
@@ -241,6 +213,57 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
     }
     return S_OK;
   }));
+}
+
+CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValuesPosted& rows) {
+  StoredPeriods stored;
+  for (rows.First(); !rows.EoF(); rows.Next()) {
+    CKXDeprValuesPostedCntr row;
+    rows.GetData(row);
+    stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), row);
+  }
+  return stored;
+}
+
+// Rewrites a stored period row with the plan's figures; a row that already holds them is left.
+HRESULT CKXDeprPlanStore::UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
+                                          CKXDeprValuesPostedCntr& row) {
+  const bool same = row.GetOrDpPlan() == s.DprPlan && row.GetSpDpKey() == s.SpDpKey &&
+                    row.GetSpDpPlan() == SpecialOf(s) && row.GetPrftCntr() == s.PrftCntr &&
+                    row.GetProject() == s.Project && row.GetDateFrom() == s.From;
+  if (same) return S_OK;
+  row.SetOrDpPlan(s.DprPlan);
+  row.SetSpDpKey(s.SpDpKey);
+  row.SetSpDpPlan(SpecialOf(s));
+  row.SetPrftCntr(s.PrftCntr);
+  row.SetProject(s.Project);
+  row.SetDateFrom(s.From);
+  rows.SetData(row);
+  return rows.Update(false);
+}
+
+HRESULT CKXDeprPlanStore::AddPeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
+                                       bool addRowsOnly, StoredPeriods& stored) {
+  CKXDeprValuesPostedCntr row;
+  row.SetAsstNum(s.AsstNum);
+  row.SetDprArID(s.DprArID);
+  row.SetFisYear(s.FisYear);
+  row.SetPeriod(s.Period);
+  row.SetDateFrom(s.From);
+  row.SetDateTo(s.To);
+  row.SetOrDpPlan(s.DprPlan);
+  row.SetSpDpKey(s.SpDpKey);
+  row.SetSpDpPlan(SpecialOf(s));
+  row.SetPrftCntr(s.PrftCntr);
+  row.SetProject(s.Project);
+  row.SetOrDpArd(CNQCurrency());
+  row.SetSpDpArd(CNQCurrency());
+  rows.SetData(row);
+  const HRESULT hr = rows.Add(false);
+  if (SUCCEEDED(hr) && !addRowsOnly) {
+    stored.emplace(std::make_pair(s.DprArID, s.Period), row);
+  }
+  return hr;
 }
 
 HRESULT CKXDeprPlanStore::GetPlannedDeprValues(const std::string& asstNum, const CboFisYear& year,

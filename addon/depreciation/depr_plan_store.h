@@ -7,8 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "addon/depreciation/depr_value_set.h"
 #include "framework/business_object.h"
@@ -18,6 +20,8 @@
 namespace HmxUtilities {
 class CboFisYear;
 }
+class CKXDeprValuesPosted;
+class CKXDeprValuesPostedCntr;
 
 class CKXDeprPlanStore {
  public:
@@ -42,6 +46,13 @@ class CKXDeprPlanStore {
                          bool addRowsOnly);
 
  private:
+  // Stored period rows of an asset's year by area and period.
+  using StoredPeriods = std::map<std::pair<long, long>, CKXDeprValuesPostedCntr>;
+  static StoredPeriods ReadStoredPeriods(CKXDeprValuesPosted& rows);
+  static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
+                                 CKXDeprValuesPostedCntr& row);
+  static HRESULT AddPeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
+                              bool addRowsOnly, StoredPeriods& stored);
   HRESULT SplitSlice(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& s,
                      CKXDeprValueSet& periods, const CLogScope& scope) const;
   // Runs the writes in one transaction; a failure or an exception rolls it back.

@@ -1,157 +1,114 @@
-// One period's depreciation run over generated assets in two areas (posting to the G/L in
-// area 1), with the time SQLite takes to write the same number of rows raw, for comparison.
+// One period's depreciation run over generated assets (a German company with the default
+// classes, plans in the two active areas 100 and 300), posting area 100 to the G/L, with the
+// time SQLite takes to write the same number of rows raw beside it. Reports assets per second
+// and, at each size, the cost per asset over that of the first (smallest) size run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
+#include <cstdint>
 #include <string>
 
 #include "addon/run/depr_run_engine.h"
-#include "framework/db_def.h"
+#include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
-#include "framework/version.h"
-#include "host/company/company_creator.h"
-#include "host/data/company.h"
 #include "host/data/sqlite_statement.h"
 
 namespace {
 
-constexpr int kClasses = 10;
-constexpr int kPeriods = 3;
+double first_seconds_per_asset = 0;
 
-std::string BaseDocument() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "addon" /
-                    "resources" / "db" / "19501_base.xml";
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void RemoveFiles(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+long long Count(QELtvbsCOM::ICompany& company, const char* sql) {
+  host::data::Statement count(company, sql);
+  return count.Step() ? count.ColumnInt64(0) : 0;
 }
 
-// A German company with the add-on's tables, one determination, classes active in areas 1 and
-// 2, and `assets` assets with plan rows of periods 1..3 in both areas.
-QELtvbsCOM::ICompanyPtr MakeCompany(const std::string& path, int assets) {
-  RemoveFiles(path);
-  host::company::CompanyCreationOptions options;
-  options.country = "DE";
-  options.year = 2024;
-  auto company = host::company::CreateCompany(path, options);
-  const std::string base = BaseDocument();
-  CNQDbDef definition(
-      nullptr, company,
-      [&](long id) { return id == 19501 ? std::optional<std::string>(base) : std::nullopt; }, "KX",
-      3);
-  if (definition.Create(19501, false, CNQVersion()) != S_OK) return nullptr;
-  company->Execute(
-      "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_AcBalanc, U_AcOrd, U_AcOrdAcc, U_AcSp, "
-      "U_AcSpAcc) VALUES ('11', '11', 11, '0210', '4830', '2183', '4840', '2185')");
-  for (int c = 0; c < kClasses; ++c) {
-    const std::string code = "KL" + std::to_string(c);
-    company->Execute("INSERT INTO OITM (ItemCode, ItemName, U_KX_IsFA) VALUES ('" + code + "', '" +
-                     code + "', 'Y')");
-    for (int area : {1, 2}) {
-      const std::string key = code + "-" + std::to_string(area);
-      company->Execute(
-          "INSERT INTO \"@KX_CCLSDPA\" (Code, Name, U_ItemCode, U_DprArID, U_Active, U_AcctDetn) "
-          "VALUES ('" +
-          key + "', '" + key + "', '" + code + "', " + std::to_string(area) + ", 'Y', 11)");
-    }
-  }
-  company->StartTransaction();
-  host::data::Statement asset(*company,
-                              "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) "
-                              "VALUES (?1, ?1, ?1, ?2)");
-  host::data::Statement plan(
-      *company,
-      "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
-      "U_DateFrom, U_DateTo, U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, U_SpDpArd) "
-      "VALUES (?1, ?1, ?2, '2024', ?3, ?4, ?5, ?6, ?7, 0, 0, 0, 0, 0)");
-  for (int a = 0; a < assets; ++a) {
-    char number[16];
-    std::snprintf(number, sizeof number, "A%07d", a);
-    asset.Reset();
-    asset.Bind(1, number).Bind(2, "KL" + std::to_string(a % kClasses)).Run();
-    for (int area : {1, 2}) {
-      for (int period = 1; period <= kPeriods; ++period) {
-        const std::string key =
-            std::string(number) + "-" + std::to_string(area) + "-" + std::to_string(period);
-        plan.Reset();
-        plan.Bind(1, key)
-            .Bind(2, number)
-            .Bind(3, area)
-            .Bind(4, period)
-            .Bind(5, "20240" + std::to_string(period) + "01")
-            .Bind(6, "20240" + std::to_string(period) + "28")
-            .Bind(7, 10.0 + a % 100)
-            .Run();
-      }
-    }
-  }
-  company->EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
-  return company;
+// The rows a run writes or changes: its run rows, asset rows and the period rows it posted.
+long long RunRows(QELtvbsCOM::ICompany& company) {
+  return Count(company,
+               "SELECT (SELECT COUNT(*) FROM \"@KX_ODRN\") + (SELECT COUNT(*) FROM \"@KX_ODRN2\") "
+               "+ (SELECT COUNT(*) FROM \"@KX_ODRN3\") + (SELECT COUNT(*) FROM \"@KX_ODPV\" "
+               "WHERE U_OrDpAct <> 0 OR U_OrDpArd <> 0)");
 }
 
 // Seconds SQLite takes to insert `rows` rows of about the run's width into a plain table.
-double RawWriteSeconds(const QELtvbsCOM::ICompanyPtr& company, int rows) {
-  company->Execute("CREATE TABLE raw_rows (a TEXT, b INTEGER, c REAL, d REAL, e TEXT)");
+double RawWriteSeconds(QELtvbsCOM::ICompany& company, long long rows) {
+  company.Execute("CREATE TABLE raw_rows (a TEXT, b INTEGER, c REAL, d REAL, e TEXT)");
   const auto start = std::chrono::steady_clock::now();
-  company->StartTransaction();
-  host::data::Statement insert(*company, "INSERT INTO raw_rows VALUES (?1, ?2, ?3, ?4, ?5)");
-  for (int i = 0; i < rows; ++i) {
+  company.StartTransaction();
+  host::data::Statement insert(company, "INSERT INTO raw_rows VALUES (?1, ?2, ?3, ?4, ?5)");
+  for (long long i = 0; i < rows; ++i) {
+    const std::string key = std::to_string(i);
+    insert.Bind(1, key)
+        .Bind(2, static_cast<std::int64_t>(i))
+        .Bind(3, 1.5)
+        .Bind(4, 2.5)
+        .Bind(5, "x")
+        .Run();
     insert.Reset();
-    insert.Bind(1, "A" + std::to_string(i)).Bind(2, i).Bind(3, 1.5).Bind(4, 2.5).Bind(5, "x").Run();
   }
-  company->EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  company.EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
+  return Seconds(start);
+}
+
+CKXDeprRunParams MarchRun() {
+  CKXDeprRunParams params;
+  params.SetDprArID(bench::GeneratedCompany::kGlArea);
+  params.SetPostDate(CNQDateTime(2024, 3, 28));
+  params.SetKeyDate(CNQDateTime(2024, 3, 28));
+  params.SetFisYear("2024");
+  params.SetPeriod(3);
+  params.SetToFisYear("2024");
+  params.SetToPeriod(3);
+  params.SetRemark("Benchmark run %N");
+  params.SetPostGL(true);
+  return params;
 }
 
 void BM_DepreciationRun(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("kx_run_bench_" + std::to_string(assets) + ".db"))
-          .string();
   double runSeconds = 0;
   double rawSeconds = 0;
+  long long rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto company = MakeCompany(path, assets);
-    if (!company) {
-      state.SkipWithError("company not made");
-      break;
-    }
+    auto generated = bench::GenerateCompany({.country = "DE", .assets = assets, .name = "run"});
+    bench::WritePlans(*generated);
     Persistence::CDBRecordCache::ClearAllCaches();
-    CKXDeprRunParams params;
-    params.SetDprArID(1);
-    params.SetPostDate(CNQDateTime(2024, 3, 28));
-    params.SetKeyDate(CNQDateTime(2024, 3, 28));
-    params.SetFisYear("2024");
-    params.SetPeriod(3);
-    params.SetToFisYear("2024");
-    params.SetToPeriod(3);
-    params.SetRemark("Benchmark run %N");
-    params.SetPostGL(true);
+    QELtvbsCOM::ICompany& company = *generated->Company();
+    CKXDeprRunParams params = MarchRun();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    CKXDepreciationRunEngine engine(nullptr, company);
-    if (engine.DoRun(params) != S_OK) state.SkipWithError(engine.GetLastErrorMessage().c_str());
-    runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    HRESULT result = E_FAIL;
+    std::string error;
+    {
+      const bench::SqlProfile profile(company);
+      CKXDepreciationRunEngine engine(nullptr, generated->Company());
+      result = engine.DoRun(params);
+      if (result != S_OK) error = engine.GetLastErrorMessage();
+    }
+    runSeconds = Seconds(start);
     state.PauseTiming();
-    // The run writes one asset row and one period row per asset.
-    rawSeconds = RawWriteSeconds(company, 2 * assets);
-    company.reset();
-    Persistence::CDBRecordCache::ClearAllCaches();
-    RemoveFiles(path);
+    if (result != S_OK) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    rows = RunRows(company);
+    rawSeconds = RawWriteSeconds(company, rows);
+    generated.reset();
     state.ResumeTiming();
   }
+  if (runSeconds <= 0) return;
+  const double perAsset = runSeconds / assets;
+  if (first_seconds_per_asset == 0) first_seconds_per_asset = perAsset;
   state.counters["assets_per_second"] = benchmark::Counter(assets / runSeconds);
-  state.counters["seconds_per_1000_assets"] = benchmark::Counter(runSeconds * 1000.0 / assets);
+  state.counters["seconds_per_1000_assets"] = benchmark::Counter(perAsset * 1000);
+  state.counters["cost_ratio_to_first"] = benchmark::Counter(perAsset / first_seconds_per_asset);
+  state.counters["rows_written"] = benchmark::Counter(static_cast<double>(rows));
   state.counters["raw_sqlite_seconds"] = benchmark::Counter(rawSeconds);
   state.counters["run_to_raw_ratio"] = benchmark::Counter(runSeconds / rawSeconds);
 }

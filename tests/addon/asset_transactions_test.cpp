@@ -215,4 +215,26 @@ TEST_F(AssetTransactionsTest, ItemsOfOneDocumentAreUpdatedByKeyOnlyInDocumentMod
   EXPECT_EQ(item.GetDocNum(), "");
 }
 
+// An asset's items are read for every asset a job computes: each read must search an index,
+// never scan the whole table (one scan per asset makes a run over all assets quadratic).
+TEST_F(AssetTransactionsTest, ItemReadsOfOneAssetSearchAnIndex) {
+  const char* filters[] = {
+      "\"A\".\"U_Account\" = 'A1'",
+      "\"A\".\"U_TrnfAsst\" = 'A1'",
+      "\"A\".\"U_FisYear\" = '2024' AND (\"A\".\"U_Account\" = 'A1' OR "
+      "\"A\".\"U_TrnfAsst\" = 'A1')",
+  };
+  for (const char* filter : filters) {
+    SCOPED_TRACE(filter);
+    host::data::Statement plan(
+        *company_, std::string("EXPLAIN QUERY PLAN SELECT \"A\".* FROM \"@KX_ODOC3\" AS \"A\" "
+                               "WHERE ") +
+                       filter + " ORDER BY \"A\".\"U_DocNum\"");
+    std::string steps;
+    while (plan.Step()) steps += plan.ColumnText(3) + "; ";
+    EXPECT_NE(steps.find("USING INDEX"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("SCAN A"), std::string::npos) << steps;
+  }
+}
+
 }  // namespace
