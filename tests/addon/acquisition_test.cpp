@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,7 +12,9 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/depr_types.h"
 #include "addon/documents/credit_memo.h"
+#include "addon/documents/shell_document_services.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "config_company_fixture.h"
 #include "host/data/journal_entry.h"
@@ -21,8 +25,10 @@ namespace {
 const CKXLanguage kEnglish("EN");
 const CKXCountry kGermany("DE");
 
-// Records what the document shows and answers its questions.
-class RecordingServices : public CKXDocumentServices {
+// Records what the document shows and answers its questions. Without the engine the
+// recalculation and the forecast are recorded only and the asset's values come from its line
+// items; with it, the shell's services compute them.
+class RecordingServices : public CKXShellDocumentServices {
  public:
   void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
                           const std::string& text) override {
@@ -32,14 +38,37 @@ class RecordingServices : public CKXDocumentServices {
                             const std::string&) override {
     successes.push_back(id);
   }
-  HRESULT UpdateDepr(CKXBoFixedAssets&, const std::string& asstNum,
-                     const HmxUtilities::CboFisYear&) override {
+  HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
+                     const HmxUtilities::CboFisYear& year) override {
     recalculated.push_back(asstNum);
+    if (engine) return CKXShellDocumentServices::UpdateDepr(assets, asstNum, year);
     return depr_result;
   }
-  HRESULT ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
-                        const CKXTransactionLineItemCntr&) override {
+  HRESULT GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                          const std::string& asstNum, const std::string& fisYear, long areaId,
+                          CNQCurrency& quantity, CNQCurrency& apc) override {
+    if (engine) {
+      return CKXShellDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity,
+                                                       apc);
+    }
+    return CKXDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity, apc);
+  }
+  HRESULT GetAssetValuesAtDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                               const std::string& asstNum, long areaId, const std::string& fisYear,
+                               const CNQDateTime& keyDate, CNQCurrency& apc, CNQCurrency& limit,
+                               CNQCurrency& quantity) override {
+    if (engine) {
+      return CKXShellDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear,
+                                                            keyDate, apc, limit, quantity);
+    }
+    return CKXDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear, keyDate,
+                                                     apc, limit, quantity);
+  }
+  HRESULT ValueForecast(CKXBoFixedAssets& assets, const CKXTransactionLineItemCntr& item,
+                        const CKXTransactionLineItemCntr& last) override {
     ++forecasts;
+    forecast_assets.push_back(item.GetAccount());
+    if (engine) return CKXShellDocumentServices::ValueForecast(assets, item, last);
     return forecast;
   }
   int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>&, const std::string& text, int,
@@ -48,10 +77,12 @@ class RecordingServices : public CKXDocumentServices {
     return answer;
   }
 
+  bool engine = false;
   std::vector<std::pair<long, std::string>> errors;
   std::vector<long> successes;
   std::vector<std::string> recalculated;
   std::vector<std::string> questions;
+  std::vector<std::string> forecast_assets;
   HRESULT depr_result = S_OK;
   HRESULT forecast = S_OK;
   int forecasts = 0;
@@ -153,7 +184,8 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
 
   void Run(const std::string& sql) { Exec(sql); }
   // A stored line item of the asset (document D9).
-  void AddLineItem(const CNQDateTime& date, long transType, long posNum = 1) {
+  void AddLineItem(const CNQDateTime& date, long transType, long posNum = 1,
+                   const CNQCurrency& ordinary = 0) {
     CKXTransactionLineItemPCol items(company_, "D9", 0, false);
     CKXTransactionLineItemCntr item;
     item.SetDocNum("D9");
@@ -163,6 +195,7 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     item.SetFisYear("2024");
     item.SetTrnsID(transType);
     item.SetPostDate(date);
+    item.SetOrDp(ordinary);
     items.Add(item);
   }
   std::string Range() {
@@ -695,6 +728,151 @@ TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
   AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
   EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+}
+
+// The forecast of a line looks at the later postings of its own asset, not at those of the
+// line checked last.
+TEST_F(CreditMemoTest, ForecastUsesTheLaterPostingsOfItsOwnLine) {
+  const std::string other = NewAsset("AC1", "Press");
+  ASSERT_EQ(Acquisition({{other, CNQCurrency(5000)}})->Add(), S_OK) << Log();
+  AddLineItem(CNQDateTime(2024, 6, 30), 410);
+  services_->forecast = 1;
+  auto document = CreditMemo(CNQCurrency(2000));
+  CKXDocument_Lines& lines = *document->GetLines();
+  ASSERT_EQ(lines.SetCode(other), S_OK) << Log();
+  lines.SetPrice(CNQCurrency(1000), true);
+  lines.SetQuantity(1);
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  EXPECT_EQ(document->Add(), 1) << Log();
+  EXPECT_EQ(services_->forecast_assets, std::vector<std::string>{asset_});
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21117});
+}
+
+// The same documents with the depreciation engine behind them: a straight-line type that
+// starts on the first day of the acquisition's period and depreciates the remaining book value
+// over the remaining life, and the acquisition of 12,000.00 on 15 March made with it.
+class EngineDocumentTest : public CreditMemoTest {
+ public:
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    services_->engine = true;
+    AddStraightLineType();
+    auto acquisition = Acquisition({{asset_, CNQCurrency(12000)}});
+    ASSERT_EQ(acquisition->Validate(), S_OK) << Log();
+    ASSERT_EQ(acquisition->Add(), S_OK) << Log();
+    ASSERT_TRUE(services_->errors.empty());
+  }
+
+  void AddStraightLineType() {
+    CKXDeprTypes types(company_, kEnglish, kGermany);
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("LIN");
+    type.SetDpMethID(2);
+    type.SetRounding(true);
+    type.SetPerAcq1(kxPeriodPR);
+    type.SetPerAcq2(kxPeriodPR);
+    type.SetPerRet(kxPeriodPR);
+    type.SetAcqPRTyp(kxPeriodFCP);
+    type.SetSubPRTyp(kxPeriodFCP);
+    type.SetRtPRTyp(kxPeriodLCP);
+    type.SetsBase(kxBaseNBV);
+    type.SetsDivisor(kxDivisorRL);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+  }
+
+  // The planned depreciation of each period of 2024, written out by hand: the plan starts on
+  // the first day of March and spreads the cost evenly over the useful life in months.
+  static std::vector<std::string> ExpectedPeriods(long cost, long usefulLife) {
+    std::vector<std::string> periods;
+    for (int month = 1; month <= 12; ++month) {
+      const long cents = month < 3 ? 0 : cost * 100 / usefulLife;
+      char text[32];
+      std::snprintf(text, sizeof text, "%ld.%02ld", cents / 100, cents % 100);
+      periods.push_back(text);
+    }
+    return periods;
+  }
+
+  std::vector<std::string> StoredPeriods(long area) {
+    std::vector<std::string> periods;
+    for (int month = 1; month <= 12; ++month) {
+      periods.push_back(
+          Text("SELECT printf('%.2f', U_OrDpPlan) FROM \"@KX_ODPV\" WHERE "
+               "U_AsstNum = '" +
+               asset_ + "' AND U_FisYear = '2024' AND U_DprArID = " + std::to_string(area) +
+               " AND U_Period = " + std::to_string(month)));
+    }
+    return periods;
+  }
+};
+
+TEST_F(EngineDocumentTest, AcquisitionRecalculatesThePlanOfEveryArea) {
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  assets.SetFisYear("2024");
+  struct Area {
+    long id;
+    long usefulLife;
+  };
+  for (const Area& area : {Area{100, 60}, Area{300, 48}}) {
+    SCOPED_TRACE(area.id);
+    CKXFixedAssetsCntrParamsEx params;
+    ASSERT_TRUE(assets.getParams(area.id, params));
+    EXPECT_EQ(params.GetDprDate(), CNQDateTime(2024, 3, 1));
+    const std::vector<std::string> expected = ExpectedPeriods(12000, area.usefulLife);
+    EXPECT_EQ(StoredPeriods(area.id), expected);
+    long yearCents = 0;
+    for (const std::string& period : expected) {
+      yearCents += std::lround(std::stod(period) * 100);
+    }
+    EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\" WHERE U_AsstNum = '" +
+                   asset_ + "' AND U_DprArID = " + std::to_string(area.id)),
+              std::to_string(yearCents / 100) + ".00");
+  }
+  // The inactive area gets no plan.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_DprArID = 200"), 0);
+}
+
+// With the plan stored the credit memo is checked against the asset's cost at the end of the
+// period: equal passes, one cent more does not.
+TEST_F(EngineDocumentTest, CreditMemoUpToTheCostAtThePeriodEndPasses) {
+  for (const auto& [net, message] :
+       std::vector<std::pair<const char*, long>>{{"12000", 0}, {"12000.01", 18752}}) {
+    SCOPED_TRACE(net);
+    services_->errors.clear();
+    const HRESULT result = CreditMemo(CNQCurrency(net))->Validate();
+    if (message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+      EXPECT_TRUE(services_->errors.empty());
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{message});
+    }
+  }
+}
+
+// A manual depreciation of 9,000 on 30 June is tolerated but makes the credit memo forecast the
+// book value up to it: a credit of 3,500 leaves 12,000 - 3,500 - 9,000 below zero whatever the
+// plan; one of 100 leaves it above.
+TEST_F(EngineDocumentTest, CreditMemoForecastBelowTheRemainderIsRolledBack) {
+  AddLineItem(CNQDateTime(2024, 6, 30), 410, 1, CNQCurrency(9000));
+  auto refused = CreditMemo(CNQCurrency(3500));
+  ASSERT_EQ(refused->Validate(), S_OK) << Log();
+  const long long before = StoredRows();
+  const std::string range = Range();
+  EXPECT_EQ(refused->Add(), 1) << Log();
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21117});
+  EXPECT_EQ(StoredRows(), before);
+  EXPECT_EQ(Range(), range);
+
+  services_->errors.clear();
+  auto accepted = CreditMemo(CNQCurrency(100));
+  ASSERT_EQ(accepted->Validate(), S_OK) << Log();
+  EXPECT_EQ(accepted->Add(), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120"), 2);
 }
 
 }  // namespace
