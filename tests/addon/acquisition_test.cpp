@@ -18,6 +18,7 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "config_company_fixture.h"
 #include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
 #include "host/ui/application.h"
 
 namespace {
@@ -640,6 +641,78 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   EXPECT_FALSE(assets.hasPostings());
 }
 
+// Refusals of a cancellation: a later posting of the asset (also a compatible one) and a
+// failure inside the transaction; nothing changes and the document stays as stored.
+TEST_F(AcquisitionTest, CancellationRefusals) {
+  auto first = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(first->Add(), S_OK) << Log();
+  const std::string docNum = first->GetDocNum();
+  const auto stored = [&] {
+    std::string flags;
+    for (const char* table : {"@KX_ODOC", "@KX_ODOC2", "@KX_ODOC3"}) {
+      flags += Text(std::string("SELECT group_concat(U_Canceled, '') FROM \"") + table +
+                    "\" WHERE U_DocNum = '" + docNum + "'");
+    }
+    return flags + Text("SELECT U_AcqDate FROM \"@KX_OAMD\"");
+  };
+  const std::string before = stored();
+
+  services_->depr_result = E_UNEXPECTED;
+  EXPECT_EQ(first->Cancel(true), E_UNEXPECTED) << Log();
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21151});
+  EXPECT_FALSE(first->IsCanceled());
+  EXPECT_EQ(stored(), before);
+
+  services_->depr_result = S_OK;
+  services_->errors.clear();
+  AddLineItem(CNQDateTime(2024, 5, 2), 520);  // a compatible later posting
+  EXPECT_EQ(first->Cancel(true), E_FAIL);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+  EXPECT_EQ(stored(), before);
+}
+
+// A cancelled first acquisition leaves the asset without cost: the user is asked once whether
+// to deactivate it; "Yes" makes it inactive, "No" leaves it.
+TEST_F(AcquisitionTest, DeactivationAfterCancellationAsksForAssetsWithoutCost) {
+  for (int answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3");
+    auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+    ASSERT_EQ(document->Add(), S_OK) << Log();
+    services_->questions.clear();
+    EXPECT_EQ(document->DeactivateAfterCancel(), S_OK);
+    EXPECT_TRUE(services_->questions.empty());  // the asset still has its cost
+
+    ASSERT_EQ(document->Cancel(true), S_OK) << Log();
+    services_->answer = answer;
+    EXPECT_EQ(document->DeactivateAfterCancel(), S_OK) << Log();
+    EXPECT_EQ(services_->questions,
+              std::vector<std::string>{"Do you want to deactivate the related fixed asset?"});
+    EXPECT_EQ(Text("SELECT U_StatusID FROM \"@KX_OAMD\""), answer == 1 ? "4" : "3");
+  }
+}
+
+// Cancelling a credit memo marks its rows and leaves the asset's master record alone.
+TEST_F(AcquisitionTest, CancelledCreditMemoLeavesTheAssetAlone) {
+  ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
+  auto credit = std::make_unique<CKXCreditMemo>(application_, company_);
+  credit->SetServices(services_);
+  ASSERT_EQ(credit->SetDocumentDate(CNQDateTime(2024, 3, 20).GetOleDate()), S_OK);
+  credit->LoadVendor("V1000");
+  ASSERT_EQ(credit->GetLines()->SetCode(asset_), S_OK) << Log();
+  credit->GetLines()->SetPrice(CNQCurrency(100), true);
+  ASSERT_EQ(credit->Add(), S_OK) << Log();
+  const std::string master =
+      Text("SELECT U_AcqDate || U_CapDate || U_StatusID || U_VendCode FROM \"@KX_OAMD\"");
+  ASSERT_EQ(credit->Cancel(true), S_OK) << Log();
+  EXPECT_EQ(Text("SELECT U_AcqDate || U_CapDate || U_StatusID || U_VendCode FROM \"@KX_OAMD\""),
+            master);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120 AND U_Canceled = 'Y'"),
+            2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 110 AND U_Canceled = 'Y'"),
+            0);
+}
+
 class CreditMemoTest : public AcquisitionTest {
  public:
   void SetUp() override {
@@ -728,6 +801,132 @@ TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
   AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
   EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+}
+
+// The rows of a statement, the column names first.
+std::vector<std::vector<std::string>> QueryRows(const QELtvbsCOM::ICompanyPtr& company,
+                                                const std::string& sql) {
+  const auto recordset =
+      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  recordset->DoQuery(sql);
+  std::vector<std::vector<std::string>> rows(1);
+  for (int i = 0; i < recordset->ColumnCount(); ++i) rows[0].push_back(recordset->ColumnName(i));
+  for (; !recordset->EoF(); recordset->MoveNext()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < recordset->ColumnCount(); ++i) {
+      row.push_back(recordset->FieldValue(i).ToString());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The selection lists of both forms in each server type's form give the same rows; typed
+// wildcards and apostrophes stay inside the pattern.
+TEST_F(CreditMemoTest, SelectionListsGiveTheSameRowsOnEveryServerType) {
+  auto credit = CreditMemo(CNQCurrency(100));
+  ASSERT_EQ(credit->Add(), S_OK) << Log();
+  auto acquisition = NewDocument();
+  auto clearing = NewDocument();
+  clearing->SetDocType("2");
+  using Build = std::function<HRESULT(long, long, const char*, std::string&)>;
+  const Build fromAcquisition = [&](long list, long item, const char* text, std::string& sql) {
+    return acquisition->CreateObjectSQL(list, item, text, sql);
+  };
+  const Build fromClearing = [&](long list, long item, const char* text, std::string& sql) {
+    return clearing->CreateObjectSQL(list, item, text, sql);
+  };
+  const Build fromCredit = [&](long list, long item, const char* text, std::string& sql) {
+    return credit->CreateObjectSQL(list, item, text, sql);
+  };
+  struct Case {
+    const char* what;
+    const Build& build;
+    long list;
+    long item;
+    const char* text;
+    std::vector<std::string> firstColumn;  // on the default server type
+  };
+  const std::string acquired = Text("SELECT U_DocNum FROM \"@KX_ODOC\" WHERE U_TrnsID = 'ACQU'");
+  const std::vector<Case> cases = {
+      {"all assets", fromAcquisition, 1, 18504, "", {"Asset/Account", asset_}},
+      {"assets by name", fromAcquisition, 1, 18505, "La*", {"Asset/Account", asset_}},
+      {"an apostrophe", fromCredit, 1, 18704, "O'B*", {"Code"}},
+      {"vendors", fromAcquisition, 2, 18539, "V1+0*", {"Vendor", "V1000"}},
+      {"clearing accounts", fromClearing, 3, 18539, "159+", {"Account Code", "1590"}},
+      {"acquisitions only", fromAcquisition, 4, 18525, "", {"Document No.", acquired}},
+      {"credit memos", fromCredit, 4, 18716, "", {"Document No.", credit->GetDocNum()}},
+      {"credit memos by number", fromCredit, 4, 18716, "X*", {"Document No."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::string>> expected;
+    for (const int type : {QELtvbsCOM::kDefaultServerType, 2, 3, 5}) {
+      SCOPED_TRACE(type);
+      company_->SetDbServerType(type);
+      std::string sql;
+      ASSERT_EQ(c.build(c.list, c.item, c.text, sql), S_OK);
+      const auto rows = QueryRows(company_, sql);
+      if (expected.empty()) {
+        expected = rows;
+        std::vector<std::string> first;
+        for (const auto& row : rows) first.push_back(row[0]);
+        EXPECT_EQ(first, c.firstColumn) << sql;
+      }
+      EXPECT_EQ(rows, expected) << sql;
+    }
+  }
+  company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+  std::string sql;
+  EXPECT_EQ(acquisition->CreateObjectSQL(5, 18504, "", sql), E_INVALIDARG);
+  EXPECT_EQ(acquisition->CreateObjectSQL(1, 1, "", sql), E_INVALIDARG);
+  EXPECT_EQ(sql, "");
+}
+
+// The pattern of a search: "+" one character, "*" any, a closing "%" added once.
+TEST_F(CreditMemoTest, SearchTextsBecomeLikePatterns) {
+  auto acquisition = NewDocument();
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"A*1+", "U_DocNum like 'A%1_%'"},
+      {"", "U_DocNum like '%'"},
+      {"A%", "U_DocNum like 'A%'"},
+      {"O'B", "U_DocNum like 'O''B%'"},
+  };
+  for (const auto& [text, condition] : cases) {
+    std::string sql;
+    ASSERT_EQ(acquisition->CreateObjectSQL(4, 18525, text, sql), S_OK);
+    EXPECT_NE(sql.find(condition), std::string::npos) << sql;
+  }
+}
+
+// The credit memo's document list in the four forms, the captions as quoted aliases.
+TEST(CreditMemoDocumentList, StatementOfEachServerType) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {2,
+       "SELECT @KX_ODOC.U_DocNum AS \"Doc No.\", @KX_ODOC.U_PostDate AS \"Date\", "
+       "@KX_ODOC.U_PostDesc AS \"Say \"\"hi\"\"\"  FROM @KX_ODOC, @KX_ODOC2 WHERE "
+       "@KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND @KX_ODOC2.U_TrnsID = '120' AND "
+       "@KX_ODOC.U_DocNum like 'A%' "},
+      {5,
+       "SELECT @KX_ODOC.\"U_DocNum\" AS \"Doc No.\", @KX_ODOC.\"U_PostDate\" AS \"Date\", "
+       "@KX_ODOC.\"U_PostDesc\" AS \"Say \"\"hi\"\"\"  FROM @KX_ODOC, @KX_ODOC2 WHERE "
+       "@KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND @KX_ODOC2.\"U_TrnsID\" = '120' AND "
+       "@KX_ODOC.U_DocNum like 'A%' "},
+      {3,
+       "SELECT [@KX_ODOC].U_DocNum AS [Doc No.], [@KX_ODOC].U_PostDate AS [Date], "
+       "[@KX_ODOC].U_PostDesc AS [Say \"hi\"]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND [@KX_ODOC2].U_TrnsID = '120' AND "
+       "[@KX_ODOC].U_DocNum like 'A%' "},
+  };
+  for (const auto& [type, expected] : cases) {
+    EXPECT_EQ(
+        CKXCreditMemo::DocumentListSQL(type, "Doc No.", "Date", "Say \"hi\"", "U_DocNum like 'A%'"),
+        expected);
+  }
+  EXPECT_EQ(CKXCreditMemo::DocumentListSQL(QELtvbsCOM::kDefaultServerType, "a]b", "", "", "x"),
+            CKXCreditMemo::DocumentListSQL(3, "a]b", "", "", "x"));
+  EXPECT_NE(CKXCreditMemo::DocumentListSQL(3, "a]b", "", "", "x").find("[a]]b]"),
+            std::string::npos);
 }
 
 // The forecast of a line looks at the later postings of its own asset, not at those of the
