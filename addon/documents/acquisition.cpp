@@ -370,6 +370,9 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
       ShowError(messageId, messageText);
       return scope.SetReturnValue(result);
     }
+    // A refused commit is a failure of the posting, also without a journal entry.
+    messageId = 21151;
+    messageText = DocumentMessage(21151, GetDocNum());
     const HRESULT committed = TransactionCommit();
     if (committed != S_OK) throw _com_error(committed);
     scope.LogInfo(texts.committed);

@@ -42,12 +42,14 @@ class RecordingServices : public CKXShellDocumentServices {
   HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
                      const HmxUtilities::CboFisYear& year) override {
     recalculated.push_back(asstNum);
+    if (on_recalculate) on_recalculate();
     if (engine) return CKXShellDocumentServices::UpdateDepr(assets, asstNum, year);
     return depr_result;
   }
   HRESULT GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                           const std::string& asstNum, const std::string& fisYear, long areaId,
                           CNQCurrency& quantity, CNQCurrency& apc) override {
+    if (FAILED(year_end)) return year_end;
     if (engine) {
       return CKXShellDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity,
                                                        apc);
@@ -79,12 +81,14 @@ class RecordingServices : public CKXShellDocumentServices {
   }
 
   bool engine = false;
+  std::function<void()> on_recalculate;
   std::vector<std::pair<long, std::string>> errors;
   std::vector<long> successes;
   std::vector<std::string> recalculated;
   std::vector<std::string> questions;
   std::vector<std::string> forecast_assets;
   HRESULT depr_result = S_OK;
+  HRESULT year_end = S_OK;
   HRESULT forecast = S_OK;
   int forecasts = 0;
   int answer = 1;
@@ -101,7 +105,8 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     asset_ = NewAsset("AC1", "Lathe");
   }
 
-  void AddAccountDetermination() {
+  // The class's accounts of the German chart.
+  virtual void AddAccountDetermination() {
     Exec(
         "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
         "U_AcClrDsc) VALUES ('00000000', '00000000', '1004', 'Machines', '0210', '1590', "
@@ -119,7 +124,11 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     ASSERT_EQ(years.Add(false), S_OK) << Log();
   }
 
-  // Areas 100 and 300 active (60 and 48 months), 200 not; purchase tax V2.
+  // The tax codes of the classes' purchases and sales.
+  virtual std::string PurchaseTaxCode() const { return "V2"; }
+  virtual std::string SalesTaxCode() const { return "A2"; }
+
+  // Areas 100 and 300 active (60 and 48 months), 200 not.
   void AddClass(const std::string& code, int assetType, const CNQCurrency& lvaFrom = 0,
                 const CNQCurrency& lva = 0) {
     CKXAssetClasses classes(company_, kEnglish, kGermany);
@@ -127,8 +136,8 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     assetClass.SetItemCode(code);
     assetClass.SetItemName("Machines");
     assetClass.SetItmsGrpCod(101);
-    assetClass.SetVatGroupPu("V2");
-    assetClass.SetVatGourpSa("A2");
+    assetClass.SetVatGroupPu(PurchaseTaxCode());
+    assetClass.SetVatGourpSa(SalesTaxCode());
     assetClass.SetNumID(10);
     assetClass.SetTypID(assetType);
     assetClass.SetLVAFrom(lvaFrom);
@@ -336,6 +345,22 @@ TEST_F(AcquisitionTest, FailuresRollEverythingBack) {
   }
 }
 
+// The database ends the transaction before the commit (as after an error): the commit fails,
+// the posting message names the document and nothing stays, also without a journal entry.
+TEST_F(AcquisitionTest, FailedCommitShowsThePostingMessage) {
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  services_->on_recalculate = [this] {
+    company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  };
+  auto document = Acquisition({{asset_, CNQCurrency(12000)}});
+  const long long before = StoredRows();
+  EXPECT_TRUE(FAILED(document->Add())) << Log();
+  ASSERT_EQ(ErrorIds(), std::vector<long>{21151});
+  EXPECT_EQ(services_->errors[0].second,
+            "Error while posting asset document: '" + document->GetDocNum() + "'");
+  EXPECT_EQ(StoredRows(), before);
+}
+
 TEST_F(AcquisitionTest, TransferModePostsNoJournalEntry) {
   Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
   auto document = Acquisition({{asset_, CNQCurrency(12000)}});
@@ -397,9 +422,21 @@ TEST_F(AcquisitionTest, ValidationMessagesInOrder) {
       {"asset inactive",
        [](AcquisitionTest& t, CKXAcquisition&) { t.Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 4"); },
        21104},
+      {"document before the acquisition date",
+       [](AcquisitionTest& t, CKXAcquisition&) {
+         t.Run("UPDATE \"@KX_OAMD\" SET U_AcqDate = '20240401'");
+       },
+       21115},
       {"later acquisition",
        [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 110); },
        21116},
+      {"tax account missing",
+       [lines](AcquisitionTest&, CKXAcquisition& d) {
+         for (auto& [number, taxLine] : lines(d).GetCurrentLine()->GetTaxLines()) {
+           taxLine.TaxAccount = "9999";
+         }
+       },
+       21106},
       {"later change of useful life passes",
        [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 520); }, 0},
       {"G/L account missing", [glLine](AcquisitionTest&, CKXAcquisition& d) { glLine(d, "9999"); },
@@ -431,7 +468,7 @@ TEST_F(AcquisitionTest, ValidationMessagesInOrder) {
     SCOPED_TRACE(c.name);
     services_->errors.clear();
     Run("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
-    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3");
+    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3, U_AcqDate = NULL");
     Run("UPDATE \"@KX_CDTN\" SET U_AcClrDsc = '0480'");
     Run("DELETE FROM \"@KX_ODOC3\"");
     Run("INSERT OR IGNORE INTO OCRD (CardCode, CardName, CardType) VALUES ('V1000', 'V', 'S')");
@@ -498,6 +535,20 @@ TEST_F(AcquisitionTest, LowValueLimitsJudgeTheNetAmountPerUnit) {
       EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
     }
   }
+}
+
+// A line without quantity is judged by the asset's cost at the year end plus its amount; when
+// that cost cannot be computed the line is refused with the limit's message.
+TEST_F(AcquisitionTest, LowValueCheckStopsWhenTheCostCannotBeComputed) {
+  AddClass("LVA", 2, CNQCurrency(100), CNQCurrency(800));
+  const std::string lowValue = NewAsset("LVA", "Drill");
+  ASSERT_EQ(Acquisition({{lowValue, CNQCurrency(500)}})->Add(), S_OK) << Log();
+  services_->year_end = E_UNEXPECTED;
+  auto document = Acquisition({{lowValue, CNQCurrency(100)}, {asset_, CNQCurrency(10)}});
+  document->GetLines()->SelectLine(0);
+  document->GetLines()->SetQuantity(0);
+  EXPECT_EQ(document->Validate(), E_UNEXPECTED);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{18567});
 }
 
 // Two G/L lines of 0.02 at 17 % round to no tax each; the code's tax on 0.04 is one cent.
@@ -784,6 +835,21 @@ TEST_F(CreditMemoTest, PostsMirroredAndStoresNegativeAmounts) {
   EXPECT_EQ(services_->recalculated, std::vector<std::string>{asset_});
 }
 
+// Without a journal entry the credit memo still stores its credit, negated, as the items'
+// acquisition cost.
+TEST_F(CreditMemoTest, TransferModeStoresTheNegatedCredit) {
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  const long long entries = Count("SELECT COUNT(*) FROM OJDT");
+  auto document = CreditMemo(CNQCurrency(2000));
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), entries);
+  EXPECT_EQ(document->GetGLDocNum(), "");
+  EXPECT_EQ(Text("SELECT group_concat(printf('%.2f', U_APC), ' ') FROM \"@KX_ODOC3\" WHERE "
+                 "U_DocNum = '" +
+                 document->GetDocNum() + "'"),
+            "-2000.00 -2000.00");
+}
+
 // A later manual depreciation is tolerated but asks for a forecast; a forecast below the
 // remainder value refuses the credit memo and leaves nothing behind.
 TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
@@ -801,6 +867,40 @@ TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
   AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
   EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+}
+
+// A Canadian company: the class's purchases carry GSTI, a one-line sales-tax code valid for
+// purchases only, so the host books its tax to the input-tax account on either side.
+class CanadianCreditMemoTest : public CreditMemoTest {
+ public:
+  std::string Country() const override { return "CA"; }
+  std::string PurchaseTaxCode() const override { return "GSTI"; }
+  std::string SalesTaxCode() const override { return "GSTO"; }
+  void AddAccountDetermination() override {
+    Exec(
+        "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
+        "U_AcClrDsc) VALUES ('00000000', '00000000', '1004', 'Machines', '1130', '1400', "
+        "'1410')");
+  }
+
+  std::string EntryLines(const std::string& transId) {
+    return Text(
+        "SELECT group_concat(Account || ':' || ifnull(ShortName, '') || ':' || "
+        "printf('%.2f:%.2f', Debit, Credit), ' ') FROM (SELECT * FROM JDT1 WHERE TransId = " +
+        transId + " ORDER BY Line_ID)");
+  }
+};
+
+TEST_F(CanadianCreditMemoTest, OneLineSalesTaxCodePostsToTheInputTaxAccount) {
+  EXPECT_EQ(EntryLines(Text("SELECT U_GLDocNum FROM \"@KX_ODOC\"")),
+            "2000:V1000:0.00:12600.00 1130::12000.00:0.00 1301::600.00:0.00");
+  auto document = CreditMemo(CNQCurrency(2000));
+  document->GetLines()->SelectLine(0);
+  EXPECT_EQ(document->GetLines()->GetTaxCode(), "GSTI");
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(EntryLines(document->GetGLDocNum()),
+            "2000:V1000:2100.00:0.00 1130::0.00:2000.00 1301::0.00:100.00");
 }
 
 // The rows of a statement, the column names first.
