@@ -73,6 +73,7 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT SetData(const CKXFixedAssetsCntr& row);
   void SetCreationStamp(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
   void SetUpdateStamp(const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
   std::string GetAsstNum() const { return master_.GetAsstNum(); }
   std::string GetItemCode() const { return master_.GetItemCode(); }
   std::string GetDesc() const { return master_.GetDesc(); }

@@ -2,10 +2,14 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/segmented_accounts.h"
 #include "addon/shell/fixed_assets.h"
+#include "framework/choose_list.h"
 #include "framework/persistence_exception.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
@@ -13,6 +17,7 @@
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
 #include "host/data/journal_entry.h"
+#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -30,6 +35,24 @@ const CKXAcquisition::PostingTexts* AcquisitionTexts() {
       true,
       true};
   return &texts;
+}
+
+// Whether the asset's acquisition cost at the end of the year is zero in the area; false when
+// it cannot be computed.
+bool HasNoCostAtYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                        const std::string& asstNum, const std::string& fisYear, long area,
+                        const HmxUtilities::CboFisYear& year) {
+  try {
+    CKXFixedAssetCalculatorExtended calculator(company, asstNum);
+    const CNQDateTime none;
+    if (FAILED(calculator.computeAssetValue(fisYear, area, none, none, year.GetStartDate(),
+                                            year.GetEndDate()))) {
+      return false;
+    }
+    return calculator.GetAPCEndOfYear().IsZero();
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -347,6 +370,9 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
       ShowError(messageId, messageText);
       return scope.SetReturnValue(result);
     }
+    // A refused commit is a failure of the posting, also without a journal entry.
+    messageId = 21151;
+    messageText = DocumentMessage(21151, GetDocNum());
     const HRESULT committed = TransactionCommit();
     if (committed != S_OK) throw _com_error(committed);
     scope.LogInfo(texts.committed);
@@ -438,5 +464,157 @@ HRESULT CKXAcquisition::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
     scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
   }
   scope.LogDbg0("-------------------\n");
+  return scope.SetReturnValue(S_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection lists
+
+std::string CKXAcquisition::SearchCondition(const std::string& field,
+                                            const std::string& searchText) const {
+  std::string pattern;
+  for (char c : searchText) pattern += c == '+' ? '_' : c == '*' ? '%' : c;
+  if (pattern.empty() || pattern.back() != '%') pattern += '%';
+  const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
+  return (quoted ? "\"" + field + "\"" : field) + " like '" + host::data::EscapeSqlText(pattern) +
+         "'";
+}
+
+std::string CKXAcquisition::VendorField(bool code) const {
+  if (IsBPDocument()) return code ? "CardCode" : "CardName";
+  return code ? "AcctCode" : "AcctName";
+}
+
+bool CKXAcquisition::MasterDataListSQL(long listKind, const ListCaptions& captions,
+                                       bool segmentedCodes, const std::string& condition,
+                                       std::string& sql) const {
+  const auto& company = GetCompany();
+  const bool quoted = company->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
+  switch (listKind) {
+    case 1:
+      CNQChooseListHelper::GetSQL(company,
+                                  {{"U_AsstNum", DocumentMessage(captions.asset)},
+                                   {"U_Desc", DocumentMessage(captions.assetName)}},
+                                  "@KX_OAMD", true, condition, sql);
+      return true;
+    case 2:
+      CNQChooseListHelper::GetSQL(
+          company,
+          {{"CardCode", DocumentMessage(captions.vendor)},
+           {"CardName", DocumentMessage(captions.vendorName)}},
+          "OCRD", false, (quoted ? "\"CardType\" = 'S' AND " : "CardType = 'S' AND ") + condition,
+          sql);
+      return true;
+    case 3: {
+      const std::string code = segmentedCodes && company->SegmentedAccounts()
+                                   ? HmxUtilities::GetAccountFromSegments(company, "")
+                                   : std::string("AcctCode");
+      CNQChooseListHelper::GetSQL(
+          company,
+          {{code, DocumentMessage(captions.account)},
+           {"AcctName", DocumentMessage(captions.accountName)}},
+          "OACT", false,
+          (quoted ? "\"Postable\" = 'Y' AND (\"ActType\" = 'E' OR \"ActType\" = 'N') AND "
+                  : "Postable = 'Y' AND (ActType = 'E' OR ActType = 'N') AND ") +
+              condition,
+          sql);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+HRESULT CKXAcquisition::CreateObjectSQL(long listKind, long searchItem,
+                                        const std::string& searchText, std::string& sql) {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::CreateObjectSQL", GetLogContext(), false,
+                                     S_OK);
+  sql.clear();
+  const CKXDocument_Line* line = GetLines()->GetCurrentLine();
+  const bool assetLine = !line || line->IsFixedAssetLine();
+  std::string field;
+  switch (searchItem) {
+    case 18504:
+      field =
+          assetLine ? "U_AsstNum" : (GetCompany()->SegmentedAccounts() ? "FormatCode" : "AcctCode");
+      break;
+    case 18505:
+      field = assetLine ? "U_Desc" : "AcctName";
+      break;
+    case 18525:
+      field = "U_DocNum";
+      break;
+    case 18539:
+    case 18541:
+      field = VendorField(searchItem == 18539);
+      break;
+    default:
+      return scope.SetReturnValue(E_INVALIDARG);
+  }
+  const std::string condition = SearchCondition(field, searchText);
+  static const ListCaptions captions{18504, 18505, 18537, 18540, 18579, 18540};
+  if (MasterDataListSQL(listKind, captions, true, condition, sql)) {
+    return scope.SetReturnValue(S_OK);
+  }
+  if (listKind != 4) return scope.SetReturnValue(E_INVALIDARG);
+  // Only acquisitions: a document of another type would not load here.
+  const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
+  CNQChooseListHelper::GetSQL(GetCompany(),
+                              {{"U_DocNum", DocumentMessage(18524)},
+                               {"U_PostDate", DocumentMessage(18526)},
+                               {"U_PostDesc", DocumentMessage(18516)}},
+                              "@KX_ODOC", true,
+                              (quoted ? "\"U_TrnsID\" = '" : "U_TrnsID = '") +
+                                  std::string(DocTypeToCode(kxDocAcquisition)) + "' AND " +
+                                  condition,
+                              sql);
+  return scope.SetReturnValue(S_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deactivation after a cancellation
+
+bool CKXAcquisition::LineAssetWithoutCost(int index, long area,
+                                          const HmxUtilities::CboFisYear& year) {
+  const CKXDocument_Line& line = *GetLines()->GetLines()[index];
+  if (line.GetCode().empty() || !line.IsFixedAssetLine()) return false;
+  CKXBoFixedAssets& assets = *GetFixedAssets();
+  if (assets.Goto(line.GetCode()) != S_OK) return false;
+  return HasNoCostAtYearEnd(GetCompany(), assets.GetAsstNum(), GetFisYear(), area, year);
+}
+
+HRESULT CKXAcquisition::DeactivateAfterCancel() {
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::DeactivateAfterCancel", GetLogContext(),
+                                     false, S_OK);
+  CKXDeprAreas areas(GetCompany(), CKXLanguage("EN"), CKXCountry(GetCompany()->Country()), false);
+  const HRESULT found = areas.GotoMainArea();
+  // Without the main area every asset would count as having no cost.
+  if (found != S_OK) return scope.SetReturnValue(FAILED(found) ? found : E_FAIL);
+  const long area = areas.GetDprArID();
+  const HmxUtilities::CboFisYear year(GetFisYear(), GetCompany());
+  const int count = GetLines()->GetLineCount();
+  bool any = false;
+  for (int i = 0; i < count && !any; ++i) any = LineAssetWithoutCost(i, area, year);
+  if (!any) return scope.SetReturnValue(S_OK);
+  const auto text = [](long id) {
+    const std::string* found = nq::FindString(id, -1);
+    return found ? *found : std::string();
+  };
+  if (GetServices()->AskQuestion(GetApplication(), text(18581), 1, text(1142), text(1143)) != 1) {
+    return scope.SetReturnValue(S_OK);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!LineAssetWithoutCost(i, area, year)) continue;
+    CKXBoFixedAssets& assets = *GetFixedAssets();
+    CKXFixedAssetsCntr master;
+    assets.GetData(master);
+    master.SetStatusID(kxAssetInactive);
+    assets.SetData(master);
+    const HRESULT updated = assets.Update();
+    if (updated != S_OK) {
+      scope.LogError("Update of asset master data %s failed\n", master.GetAsstNum());
+      return scope.SetReturnValue(updated);
+    }
+  }
   return scope.SetReturnValue(S_OK);
 }

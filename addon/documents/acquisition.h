@@ -37,6 +37,14 @@ class CKXAcquisition : public CKXDocument {
   std::string GetVendorCode() const;
   std::string GetVendorName() const;
   CKXAcquisition_Lines& AcquisitionLines() const;
+  // The SQL of one of the form's selection lists (1 assets, 2 vendors, 3 G/L accounts, 4
+  // acquisitions) whose column of the form item `searchItem` is like the search text; 0, or
+  // E_INVALIDARG for another list or item.
+  HRESULT CreateObjectSQL(long listKind, long searchItem, const std::string& searchText,
+                          std::string& sql);
+  // After a cancellation: offers to deactivate the assets of the lines whose acquisition cost
+  // at the end of the document's fiscal year is zero; 0, or the failure of an asset update.
+  HRESULT DeactivateAfterCancel();
 
   // Everything the derived document changes of the acquisition's posting.
   struct PostingTexts {
@@ -69,9 +77,24 @@ class CKXAcquisition : public CKXDocument {
   virtual HRESULT FillPostings(CKXDocument_LinePostings& postings);
   virtual HRESULT PostDocumentLines(const KXPostLinesArgs& args, CKXDocument_LinePostings& postings,
                                     long& errorId, std::string& errorText);
+  // The form's captions of the columns of the lists of assets, vendors and G/L accounts.
+  struct ListCaptions {
+    long asset, assetName, vendor, vendorName, account, accountName;
+  };
+  // "<field> like '<pattern>'": the search text with "+" as "_", "*" as "%" and a closing "%"
+  // added, its apostrophes doubled; the field in double quotes on server type 5.
+  std::string SearchCondition(const std::string& field, const std::string& searchText) const;
+  // The vendor's column searched for the form's vendor code (true) or name (false) item.
+  std::string VendorField(bool code) const;
+  // Lists 1 to 3 over the condition; false for another list.
+  bool MasterDataListSQL(long listKind, const ListCaptions& captions, bool segmentedCodes,
+                         const std::string& condition, std::string& sql) const;
 
  private:
   void Construct(long docType);
+  // Whether line `index` holds an asset whose cost at the end of the year is zero in the area;
+  // the asset is then loaded into the document's fixed-asset object.
+  bool LineAssetWithoutCost(int index, long area, const HmxUtilities::CboFisYear& year);
   void CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry, const PostingTexts& texts);
   void StoreHeader(long docType, long periodNumber);
 

@@ -3,6 +3,9 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/shell/fixed_assets.h"
+#include "framework/printf_format.h"
+#include "host/data/company.h"
+#include "host/data/sql_quote.h"
 
 CKXCreditMemo::CKXCreditMemo(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                              const std::shared_ptr<QELtvbsCOM::ICompany>& company)
@@ -85,4 +88,65 @@ HRESULT CKXCreditMemo::Add() {
                                   false,
                                   false};
   return AddDocument(texts);
+}
+
+std::string CKXCreditMemo::DocumentListSQL(int serverType, const std::string& number,
+                                           const std::string& date, const std::string& description,
+                                           const std::string& condition) {
+  const char* format;
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst) {
+    format =
+        "SELECT @KX_ODOC.U_DocNum AS %s, @KX_ODOC.U_PostDate AS %s, @KX_ODOC.U_PostDesc AS %s  "
+        "FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND "
+        "@KX_ODOC2.U_TrnsID = '120' AND @KX_ODOC.%s ";
+  } else if (serverType == QELtvbsCOM::kServerTypeQuoted) {
+    format =
+        "SELECT @KX_ODOC.\"U_DocNum\" AS %s, @KX_ODOC.\"U_PostDate\" AS %s, "
+        "@KX_ODOC.\"U_PostDesc\" AS %s  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.\"U_DocNum\" = "
+        "@KX_ODOC2.\"U_DocNum\" AND @KX_ODOC2.\"U_TrnsID\" = '120' AND @KX_ODOC.%s ";
+  } else {
+    format =
+        "SELECT [@KX_ODOC].U_DocNum AS %s, [@KX_ODOC].U_PostDate AS %s, [@KX_ODOC].U_PostDesc AS "
+        "%s  FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND "
+        "[@KX_ODOC2].U_TrnsID = '120' AND [@KX_ODOC].%s ";
+  }
+  return nq::FormatPrintf(
+      format, nq::PackedArgs({nq::FormatArg(host::data::QuoteSqlAlias(number, serverType)),
+                              nq::FormatArg(host::data::QuoteSqlAlias(date, serverType)),
+                              nq::FormatArg(host::data::QuoteSqlAlias(description, serverType)),
+                              nq::FormatArg(condition)}));
+}
+
+HRESULT CKXCreditMemo::CreateObjectSQL(long listKind, long searchItem,
+                                       const std::string& searchText, std::string& sql) {
+  CLogBase<CReturnValue<long>> scope("CKXCreditMemo::CreateObjectSQL", GetLogContext(), false,
+                                     S_OK);
+  sql.clear();
+  std::string field;
+  switch (searchItem) {
+    case 18704:
+      field = "U_AsstNum";
+      break;
+    case 18705:
+      field = "U_Desc";
+      break;
+    case 18716:
+      field = "U_DocNum";
+      break;
+    case 18731:
+    case 18733:
+      field = VendorField(searchItem == 18731);
+      break;
+    default:
+      return scope.SetReturnValue(E_INVALIDARG);
+  }
+  const std::string condition = SearchCondition(field, searchText);
+  static const ListCaptions captions{18704, 18705, 18729, 18732, 18579, 18732};
+  if (MasterDataListSQL(listKind, captions, false, condition, sql)) {
+    return scope.SetReturnValue(S_OK);
+  }
+  if (listKind != 4) return scope.SetReturnValue(E_INVALIDARG);
+  sql = DocumentListSQL(GetCompany()->DbServerType(), DocumentMessage(18715),
+                        DocumentMessage(18717), DocumentMessage(18710), condition);
+  return scope.SetReturnValue(S_OK);
 }

@@ -17,6 +17,15 @@ class CKXCreditMemo : public CKXAcquisition {
   HRESULT Add() override;
   HRESULT Validate() override;
   CKXCreditMemo_Lines& CreditMemoLines() const;
+  // The SQL of one of the credit-memo form's selection lists (1 assets, 2 vendors, 3 G/L
+  // accounts, 4 documents with credit-memo lines); 0, or E_INVALIDARG for another list or item.
+  HRESULT CreateObjectSQL(long listKind, long searchItem, const std::string& searchText,
+                          std::string& sql);
+  // The statement of the documents with credit-memo lines in the form of a server type; the
+  // captions become quoted aliases, the condition follows "@KX_ODOC.".
+  static std::string DocumentListSQL(int serverType, const std::string& number,
+                                     const std::string& date, const std::string& description,
+                                     const std::string& condition);
 
  protected:
   HRESULT ValidateQuantities() override;

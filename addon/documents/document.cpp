@@ -56,7 +56,7 @@ void CKXDocument::SetCurrencies(std::unique_ptr<CHMXboCurrency> currencies) {
 }
 
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {
-  services_ = services ? std::move(services) : CKXDocumentServices::Default();
+  services_ = services ? std::move(services) : CKXDocumentServices::Current();
   if (lines_) lines_->SetServices(services_);
 }
 

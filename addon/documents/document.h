@@ -151,5 +151,5 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   bool canceled_ = false;
   std::string ref_;
   TKXMapSalesTaxLineValues tax_lines_;
-  std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Default();
+  std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Current();
 };

@@ -51,7 +51,7 @@ CKXDocument_Lines::CKXDocument_Lines(const std::shared_ptr<QELtvbsCOM::ICompany>
 CKXDocument_Lines::~CKXDocument_Lines() = default;
 
 void CKXDocument_Lines::SetServices(std::shared_ptr<CKXDocumentServices> services) {
-  services_ = services ? std::move(services) : CKXDocumentServices::Default();
+  services_ = services ? std::move(services) : CKXDocumentServices::Current();
 }
 
 CKXDocumentLineCntr* CKXDocument_Lines::GetLineCntr() const {
@@ -258,6 +258,9 @@ HRESULT CKXDocument_Lines::UpdateDepreciation(const HmxUtilities::CboFisYear& fi
 HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineItem) {
   if (!current_line_->HasLaterPostings()) return S_OK;
   if (!later_postings_) return E_FAIL;
+  // The later postings of this line's asset: the last check may have been made for another line.
+  later_postings_ = std::make_unique<CKXTransactionLineItems>(company_, current_line_->GetCode(),
+                                                              lineItem.GetPostDate());
   if (later_postings_->GetCount() == 0) return S_OK;
   const HRESULT moved = later_postings_->Last();
   if (moved != S_OK) return moved;

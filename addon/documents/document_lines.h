@@ -192,5 +192,5 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   int current_index_ = -1;
   std::unique_ptr<CKXTransactionLineItems> later_postings_;
   CNQDateTime posting_date_;
-  std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Default();
+  std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Current();
 };

@@ -3,6 +3,8 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
+#include "addon/documents/shell_document_services.h"
+#include "addon/shell/fixed_assets.h"
 #include "framework/date_time.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
@@ -104,4 +106,8 @@ int CKXDocumentServices::AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplicat
 std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Default() {
   static const auto services = std::make_shared<CKXDocumentServices>();
   return services;
+}
+
+std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Current() {
+  return g_pFixedAssets ? CKXShellDocumentServices::Instance() : Default();
 }

@@ -64,6 +64,9 @@ class CKXDocumentServices {
                           const std::string& button2);
 
   static std::shared_ptr<CKXDocumentServices> Default();
+  // The services a new document starts with: the shell's and the engine's
+  // (CKXShellDocumentServices) while the add-on object exists, else Default().
+  static std::shared_ptr<CKXDocumentServices> Current();
 };
 
 // The string-table text of an id in the user's language, formatted with the arguments.

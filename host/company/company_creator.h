@@ -14,7 +14,9 @@
 //   old rate from 1 January Y-1 and the standard rate from 1 July Y; "ZEI"/"ZEO" tax-exempt
 //   purchase/sales groups; "ZSI" a purchase group of 7.5 % plus a 0.5 % surcharge;
 // - "CA": authorities GST (type 1, 5 %), BCPST (type 2, 7 %), HST (type 3, 13 %), QST (type 4,
-//   9.975 %) and the codes GST, HST, BC (GST + BCPST), QC (GST + QST) and EX (no lines);
+//   9.975 %) and the codes GST, HST, BC (GST + BCPST), QC (GST + QST) and EX (no lines), valid
+//   for purchases and sales, and the same codes but EX for purchases only (GSTI, HSTI, BCI,
+//   QCI) and for sales only (GSTO, HSTO, BCO, QCO);
 // - vendors V1000, V2000, V3000 (any currency) and customers C1000, C2000, C3000 (any
 //   currency); projects P001..P003; distribution rules ADMIN, PROD, SALES (the ordinary
 //   depreciation and expense accounts default to ADMIN and P001); item group 101 "Items"

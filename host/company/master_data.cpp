@@ -199,6 +199,9 @@ void InsertAuthorities(ICompany& company, const AccountRoles& roles) {
   }
 }
 
+// The codes GST, HST, BC, QC and EX serve purchases and sales; each code with tax lines also
+// exists for purchases only (suffix "I") and for sales only (suffix "O"), so a posting with
+// such a code takes the input or the output account whatever its side.
 void InsertSalesTaxCodes(ICompany& company) {
   const struct {
     const char* code;
@@ -209,11 +212,6 @@ void InsertSalesTaxCodes(ICompany& company) {
                {"BC", "British Columbia GST + PST", 12},
                {"QC", "Quebec GST + QST", 14.975},
                {"EX", "Exempt", 0}};
-  Statement code(company, "INSERT INTO OSTC (Code, Name, Rate) VALUES (?, ?, ?)");
-  for (const auto& c : codes) {
-    code.Reset();
-    code.Bind(1, c.code).Bind(2, c.name).Bind(3, c.rate).Run();
-  }
   const struct {
     const char* code;
     int line;
@@ -222,13 +220,31 @@ void InsertSalesTaxCodes(ICompany& company) {
     double rate;
   } lines[] = {{"GST", 0, "GST", 1, 5},  {"HST", 0, "HST", 3, 13}, {"BC", 0, "GST", 1, 5},
                {"BC", 1, "BCPST", 2, 7}, {"QC", 0, "GST", 1, 5},   {"QC", 1, "QST", 4, 9.975}};
+  const struct {
+    const char* suffix;
+    const char* name;
+    const char* sales;
+    const char* purchases;
+  } uses[] = {{"", "", "Y", "Y"}, {"I", " (purchases)", "N", "Y"}, {"O", " (sales)", "Y", "N"}};
+  Statement code(
+      company,
+      "INSERT INTO OSTC (Code, Name, Rate, ValidForAR, ValidForAP) VALUES (?, ?, ?, ?, ?)");
   Statement line(company,
                  "INSERT INTO STC1 (STCCode, Line_ID, STACode, STAType, EfctivRate)"
                  " VALUES (?, ?, ?, ?, ?)");
-  for (const auto& l : lines) {
-    line.Reset();
-    line.Bind(1, l.code).Bind(2, l.line).Bind(3, l.authority).Bind(4, l.type).Bind(5, l.rate);
-    line.Run();
+  for (const auto& use : uses) {
+    for (const auto& c : codes) {
+      if (*use.suffix && c.rate == 0) continue;
+      const std::string name = std::string(c.code) + use.suffix;
+      code.Reset();
+      code.Bind(1, name).Bind(2, std::string(c.name) + use.name).Bind(3, c.rate);
+      code.Bind(4, use.sales).Bind(5, use.purchases).Run();
+    }
+    for (const auto& l : lines) {
+      line.Reset();
+      line.Bind(1, std::string(l.code) + use.suffix).Bind(2, l.line).Bind(3, l.authority);
+      line.Bind(4, l.type).Bind(5, l.rate).Run();
+    }
   }
 }
 

@@ -82,9 +82,11 @@ int IItems::CheckReferences() {
                     "Item group " + std::to_string(ItemsGroupCode) + " does not exist");
     }
   }
+  // A VAT group, or in a sales-tax company a sales-tax code.
   for (const std::string* vat_group : {&PurchaseVatGroup, &SalesVatGroup}) {
     if (!vat_group->empty() &&
-        !RowExists(*company_, "SELECT 1 FROM OVTG WHERE Code = ?", *vat_group)) {
+        !RowExists(*company_, "SELECT 1 FROM OVTG WHERE Code = ?", *vat_group) &&
+        !RowExists(*company_, "SELECT 1 FROM OSTC WHERE Code = ?", *vat_group)) {
       return Refuse(herrRefused, "Tax group '" + *vat_group + "' does not exist");
     }
   }

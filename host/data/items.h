@@ -4,7 +4,8 @@
 //
 // Add refuses (nonzero result, the company's last error, nothing written): an empty or
 // existing item code, an item group that does not exist, a purchase or sales tax group that
-// is no VAT group. ItemsGroupCode 0 takes the company's first item group.
+// is neither a VAT group nor a sales-tax code. ItemsGroupCode 0 takes the company's first item
+// group.
 #pragma once
 
 #include <memory>

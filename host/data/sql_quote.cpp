@@ -1,5 +1,7 @@
 #include "host/data/sql_quote.h"
 
+#include "host/data/company.h"
+
 namespace host::data {
 
 std::string EscapeSqlText(std::string_view text) {
@@ -15,15 +17,29 @@ std::string EscapeSqlText(std::string_view text) {
 
 std::string QuoteSqlText(std::string_view text) { return "'" + EscapeSqlText(text) + "'"; }
 
-std::string QuoteSqlIdentifier(std::string_view name) {
-  std::string out = "\"";
+namespace {
+
+std::string Enclose(std::string_view name, char open, char close) {
+  std::string out(1, open);
   for (char c : name) {
     if (c == '\0') break;
-    if (c == '"') out += '"';
+    if (c == close) out += close;
     out += c;
   }
-  out += '"';
+  out += close;
   return out;
+}
+
+}  // namespace
+
+std::string QuoteSqlIdentifier(std::string_view name) { return Enclose(name, '"', '"'); }
+
+std::string QuoteSqlAlias(std::string_view name, int serverType) {
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
+      serverType == QELtvbsCOM::kServerTypeQuoted) {
+    return Enclose(name, '"', '"');
+  }
+  return Enclose(name, '[', ']');
 }
 
 }  // namespace host::data

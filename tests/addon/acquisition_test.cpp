@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,10 +12,13 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/depr_types.h"
 #include "addon/documents/credit_memo.h"
+#include "addon/documents/shell_document_services.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "config_company_fixture.h"
 #include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
 #include "host/ui/application.h"
 
 namespace {
@@ -21,8 +26,10 @@ namespace {
 const CKXLanguage kEnglish("EN");
 const CKXCountry kGermany("DE");
 
-// Records what the document shows and answers its questions.
-class RecordingServices : public CKXDocumentServices {
+// Records what the document shows and answers its questions. Without the engine the
+// recalculation and the forecast are recorded only and the asset's values come from its line
+// items; with it, the shell's services compute them.
+class RecordingServices : public CKXShellDocumentServices {
  public:
   void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
                           const std::string& text) override {
@@ -32,14 +39,39 @@ class RecordingServices : public CKXDocumentServices {
                             const std::string&) override {
     successes.push_back(id);
   }
-  HRESULT UpdateDepr(CKXBoFixedAssets&, const std::string& asstNum,
-                     const HmxUtilities::CboFisYear&) override {
+  HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
+                     const HmxUtilities::CboFisYear& year) override {
     recalculated.push_back(asstNum);
+    if (on_recalculate) on_recalculate();
+    if (engine) return CKXShellDocumentServices::UpdateDepr(assets, asstNum, year);
     return depr_result;
   }
-  HRESULT ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
-                        const CKXTransactionLineItemCntr&) override {
+  HRESULT GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                          const std::string& asstNum, const std::string& fisYear, long areaId,
+                          CNQCurrency& quantity, CNQCurrency& apc) override {
+    if (FAILED(year_end)) return year_end;
+    if (engine) {
+      return CKXShellDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity,
+                                                       apc);
+    }
+    return CKXDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity, apc);
+  }
+  HRESULT GetAssetValuesAtDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                               const std::string& asstNum, long areaId, const std::string& fisYear,
+                               const CNQDateTime& keyDate, CNQCurrency& apc, CNQCurrency& limit,
+                               CNQCurrency& quantity) override {
+    if (engine) {
+      return CKXShellDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear,
+                                                            keyDate, apc, limit, quantity);
+    }
+    return CKXDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear, keyDate,
+                                                     apc, limit, quantity);
+  }
+  HRESULT ValueForecast(CKXBoFixedAssets& assets, const CKXTransactionLineItemCntr& item,
+                        const CKXTransactionLineItemCntr& last) override {
     ++forecasts;
+    forecast_assets.push_back(item.GetAccount());
+    if (engine) return CKXShellDocumentServices::ValueForecast(assets, item, last);
     return forecast;
   }
   int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>&, const std::string& text, int,
@@ -48,11 +80,15 @@ class RecordingServices : public CKXDocumentServices {
     return answer;
   }
 
+  bool engine = false;
+  std::function<void()> on_recalculate;
   std::vector<std::pair<long, std::string>> errors;
   std::vector<long> successes;
   std::vector<std::string> recalculated;
   std::vector<std::string> questions;
+  std::vector<std::string> forecast_assets;
   HRESULT depr_result = S_OK;
+  HRESULT year_end = S_OK;
   HRESULT forecast = S_OK;
   int forecasts = 0;
   int answer = 1;
@@ -69,7 +105,8 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     asset_ = NewAsset("AC1", "Lathe");
   }
 
-  void AddAccountDetermination() {
+  // The class's accounts of the German chart.
+  virtual void AddAccountDetermination() {
     Exec(
         "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
         "U_AcClrDsc) VALUES ('00000000', '00000000', '1004', 'Machines', '0210', '1590', "
@@ -87,7 +124,11 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     ASSERT_EQ(years.Add(false), S_OK) << Log();
   }
 
-  // Areas 100 and 300 active (60 and 48 months), 200 not; purchase tax V2.
+  // The tax codes of the classes' purchases and sales.
+  virtual std::string PurchaseTaxCode() const { return "V2"; }
+  virtual std::string SalesTaxCode() const { return "A2"; }
+
+  // Areas 100 and 300 active (60 and 48 months), 200 not.
   void AddClass(const std::string& code, int assetType, const CNQCurrency& lvaFrom = 0,
                 const CNQCurrency& lva = 0) {
     CKXAssetClasses classes(company_, kEnglish, kGermany);
@@ -95,8 +136,8 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     assetClass.SetItemCode(code);
     assetClass.SetItemName("Machines");
     assetClass.SetItmsGrpCod(101);
-    assetClass.SetVatGroupPu("V2");
-    assetClass.SetVatGourpSa("A2");
+    assetClass.SetVatGroupPu(PurchaseTaxCode());
+    assetClass.SetVatGourpSa(SalesTaxCode());
     assetClass.SetNumID(10);
     assetClass.SetTypID(assetType);
     assetClass.SetLVAFrom(lvaFrom);
@@ -153,7 +194,8 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
 
   void Run(const std::string& sql) { Exec(sql); }
   // A stored line item of the asset (document D9).
-  void AddLineItem(const CNQDateTime& date, long transType, long posNum = 1) {
+  void AddLineItem(const CNQDateTime& date, long transType, long posNum = 1,
+                   const CNQCurrency& ordinary = 0) {
     CKXTransactionLineItemPCol items(company_, "D9", 0, false);
     CKXTransactionLineItemCntr item;
     item.SetDocNum("D9");
@@ -163,6 +205,7 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     item.SetFisYear("2024");
     item.SetTrnsID(transType);
     item.SetPostDate(date);
+    item.SetOrDp(ordinary);
     items.Add(item);
   }
   std::string Range() {
@@ -302,6 +345,22 @@ TEST_F(AcquisitionTest, FailuresRollEverythingBack) {
   }
 }
 
+// The database ends the transaction before the commit (as after an error): the commit fails,
+// the posting message names the document and nothing stays, also without a journal entry.
+TEST_F(AcquisitionTest, FailedCommitShowsThePostingMessage) {
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  services_->on_recalculate = [this] {
+    company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  };
+  auto document = Acquisition({{asset_, CNQCurrency(12000)}});
+  const long long before = StoredRows();
+  EXPECT_TRUE(FAILED(document->Add())) << Log();
+  ASSERT_EQ(ErrorIds(), std::vector<long>{21151});
+  EXPECT_EQ(services_->errors[0].second,
+            "Error while posting asset document: '" + document->GetDocNum() + "'");
+  EXPECT_EQ(StoredRows(), before);
+}
+
 TEST_F(AcquisitionTest, TransferModePostsNoJournalEntry) {
   Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
   auto document = Acquisition({{asset_, CNQCurrency(12000)}});
@@ -363,9 +422,21 @@ TEST_F(AcquisitionTest, ValidationMessagesInOrder) {
       {"asset inactive",
        [](AcquisitionTest& t, CKXAcquisition&) { t.Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 4"); },
        21104},
+      {"document before the acquisition date",
+       [](AcquisitionTest& t, CKXAcquisition&) {
+         t.Run("UPDATE \"@KX_OAMD\" SET U_AcqDate = '20240401'");
+       },
+       21115},
       {"later acquisition",
        [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 110); },
        21116},
+      {"tax account missing",
+       [lines](AcquisitionTest&, CKXAcquisition& d) {
+         for (auto& [number, taxLine] : lines(d).GetCurrentLine()->GetTaxLines()) {
+           taxLine.TaxAccount = "9999";
+         }
+       },
+       21106},
       {"later change of useful life passes",
        [](AcquisitionTest& t, CKXAcquisition&) { t.AddLineItem(CNQDateTime(2024, 5, 1), 520); }, 0},
       {"G/L account missing", [glLine](AcquisitionTest&, CKXAcquisition& d) { glLine(d, "9999"); },
@@ -397,7 +468,7 @@ TEST_F(AcquisitionTest, ValidationMessagesInOrder) {
     SCOPED_TRACE(c.name);
     services_->errors.clear();
     Run("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
-    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3");
+    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3, U_AcqDate = NULL");
     Run("UPDATE \"@KX_CDTN\" SET U_AcClrDsc = '0480'");
     Run("DELETE FROM \"@KX_ODOC3\"");
     Run("INSERT OR IGNORE INTO OCRD (CardCode, CardName, CardType) VALUES ('V1000', 'V', 'S')");
@@ -464,6 +535,20 @@ TEST_F(AcquisitionTest, LowValueLimitsJudgeTheNetAmountPerUnit) {
       EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
     }
   }
+}
+
+// A line without quantity is judged by the asset's cost at the year end plus its amount; when
+// that cost cannot be computed the line is refused with the limit's message.
+TEST_F(AcquisitionTest, LowValueCheckStopsWhenTheCostCannotBeComputed) {
+  AddClass("LVA", 2, CNQCurrency(100), CNQCurrency(800));
+  const std::string lowValue = NewAsset("LVA", "Drill");
+  ASSERT_EQ(Acquisition({{lowValue, CNQCurrency(500)}})->Add(), S_OK) << Log();
+  services_->year_end = E_UNEXPECTED;
+  auto document = Acquisition({{lowValue, CNQCurrency(100)}, {asset_, CNQCurrency(10)}});
+  document->GetLines()->SelectLine(0);
+  document->GetLines()->SetQuantity(0);
+  EXPECT_EQ(document->Validate(), E_UNEXPECTED);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{18567});
 }
 
 // Two G/L lines of 0.02 at 17 % round to no tax each; the code's tax on 0.04 is one cent.
@@ -607,6 +692,78 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   EXPECT_FALSE(assets.hasPostings());
 }
 
+// Refusals of a cancellation: a later posting of the asset (also a compatible one) and a
+// failure inside the transaction; nothing changes and the document stays as stored.
+TEST_F(AcquisitionTest, CancellationRefusals) {
+  auto first = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(first->Add(), S_OK) << Log();
+  const std::string docNum = first->GetDocNum();
+  const auto stored = [&] {
+    std::string flags;
+    for (const char* table : {"@KX_ODOC", "@KX_ODOC2", "@KX_ODOC3"}) {
+      flags += Text(std::string("SELECT group_concat(U_Canceled, '') FROM \"") + table +
+                    "\" WHERE U_DocNum = '" + docNum + "'");
+    }
+    return flags + Text("SELECT U_AcqDate FROM \"@KX_OAMD\"");
+  };
+  const std::string before = stored();
+
+  services_->depr_result = E_UNEXPECTED;
+  EXPECT_EQ(first->Cancel(true), E_UNEXPECTED) << Log();
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21151});
+  EXPECT_FALSE(first->IsCanceled());
+  EXPECT_EQ(stored(), before);
+
+  services_->depr_result = S_OK;
+  services_->errors.clear();
+  AddLineItem(CNQDateTime(2024, 5, 2), 520);  // a compatible later posting
+  EXPECT_EQ(first->Cancel(true), E_FAIL);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+  EXPECT_EQ(stored(), before);
+}
+
+// A cancelled first acquisition leaves the asset without cost: the user is asked once whether
+// to deactivate it; "Yes" makes it inactive, "No" leaves it.
+TEST_F(AcquisitionTest, DeactivationAfterCancellationAsksForAssetsWithoutCost) {
+  for (int answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    Run("UPDATE \"@KX_OAMD\" SET U_StatusID = 3");
+    auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+    ASSERT_EQ(document->Add(), S_OK) << Log();
+    services_->questions.clear();
+    EXPECT_EQ(document->DeactivateAfterCancel(), S_OK);
+    EXPECT_TRUE(services_->questions.empty());  // the asset still has its cost
+
+    ASSERT_EQ(document->Cancel(true), S_OK) << Log();
+    services_->answer = answer;
+    EXPECT_EQ(document->DeactivateAfterCancel(), S_OK) << Log();
+    EXPECT_EQ(services_->questions,
+              std::vector<std::string>{"Do you want to deactivate the related fixed asset?"});
+    EXPECT_EQ(Text("SELECT U_StatusID FROM \"@KX_OAMD\""), answer == 1 ? "4" : "3");
+  }
+}
+
+// Cancelling a credit memo marks its rows and leaves the asset's master record alone.
+TEST_F(AcquisitionTest, CancelledCreditMemoLeavesTheAssetAlone) {
+  ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
+  auto credit = std::make_unique<CKXCreditMemo>(application_, company_);
+  credit->SetServices(services_);
+  ASSERT_EQ(credit->SetDocumentDate(CNQDateTime(2024, 3, 20).GetOleDate()), S_OK);
+  credit->LoadVendor("V1000");
+  ASSERT_EQ(credit->GetLines()->SetCode(asset_), S_OK) << Log();
+  credit->GetLines()->SetPrice(CNQCurrency(100), true);
+  ASSERT_EQ(credit->Add(), S_OK) << Log();
+  const std::string master =
+      Text("SELECT U_AcqDate || U_CapDate || U_StatusID || U_VendCode FROM \"@KX_OAMD\"");
+  ASSERT_EQ(credit->Cancel(true), S_OK) << Log();
+  EXPECT_EQ(Text("SELECT U_AcqDate || U_CapDate || U_StatusID || U_VendCode FROM \"@KX_OAMD\""),
+            master);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120 AND U_Canceled = 'Y'"),
+            2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 110 AND U_Canceled = 'Y'"),
+            0);
+}
+
 class CreditMemoTest : public AcquisitionTest {
  public:
   void SetUp() override {
@@ -678,6 +835,21 @@ TEST_F(CreditMemoTest, PostsMirroredAndStoresNegativeAmounts) {
   EXPECT_EQ(services_->recalculated, std::vector<std::string>{asset_});
 }
 
+// Without a journal entry the credit memo still stores its credit, negated, as the items'
+// acquisition cost.
+TEST_F(CreditMemoTest, TransferModeStoresTheNegatedCredit) {
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  const long long entries = Count("SELECT COUNT(*) FROM OJDT");
+  auto document = CreditMemo(CNQCurrency(2000));
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), entries);
+  EXPECT_EQ(document->GetGLDocNum(), "");
+  EXPECT_EQ(Text("SELECT group_concat(printf('%.2f', U_APC), ' ') FROM \"@KX_ODOC3\" WHERE "
+                 "U_DocNum = '" +
+                 document->GetDocNum() + "'"),
+            "-2000.00 -2000.00");
+}
+
 // A later manual depreciation is tolerated but asks for a forecast; a forecast below the
 // remainder value refuses the credit memo and leaves nothing behind.
 TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
@@ -695,6 +867,311 @@ TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
   AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
   EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+}
+
+// A Canadian company: the class's purchases carry GSTI, a one-line sales-tax code valid for
+// purchases only, so the host books its tax to the input-tax account on either side.
+class CanadianCreditMemoTest : public CreditMemoTest {
+ public:
+  std::string Country() const override { return "CA"; }
+  std::string PurchaseTaxCode() const override { return "GSTI"; }
+  std::string SalesTaxCode() const override { return "GSTO"; }
+  void AddAccountDetermination() override {
+    Exec(
+        "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
+        "U_AcClrDsc) VALUES ('00000000', '00000000', '1004', 'Machines', '1130', '1400', "
+        "'1410')");
+  }
+
+  std::string EntryLines(const std::string& transId) {
+    return Text(
+        "SELECT group_concat(Account || ':' || ifnull(ShortName, '') || ':' || "
+        "printf('%.2f:%.2f', Debit, Credit), ' ') FROM (SELECT * FROM JDT1 WHERE TransId = " +
+        transId + " ORDER BY Line_ID)");
+  }
+};
+
+TEST_F(CanadianCreditMemoTest, OneLineSalesTaxCodePostsToTheInputTaxAccount) {
+  EXPECT_EQ(EntryLines(Text("SELECT U_GLDocNum FROM \"@KX_ODOC\"")),
+            "2000:V1000:0.00:12600.00 1130::12000.00:0.00 1301::600.00:0.00");
+  auto document = CreditMemo(CNQCurrency(2000));
+  document->GetLines()->SelectLine(0);
+  EXPECT_EQ(document->GetLines()->GetTaxCode(), "GSTI");
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(EntryLines(document->GetGLDocNum()),
+            "2000:V1000:2100.00:0.00 1130::0.00:2000.00 1301::0.00:100.00");
+}
+
+// The rows of a statement, the column names first.
+std::vector<std::vector<std::string>> QueryRows(const QELtvbsCOM::ICompanyPtr& company,
+                                                const std::string& sql) {
+  const auto recordset =
+      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  recordset->DoQuery(sql);
+  std::vector<std::vector<std::string>> rows(1);
+  for (int i = 0; i < recordset->ColumnCount(); ++i) rows[0].push_back(recordset->ColumnName(i));
+  for (; !recordset->EoF(); recordset->MoveNext()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < recordset->ColumnCount(); ++i) {
+      row.push_back(recordset->FieldValue(i).ToString());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The selection lists of both forms in each server type's form give the same rows; typed
+// wildcards and apostrophes stay inside the pattern.
+TEST_F(CreditMemoTest, SelectionListsGiveTheSameRowsOnEveryServerType) {
+  auto credit = CreditMemo(CNQCurrency(100));
+  ASSERT_EQ(credit->Add(), S_OK) << Log();
+  auto acquisition = NewDocument();
+  auto clearing = NewDocument();
+  clearing->SetDocType("2");
+  using Build = std::function<HRESULT(long, long, const char*, std::string&)>;
+  const Build fromAcquisition = [&](long list, long item, const char* text, std::string& sql) {
+    return acquisition->CreateObjectSQL(list, item, text, sql);
+  };
+  const Build fromClearing = [&](long list, long item, const char* text, std::string& sql) {
+    return clearing->CreateObjectSQL(list, item, text, sql);
+  };
+  const Build fromCredit = [&](long list, long item, const char* text, std::string& sql) {
+    return credit->CreateObjectSQL(list, item, text, sql);
+  };
+  struct Case {
+    const char* what;
+    const Build& build;
+    long list;
+    long item;
+    const char* text;
+    std::vector<std::string> firstColumn;  // on the default server type
+  };
+  const std::string acquired = Text("SELECT U_DocNum FROM \"@KX_ODOC\" WHERE U_TrnsID = 'ACQU'");
+  const std::vector<Case> cases = {
+      {"all assets", fromAcquisition, 1, 18504, "", {"Asset/Account", asset_}},
+      {"assets by name", fromAcquisition, 1, 18505, "La*", {"Asset/Account", asset_}},
+      {"an apostrophe", fromCredit, 1, 18704, "O'B*", {"Code"}},
+      {"vendors", fromAcquisition, 2, 18539, "V1+0*", {"Vendor", "V1000"}},
+      {"clearing accounts", fromClearing, 3, 18539, "159+", {"Account Code", "1590"}},
+      {"acquisitions only", fromAcquisition, 4, 18525, "", {"Document No.", acquired}},
+      {"credit memos", fromCredit, 4, 18716, "", {"Document No.", credit->GetDocNum()}},
+      {"credit memos by number", fromCredit, 4, 18716, "X*", {"Document No."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::string>> expected;
+    for (const int type : {QELtvbsCOM::kDefaultServerType, 2, 3, 5}) {
+      SCOPED_TRACE(type);
+      company_->SetDbServerType(type);
+      std::string sql;
+      ASSERT_EQ(c.build(c.list, c.item, c.text, sql), S_OK);
+      const auto rows = QueryRows(company_, sql);
+      if (expected.empty()) {
+        expected = rows;
+        std::vector<std::string> first;
+        for (const auto& row : rows) first.push_back(row[0]);
+        EXPECT_EQ(first, c.firstColumn) << sql;
+      }
+      EXPECT_EQ(rows, expected) << sql;
+    }
+  }
+  company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+  std::string sql;
+  EXPECT_EQ(acquisition->CreateObjectSQL(5, 18504, "", sql), E_INVALIDARG);
+  EXPECT_EQ(acquisition->CreateObjectSQL(1, 1, "", sql), E_INVALIDARG);
+  EXPECT_EQ(sql, "");
+}
+
+// The pattern of a search: "+" one character, "*" any, a closing "%" added once.
+TEST_F(CreditMemoTest, SearchTextsBecomeLikePatterns) {
+  auto acquisition = NewDocument();
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"A*1+", "U_DocNum like 'A%1_%'"},
+      {"", "U_DocNum like '%'"},
+      {"A%", "U_DocNum like 'A%'"},
+      {"O'B", "U_DocNum like 'O''B%'"},
+  };
+  for (const auto& [text, condition] : cases) {
+    std::string sql;
+    ASSERT_EQ(acquisition->CreateObjectSQL(4, 18525, text, sql), S_OK);
+    EXPECT_NE(sql.find(condition), std::string::npos) << sql;
+  }
+}
+
+// The credit memo's document list in the four forms, the captions as quoted aliases.
+TEST(CreditMemoDocumentList, StatementOfEachServerType) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {2,
+       "SELECT @KX_ODOC.U_DocNum AS \"Doc No.\", @KX_ODOC.U_PostDate AS \"Date\", "
+       "@KX_ODOC.U_PostDesc AS \"Say \"\"hi\"\"\"  FROM @KX_ODOC, @KX_ODOC2 WHERE "
+       "@KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND @KX_ODOC2.U_TrnsID = '120' AND "
+       "@KX_ODOC.U_DocNum like 'A%' "},
+      {5,
+       "SELECT @KX_ODOC.\"U_DocNum\" AS \"Doc No.\", @KX_ODOC.\"U_PostDate\" AS \"Date\", "
+       "@KX_ODOC.\"U_PostDesc\" AS \"Say \"\"hi\"\"\"  FROM @KX_ODOC, @KX_ODOC2 WHERE "
+       "@KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND @KX_ODOC2.\"U_TrnsID\" = '120' AND "
+       "@KX_ODOC.U_DocNum like 'A%' "},
+      {3,
+       "SELECT [@KX_ODOC].U_DocNum AS [Doc No.], [@KX_ODOC].U_PostDate AS [Date], "
+       "[@KX_ODOC].U_PostDesc AS [Say \"hi\"]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND [@KX_ODOC2].U_TrnsID = '120' AND "
+       "[@KX_ODOC].U_DocNum like 'A%' "},
+  };
+  for (const auto& [type, expected] : cases) {
+    EXPECT_EQ(
+        CKXCreditMemo::DocumentListSQL(type, "Doc No.", "Date", "Say \"hi\"", "U_DocNum like 'A%'"),
+        expected);
+  }
+  EXPECT_EQ(CKXCreditMemo::DocumentListSQL(QELtvbsCOM::kDefaultServerType, "a]b", "", "", "x"),
+            CKXCreditMemo::DocumentListSQL(3, "a]b", "", "", "x"));
+  EXPECT_NE(CKXCreditMemo::DocumentListSQL(3, "a]b", "", "", "x").find("[a]]b]"),
+            std::string::npos);
+}
+
+// The forecast of a line looks at the later postings of its own asset, not at those of the
+// line checked last.
+TEST_F(CreditMemoTest, ForecastUsesTheLaterPostingsOfItsOwnLine) {
+  const std::string other = NewAsset("AC1", "Press");
+  ASSERT_EQ(Acquisition({{other, CNQCurrency(5000)}})->Add(), S_OK) << Log();
+  AddLineItem(CNQDateTime(2024, 6, 30), 410);
+  services_->forecast = 1;
+  auto document = CreditMemo(CNQCurrency(2000));
+  CKXDocument_Lines& lines = *document->GetLines();
+  ASSERT_EQ(lines.SetCode(other), S_OK) << Log();
+  lines.SetPrice(CNQCurrency(1000), true);
+  lines.SetQuantity(1);
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  EXPECT_EQ(document->Add(), 1) << Log();
+  EXPECT_EQ(services_->forecast_assets, std::vector<std::string>{asset_});
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21117});
+}
+
+// The same documents with the depreciation engine behind them: a straight-line type that
+// starts on the first day of the acquisition's period and depreciates the remaining book value
+// over the remaining life, and the acquisition of 12,000.00 on 15 March made with it.
+class EngineDocumentTest : public CreditMemoTest {
+ public:
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    services_->engine = true;
+    AddStraightLineType();
+    auto acquisition = Acquisition({{asset_, CNQCurrency(12000)}});
+    ASSERT_EQ(acquisition->Validate(), S_OK) << Log();
+    ASSERT_EQ(acquisition->Add(), S_OK) << Log();
+    ASSERT_TRUE(services_->errors.empty());
+  }
+
+  void AddStraightLineType() {
+    CKXDeprTypes types(company_, kEnglish, kGermany);
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("LIN");
+    type.SetDpMethID(2);
+    type.SetRounding(true);
+    type.SetPerAcq1(kxPeriodPR);
+    type.SetPerAcq2(kxPeriodPR);
+    type.SetPerRet(kxPeriodPR);
+    type.SetAcqPRTyp(kxPeriodFCP);
+    type.SetSubPRTyp(kxPeriodFCP);
+    type.SetRtPRTyp(kxPeriodLCP);
+    type.SetsBase(kxBaseNBV);
+    type.SetsDivisor(kxDivisorRL);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+  }
+
+  // The planned depreciation of each period of 2024, written out by hand: the plan starts on
+  // the first day of March and spreads the cost evenly over the useful life in months.
+  static std::vector<std::string> ExpectedPeriods(long cost, long usefulLife) {
+    std::vector<std::string> periods;
+    for (int month = 1; month <= 12; ++month) {
+      const long cents = month < 3 ? 0 : cost * 100 / usefulLife;
+      char text[32];
+      std::snprintf(text, sizeof text, "%ld.%02ld", cents / 100, cents % 100);
+      periods.push_back(text);
+    }
+    return periods;
+  }
+
+  std::vector<std::string> StoredPeriods(long area) {
+    std::vector<std::string> periods;
+    for (int month = 1; month <= 12; ++month) {
+      periods.push_back(
+          Text("SELECT printf('%.2f', U_OrDpPlan) FROM \"@KX_ODPV\" WHERE "
+               "U_AsstNum = '" +
+               asset_ + "' AND U_FisYear = '2024' AND U_DprArID = " + std::to_string(area) +
+               " AND U_Period = " + std::to_string(month)));
+    }
+    return periods;
+  }
+};
+
+TEST_F(EngineDocumentTest, AcquisitionRecalculatesThePlanOfEveryArea) {
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  assets.SetFisYear("2024");
+  struct Area {
+    long id;
+    long usefulLife;
+  };
+  for (const Area& area : {Area{100, 60}, Area{300, 48}}) {
+    SCOPED_TRACE(area.id);
+    CKXFixedAssetsCntrParamsEx params;
+    ASSERT_TRUE(assets.getParams(area.id, params));
+    EXPECT_EQ(params.GetDprDate(), CNQDateTime(2024, 3, 1));
+    const std::vector<std::string> expected = ExpectedPeriods(12000, area.usefulLife);
+    EXPECT_EQ(StoredPeriods(area.id), expected);
+    long yearCents = 0;
+    for (const std::string& period : expected) {
+      yearCents += std::lround(std::stod(period) * 100);
+    }
+    EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\" WHERE U_AsstNum = '" +
+                   asset_ + "' AND U_DprArID = " + std::to_string(area.id)),
+              std::to_string(yearCents / 100) + ".00");
+  }
+  // The inactive area gets no plan.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_DprArID = 200"), 0);
+}
+
+// With the plan stored the credit memo is checked against the asset's cost at the end of the
+// period: equal passes, one cent more does not.
+TEST_F(EngineDocumentTest, CreditMemoUpToTheCostAtThePeriodEndPasses) {
+  for (const auto& [net, message] :
+       std::vector<std::pair<const char*, long>>{{"12000", 0}, {"12000.01", 18752}}) {
+    SCOPED_TRACE(net);
+    services_->errors.clear();
+    const HRESULT result = CreditMemo(CNQCurrency(net))->Validate();
+    if (message == 0) {
+      EXPECT_EQ(result, S_OK) << Log();
+      EXPECT_TRUE(services_->errors.empty());
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{message});
+    }
+  }
+}
+
+// A manual depreciation of 9,000 on 30 June is tolerated but makes the credit memo forecast the
+// book value up to it: a credit of 3,500 leaves 12,000 - 3,500 - 9,000 below zero whatever the
+// plan; one of 100 leaves it above.
+TEST_F(EngineDocumentTest, CreditMemoForecastBelowTheRemainderIsRolledBack) {
+  AddLineItem(CNQDateTime(2024, 6, 30), 410, 1, CNQCurrency(9000));
+  auto refused = CreditMemo(CNQCurrency(3500));
+  ASSERT_EQ(refused->Validate(), S_OK) << Log();
+  const long long before = StoredRows();
+  const std::string range = Range();
+  EXPECT_EQ(refused->Add(), 1) << Log();
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21117});
+  EXPECT_EQ(StoredRows(), before);
+  EXPECT_EQ(Range(), range);
+
+  services_->errors.clear();
+  auto accepted = CreditMemo(CNQCurrency(100));
+  ASSERT_EQ(accepted->Validate(), S_OK) << Log();
+  EXPECT_EQ(accepted->Add(), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120"), 2);
 }
 
 }  // namespace

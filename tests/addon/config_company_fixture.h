@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "common/test_files.h"
 #include "framework/db_def.h"
@@ -34,12 +35,12 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The template company: a German company of the company tool with 19501 installed, under a
-// database server type. It is made once per build of the test program (beside it, named after
-// the program's time stamp and the document's content, so a rebuilt program or a changed
-// document makes a new one) and shared by the test processes: each test is a process of its
-// own, and making the company takes seconds.
-inline std::string MakeTemplateCompany(int serverType) {
+// The template company: a company of the company tool (German unless another country is named)
+// with 19501 installed, under a database server type. It is made once per build of the test program
+// (beside it, named after the program's time stamp and the document's content, so a rebuilt program
+// or a changed document makes a new one) and shared by the test processes: each test is a process
+// of its own, and making the company takes seconds.
+inline std::string MakeTemplateCompany(int serverType, const std::string& country = "DE") {
   const std::string base =
       ReadFile(test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml");
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
@@ -47,8 +48,8 @@ inline std::string MakeTemplateCompany(int serverType) {
       std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
   const std::string key = std::to_string(std::hash<std::string>{}(stamp + base));
   const std::string file =
-      (program.parent_path() /
-       ("kx_config_template_" + std::to_string(serverType) + "_" + key + ".db"))
+      (program.parent_path() / ("kx_config_template_" + std::to_string(serverType) +
+                                (country == "DE" ? "" : country) + "_" + key + ".db"))
           .string();
   if (std::filesystem::exists(file)) return file;
   // One process makes it while the others wait for it.
@@ -64,7 +65,7 @@ inline std::string MakeTemplateCompany(int serverType) {
   const std::string scratch = file + "." + std::to_string(::getpid());
   std::filesystem::remove(scratch);
   host::company::CompanyCreationOptions options;
-  options.country = "DE";
+  options.country = country;
   options.year = 2024;
   options.server_type = serverType;
   {
@@ -82,10 +83,11 @@ inline std::string MakeTemplateCompany(int serverType) {
   return file;
 }
 
-inline std::string TemplateCompany(int serverType) {
-  static std::map<int, std::string> paths;
-  auto it = paths.find(serverType);
-  if (it == paths.end()) it = paths.emplace(serverType, MakeTemplateCompany(serverType)).first;
+inline std::string TemplateCompany(int serverType, const std::string& country = "DE") {
+  static std::map<std::pair<int, std::string>, std::string> paths;
+  const auto key = std::make_pair(serverType, country);
+  auto it = paths.find(key);
+  if (it == paths.end()) it = paths.emplace(key, MakeTemplateCompany(serverType, country)).first;
   return it->second;
 }
 
@@ -100,7 +102,7 @@ class ConfigCompanyTest : public ::testing::Test {
     path_ = (folder / (stem + ".db")).string();
     log_ = (folder / (stem + ".log")).string();
     RemoveFiles();
-    std::filesystem::copy_file(TemplateCompany(ServerType()), path_);
+    std::filesystem::copy_file(TemplateCompany(ServerType(), Country()), path_);
     company_ = QELtvbsCOM::ICompany::Open(path_, "manager");
     Persistence::CDBRecordCache::ClearAllCaches();
     ASSERT_EQ(CNQLogFile::Open(log_, NQLogLevel::kDebug2), S_OK);
@@ -108,6 +110,8 @@ class ConfigCompanyTest : public ::testing::Test {
 
   // The database server type of the company (its SQL dialect).
   virtual int ServerType() const { return QELtvbsCOM::kDefaultServerType; }
+  // The country of the company.
+  virtual std::string Country() const { return "DE"; }
 
   void TearDown() override {
     CNQLogFile::Close();

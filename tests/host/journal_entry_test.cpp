@@ -507,6 +507,33 @@ TEST_F(CanadianJournalEntries, SalesTaxCodeGivesOneLinePerAuthority) {
   EXPECT_EQ(stored->Lines().At(2).Debit, 10.0);
 }
 
+// A code for purchases only takes the input account and one for sales only the output account
+// on either side; a code for both follows the side of its line.
+TEST_F(CanadianJournalEntries, CodesOfOneUseTakeTheirAccountOnEitherSide) {
+  struct Case {
+    const char* code;
+    bool debit;
+    const char* account;
+  };
+  const Case cases[] = {{"GSTI", false, "1301"},
+                        {"GSTO", true, "2101"},
+                        {"GST", true, "1301"},
+                        {"GST", false, "2101"}};
+  int key = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (c.debit ? " debit" : " credit"));
+    const double net = c.debit ? 100.0 : 0;
+    const double credit = c.debit ? 0 : 100.0;
+    auto entry = NewEntry("20240506", {{"1130", net, credit, c.code},
+                                       {"", credit * 1.05, net * 1.05, "", "", "V1000"}});
+    ASSERT_EQ(entry->Add(), 0) << company_->LastErrorText();
+    auto stored = Load(++key);
+    ASSERT_EQ(stored->Lines().Count(), 3);
+    EXPECT_EQ(stored->Lines().At(2).AccountCode, c.account);
+    EXPECT_EQ(stored->Lines().At(2).Debit + stored->Lines().At(2).Credit, 5.0);
+  }
+}
+
 TEST_F(JournalEntries, NthAddSwitchRefusesOnlyThatAdd) {
   const auto add = [this] {
     return NewEntry("20240506", {{"4930", 1.0, 0}, {"1200", 0, 1.0}})->Add();
