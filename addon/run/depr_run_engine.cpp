@@ -193,8 +193,19 @@ HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run)
   const HRESULT checked =
       IsKeyDateAfterLastRun(params.GetKeyDate(), params.GetDprArID(), params.GetFisYear());
   if (FAILED(checked)) return checked;
-  run.assets = std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+  run.assets = InitFixedAssets();
   return S_OK;
+}
+
+std::unique_ptr<CKXBoFixedAssets> CKXDepreciationRunEngine::InitFixedAssets() {
+  try {
+    return std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+  } catch (const std::bad_alloc&) {
+    CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::InitFixedAssets", GetLogContext(),
+                                       false);
+    scope.LogError("Out of memory: CKXBoFixedAssets");
+    throw _com_error(E_OUTOFMEMORY);
+  }
 }
 
 HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {

@@ -107,6 +107,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT PostDeprRunDetail1(const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail2(const CKXDeprRunValues& perAsset);
   std::unique_ptr<CKXDeprRunValues> InitDeprRunValues(const CKXDeprRunParams& params);
+  // All assets of the company.
+  std::unique_ptr<CKXBoFixedAssets> InitFixedAssets();
   HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                              CKXDeprRunValues& values,
                              std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);

@@ -129,6 +129,7 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
     const char* name;
     std::function<void()> setup;
     long error;
+    const char* named = "";  // what the message names
   };
   const Case cases[] = {
       {"missing expense account",
@@ -139,7 +140,7 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
        [this] { Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'N' WHERE U_ItemCode = 'KL-B'"); },
        E_FAIL},
       {"asset without master record",
-       [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL},
+       [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL, "A2"},
   };
   long number = 100000001;
   for (const Case& c : cases) {
@@ -148,6 +149,7 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
     CKXDeprRunParams params = Params();
     EXPECT_EQ(Run(params), E_FAIL) << c.name;
     EXPECT_EQ(last_error_, c.error) << c.name << ": " << last_message_;
+    EXPECT_NE(last_message_.find(c.named), std::string::npos) << c.name << ": " << last_message_;
     EXPECT_EQ(params.GetRunID(), number++) << c.name;
     EXPECT_EQ(Written(), before) << c.name;
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "0") << c.name;
