@@ -98,6 +98,9 @@ class CNQAddOn {
   CNQEventSink* GetEventSink() const { return event_sink_.get(); }
 
   const std::string& GetPrefix() const { return prefix_; }
+  // The host client's front end (null before Connect and after Disconnect); the process entry
+  // adds commands of its own to it.
+  host::console::Console* GetConsole() const { return console_.get(); }
   const CNQConnectionSettings& GetConnectionSettings() const { return settings_; }
   const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
   // The company of the connection (after a company change, the new one).

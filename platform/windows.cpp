@@ -107,6 +107,14 @@ BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
   return 0;
 }
 
+BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT remove) {
+  WindowSystem& state = State();
+  if (state.queue.empty()) return 0;
+  *msg = state.queue.front();
+  if (remove & PM_REMOVE) state.queue.pop_front();
+  return 1;
+}
+
 BOOL TranslateMessage(const MSG*) { return 0; }
 
 LRESULT DispatchMessageW(const MSG* msg) {
@@ -137,6 +145,12 @@ namespace platform {
 void SetIdleHook(IdleHook hook) {
   State().idle_hook = std::move(hook);
   State().input_ended = false;
+}
+
+bool RunIdleHookOnce() {
+  WindowSystem& state = State();
+  if (state.input_ended || !state.idle_hook || !state.idle_hook()) state.input_ended = true;
+  return !state.input_ended;
 }
 
 void FailNextPosts(int count) { State().failing_posts = count; }

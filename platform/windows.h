@@ -104,6 +104,11 @@ BOOL IsWindow(HWND window);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Takes the next message (windows and thread alike); 0 when it is the quit message.
 BOOL GetMessageW(MSG* msg, HWND window, UINT filter_min, UINT filter_max);
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+// The next queued message without waiting and without asking the front end; 0 when none is
+// queued. With PM_REMOVE it is taken off the queue.
+BOOL PeekMessageW(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure of the message's window; 0 when the window is unknown.
 LRESULT DispatchMessageW(const MSG* msg);
@@ -118,6 +123,9 @@ namespace platform {
 // The front end's next user action. Returns false when it has no more input.
 using IdleHook = std::function<bool()>;
 void SetIdleHook(IdleHook hook);
+// Gives the front end one turn now (the idle hook once), as the host takes user input while
+// the add-on is busy in a call to it; false once the front end's input has ended.
+bool RunIdleHookOnce();
 
 // Test switches: make the next `count` posts fail; skip Sleep's waiting.
 void FailNextPosts(int count);

@@ -1,5 +1,6 @@
 // The collection step of the depreciation run: the planned depreciation not yet posted per
 // asset, the asset's period row updated, and the periods marked as posted.
+#include <algorithm>
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
@@ -116,18 +117,39 @@ HRESULT CKXDepreciationRunEngine::CollectDeprValues(const CKXDeprRunParams& para
     SetLastError(E_FAIL, "IsDeprAreaActive() failed. Abort run.");
     return scope.SetReturnValue(E_FAIL);
   }
-  const HRESULT collected = collectDeprValuesWithoutCA(params, assets, values);
+  const bool summarise = Summarises(params);
+  const HRESULT collected = summarise ? collectDeprValuesWithCA(params, assets, values)
+                                      : collectDeprValuesWithoutCA(params, assets, values);
   if (collected != S_OK) return scope.SetReturnValue(collected);
-  MarkPeriodsPosted(params);
+  // A summarised run collects the periods up to the key date only: later periods up to the
+  // posting period were not posted and stay open.
+  MarkPeriodsPosted(
+      params, summarise ? std::min(params.GetPeriod(), params.GetToPeriod()) : params.GetPeriod());
   return scope.SetReturnValue(S_OK);
 }
 
-void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params) {
+void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod) {
   auto recordset =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   recordset->DoQuery(KXMarkPostedStatement(GetCompany()->DbServerType(), params.GetFisYear(),
-                                           params.GetDprArID(), params.GetPeriod()));
+                                           params.GetDprArID(), upToPeriod));
+}
+
+HRESULT CKXDepreciationRunEngine::FailAsset(const CLogScope& scope, const std::string& text) {
+  scope.LogError("%s", text);
+  SetLastError(E_FAIL, text);
+  return E_FAIL;
+}
+
+std::unique_ptr<CKXDeprValuesPosted> CKXDepreciationRunEngine::OpenPeriodValues(
+    const CKXDeprRunParams& params, const std::string& asset) {
+  try {
+    return std::make_unique<CKXDeprValuesPosted>(GetCompany(), asset, params.GetToFisYear(),
+                                                 params.GetDprArID());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunParams& params,
@@ -161,19 +183,20 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
       scope.LogDbg0("No value to be posted for asset %s.", asset);
       continue;
     }
-    const HRESULT positioned = assets.Goto(asset);
-    if (positioned != S_OK) {
+    std::unique_ptr<CKXDeprValuesPosted> periods;
+    if (assets.Goto(asset) == S_OK) periods = OpenPeriodValues(params, asset);
+    if (!periods) {
       // One failing asset stops the run with a message naming it.
-      scope.LogError("Failed to read values of asset %s.", asset);
-      SetLastError(E_FAIL, "Failed to read values of asset " + asset + ".");
-      return scope.SetReturnValue(E_FAIL);
+      return scope.SetReturnValue(
+          FailAsset(scope, "Failed to read values of asset " + asset + "."));
     }
     const long index = values.Add(assets, params, sums);
     if (index < 0) {
-      scope.LogError("Adding of planned/actual depreciation failed!");
-      return scope.SetReturnValue(E_FAIL);
+      return scope.SetReturnValue(
+          FailAsset(scope, "Adding of planned/actual depreciation failed!"));
     }
-    result = UpdatePeriodRow(params, asset, values.GetItem(index), pending);
+    result = UpdatePeriodRow(std::move(periods), params, values.GetItem(index), params.GetPeriod(),
+                             "", pending);
     if (FAILED(result)) return scope.SetReturnValue(result);
     if (pending.size() >= kPendingBatch) {
       result = WritePending(pending);
@@ -186,18 +209,16 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
 }
 
 HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(
-    const CKXDeprRunParams& params, const std::string& asset,
-    const CKXDeprRunPostingDetailCntr& row,
+    std::unique_ptr<CKXDeprValuesPosted> periods, const CKXDeprRunParams& params,
+    const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey,
     std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePeriodRow", GetLogContext(),
                                      false, S_OK);
-  auto periods = std::make_unique<CKXDeprValuesPosted>(GetCompany(), asset, params.GetToFisYear(),
-                                                       params.GetDprArID());
-  if (periods->Goto(params.GetDprArID(), params.GetPeriod()) != S_OK) {
+  if (periods->Goto(params.GetDprArID(), period) != S_OK) {
     scope.LogError("No entry for current period! DprArea=%d, Period=%d.", params.GetDprArID(),
                    params.GetToPeriod());
     CNQBSTR text;
-    text.Format(nq::UserLanguage(), kMsgNoPeriodValues, asset, params.GetDprArID(),
+    text.Format(nq::UserLanguage(), kMsgNoPeriodValues, row.GetAsstNum(), params.GetDprArID(),
                 params.GetToPeriod());
     SetLastError(kMsgNoPeriodValues, text.str());
     return scope.SetReturnValue(E_FAIL);
@@ -205,7 +226,7 @@ HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(
   CKXDeprValuesPostedCntr& current = periods->GetCntr();
   current.SetOrDpAct(current.GetOrDpAct() + row.GetCredit());
   current.SetSpDpAct(current.GetSpDpAct() + row.GetCredSpDp());
-  current.SetSpDpKey("");
+  current.SetSpDpKey(specKey);
   pending.push_back(std::move(periods));
   return scope.SetReturnValue(S_OK);
 }
@@ -215,8 +236,138 @@ HRESULT CKXDepreciationRunEngine::WritePending(
   HRESULT result = S_OK;
   for (auto& periods : pending) {
     result = periods->Update(false);
-    if (FAILED(result)) break;
+    if (FAILED(result)) {
+      SetLastError(result,
+                   "The period values of asset " + periods->GetAsstNum() + " cannot be written");
+      break;
+    }
   }
   pending.clear();
   return result;
+}
+
+// --- the summarised variant -------------------------------------------------------------------
+
+HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams& params,
+                                                          CKXBoFixedAssets& assets,
+                                                          CKXDeprRunValues& values) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithCA",
+                                     GetLogContext(), false, S_OK);
+  std::vector<std::unique_ptr<CKXDeprValuesPosted>> pending;
+  HRESULT result = S_OK;
+  const long total = assets.GetRecordCount();
+  long count = 0;
+  for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
+    ++count;
+    CNQBSTR progress;
+    progress.Format(nq::UserLanguage(), kStrComputeAsset, assets.GetAsstNum());
+    ShowProgress(progress.str(), 45 + (total > 0 ? count * 45 / total : 45), false);
+    result = CollectAssetWithCA(params, assets, values, pending);
+    if (FAILED(result)) return scope.SetReturnValue(result);
+    if (pending.size() >= kPendingBatch) {
+      result = WritePending(pending);
+      if (FAILED(result)) return scope.SetReturnValue(result);
+    }
+  }
+  if (!pending.empty()) result = WritePending(pending);
+  Persistence::CDBRecordCache::FlushAllCaches();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(
+    const CKXDeprRunParams& params, CKXBoFixedAssets& assets, CKXDeprRunValues& values,
+    std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectAssetWithCA",
+                                     GetLogContext(), false, S_OK);
+  const std::string asset = assets.GetAsstNum();
+  if (!assets.hasPostings()) {
+    scope.LogDbg0("Skip asset %s.", asset);
+    return scope.SetReturnValue(S_OK);
+  }
+  std::unique_ptr<CKXDeprValuesPosted> periods = OpenPeriodValues(params, asset);
+  if (!periods) {
+    return scope.SetReturnValue(FailAsset(scope, "Failed to read values of asset " + asset + "."));
+  }
+  KXDeprRunSums sums;
+  std::string specKey;
+  long lastPeriod = 0;
+  CostAccountingPairArray slices;
+  KXCDTN_Array determination;
+  values.GetAccountsExternal(assets.GetItemCode(), params.GetDprArID(), determination);
+  for (periods->First(); !periods->EoF(); periods->Next()) {
+    const CKXDeprValuesPostedCntr row = periods->GetCntr();
+    if (row.GetDateTo() > params.GetKeyDate()) break;
+    lastPeriod = row.GetPeriod();
+    sums.OrdPlan += row.GetOrDpPlan();
+    sums.OrdPosted += row.GetOrDpAct();
+    sums.SpecPlan += row.GetSpDpPlan();
+    sums.SpecPosted += row.GetSpDpAct();
+    if (specKey.empty()) specKey = row.GetSpDpKey();
+    if (row.GetOrDpPlan() == row.GetOrDpArd() && row.GetSpDpPlan() == row.GetSpDpArd()) continue;
+    const HRESULT sliced = SliceOpenAmounts(row, determination, params, assets, slices);
+    if (FAILED(sliced)) {
+      return scope.SetReturnValue(FailAsset(scope, "No planned amounts in the divided period " +
+                                                       std::to_string(row.GetPeriod()) +
+                                                       " of asset " + asset + "."));
+    }
+  }
+  if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
+    scope.LogDbg0("No value to be posted for asset %s.", asset);
+    return scope.SetReturnValue(S_OK);
+  }
+  const long index = values.Add(assets, params, sums);
+  if (index < 0) {
+    return scope.SetReturnValue(FailAsset(scope, "Adding of planned/actual depreciation failed!"));
+  }
+  values.GetItem(index).CostAccountingSlices.Copy(slices);
+  return scope.SetReturnValue(UpdatePeriodRow(std::move(periods), params, values.GetItem(index),
+                                              lastPeriod, specKey, pending));
+}
+
+// The open amounts of one period row into slices: by the period's planned sub-ranges when a
+// plan slice boundary divides it (G/L area only), else by the period's own dates.
+HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const CKXDeprValuesPostedCntr& row,
+                                                   const KXCDTN_Array& determination,
+                                                   const CKXDeprRunParams& params,
+                                                   CKXBoFixedAssets& assets,
+                                                   CostAccountingPairArray& slices) {
+  const CNQCurrency ordinaryOpen = row.GetOrDpPlan() - row.GetOrDpArd();
+  const CNQCurrency specialOpen = row.GetSpDpPlan() - row.GetSpDpArd();
+  const int entry = row.GetDprArID() == gl_area_
+                        ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(
+                              row.GetAsstNum(), row.GetDprArID(), row.GetPeriod()))
+                        : -1;
+  if (entry < 0) {
+    return AppendCostAccountingSlices(slices, row.GetDateFrom(), row.GetDateTo(), determination,
+                                      params, ordinaryOpen, specialOpen, assets);
+  }
+  const DeprValueArray& ranges = amounts_by_key_.GetRangesAt(entry);
+  const bool nothingTaken = row.GetOrDpArd().IsZero() && row.GetSpDpArd().IsZero();
+  bool found = false;
+  for (int i = 0; i < ranges.GetSize(); ++i) {
+    const CKXDeprValueInTimeRange& range = ranges.GetAt(i);
+    if (range.GetAmount().IsZero() && range.GetAmount2().IsZero()) continue;
+    if (nothingTaken) {
+      AppendCostAccountingSlices(slices, range.GetDateFrom(), range.GetDateTo(), determination,
+                                 params, range.GetAmount(), range.GetAmount2(), assets);
+    } else if (!found) {
+      AppendCostAccountingSlices(slices, range.GetDateFrom(), row.GetDateTo(), determination,
+                                 params, ordinaryOpen, specialOpen, assets);
+    }
+    found = true;
+  }
+  return found ? S_OK : E_FAIL;
+}
+
+HRESULT CKXDepreciationRunEngine::AppendCostAccountingSlices(
+    CostAccountingPairArray& slices, const CNQDateTime& from, const CNQDateTime& to,
+    const KXCDTN_Array& determination, const CKXDeprRunParams& params, const CNQCurrency& ordinary,
+    const CNQCurrency& special, CKXBoFixedAssets& assets) {
+  CostAccountingPairArray source;
+  const HRESULT listed = assets.GetProjectAndDistrRuleListByTimeRange(
+      from, to, source, determination.Get(kxCdtnAcOrd), determination.Get(kxCdtnAcSp),
+      params.GetSumByProject(), params.GetSumByDistrRule());
+  if (FAILED(listed)) return listed;
+  slices.SplitAndAppend(ordinary, special, source);
+  return S_OK;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 
+#include "addon/assets/asset_parameters.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/number_ranges.h"
 #include "addon/run/depr_run_journal_entries.h"
@@ -23,6 +24,7 @@ constexpr long kStrRecordRun = 2137;
 constexpr long kStrRunFinished = 2138;
 constexpr long kRunNumberRange = 1;
 constexpr std::size_t kRemarkSize = 40;
+constexpr const char* kCountryGermany = "DE";
 
 // The first `count` characters of a UTF-8 text.
 std::string FirstCharacters(const std::string& text, std::size_t count) {
@@ -60,6 +62,10 @@ std::string KXRunRemark(const std::string& remark, long runId) {
 struct CKXDepreciationRunEngine::Run {
   std::unique_ptr<CKXDeprRunValues> perAsset;
   std::unique_ptr<CKXDeprRunValues> toPost;
+  // Only in a summarised run: the per-asset rows split by slice, and the rows to post totalled
+  // per account determination alone (the run tables' rows).
+  std::unique_ptr<CKXDeprRunValues> perSlice;
+  std::unique_ptr<CKXDeprRunValues> perDetermination;
   std::unique_ptr<CKXBoFixedAssets> assets;
 };
 
@@ -81,6 +87,7 @@ CKXDepreciationRunEngine::CKXDepreciationRunEngine(
     scope.LogError("Out of memory: CKXAssetClasses");
     throw _com_error(E_OUTOFMEMORY);
   }
+  gl_area_ = static_cast<int>(CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), GetCompany()));
 }
 
 CKXDepreciationRunEngine::~CKXDepreciationRunEngine() = default;
@@ -186,21 +193,39 @@ HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run)
   const HRESULT checked =
       IsKeyDateAfterLastRun(params.GetKeyDate(), params.GetDprArID(), params.GetFisYear());
   if (FAILED(checked)) return checked;
-  run.assets = std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+  run.assets = InitFixedAssets();
   return S_OK;
 }
 
-HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
-  if (params.GetSumByProject() || params.GetSumByDistrRule()) {
-    // The split of the plan by project and distribution rule is not built yet: such a run is
-    // refused rather than posted without its cost-accounting codes.
-    SetLastError(E_NOTIMPL, "Summarizing by project or distribution rule is not available");
-    return E_NOTIMPL;
+std::unique_ptr<CKXBoFixedAssets> CKXDepreciationRunEngine::InitFixedAssets() {
+  try {
+    return std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+  } catch (const std::bad_alloc&) {
+    CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::InitFixedAssets", GetLogContext(),
+                                       false);
+    scope.LogError("Out of memory: CKXBoFixedAssets");
+    throw _com_error(E_OUTOFMEMORY);
   }
-  HRESULT result = CollectDeprValues(params, *run.assets, *run.perAsset);
+}
+
+HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
+  const bool summarise = Summarises(params);
+  HRESULT result = S_OK;
+  if (summarise) {
+    result = UpdatePlannedDeprValues(params, *run.assets);
+    if (FAILED(result)) return result;
+  }
+  result = CollectDeprValues(params, *run.assets, *run.perAsset);
   if (FAILED(result)) return result;
+  const CKXDeprRunValues* collected = run.perAsset.get();
+  if (summarise) {
+    run.perSlice = InitDeprRunValues(params);
+    run.perDetermination = InitDeprRunValues(params);
+    SeperateDeprValues(*run.perAsset, *run.perSlice);
+    collected = run.perSlice.get();
+  }
   ShowProgress(KXRunText(kStrAccumulate), 90, true);
-  AccumulateDeprValues(*run.perAsset, *run.toPost);
+  AccumulateDeprValues(*collected, *run.toPost);
   if (params.GetPostGL()) {
     ShowProgress(KXRunText(kStrPostJournalEntries), 95, true);
     CKXDeprRunJournalEntries journalEntries(GetCompany());
@@ -210,9 +235,14 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
       return result;
     }
   }
+  if (summarise) SeperateDeprValuesByAcctDetn(*run.toPost, *run.perDetermination);
   run.toPost->Log();
   ShowProgress(KXRunText(kStrRecordRun), 97, true);
-  return PostDeprRun(params, *run.toPost, *run.perAsset);
+  result = PostDeprRun(params, summarise ? *run.perDetermination : *run.toPost, *run.perAsset);
+  if (SUCCEEDED(result) && application_ && application_->Company().Text() == kCountryGermany) {
+    result = SetGWGInactive(*run.assets, params);
+  }
+  return result;
 }
 
 HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
@@ -220,6 +250,9 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
                                      S_OK);
   const bool cacheWasOn = shell_.setFiscalYearCacheEnabled(true);
   shell_.clearFiscalYearCaches();
+  // The result message shows this run's failure, never one of an earlier call.
+  SetLastError(0, "");
+  amounts_by_key_.RemoveAll();
   Run run;
   HRESULT result = S_OK;
   bool started = false;
@@ -232,8 +265,13 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   } catch (const std::bad_alloc&) {
     scope.LogError("Out of memory: CKXDeprRunValues.");
     result = E_OUTOFMEMORY;
+  } catch (const _com_error& e) {
+    scope.LogError("Exception caught.");
+    if (GetLastErrorNumber() == 0) SetLastError(e.Error(), e.Description());
+    result = E_FAIL;
   } catch (...) {
     scope.LogError("Exception caught.");
+    if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
     result = E_FAIL;
   }
   ShowProgress(KXRunText(kStrRunFinished), 100, true);
@@ -317,4 +355,48 @@ HRESULT CKXDepreciationRunEngine::PostDeprRunDetail2(const CKXDeprRunValues& per
     if (FAILED(added)) return added;
   }
   return S_OK;
+}
+
+// --- low-value assets -----------------------------------------------------------------------
+
+HRESULT CKXDepreciationRunEngine::SetGWGInactive(CKXBoFixedAssets& assets,
+                                                 const CKXDeprRunParams& params) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::SetGWGInactive", GetLogContext(),
+                                     false, S_OK);
+  try {
+    for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
+      CKXFixedAssetsCntr master;
+      assets.GetData(master);
+      if (!master.GetToBeDeact() || master.GetStatusID() == kxAssetInactive) continue;
+      if (IsInUsefulLife(master.GetAsstNum(), params.GetDprArID(), params) ||
+          assets.GetFirstValueDate().IsNull()) {
+        continue;
+      }
+      master.SetStatusID(kxAssetInactive);
+      assets.SetData(master);
+      const HRESULT updated = assets.Update();
+      if (FAILED(updated)) {
+        scope.LogError("Update of asset master data %s failed\n", master.GetAsstNum());
+        SetLastError(updated, "Update of asset master data " + master.GetAsstNum() + " failed");
+        return scope.SetReturnValue(updated);
+      }
+    }
+  } catch (...) {
+    scope.LogError("Exception caught.");
+    return scope.SetReturnValue(E_FAIL);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+bool CKXDepreciationRunEngine::IsInUsefulLife(const std::string& asset, int area,
+                                              const CKXDeprRunParams& params) {
+  try {
+    CKXFixedAssetsPColParams rows(GetCompany(), asset);
+    CKXFixedAssetsCntrParams row;
+    const long remainingLife =
+        rows.FindByKey(params.GetToFisYear(), area, row) ? row.GetRemLife() : 0;
+    return params.GetToPeriod() < remainingLife;
+  } catch (...) {
+    return true;
+  }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/depreciation/depr_amounts_by_key.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
 #include "framework/business_object.h"
@@ -21,8 +22,14 @@ class ICompany;
 namespace QELtvuiCOM {
 class IApplication;
 }
+namespace HmxUtilities {
+class CboFisYear;
+}
+class CKXAssetMode;
 class CKXBoFixedAssets;
+class CKXDeprValueSet;
 class CKXDeprValuesPosted;
+class CKXDeprValuesPostedCntr;
 
 // What the run needs of the add-on shell, replaceable until the shell provides it: the
 // fiscal-year caches (switch, returning the previous setting; clear) and the progress form.
@@ -59,6 +66,34 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT IsDeprAreaActive(int area);
   HRESULT collectDeprValuesWithoutCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                                      CKXDeprRunValues& values);
+  // The variant of a run summarised by project or distribution rule: walks each asset's period
+  // rows up to the key date and gives the open amounts their cost-accounting slices.
+  HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
+                                  CKXDeprRunValues& values);
+  // Splits the amounts over the asset's cost-accounting slices of from..to and appends them.
+  HRESULT AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
+                                     const CNQDateTime& to, const KXCDTN_Array& determination,
+                                     const CKXDeprRunParams& params, const CNQCurrency& ordinary,
+                                     const CNQCurrency& special, CKXBoFixedAssets& assets);
+
+  // The plan split by period for a summarised run: for the G/L area, the periods that a plan
+  // slice boundary divides get their sub-ranges in the amounts by key. Writes nothing.
+  HRESULT UpdatePlannedDeprValues(const CKXDeprRunParams& params, CKXBoFixedAssets& assets);
+  HRESULT LoadPlannedDeprValues(const std::string& asset, const std::string& fisYear,
+                                CKXDeprValueSet& slices);
+  HRESULT SplitPlannedDeprValues(const CKXDeprRunParams& params,
+                                 const HmxUtilities::CboFisYear& year,
+                                 const CKXDeprValueSet& slices, CKXBoFixedAssets& assets,
+                                 const CKXAssetMode& mode);
+  const DeprAmountsByKey& GetAmountsByKey() const { return amounts_by_key_; }
+  // The area that posts to the general ledger, read at construction; -1 when none does.
+  int GetGLArea() const { return gl_area_; }
+
+  // Low-value assets at the end of their useful life become inactive (German companies).
+  HRESULT SetGWGInactive(CKXBoFixedAssets& assets, const CKXDeprRunParams& params);
+  // Whether the "Depreciation To" period is before the end of the asset's remaining life in
+  // that year and area; true also when that cannot be read.
+  bool IsInUsefulLife(const std::string& asset, int area, const CKXDeprRunParams& params);
 
   // Records the run in the run tables.
   HRESULT PostDeprRun(const CKXDeprRunParams& params, const CKXDeprRunValues& rows,
@@ -72,18 +107,41 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT PostDeprRunDetail1(const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail2(const CKXDeprRunValues& perAsset);
   std::unique_ptr<CKXDeprRunValues> InitDeprRunValues(const CKXDeprRunParams& params);
-  // Adds the row's amounts to the asset's period row; false (last error 23301) when it has none.
-  HRESULT UpdatePeriodRow(const CKXDeprRunParams& params, const std::string& asset,
-                          const CKXDeprRunPostingDetailCntr& row,
+  // All assets of the company.
+  std::unique_ptr<CKXBoFixedAssets> InitFixedAssets();
+  HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
+                             CKXDeprRunValues& values,
+                             std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
+  HRESULT SliceOpenAmounts(const CKXDeprValuesPostedCntr& row, const KXCDTN_Array& determination,
+                           const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
+                           CostAccountingPairArray& slices);
+  // Adds the row's amounts to the asset's row of the period and sets its special key; E_FAIL
+  // (last error 23301) when it has none.
+  HRESULT UpdatePeriodRow(std::unique_ptr<CKXDeprValuesPosted> periods,
+                          const CKXDeprRunParams& params, const CKXDeprRunPostingDetailCntr& row,
+                          long period, const std::string& specKey,
                           std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
+  // The asset's period values of the "Depreciation To" year and the run's area; null (E_FAIL
+  // as last error, naming the asset) when they cannot be read.
+  std::unique_ptr<CKXDeprValuesPosted> OpenPeriodValues(const CKXDeprRunParams& params,
+                                                        const std::string& asset);
+  // Fails the step for one asset: the log line and the last error name the asset.
+  HRESULT FailAsset(const CLogScope& scope, const std::string& text);
   HRESULT WritePending(std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
-  void MarkPeriodsPosted(const CKXDeprRunParams& params);
+  void MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   KXDeprRunShell shell_;
   std::unique_ptr<CKXAssetClasses> asset_classes_;
+  DeprAmountsByKey amounts_by_key_;
+  int gl_area_ = -1;
   int run_area_ = 0;
 };
+
+// Whether the run summarises by project or by distribution rule.
+inline bool Summarises(const CKXDeprRunParams& params) {
+  return params.GetSumByProject() || params.GetSumByDistrRule();
+}
 
 // A string-table text in the user's language.
 std::string KXRunText(long id);

@@ -5,12 +5,12 @@
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/company_settings.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/long_job.h"
 #include "addon/shell/message_loop.h"
 #include "addon/shell/progress_form.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
-#include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
 
 namespace {
@@ -18,17 +18,19 @@ namespace {
 constexpr long kStrOk = 1;
 constexpr long kStrRunSucceeded = 2132;
 constexpr long kStrRunFailed = 2133;
-constexpr long kMsgOtherJobRunning = 25190;
-constexpr long kProgressOffset = 30;
+constexpr long kStrRunStart = 2131;
+constexpr long kProgressLeft = 80;
+constexpr long kProgressTop = 30;
 
 // The progress form of the run, placed beside the run form; null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenProgress(const CKXThreadDeprRunParams& block) {
   if (!block.addOn || !block.application) return nullptr;
   auto progress = std::make_shared<CFrmProgress>(block.addOn);
   if (block.formLeft > 0 || block.formTop > 0) {
-    progress->SetPosition(block.formLeft + kProgressOffset, block.formTop + kProgressOffset);
+    progress->SetPosition(block.formLeft + kProgressLeft, block.formTop + kProgressTop);
   }
   if (progress->CreateForm(block.application, block.company) < 0) return nullptr;
+  progress->SetMessage(KXRunText(kStrRunStart), 0);
   return progress;
 }
 
@@ -59,25 +61,17 @@ std::string RunEngine(CKXThreadDeprRunParams& block) {
   return text.str();
 }
 
-void EndJob(CKXFixedAssets* addOn) {
-  SetFiscalYearCacheEnabled(false);
-  if (addOn) addOn->SetHeavyJob(false);
-  Persistence::CDBRecordCache::ClearAllCaches(true, false);
-}
-
 }  // namespace
 
 void ThreadExecuteDeprRun(const std::shared_ptr<CKXThreadDeprRunParams>& block) {
   CLogBase<CReturnValue<long>> scope("ThreadExecuteDeprRun", GetLogContext(), false, 0);
   CKXFixedAssets* addOn = block->addOn;
-  if (addOn && addOn->IsHeavyJob()) {
-    // Never silent: the user learns why nothing ran, and the form may start the job again.
-    addOn->StatusBarError(block->application, kMsgOtherJobRunning);
+  if (!BeginLongJob(addOn, block->application)) {
+    // The form may start the job again.
     block->result = E_ABORT;
     block->done = true;
     return;
   }
-  if (addOn) addOn->SetHeavyJob(true);
   try {
     std::this_thread::sleep_for(block->startPause);
     const std::string text = RunEngine(*block);
@@ -91,7 +85,7 @@ void ThreadExecuteDeprRun(const std::shared_ptr<CKXThreadDeprRunParams>& block) 
       block->done = true;
     }
   }
-  EndJob(addOn);
+  EndLongJob(addOn);
 }
 
 HRESULT CKXDeprRunJob::ThreadDeprRunStart(const CKXDeprRunParams& params,

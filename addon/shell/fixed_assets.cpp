@@ -83,7 +83,7 @@ long CKXFixedAssets::SendStatusBarSuccess(
 }
 
 long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,
-                                       const std::shared_ptr<QELtvbsCOM::ICompany>& company) const {
+                                       const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssets::GetDprAreaIDForGL", context, false, -1);
   auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");

@@ -62,8 +62,8 @@ class CKXFixedAssets : public CNQAddOn {
 
   // The id of the depreciation area that posts to the general ledger, or -1. Host errors
   // propagate.
-  long GetDprAreaIDForGL(NQLogContext context,
-                         const std::shared_ptr<QELtvbsCOM::ICompany>& company) const;
+  static long GetDprAreaIDForGL(NQLogContext context,
+                                const std::shared_ptr<QELtvbsCOM::ICompany>& company);
 
   // Whether a help file exists for the ISO language ("EN", "DE", ..., "ZHTW", "ESCO").
   static bool IsHelpLanguage(const std::string& isoLanguage);

@@ -47,14 +47,31 @@ bool RunDeferredCall(WPARAM token) {
   return true;
 }
 
+namespace {
+
+void Handle(const MSG& msg) {
+  if (msg.message == WM_RUN_ON_MAIN_THREAD) {
+    RunDeferredCall(msg.wParam);
+    return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+}  // namespace
+
+void RunPostedMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Handle(msg);
+}
+
+bool LetUserActDuringJob() {
+  const bool more = platform::RunIdleHookOnce();
+  RunPostedMessages();
+  return more;
+}
+
 void RunMessageLoop() {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0)) {
-    if (msg.message == WM_RUN_ON_MAIN_THREAD) {
-      RunDeferredCall(msg.wParam);
-      continue;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  while (GetMessageW(&msg, nullptr, 0, 0)) Handle(msg);
 }

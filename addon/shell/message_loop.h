@@ -19,6 +19,14 @@ void RunOnMainThread(HWND window, MainThreadCall call);
 // the add-on did not post) runs nothing. False for an unknown token.
 bool RunDeferredCall(WPARAM token);
 
+// Runs the messages queued now (deferred calls and window messages) without waiting.
+void RunPostedMessages();
+
+// One turn of the user while a long job runs: the front end acts once, then what it posted
+// is run, as the host's calls during a job let user input and posted messages in. False once
+// the front end's input has ended.
+bool LetUserActDuringJob();
+
 // Fetches messages for every window of the thread until the quit message. A deferred call is
 // run whatever window it was posted to; anything else is translated and dispatched.
 void RunMessageLoop();

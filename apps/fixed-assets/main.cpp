@@ -17,6 +17,7 @@
 #include "platform/com_error.h"
 #include "platform/shell.h"
 #include "platform/windows.h"
+#include "scenario_commands.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   addOn->SetWndHandle(window);
+  if (!addOn->GetConnectionSettings().script.empty()) AddScenarioCommands(*addOn, window);
   RunMessageLoop();
   addOn->Disconnect();
   const int verdict = addOn->GetConnectionSettings().script.empty() ? 0 : addOn->FrontEndResult();

@@ -57,7 +57,6 @@ class DeprRunEngineTest : public run_test::RunCompanyTest {
     params.SetToPeriod(period);
     params.SetRemark("Depreciation run %N");
     params.SetPostGL(postGL);
-    params.SetSumByProject(summarize_);
     return params;
   }
 
@@ -78,7 +77,6 @@ class DeprRunEngineTest : public run_test::RunCompanyTest {
         "FROM \"@KX_ODPV\" WHERE U_Period = 3)");
   }
 
-  bool summarize_ = false;
   long last_error_ = 0;
   std::string last_message_;
 };
@@ -131,6 +129,7 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
     const char* name;
     std::function<void()> setup;
     long error;
+    const char* named = "";  // what the message names
   };
   const Case cases[] = {
       {"missing expense account",
@@ -141,16 +140,16 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
        [this] { Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'N' WHERE U_ItemCode = 'KL-B'"); },
        E_FAIL},
       {"asset without master record",
-       [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL},
-      {"summarized run (not available yet)", [this] { summarize_ = true; }, E_NOTIMPL},
+       [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL, "A2"},
   };
   long number = 100000001;
   for (const Case& c : cases) {
     const std::string before = Written();
     c.setup();
     CKXDeprRunParams params = Params();
-    EXPECT_EQ(Run(params), c.error == E_NOTIMPL ? E_NOTIMPL : E_FAIL) << c.name;
+    EXPECT_EQ(Run(params), E_FAIL) << c.name;
     EXPECT_EQ(last_error_, c.error) << c.name << ": " << last_message_;
+    EXPECT_NE(last_message_.find(c.named), std::string::npos) << c.name << ": " << last_message_;
     EXPECT_EQ(params.GetRunID(), number++) << c.name;
     EXPECT_EQ(Written(), before) << c.name;
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "0") << c.name;
@@ -158,7 +157,7 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
     Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = '4830'");
     Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'Y'");
   }
-  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000006");
+  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000005");
 }
 
 TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {

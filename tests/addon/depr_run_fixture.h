@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config_company_fixture.h"
 
@@ -10,12 +11,12 @@ namespace run_test {
 
 class RunCompanyTest : public config_test::ConfigCompanyTest {
  protected:
-  // An asset class (an OITM item marked as one) with rows of areas 1 and 2, active in both,
-  // naming the determination.
-  void AddClass(const std::string& code, int acctDetn) {
+  // An asset class (an OITM item marked as one) with rows of the areas, active in all, naming
+  // the determination.
+  void AddClass(const std::string& code, int acctDetn, std::vector<int> areas = {1, 2}) {
     Exec("INSERT INTO OITM (ItemCode, ItemName, U_KX_IsFA) VALUES ('" + code + "', '" + code +
          "', 'Y')");
-    for (int area : {1, 2}) {
+    for (int area : areas) {
       const std::string key = code + "-" + std::to_string(area);
       Exec(
           "INSERT INTO \"@KX_CCLSDPA\" (Code, Name, U_ItemCode, U_DprArID, U_Active, "

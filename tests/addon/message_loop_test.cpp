@@ -84,3 +84,28 @@ TEST_F(MessageLoopTest, LoopEndsWhenInputEndsWithNothingQueued) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job's turn for the user: one action of the front end, then what it posted runs inside the
+// job; calls posted earlier run too, in order, and nothing waits once the input has ended.
+TEST_F(MessageLoopTest, UserTurnDuringAJobRunsOneActionAndWhatWasPosted) {
+  int actions = 0;
+  platform::SetIdleHook([&] {
+    ++actions;
+    RunOnMainThread(window, Record(10 + actions));
+    return actions < 2;
+  });
+  RunOnMainThread(window, Record(1));
+  EXPECT_TRUE(LetUserActDuringJob());
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(ran, (std::vector<int>{1, 11}));
+  EXPECT_FALSE(LetUserActDuringJob());  // the front end's input ends with its second action
+  EXPECT_FALSE(LetUserActDuringJob());
+  EXPECT_EQ(actions, 2);
+  EXPECT_EQ(ran, (std::vector<int>{1, 11, 12}));
+  MSG msg;
+  EXPECT_EQ(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE), 0);
+}
+
+}  // namespace

@@ -442,6 +442,38 @@ const PartCase kPartCases[] = {
       "Update [@KX_ODPV] Set U_OrDpArd =0, U_SpDpArd = 0"},
      "SELECT SUM(U_OrDpArd) + SUM(U_SpDpArd) FROM [@KX_ODPV]",
      {{"0"}}},
+    // depreciation run: the unposted sums per asset, and the periods marked as taken over
+    {"sums of a run per asset",
+     {"SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
+      "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM @KX_ODPV WHERE  U_FisYear = "
+      "'2024' AND U_DprArID = 100 AND U_Period <= 2 GROUP BY "
+      "U_AsstNum ORDER BY U_AsstNum ASC ",
+      "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
+      "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM [@KX_ODPV] WHERE  U_FisYear = "
+      "'2024' AND U_DprArID = 100 AND U_Period <= 2 GROUP BY "
+      "U_AsstNum ORDER BY U_AsstNum ASC ",
+      "SELECT \"U_AsstNum\", SUM(\"U_OrDpPlan\") AS SumOrdPlan, SUM(\"U_OrDpAct\") AS SumOrdAct, "
+      "SUM(\"U_SpDpPlan\") AS SumSpPlan, SUM(\"U_SpDpAct\") AS SumSpAct FROM @KX_ODPV WHERE  "
+      "\"U_FisYear\" = '2024' AND \"U_DprArID\" = 100 AND \"U_Period\" <= 2 GROUP BY \"U_AsstNum\" "
+      "ORDER BY \"U_AsstNum\" ASC ",
+      "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
+      "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM [@KX_ODPV] WHERE  U_FisYear = "
+      "N'2024' AND U_DprArID = 100 AND U_Period <= 2 GROUP BY "
+      "U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR (SUM(U_SpDpPlan) !=  "
+      "SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC "},
+     nullptr,
+     {{"A1", "20", "10", "0", "0"}}},
+    {"periods of a run marked as taken over",
+     {"UPDATE @KX_ODPV SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE U_FisYear = "
+      "'2024' and U_DprArID = 100 and U_Period <= 2 ",
+      "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE U_FisYear = "
+      "'2024' and U_DprArID = 100 and U_Period <= 2 ",
+      "UPDATE @KX_ODPV SET \"U_OrDpArd\" = \"U_OrDpPlan\", \"U_SpDpArd\" = \"U_SpDpPlan\" WHERE "
+      "\"U_FisYear\" = '2024' and \"U_DprArID\" = 100 and \"U_Period\" <= 2 ",
+      "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE U_FisYear = "
+      "N'2024' and U_DprArID = 100 and U_Period <= 2 "},
+     "SELECT U_AsstNum, U_Period, U_OrDpArd FROM [@KX_ODPV] ORDER BY Code",
+     {{"A1", "1", "10"}, {"A1", "2", "10"}, {"A1", "3", "1"}, {"A2", "3", "1"}, {"A2", "10", "1"}}},
     {"low-value amount of classes",
      {"UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL",
       "UPDATE OITM SET U_KX_LVAFrom = 0 WHERE U_KX_LVAFrom IS NULL",

@@ -1,0 +1,170 @@
+// The plan split by period of a summarised run: each plan slice of the posting year is split
+// over the posting periods it covers, and for the G/L area every period that a slice boundary
+// divides gets its sub-ranges (with their share of the planned amounts) in the engine's
+// amounts by key. Nothing is written to the database.
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/asset_mode.h"
+#include "addon/depreciation/depr_plan_store.h"
+#include "addon/depreciation/depr_value_set.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/shell/company_settings.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/languages.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboOFPR;
+
+namespace {
+
+constexpr long kStrProcessAsset = 2134;
+
+long DaysBetween(const CNQDateTime& from, const CNQDateTime& to) {
+  return to.GetDateSpanInDays(from) + 1;
+}
+
+bool SameDay(const CNQDateTime& a, const CNQDateTime& b) { return a.DateOnly() == b.DateOnly(); }
+
+// The ranges of one divided period while its parts are gathered. It stays open from slice to
+// slice of one asset, so the last part of one slice and the first of the next meet in it.
+class DividedPeriod {
+ public:
+  explicit DividedPeriod(DeprAmountsByKey& target) : target_(target) { Close(); }
+
+  // Records the part of a slice in period P; a part covering all of P is not recorded.
+  void Take(const std::string& asset, long area, const CboOFPR& period,
+            const CKXDeprValueInTimeRange& part) {
+    const bool startsWithPeriod = SameDay(part.GetDateFrom(), period.GetFRefDate());
+    const bool endsWithPeriod = SameDay(part.GetDateTo(), period.GetTRefDate());
+    if (startsWithPeriod && endsWithPeriod) return;
+    if (startsWithPeriod) {
+      Close();
+      key_ = CKXDeprKeyByPeriod(asset, area, period.GetSubNum());
+      ranges_.Add(part);
+      return;
+    }
+    if (key_.GetKey().empty()) return;  // no period open: the part is dropped
+    ranges_.Add(part);
+    if (endsWithPeriod) {
+      target_.Add(key_, ranges_);
+      Close();
+    }
+  }
+
+  void Close() {
+    key_.Reset();
+    ranges_.RemoveAll();
+  }
+
+ private:
+  DeprAmountsByKey& target_;
+  CKXDeprKeyByPeriod key_;
+  DeprValueArray ranges_;
+};
+
+}  // namespace
+
+HRESULT CKXDepreciationRunEngine::UpdatePlannedDeprValues(const CKXDeprRunParams& params,
+                                                          CKXBoFixedAssets& assets) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePlannedDeprValues",
+                                     GetLogContext(), false, S_OK);
+  const CKXAssetMode mode(GetCompany());
+  const std::shared_ptr<CboFisYear> year = GetFiscalYearForDate(GetCompany(), params.GetKeyDate());
+  if (!year) {
+    scope.LogError("Out of memory: CboFisYear");
+    SetLastError(E_FAIL,
+                 "No fiscal year holds the key date " + params.GetKeyDate().GetDateAsBSTR());
+    return scope.SetReturnValue(E_FAIL);
+  }
+  const long total = assets.GetRecordCount();
+  long count = 0;
+  for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
+    ++count;
+    const std::string asset = assets.GetAsstNum();
+    CNQBSTR progress;
+    progress.Format(nq::UserLanguage(), kStrProcessAsset, asset);
+    ShowProgress(progress.str(), total > 0 ? count * 45 / total : 45, false);
+    CKXDeprValueSet slices;
+    HRESULT result = LoadPlannedDeprValues(asset, params.GetFisYear(), slices);
+    if (SUCCEEDED(result)) result = SplitPlannedDeprValues(params, *year, slices, assets, mode);
+    if (FAILED(result)) {
+      if (GetLastErrorNumber() == 0) {
+        SetLastError(E_FAIL,
+                     "The planned depreciation of asset " + asset + " cannot be split by period");
+      }
+      return scope.SetReturnValue(result);
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXDepreciationRunEngine::LoadPlannedDeprValues(const std::string& asset,
+                                                        const std::string& fisYear,
+                                                        CKXDeprValueSet& slices) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::LoadPlannedDeprValues",
+                                     GetLogContext(), false, S_OK);
+  slices.RemoveAll();
+  const std::shared_ptr<CboFisYear> year = GetFiscalYearByCategory(GetCompany(), fisYear);
+  if (!year) {
+    scope.LogError("Out of memory: CKXDeprValuesPlan (%s, %s)", asset, fisYear);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  CKXDeprPlanStore store(*this, std::string());
+  return scope.SetReturnValue(store.GetPlannedDeprValues(asset, *year, slices));
+}
+
+HRESULT CKXDepreciationRunEngine::SplitPlannedDeprValues(const CKXDeprRunParams& params,
+                                                         const CboFisYear& year,
+                                                         const CKXDeprValueSet& slices,
+                                                         CKXBoFixedAssets& /*assets*/,
+                                                         const CKXAssetMode& mode) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::SplitPlannedDeprValues",
+                                     GetLogContext(), false, S_OK);
+  const bool byMonths = mode.GetDeprCalc() == "MB";
+  const bool record = Summarises(params);
+  DividedPeriod divided(amounts_by_key_);
+  HRESULT result = S_OK;
+  for (int i = 0; i < slices.GetCount(); ++i) {
+    const DeprValueSetItem& s = slices.GetItem(i);
+    const long n = s.Periods;
+    if (n < 0) {
+      scope.LogError("The period number count is less than zero");
+      return scope.SetReturnValue(E_FAIL);
+    }
+    const long p = year.GetPeriodNumByDate(s.From);
+    if (p < 0) {
+      scope.LogError("The period is not found.");
+      return scope.SetReturnValue(E_FAIL);
+    }
+    const long days = DaysBetween(s.From, s.To);
+    if (days <= 0) {
+      scope.LogWarning("Total days of plan depreciation is 0, skipping to split into periods.");
+      continue;
+    }
+    const bool recorded = record && s.DprArID == gl_area_;
+    CNQCurrency sum;
+    for (long k = 0; k < n; ++k) {
+      CboOFPR period;
+      if (!year.GetPeriodByNum(p + k, period)) {
+        scope.LogError("Period %d/%s not found!", p + k, year.GetCategory());
+        result = E_FAIL;
+        break;
+      }
+      CKXDeprValueInTimeRange part;
+      part.SetDateFrom(k == 0 ? s.From : period.GetFRefDate());
+      part.SetDateTo(k == n - 1 ? s.To : period.GetTRefDate());
+      const CNQCurrency share =
+          (byMonths ? s.DprPlan / CNQCurrency(n)
+                    : s.DprPlan * CNQCurrency(DaysBetween(part.GetDateFrom(), part.GetDateTo())) /
+                          CNQCurrency(days))
+              .Rounded(2);
+      part.SetAmount(k == n - 1 ? s.DprPlan - sum : share);
+      sum += share;
+      part.SetAmount2(k == 0 ? s.SpecCurrentAuto.GetByKey(s.SpDpKey) : CNQCurrency());
+      if (recorded) divided.Take(s.AsstNum, s.DprArID, period, part);
+    }
+  }
+  return scope.SetReturnValue(result);
+}
