@@ -151,6 +151,15 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   void SetServices(std::shared_ptr<CKXDocumentServices> services);
 
   HRESULT FillLine(const CKXDocumentLineCntr& row);
+  // Whether the postings of the lines carry the asset's project and distribution rule.
+  void SetSummarizeFlags(bool byProject, bool byDistrRule) {
+    summarize_by_project_ = byProject;
+    summarize_by_distr_rule_ = byDistrRule;
+  }
+  void SetSummarizeByProject(bool value) { summarize_by_project_ = value; }
+  void SetSummarizeByDistrRule(bool value) { summarize_by_distr_rule_ = value; }
+  bool IsSummarizeByProject() const { return summarize_by_project_; }
+  bool IsSummarizeByDistrRule() const { return summarize_by_distr_rule_; }
   void LoadTaxCodes(const std::string& category);
 
   // Checks of the current line's asset; they never throw.
@@ -192,5 +201,7 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   int current_index_ = -1;
   std::unique_ptr<CKXTransactionLineItems> later_postings_;
   CNQDateTime posting_date_;
+  bool summarize_by_project_ = false;
+  bool summarize_by_distr_rule_ = false;
   std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Default();
 };
