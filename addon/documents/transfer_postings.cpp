@@ -406,6 +406,8 @@ HRESULT CKXTransferPostings_Lines::AddLines(const std::string& docNum) {
   return scope.SetReturnValue(S_OK);
 }
 
+// A receiving asset that this document set up: no data-transfer key date, and no line item
+// but those of the document (its own postings, or other transfers, keep it as it is).
 bool CKXTransferPostings_Lines::WasSetUpByTransfer(const std::string& newAsset,
                                                    const std::string& docNum) {
   CKXFixedAssetsCntr master;
@@ -428,29 +430,32 @@ HRESULT CKXTransferPostings_Lines::UpdateMasterDataAfterCancel(const std::string
                                      GetLogContext(), false, S_OK);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const CKXDocumentLineCntr& row = *GetLineCntr();
+  HRESULT loaded = assets.Goto(asstNum);
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
+    return scope.SetReturnValue(loaded);
+  }
+  CKXFixedAssetsCntr source;
+  assets.GetData(source);
   if (row.GetTrnsID() == kWholeTransfer) {
-    const HRESULT loaded = assets.Goto(asstNum);
-    if (loaded != S_OK) {
-      scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
-      return scope.SetReturnValue(loaded);
-    }
-    CKXFixedAssetsCntr master;
-    assets.GetData(master);
-    master.SetRetDate(CNQDateTime());
-    master.SetStatusID(kStatusActive);
-    assets.SetData(master);
+    source.SetRetDate(CNQDateTime());
+    source.SetStatusID(kStatusActive);
+    assets.SetData(source);
     const HRESULT stored = assets.Update();
     if (stored != S_OK) return scope.SetReturnValue(stored);
   }
   const std::string newAsset = row.GetAcctRevn();
-  const HRESULT loaded = assets.Goto(newAsset);
+  loaded = assets.Goto(newAsset);
   if (loaded != S_OK) {
     scope.LogError("Asset with num='%s' does not exist.\n", newAsset);
     return scope.SetReturnValue(loaded);
   }
-  if (!WasSetUpByTransfer(newAsset, row.GetDocNum())) return scope.SetReturnValue(S_OK);
   CKXFixedAssetsCntr master;
   assets.GetData(master);
+  if (master.GetAcqDate() != source.GetAcqDate() ||
+      !WasSetUpByTransfer(newAsset, row.GetDocNum())) {
+    return scope.SetReturnValue(S_OK);
+  }
   master.SetAcqDate(CNQDateTime());
   assets.SetData(master);
   const HRESULT reset = assets.resetParameters();
