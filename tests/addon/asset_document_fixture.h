@@ -159,11 +159,12 @@ class AssetDocumentTest : public config_test::ConfigCompanyTest {
   }
 
   // A stored line item of the asset (document D9).
-  void AddLineItem(const std::string& asset, const CNQDateTime& date, long transType) {
+  void AddLineItem(const std::string& asset, const CNQDateTime& date, long transType,
+                   long posNum = 1) {
     CKXTransactionLineItemPCol items(company_, "D9", 0, false);
     CKXTransactionLineItemCntr item;
     item.SetDocNum("D9");
-    item.SetPosNum(1);
+    item.SetPosNum(posNum);
     item.SetDprArID(100);
     item.SetAccount(asset);
     item.SetFisYear("2024");
