@@ -53,7 +53,7 @@ class CKXPostingRun {
     CKXDocument_LinePostings postings(document_.GetDocNum());
     HmxUtilities::CboFisYear hostYear(document_.GetCompany(), documentDate);
     const HRESULT prepared = steps_.Prepare(hostYear, postings);
-    if (prepared != S_OK) return Failed(prepared, false);
+    if (prepared != S_OK) return Failed(prepared, true);
     if (glPosting) {
       document_.FillGLDocumentFromLinePostings(entry.Lines(), postings);
       document_.LogGLDocument(entry);

@@ -312,6 +312,16 @@ TEST_F(TransferTest, FailuresRollEverythingBackAndShowTheirStep) {
   EXPECT_EQ(Master(source_).GetStatusID(), kxAssetActive);
   EXPECT_TRUE(Master(target_).GetAcqDate().IsNull());
 
+  // An exhausted number range gives no number: nothing is stored without one.
+  services_->errors.clear();
+  Exec("UPDATE \"@KX_CNUM\" SET U_Next = U_Last + 1 WHERE U_Key = 2 AND U_ID = 1");
+  auto noNumber = Transfer({{source_, target_}});
+  EXPECT_NE(noNumber->Add(), S_OK);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21131});
+  EXPECT_EQ(StoredRows(), 0);
+  Exec("UPDATE \"@KX_CNUM\" SET U_Next = 100000001 WHERE U_Key = 2 AND U_ID = 1");
+  Persistence::CDBRecordCache::ClearAllCaches();
+
   // A receiving asset with an area the source lacks is refused while posting; nothing stays.
   services_->errors.clear();
   const std::string extraArea = NewAsset("AC3", "Three areas");
