@@ -3,6 +3,7 @@
 // postings, cancellation of the stored lines, recalculation after posting), and one line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,19 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
 
  protected:
+  // Appends the line (currency of the current line, else the local one) and makes it current;
+  // adds nothing and gives 0 while a line without code exists. Else the new line's index.
+  int AddEmptyLine(std::unique_ptr<CKXDocument_Line> line);
+  // Replaces the lines by one new line per stored row of the document (local currency, item
+  // type of the row), each current while `fill` takes the row.
+  void LoadStoredLines(const std::string& docNum,
+                       const std::function<std::unique_ptr<CKXDocument_Line>()>& makeLine,
+                       const std::function<void(const CKXDocumentLineCntr&)>& fill);
+  // The debug dump of the lines' codes and names; the current line stays.
+  void LogLineCodes(const char* scopeName);
+  bool GLAccountExists(const std::string& account) const;
+  // Shows the status-bar error and gives 1.
+  HRESULT RefuseLine(long id, const std::string& text) const;
   // Loads the current line's asset into the fixed-asset object; false when it cannot.
   bool LoadCurrentAsset();
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);

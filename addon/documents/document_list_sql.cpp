@@ -1,5 +1,6 @@
 #include "addon/documents/document_list_sql.h"
 
+#include "framework/choose_list.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 
@@ -43,4 +44,21 @@ std::string DocumentListSQL(int serverType, const std::string (&captions)[3],
            header + "." + condition + " )";
   }
   return sql + ")";
+}
+
+HRESULT DocumentChooseListSQL(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int listKind,
+                              const std::string& column, std::string& filter,
+                              const std::string (&assetCaptions)[2],
+                              const std::string (&listCaptions)[3],
+                              const std::vector<long>& transTypes, std::string& sql) {
+  EditChooseListFilter(filter);
+  const int serverType = company->DbServerType();
+  const std::string condition = ChooseListCondition(serverType, column, filter);
+  if (listKind == 1) {
+    const CNQChooseListColumns columns{{"U_AsstNum", assetCaptions[0]},
+                                       {"U_Desc", assetCaptions[1]}};
+    return CNQChooseListHelper::GetSQL(company, columns, "@KX_OAMD", true, condition, sql);
+  }
+  if (listKind == 4) sql = DocumentListSQL(serverType, listCaptions, transTypes, condition);
+  return S_OK;
 }

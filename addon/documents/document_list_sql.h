@@ -3,8 +3,15 @@
 // transaction types, with the column aliases quoted in every dialect.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
 
 // "+" becomes "_", "*" becomes "%", and "%" is appended unless the text ends with one; an
 // empty text becomes "%". Returns the edited text, which is also left in `filter`.
@@ -19,3 +26,12 @@ std::string ChooseListCondition(int serverType, const std::string& column,
 // document line whose U_TrnsID is one of the types and whose header meets the condition.
 std::string DocumentListSQL(int serverType, const std::string (&captions)[3],
                             const std::vector<long>& transTypes, const std::string& condition);
+
+// A document form's choose list: kind 1 the assets (number and name under the two captions),
+// kind 4 the documents with lines of the types; the filter is edited and applied to the
+// column. Another kind leaves `sql` as it is.
+HRESULT DocumentChooseListSQL(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int listKind,
+                              const std::string& column, std::string& filter,
+                              const std::string (&assetCaptions)[2],
+                              const std::string (&listCaptions)[3],
+                              const std::vector<long>& transTypes, std::string& sql);

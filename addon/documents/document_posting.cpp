@@ -163,6 +163,61 @@ HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& t
   return CKXPostingRun(document, texts, steps).Run();
 }
 
+void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
+                         const std::string& dprTypID) {
+  CKXDocumentCntr& header = *document.GetHeaderCntr();
+  header.Clear();
+  header.SetDocNum(document.GetDocNum());
+  header.SetTrnsID(docKind);
+  header.SetFisYear(document.GetFisYear());
+  header.SetGLDocNum(document.GetGLDocNum());
+  header.SetPostDate(CNQDateTime(document.GetDocumentDate()));
+  header.SetPostPrd(periodNumber);
+  header.SetPostDesc(document.GetPostDesc());
+  header.SetDocType(2);
+  if (document.GetApplication()) {
+    header.SetCreationTimeStamp(document.GetApplication());
+  } else {
+    header.SetCreationDateTime(CNQDateTime::Now(), document.GetCompany()->UserName());
+  }
+  header.SetGLPostDt(CNQDateTime(document.GetPostingDate()));
+  header.SetRef(document.GetRef());
+  if (!dprTypID.empty()) header.SetDprTypID(dprTypID);
+  document.GetHeaderPCol()->Add(header);
+}
+
+HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
+                           const std::function<void(const CKXDocumentCntr&)>& fillRest) {
+  CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
+  HRESULT code = S_OK;
+  try {
+    if (document.GetHeaderPCol()->GetRecordCount() == 0) {
+      document.Clear();
+      return scope.SetReturnValue(S_OK);
+    }
+    const CKXDocumentCntr header = *document.GetHeaderCntr();
+    document.SetDocNum(header.GetDocNum());
+    document.SetDocumentDate(header.GetPostDate().GetOleDate());
+    document.SetPostingDate(header.GetGLPostDt().GetOleDate());
+    document.SetRef(header.GetRef());
+    document.SetGLDocNum(header.GetGLDocNum());
+    document.SetPostDesc(header.GetPostDesc());
+    document.SetCanceled(header.GetCanceled());
+    document.GetLines()->AddLines(header.GetDocNum());
+    document.GetLines()->SelectLine(0);
+    fillRest(header);
+    return scope.SetReturnValue(S_OK);
+  } catch (const _com_error& error) {
+    code = error.Error();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    code = error.GetErrorCode();
+  } catch (...) {
+    code = 1;
+  }
+  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
+  throw _com_error(code);
+}
+
 void LogJournalEntry(const char* scopeName, QELtvbsCOM::IJournalEntry& entry) {
   CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
   scope.LogDbg0("--- GL Document ---\n");

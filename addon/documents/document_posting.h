@@ -5,6 +5,7 @@
 // everything back and shows the message of the step it happened in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/hresult.h"
@@ -16,6 +17,7 @@ namespace HmxUtilities {
 class CboFisYear;
 }
 class CKXDocument;
+class CKXDocumentCntr;
 class CKXDocument_LinePostings;
 
 // Texts and the document kind of one document type.
@@ -47,6 +49,17 @@ class CKXDocumentPostingSteps {
 // 0 with the stored document reloaded into the document; otherwise the failure's code.
 HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& texts,
                           CKXDocumentPostingSteps& steps);
+
+// Adds the header row of the document: number, kind, fiscal year, journal entry, dates, period,
+// description, offset type "GL", creation stamp, reference and (when given) the depreciation
+// type.
+void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
+                         const std::string& dprTypID);
+
+// Fills the document from the current header row (clears it when there is none), its lines
+// included, then lets `fillRest` finish; any failure is logged and raised as a host error.
+HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
+                           const std::function<void(const CKXDocumentCntr&)>& fillRest);
 
 // The debug dump of a journal entry: header dates and memo, then every line.
 void LogJournalEntry(const char* scopeName, QELtvbsCOM::IJournalEntry& entry);

@@ -6,17 +6,10 @@
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/shell/fixed_assets.h"
-#include "framework/choose_list.h"
-#include "framework/persistence_exception.h"
-#include "framework/string_table.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
 namespace {
-
-constexpr long kOrdinary = 410;
-constexpr long kUnplanned = 420;
-constexpr long kSpecial = 430;
 
 const KXDocumentPostingTexts kManualTexts{
     "CKXManDepreciation::Add",
@@ -27,18 +20,13 @@ const KXDocumentPostingTexts kManualTexts{
     kxDocManualDepreciation,
 };
 
-std::string Text(long id) {
-  const std::string* text = nq::FindString(id, -1);
-  return text ? *text : std::string();
-}
-
 }  // namespace
 
 CKXManDepreciation::CKXManDepreciation(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                        const std::shared_ptr<QELtvbsCOM::ICompany>& company)
     : CKXDocument(company, application, "") {
   SetLines(std::make_unique<CKXManDepreciation_Lines>(application, company, GetFixedAssets(),
-                                                      kOrdinary));
+                                                      kxManualOrdinary));
   Clear();
   auto currencies = std::make_unique<CHMXboCurrency>(company);
   GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
@@ -137,25 +125,8 @@ HRESULT CKXManDepreciation::Prepare(const HmxUtilities::CboFisYear&,
 }
 
 void CKXManDepreciation::StoreHeader(long periodNumber) {
-  CKXDocumentCntr& header = *GetHeaderCntr();
-  header.Clear();
-  header.SetDocNum(GetDocNum());
-  header.SetTrnsID(kxDocManualDepreciation);
-  header.SetFisYear(GetFisYear());
-  header.SetGLDocNum(GetGLDocNum());
-  header.SetPostDate(CNQDateTime(GetDocumentDate()));
-  header.SetPostPrd(periodNumber);
-  header.SetPostDesc(GetPostDesc());
-  header.SetDocType(2);
-  if (GetApplication()) {
-    header.SetCreationTimeStamp(GetApplication());
-  } else {
-    header.SetCreationDateTime(CNQDateTime::Now(), GetCompany()->UserName());
-  }
-  header.SetGLPostDt(CNQDateTime(GetPostingDate()));
-  header.SetRef(GetRef());
-  if (ManLines().GetTransType() == kSpecial) header.SetDprTypID(doc_type_);
-  GetHeaderPCol()->Add(header);
+  StoreDocumentHeader(*this, kxDocManualDepreciation, periodNumber,
+                      ManLines().GetTransType() == kxManualSpecial ? doc_type_ : std::string());
 }
 
 HRESULT CKXManDepreciation::PostLines(long periodNumber, const HmxUtilities::CboFisYear&,
@@ -172,58 +143,28 @@ HRESULT CKXManDepreciation::UpdateDepreciation(const HmxUtilities::CboFisYear& f
 // Loading, lists and logging
 
 HRESULT CKXManDepreciation::FillFromContainer() {
-  CLogBase<CReturnValue<long>> scope("CKXManDepreciation::FillFromContainer", GetLogContext(),
-                                     false, S_OK);
-  HRESULT code = S_OK;
-  try {
-    if (GetHeaderPCol()->GetRecordCount() == 0) {
-      Clear();
-      return scope.SetReturnValue(S_OK);
-    }
-    const CKXDocumentCntr header = *GetHeaderCntr();
-    SetDocNum(header.GetDocNum());
-    SetDocumentDate(header.GetPostDate().GetOleDate());
-    SetPostingDate(header.GetGLPostDt().GetOleDate());
-    SetRef(header.GetRef());
-    SetGLDocNum(header.GetGLDocNum());
-    SetPostDesc(header.GetPostDesc());
-    SetCanceled(header.GetCanceled());
-    GetLines()->AddLines(header.GetDocNum());
-    GetLines()->SelectLine(0);
-    const long transType = ManLines().GetTransType();
-    SetDocType(transType == kSpecial    ? header.GetDprTypID()
-               : transType == kOrdinary ? std::string("PL")
-                                        : std::string("UP"));
-    return scope.SetReturnValue(S_OK);
-  } catch (const _com_error& error) {
-    code = error.Error();
-  } catch (const Persistence::CNQPersistenceException& error) {
-    code = error.GetErrorCode();
-  } catch (...) {
-    code = 1;
-  }
-  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
-  throw _com_error(code);
+  return FillStoredDocument(*this, "CKXManDepreciation::FillFromContainer",
+                            [this](const CKXDocumentCntr& header) {
+                              const long transType = ManLines().GetTransType();
+                              SetDocType(transType == kxManualSpecial    ? header.GetDprTypID()
+                                         : transType == kxManualOrdinary ? std::string("PL")
+                                                                         : std::string("UP"));
+                            });
 }
 
 HRESULT CKXManDepreciation::CreateObjectSQL(int listKind, int itemNumber, std::string& filter,
                                             std::string& sql) {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation::CreateObjectSQL", GetLogContext(), false,
                                      S_OK);
-  EditChooseListFilter(filter);
   std::string column;
   if (itemNumber == 18311) column = "U_AsstNum";
   if (itemNumber == 18312) column = "U_Desc";
   if (itemNumber == 18322) column = "U_DocNum";
-  const int serverType = GetCompany()->DbServerType();
-  const std::string condition = ChooseListCondition(serverType, column, filter);
-  if (listKind == 1) {
-    const CNQChooseListColumns columns{{"U_AsstNum", Text(18311)}, {"U_Desc", Text(18312)}};
-    CNQChooseListHelper::GetSQL(GetCompany(), columns, "@KX_OAMD", true, condition, sql);
-  } else if (listKind == 4) {
-    const std::string captions[3] = {Text(18307), Text(18308), Text(18315)};
-    sql = DocumentListSQL(serverType, captions, {kOrdinary, kUnplanned, kSpecial}, condition);
-  }
+  const std::string assetCaptions[2] = {DocumentMessage(18311), DocumentMessage(18312)};
+  const std::string listCaptions[3] = {DocumentMessage(18307), DocumentMessage(18308),
+                                       DocumentMessage(18315)};
+  DocumentChooseListSQL(GetCompany(), listKind, column, filter, assetCaptions, listCaptions,
+                        {kxManualOrdinary, kxManualUnplanned, kxManualSpecial}, sql);
   return scope.SetReturnValue(S_OK);
 }
 

@@ -16,15 +16,6 @@
 #include "host/data/items.h"
 #include "platform/com_error.h"
 
-namespace {
-
-constexpr long kOrdinary = 410;
-constexpr long kUnplanned = 420;
-constexpr long kSpecial = 430;
-const char* const kAllAreas = "*";
-
-}  // namespace
-
 CKXManDepreciation_Line::CKXManDepreciation_Line(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application)
@@ -38,7 +29,7 @@ void CKXManDepreciation_Line::Clear() {
   CKXDocument_Line::Clear();
   depr_account_.clear();
   accum_depr_account_.clear();
-  dpr_area_ = kAllAreas;
+  dpr_area_ = kxAllAreas;
 }
 
 CKXManDepreciation_Lines::CKXManDepreciation_Lines(
@@ -65,25 +56,15 @@ CKXManDepreciation_Line& CKXManDepreciation_Lines::LineAt(int index) const {
   return static_cast<CKXManDepreciation_Line&>(*GetLines()[index]);
 }
 
-HRESULT CKXManDepreciation_Lines::Refuse(long id, const std::string& text) {
-  GetServices()->StatusBarErrorText(GetApplication(), id, text);
-  return 1;
-}
-
-bool CKXManDepreciation_Lines::AccountExists(const std::string& account) const {
-  if (account.empty()) return false;
-  auto accounts =
-      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
-  return accounts && accounts->GetByKey(account);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Editing
 
 void CKXManDepreciation_Lines::SetDocType(const std::string& docType) {
   CLogBase<CReturnValue<void>> scope("CKXManDepreciation_Lines::SetDocType", GetLogContext(),
                                      false);
-  trans_type_ = docType == "PL" ? kOrdinary : docType == "UP" ? kUnplanned : kSpecial;
+  trans_type_ = docType == "PL"   ? kxManualOrdinary
+                : docType == "UP" ? kxManualUnplanned
+                                  : kxManualSpecial;
   for (int i = 0; i < GetLineCount(); ++i) {
     CKXManDepreciation_Line& line = LineAt(i);
     if (line.GetCode().empty()) continue;
@@ -105,10 +86,10 @@ void CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) 
   if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
   acct_detn_id_ = row.GetAcctDetn();
   line.SetAccount(row.GetAcBalanc());
-  if (trans_type_ == kOrdinary) {
+  if (trans_type_ == kxManualOrdinary) {
     line.SetDeprAccount(row.Get(kxCdtnAcOrd));
     line.SetAccumDeprAccount(row.Get(kxCdtnAcOrdAcc));
-  } else if (trans_type_ == kSpecial && decreases_base_) {
+  } else if (trans_type_ == kxManualSpecial && decreases_base_) {
     line.SetDeprAccount(row.Get(kxCdtnAcSp));
     line.SetAccumDeprAccount(row.Get(kxCdtnAcSpAcc));
   } else {
@@ -135,8 +116,8 @@ HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
   }
   for (int i = 0; i < GetLineCount(); ++i) {
     if (i == GetCurrentIndex()) continue;
-    if (LineAt(i).GetCode() == code && LineAt(i).GetDprArea() == kAllAreas) {
-      Refuse(22103, DocumentMessage(22103));
+    if (LineAt(i).GetCode() == code && LineAt(i).GetDprArea() == kxAllAreas) {
+      RefuseLine(22103, DocumentMessage(22103));
       return scope.SetReturnValue(1);
     }
   }
@@ -145,7 +126,7 @@ HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
   DetermineAccounts(line);
   const HRESULT area = depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company()));
   if (area != S_OK) {
-    Refuse(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
     return scope.SetReturnValue(area);
   }
   line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
@@ -153,13 +134,7 @@ HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
 }
 
 int CKXManDepreciation_Lines::Add() {
-  for (const auto& line : GetLines()) {
-    if (line->GetCode().empty()) return 0;
-  }
-  auto line = std::make_unique<CKXManDepreciation_Line>(Company(), GetApplication());
-  line->SetCurrency(GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency());
-  AppendLine(std::move(line));
-  return GetCurrentIndex();
+  return AddEmptyLine(std::make_unique<CKXManDepreciation_Line>(Company(), GetApplication()));
 }
 
 HRESULT CKXManDepreciation_Lines::SetTax(const std::string& taxCode) {
@@ -167,17 +142,7 @@ HRESULT CKXManDepreciation_Lines::SetTax(const std::string& taxCode) {
   return S_OK;
 }
 
-void CKXManDepreciation_Lines::Log() {
-  CLogBase<CReturnValue<void>> scope("CKXManDepreciation_Lines::Log", GetLogContext(), false);
-  const int current = GetCurrentIndex();
-  scope.LogDbg0("--- Document Lines ---.\n");
-  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
-  for (const auto& line : GetLines()) {
-    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
-  }
-  scope.LogDbg0("----------------------.\n");
-  SelectLine(current);
-}
+void CKXManDepreciation_Lines::Log() { LogLineCodes("CKXManDepreciation_Lines::Log"); }
 
 HRESULT CKXManDepreciation_Lines::InitializeFiscalPeriod(const CNQDateTime& date) {
   const HmxUtilities::CboFisYear year(Company(), date);
@@ -205,29 +170,29 @@ HRESULT CKXManDepreciation_Lines::ValidateLine(int index, const CNQDateTime& dat
   const std::string asset = line.GetCode();
   const HRESULT duplicate = CheckDuplicate(line.GetDprArea());
   if (duplicate != S_OK) return duplicate;
-  if (AssetExists(asset) != S_OK) return Refuse(21101, DocumentMessage(21101, asset, n));
-  if (!AccountExists(line.GetAccount())) {
-    return Refuse(21103, DocumentMessage(21103, line.GetAccount(), acct_detn_id_, n));
+  if (AssetExists(asset) != S_OK) return RefuseLine(21101, DocumentMessage(21101, asset, n));
+  if (!GLAccountExists(line.GetAccount())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), acct_detn_id_, n));
   }
-  if (!AccountExists(line.GetDeprAccount())) {
-    return Refuse(21103, DocumentMessage(21103, line.GetDeprAccount(), acct_detn_id_, n));
+  if (!GLAccountExists(line.GetDeprAccount())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetDeprAccount(), acct_detn_id_, n));
   }
-  if (!IsAssetActive()) return Refuse(21104, DocumentMessage(21104, asset, n));
-  if (!HasAcquisitionPosting()) return Refuse(21119, DocumentMessage(21119, asset, n));
-  if (IsBeforeAcquisitionDate(date)) return Refuse(21115, DocumentMessage(21115, asset));
+  if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, asset, n));
+  if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, asset, n));
+  if (IsBeforeAcquisitionDate(date)) return RefuseLine(21115, DocumentMessage(21115, asset));
   const int later = CheckLaterPostings(date);
   if (later == 2) line.SetLaterPostings(true);
-  if (later == 3) return Refuse(21116, DocumentMessage(21116, asset));
-  if (line.GetDprArea() != kAllAreas) {
+  if (later == 3) return RefuseLine(21116, DocumentMessage(21116, asset));
+  if (line.GetDprArea() != kxAllAreas) {
     const long areaId = std::stol(line.GetDprArea());
     const HRESULT assigned = CheckDprArea(areaId);
     if (assigned != S_OK) {
-      Refuse(22111, DocumentMessage(22111, areaId, asset, n));
+      RefuseLine(22111, DocumentMessage(22111, areaId, asset, n));
       return assigned;
     }
   }
-  if (!line.IsDirectDp() && !AccountExists(line.GetAccumDeprAccount())) {
-    return Refuse(21120, DocumentMessage(21120, line.GetAccumDeprAccount(), n));
+  if (!line.IsDirectDp() && !GLAccountExists(line.GetAccumDeprAccount())) {
+    return RefuseLine(21120, DocumentMessage(21120, line.GetAccumDeprAccount(), n));
   }
   return ValidateValues(index);
 }
@@ -238,11 +203,11 @@ HRESULT CKXManDepreciation_Lines::ValidateValues(int index) {
   const HRESULT checked = CheckNBV(posting_period_->GetCategory(), *posting_period_, kind);
   if (checked == S_OK) return S_OK;
   if (checked != 1) {
-    Refuse(21101, DocumentMessage(21101, GetCode(), n));
+    RefuseLine(21101, DocumentMessage(21101, GetCode(), n));
     return checked;
   }
-  if (kind == 1) return Refuse(22100, DocumentMessage(22100, n));
-  if (kind == 2) return Refuse(22109, DocumentMessage(22109, n));
+  if (kind == 1) return RefuseLine(22100, DocumentMessage(22100, n));
+  if (kind == 2) return RefuseLine(22109, DocumentMessage(22109, n));
   return 1;
 }
 
@@ -251,8 +216,8 @@ HRESULT CKXManDepreciation_Lines::CheckDuplicate(const std::string& area) {
   for (int i = 0; i < GetLineCount(); ++i) {
     if (i == GetCurrentIndex() || LineAt(i).GetCode() != asset) continue;
     const std::string& other = LineAt(i).GetDprArea();
-    if (area == kAllAreas || other == kAllAreas) return Refuse(22103, DocumentMessage(22103));
-    if (other == area) return Refuse(22112, DocumentMessage(22112, asset, area));
+    if (area == kxAllAreas || other == kxAllAreas) return RefuseLine(22103, DocumentMessage(22103));
+    if (other == area) return RefuseLine(22112, DocumentMessage(22112, asset, area));
   }
   return S_OK;
 }
@@ -285,7 +250,7 @@ HRESULT CKXManDepreciation_Lines::CheckNBV(const std::string& fisYear,
   }
   assets.SetFisYear(fisYear);
   std::vector<CKXFixedAssetsCntrParamsEx> rows;
-  if (line.GetDprArea() == kAllAreas) {
+  if (line.GetDprArea() == kxAllAreas) {
     for (long i = 0; i < assets.getParamsCount(); ++i) {
       CKXFixedAssetsCntrParamsEx row;
       if (!assets.getParamsByIndex(i, row)) throw _com_error(E_FAIL);

@@ -11,6 +11,12 @@
 #include "addon/documents/document_lines.h"
 #include "addon/hostdata/host_posting_periods.h"
 
+// The kinds of manual depreciation (asset transaction types) and the area text of all areas.
+inline constexpr long kxManualOrdinary = 410;
+inline constexpr long kxManualUnplanned = 420;
+inline constexpr long kxManualSpecial = 430;
+inline constexpr const char* kxAllAreas = "*";
+
 class CKXAccountDetermination;
 class CKXDeprAreas;
 class CKXDeprTypes;
@@ -108,8 +114,6 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
                  const CKXDocument_LinePosting* posting);
   HRESULT StoreLineItems(int index, const std::string& docNum, const CNQDateTime& documentDate,
                          const std::string& fisYear, long periodNumber, const CNQCurrency& amount);
-  bool AccountExists(const std::string& account) const;
-  HRESULT Refuse(long id, const std::string& text);
 
   long trans_type_;
   std::string acct_detn_id_;

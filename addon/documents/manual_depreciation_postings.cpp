@@ -9,15 +9,6 @@
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
-namespace {
-
-constexpr long kOrdinary = 410;
-constexpr long kUnplanned = 420;
-constexpr long kSpecial = 430;
-const char* const kAllAreas = "*";
-
-}  // namespace
-
 HRESULT CKXManDepreciation_Lines::FillGLDocumentLines(CKXDocument_LinePostings& postings,
                                                       const CNQDateTime& documentDate) {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::FillGLDocumentLines",
@@ -26,7 +17,7 @@ HRESULT CKXManDepreciation_Lines::FillGLDocumentLines(CKXDocument_LinePostings& 
     CKXManDepreciation_Line& line = LineAt(i);
     if (line.GetCode().empty()) continue;
     bool postsToGL = true;
-    if (line.GetDprArea() != kAllAreas) {
+    if (line.GetDprArea() != kxAllAreas) {
       const HRESULT found = GetDprAreas()->Goto(std::stol(line.GetDprArea()));
       if (found != S_OK) {
         scope.LogError("Fatal: depreciation area for asset %s not found", line.GetCode());
@@ -134,7 +125,7 @@ void CKXManDepreciation_Lines::StoreLine(int index, const std::string& docNum,
   } else {
     row.SetCredit(line.GetPrice());
   }
-  row.SetDprArID(line.GetDprArea() == kAllAreas ? 0 : std::stol(line.GetDprArea()));
+  row.SetDprArID(line.GetDprArea() == kxAllAreas ? 0 : std::stol(line.GetDprArea()));
   GetLinePCol()->Add(row);
 }
 
@@ -148,7 +139,7 @@ HRESULT CKXManDepreciation_Lines::StoreLineItems(int index, const std::string& d
   CKXBoFixedAssets& assets = *GetFixedAsset();
   assets.SetFisYear(fisYear);
   std::vector<CKXFixedAssetsCntrParamsEx> rows;
-  const bool all = line.GetDprArea() == kAllAreas;
+  const bool all = line.GetDprArea() == kxAllAreas;
   const long count = all ? assets.getParamsCount() : 1;
   for (long i = 0; i < count; ++i) {
     CKXFixedAssetsCntrParamsEx row;
@@ -171,9 +162,9 @@ HRESULT CKXManDepreciation_Lines::StoreLineItems(int index, const std::string& d
     item.SetPostPrd(periodNumber);
     item.SetPostDate(documentDate);
     item.SetTrnsID(trans_type_);
-    if (trans_type_ == kOrdinary) item.SetOrDp(amount);
-    if (trans_type_ == kUnplanned) item.SetUnDp(amount);
-    if (trans_type_ == kSpecial) {
+    if (trans_type_ == kxManualOrdinary) item.SetOrDp(amount);
+    if (trans_type_ == kxManualUnplanned) item.SetUnDp(amount);
+    if (trans_type_ == kxManualSpecial) {
       item.SetSpDp(amount);
       item.SetSpDpKey(GetPoolID());
       item.SetDprTypID(row.GetDprTypCa());
@@ -183,7 +174,7 @@ HRESULT CKXManDepreciation_Lines::StoreLineItems(int index, const std::string& d
     const HRESULT forecast = ValueForecast(copy);
     if (forecast != S_OK) {
       const std::string text = DocumentMessage(21117, line.GetCode());
-      Refuse(21117, text);
+      RefuseLine(21117, text);
       SetLastError(21117, text);
       scope.LogError("Error during transactiont: %s\n", text);
       scope.LogError("Exception error code: 0x%08X - '%s'\n", forecast,
@@ -198,25 +189,18 @@ HRESULT CKXManDepreciation_Lines::StoreLineItems(int index, const std::string& d
 HRESULT CKXManDepreciation_Lines::AddLines(const std::string& docNum) {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::AddLines", GetLogContext(), false,
                                      S_OK);
-  SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), docNum));
-  RemoveAllLines();
-  CKXDocumentLineCntr& row = *GetLineCntr();
-  row.Clear();
-  for (HRESULT moved = First(); moved == S_OK && !EoF(); moved = Next()) {
-    const CKXDocumentLineCntr stored = row;
-    // Each stored row gets a line of its own, also when its asset no longer exists; the
-    // accounts follow the row's own kind.
-    auto line = std::make_unique<CKXManDepreciation_Line>(Company(), GetApplication());
-    line->SetCurrency(GetLocalCurrency());
-    AppendLine(std::move(line));
-    SetItemType(LineTargetToCode(stored.GetPosTyp()));
-    trans_type_ = stored.GetTrnsID();
-    if (SetCode(stored.GetAccount()) == 1) {
-      scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
-    }
-    FillLine(stored);
-    if (stored.GetDprArID() != 0) SetDprArea(std::to_string(stored.GetDprArID()));
-  }
+  LoadStoredLines(
+      docNum,
+      [this]() { return std::make_unique<CKXManDepreciation_Line>(Company(), GetApplication()); },
+      [&](const CKXDocumentLineCntr& stored) {
+        // The accounts follow the row's own kind.
+        trans_type_ = stored.GetTrnsID();
+        if (SetCode(stored.GetAccount()) == 1) {
+          scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
+        }
+        FillLine(stored);
+        if (stored.GetDprArID() != 0) SetDprArea(std::to_string(stored.GetDprArID()));
+      });
   return scope.SetReturnValue(S_OK);
 }
 
@@ -228,8 +212,8 @@ int CKXManDepreciation_Lines::GetPostingCompatibility(const CKXTransactionLineIt
     case 120:
     case 230:
     case 240:
-    case kOrdinary:
-    case kUnplanned:
+    case kxManualOrdinary:
+    case kxManualUnplanned:
       return 2;
     case 510:
     case 520:

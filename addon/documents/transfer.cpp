@@ -6,9 +6,6 @@
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/shell/fixed_assets.h"
-#include "framework/choose_list.h"
-#include "framework/persistence_exception.h"
-#include "framework/string_table.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
@@ -26,9 +23,10 @@ const KXDocumentPostingTexts kTransferTexts{
     kxDocTransfer,
 };
 
-std::string Text(long id) {
-  const std::string* text = nq::FindString(id, -1);
-  return text ? *text : std::string();
+// The document type text: always "TR".
+std::string TransferText() {
+  const std::string text = DocumentMessage(17030);
+  return text.empty() ? "TR" : text;
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ CKXTransferPostings_Lines& CKXTransferPostings::TransferLines() const {
 
 HRESULT CKXTransferPostings::Clear() {
   GetLines()->RemoveAllLines();
-  SetDocType(Text(17030).empty() ? "TR" : Text(17030));
+  SetDocType(TransferText());
   GetLines()->Add();
   SetPostDesc("");
   ClearDocNum();
@@ -158,24 +156,7 @@ HRESULT CKXTransferPostings::Prepare(const HmxUtilities::CboFisYear& fiscalYear,
 }
 
 void CKXTransferPostings::StoreHeader(long periodNumber) {
-  CKXDocumentCntr& header = *GetHeaderCntr();
-  header.Clear();
-  header.SetDocNum(GetDocNum());
-  header.SetTrnsID(kxDocTransfer);
-  header.SetFisYear(GetFisYear());
-  header.SetGLDocNum(GetGLDocNum());
-  header.SetPostDate(CNQDateTime(GetDocumentDate()));
-  header.SetPostPrd(periodNumber);
-  header.SetPostDesc(GetPostDesc());
-  header.SetDocType(2);
-  if (GetApplication()) {
-    header.SetCreationTimeStamp(GetApplication());
-  } else {
-    header.SetCreationDateTime(CNQDateTime::Now(), GetCompany()->UserName());
-  }
-  header.SetGLPostDt(CNQDateTime(GetPostingDate()));
-  header.SetRef(GetRef());
-  GetHeaderPCol()->Add(header);
+  StoreDocumentHeader(*this, kxDocTransfer, periodNumber, "");
 }
 
 HRESULT CKXTransferPostings::PostLines(long periodNumber,
@@ -197,60 +178,25 @@ HRESULT CKXTransferPostings::UpdateDepreciation(const HmxUtilities::CboFisYear& 
 // Loading, lists and logging
 
 HRESULT CKXTransferPostings::FillFromContainer() {
-  CLogBase<CReturnValue<long>> scope("CKXTransferPostings::FillFromContainer", GetLogContext(),
-                                     false, S_OK);
-  HRESULT code = S_OK;
-  try {
-    if (GetHeaderPCol()->GetRecordCount() == 0) {
-      Clear();
-      return scope.SetReturnValue(S_OK);
-    }
-    const CKXDocumentCntr header = *GetHeaderCntr();
-    SetDocNum(header.GetDocNum());
-    SetDocumentDate(header.GetPostDate().GetOleDate());
-    SetPostingDate(header.GetGLPostDt().GetOleDate());
-    SetRef(header.GetRef());
-    SetGLDocNum(header.GetGLDocNum());
-    SetPostDesc(header.GetPostDesc());
-    SetCanceled(header.GetCanceled());
-    GetLines()->AddLines(header.GetDocNum());
-    GetLines()->SelectLine(0);
-    SetDocType(Text(17030).empty() ? "TR" : Text(17030));
-    return scope.SetReturnValue(S_OK);
-  } catch (const _com_error& error) {
-    code = error.Error();
-  } catch (const Persistence::CNQPersistenceException& error) {
-    code = error.GetErrorCode();
-  } catch (...) {
-    code = 1;
-  }
-  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
-  throw _com_error(code);
+  return FillStoredDocument(*this, "CKXTransferPostings::FillFromContainer",
+                            [this](const CKXDocumentCntr&) { SetDocType(TransferText()); });
 }
 
 HRESULT CKXTransferPostings::CreateObjectSQL(int listKind, int itemNumber, std::string& filter,
                                              std::string& sql) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings::CreateObjectSQL", GetLogContext(), false,
                                      S_OK);
-  EditChooseListFilter(filter);
   std::string column;
   if (itemNumber == 17002 || itemNumber == 17005) column = "U_AsstNum";
   if (itemNumber == 17003 || itemNumber == 17006) column = "U_Desc";
   if (itemNumber == 17013) column = "U_DocNum";
-  const int serverType = GetCompany()->DbServerType();
-  const std::string condition = ChooseListCondition(serverType, column, filter);
-  if (listKind == 1) {
-    const CNQChooseListColumns columns{{"U_AsstNum", Text(17002)}, {"U_Desc", Text(17003)}};
-    return scope.SetReturnValue(
-        CNQChooseListHelper::GetSQL(GetCompany(), columns, "@KX_OAMD", true, condition, sql));
-  }
-  if (listKind == 4) {
-    const std::string captions[3] = {Text(17020), Text(17021), Text(17018)};
-    sql = DocumentListSQL(serverType, captions, {kWholeTransfer, kPartialTransfer}, condition);
-  } else {
-    sql.clear();
-  }
-  return scope.SetReturnValue(S_OK);
+  if (listKind != 1 && listKind != 4) sql.clear();
+  const std::string assetCaptions[2] = {DocumentMessage(17002), DocumentMessage(17003)};
+  const std::string listCaptions[3] = {DocumentMessage(17020), DocumentMessage(17021),
+                                       DocumentMessage(17018)};
+  return scope.SetReturnValue(DocumentChooseListSQL(GetCompany(), listKind, column, filter,
+                                                    assetCaptions, listCaptions,
+                                                    {kWholeTransfer, kPartialTransfer}, sql));
 }
 
 HRESULT CKXTransferPostings::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {

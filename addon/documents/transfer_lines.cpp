@@ -32,6 +32,14 @@ void CKXTransferPostings_Line::Clear() {
   partial_ = false;
 }
 
+void CKXTransferPostings_Line::ClearReceivingAsset() {
+  new_asset_.clear();
+  new_asset_name_.clear();
+  amount_ = 0;
+  SetQuantity(0);
+  partial_ = false;
+}
+
 void CKXTransferPostings_Line::SetShare(const CNQCurrency& part, const CNQCurrency& whole) {
   share_part_ = part;
   share_whole_ = whole;
@@ -64,34 +72,13 @@ CKXTransferPostings_Line& CKXTransferPostings_Lines::LineAt(int index) const {
   return static_cast<CKXTransferPostings_Line&>(*GetLines()[index]);
 }
 
-void CKXTransferPostings_Lines::ShowError(long id, const std::string& text) const {
-  GetServices()->StatusBarErrorText(GetApplication(), id, text);
-}
-
-HRESULT CKXTransferPostings_Lines::Refuse(long id, const std::string& text) {
-  ShowError(id, text);
-  return 1;
-}
-
-bool CKXTransferPostings_Lines::AccountExists(const std::string& account) const {
-  if (account.empty()) return false;
-  auto accounts =
-      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
-  return accounts && accounts->GetByKey(account);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Editing
 
 int CKXTransferPostings_Lines::Add() {
-  for (const auto& line : GetLines()) {
-    if (line->GetCode().empty()) return 0;
-  }
   auto line = std::make_unique<CKXTransferPostings_Line>(Company(), GetApplication());
-  line->SetCurrency(GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency());
   line->SetItemType(LineTargetToCode(1));
-  AppendLine(std::move(line));
-  return GetCurrentIndex();
+  return AddEmptyLine(std::move(line));
 }
 
 HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXCDTN_Array& row) {
@@ -103,6 +90,12 @@ HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXC
   return S_OK;
 }
 
+HRESULT CKXTransferPostings_Lines::LoadAsset(const std::string& code, const CLogScope& scope) {
+  const HRESULT loaded = AssetExists(code);
+  if (loaded != S_OK) scope.LogError("Asset with num='%s' does not exist.\n", code);
+  return loaded;
+}
+
 HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCode", GetLogContext(), false,
                                      S_OK);
@@ -110,21 +103,14 @@ HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
   if (code.empty()) {
     line.SetCode("");
     line.SetName("");
-    line.SetNewAsset("");
-    line.SetNewAssetName("");
-    line.SetAmount(0);
-    line.SetQuantity(0);
-    line.SetPartial(false);
+    line.ClearReceivingAsset();
     return scope.SetReturnValue(1);
   }
-  const HRESULT loaded = AssetExists(code);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", code);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = LoadAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   for (const auto& other : GetLines()) {
     if (other->GetCode() == code) {
-      ShowError(21702, DocumentMessage(21702));
+      RefuseLine(21702, DocumentMessage(21702));
       return scope.SetReturnValue(1);
     }
   }
@@ -136,7 +122,7 @@ HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
   src_acct_detn_ = row.GetAcctDetn();
   line.SetAccount(row.GetAcBalanc());
   if (depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company())) != S_OK) {
-    ShowError(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
     return scope.SetReturnValue(E_FAIL);
   }
   line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
@@ -153,18 +139,11 @@ HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
                                      S_OK);
   CKXTransferPostings_Line& line = CurrentTransferLine();
   if (code.empty()) {
-    line.SetNewAsset("");
-    line.SetNewAssetName("");
-    line.SetAmount(0);
-    line.SetQuantity(0);
-    line.SetPartial(false);
+    line.ClearReceivingAsset();
     return scope.SetReturnValue(1);
   }
-  const HRESULT loaded = AssetExists(code);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", code);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = LoadAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   line.SetNewAsset(code);
   line.SetNewAssetName(assets.GetDesc());
@@ -185,17 +164,7 @@ HRESULT CKXTransferPostings_Lines::SetTax(const std::string& taxCode) {
   return S_OK;
 }
 
-void CKXTransferPostings_Lines::Log() {
-  CLogBase<CReturnValue<void>> scope("CKXTransferPostings_Lines::Log", GetLogContext(), false);
-  const int current = GetCurrentIndex();
-  scope.LogDbg0("--- Document Lines ---.\n");
-  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
-  for (const auto& line : GetLines()) {
-    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
-  }
-  scope.LogDbg0("----------------------.\n");
-  SelectLine(current);
-}
+void CKXTransferPostings_Lines::Log() { LogLineCodes("CKXTransferPostings_Lines::Log"); }
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -385,21 +354,22 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   const CKXTransferPostings_Line& line = CurrentTransferLine();
   const int n = index + 1;
   const std::string& source = line.GetCode();
-  if (!AccountExists(line.GetAccount())) {
-    return Refuse(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
+  if (!GLAccountExists(line.GetAccount())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
   }
-  if (!AccountExists(line.GetNewBalanceAcct())) {
-    return Refuse(21103, DocumentMessage(21103, line.GetNewBalanceAcct(), new_acct_detn_, n));
+  if (!GLAccountExists(line.GetNewBalanceAcct())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetNewBalanceAcct(), new_acct_detn_, n));
   }
-  if (AssetExists(source) != S_OK) return Refuse(21101, DocumentMessage(21101, source, n));
-  if (!IsAssetActive()) return Refuse(21104, DocumentMessage(21104, source, n));
-  if (!HasAcquisitionPosting()) return Refuse(21119, DocumentMessage(21119, source, n));
-  if (line.GetSpecDepr() > 0) return Refuse(21713, DocumentMessage(21713, source, n));
+  if (AssetExists(source) != S_OK) return RefuseLine(21101, DocumentMessage(21101, source, n));
+  if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, source, n));
+  if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, source, n));
+  if (line.GetSpecDepr() > 0) return RefuseLine(21713, DocumentMessage(21713, source, n));
   if (AssetExists(line.GetNewAsset()) != S_OK) {
-    return Refuse(21101, DocumentMessage(21101, line.GetNewAsset(), n));
+    return RefuseLine(21101, DocumentMessage(21101, line.GetNewAsset(), n));
   }
   GetFixedAsset()->SetFisYear(HmxUtilities::CboFisYear(Company(), documentDate).GetCategory());
-  if (CheckDprArea() != S_OK) return Refuse(21709, DocumentMessage(21709, line.GetNewAsset(), n));
+  if (CheckDprArea() != S_OK)
+    return RefuseLine(21709, DocumentMessage(21709, line.GetNewAsset(), n));
   HRESULT result = ValidateDates(index, documentDate);
   if (result == S_OK) result = ValidateAccounts(index);
   return result;
@@ -412,21 +382,22 @@ HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& d
   const HmxUtilities::CboFisYear year(Company(), documentDate);
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);
-  if (IsBeforeAcquisitionDate(transferDate)) return Refuse(21115, DocumentMessage(21115, source));
+  if (IsBeforeAcquisitionDate(transferDate))
+    return RefuseLine(21115, DocumentMessage(21115, source));
   const CNQDateTime first = GetFixedAsset()->GetFirstValueDate();
   if (!first.IsValid() || first.IsNull() || first == transferDate) {
-    return Refuse(21115, DocumentMessage(21115, source));
+    return RefuseLine(21115, DocumentMessage(21115, source));
   }
   // A receiving asset that is retired cannot take values.
   if (AssetExists(line.GetNewAsset()) == S_OK && GetFixedAsset()->isRetired()) {
     CLogBase<CReturnValue<void>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(),
                                        false);
     scope.LogError("Asset %s is already retired", line.GetNewAsset());
-    return Refuse(21104, DocumentMessage(21104, line.GetNewAsset(), n));
+    return RefuseLine(21104, DocumentMessage(21104, line.GetNewAsset(), n));
   }
   const int later = CheckLaterPostings(transferDate);
   if (later == 2) line.SetLaterPostings(true);
-  if (later == 3) return Refuse(21116, DocumentMessage(21116, source));
+  if (later == 3) return RefuseLine(21116, DocumentMessage(21116, source));
   return S_OK;
 }
 
@@ -436,8 +407,8 @@ HRESULT CKXTransferPostings_Lines::ValidateAccounts(int index) {
   for (const std::string* account :
        {&line.GetSrcOrdAcct(), &line.GetNewOrdAcct(), &line.GetSrcUnpAcct(), &line.GetNewUnpAcct(),
         &line.GetSrcSpAcct(), &line.GetNewSpAcct()}) {
-    if (!AccountExists(*account)) {
-      return Refuse(21120, DocumentMessage(21120, *account, index + 1));
+    if (!GLAccountExists(*account)) {
+      return RefuseLine(21120, DocumentMessage(21120, *account, index + 1));
     }
   }
   return S_OK;

@@ -19,6 +19,7 @@ class CKXAccountDetermination;
 class CKXDeprAreas;
 class CKXDocument_LinePostings;
 class CKXFixedAssetCalculatorExtended;
+class CLogScope;
 class KXCDTN_Array;
 
 class CKXTransferPostings_Line : public CKXDocument_Line {
@@ -29,6 +30,8 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
 
   // The base line's clear; no receiving asset, amounts 0, whole transfer.
   void Clear();
+  // No receiving asset, no partial amount or quantity, whole transfer.
+  void ClearReceivingAsset();
 
   const std::string& GetNewAsset() const { return new_asset_; }
   void SetNewAsset(const std::string& value) { new_asset_ = value; }
@@ -200,12 +203,11 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
 
   // Validation and values.
   HRESULT FindAccounts(const std::string& itemCode, KXCDTN_Array& row);
+  // Loads the asset into the shared asset object; logs when it does not exist.
+  HRESULT LoadAsset(const std::string& code, const CLogScope& scope);
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
-  bool AccountExists(const std::string& account) const;
-  HRESULT Refuse(long id, const std::string& text);
-  void ShowError(long id, const std::string& text) const;
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asset);
 
   long trans_type_;

@@ -127,7 +127,7 @@ HRESULT CKXTransferPostings_Lines::UpdateLineMasterData(int index, const KXTrans
     }
     const HRESULT prepared = UpdateMasterData(line.GetNewAsset(), transferDate, *args.fiscalYear);
     if (prepared != S_OK) {
-      if (GetLastErrorNumber() != 0) ShowError(GetLastErrorNumber(), GetLastErrorMessage());
+      if (GetLastErrorNumber() != 0) RefuseLine(GetLastErrorNumber(), GetLastErrorMessage());
       scope.LogError("Update of asset master data %s failed\n", line.GetNewAsset());
       return scope.SetReturnValue(prepared);
     }
@@ -384,25 +384,18 @@ int CKXTransferPostings_Lines::GetPostingCompatibility(const CKXTransactionLineI
 HRESULT CKXTransferPostings_Lines::AddLines(const std::string& docNum) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::AddLines", GetLogContext(), false,
                                      S_OK);
-  SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), docNum));
-  RemoveAllLines();
-  CKXDocumentLineCntr& row = *GetLineCntr();
-  row.Clear();
-  for (HRESULT moved = First(); moved == S_OK && !EoF(); moved = Next()) {
-    const CKXDocumentLineCntr stored = row;
-    // Each stored row gets a line of its own, also when its asset no longer exists.
-    auto line = std::make_unique<CKXTransferPostings_Line>(Company(), GetApplication());
-    line->SetCurrency(GetLocalCurrency());
-    AppendLine(std::move(line));
-    GetCurrentLine()->SetItemType(LineTargetToCode(stored.GetPosTyp()));
-    if (SetCode(stored.GetAccount()) == 1) {
-      scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
-    }
-    FillLine(stored);
-    SetAmount(stored.GetPrice());
-    SetCodeO(stored.GetAcctRevn());
-    SetPartial(stored.GetTrnsID() == kPartialTransfer);
-  }
+  LoadStoredLines(
+      docNum,
+      [this]() { return std::make_unique<CKXTransferPostings_Line>(Company(), GetApplication()); },
+      [&](const CKXDocumentLineCntr& stored) {
+        if (SetCode(stored.GetAccount()) == 1) {
+          scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
+        }
+        FillLine(stored);
+        SetAmount(stored.GetPrice());
+        SetCodeO(stored.GetAcctRevn());
+        SetPartial(stored.GetTrnsID() == kPartialTransfer);
+      });
   return scope.SetReturnValue(S_OK);
 }
 

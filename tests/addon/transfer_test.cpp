@@ -169,7 +169,10 @@ TEST_F(TransferTest, PartialSharesFromAQuantityOrAnAmount) {
     int whole, apc, ordinary;  // the source at the transfer
     int quantity, amount;      // entered
     long error;                // 0: accepted
-    const char *percentage, *movedQuantity, *movedAmount, *movedOrdinary;
+    const char* percentage = "";
+    const char* movedQuantity = "";
+    const char* movedAmount = "";
+    const char* movedOrdinary = "";
   };
   const Case cases[] = {
       {"3 of 10 units", 10, 1000, 400, 3, 0, 0, "30", "3", "300", "120"},
