@@ -4,6 +4,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/shell/fixed_assets.h"
+#include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
@@ -307,4 +308,55 @@ HRESULT CKXDocument_Lines::Cancel(bool cancel) {
     scope.LogError("Exception during update document lines in database");
     return scope.SetReturnValue(E_FAIL);
   }
+}
+
+int CKXDocument_Lines::AddEmptyLine(std::unique_ptr<CKXDocument_Line> line) {
+  for (const auto& other : lines_) {
+    if (other->GetCode().empty()) return 0;
+  }
+  line->SetCurrency(current_line_ ? current_line_->GetCurrency() : local_currency_);
+  AppendLine(std::move(line));
+  return current_index_;
+}
+
+void CKXDocument_Lines::LoadStoredLines(
+    const std::string& docNum, const std::function<std::unique_ptr<CKXDocument_Line>()>& makeLine,
+    const std::function<void(const CKXDocumentLineCntr&)>& fill) {
+  SetLinePCol(std::make_unique<CKXDocumentLinePCol>(company_, docNum));
+  RemoveAllLines();
+  CKXDocumentLineCntr& row = *GetLineCntr();
+  row.Clear();
+  for (HRESULT moved = First(); moved == S_OK && !EoF(); moved = Next()) {
+    const CKXDocumentLineCntr stored = row;
+    // Each stored row gets a line of its own, also when its asset no longer exists.
+    std::unique_ptr<CKXDocument_Line> line = makeLine();
+    line->SetCurrency(local_currency_);
+    line->SetItemType(LineTargetToCode(stored.GetPosTyp()));
+    AppendLine(std::move(line));
+    fill(stored);
+  }
+}
+
+void CKXDocument_Lines::LogLineCodes(const char* scopeName) {
+  CLogBase<CReturnValue<void>> scope(scopeName, GetLogContext(), false);
+  const int current = current_index_;
+  scope.LogDbg0("--- Document Lines ---.\n");
+  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
+  for (const auto& line : lines_) {
+    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
+  }
+  scope.LogDbg0("----------------------.\n");
+  SelectLine(current);
+}
+
+bool CKXDocument_Lines::GLAccountExists(const std::string& account) const {
+  if (account.empty()) return false;
+  auto accounts =
+      company_->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  return accounts && accounts->GetByKey(account);
+}
+
+HRESULT CKXDocument_Lines::RefuseLine(long id, const std::string& text) const {
+  services_->StatusBarErrorText(application_, id, text);
+  return 1;
 }

@@ -3,6 +3,7 @@
 // postings, cancellation of the stored lines, recalculation after posting), and one line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,15 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   void SetServices(std::shared_ptr<CKXDocumentServices> services);
 
   HRESULT FillLine(const CKXDocumentLineCntr& row);
+  // Whether the postings of the lines carry the asset's project and distribution rule.
+  void SetSummarizeFlags(bool byProject, bool byDistrRule) {
+    summarize_by_project_ = byProject;
+    summarize_by_distr_rule_ = byDistrRule;
+  }
+  void SetSummarizeByProject(bool value) { summarize_by_project_ = value; }
+  void SetSummarizeByDistrRule(bool value) { summarize_by_distr_rule_ = value; }
+  bool IsSummarizeByProject() const { return summarize_by_project_; }
+  bool IsSummarizeByDistrRule() const { return summarize_by_distr_rule_; }
   void LoadTaxCodes(const std::string& category);
 
   // Checks of the current line's asset; they never throw.
@@ -174,6 +184,19 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
 
  protected:
+  // Appends the line (currency of the current line, else the local one) and makes it current;
+  // adds nothing and gives 0 while a line without code exists. Else the new line's index.
+  int AddEmptyLine(std::unique_ptr<CKXDocument_Line> line);
+  // Replaces the lines by one new line per stored row of the document (local currency, item
+  // type of the row), each current while `fill` takes the row.
+  void LoadStoredLines(const std::string& docNum,
+                       const std::function<std::unique_ptr<CKXDocument_Line>()>& makeLine,
+                       const std::function<void(const CKXDocumentLineCntr&)>& fill);
+  // The debug dump of the lines' codes and names; the current line stays.
+  void LogLineCodes(const char* scopeName);
+  bool GLAccountExists(const std::string& account) const;
+  // Shows the status-bar error and gives 1.
+  HRESULT RefuseLine(long id, const std::string& text) const;
   // Loads the current line's asset into the fixed-asset object; false when it cannot.
   bool LoadCurrentAsset();
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);
@@ -192,5 +215,7 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   int current_index_ = -1;
   std::unique_ptr<CKXTransactionLineItems> later_postings_;
   CNQDateTime posting_date_;
+  bool summarize_by_project_ = false;
+  bool summarize_by_distr_rule_ = false;
   std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Current();
 };

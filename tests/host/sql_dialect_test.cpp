@@ -301,7 +301,10 @@ std::vector<TableSpec> AddOnTables() {
       {"KX_OAMD", true, {{"AsstNum", T::CHAR, 12}, {"ToBeDeact", T::FLAG, 0, "N"}}},
       {"KX_ODOC",
        true,
-       {{"DocNum", T::CHAR, 15}, {"GLDocNum", T::CHAR, 15}, {"PostDate", T::DATE}}},
+       {{"DocNum", T::CHAR, 15},
+        {"GLDocNum", T::CHAR, 15},
+        {"PostDate", T::DATE},
+        {"PostDesc", T::CHAR, 50}}},
       {"KX_ODOC2",
        true,
        {{"DocNum", T::CHAR, 15}, {"Account", T::CHAR, 20}, {"TrnsID", T::CHAR, 4}}},
@@ -338,10 +341,11 @@ constexpr const char* kAddOnRows =
     "INSERT INTO \"@KX_CCLSDPA\" VALUES ('1','1','C1');"
     "INSERT INTO \"@KX_OFPR\" VALUES ('1','1','2024','20240101','20241231');"
     "INSERT INTO \"@KX_OAMD\" VALUES ('1','1','A1',NULL), ('2','2','A2','Y');"
-    "INSERT INTO \"@KX_ODOC\" VALUES ('1','1','D1','100','20240115'), ('2','2','D2','','20240116'),"
-    " ('3','3','D3',NULL,NULL);"
+    "INSERT INTO \"@KX_ODOC\" VALUES ('1','1','D1','100','20240115','Lathe'),"
+    " ('2','2','D2','','20240116','Transfer'), ('3','3','D3',NULL,NULL,'Manual');"
     "INSERT INTO \"@KX_ODOC2\" VALUES ('1','1','D1','A1','110'), ('2','2','D2','A1','110'),"
-    " ('3','3','D3','A1','110'), ('4','4','D1','A2','110');"
+    " ('3','3','D3','A1','110'), ('4','4','D1','A2','110'), ('5','5','D2','A9','310'),"
+    " ('6','6','D2','A9','320'), ('7','7','D3','A9','410'), ('8','8','D3','A9','430');"
     "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period,"
     " U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, U_SpDpArd) VALUES"
     " ('1','1','A1','2024',100,'1',10,10,0,0,1,1), ('2','2','A1','2024',100,'2',10,0,0,0,1,1),"
@@ -417,7 +421,7 @@ const PartCase kPartCases[] = {
       "SET ROWCOUNT 1; SELECT * FROM [@KX_ODOC]; SET ROWCOUNT 0 ", "SELECT TOP 1 * FROM @KX_ODOC ",
       "SELECT TOP 1 * FROM [@KX_ODOC] "},
      nullptr,
-     {{"1", "1", "D1", "100", "2024-01-15"}}},
+     {{"1", "1", "D1", "100", "2024-01-15", "Lathe"}}},
     {"clean-up of the class areas",
      {"DELETE FROM @KX_CCLSD ", "DELETE FROM [@KX_CCLSDPA] ", "DELETE FROM @KX_CCLSDPA ",
       "DELETE FROM [@KX_CCLSDPA] "},
@@ -838,6 +842,53 @@ const PartCase kPartCases[] = {
       "[@KX_ODOC2].U_TrnsID IN ('110', '230', '110') AND [@KX_ODOC2].U_Account = N'A2' "},
      nullptr,
      {{"D1", "2024-01-15"}}},
+    // asset documents: transfer and manual depreciation lists (captions quoted)
+    {"transfer document list",
+     {"SELECT @KX_ODOC.U_DocNum AS \"Document No.\", @KX_ODOC.U_PostDate AS \"Document Date\", "
+      "@KX_ODOC.U_PostDesc AS \"Description\"  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum "
+      "= @KX_ODOC2.U_DocNum AND ((@KX_ODOC2.U_TrnsID = '310' AND @KX_ODOC.U_DocNum like 'D%' "
+      ")OR (@KX_ODOC2.U_TrnsID = '320' AND @KX_ODOC.U_DocNum like 'D%' ))",
+      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
+      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '310' AND "
+      "[@KX_ODOC].U_DocNum like 'D%' )OR ([@KX_ODOC2].U_TrnsID = '320' AND [@KX_ODOC].U_DocNum "
+      "like 'D%' ))",
+      "SELECT @KX_ODOC.\"U_DocNum\" AS \"Document No.\", @KX_ODOC.\"U_PostDate\" AS \"Document "
+      "Date\", @KX_ODOC.\"U_PostDesc\" AS \"Description\"  FROM @KX_ODOC, @KX_ODOC2 WHERE "
+      "@KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND ((@KX_ODOC2.\"U_TrnsID\" = '310' AND "
+      "@KX_ODOC.\"U_DocNum\" like 'D%' )OR (@KX_ODOC2.\"U_TrnsID\" = '320' AND "
+      "@KX_ODOC.\"U_DocNum\" like 'D%' ))",
+      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
+      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '310' AND "
+      "[@KX_ODOC].U_DocNum like 'D%' )OR ([@KX_ODOC2].U_TrnsID = '320' AND [@KX_ODOC].U_DocNum "
+      "like 'D%' ))"},
+     nullptr,
+     {{"D2", "2024-01-16", "Transfer"}, {"D2", "2024-01-16", "Transfer"}}},
+    {"manual depreciation document list",
+     {"SELECT @KX_ODOC.U_DocNum AS \"Document No.\", @KX_ODOC.U_PostDate AS \"Document Date\", "
+      "@KX_ODOC.U_PostDesc AS \"Description\"  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum "
+      "= @KX_ODOC2.U_DocNum AND ((@KX_ODOC2.U_TrnsID = '410' AND @KX_ODOC.U_DocNum like 'D3%' "
+      ")OR (@KX_ODOC2.U_TrnsID = '420' AND @KX_ODOC.U_DocNum like 'D3%' )OR "
+      "(@KX_ODOC2.U_TrnsID = '430' AND @KX_ODOC.U_DocNum like 'D3%' ))",
+      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
+      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '410' AND "
+      "[@KX_ODOC].U_DocNum like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '420' AND [@KX_ODOC].U_DocNum "
+      "like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '430' AND [@KX_ODOC].U_DocNum like 'D3%' ))",
+      "SELECT @KX_ODOC.\"U_DocNum\" AS \"Document No.\", @KX_ODOC.\"U_PostDate\" AS \"Document "
+      "Date\", @KX_ODOC.\"U_PostDesc\" AS \"Description\"  FROM @KX_ODOC, @KX_ODOC2 WHERE "
+      "@KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND ((@KX_ODOC2.\"U_TrnsID\" = '410' AND "
+      "@KX_ODOC.\"U_DocNum\" like 'D3%' )OR (@KX_ODOC2.\"U_TrnsID\" = '420' AND "
+      "@KX_ODOC.\"U_DocNum\" like 'D3%' )OR (@KX_ODOC2.\"U_TrnsID\" = '430' AND "
+      "@KX_ODOC.\"U_DocNum\" like 'D3%' ))",
+      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
+      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '410' AND "
+      "[@KX_ODOC].U_DocNum like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '420' AND [@KX_ODOC].U_DocNum "
+      "like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '430' AND [@KX_ODOC].U_DocNum like 'D3%' ))"},
+     nullptr,
+     {{"D3", "<null>", "Manual"}, {"D3", "<null>", "Manual"}}},
     {"journal entry number written back",
      {"UPDATE @KX_ODOC SET U_GLDocNum = '300' WHERE U_DocNum = 'D3' ",
       "UPDATE [@KX_ODOC] SET U_GLDocNum = '300' WHERE U_DocNum = 'D3' ",

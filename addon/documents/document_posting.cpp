@@ -1,0 +1,242 @@
+#include "addon/documents/document_posting.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/config/number_ranges.h"
+#include "addon/documents/document.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/persistence_exception.h"
+#include "framework/printf_format.h"
+#include "host/data/company.h"
+#include "host/data/journal_entry.h"
+#include "platform/com_error.h"
+
+namespace {
+
+// One posting: the message a failure shows moves on with the steps.
+class CKXPostingRun {
+ public:
+  CKXPostingRun(CKXDocument& document, const KXDocumentPostingTexts& texts,
+                CKXDocumentPostingSteps& steps)
+      : document_(document),
+        texts_(texts),
+        steps_(steps),
+        scope_(texts.scope, GetLogContext(), false, S_OK),
+        user_(document.GetCompany()->UserName()) {}
+
+  HRESULT Run() {
+    HRESULT result = S_OK;
+    try {
+      result = Steps();
+    } catch (const _com_error& error) {
+      result = Failed(error.Error(), true);
+    } catch (const Persistence::CNQPersistenceException& error) {
+      result = Failed(error.GetErrorCode(), true);
+    } catch (...) {
+      RollBack();
+      scope_.LogError("Unknown error during transaction\n");
+      ShowError(1, "Unknown error during transaction\n");
+      result = 1;
+    }
+    return scope_.SetReturnValue(result);
+  }
+
+ private:
+  HRESULT Steps() {
+    QELtvbsCOM::IJournalEntry entry(document_.GetCompany());
+    const bool glPosting = document_.IsGLPosting();
+    if (glPosting) {
+      entry.ReferenceDate = document_.GetPostingDate();
+      entry.TaxDate = document_.GetPostingDate();
+    }
+    const CNQDateTime documentDate(document_.GetDocumentDate());
+    CKXDocument_LinePostings postings(document_.GetDocNum());
+    HmxUtilities::CboFisYear hostYear(document_.GetCompany(), documentDate);
+    const HRESULT prepared = steps_.Prepare(hostYear, postings);
+    if (prepared != S_OK) return Failed(prepared, true);
+    if (glPosting) {
+      document_.FillGLDocumentFromLinePostings(entry.Lines(), postings);
+      document_.LogGLDocument(entry);
+    }
+    const HRESULT started = document_.TransactionStart();
+    if (started != S_OK) throw _com_error(started);
+    scope_.LogInfo(texts_.started, user_);
+    SetMessage(21131, DocumentMessage(21131));
+    DrawNumber();
+    if (glPosting && postings.GetCount() > 0) AddJournalEntry(entry, postings);
+    const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
+    steps_.StoreHeader(periodNumber);
+    scope_.LogInfo(texts_.headerAdded, document_.GetDocNum(), user_);
+    HmxUtilities::CboOFPR period;
+    if (!hostYear.GetPeriodByNum(periodNumber, period)) {
+      scope_.LogError("GetPeriodByNum in CboFisYear failed\n");
+      throw _com_error(1);
+    }
+    document_.GetLines()->SetLastError(0, "");
+    const HRESULT posted =
+        steps_.PostLines(periodNumber, hostYear, postings, message_id_, message_text_);
+    if (posted != S_OK) return Failed(posted, document_.GetLines()->GetLastErrorNumber() == 0);
+    const HRESULT updated = steps_.UpdateDepreciation(hostYear);
+    if (updated != S_OK) throw _com_error(updated);
+    const HRESULT committed = document_.TransactionCommit();
+    if (committed != S_OK) throw _com_error(committed);
+    scope_.LogInfo(texts_.committed);
+    document_.GetHeaderCntr()->Clear();
+    document_.Refresh();
+    document_.GetByKey(document_.GetDocNum());
+    return document_.FillFromContainer();
+  }
+
+  void DrawNumber() {
+    document_.SetDocNum(document_.GetServices()->GetNextNumberFromRange(document_.GetCompany(),
+                                                                        kxRangeTransaction, 1));
+    scope_.LogInfo("Document number from range 1: '%s'\n", document_.GetDocNum());
+    // A document is never stored without a number.
+    if (document_.GetDocNum().empty()) throw _com_error(E_FAIL);
+  }
+
+  void AddJournalEntry(QELtvbsCOM::IJournalEntry& entry, CKXDocument_LinePostings& postings) {
+    entry.Memo = nq::FormatPrintf(
+        "FA/%s-%s", nq::PackedArgs({nq::FormatArg(document_.GetAssetTransactionDesc()),
+                                    nq::FormatArg(document_.GetDocNum())}));
+    entry.Reference = "/HMXFA/";
+    entry.Reference2 = document_.GetRef();
+    try {
+      entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(texts_.docKind)));
+      entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(document_.GetDocNum()));
+    } catch (const _com_error&) {
+      scope_.LogError("Access to UDF of JournalEntry failed!");
+      throw;
+    }
+    const auto& company = document_.GetCompany();
+    if (entry.Add() != 0) {
+      scope_.LogInfo(texts_.rolledBack);
+      SetMessage(21141, DocumentMessage(21141, company->LastErrorCode(), company->LastErrorText()));
+      throw _com_error(E_INVALIDARG);
+    }
+    const std::string key = company->NewObjectKey();
+    entry.GetByKey(std::stoi(key));
+    scope_.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, user_);
+    const HRESULT read = document_.GetCalculatedValuesFromGL(entry.Lines(), postings);
+    SetMessage(21151, DocumentMessage(21151, document_.GetDocNum()));
+    if (read != S_OK) throw _com_error(read);
+    document_.SetGLDocNum(std::to_string(entry.Number()));
+  }
+
+  // Rolls back, logs and, unless the failing step has shown its own, shows the message.
+  HRESULT Failed(HRESULT code, bool show) {
+    RollBack();
+    scope_.LogError("Error during transactiont: %s\n", message_text_);
+    scope_.LogError("Exception error code: 0x%08X - '%s'\n", code, CLogScope::xstrerror(code));
+    if (show) ShowError(message_id_, message_text_);
+    return code == S_OK ? E_FAIL : code;
+  }
+
+  void RollBack() {
+    if (!document_.IsInTransaction()) return;
+    document_.TransactionRollBack();
+    scope_.LogInfo(texts_.rolledBack);
+  }
+
+  void SetMessage(long id, std::string text) {
+    message_id_ = id;
+    message_text_ = std::move(text);
+  }
+
+  void ShowError(long id, const std::string& text) const {
+    document_.GetServices()->StatusBarErrorText(document_.GetApplication(), id, text);
+  }
+
+  CKXDocument& document_;
+  const KXDocumentPostingTexts& texts_;
+  CKXDocumentPostingSteps& steps_;
+  CLogBase<CReturnValue<long>> scope_;
+  std::string user_;
+  long message_id_ = 21121;
+  std::string message_text_ = DocumentMessage(21121);
+};
+
+}  // namespace
+
+HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& texts,
+                          CKXDocumentPostingSteps& steps) {
+  return CKXPostingRun(document, texts, steps).Run();
+}
+
+void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
+                         const std::string& dprTypID) {
+  CKXDocumentCntr& header = *document.GetHeaderCntr();
+  header.Clear();
+  header.SetDocNum(document.GetDocNum());
+  header.SetTrnsID(docKind);
+  header.SetFisYear(document.GetFisYear());
+  header.SetGLDocNum(document.GetGLDocNum());
+  header.SetPostDate(CNQDateTime(document.GetDocumentDate()));
+  header.SetPostPrd(periodNumber);
+  header.SetPostDesc(document.GetPostDesc());
+  header.SetDocType(2);
+  if (document.GetApplication()) {
+    header.SetCreationTimeStamp(document.GetApplication());
+  } else {
+    header.SetCreationDateTime(CNQDateTime::Now(), document.GetCompany()->UserName());
+  }
+  header.SetGLPostDt(CNQDateTime(document.GetPostingDate()));
+  header.SetRef(document.GetRef());
+  if (!dprTypID.empty()) header.SetDprTypID(dprTypID);
+  document.GetHeaderPCol()->Add(header);
+}
+
+HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
+                           const std::function<void(const CKXDocumentCntr&)>& fillRest) {
+  CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
+  HRESULT code = S_OK;
+  try {
+    if (document.GetHeaderPCol()->GetRecordCount() == 0) {
+      document.Clear();
+      return scope.SetReturnValue(S_OK);
+    }
+    const CKXDocumentCntr header = *document.GetHeaderCntr();
+    document.SetDocNum(header.GetDocNum());
+    document.SetDocumentDate(header.GetPostDate().GetOleDate());
+    document.SetPostingDate(header.GetGLPostDt().GetOleDate());
+    document.SetRef(header.GetRef());
+    document.SetGLDocNum(header.GetGLDocNum());
+    document.SetPostDesc(header.GetPostDesc());
+    document.SetCanceled(header.GetCanceled());
+    document.GetLines()->AddLines(header.GetDocNum());
+    document.GetLines()->SelectLine(0);
+    fillRest(header);
+    return scope.SetReturnValue(S_OK);
+  } catch (const _com_error& error) {
+    code = error.Error();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    code = error.GetErrorCode();
+  } catch (...) {
+    code = 1;
+  }
+  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
+  throw _com_error(code);
+}
+
+void LogJournalEntry(const char* scopeName, QELtvbsCOM::IJournalEntry& entry) {
+  CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
+  scope.LogDbg0("--- GL Document ---\n");
+  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(entry.ReferenceDate).GetDateAsBSTR());
+  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(entry.TaxDate).GetDateAsBSTR());
+  scope.LogDbg0("Memo: '%s'\n", entry.Memo);
+  int number = 0;
+  for (const auto& line : entry.Lines().All()) {
+    scope.LogDbg0(" --- Line %d: %s ---\n", ++number, line.Reference1);
+    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
+    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
+    scope.LogDbg0("Debit: %f\n", line.Debit);
+    scope.LogDbg0("Credit: %f\n", line.Credit);
+    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
+    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
+    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
+    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
+    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
+    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
+  }
+  scope.LogDbg0("-------------------\n");
+}

@@ -1,0 +1,65 @@
+// The posting that the transfer and the manual depreciation share: the journal entry built
+// from the document's posting lines, then, in one transaction, the number, the entry (only
+// when the asset mode posts to the ledger and there is a posting line), the header row, the
+// document's lines and line items and the recalculation of depreciation. Any failure rolls
+// everything back and shows the message of the step it happened in.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class IJournalEntry;
+}
+namespace HmxUtilities {
+class CboFisYear;
+}
+class CKXDocument;
+class CKXDocumentCntr;
+class CKXDocument_LinePostings;
+
+// Texts and the document kind of one document type.
+struct KXDocumentPostingTexts {
+  const char* scope;
+  const char* started;
+  const char* headerAdded;
+  const char* committed;
+  const char* rolledBack;
+  long docKind;
+};
+
+// What a document adds to the shared posting.
+class CKXDocumentPostingSteps {
+ public:
+  virtual ~CKXDocumentPostingSteps() = default;
+  // Before the transaction: fills the posting lines. A nonzero result ends the posting.
+  virtual HRESULT Prepare(const HmxUtilities::CboFisYear& fiscalYear,
+                          CKXDocument_LinePostings& postings) = 0;
+  virtual void StoreHeader(long periodNumber) = 0;
+  // Stores the lines and line items. A nonzero result rolls back; the lines' last error, when
+  // they left one, is the message the user has seen.
+  virtual HRESULT PostLines(long periodNumber, const HmxUtilities::CboFisYear& fiscalYear,
+                            CKXDocument_LinePostings& postings, long& messageId,
+                            std::string& messageText) = 0;
+  virtual HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) = 0;
+};
+
+// 0 with the stored document reloaded into the document; otherwise the failure's code.
+HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& texts,
+                          CKXDocumentPostingSteps& steps);
+
+// Adds the header row of the document: number, kind, fiscal year, journal entry, dates, period,
+// description, offset type "GL", creation stamp, reference and (when given) the depreciation
+// type.
+void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
+                         const std::string& dprTypID);
+
+// Fills the document from the current header row (clears it when there is none), its lines
+// included, then lets `fillRest` finish; any failure is logged and raised as a host error.
+HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
+                           const std::function<void(const CKXDocumentCntr&)>& fillRest);
+
+// The debug dump of a journal entry: header dates and memo, then every line.
+void LogJournalEntry(const char* scopeName, QELtvbsCOM::IJournalEntry& entry);

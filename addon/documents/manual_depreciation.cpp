@@ -1,0 +1,174 @@
+#include "addon/documents/manual_depreciation.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/config/depr_types.h"
+#include "addon/documents/document_list_sql.h"
+#include "addon/hostdata/host_currencies.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/company.h"
+#include "platform/com_error.h"
+
+namespace {
+
+const KXDocumentPostingTexts kManualTexts{
+    "CKXManDepreciation::Add",
+    "Manual Depreciation transaction started (User='%s').\n",
+    "Manual Depreciation Document Header added: '%s' (User='%s')\n",
+    "Manual Depreciation transaction finished - COMMIT.\n",
+    "Manual Depreciation transaction finished - ROLL-BACK.\n",
+    kxDocManualDepreciation,
+};
+
+}  // namespace
+
+CKXManDepreciation::CKXManDepreciation(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                       const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CKXDocument(company, application, "") {
+  SetLines(std::make_unique<CKXManDepreciation_Lines>(application, company, GetFixedAssets(),
+                                                      kxManualOrdinary));
+  Clear();
+  auto currencies = std::make_unique<CHMXboCurrency>(company);
+  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
+  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
+  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
+  SetCurrencies(std::move(currencies));
+  setCntr(std::make_unique<CKXDocumentCntr>());
+  setPCol(std::make_unique<CKXDocumentPCol>(company, kxDocManualDepreciation));
+}
+
+CKXManDepreciation::~CKXManDepreciation() = default;
+
+CKXManDepreciation_Lines& CKXManDepreciation::ManLines() const {
+  return static_cast<CKXManDepreciation_Lines&>(*GetLines());
+}
+
+HRESULT CKXManDepreciation::Clear() {
+  GetLines()->RemoveAllLines();
+  doc_type_ = "PL";
+  GetLines()->Add();
+  SetPostDesc("");
+  ClearDocNum();
+  SetFisYear("");
+  SetGLDocNum("");
+  ClearDocumentDate();
+  SetCanceled(false);
+  return S_OK;
+}
+
+void CKXManDepreciation::SetDocType(const std::string& docType) {
+  doc_type_ = docType;
+  CKXManDepreciation_Lines& lines = ManLines();
+  CKXDeprTypes& types = *lines.GetDeprTypes();
+  if (types.Goto(docType) == S_OK) {
+    CKXDeprTypesCntr type;
+    types.GetData(type);
+    lines.SetDecreasesBase(type.GetmaDecBa());
+    lines.SetPoolID(type.GetDeprTpID());
+  }
+  lines.SetDocType(docType);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validate
+
+HRESULT CKXManDepreciation::ValidateHeader() {
+  const auto refuse = [this](long id, const std::string& text) {
+    ShowError(id, text);
+    return 1;
+  };
+  if (GetDocumentDate() == 0) return refuse(22106, DocumentMessage(22106));
+  if (GetFisYear().empty()) return refuse(18746, DocumentMessage(18746));
+  if (!GetFisYearIsOpen()) return refuse(21118, DocumentMessage(21118));
+  const HRESULT period = ManLines().InitializeFiscalPeriod(CNQDateTime(GetDocumentDate()));
+  if (period != S_OK) {
+    ShowError(22107, DocumentMessage(22107));
+    return period;
+  }
+  int counted = 0;
+  for (int j = 0; j < GetLines()->GetLineCount(); ++j) {
+    const CKXDocument_Line& line = *GetLines()->GetLines()[j];
+    if (line.GetCode().empty()) continue;
+    if (line.GetAccount().empty()) return refuse(22110, DocumentMessage(22110, j + 1));
+    if (line.GetPrice().IsZero()) return refuse(22108, DocumentMessage(22108, j + 1));
+    ++counted;
+  }
+  if (counted == 0) return refuse(22102, DocumentMessage(22102));
+  return S_OK;
+}
+
+HRESULT CKXManDepreciation::Validate() {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation::Validate", GetLogContext(), false, S_OK);
+  const HRESULT header = ValidateHeader();
+  if (header != S_OK) return scope.SetReturnValue(header);
+  try {
+    return scope.SetReturnValue(GetLines()->Validate(CNQDateTime(GetDocumentDate()), true, ""));
+  } catch (...) {
+    scope.LogError("Unknown error occured while validating data\n");
+    ShowError(1, "Unknown error occured while validating data\n");
+    return scope.SetReturnValue(E_FAIL);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add
+
+HRESULT CKXManDepreciation::Add() {
+  ManLines().SetDocType(doc_type_);
+  SetTransType(std::to_string(ManLines().GetTransType()));
+  return PostAssetDocument(*this, kManualTexts, *this);
+}
+
+HRESULT CKXManDepreciation::Prepare(const HmxUtilities::CboFisYear&,
+                                    CKXDocument_LinePostings& postings) {
+  return ManLines().FillGLDocumentLines(postings, CNQDateTime(GetDocumentDate()));
+}
+
+void CKXManDepreciation::StoreHeader(long periodNumber) {
+  StoreDocumentHeader(*this, kxDocManualDepreciation, periodNumber,
+                      ManLines().GetTransType() == kxManualSpecial ? doc_type_ : std::string());
+}
+
+HRESULT CKXManDepreciation::PostLines(long periodNumber, const HmxUtilities::CboFisYear&,
+                                      CKXDocument_LinePostings& postings, long&, std::string&) {
+  return ManLines().PostLines(GetDocNum(), CNQDateTime(GetDocumentDate()), GetFisYear(),
+                              periodNumber, postings);
+}
+
+HRESULT CKXManDepreciation::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
+  return GetLines()->UpdateDepreciation(fiscalYear);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading, lists and logging
+
+HRESULT CKXManDepreciation::FillFromContainer() {
+  return FillStoredDocument(*this, "CKXManDepreciation::FillFromContainer",
+                            [this](const CKXDocumentCntr& header) {
+                              const long transType = ManLines().GetTransType();
+                              SetDocType(transType == kxManualSpecial    ? header.GetDprTypID()
+                                         : transType == kxManualOrdinary ? std::string("PL")
+                                                                         : std::string("UP"));
+                            });
+}
+
+HRESULT CKXManDepreciation::CreateObjectSQL(int listKind, int itemNumber, std::string& filter,
+                                            std::string& sql) {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation::CreateObjectSQL", GetLogContext(), false,
+                                     S_OK);
+  std::string column;
+  if (itemNumber == 18311) column = "U_AsstNum";
+  if (itemNumber == 18312) column = "U_Desc";
+  if (itemNumber == 18322) column = "U_DocNum";
+  const std::string assetCaptions[2] = {DocumentMessage(18311), DocumentMessage(18312)};
+  const std::string listCaptions[3] = {DocumentMessage(18307), DocumentMessage(18308),
+                                       DocumentMessage(18315)};
+  DocumentChooseListSQL(GetCompany(), listKind, column, filter, assetCaptions, listCaptions,
+                        {kxManualOrdinary, kxManualUnplanned, kxManualSpecial}, sql);
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXManDepreciation::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
+  LogJournalEntry("CKXManDepreciation::LogGLDocument", journalEntry);
+  return S_OK;
+}

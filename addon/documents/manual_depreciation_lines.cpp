@@ -1,0 +1,321 @@
+#include "addon/documents/manual_depreciation_lines.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/account_determination.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/documents/document_line_postings.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/accounts.h"
+#include "host/data/company.h"
+#include "host/data/items.h"
+#include "platform/com_error.h"
+
+CKXManDepreciation_Line::CKXManDepreciation_Line(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CKXDocument_Line(company, application) {
+  Clear();
+}
+
+CKXManDepreciation_Line::~CKXManDepreciation_Line() = default;
+
+void CKXManDepreciation_Line::Clear() {
+  CKXDocument_Line::Clear();
+  depr_account_.clear();
+  accum_depr_account_.clear();
+  dpr_area_ = kxAllAreas;
+}
+
+CKXManDepreciation_Lines::CKXManDepreciation_Lines(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, CKXBoFixedAssets* fixedAssets,
+    long transType)
+    : CKXDocument_Lines(company, application, fixedAssets),
+      trans_type_(transType),
+      account_determination_(
+          std::make_unique<CKXAccountDetermination>(application, company, false)),
+      posting_period_(std::make_unique<HmxUtilities::CboOFPR>()),
+      depr_areas_(std::make_unique<CKXDeprAreas>(company, CKXLanguage("EN"),
+                                                 CKXCountry(company->Country()), false)),
+      depr_types_(std::make_unique<CKXDeprTypes>(company, CKXLanguage("EN"),
+                                                 CKXCountry(company->Country()))) {}
+
+CKXManDepreciation_Lines::~CKXManDepreciation_Lines() { RemoveAllLines(); }
+
+CKXManDepreciation_Line& CKXManDepreciation_Lines::CurrentManLine() const {
+  return static_cast<CKXManDepreciation_Line&>(*GetCurrentLine());
+}
+
+CKXManDepreciation_Line& CKXManDepreciation_Lines::LineAt(int index) const {
+  return static_cast<CKXManDepreciation_Line&>(*GetLines()[index]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void CKXManDepreciation_Lines::SetDocType(const std::string& docType) {
+  CLogBase<CReturnValue<void>> scope("CKXManDepreciation_Lines::SetDocType", GetLogContext(),
+                                     false);
+  trans_type_ = docType == "PL"   ? kxManualOrdinary
+                : docType == "UP" ? kxManualUnplanned
+                                  : kxManualSpecial;
+  for (int i = 0; i < GetLineCount(); ++i) {
+    CKXManDepreciation_Line& line = LineAt(i);
+    if (line.GetCode().empty()) continue;
+    try {
+      if (GetFixedAsset()->Goto(line.GetCode()) == S_OK) DetermineAccounts(line);
+    } catch (const _com_error&) {
+      scope.LogError("No account determination for asset %s", line.GetCode());
+    }
+  }
+}
+
+void CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) {
+  const std::string itemCode = GetFixedAsset()->GetItemCode();
+  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
+  const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
+  KXCDTN_Array row;
+  const HRESULT found = account_determination_->FindByAssetClass(
+      code, GetServices()->GetDprAreaIDForGL(Company()), row);
+  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  acct_detn_id_ = row.GetAcctDetn();
+  line.SetAccount(row.GetAcBalanc());
+  if (trans_type_ == kxManualOrdinary) {
+    line.SetDeprAccount(row.Get(kxCdtnAcOrd));
+    line.SetAccumDeprAccount(row.Get(kxCdtnAcOrdAcc));
+  } else if (trans_type_ == kxManualSpecial && decreases_base_) {
+    line.SetDeprAccount(row.Get(kxCdtnAcSp));
+    line.SetAccumDeprAccount(row.Get(kxCdtnAcSpAcc));
+  } else {
+    line.SetDeprAccount(row.Get(kxCdtnAcUnp));
+    line.SetAccumDeprAccount(row.Get(kxCdtnAcUnpAcc));
+  }
+}
+
+HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::SetCode", GetLogContext(), false,
+                                     S_OK);
+  CKXManDepreciation_Line& line = CurrentManLine();
+  if (code.empty()) {
+    line.SetCode("");
+    line.SetName("");
+    line.SetAccount("");
+    line.SetDeprAccount("");
+    return scope.SetReturnValue(1);
+  }
+  const HRESULT loaded = AssetExists(code);
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", code);
+    return scope.SetReturnValue(loaded);
+  }
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (i == GetCurrentIndex()) continue;
+    if (LineAt(i).GetCode() == code && LineAt(i).GetDprArea() == kxAllAreas) {
+      RefuseLine(22103, DocumentMessage(22103));
+      return scope.SetReturnValue(1);
+    }
+  }
+  line.SetCode(code);
+  line.SetName(GetFixedAsset()->GetDesc());
+  DetermineAccounts(line);
+  const HRESULT area = depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company()));
+  if (area != S_OK) {
+    RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    return scope.SetReturnValue(area);
+  }
+  line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
+  return scope.SetReturnValue(S_OK);
+}
+
+int CKXManDepreciation_Lines::Add() {
+  return AddEmptyLine(std::make_unique<CKXManDepreciation_Line>(Company(), GetApplication()));
+}
+
+HRESULT CKXManDepreciation_Lines::SetTax(const std::string& taxCode) {
+  GetCurrentLine()->SetTaxCode(taxCode);
+  return S_OK;
+}
+
+void CKXManDepreciation_Lines::Log() { LogLineCodes("CKXManDepreciation_Lines::Log"); }
+
+HRESULT CKXManDepreciation_Lines::InitializeFiscalPeriod(const CNQDateTime& date) {
+  const HmxUtilities::CboFisYear year(Company(), date);
+  return year.GetPeriodByNum(year.GetPeriodNumByDate(date), *posting_period_) ? S_OK : E_FAIL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+HRESULT CKXManDepreciation_Lines::Validate(const CNQDateTime& date, bool, const std::string&) {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::Validate", GetLogContext(), false,
+                                     S_OK);
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (LineAt(i).GetCode().empty()) continue;
+    SelectLine(i);
+    const HRESULT result = ValidateLine(i, date);
+    if (result != S_OK) return scope.SetReturnValue(result);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXManDepreciation_Lines::ValidateLine(int index, const CNQDateTime& date) {
+  CKXManDepreciation_Line& line = CurrentManLine();
+  const int n = index + 1;
+  const std::string asset = line.GetCode();
+  const HRESULT duplicate = CheckDuplicate(line.GetDprArea());
+  if (duplicate != S_OK) return duplicate;
+  if (AssetExists(asset) != S_OK) return RefuseLine(21101, DocumentMessage(21101, asset, n));
+  if (!GLAccountExists(line.GetAccount())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), acct_detn_id_, n));
+  }
+  if (!GLAccountExists(line.GetDeprAccount())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetDeprAccount(), acct_detn_id_, n));
+  }
+  if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, asset, n));
+  if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, asset, n));
+  if (IsBeforeAcquisitionDate(date)) return RefuseLine(21115, DocumentMessage(21115, asset));
+  const int later = CheckLaterPostings(date);
+  if (later == 2) line.SetLaterPostings(true);
+  if (later == 3) return RefuseLine(21116, DocumentMessage(21116, asset));
+  if (line.GetDprArea() != kxAllAreas) {
+    const long areaId = std::stol(line.GetDprArea());
+    const HRESULT assigned = CheckDprArea(areaId);
+    if (assigned != S_OK) {
+      RefuseLine(22111, DocumentMessage(22111, areaId, asset, n));
+      return assigned;
+    }
+  }
+  if (!line.IsDirectDp() && !GLAccountExists(line.GetAccumDeprAccount())) {
+    return RefuseLine(21120, DocumentMessage(21120, line.GetAccumDeprAccount(), n));
+  }
+  return ValidateValues(index);
+}
+
+HRESULT CKXManDepreciation_Lines::ValidateValues(int index) {
+  const int n = index + 1;
+  int kind = 0;
+  const HRESULT checked = CheckNBV(posting_period_->GetCategory(), *posting_period_, kind);
+  if (checked == S_OK) return S_OK;
+  if (checked != 1) {
+    RefuseLine(21101, DocumentMessage(21101, GetCode(), n));
+    return checked;
+  }
+  if (kind == 1) return RefuseLine(22100, DocumentMessage(22100, n));
+  if (kind == 2) return RefuseLine(22109, DocumentMessage(22109, n));
+  return 1;
+}
+
+HRESULT CKXManDepreciation_Lines::CheckDuplicate(const std::string& area) {
+  const std::string& asset = GetCode();
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (i == GetCurrentIndex() || LineAt(i).GetCode() != asset) continue;
+    const std::string& other = LineAt(i).GetDprArea();
+    if (area == kxAllAreas || other == kxAllAreas) return RefuseLine(22103, DocumentMessage(22103));
+    if (other == area) return RefuseLine(22112, DocumentMessage(22112, asset, area));
+  }
+  return S_OK;
+}
+
+HRESULT CKXManDepreciation_Lines::CheckDprArea(long areaId) {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::CheckDprArea", GetLogContext(),
+                                     false, S_OK);
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const std::string fisYear = assets.GetFisYear();
+  const HRESULT loaded = assets.Goto(GetCode());
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", GetCode());
+    throw _com_error(loaded);
+  }
+  assets.SetFisYear(fisYear.empty() ? posting_period_->GetCategory() : fisYear);
+  CKXFixedAssetsCntrParamsEx row;
+  return scope.SetReturnValue(assets.getParams(areaId, row) ? S_OK : 1);
+}
+
+HRESULT CKXManDepreciation_Lines::CheckNBV(const std::string& fisYear,
+                                           const HmxUtilities::CboOFPR& period, int& kind) {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::CheckNBV", GetLogContext(), false,
+                                     S_OK);
+  const CKXManDepreciation_Line& line = CurrentManLine();
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const HRESULT loaded = assets.Goto(line.GetCode());
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
+    throw _com_error(loaded);
+  }
+  assets.SetFisYear(fisYear);
+  std::vector<CKXFixedAssetsCntrParamsEx> rows;
+  if (line.GetDprArea() == kxAllAreas) {
+    for (long i = 0; i < assets.getParamsCount(); ++i) {
+      CKXFixedAssetsCntrParamsEx row;
+      if (!assets.getParamsByIndex(i, row)) throw _com_error(E_FAIL);
+      rows.push_back(row);
+    }
+  } else {
+    CKXFixedAssetsCntrParamsEx row;
+    if (!assets.getParams(std::stol(line.GetDprArea()), row)) throw _com_error(E_FAIL);
+    rows.push_back(row);
+  }
+  HRESULT computed = S_OK;
+  for (const auto& row : rows) {
+    const HRESULT result =
+        CheckRowValues(fisYear, period, row.GetDprArID(), row.GetDprTypID(), kind, computed);
+    if (result != S_OK) return scope.SetReturnValue(result);
+  }
+  return scope.SetReturnValue(computed);
+}
+
+HRESULT CKXManDepreciation_Lines::CheckRowValues(const std::string& fisYear,
+                                                 const HmxUtilities::CboOFPR& period, long areaId,
+                                                 const std::string& deprType, int& kind,
+                                                 HRESULT& computed) {
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::CheckNBV", GetLogContext(), false,
+                                     S_OK);
+  const std::string asset = GetCode();
+  CNQCurrency remainder, nbv, apc, planned, salvagePercent, salvage;
+  try {
+    if (depr_types_->Goto(deprType) != S_OK) {
+      scope.LogError("Depreciation Type %s not found for asset %s", deprType, asset);
+      throw _com_error(E_FAIL);
+    }
+    remainder = depr_types_->GetDeprTo();
+    CKXFixedAssetCalculatorExtended calculator(Company(), asset);
+    computed = calculator.computeAssetValue(fisYear, areaId, period.GetTDueDate(),
+                                            period.GetTDueDate(), CNQDateTime(), CNQDateTime());
+    nbv = calculator.GetNBVEndOfYear();
+    apc = calculator.GetAPCEndOfYear();
+    planned = calculator.GetPlanDeprOfYear();
+    salvagePercent = depr_types_->GetSalvPerc();
+    CKXFixedAssetsCntrValuesEx values;
+    if (CKXFixedAssetYearValues(Company(), asset).getYearValue(fisYear, areaId, values) == S_OK) {
+      salvage = values.GetSalvageV();
+    }
+  } catch (const _com_error&) {
+    scope.LogError("Error while computing NBV for asset '%s'.\n", asset);
+    return E_FAIL;
+  }
+  const CNQCurrency& amount = GetPrice();
+  if (apc < amount) {
+    kind = 2;
+    scope.LogError("APC for asset '%s' is less than depreciation value: %s < %s.\n", asset,
+                   apc.ToBSTR(), amount.ToBSTR());
+    return 1;
+  }
+  const bool bySalvage = !salvagePercent.IsZero();
+  const CNQCurrency limit = nbv + planned - (bySalvage ? salvage : remainder);
+  if (limit < amount) {
+    kind = 1;
+    scope.LogError(
+        bySalvage
+            ? "NBV - salvage value for asset '%s' is less than depreciation value: %s < %s.\n"
+            : "NBV - reminder value for asset '%s' is less than depreciation value: %s < %s.\n",
+        asset, limit.ToBSTR(), amount.ToBSTR());
+    return 1;
+  }
+  return S_OK;
+}

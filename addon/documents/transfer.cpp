@@ -1,0 +1,205 @@
+#include "addon/documents/transfer.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/documents/document_list_sql.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_currencies.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/company.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr long kWholeTransfer = 310;
+constexpr long kPartialTransfer = 320;
+
+const KXDocumentPostingTexts kTransferTexts{
+    "CKXTransferPostings::Add",
+    "Transfer transaction started (User='%s').\n",
+    "Transfer Document Header added: '%s' (User='%s')\n",
+    "Transfer transaction finished - COMMIT.\n",
+    "Transfer transaction finished - ROLL-BACK.\n",
+    kxDocTransfer,
+};
+
+// The document type text: always "TR".
+std::string TransferText() {
+  const std::string text = DocumentMessage(17030);
+  return text.empty() ? "TR" : text;
+}
+
+}  // namespace
+
+CKXTransferPostings::CKXTransferPostings(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CKXDocument(company, application, "") {
+  SetLines(std::make_unique<CKXTransferPostings_Lines>(application, company, GetFixedAssets(),
+                                                       kWholeTransfer));
+  Clear();
+  auto currencies = std::make_unique<CHMXboCurrency>(company);
+  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
+  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
+  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
+  SetCurrencies(std::move(currencies));
+  setCntr(std::make_unique<CKXDocumentCntr>());
+  setPCol(std::make_unique<CKXDocumentPCol>(company, kxDocTransfer));
+}
+
+CKXTransferPostings::~CKXTransferPostings() = default;
+
+CKXTransferPostings_Lines& CKXTransferPostings::TransferLines() const {
+  return static_cast<CKXTransferPostings_Lines&>(*GetLines());
+}
+
+HRESULT CKXTransferPostings::Clear() {
+  GetLines()->RemoveAllLines();
+  SetDocType(TransferText());
+  GetLines()->Add();
+  SetPostDesc("");
+  ClearDocNum();
+  ClearDocumentDate();
+  SetFisYear("");
+  SetGLDocNum("");
+  SetCanceled(false);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validate
+
+bool CKXTransferPostings::GetFisYearHasYearChange() {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings::GetFisYearHasYearChange",
+                                     GetLogContext(), false, S_OK);
+  const CNQDateTime date(GetDocumentDate());
+  CKXFiscalYears years(GetCompany());
+  std::string fisYear;
+  if (years.FindYearByDate(date, fisYear) != S_OK) {
+    scope.LogError("Error while finding fiscal year for date: %d-%d-%d", date.GetYear(),
+                   date.GetMonth(), date.GetDay());
+    return false;
+  }
+  std::string previous;
+  if (years.GetPreviousYear(fisYear, previous) != S_OK) {
+    scope.LogInfo("Could not find previous fiscal year for %s", fisYear);
+    scope.LogInfo("No previous fiscal year found");
+    return true;
+  }
+  return years.GetYearChng();
+}
+
+HRESULT CKXTransferPostings::ValidateHeader() {
+  const auto refuse = [this](long id) {
+    ShowError(id, DocumentMessage(id));
+    return 1;
+  };
+  if (GetDocumentDate() == 0) return refuse(21700);
+  if (GetFisYear().empty()) return refuse(21710);
+  if (!GetFisYearHasYearChange()) return refuse(21118);
+  if (!GetFisYearIsOpen()) return refuse(21118);
+  const HRESULT period = TransferLines().InitializeFiscalPeriod(CNQDateTime(GetDocumentDate()));
+  if (period != S_OK) {
+    ShowError(21710, DocumentMessage(21710));
+    return period;
+  }
+  for (const auto& line : GetLines()->GetLines()) {
+    if (!line->GetCode().empty()) return S_OK;
+  }
+  return refuse(21701);
+}
+
+HRESULT CKXTransferPostings::Validate() {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
+  const HRESULT header = ValidateHeader();
+  if (header != S_OK) return scope.SetReturnValue(header);
+  try {
+    return scope.SetReturnValue(GetLines()->Validate(CNQDateTime(GetDocumentDate()), true, ""));
+  } catch (...) {
+    scope.LogError("Unknown error occured while validating data");
+    ShowError(1, "Unknown error occured while validating data");
+    return scope.SetReturnValue(E_FAIL);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add
+
+HRESULT CKXTransferPostings::CalculateAllLines(const CNQDateTime& documentDate,
+                                               const HmxUtilities::CboFisYear& fiscalYear) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings::CalculateAllLines", GetLogContext(),
+                                     false, S_OK);
+  CKXTransferPostings_Lines& lines = TransferLines();
+  const int current = lines.GetCurrentIndex();
+  for (int i = 0; i < lines.GetLineCount(); ++i) {
+    if (lines.GetLines()[i]->GetCode().empty()) continue;
+    lines.SelectLine(i);
+    const HRESULT result = lines.Calculate(documentDate, fiscalYear.GetCategory());
+    if (result != S_OK) {
+      scope.LogError("Wrong values in source asset %s", lines.GetCode());
+      throw _com_error(result);
+    }
+  }
+  lines.SelectLine(current);
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXTransferPostings::Add() {
+  SetTransType(std::to_string(kWholeTransfer));
+  return PostAssetDocument(*this, kTransferTexts, *this);
+}
+
+HRESULT CKXTransferPostings::Prepare(const HmxUtilities::CboFisYear& fiscalYear,
+                                     CKXDocument_LinePostings& postings) {
+  CalculateAllLines(CNQDateTime(GetDocumentDate()), fiscalYear);
+  return TransferLines().FillGLDocumentLines(postings);
+}
+
+void CKXTransferPostings::StoreHeader(long periodNumber) {
+  StoreDocumentHeader(*this, kxDocTransfer, periodNumber, "");
+}
+
+HRESULT CKXTransferPostings::PostLines(long periodNumber,
+                                       const HmxUtilities::CboFisYear& fiscalYear,
+                                       CKXDocument_LinePostings& postings, long& messageId,
+                                       std::string& messageText) {
+  const KXTransferPostArgs args{GetDocNum(),  OffsetTypeToCode(2), CNQDateTime(GetDocumentDate()),
+                                GetFisYear(), periodNumber,        &fiscalYear};
+  return TransferLines().PostLines(args, postings, messageId, messageText);
+}
+
+HRESULT CKXTransferPostings::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
+  const HRESULT sources = GetLines()->UpdateDepreciation(fiscalYear);
+  if (sources != S_OK) return sources;
+  return TransferLines().UpdateDepreciationReceiving(fiscalYear);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading, lists and logging
+
+HRESULT CKXTransferPostings::FillFromContainer() {
+  return FillStoredDocument(*this, "CKXTransferPostings::FillFromContainer",
+                            [this](const CKXDocumentCntr&) { SetDocType(TransferText()); });
+}
+
+HRESULT CKXTransferPostings::CreateObjectSQL(int listKind, int itemNumber, std::string& filter,
+                                             std::string& sql) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings::CreateObjectSQL", GetLogContext(), false,
+                                     S_OK);
+  std::string column;
+  if (itemNumber == 17002 || itemNumber == 17005) column = "U_AsstNum";
+  if (itemNumber == 17003 || itemNumber == 17006) column = "U_Desc";
+  if (itemNumber == 17013) column = "U_DocNum";
+  if (listKind != 1 && listKind != 4) sql.clear();
+  const std::string assetCaptions[2] = {DocumentMessage(17002), DocumentMessage(17003)};
+  const std::string listCaptions[3] = {DocumentMessage(17020), DocumentMessage(17021),
+                                       DocumentMessage(17018)};
+  return scope.SetReturnValue(DocumentChooseListSQL(GetCompany(), listKind, column, filter,
+                                                    assetCaptions, listCaptions,
+                                                    {kWholeTransfer, kPartialTransfer}, sql));
+}
+
+HRESULT CKXTransferPostings::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
+  LogJournalEntry("CKXTransferPostings::LogGLDocument", journalEntry);
+  return S_OK;
+}

@@ -1,0 +1,415 @@
+#include "addon/documents/transfer_lines.h"
+
+#include <set>
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/account_determination.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "host/data/accounts.h"
+#include "host/data/company.h"
+#include "host/data/items.h"
+#include "platform/com_error.h"
+
+CKXTransferPostings_Line::CKXTransferPostings_Line(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CKXDocument_Line(company, application) {
+  Clear();
+}
+
+CKXTransferPostings_Line::~CKXTransferPostings_Line() = default;
+
+void CKXTransferPostings_Line::Clear() {
+  CKXDocument_Line::Clear();
+  new_asset_.clear();
+  new_asset_name_.clear();
+  amount_ = percentage_ = apc_ = qty_at_transfer_ = ord_depr_ = unp_depr_ = spec_depr_ = 0;
+  share_part_ = share_whole_ = 0;
+  partial_ = false;
+}
+
+void CKXTransferPostings_Line::ClearReceivingAsset() {
+  new_asset_.clear();
+  new_asset_name_.clear();
+  amount_ = 0;
+  SetQuantity(0);
+  partial_ = false;
+}
+
+void CKXTransferPostings_Line::SetShare(const CNQCurrency& part, const CNQCurrency& whole) {
+  share_part_ = part;
+  share_whole_ = whole;
+}
+
+CNQCurrency CKXTransferPostings_Line::ShareOf(const CNQCurrency& value) const {
+  if (share_whole_.IsZero()) return CNQCurrency::MulDiv(value, percentage_, 100);
+  return CNQCurrency::MulDiv(value, share_part_, share_whole_);
+}
+
+CKXTransferPostings_Lines::CKXTransferPostings_Lines(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, CKXBoFixedAssets* fixedAssets,
+    long transType)
+    : CKXDocument_Lines(company, application, fixedAssets),
+      trans_type_(transType),
+      account_determination_(
+          std::make_unique<CKXAccountDetermination>(application, company, false)),
+      fiscal_period_(std::make_unique<HmxUtilities::CboOFPR>()),
+      depr_areas_(std::make_unique<CKXDeprAreas>(company, CKXLanguage("EN"),
+                                                 CKXCountry(company->Country()), false)) {}
+
+CKXTransferPostings_Lines::~CKXTransferPostings_Lines() { RemoveAllLines(); }
+
+CKXTransferPostings_Line& CKXTransferPostings_Lines::CurrentTransferLine() const {
+  return static_cast<CKXTransferPostings_Line&>(*GetCurrentLine());
+}
+
+CKXTransferPostings_Line& CKXTransferPostings_Lines::LineAt(int index) const {
+  return static_cast<CKXTransferPostings_Line&>(*GetLines()[index]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+int CKXTransferPostings_Lines::Add() {
+  auto line = std::make_unique<CKXTransferPostings_Line>(Company(), GetApplication());
+  line->SetItemType(LineTargetToCode(1));
+  return AddEmptyLine(std::move(line));
+}
+
+HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXCDTN_Array& row) {
+  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
+  const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
+  const HRESULT found = account_determination_->FindByAssetClass(
+      code, GetServices()->GetDprAreaIDForGL(Company()), row);
+  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  return S_OK;
+}
+
+HRESULT CKXTransferPostings_Lines::LoadAsset(const std::string& code, const CLogScope& scope) {
+  const HRESULT loaded = AssetExists(code);
+  if (loaded != S_OK) scope.LogError("Asset with num='%s' does not exist.\n", code);
+  return loaded;
+}
+
+HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCode", GetLogContext(), false,
+                                     S_OK);
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  if (code.empty()) {
+    line.SetCode("");
+    line.SetName("");
+    line.ClearReceivingAsset();
+    return scope.SetReturnValue(1);
+  }
+  const HRESULT loaded = LoadAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
+  for (const auto& other : GetLines()) {
+    if (other->GetCode() == code) {
+      RefuseLine(21702, DocumentMessage(21702));
+      return scope.SetReturnValue(1);
+    }
+  }
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  line.SetCode(code);
+  line.SetName(assets.GetDesc());
+  KXCDTN_Array row;
+  FindAccounts(assets.GetItemCode(), row);
+  src_acct_detn_ = row.GetAcctDetn();
+  line.SetAccount(row.GetAcBalanc());
+  if (depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company())) != S_OK) {
+    RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    return scope.SetReturnValue(E_FAIL);
+  }
+  line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
+  if (!line.IsDirectDp()) {
+    line.SetSrcOrdAcct(row.Get(kxCdtnAcOrdAcc));
+    line.SetSrcUnpAcct(row.Get(kxCdtnAcUnpAcc));
+    line.SetSrcSpAcct(row.Get(kxCdtnAcSpAcc));
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCodeO", GetLogContext(), false,
+                                     S_OK);
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  if (code.empty()) {
+    line.ClearReceivingAsset();
+    return scope.SetReturnValue(1);
+  }
+  const HRESULT loaded = LoadAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  line.SetNewAsset(code);
+  line.SetNewAssetName(assets.GetDesc());
+  KXCDTN_Array row;
+  FindAccounts(assets.GetItemCode(), row);
+  new_acct_detn_ = row.GetAcctDetn();
+  line.SetNewBalanceAcct(row.GetAcBalanc());
+  if (!line.IsDirectDp()) {
+    line.SetNewOrdAcct(row.Get(kxCdtnAcOrdAcc));
+    line.SetNewUnpAcct(row.Get(kxCdtnAcUnpAcc));
+    line.SetNewSpAcct(row.Get(kxCdtnAcSpAcc));
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXTransferPostings_Lines::SetTax(const std::string& taxCode) {
+  GetCurrentLine()->SetTaxCode(taxCode);
+  return S_OK;
+}
+
+void CKXTransferPostings_Lines::Log() { LogLineCodes("CKXTransferPostings_Lines::Log"); }
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+HRESULT CKXTransferPostings_Lines::InitializeFiscalPeriod(const CNQDateTime& date) {
+  const HmxUtilities::CboFisYear year(Company(), date);
+  const long number = year.GetPeriodNumByDate(date);
+  return year.GetPeriodByNum(number, *fiscal_period_) ? S_OK : E_FAIL;
+}
+
+CNQDateTime CKXTransferPostings_Lines::DeterminateTransferDate(
+    CNQDateTime& transferDate, const CNQDateTime&,
+    const HmxUtilities::CboFisYear& fiscalYear) const {
+  transferDate = fiscalYear.GetStartDate();
+  return transferDate;
+}
+
+CKXFixedAssetCalculatorExtended& CKXTransferPostings_Lines::CalculatorFor(
+    const std::string& asset) {
+  if (!calculator_ || calculator_->GetAssetNum() != asset) {
+    calculator_ = std::make_unique<CKXFixedAssetCalculatorExtended>(Company(), asset);
+  }
+  return *calculator_;
+}
+
+HRESULT CKXTransferPostings_Lines::GetCalculatedValues(long areaId, const std::string& fisYear,
+                                                       const CNQDateTime& transferDate,
+                                                       const CNQDateTime& documentDate,
+                                                       KXTransferValues& values) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::GetCalculatedValues",
+                                     GetLogContext(), false, S_OK);
+  const std::string asset = GetCurrentLine()->GetCode();
+  try {
+    CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(asset);
+    const HRESULT computed = calculator.computeAssetValue(
+        fisYear, areaId, transferDate, documentDate, CNQDateTime(), CNQDateTime());
+    values.nbv = calculator.GetNBVEndOfYear();
+    values.apc = calculator.GetAPCEndOfYear();
+    values.quantity = calculator.GetQtyEndOfYear();
+    values.ordDepr = calculator.GetOrdDeprAccEnd();
+    values.unpDepr = calculator.GetUnpDeprAccEnd();
+    values.specDepr = calculator.GetSpecDeprAccEnd();
+    return scope.SetReturnValue(computed);
+  } catch (const _com_error&) {
+    scope.LogError("Error while computing asset value for asset '%s'.\n", asset);
+    throw;
+  }
+}
+
+HRESULT CKXTransferPostings_Lines::Calculate(const CNQDateTime& documentDate,
+                                             const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::Calculate", GetLogContext(), false,
+                                     S_OK);
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  const long area = GetServices()->GetDprAreaIDForGL(Company());
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  if (assets.Goto(line.GetCode()) != S_OK) throw _com_error(E_FAIL);
+  assets.SetFisYear(fisYear);
+  CKXFixedAssetsCntrParamsEx params;
+  if (!assets.getParams(area, params)) throw _com_error(E_FAIL);
+  const HmxUtilities::CboFisYear year(Company(), documentDate);
+  CNQDateTime transferDate;
+  DeterminateTransferDate(transferDate, documentDate, year);
+  KXTransferValues values;
+  const HRESULT computed = GetCalculatedValues(area, fisYear, documentDate, documentDate, values);
+  if (FAILED(computed)) {
+    scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
+    throw _com_error(computed);
+  }
+  line.SetAPC(values.apc);
+  line.SetQtyAtTransfer(values.quantity);
+  line.SetOrdDepr(values.ordDepr);
+  line.SetUnpDepr(values.unpDepr);
+  line.SetSpecDepr(values.specDepr);
+  if (values.apc.IsZero()) {
+    scope.LogError("APC is zero for asset %s", line.GetCode());
+    return scope.SetReturnValue(1);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantity,
+                                                            CNQCurrency& amount,
+                                                            CNQCurrency& ordDepr,
+                                                            CNQCurrency& unpDepr,
+                                                            CNQCurrency& specDepr) {
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  const CNQCurrency& whole = line.GetQtyAtTransfer();
+  const CNQCurrency& apc = line.GetAPC();
+  const std::string& asset = line.GetCode();
+  const int n = GetCurrentIndex() + 1;
+  const auto refuse = [&](long id, const std::string& text) {
+    SetLastError(id, text);
+    return 1;
+  };
+  line.SetPercentage(0);
+  line.SetShare(0, 0);
+  if (quantity.IsZero() && amount.IsZero()) return refuse(21705, DocumentMessage(21705, n));
+  CNQCurrency part;
+  CNQCurrency base;
+  if (quantity > 0) {
+    if (!(whole > 0)) return refuse(21706, DocumentMessage(21706, asset, n));
+    if (quantity > whole) return refuse(21704, DocumentMessage(21704, asset, n));
+    if (quantity == whole) return refuse(21708, DocumentMessage(21708, asset, n));
+    part = quantity;
+    base = whole;
+    line.SetShare(part, base);
+    amount = line.ShareOf(apc);
+  } else {
+    if (apc.IsZero()) {
+      quantity = 0;
+      return refuse(21119, DocumentMessage(21119, asset, n));
+    }
+    if (amount >= apc) {
+      quantity = 0;
+      return refuse(21708, DocumentMessage(21708, asset, n));
+    }
+    part = amount;
+    base = apc;
+    line.SetShare(part, base);
+    quantity = whole > 0 ? line.ShareOf(whole) : CNQCurrency();
+  }
+  line.SetPercentage(CNQCurrency::MulDiv(part, 100, base));
+  ordDepr = line.ShareOf(line.GetOrdDepr());
+  unpDepr = line.ShareOf(line.GetUnpDepr());
+  specDepr = line.ShareOf(line.GetSpecDepr());
+  return S_OK;
+}
+
+HRESULT CKXTransferPostings_Lines::CheckDprArea() {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::CheckDprArea", GetLogContext(),
+                                     false, S_OK);
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const std::string fisYear = assets.GetFisYear();
+  const auto areasOf = [&](const std::string& asset, std::vector<long>& areas) -> HRESULT {
+    const HRESULT loaded = assets.Goto(asset);
+    if (loaded != S_OK) {
+      scope.LogError("Asset with num='%s' does not exist.\n", asset);
+      return loaded;
+    }
+    assets.SetFisYear(fisYear);
+    for (long i = 0; i < assets.getParamsCount(); ++i) {
+      CKXFixedAssetsCntrParamsEx params;
+      if (!assets.getParamsByIndex(i, params)) {
+        scope.LogError("Panic: Params %d for asset %s not found", i, asset);
+        return 1;
+      }
+      areas.push_back(params.GetDprArID());
+    }
+    return S_OK;
+  };
+  std::vector<long> source;
+  std::vector<long> target;
+  HRESULT result = areasOf(line.GetCode(), source);
+  if (result == S_OK) result = areasOf(line.GetNewAsset(), target);
+  if (result != S_OK) return scope.SetReturnValue(result);
+  const std::set<long> known(source.begin(), source.end());
+  for (long area : target) {
+    if (known.count(area) == 0) {
+      scope.LogError("Depreciation area %d for asset %s not found", area, line.GetNewAsset());
+      return scope.SetReturnValue(1);
+    }
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+HRESULT CKXTransferPostings_Lines::Validate(const CNQDateTime& documentDate, bool,
+                                            const std::string&) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(), false,
+                                     S_OK);
+  const int current = GetCurrentIndex();
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (GetLines()[i]->GetCode().empty()) continue;
+    SelectLine(i);
+    const HRESULT result = ValidateLine(i, documentDate);
+    if (result != S_OK) return scope.SetReturnValue(result);
+  }
+  SelectLine(current);
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& documentDate) {
+  const CKXTransferPostings_Line& line = CurrentTransferLine();
+  const int n = index + 1;
+  const std::string& source = line.GetCode();
+  if (!GLAccountExists(line.GetAccount())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
+  }
+  if (!GLAccountExists(line.GetNewBalanceAcct())) {
+    return RefuseLine(21103, DocumentMessage(21103, line.GetNewBalanceAcct(), new_acct_detn_, n));
+  }
+  if (AssetExists(source) != S_OK) return RefuseLine(21101, DocumentMessage(21101, source, n));
+  if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, source, n));
+  if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, source, n));
+  if (line.GetSpecDepr() > 0) return RefuseLine(21713, DocumentMessage(21713, source, n));
+  if (AssetExists(line.GetNewAsset()) != S_OK) {
+    return RefuseLine(21101, DocumentMessage(21101, line.GetNewAsset(), n));
+  }
+  GetFixedAsset()->SetFisYear(HmxUtilities::CboFisYear(Company(), documentDate).GetCategory());
+  if (CheckDprArea() != S_OK)
+    return RefuseLine(21709, DocumentMessage(21709, line.GetNewAsset(), n));
+  HRESULT result = ValidateDates(index, documentDate);
+  if (result == S_OK) result = ValidateAccounts(index);
+  return result;
+}
+
+HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& documentDate) {
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  const int n = index + 1;
+  const std::string& source = line.GetCode();
+  const HmxUtilities::CboFisYear year(Company(), documentDate);
+  CNQDateTime transferDate;
+  DeterminateTransferDate(transferDate, documentDate, year);
+  if (IsBeforeAcquisitionDate(transferDate))
+    return RefuseLine(21115, DocumentMessage(21115, source));
+  const CNQDateTime first = GetFixedAsset()->GetFirstValueDate();
+  if (!first.IsValid() || first.IsNull() || first == transferDate) {
+    return RefuseLine(21115, DocumentMessage(21115, source));
+  }
+  // A receiving asset that is retired cannot take values.
+  if (AssetExists(line.GetNewAsset()) == S_OK && GetFixedAsset()->isRetired()) {
+    CLogBase<CReturnValue<void>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(),
+                                       false);
+    scope.LogError("Asset %s is already retired", line.GetNewAsset());
+    return RefuseLine(21104, DocumentMessage(21104, line.GetNewAsset(), n));
+  }
+  const int later = CheckLaterPostings(transferDate);
+  if (later == 2) line.SetLaterPostings(true);
+  if (later == 3) return RefuseLine(21116, DocumentMessage(21116, source));
+  return S_OK;
+}
+
+HRESULT CKXTransferPostings_Lines::ValidateAccounts(int index) {
+  const CKXTransferPostings_Line& line = CurrentTransferLine();
+  if (line.IsDirectDp()) return S_OK;
+  for (const std::string* account :
+       {&line.GetSrcOrdAcct(), &line.GetNewOrdAcct(), &line.GetSrcUnpAcct(), &line.GetNewUnpAcct(),
+        &line.GetSrcSpAcct(), &line.GetNewSpAcct()}) {
+    if (!GLAccountExists(*account)) {
+      return RefuseLine(21120, DocumentMessage(21120, *account, index + 1));
+    }
+  }
+  return S_OK;
+}
