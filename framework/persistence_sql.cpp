@@ -1,5 +1,7 @@
 #include "framework/persistence_sql.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -271,6 +273,17 @@ _variant_t StatementCache::QueryValue(const SqlText& text) {
   }
 }
 
+std::vector<_variant_t> StatementCache::QueryRow(const SqlText& text) {
+  try {
+    host::data::Statement& statement = Prepared(text);
+    ResetOnExit reset(statement);
+    if (!statement.Step()) return {};
+    return RowValues(statement, static_cast<std::size_t>(statement.ColumnCount()));
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
 namespace {
 
 constexpr std::size_t kCodeWidth = 8;
@@ -306,17 +319,53 @@ bool CodeTaken(StatementCache& statements, const std::string& quoted, const std:
   return !statements.QueryValue(exists).IsEmpty();
 }
 
+void CreateCodeMarkTable(StatementCache& statements) {
+  SqlText create;
+  create << "CREATE TABLE IF NOT EXISTS " << kCodeMarkTable
+         << " (TableName NVARCHAR(128) NOT NULL PRIMARY KEY, LastCode INTEGER NOT NULL)";
+  statements.Execute(create);
+}
+
+// The table's highest Code (by the primary key) and its high-water mark (-1 for none), read
+// in one statement.
+struct CodeState {
+  std::string highest;
+  long long mark = -1;
+};
+
+CodeState ReadCodeState(StatementCache& statements, const std::string& quoted,
+                        const std::string& table) {
+  CreateCodeMarkTable(statements);
+  SqlText read;
+  read << "SELECT (SELECT MAX(\"Code\") FROM " << quoted << "), (SELECT LastCode FROM "
+       << kCodeMarkTable << " WHERE TableName = ";
+  read.Bind(_variant_t(table));
+  read << ")";
+  const std::vector<_variant_t> row = statements.QueryRow(read);
+  CodeState state;
+  if (row.size() != 2) return state;
+  if (!row[0].IsEmpty() && !row[0].IsNull()) state.highest = row[0].ToString();
+  if (!row[1].IsEmpty() && !row[1].IsNull()) state.mark = static_cast<long long>(row[1].ToDouble());
+  return state;
+}
+
+// Whether no row can hold the Code: the table is empty, or the Code is all digits, as long as
+// the highest Code and above it (so it sorts after every Code the table holds).
+bool SurelyFree(const std::string& highest, const std::string& code) {
+  if (highest.empty()) return true;
+  return IsDigits(highest) && code.size() == highest.size() && code > highest;
+}
+
 // The number after the highest numeric Code the table holds (0 for none), and the width of
 // that Code. The highest is found through the primary key; codes that are not numbers (or a
 // number already taken) fall back to a scan of the numeric codes.
-CodeNumber NumberAfterHighestCode(StatementCache& statements, const std::string& quoted) {
-  SqlText top;
-  top << "SELECT MAX(\"Code\") FROM " << quoted;
-  const std::string highest = statements.QueryValue(top).ToString();
+CodeNumber NumberAfterHighestCode(StatementCache& statements, const std::string& quoted,
+                                  const std::string& highest) {
   if (highest.empty()) return {};
   if (IsDigits(highest) && highest.size() <= kMaxCodeDigits) {
     const CodeNumber next{std::stoll(highest) + 1, std::max(kCodeWidth, highest.size())};
-    if (!CodeTaken(statements, quoted, Padded(next.number, next.width))) return next;
+    const std::string code = Padded(next.number, next.width);
+    if (SurelyFree(highest, code) || !CodeTaken(statements, quoted, code)) return next;
   }
   SqlText scan;
   scan << "SELECT MAX(CAST(\"Code\" AS INTEGER)) FROM " << quoted
@@ -324,19 +373,6 @@ CodeNumber NumberAfterHighestCode(StatementCache& statements, const std::string&
   const _variant_t number = statements.QueryValue(scan);
   if (number.IsEmpty() || number.IsNull()) return {};
   return {static_cast<long long>(number.ToDouble()) + 1, kCodeWidth};
-}
-
-// The highest number handed out for the table so far, or -1.
-long long CodeMark(StatementCache& statements, const std::string& table) {
-  SqlText create;
-  create << "CREATE TABLE IF NOT EXISTS " << kCodeMarkTable
-         << " (TableName NVARCHAR(128) NOT NULL PRIMARY KEY, LastCode INTEGER NOT NULL)";
-  statements.Execute(create);
-  SqlText read;
-  read << "SELECT LastCode FROM " << kCodeMarkTable << " WHERE TableName = ";
-  read.Bind(_variant_t(table));
-  const _variant_t mark = statements.QueryValue(read);
-  return mark.IsEmpty() || mark.IsNull() ? -1 : static_cast<long long>(mark.ToDouble());
 }
 
 void SetCodeMark(StatementCache& statements, const std::string& table, long long number) {
@@ -349,27 +385,91 @@ void SetCodeMark(StatementCache& statements, const std::string& table, long long
   statements.Execute(write);
 }
 
+// The next free Code after both the highest Code and the mark; `state` as read before.
+std::string FreeCode(StatementCache& statements, const std::string& table, const CodeState& state) {
+  const std::string quoted = host::data::QuoteSqlIdentifier(table);
+  CodeNumber next = NumberAfterHighestCode(statements, quoted, state.highest);
+  next.number = std::max(next.number, state.mark + 1);
+  std::string code = Padded(next.number, next.width);
+  if (SurelyFree(state.highest, code)) return code;
+  while (CodeTaken(statements, quoted, code)) code = Padded(++next.number, next.width);
+  return code;
+}
+
+// The number of a Code that moves the mark, or -1 (a Code that is no number).
+long long CodeMarkNumber(const std::string& code) {
+  return IsDigits(code) && code.size() <= kMaxCodeDigits ? std::stoll(code) : -1;
+}
+
 }  // namespace
 
 std::string PeekUserTableCode(StatementCache& statements, const std::string& table) {
-  const std::string quoted = host::data::QuoteSqlIdentifier(table);
-  CodeNumber next = NumberAfterHighestCode(statements, quoted);
-  next.number = std::max(next.number, CodeMark(statements, table) + 1);
-  while (CodeTaken(statements, quoted, Padded(next.number, next.width))) ++next.number;
-  return Padded(next.number, next.width);
+  return FreeCode(statements, table,
+                  ReadCodeState(statements, host::data::QuoteSqlIdentifier(table), table));
 }
 
 void MarkUserTableCode(StatementCache& statements, const std::string& table,
                        const std::string& code) {
-  if (!IsDigits(code) || code.size() > kMaxCodeDigits) return;
-  const long long number = std::stoll(code);
-  if (number > CodeMark(statements, table)) SetCodeMark(statements, table, number);
+  const long long number = CodeMarkNumber(code);
+  if (number < 0) return;
+  const CodeState state = ReadCodeState(statements, host::data::QuoteSqlIdentifier(table), table);
+  if (number > state.mark) SetCodeMark(statements, table, number);
 }
 
-std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
-  std::string code = PeekUserTableCode(statements, table);
-  MarkUserTableCode(statements, table, code);
+namespace {
+
+// Whether the table is as NextUserTableCode left it: the same write-locking transaction, no
+// rollback, and no row changed on the connection since its row went in (no other process can
+// write meanwhile).
+bool StillKnown(QELtvbsCOM::ICompany& company, const StatementCache::KnownCode& known) {
+  return known.changes >= 0 && company.InTransaction() &&
+         known.transaction == company.TransactionSerial() &&
+         known.rollbacks == company.RollbackCount() &&
+         known.changes == sqlite3_total_changes64(company.Connection());
+}
+
+// The next Code after the known one, or "" when its width would grow.
+std::string NextKnownCode(StatementCache& statements, const std::string& table,
+                          StatementCache::KnownCode& known) {
+  const long long number = known.number + 1;
+  std::string code = Padded(number, known.width);
+  if (code.size() != known.width) return {};
+  SetCodeMark(statements, table, number);
+  known.number = number;
+  known.changes = -1;
   return code;
+}
+
+}  // namespace
+
+// One read of the highest Code and the mark, one write of the mark; only the write while the
+// Code before is known to be the table's highest.
+std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
+  QELtvbsCOM::ICompany& company = statements.Company();
+  StatementCache::KnownCode& known = statements.Known(table);
+  if (StillKnown(company, known)) {
+    std::string code = NextKnownCode(statements, table, known);
+    if (!code.empty()) return code;
+  }
+  known = {};
+  const CodeState state = ReadCodeState(statements, host::data::QuoteSqlIdentifier(table), table);
+  std::string code = FreeCode(statements, table, state);
+  const long long number = CodeMarkNumber(code);
+  if (number > state.mark) SetCodeMark(statements, table, number);
+  if (number >= 0 && SurelyFree(state.highest, code) && company.InTransaction()) {
+    known = {company.TransactionSerial(), company.RollbackCount(), -1, number, code.size()};
+  }
+  return code;
+}
+
+void NoteUserTableCodeInserted(StatementCache& statements, const std::string& table,
+                               const std::string& code) {
+  StatementCache::KnownCode& known = statements.Known(table);
+  if (known.number < 0 || known.changes >= 0 || Padded(known.number, known.width) != code) {
+    known = {};
+    return;
+  }
+  known.changes = sqlite3_total_changes64(statements.Company().Connection());
 }
 
 }  // namespace Persistence::detail

@@ -4,6 +4,7 @@
 // bound parameters.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,12 +83,29 @@ class StatementCache {
   int Execute(const SqlText& text);
   // The first column of the first row, or an empty variant.
   _variant_t QueryValue(const SqlText& text);
+  // The values of the first row; empty when there is none.
+  std::vector<_variant_t> QueryRow(const SqlText& text);
+
+  QELtvbsCOM::ICompany& Company() const { return company_; }
+
+  // What NextUserTableCode knows of a table while one transaction holds the write lock: the
+  // number it handed out last (the table's highest Code once inserted), and the connection's
+  // count of changed rows right after that row went in (-1: not inserted yet).
+  struct KnownCode {
+    std::uint64_t transaction = 0;
+    std::uint64_t rollbacks = 0;
+    std::int64_t changes = -1;
+    long long number = -1;
+    std::size_t width = 0;
+  };
+  KnownCode& Known(const std::string& table) { return known_codes_[table]; }
 
  private:
   host::data::Statement& Prepared(const SqlText& text);
 
   QELtvbsCOM::ICompany& company_;
   std::map<std::string, std::unique_ptr<host::data::Statement>> statements_;
+  std::map<std::string, KnownCode> known_codes_;
 };
 
 // The Code for a new row of a user table, 8 digits zero-padded ("00000000" first), so Codes
@@ -101,5 +119,9 @@ std::string NextUserTableCode(StatementCache& statements, const std::string& tab
 std::string PeekUserTableCode(StatementCache& statements, const std::string& table);
 void MarkUserTableCode(StatementCache& statements, const std::string& table,
                        const std::string& code);
+// Tells NextUserTableCode that the row with the Code it gave went in: while nothing else
+// changes a row in the same transaction, its next Code follows without reading the table.
+void NoteUserTableCodeInserted(StatementCache& statements, const std::string& table,
+                               const std::string& code);
 
 }  // namespace Persistence::detail

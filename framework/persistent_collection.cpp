@@ -402,9 +402,11 @@ _variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,
 // processes adding rows at once never draw the same Code.
 void CNQPersistentCollection::InsertRow(TyFieldValues values) {
   std::optional<host::data::WriteScope> lock;
+  std::string new_code;
   if (user_table_ && !HasText(values, "Code")) {
     if (!company_->InTransaction()) StartWriteLevel(*company_, lock);
-    values["Code"] = _variant_t(detail::NextUserTableCode(Statements(), table_));
+    new_code = detail::NextUserTableCode(Statements(), table_);
+    values["Code"] = _variant_t(new_code);
   }
   if (user_table_ && !HasText(values, "Name")) values["Name"] = values["Code"];
   SqlText insert;
@@ -426,6 +428,7 @@ void CNQPersistentCollection::InsertRow(TyFieldValues values) {
   }
   insert << ") VALUES (" << placeholders.sql << ")";
   Statements().Execute(insert);
+  if (!new_code.empty()) detail::NoteUserTableCodeInserted(Statements(), table_, new_code);
   if (lock) CommitWriteLevel(*lock);
 }
 

@@ -379,6 +379,7 @@ void ICompany::FailSql(int sqlite_rc, const std::string& sqlite_message,
 bool ICompany::InTransaction() const { return transactions_->Depth() > 0; }
 int ICompany::TransactionDepth() const { return transactions_->Depth(); }
 std::uint64_t ICompany::RollbackCount() const { return transactions_->RollbackCount(); }
+std::uint64_t ICompany::TransactionSerial() const { return transactions_->Serial(); }
 void ICompany::StartTransaction() { transactions_->Start(); }
 
 void ICompany::EndTransaction(TransactionEnd how) {

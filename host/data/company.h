@@ -188,6 +188,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // Grows with every EndTransaction(RollBack) and every transaction SQLite ends by itself
   // after an error: rows read before may be gone although no row count changed.
   std::uint64_t RollbackCount() const;
+  // Grows with every outermost StartTransaction: inside one write-locking transaction it stays.
+  std::uint64_t TransactionSerial() const;
 
   // Column types of the company's tables, read from the database and cached; call
   // InvalidateSchema after DDL (the user-table objects do).

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -29,8 +30,10 @@ void AddAmountAndColumnLookups(const Schema& schema, host::data::SqlDialectConte
   };
 }
 
-std::vector<std::string> RewriteForSchema(ICompany& company, const Schema& schema,
-                                          const std::string& sql) {
+// Runs a rewriter (RewriteSqlForSqlite, RewriteSqlWithParameters) under the company's schema.
+template <class Rewriter>
+auto RewriteForSchema(ICompany& company, const Schema& schema, const std::string& sql,
+                      Rewriter&& rewriter) {
   host::data::SqlDialectContext context;
   context.is_date_column = [&schema](const std::string& name) { return schema.IsDateColumn(name); };
   context.is_text_column = [&schema](const std::string& name) { return schema.IsTextColumn(name); };
@@ -39,14 +42,58 @@ std::vector<std::string> RewriteForSchema(ICompany& company, const Schema& schem
   };
   AddAmountAndColumnLookups(schema, context);
   try {
-    return host::data::RewriteSqlForSqlite(sql, context);
+    return rewriter(sql, context);
   } catch (const host::data::SqlRewriteError& error) {
     company.Fail(herrSqlNotRewritable,
                  std::string(error.what()) + " in statement: \"" + sql + "\"");
   }
 }
 
+// The description of a failed statement with the statement quoted as it ran, values written
+// in.
+std::string QuoteWithValues(std::string description,
+                            const host::data::ParameterizedStatement& statement,
+                            const std::vector<host::data::SqlLiteral>& literals) {
+  const std::string quoted = "\"" + statement.sql + "\"";
+  const std::size_t at = description.find(quoted);
+  if (at == std::string::npos) return description;
+  return description.replace(at, quoted.size(),
+                             "\"" + host::data::RenderWithLiterals(statement, literals) + "\"");
+}
+
 char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Outside a transaction, one read transaction around a single SELECT and the check of the
+// schema version before it (which would otherwise take a read transaction of its own).
+class ReadSnapshot {
+ public:
+  ReadSnapshot(ICompany& company, const std::string& shape) : company_(company) {
+    if (company.InTransaction() || !IsOneSelect(shape)) return;
+    host::data::Statement(company, "BEGIN").Run();
+    open_ = true;
+  }
+  ~ReadSnapshot() {
+    // Nothing was written: ending it either way is the same; SQLite may have ended it already.
+    if (open_ && sqlite3_get_autocommit(company_.Connection()) == 0)
+      sqlite3_exec(company_.Connection(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  static bool IsOneSelect(const std::string& shape) {
+    const std::size_t start = shape.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || shape.find(';') != std::string::npos) return false;
+    if (shape.size() - start < 7) return false;
+    for (std::size_t i = 0; i < 6; ++i) {
+      if (UpperAsciiChar(shape[start + i]) != "SELECT"[i]) return false;
+    }
+    return std::isspace(static_cast<unsigned char>(shape[start + 6])) != 0;
+  }
+
+  ICompany& company_;
+  bool open_ = false;
+};
 
 }  // namespace
 
@@ -99,6 +146,7 @@ void IRecordset::Clear() {
   position_ = 0;
   changed_rows_ = 0;
   rewritten_.clear();
+  parameterized_.clear();
 }
 
 void IRecordset::SetColumns(const host::data::Statement& statement) {
@@ -193,14 +241,73 @@ const std::vector<std::string>& IRecordset::Rewrite(const std::string& sql) {
   const int server_type = company_->DbServerType();
   host::data::RewriteCache& cache = company_->Rewrites();
   if (const auto* statements = cache.Find(server_type, sql)) return *statements;
-  return cache.Store(server_type, sql, RewriteForSchema(*company_, schema, sql));
+  return cache.Store(server_type, sql,
+                     RewriteForSchema(*company_, schema, sql, host::data::RewriteSqlForSqlite));
+}
+
+// The statements of a text of the last scanned shape with its literals as parameters, from
+// the cache or rewritten now; null when the text cannot run that way.
+const std::vector<host::data::ParameterizedStatement>* IRecordset::RewriteShape(
+    const std::string& sql) {
+  const Schema& schema = company_->GetSchema();  // clears the caches when the schema changed
+  const int server_type = company_->DbServerType();
+  host::data::RewriteCache& cache = company_->Rewrites();
+  if (const auto* statements = cache.FindShape(server_type, shape_)) return statements;
+  return cache.StoreShape(
+      server_type, shape_,
+      RewriteForSchema(*company_, schema, sql, host::data::RewriteSqlWithParameters));
 }
 
 HRESULT IRecordset::DoQuery(const std::string& sql) {
   Clear();
-  bool has_text = false;
-  for (char c : sql) has_text = has_text || !std::isspace(static_cast<unsigned char>(c));
+  const bool has_text = std::any_of(
+      sql.begin(), sql.end(), [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
   if (!has_text) company_->Fail(herrSqlFailed, "Empty SQL text");
+  // Texts that differ only in their values share one rewrite and one prepared statement.
+  if (host::data::ScanSqlShape(sql, shape_)) {
+    const ReadSnapshot snapshot(*company_, shape_.shape);
+    if (const auto* statements = RewriteShape(sql)) {
+      // A copy: running the statements may change the schema and so clear the cache.
+      parameterized_ = *statements;
+      if (RunParameterized(sql)) return S_OK;
+      Clear();
+    }
+  }
+  RunTexts(sql);
+  return S_OK;
+}
+
+bool IRecordset::RunParameterized(const std::string& sql) {
+  const host::data::ParameterizedStatement* running = nullptr;
+  bool started = false;
+  try {
+    // Several statements of one text succeed or fail together.
+    std::unique_ptr<host::data::WriteScope> scope;
+    if (parameterized_.size() > 1) scope = std::make_unique<host::data::WriteScope>(*company_);
+    for (const host::data::ParameterizedStatement& statement : parameterized_) {
+      running = &statement;
+      host::data::Statement prepared(*company_, statement.sql);
+      host::data::BindLiterals(prepared, statement, shape_.literals);
+      started = true;
+      ReadRows(prepared);
+    }
+    if (scope) scope->Commit();
+  } catch (const _com_error& error) {
+    // Nothing ran: the text as it stands gives the error (or runs).
+    if (!started) return false;
+    const int code = company_->LastErrorCode();
+    std::string description = error.Description();
+    if (running != nullptr) description = QuoteWithValues(description, *running, shape_.literals);
+    const bool as_written = parameterized_.size() == 1 && RewrittenSql() == sql;
+    Clear();
+    if (as_written) company_->Fail(code, description, error.Error());
+    company_->Fail(code, description + " (text: \"" + sql + "\")", error.Error());
+  }
+  return true;
+}
+
+// The text's statements with their values written in.
+void IRecordset::RunTexts(const std::string& sql) {
   // A copy: running the statements may change the schema and so clear the cache.
   const std::vector<std::string> statements = Rewrite(sql);
   try {
@@ -220,7 +327,16 @@ HRESULT IRecordset::DoQuery(const std::string& sql) {
     if (statements.size() == 1 && statements[0] == sql) throw;
     company_->Fail(code, error.Description() + " (text: \"" + sql + "\")", error.Error());
   }
-  return S_OK;
+}
+
+const std::string& IRecordset::RewrittenSql() const {
+  if (rewritten_.empty()) {
+    for (const host::data::ParameterizedStatement& statement : parameterized_) {
+      if (!rewritten_.empty()) rewritten_ += "; ";
+      rewritten_ += host::data::RenderWithLiterals(statement, shape_.literals);
+    }
+  }
+  return rewritten_;
 }
 
 void IRecordset::MoveNext() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/data/business_object.h"
+#include "host/data/sql_literals.h"
 #include "platform/hresult.h"
 #include "platform/variant.h"
 
@@ -71,8 +72,8 @@ class IRecordset : public IBusinessObject {
   _variant_t FieldValue(const std::string& name) const;
   // Rows written by the last UPDATE, INSERT or DELETE of the text.
   int ChangedRows() const { return changed_rows_; }
-  // The SQLite text the last DoQuery ran (after rewriting).
-  const std::string& RewrittenSql() const { return rewritten_; }
+  // The SQLite text the last DoQuery ran (after rewriting), values written in.
+  const std::string& RewrittenSql() const;
 
   // Fills the recordset from an already-SQLite statement with bound parameters (host objects
   // that answer with a recordset, such as the utility object).
@@ -114,6 +115,10 @@ class IRecordset : public IBusinessObject {
   Cell ReadCell(const host::data::Statement& statement, int column, bool is_date);
   Cell ReadText(sqlite3_stmt* stmt, int column);
   const std::vector<std::string>& Rewrite(const std::string& sql);
+  const std::vector<host::data::ParameterizedStatement>* RewriteShape(const std::string& sql);
+  void RunTexts(const std::string& sql);
+  // False when nothing ran because a statement could not be prepared or bound.
+  bool RunParameterized(const std::string& sql);
 
   std::shared_ptr<ICompany> company_;
   std::vector<std::string> columns_;
@@ -123,7 +128,10 @@ class IRecordset : public IBusinessObject {
   std::size_t row_count_ = 0;
   std::size_t position_ = 0;
   int changed_rows_ = 0;
-  std::string rewritten_;
+  mutable std::string rewritten_;
+  // The last text's literals and the statements that ran with them as parameters.
+  host::data::SqlShape shape_;
+  std::vector<host::data::ParameterizedStatement> parameterized_;
 };
 
 using IRecordsetPtr = std::shared_ptr<IRecordset>;

@@ -23,9 +23,11 @@ struct Token {
   bool from_function = false;  // String made from a date function
   bool time_of_day = false;    // the date carried a time other than midnight
   bool assigned = false;       // a date stored into a date column (no comparison)
+  int literal = -1;            // String, Number: index among the literals of the text
+  bool pinned = false;         // the rewrite depended on the literal's value
 };
 
-struct Statement {
+struct ParsedStatement {
   std::vector<Token> tokens;
   std::string tail;
 };
@@ -44,8 +46,8 @@ class Tokenizer {
  public:
   explicit Tokenizer(const std::string& text) : s_(text) {}
 
-  std::vector<Statement> Run() {
-    std::vector<Statement> statements(1);
+  std::vector<ParsedStatement> Run() {
+    std::vector<ParsedStatement> statements(1);
     std::string prefix;
     while (pos_ < s_.size()) {
       if (ReadBlankOrComment(prefix)) continue;
@@ -149,20 +151,13 @@ class Tokenizer {
     } else {
       ReadOperator(token);
     }
+    if (token.kind == Kind::String || token.kind == Kind::Number) token.literal = literals_++;
     return token;
   }
 
   void ReadNumber(Token& token) {
     const std::size_t start = pos_;
-    while (pos_ < s_.size() && (IsDigit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      std::size_t p = pos_ + 1;
-      if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
-      if (p < s_.size() && IsDigit(s_[p])) {
-        pos_ = p;
-        while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
-      }
-    }
+    pos_ = SqlNumberEnd(s_, pos_);
     token.kind = Kind::Number;
     token.text = s_.substr(start, pos_ - start);
     token.value = token.text;
@@ -191,6 +186,7 @@ class Tokenizer {
 
   const std::string& s_;
   std::size_t pos_ = 0;
+  int literals_ = 0;
 };
 
 // ---- helpers -----------------------------------------------------------------------------
@@ -348,7 +344,7 @@ std::optional<ParsedDate> ParseDateText(const std::string& text, bool allow_comp
 
 class StatementRewriter {
  public:
-  StatementRewriter(Statement& statement, const SqlDialectContext& context)
+  StatementRewriter(ParsedStatement& statement, const SqlDialectContext& context)
       : t_(statement.tokens), context_(context) {}
 
   void Run(long long rowcount) {
@@ -439,7 +435,10 @@ class StatementRewriter {
 
   void MarkAliases() {
     for (std::size_t i = 1; i < t_.size(); ++i) {
-      if (t_[i].kind == Kind::String && IsWord(t_[i - 1], "AS")) t_[i].alias = true;
+      if (t_[i].kind == Kind::String && IsWord(t_[i - 1], "AS")) {
+        t_[i].alias = true;
+        t_[i].pinned = true;
+      }
     }
   }
 
@@ -501,6 +500,7 @@ class StatementRewriter {
       if (literal.kind != Kind::String || literal.alias) continue;
       const auto comparison = FindDateComparison(i);
       if (!comparison) continue;
+      literal.pinned = true;
       if (literal.assigned) continue;
       if (!literal.from_function) {
         if (IsEightDigitDate(literal.value)) continue;
@@ -552,6 +552,7 @@ class StatementRewriter {
 
   // A literal stored into a date column becomes the stored date; '' the null date.
   void ConvertAssignedDate(Token& value, const std::string& column) {
+    value.pinned = true;
     if (value.kind == Kind::String && !value.from_function &&
         value.value.find_first_not_of(' ') == std::string::npos) {
       value.kind = Kind::Word;
@@ -851,23 +852,123 @@ class StatementRewriter {
   const SqlDialectContext& context_;
 };
 
-std::string Render(const Statement& statement) {
-  std::string out;
+// The statement's text; a literal whose index is set in `parameters` becomes the next ?n.
+ParameterizedStatement Render(const ParsedStatement& statement,
+                              const std::vector<bool>& parameters) {
+  ParameterizedStatement result;
+  std::string& out = result.sql;
   for (const Token& t : statement.tokens) {
     out += t.prefix;
-    if (t.kind == Kind::String) {
+    const auto literal = static_cast<std::size_t>(t.literal);
+    if (t.literal >= 0 && literal < parameters.size() && parameters[literal]) {
+      const std::string name = "?" + std::to_string(result.slots.size() + 1);
+      result.slots.push_back({out.size(), name.size(), literal});
+      out += name;
+    } else if (t.kind == Kind::String) {
       out += t.alias ? QuoteSqlIdentifier(t.value) : QuoteSqlText(t.value);
     } else {
       out += t.text;
     }
   }
   const std::size_t first = out.find_first_not_of(" \t\r\n");
-  const std::size_t last = out.find_last_not_of(" \t\r\n");
-  return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+  if (first == std::string::npos) return {};
+  out.erase(out.find_last_not_of(" \t\r\n") + 1);
+  out.erase(0, first);
+  for (ParameterizedStatement::Slot& slot : result.slots) slot.offset -= first;
+  return result;
+}
+
+std::string Render(const ParsedStatement& statement) { return Render(statement, {}).sql; }
+
+// ---- literals as parameters ----------------------------------------------------------------
+
+bool IsDataStatement(const std::vector<Token>& t) {
+  static const char* const kWords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "WITH"};
+  if (t.empty()) return false;
+  for (const char* word : kWords) {
+    if (IsWord(t[0], word)) return true;
+  }
+  return false;
+}
+
+// Clauses whose literals stay literals: result columns (a literal names its column), FROM,
+// ORDER BY and GROUP BY (a number is a column's position), row limits, RETURNING, windows.
+bool StartsFixedClause(const Token& t) {
+  static const char* const kWords[] = {"SELECT", "FROM",      "ORDER",  "GROUP",     "LIMIT",
+                                       "OFFSET", "RETURNING", "WINDOW", "PARTITION", "INTO"};
+  for (const char* word : kWords) {
+    if (IsWord(t, word)) return true;
+  }
+  return false;
+}
+
+bool StartsValueClause(const Token& t) {
+  static const char* const kWords[] = {"WHERE", "HAVING", "ON", "SET", "VALUES"};
+  for (const char* word : kWords) {
+    if (IsWord(t, word)) return true;
+  }
+  return false;
+}
+
+// Per token: whether a literal there means the same as a parameter of its value. Parentheses
+// inside a fixed clause stay fixed.
+std::vector<bool> ParameterPlaces(const std::vector<Token>& t) {
+  std::vector<bool> places(t.size(), false);
+  if (!IsDataStatement(t)) return places;
+  struct Frame {
+    bool fixed = false;
+    bool inside_fixed = false;
+  };
+  std::vector<Frame> frames(1);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Frame frame = frames.back();
+    if (IsOp(t[i], "(")) {
+      frames.push_back({frame.fixed, frame.fixed || frame.inside_fixed});
+    } else if (IsOp(t[i], ")")) {
+      if (frames.size() > 1) frames.pop_back();
+    } else if (StartsFixedClause(t[i])) {
+      frames.back().fixed = true;
+    } else if (StartsValueClause(t[i])) {
+      frames.back().fixed = false;
+    } else if (t[i].literal >= 0) {
+      places[i] = !frame.fixed && !frame.inside_fixed;
+    }
+  }
+  return places;
+}
+
+// A literal written against a word or another literal (X'0A', 1e) stays as it is.
+bool Glued(const std::vector<Token>& t, std::size_t i) {
+  const bool before = t[i].prefix.empty() && i > 0 && t[i - 1].kind != Kind::Op;
+  const bool after = i + 1 < t.size() && t[i + 1].prefix.empty() && t[i + 1].kind != Kind::Op;
+  return before || after;
+}
+
+// Whether the literal stands unchanged where a parameter may stand, and its value never
+// decided the rewrite.
+bool CanBeParameter(const std::vector<Token>& t, std::size_t i, const std::vector<bool>& places,
+                    const SqlLiteral& original) {
+  const Token& token = t[i];
+  if (!places[i] || token.pinned || Glued(t, i)) return false;
+  if (token.kind == Kind::String) return original.is_text && token.value == original.value;
+  return token.kind == Kind::Number && !original.is_text && token.text == original.value &&
+         IsBindableNumber(token.text);
+}
+
+std::vector<SqlLiteral> LiteralsOf(const std::vector<ParsedStatement>& statements) {
+  std::vector<SqlLiteral> literals;
+  for (const ParsedStatement& statement : statements) {
+    for (const Token& t : statement.tokens) {
+      if (t.literal < 0) continue;
+      const bool text = t.kind == Kind::String;
+      literals.push_back({text, text ? t.value : t.text});
+    }
+  }
+  return literals;
 }
 
 // SET ROWCOUNT n: the row count, or nullopt for any other statement.
-std::optional<long long> RowCountDirective(const Statement& statement) {
+std::optional<long long> RowCountDirective(const ParsedStatement& statement) {
   const auto& t = statement.tokens;
   if (t.size() < 2 || !IsWord(t[0], "SET") || !IsWord(t[1], "ROWCOUNT")) return std::nullopt;
   if (t.size() != 3 || t[2].kind != Kind::Number) {
@@ -882,7 +983,7 @@ std::optional<long long> RowCountDirective(const Statement& statement) {
 
 // BEGIN, COMMIT, ROLLBACK, SAVEPOINT ... would end or nest the company's transactions behind
 // its back.
-void RefuseTransactionControl(const Statement& statement) {
+void RefuseTransactionControl(const ParsedStatement& statement) {
   static const char* const kWords[] = {"BEGIN",    "COMMIT",    "END",
                                        "ROLLBACK", "SAVEPOINT", "RELEASE"};
   const Token& first = statement.tokens.front();
@@ -896,13 +997,13 @@ void RefuseTransactionControl(const Statement& statement) {
 // One text holds one statement; the only several the host runs together are the row-count
 // bracket SET ROWCOUNT n; SELECT ...; SET ROWCOUNT 0. Anything else (a "; DELETE ..." after a
 // typed value) is refused before any of it is rewritten.
-void RequireOneStatementOrRowCountBracket(const std::vector<Statement>& statements) {
-  std::vector<const Statement*> present;
-  for (const Statement& statement : statements) {
+void RequireOneStatementOrRowCountBracket(const std::vector<ParsedStatement>& statements) {
+  std::vector<const ParsedStatement*> present;
+  for (const ParsedStatement& statement : statements) {
     if (!statement.tokens.empty()) present.push_back(&statement);
   }
   if (present.size() <= 1) return;
-  const auto is_directive = [](const Statement* statement) {
+  const auto is_directive = [](const ParsedStatement* statement) {
     const auto& t = statement->tokens;
     return t.size() >= 2 && IsWord(t[0], "SET") && IsWord(t[1], "ROWCOUNT");
   };
@@ -919,15 +1020,16 @@ void RequireOneStatementOrRowCountBracket(const std::vector<Statement>& statemen
   }
 }
 
-}  // namespace
-
-std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
-                                             const SqlDialectContext& context) {
-  std::vector<Statement> statements = Tokenizer(text).Run();
+// The rewritten statements of the text, in order; `literals` gets the text's literals.
+std::vector<ParsedStatement> RewriteStatements(const std::string& text,
+                                               const SqlDialectContext& context,
+                                               std::vector<SqlLiteral>* literals) {
+  std::vector<ParsedStatement> statements = Tokenizer(text).Run();
+  if (literals) *literals = LiteralsOf(statements);
   RequireOneStatementOrRowCountBracket(statements);
-  std::vector<std::string> result;
+  std::vector<ParsedStatement> result;
   long long rowcount = 0;
-  for (Statement& statement : statements) {
+  for (ParsedStatement& statement : statements) {
     if (statement.tokens.empty()) continue;
     RefuseTransactionControl(statement);
     if (const auto directive = RowCountDirective(statement)) {
@@ -935,8 +1037,47 @@ std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
       continue;
     }
     StatementRewriter(statement, context).Run(rowcount);
-    result.push_back(Render(statement));
+    result.push_back(std::move(statement));
   }
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
+                                             const SqlDialectContext& context) {
+  std::vector<std::string> result;
+  for (const ParsedStatement& statement : RewriteStatements(text, context, nullptr))
+    result.push_back(Render(statement));
+  return result;
+}
+
+// A literal becomes a parameter when it appears once in the result, unchanged, where a
+// parameter means the same; every other literal is pinned.
+ParameterizedRewrite RewriteSqlWithParameters(const std::string& text,
+                                              const SqlDialectContext& context) {
+  ParameterizedRewrite result;
+  const std::vector<ParsedStatement> statements =
+      RewriteStatements(text, context, &result.literals);
+  const std::size_t count = result.literals.size();
+  std::vector<int> uses(count, 0);
+  std::vector<bool> parameters(count, false);
+  for (const ParsedStatement& statement : statements) {
+    const std::vector<Token>& t = statement.tokens;
+    const std::vector<bool> places = ParameterPlaces(t);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i].literal < 0) continue;
+      const auto literal = static_cast<std::size_t>(t[i].literal);
+      ++uses[literal];
+      parameters[literal] = CanBeParameter(t, i, places, result.literals[literal]);
+    }
+  }
+  for (std::size_t literal = 0; literal < count; ++literal) {
+    if (uses[literal] != 1) parameters[literal] = false;
+    if (!parameters[literal]) result.pinned.push_back(literal);
+  }
+  for (const ParsedStatement& statement : statements)
+    result.statements.push_back(Render(statement, parameters));
   return result;
 }
 
@@ -949,14 +1090,63 @@ const std::vector<std::string>* RewriteCache::Find(int server_type, std::string_
 
 const std::vector<std::string>& RewriteCache::Store(int server_type, const std::string& text,
                                                     std::vector<std::string> statements) {
-  if (size_ >= kCapacity) Clear();
+  MakeRoom();
   auto [entry, added] = by_server_type_[server_type].insert_or_assign(text, std::move(statements));
   if (added) ++size_;
   return entry->second;
 }
 
+// Each pinned value with its kind and length, so two lists never give one key.
+const std::string& RewriteCache::PinnedKey(const std::vector<std::size_t>& pinned,
+                                           const std::vector<SqlLiteral>& literals) {
+  key_.clear();
+  for (std::size_t index : pinned) {
+    const SqlLiteral& literal = literals[index];
+    key_ += literal.is_text ? 't' : 'n';
+    key_ += std::to_string(literal.value.size());
+    key_ += ':';
+    key_ += literal.value;
+  }
+  return key_;
+}
+
+const std::vector<ParameterizedStatement>* RewriteCache::FindShape(int server_type,
+                                                                   const SqlShape& shape) {
+  const auto shapes = shapes_by_server_type_.find(server_type);
+  if (shapes == shapes_by_server_type_.end()) return nullptr;
+  const auto entry = shapes->second.find(shape.shape);
+  if (entry == shapes->second.end()) return nullptr;
+  const std::vector<std::size_t>& pinned = entry->second.pinned;
+  if (!pinned.empty() && pinned.back() >= shape.literals.size()) return nullptr;
+  const auto variant = entry->second.variants.find(PinnedKey(pinned, shape.literals));
+  return variant == entry->second.variants.end() ? nullptr : &variant->second;
+}
+
+const std::vector<ParameterizedStatement>* RewriteCache::StoreShape(int server_type,
+                                                                    const SqlShape& shape,
+                                                                    ParameterizedRewrite rewrite) {
+  if (rewrite.literals != shape.literals) return nullptr;
+  MakeRoom();
+  auto [entry, added] = shapes_by_server_type_[server_type].try_emplace(shape.shape);
+  if (added) {
+    entry->second.pinned = rewrite.pinned;
+  } else if (entry->second.pinned != rewrite.pinned) {
+    return nullptr;
+  }
+  const std::string& key = PinnedKey(rewrite.pinned, shape.literals);
+  auto [variant, new_variant] =
+      entry->second.variants.insert_or_assign(key, std::move(rewrite.statements));
+  if (new_variant) ++size_;
+  return &variant->second;
+}
+
+void RewriteCache::MakeRoom() {
+  if (size_ >= kCapacity) Clear();
+}
+
 void RewriteCache::Clear() {
   by_server_type_.clear();
+  shapes_by_server_type_.clear();
   size_ = 0;
 }
 

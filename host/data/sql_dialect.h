@@ -41,6 +41,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/data/sql_literals.h"
+
 namespace host::data {
 
 class SqlRewriteError : public std::runtime_error {
@@ -65,7 +67,19 @@ struct SqlDialectContext {
 std::vector<std::string> RewriteSqlForSqlite(const std::string& text,
                                              const SqlDialectContext& context);
 
-// Rewritten statements by server type and dialect text, bounded. What a text rewrites to also
+// The rewrite of a text with the literals that only pass through as parameters (see
+// sql_literals.h). `pinned` lists the literals the result depends on (dates, row counts,
+// aliases, and every literal that is not a parameter), ascending.
+struct ParameterizedRewrite {
+  std::vector<ParameterizedStatement> statements;
+  std::vector<std::size_t> pinned;
+  std::vector<SqlLiteral> literals;  // as the rewriter read them
+};
+ParameterizedRewrite RewriteSqlWithParameters(const std::string& text,
+                                              const SqlDialectContext& context);
+
+// Rewritten statements by server type and dialect text, bounded; and parameterized rewrites
+// by server type, shape and the values of their pinned literals. What a text rewrites to also
 // depends on the schema (date, amount and text columns, table names, INSERT's columns): the
 // owner clears the cache whenever the schema changes.
 class RewriteCache {
@@ -76,6 +90,14 @@ class RewriteCache {
   const std::vector<std::string>* Find(int server_type, std::string_view text) const;
   const std::vector<std::string>& Store(int server_type, const std::string& text,
                                         std::vector<std::string> statements);
+  // The statements stored for a text of the shape whose pinned literals have its values, or
+  // null.
+  const std::vector<ParameterizedStatement>* FindShape(int server_type, const SqlShape& shape);
+  // Keeps the rewrite of a text of the shape and gives its statements; null (nothing kept)
+  // when the rewriter read the literals otherwise than the shape, or pinned others than
+  // earlier texts of the shape.
+  const std::vector<ParameterizedStatement>* StoreShape(int server_type, const SqlShape& shape,
+                                                        ParameterizedRewrite rewrite);
   void Clear();
 
  private:
@@ -87,8 +109,21 @@ class RewriteCache {
   };
   using Texts =
       std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>>;
+  struct ShapeEntry {
+    std::vector<std::size_t> pinned;
+    // By the pinned literals' values (PinnedKey).
+    std::unordered_map<std::string, std::vector<ParameterizedStatement>, TextHash, std::equal_to<>>
+        variants;
+  };
+  using Shapes = std::unordered_map<std::string, ShapeEntry, TextHash, std::equal_to<>>;
+  const std::string& PinnedKey(const std::vector<std::size_t>& pinned,
+                               const std::vector<SqlLiteral>& literals);
+  void MakeRoom();
+
   std::unordered_map<int, Texts> by_server_type_;
+  std::unordered_map<int, Shapes> shapes_by_server_type_;
   std::size_t size_ = 0;
+  std::string key_;  // reused by PinnedKey
 };
 
 }  // namespace host::data

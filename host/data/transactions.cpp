@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 
 #include "host/data/company.h"
+#include "host/data/sqlite_statement.h"
 
 namespace host::data {
 
-void TransactionStack::Exec(const std::string& sql) { company_.Execute(sql); }
+// Kept prepared in the company's pool: the levels open and close once per write.
+void TransactionStack::Exec(const std::string& sql) { Statement(company_, sql).Run(); }
 
 void TransactionStack::Start() {
   if (lost_) {
@@ -15,6 +17,7 @@ void TransactionStack::Start() {
   }
   if (depth_ == 0) {
     Exec("BEGIN IMMEDIATE");
+    ++begun_;
   } else {
     Exec("SAVEPOINT lvl" + std::to_string(depth_ + 1));
   }

@@ -23,6 +23,8 @@ class TransactionStack {
   int Depth() const { return depth_; }
   // Rollbacks so far: every RollBack call and every transaction SQLite ended by itself.
   std::uint64_t RollbackCount() const { return rollbacks_; }
+  // Outermost transactions begun so far.
+  std::uint64_t Serial() const { return begun_; }
   void Start();
   void Commit();
   void RollBack();
@@ -36,6 +38,7 @@ class TransactionStack {
   QELtvbsCOM::ICompany& company_;
   int depth_ = 0;
   std::uint64_t rollbacks_ = 0;
+  std::uint64_t begun_ = 0;
   bool lost_ = false;  // the transaction ended under us; only a rollback may end it
 };
 

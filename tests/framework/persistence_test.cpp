@@ -511,6 +511,47 @@ TEST_F(PersistenceTest, TheCodeOfADeletedRowIsNeverHandedOutAgain) {
             "00000000:1 00000003:4");
 }
 
+// Inside one transaction the next Code follows the last one handed out only while nothing
+// else changed a row: a row written by other means, a rolled-back add, a deleted row and a
+// second collection all count.
+TEST_F(PersistenceTest, CodesInOneTransactionFollowEveryOtherWrite) {
+  const auto add = [](CTstItems& items, int id) {
+    items.Cntr().Clear();
+    items.Cntr().Key = 1;
+    items.Cntr().ID = id;
+    return items.Add();
+  };
+  const auto raw = [this](const std::string& sql) { host::data::Statement(*company_, sql).Run(); };
+  {
+    auto transaction = CNQTransactionManager::Start(company_);
+    CTstItems items(company_, 1);
+    CTstItems second(company_, 1);
+    ASSERT_EQ(add(items, 1), S_OK);
+    ASSERT_EQ(add(items, 2), S_OK);
+    raw("INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID) VALUES ('00000007', 'x', 1, 3)");
+    ASSERT_EQ(add(items, 4), S_OK);
+    EXPECT_NE(add(items, 4), S_OK);  // the key exists: rolled back
+    ASSERT_EQ(add(items, 5), S_OK);
+    raw("DELETE FROM \"@TST_ITEM\" WHERE U_ID = 5");
+    ASSERT_EQ(add(items, 6), S_OK);
+    ASSERT_EQ(add(second, 7), S_OK);
+    ASSERT_EQ(add(items, 8), S_OK);
+    ASSERT_EQ(transaction->Commit(), S_OK);
+  }
+  EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_ID, ' ') FROM "
+                   "(SELECT * FROM \"@TST_ITEM\" ORDER BY Code)"),
+            "00000000:1 00000001:2 00000007:3 00000008:4 00000010:6 00000011:7 00000012:8");
+  {
+    // Nothing of a rolled-back transaction stays, the mark neither.
+    auto transaction = CNQTransactionManager::Start(company_);
+    CTstItems items(company_, 1);
+    ASSERT_EQ(add(items, 9), S_OK);
+    ASSERT_EQ(transaction->Rollback(), S_OK);
+    ASSERT_EQ(add(items, 10), S_OK);
+  }
+  EXPECT_EQ(Scalar("SELECT Code FROM \"@TST_ITEM\" WHERE U_ID = 10"), "00000013");
+}
+
 // A browser whose rows cannot be read keeps the failure: the move returns its code and the
 // end test throws it, so the walk never ends as if the table were empty.
 TEST_F(PersistenceTest, ABrowserWhoseReadFailedReportsItInsteadOfEnding) {

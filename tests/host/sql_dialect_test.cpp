@@ -261,6 +261,78 @@ TEST(SqlDialectRewrite, RefusesWhatItCannotPlace) {
   }
 }
 
+// Literals that only pass through become parameters; literals the result depends on (dates,
+// row counts, aliases, result columns, column positions) and DDL keep their values.
+TEST(SqlDialectRewrite, LiteralsThatOnlyPassThroughBecomeParameters) {
+  struct Case {
+    const char* input;
+    const char* parameterized;
+    std::vector<std::size_t> pinned;
+  };
+  const Case cases[] = {
+      {"SELECT Code FROM [@KX_T] WHERE Code = N'O''Brien' AND U_N > -2.5",
+       "SELECT Code FROM \"@KX_T\" WHERE Code = ?1 AND U_N > -?2",
+       {}},
+      {"SELECT 'a', Code, 7 FROM t WHERE Code = 'x' ORDER BY 2",
+       "SELECT 'a', Code, 7 FROM t WHERE Code = ?1 ORDER BY 2",
+       {0, 1, 3}},
+      {"SELECT Code AS 'Key' FROM t WHERE U_N IN (1, 2)",
+       "SELECT Code AS \"Key\" FROM t WHERE U_N IN (?1, ?2)",
+       {0}},
+      {"SELECT TOP 5 Code FROM t WHERE U_N > 3", "SELECT Code FROM t WHERE U_N > ?1 LIMIT 5", {0}},
+      {"SELECT Code FROM t WHERE F_RefDate >= '2024-03-01' AND Code = 'x'",
+       "SELECT Code FROM t WHERE F_RefDate >= '20240301' AND Code = ?1",
+       {0}},
+      {"INSERT INTO VTG1 VALUES ('V1', CONVERT(datetime, '20240101', 112), 19.5, 'N')",
+       "INSERT INTO VTG1 VALUES (?1, '20240101', ?2, ?3)",
+       {1, 2}},
+      {"UPDATE t SET Code = 'a' + Code, U_N = 1.5 WHERE Code = 'b'",
+       "UPDATE t SET Code = ?1 || Code, U_N = ?2 WHERE Code = ?3",
+       {}},
+      {"SELECT Code FROM t WHERE U_N = 1.2.3 OR b = X'0A' OR c = 12345678901234567890",
+       "SELECT Code FROM t WHERE U_N = 1.2.3 OR b = X'0A' OR c = 12345678901234567890",
+       {0, 1, 2}},
+      {"SELECT Code FROM t WHERE Code IN (SELECT 'z' FROM u WHERE v = 'w') LIMIT 3",
+       "SELECT Code FROM t WHERE Code IN (SELECT 'z' FROM u WHERE v = ?1) LIMIT 3",
+       {0, 2}},
+      {"SET ROWCOUNT 2; SELECT Code FROM t WHERE U_N = 4; SET ROWCOUNT 0",
+       "SELECT Code FROM t WHERE U_N = ?1 LIMIT 2",
+       {0, 2}},
+      {"CREATE TABLE x (a TEXT DEFAULT 'q')", "CREATE TABLE x (a TEXT DEFAULT 'q')", {0}},
+  };
+  for (const Case& c : cases) {
+    const auto rewrite = host::data::RewriteSqlWithParameters(c.input, FakeContext());
+    ASSERT_EQ(rewrite.statements.size(), 1u) << c.input;
+    EXPECT_EQ(rewrite.statements[0].sql, c.parameterized) << c.input;
+    EXPECT_EQ(rewrite.pinned, c.pinned) << c.input;
+    // Written back in, the values give the text's plain rewrite.
+    EXPECT_EQ(host::data::RenderWithLiterals(rewrite.statements[0], rewrite.literals),
+              RewriteOne(c.input))
+        << c.input;
+    host::data::SqlShape shape;
+    ASSERT_TRUE(host::data::ScanSqlShape(c.input, shape)) << c.input;
+    EXPECT_EQ(shape.literals, rewrite.literals) << c.input;
+  }
+}
+
+TEST(SqlDialectRewrite, TextsOfOneShapeDifferOnlyInTheirValues) {
+  host::data::SqlShape first;
+  host::data::SqlShape second;
+  ASSERT_TRUE(host::data::ScanSqlShape(
+      "SELECT [a'b] FROM t /* it's */ WHERE c = N'x''y' AND d = 1.5e3 -- 'q\n", first));
+  ASSERT_TRUE(host::data::ScanSqlShape(
+      "SELECT [a'b] FROM t /* it's */ WHERE c = N'' AND d = 7 -- 'q\n", second));
+  EXPECT_EQ(first.shape, second.shape);
+  EXPECT_EQ(first.literals, (std::vector<host::data::SqlLiteral>{{true, "x'y"}, {false, "1.5e3"}}));
+  ASSERT_TRUE(host::data::ScanSqlShape("SELECT [a'b] FROM t WHERE c = 'x' OR d = 7", second));
+  EXPECT_NE(first.shape, second.shape);
+  for (const std::string text :
+       {std::string("SELECT 'open"), std::string("SELECT [open"), std::string("SELECT 1 /* open"),
+        std::string("SELECT 'a\0b'", 12)}) {
+    EXPECT_FALSE(host::data::ScanSqlShape(text, second)) << text;
+  }
+}
+
 // ---- the add-on's statements against a created company ------------------------------------
 
 using QELtvbsCOM::UserFieldType;

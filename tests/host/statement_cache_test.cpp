@@ -1,8 +1,11 @@
 // The connection's caches of prepared statements, rewritten dialect texts and administration
 // data: what they serve always fits the server type, the schema and the data of now.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/data/sqlite_statement.h"
 #include "hostdata_fixture.h"
@@ -22,6 +25,22 @@ class StatementCacheTest : public ::testing::Test {
 
   hostdata_test::Rows Query(const std::string& sql) { return hostdata_test::Query(*company_, sql); }
 
+  // The stored row of a Code: each value's type and its exact value (reals in hex).
+  std::vector<std::string> StoredRow(const std::string& code) {
+    host::data::Statement read(*company_, "SELECT * FROM \"@KX_CACHE\" WHERE Code = ?1");
+    read.Bind(1, code);
+    std::vector<std::string> row;
+    if (!read.Step()) return row;
+    for (int i = 0; i < read.ColumnCount(); ++i) {
+      const int type = sqlite3_column_type(read.Handle(), i);
+      char real[64];
+      std::snprintf(real, sizeof real, "%a", read.ColumnDouble(i));
+      row.push_back(std::to_string(type) + ":" +
+                    (type == SQLITE_FLOAT ? std::string(real) : read.ColumnText(i)));
+    }
+    return row;
+  }
+
   hostdata_test::TempFolder folder_;
   std::string path_;
   std::shared_ptr<ICompany> company_;
@@ -33,13 +52,17 @@ TEST_F(StatementCacheTest, NeverServesTheRewriteOfAnotherServerType) {
   company_->Execute(
       "CREATE TABLE \"@KX_SHORT\" (Code TEXT, V INTEGER);"
       "INSERT INTO \"@KX_SHORT\" VALUES ('A', 7)");
-  const std::string text = "SELECT V FROM [@KX_SHORTNAME]";
-  for (int round = 0; round < 2; ++round) {
-    company_->SetDbServerType(kServerTypeFetchFirst);
-    EXPECT_EQ(Query(text), (hostdata_test::Rows{{"7"}}));
-    for (int type : {kDefaultServerType, kServerTypeRowCount, kServerTypeQuoted}) {
-      company_->SetDbServerType(type);
-      EXPECT_THROW(Query(text), _com_error) << type;
+  // The second text has the shape of the third: one rewrite serves both.
+  for (const char* text : {"SELECT V FROM [@KX_SHORTNAME]",
+                           "SELECT V FROM [@KX_SHORTNAME] WHERE Code = N'A' AND V > 6",
+                           "SELECT V FROM [@KX_SHORTNAME] WHERE Code = N'A' AND V > 5"}) {
+    for (int round = 0; round < 2; ++round) {
+      company_->SetDbServerType(kServerTypeFetchFirst);
+      EXPECT_EQ(Query(text), (hostdata_test::Rows{{"7"}})) << text;
+      for (int type : {kDefaultServerType, kServerTypeRowCount, kServerTypeQuoted}) {
+        company_->SetDbServerType(type);
+        EXPECT_THROW(Query(text), _com_error) << type << " " << text;
+      }
     }
   }
 }
@@ -57,9 +80,18 @@ TEST_F(StatementCacheTest, NeverServesAStatementOfAnOldSchema) {
   auto other = ICompany::Open(path_, "other");
   hostdata_test::AddField(*other, "@KX_CACHE", "Due", UserFieldType::DATE);
   EXPECT_NO_THROW(Query(update)) << company_->LastErrorText();
-  host::data::Statement stored(*company_, "SELECT U_Due FROM \"@KX_CACHE\"");
-  ASSERT_TRUE(stored.Step());
-  EXPECT_EQ(stored.ColumnText(0), "20240301");
+  {
+    host::data::Statement stored(*company_, "SELECT U_Due FROM \"@KX_CACHE\"");
+    ASSERT_TRUE(stored.Step());
+    EXPECT_EQ(stored.ColumnText(0), "20240301");
+  }
+  // Another date in a text of the same shape is stored as its own date.
+  EXPECT_NO_THROW(Query("UPDATE [@KX_CACHE] SET U_Due = '2024-05-06' WHERE Code = 'A'"));
+  {
+    host::data::Statement stored(*company_, "SELECT U_Due FROM \"@KX_CACHE\"");
+    ASSERT_TRUE(stored.Step());
+    EXPECT_EQ(stored.ColumnText(0), "20240506");
+  }
   EXPECT_EQ(Query(select).front().size(), columns_before + 1);
 
   hostdata_test::AddField(*company_, "@KX_CACHE", "Note", UserFieldType::CHAR, 10);
@@ -90,6 +122,79 @@ TEST_F(StatementCacheTest, AFailedStatementLeavesTheCacheUsable) {
             (hostdata_test::Rows{{"A", "first"}, {"B", "second"}, {"C", "<null>"}}));
   EXPECT_THROW(host::data::Statement(*company_, "SELEKT 1"), _com_error);
   EXPECT_THROW(Query("SELECT Nope FROM [@KX_CACHE]"), _com_error);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM [@KX_CACHE]"), (hostdata_test::Rows{{"3"}}));
+}
+
+// Texts that differ only in their values run as one statement with the values bound: each
+// row is stored exactly as the text with its values written in stores it.
+TEST_F(StatementCacheTest, TextsOfOneShapeStoreTheirOwnValuesExactly) {
+  hostdata_test::AddField(*company_, "@KX_CACHE", "Num", UserFieldType::INT);
+  hostdata_test::AddField(*company_, "@KX_CACHE", "Amt", UserFieldType::CURR);
+  hostdata_test::AddField(*company_, "@KX_CACHE", "Due", UserFieldType::DATE);
+  struct Row {
+    const char* code;
+    const char* name;
+    const char* num;
+    const char* amount;
+    const char* due;
+  };
+  const Row rows[] = {{"B", "O''Brien", "3", "0.1", "20240102"},
+                      {"C", "", "-7", "19.99", "20241231"},
+                      {"D", "x;y -- z", "0", "1234567.125", "20000229"}};
+  auto recordset = company_->GetBusinessObjectAs<IRecordset>(oRecordset);
+  for (const Row& row : rows) {
+    const std::string text =
+        std::string("INSERT INTO [@KX_CACHE] (Code, Name, U_Num, U_Amt, U_Due) VALUES (N'") +
+        row.code + "', N'" + row.name + "', " + row.num + ", " + row.amount +
+        ", CONVERT(datetime,'" + row.due + "',112))";
+    recordset->DoQuery(text);
+    const std::vector<std::string> stored = StoredRow(row.code);
+    ASSERT_FALSE(stored.empty()) << text;
+    // The same row again from the plain SQLite text with the values written in.
+    const std::string plain = recordset->RewrittenSql();
+    EXPECT_EQ(plain.find('?'), std::string::npos) << plain;
+    company_->Execute("DELETE FROM \"@KX_CACHE\" WHERE Code = '" + std::string(row.code) + "'");
+    company_->Execute(plain);
+    EXPECT_EQ(StoredRow(row.code), stored) << text;
+    EXPECT_EQ(Query(std::string("SELECT Code FROM [@KX_CACHE] WHERE U_Due = '") + row.due + "'"),
+              (hostdata_test::Rows{{row.code}}));
+  }
+  EXPECT_EQ(Query("SELECT Name, U_Num FROM [@KX_CACHE] WHERE Code = N'B'"),
+            (hostdata_test::Rows{{"O'Brien", "3"}}));
+  EXPECT_EQ(Query("SELECT Name, U_Num FROM [@KX_CACHE] WHERE Code = N'C'"),
+            (hostdata_test::Rows{{"", "-7"}}));
+  // A literal among the result columns keeps its value and its name.
+  for (const char* value : {"'p'", "'q'"}) {
+    recordset->DoQuery(std::string("SELECT ") + value + ", Code FROM [@KX_CACHE] WHERE Code = 'B'");
+    EXPECT_EQ(recordset->Fields().Item(0).Name(), value);
+    EXPECT_EQ(recordset->FieldValue(0).ToString(), std::string(value).substr(1, 1));
+  }
+}
+
+TEST_F(StatementCacheTest, AFailedTextOfAShapeQuotesItsValuesAndLeavesTheCacheUsable) {
+  const auto insert = [](const char* code, const char* name) {
+    return std::string("INSERT INTO [@KX_CACHE] (Code, Name) VALUES (N'") + code + "', N'" + name +
+           "')";
+  };
+  EXPECT_NO_THROW(Query(insert("B", "b")));
+  EXPECT_THROW(Query(insert("A", "dup")), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrDuplicateKey);
+  EXPECT_NE(company_->LastErrorText().find("VALUES ('A', 'dup')"), std::string::npos)
+      << company_->LastErrorText();
+  EXPECT_NE(company_->LastErrorText().find(insert("A", "dup")), std::string::npos);
+  EXPECT_EQ(company_->LastErrorText().find("?1"), std::string::npos);
+  EXPECT_NO_THROW(Query(insert("C", "c")));
+
+  EXPECT_THROW(Query("SELECT Code FROM [@KX_CACHE] WHERE Code = 'A' AND"), _com_error);
+  EXPECT_NE(company_->LastErrorText().find("Code = 'A' AND"), std::string::npos)
+      << company_->LastErrorText();
+  EXPECT_EQ(Query("SELECT Code FROM [@KX_CACHE] WHERE Code >= 'B' ORDER BY Code"),
+            (hostdata_test::Rows{{"B"}, {"C"}}));
+  // Inside a transaction the failure leaves the transaction to its owner.
+  company_->StartTransaction();
+  EXPECT_THROW(Query(insert("B", "dup")), _com_error);
+  EXPECT_NO_THROW(Query(insert("D", "d")));
+  company_->EndTransaction(TransactionEnd::RollBack);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM [@KX_CACHE]"), (hostdata_test::Rows{{"3"}}));
 }
 

@@ -1,0 +1,198 @@
+#include "host/data/sql_literals.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+#include "host/data/sql_quote.h"
+#include "host/data/sqlite_statement.h"
+
+namespace host::data {
+namespace {
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsWordStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#';
+}
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '$';
+}
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// Reads the text from just after the opening character to the closing one (a doubled closing
+// character stands for itself); false when it is unterminated.
+bool ReadQuoted(std::string_view s, std::size_t& pos, char close, std::string* content) {
+  ++pos;
+  while (pos < s.size()) {
+    const char c = s[pos++];
+    if (c != close) {
+      if (content) *content += c;
+      continue;
+    }
+    if (pos < s.size() && s[pos] == close) {
+      if (content) *content += close;
+      ++pos;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t SqlNumberEnd(std::string_view s, std::size_t pos) {
+  while (pos < s.size() && (IsDigit(s[pos]) || s[pos] == '.')) ++pos;
+  if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
+    std::size_t p = pos + 1;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+    if (p < s.size() && IsDigit(s[p])) {
+      pos = p;
+      while (pos < s.size() && IsDigit(s[pos])) ++pos;
+    }
+  }
+  return pos;
+}
+
+namespace {
+
+// Text outside literals goes to the shape as it stands, in runs copied when a literal starts.
+class ShapeScanner {
+ public:
+  ShapeScanner(std::string_view text, SqlShape& out) : s_(text), out_(out) {}
+
+  bool Run() {
+    out_.shape.clear();
+    out_.literals.clear();
+    if (s_.find('\0') != std::string_view::npos) return false;
+    while (pos_ < s_.size()) {
+      if (!Step()) return false;
+    }
+    Flush(pos_);
+    return true;
+  }
+
+ private:
+  char At(std::size_t pos) const { return pos < s_.size() ? s_[pos] : '\0'; }
+  void Flush(std::size_t end) {
+    out_.shape.append(s_.substr(run_, end - run_));
+    run_ = end;
+  }
+
+  bool Step() {
+    const char c = s_[pos_];
+    const char next = At(pos_ + 1);
+    if (c == '-' && next == '-') {
+      const std::size_t end = s_.find('\n', pos_);
+      pos_ = end == std::string_view::npos ? s_.size() : end;
+    } else if (c == '/' && next == '*') {
+      const std::size_t end = s_.find("*/", pos_ + 2);
+      if (end == std::string_view::npos) return false;
+      pos_ = end + 2;
+    } else if (c == '\'' || ((c == 'N' || c == 'n') && next == '\'')) {
+      return ReadText(c == '\'' ? pos_ : pos_ + 1);
+    } else if (c == '[' || c == '"') {
+      return ReadQuoted(s_, pos_, c == '[' ? ']' : '"', nullptr);
+    } else if (c == '@' || IsWordStart(c)) {
+      ++pos_;
+      while (pos_ < s_.size() && IsWordChar(s_[pos_])) ++pos_;
+    } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+      ReadNumber();
+    } else {
+      ++pos_;
+    }
+    return true;
+  }
+
+  bool ReadText(std::size_t quote) {
+    Flush(quote);
+    pos_ = quote;
+    SqlLiteral literal{true, {}};
+    if (!ReadQuoted(s_, pos_, '\'', &literal.value)) return false;
+    out_.literals.push_back(std::move(literal));
+    out_.shape += "''";
+    run_ = pos_;
+    return true;
+  }
+
+  void ReadNumber() {
+    Flush(pos_);
+    const std::size_t end = SqlNumberEnd(s_, pos_);
+    out_.literals.push_back({false, std::string(s_.substr(pos_, end - pos_))});
+    out_.shape += '0';
+    pos_ = run_ = end;
+  }
+
+  std::string_view s_;
+  SqlShape& out_;
+  std::size_t pos_ = 0;
+  std::size_t run_ = 0;  // start of the text not yet in the shape
+};
+
+}  // namespace
+
+bool ScanSqlShape(std::string_view text, SqlShape& out) { return ShapeScanner(text, out).Run(); }
+
+bool IsBindableNumber(std::string_view text) {
+  if (AllDigits(text)) return text.size() <= 18;
+  std::size_t pos = 0;
+  int digits = 0;
+  int points = 0;
+  for (; pos < text.size() && (IsDigit(text[pos]) || text[pos] == '.'); ++pos) {
+    if (text[pos] == '.') {
+      ++points;
+    } else {
+      ++digits;
+    }
+  }
+  if (digits == 0 || digits > 15 || points > 1) return false;
+  if (pos == text.size()) return true;
+  if (text[pos] != 'e' && text[pos] != 'E') return false;
+  ++pos;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  const std::string_view exponent = text.substr(pos);
+  return AllDigits(exponent) && exponent.size() <= 2;
+}
+
+void BindLiterals(Statement& statement, const ParameterizedStatement& parameterized,
+                  const std::vector<SqlLiteral>& literals) {
+  int index = 0;
+  for (const ParameterizedStatement::Slot& slot : parameterized.slots) {
+    const SqlLiteral& literal = literals.at(slot.literal);
+    ++index;
+    if (literal.is_text) {
+      statement.Bind(index, std::string_view(literal.value));
+    } else if (AllDigits(literal.value)) {
+      std::int64_t number = 0;
+      std::from_chars(literal.value.data(), literal.value.data() + literal.value.size(), number);
+      statement.Bind(index, number);
+    } else {
+      // Not strtod: the decimal point must not follow the locale.
+      double number = 0;
+      std::from_chars(literal.value.data(), literal.value.data() + literal.value.size(), number);
+      statement.Bind(index, number);
+    }
+  }
+}
+
+std::string RenderWithLiterals(const ParameterizedStatement& parameterized,
+                               const std::vector<SqlLiteral>& literals) {
+  std::string out;
+  std::size_t from = 0;
+  for (const ParameterizedStatement::Slot& slot : parameterized.slots) {
+    out.append(parameterized.sql, from, slot.offset - from);
+    const SqlLiteral& literal = literals.at(slot.literal);
+    out += literal.is_text ? QuoteSqlText(literal.value) : literal.value;
+    from = slot.offset + slot.length;
+  }
+  out.append(parameterized.sql, from, std::string::npos);
+  return out;
+}
+
+}  // namespace host::data
