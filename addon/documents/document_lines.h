@@ -150,6 +150,16 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   const std::shared_ptr<CKXDocumentServices>& GetServices() const { return services_; }
   void SetServices(std::shared_ptr<CKXDocumentServices> services);
 
+  // Whether postings take the asset's project and distribution rule.
+  void SetSummarizeFlags(bool byProject, bool byDistrRule) {
+    summarize_by_project_ = byProject;
+    summarize_by_distr_rule_ = byDistrRule;
+  }
+  void SetSummarizeByProject(bool value) { summarize_by_project_ = value; }
+  void SetSummarizeByDistrRule(bool value) { summarize_by_distr_rule_ = value; }
+  bool IsSummarizeByProject() const { return summarize_by_project_; }
+  bool IsSummarizeByDistrRule() const { return summarize_by_distr_rule_; }
+
   HRESULT FillLine(const CKXDocumentLineCntr& row);
   void LoadTaxCodes(const std::string& category);
 
@@ -192,5 +202,7 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   int current_index_ = -1;
   std::unique_ptr<CKXTransactionLineItems> later_postings_;
   CNQDateTime posting_date_;
+  bool summarize_by_project_ = false;
+  bool summarize_by_distr_rule_ = false;
   std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Default();
 };
