@@ -290,6 +290,8 @@ HRESULT CKXRetirement_Lines::Validate(const CNQDateTime& documentDate, bool skip
                                       const std::string& fisYear, bool lowValueDocument) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Validate", GetLogContext(), false, S_OK);
   const bool german = Company()->Country() == "DE";
+  // The asset checks read the parameters of the document's year.
+  GetFixedAsset()->SetFisYear(fisYear);
   HRESULT pending = S_OK;
   for (int i = 0; i < GetLineCount(); ++i) {
     SelectLine(i);
