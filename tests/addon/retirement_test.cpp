@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "addon/assets/transaction_line_items.h"
+#include "addon/documents/document_framework_services.h"
 #include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
 #include "retirement_fixture.h"
 
 namespace retirement_test {
@@ -479,5 +481,91 @@ TEST_F(RetirementTest, UnknownRetirementMethodRaisesFailure) {
   }
 }
 
+// With the sales revenue account of the net method equal to the revenue account and no tax
+// group, the loss merges into the revenue line of the entry; the stored sales revenue stays
+// the price.
+TEST_F(RetirementTest, NetLossMergedIntoTheRevenueLineKeepsTheStoredSalesRevenue) {
+  SetArea(false, 2);
+  Exec("UPDATE \"@KX_CDTN\" SET U_AcSaRevN = '8820'");
+  auto document = Retirement("NC", 5000);
+  document->RetirementLines().SetTax("");
+  const std::string transId = Post(*document);
+  const CNQCurrency loss = kNetBookValue - CNQCurrency(5000);
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"8820", "C", Money(CNQCurrency(5000) + loss)},
+                                           {"1360", "D", "5000.00"},
+                                           {"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"8820", "D", Money(kNetBookValue)},
+                                           {"6895", "D", Money(loss)}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_SalesRev, U_RetirExp) FROM \"@KX_ODOC3\" WHERE "
+                 "U_DprArID = 100"),
+            "5000.00|" + Money(loss));
+}
+
+// The stored line's system-currency amounts: the posted asset line's when a journal entry was
+// added, else the local amount at the posting date's rate of the system currency (USD).
+TEST_F(RetirementTest, StoredSystemCurrencyAmounts) {
+  auto document = Retirement("SC", 0);
+  const std::string transId = Post(*document);
+  EXPECT_EQ(Text("SELECT printf('%.2f', U_CreditSC) FROM \"@KX_ODOC2\""),
+            Text("SELECT printf('%.2f', SYSCred) FROM JDT1 WHERE TransId = " + transId +
+                 " AND Ref2 = 'N1'"));
+  EXPECT_NE(Text("SELECT U_CreditSC FROM \"@KX_ODOC2\""), "0");
+
+  Renew();
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  auto unposted = Retirement("SC", 0);
+  EXPECT_EQ(Post(*unposted), "");
+  const CNQCurrency rate(Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+                              "'20240615'"));
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_CreditLC, U_CreditSC) FROM \"@KX_ODOC2\""),
+            Money(kNetBookValue) + "|" + Money(CNQCurrency::MulDiv(kNetBookValue, 1, rate, 2)));
+}
+
+TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A*1+", "A%1_%"}, {"", "%"}, {"x%", "x%"}, {"+", "_%"}, {"*", "%"}};
+  for (const auto& [text, pattern] : cases) EXPECT_EQ(KXChooseListPattern(text), pattern) << text;
+}
+
 }  // namespace
+
+// The statements of the retirement in each server type's dialect: the journal entry number
+// written into the header, and the four choose lists (search texts only as quoted literals).
+class RetirementDialectTest : public RetirementTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int ServerType() const override { return GetParam(); }
+
+  int Rows(CKXRetirement& document, int kind, long item, std::string text) {
+    std::string sql;
+    EXPECT_EQ(document.CreateObjectSQL(kind, item, text, sql), S_OK);
+    QELtvbsCOM::IRecordset recordset(company_);
+    recordset.DoQuery(sql);
+    return recordset.RecordCount();
+  }
+};
+
+TEST_P(RetirementDialectTest, StatementsRunInEachDialect) {
+  auto document = Retirement("BP", 10000);
+  const std::string transId = Post(*document);
+  ASSERT_FALSE(transId.empty());
+  EXPECT_EQ(Text("SELECT U_GLDocNum FROM \"@KX_ODOC\""), transId);
+  EXPECT_EQ(Rows(*document, 4, 18925, "*"), 1);
+  EXPECT_EQ(Rows(*document, 4, 18925, "nope"), 0);
+  EXPECT_EQ(Rows(*document, 1, 18904, asset_), 1);
+  EXPECT_EQ(Rows(*document, 1, 18905, "O'Br*"), 0);
+  EXPECT_EQ(Rows(*document, 2, 18939, "C1*"), 1);
+  EXPECT_EQ(Rows(*document, 2, 18941, "x' OR '1'='1"), 0);
+  Rows(*document, 3, 18963, "Erl*");
+  std::string text = "A*1+";
+  std::string sql;
+  document->CreateObjectSQL(3, 18962, text, sql);
+  EXPECT_EQ(text, "A%1_%");
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerTypes, RetirementDialectTest, ::testing::Values(1, 2, 3, 5));
+
 }  // namespace retirement_test
