@@ -212,11 +212,47 @@ HRESULT CKXRetirement::Validate() {
       result = 1;
     }
   }
-  if (result == S_OK) {
-    result = RetirementLines().Validate(CNQDateTime(GetDocumentDate()), !IsSaleWithCustomer(),
-                                        GetFisYear(), IsLowValueDocument());
-  }
+  if (result == S_OK) result = ValidateLines();
   return scope.SetReturnValue(result);
+}
+
+// The lines' checks; a failure they did not report, or an error they raised, shows 20001.
+HRESULT CKXRetirement::ValidateLines() {
+  CKXRetirement_Lines& lines = RetirementLines();
+  const int shown = lines.GetShownErrorCount();
+  HRESULT result = S_OK;
+  try {
+    result = lines.Validate(CNQDateTime(GetDocumentDate()), !IsSaleWithCustomer(), GetFisYear(),
+                            IsLowValueDocument());
+  } catch (const _com_error& error) {
+    result = FAILED(error.Error()) ? error.Error() : E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    result = FAILED(error.GetErrorCode()) ? error.GetErrorCode() : E_FAIL;
+  }
+  if (result != S_OK && lines.GetShownErrorCount() == shown) {
+    ShowError(20001, DocumentMessage(20001));
+  }
+  return result;
+}
+
+// The first posting list, before anything is written; a failure the lines did not report
+// shows the pending message.
+HRESULT CKXRetirement::FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
+                                         CKXDocument_LinePostings& postings, long messageId,
+                                         const std::string& messageText) {
+  CKXRetirement_Lines& lines = RetirementLines();
+  const int shown = lines.GetShownErrorCount();
+  HRESULT result = S_OK;
+  try {
+    result = lines.FillGLDocumentLines(bpType, GetCardCode(), GetFisYear(), hostYear,
+                                       CNQDateTime(GetDocumentDate()), postings, GetTransType());
+  } catch (const _com_error& error) {
+    result = FAILED(error.Error()) ? error.Error() : E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    result = FAILED(error.GetErrorCode()) ? error.GetErrorCode() : E_FAIL;
+  }
+  if (result != S_OK && lines.GetShownErrorCount() == shown) ShowError(messageId, messageText);
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,8 +330,7 @@ HRESULT CKXRetirement::Add() {
   const int bpType = HasCustomer() ? kWithCustomer : kWithoutCustomer;
   CKXRetirement_Lines& lines = RetirementLines();
   CKXDocument_LinePostings first(GetDocNum());
-  HRESULT result = lines.FillGLDocumentLines(bpType, GetCardCode(), GetFisYear(), hostYear,
-                                             documentDate, first, GetTransType());
+  HRESULT result = FillFirstPostings(bpType, hostYear, first, messageId, messageText);
   if (result != S_OK) {
     scope.LogError("Unexpected error in FillGLDocumentLines\n");
     return scope.SetReturnValue(result);

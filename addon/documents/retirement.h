@@ -60,6 +60,10 @@ class CKXRetirement : public CKXDocument {
   HRESULT ValidateHeader();
   HRESULT ValidateExchangeRate();
   HRESULT ValidateLineHeaders();
+  HRESULT ValidateLines();
+  HRESULT FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
+                            CKXDocument_LinePostings& postings, long messageId,
+                            const std::string& messageText);
   void StoreHeader(long periodNumber);
   void CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry);
   // Writes the journal entry number into the stored header row.

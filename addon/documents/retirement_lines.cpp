@@ -94,7 +94,8 @@ CKXRetirement_Line& CKXRetirement_Lines::RetLine(int index) const {
   return static_cast<CKXRetirement_Line&>(*GetLines()[static_cast<std::size_t>(index)]);
 }
 
-void CKXRetirement_Lines::ShowError(long id, const std::string& text) const {
+void CKXRetirement_Lines::ShowError(long id, const std::string& text) {
+  ++shown_errors_;
   GetServices()->StatusBarErrorText(GetApplication(), id, text);
 }
 
@@ -310,8 +311,7 @@ HRESULT CKXRetirement_Lines::Validate(const CNQDateTime& documentDate, bool skip
       line.SetRetiredAPC(retiredAPC);
       if (result != S_OK) {
         if (pending == S_OK) pending = result;
-        GetServices()->StatusBarErrorText(GetApplication(), GetLastErrorNumber(),
-                                          GetLastErrorMessage());
+        ShowError(GetLastErrorNumber(), GetLastErrorMessage());
       }
     } else {
       line.SetQuantity(line.GetAssetQuantity());

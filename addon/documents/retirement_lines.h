@@ -152,6 +152,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   const std::string& GetAccount() const { return CurrentRetLine().GetAccCode(); }
   const std::string& GetLoadedTrnsID() const { return loaded_trns_id_; }
   const std::string& GetAcctDetnID() const { return acct_detn_id_; }
+  // How many status-bar errors the lines have shown so far.
+  int GetShownErrorCount() const { return shown_errors_; }
   CKXRetirement_Line& CurrentRetLine() const;
   CKXRetirement_Line& RetLine(int index) const;
 
@@ -205,7 +207,7 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   static long RetirementTransType(const std::string& docType, bool partial);
 
  private:
-  void ShowError(long id, const std::string& text) const;
+  void ShowError(long id, const std::string& text);
   bool AccountExists(const std::string& account) const;
   long GLArea() const;
   HRESULT TakeAreaSettings(CKXRetirement_Line& line, long area);
@@ -247,4 +249,5 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator_;
   std::string loaded_trns_id_;
   CNQDateTime document_date_;
+  int shown_errors_ = 0;
 };

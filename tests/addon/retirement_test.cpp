@@ -329,6 +329,9 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
       {"revenue account unknown", "BP",
        [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetAccCode("9999"); }, 21110,
        "Revenue account 9999 does not exist (line item 1)"},
+      {"no parameters of the year", "SC",
+       [](RetirementTest& t, CKXRetirement&) { t.Exec("DELETE FROM \"@KX_OAMD2\""); }, 20001,
+       "Unknown error"},
       {"partial quantity above the asset's", "SC",
        [lines](RetirementTest&, CKXRetirement& d) {
          lines(d).SetCurrentLinePartial(true);
@@ -363,6 +366,13 @@ TEST_F(RetirementTest, FailuresRollEverythingBack) {
       {"journal entry refused",
        [](RetirementTest&) { QELtvbsCOM::FailNextJournalEntryAddForTesting(); }, 21141},
       {"no number", [](RetirementTest& t) { t.services_->no_number = true; }, 21131},
+      // Before the transaction: the pending message.
+      {"parameters gone before posting",
+       [](RetirementTest& t) {
+         t.Exec("DELETE FROM \"@KX_OAMD2\"");
+         Persistence::CDBRecordCache::ClearAllCaches();
+       },
+       21121},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -519,10 +529,28 @@ TEST_F(RetirementTest, StoredSystemCurrencyAmounts) {
   Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
   auto unposted = Retirement("SC", 0);
   EXPECT_EQ(Post(*unposted), "");
-  const CNQCurrency rate(Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
-                              "'20240615'"));
+  const CNQCurrency rate(
+      Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+           "'20240615'"));
   EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_CreditLC, U_CreditSC) FROM \"@KX_ODOC2\""),
             Money(kNetBookValue) + "|" + Money(CNQCurrency::MulDiv(kNetBookValue, 1, rate, 2)));
+}
+
+// A scrapping of a fully depreciated asset in a directly depreciating area produces no posting
+// line: the document is stored without a journal entry.
+TEST_F(RetirementTest, ScrappingWithoutPostingLinesAddsNoJournalEntry) {
+  SetArea(true, 1);
+  Exec("UPDATE \"@KX_OAMD3\" SET U_OrDpAcc = 12000");
+  Exec("DELETE FROM \"@KX_ODPVN\"");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  auto document = Retirement("SC", 0);
+  EXPECT_EQ(Post(*document), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), 0);
+  EXPECT_EQ(Text("SELECT ifnull(U_GLDocNum, '') || '|' || U_DocNum FROM \"@KX_ODOC\""),
+            "|" + document->GetDocNum());
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_APC, U_OrDp) FROM \"@KX_ODOC3\" WHERE "
+                 "U_DprArID = 100"),
+            "-12000.00|-12000.00");
 }
 
 TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {
