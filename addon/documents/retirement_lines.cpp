@@ -282,15 +282,22 @@ int CKXRetirement_Lines::GetPostingCompatibility(const CKXTransactionLineItemCnt
 // ---------------------------------------------------------------------------------------------
 // Validation
 
+// Without the low-value flag the German low-value and already-retired checks do not run.
 HRESULT CKXRetirement_Lines::Validate(const CNQDateTime& documentDate, bool skipRevenue,
                                       const std::string& fisYear) {
-  return Validate(documentDate, skipRevenue, fisYear, false);
+  return ValidateAll(documentDate, skipRevenue, fisYear, false, false);
 }
 
 HRESULT CKXRetirement_Lines::Validate(const CNQDateTime& documentDate, bool skipRevenue,
                                       const std::string& fisYear, bool lowValueDocument) {
+  return ValidateAll(documentDate, skipRevenue, fisYear, lowValueDocument,
+                     Company()->Country() == "DE");
+}
+
+HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool skipRevenue,
+                                         const std::string& fisYear, bool lowValueDocument,
+                                         bool german) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Validate", GetLogContext(), false, S_OK);
-  const bool german = Company()->Country() == "DE";
   // The asset checks read the parameters of the document's year.
   GetFixedAsset()->SetFisYear(fisYear);
   HRESULT pending = S_OK;

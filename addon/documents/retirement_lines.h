@@ -211,6 +211,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   bool AccountExists(const std::string& account) const;
   long GLArea() const;
   HRESULT TakeAreaSettings(CKXRetirement_Line& line, long area);
+  HRESULT ValidateAll(const CNQDateTime& documentDate, bool skipRevenue, const std::string& fisYear,
+                      bool lowValueDocument, bool german);
   HRESULT ValidateLine(int i, const CNQDateTime& date, bool skipRevenue, bool lowValueDocument,
                        bool german);
   HRESULT ValidateAccounts(int i, bool skipRevenue);

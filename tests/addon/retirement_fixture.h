@@ -187,7 +187,8 @@ class RetirementTest : public depreciation_test::DepreciationCompanyTest {
     return document;
   }
 
-  // A document of the type dated 15 June 2024 (retired on 30 June) with the asset at the price.
+  // A document of the type dated 15 June 2024 (retired on 30 June) with the asset at the price
+  // on line 1 (current) and an empty line 2.
   std::unique_ptr<CKXRetirement> Retirement(const std::string& type, const CNQCurrency& price,
                                             const std::string& asset = "") {
     auto document = NewDocument();
@@ -197,6 +198,9 @@ class RetirementTest : public depreciation_test::DepreciationCompanyTest {
     CKXRetirement_Lines& lines = document->RetirementLines();
     EXPECT_EQ(lines.SetCode(asset.empty() ? asset_ : asset), S_OK) << Log();
     lines.SetPrice(price, true);
+    // The form keeps an empty line for the next asset.
+    EXPECT_EQ(lines.Add(), 1);
+    lines.SelectLine(0);
     return document;
   }
 

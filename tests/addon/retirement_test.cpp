@@ -285,7 +285,7 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
       {"no offset account, line 2", "BP",
        [lines](RetirementTest& t, CKXRetirement& d) {
          CKXRetirement_Lines& l = lines(d);
-         l.Add();
+         l.SelectLine(1);
          ASSERT_EQ(l.SetCode(t.NewAsset("AC1", "Drill")), S_OK);
          l.SetPrice(1000, true);
          l.SetAccCode("");
@@ -551,6 +551,35 @@ TEST_F(RetirementTest, ScrappingWithoutPostingLinesAddsNoJournalEntry) {
   EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_APC, U_OrDp) FROM \"@KX_ODOC3\" WHERE "
                  "U_DprArID = 100"),
             "-12000.00|-12000.00");
+}
+
+// Two assets sold to one customer: one customer line for both, each asset with its own lines
+// (the first at a gain, the second at a loss), one tax line from the host.
+TEST_F(RetirementTest, TwoAssetsShareOneCustomerLine) {
+  const std::string second = NewAsset("AC1", "Drill");
+  auto document = Retirement("BP", 10000);
+  CKXRetirement_Lines& lines = document->RetirementLines();
+  lines.SelectLine(1);
+  ASSERT_EQ(lines.SetCode(second), S_OK);
+  lines.SetPrice(5000, true);
+  const std::string transId = Post(*document);
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"8820", "C", "10000.00"},
+                                           {"C1000", "D", Money(15000 + Tax17(15000))},
+                                           {"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"2315", "D", Money(kNetBookValue)},
+                                           {"8820", "C", "5000.00"},
+                                           {"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"2310", "D", Money(kNetBookValue)},
+                                           {"1776", "C", Money(Tax17(15000))}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT group_concat(U_PosNum || ':' || U_Account, ' ') FROM (SELECT * FROM "
+                 "\"@KX_ODOC2\" ORDER BY U_PosNum)"),
+            "1:" + asset_ + " 2:" + second);
 }
 
 TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {
