@@ -304,118 +304,148 @@ void CKXRetirement::StoreGLDocNum() {
   }
 }
 
-HRESULT CKXRetirement::Add() {
-  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+// What the steps of Add share: the message a failure shows, the host year and both entries.
+struct CKXRetirement::PostingState {
+  PostingState(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date)
+      : documentDate(date), hostYear(company, date), entry(company) {}
   long messageId = 21121;
   std::string messageText = DocumentMessage(21121);
-  const std::string user = GetCompany()->UserName();
+  CNQDateTime documentDate;
+  HmxUtilities::CboFisYear hostYear;
+  QELtvbsCOM::IJournalEntry entry;
+  int bpType = 2;
+  std::string user;
+};
+
+void CKXRetirement::PrepareJournalEntry(QELtvbsCOM::IJournalEntry& entry) {
+  if (!IsGLPosting()) return;
+  entry.ReferenceDate = GetPostingDate();
+  entry.TaxDate = GetPostingDate();
+  if (GetCompany()->Country() != "CN") entry.AutomaticTax = QELtvbsCOM::tYES;
+}
+
+// Number and header row; then the lines, their line items and the assets' depreciation.
+HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostings& first) {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  state.messageId = 21131;
+  state.messageText = DocumentMessage(21131);
+  SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
+  scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
+  // A document is never stored without a number.
+  if (GetDocNum().empty()) throw _com_error(E_FAIL);
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
+  const long periodNumber = state.hostYear.GetPeriodNumByDate(state.documentDate);
+  StoreHeader(periodNumber);
+  scope.LogInfo("Asset Retirement Document Header added: '%s' (User='%s')\n", GetDocNum(),
+                state.user);
+  const KXRetirementPostArgs args{GetDocNum(),  GetCardCode(), doc_type_,      state.documentDate,
+                                  GetFisYear(), periodNumber,  &state.hostYear};
+  HRESULT result = RetirementLines().PostLines(args, first, state.messageId, state.messageText);
+  if (result != S_OK) return scope.SetReturnValue(result);
+  result = RetirementLines().UpdateDepreciation(state.hostYear);
+  if (result != S_OK) {
+    scope.LogError("Error during update depreciation: %s\n", state.messageText);
+    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+  }
+  return scope.SetReturnValue(result);
+}
+
+// Adds the entry and reads the posted amounts back; a refusal is raised with 21141.
+void CKXRetirement::AddJournalEntry(PostingState& state, CKXDocument_LinePostings& second) {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  QELtvbsCOM::IJournalEntry& entry = state.entry;
+  CompleteJournalEntry(entry);
+  if (entry.Add() != 0) {
+    scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
+    state.messageId = 21141;
+    state.messageText =
+        DocumentMessage(21141, GetCompany()->LastErrorCode(), GetCompany()->LastErrorText());
+    throw _com_error(E_INVALIDARG);
+  }
+  const std::string key = GetCompany()->NewObjectKey();
+  entry.GetByKey(std::stoi(key));
+  scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, state.user);
+  GetCalculatedValuesFromGL(entry.Lines(), second);
+  SetGLDocNum(std::to_string(entry.Number()));
+}
+
+// The steps inside the transaction up to the commit; host and persistence errors are raised.
+HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePostings& first) {
+  HRESULT result = StoreDocument(state, first);
+  if (result != S_OK) return result;
+  CKXDocument_LinePostings second(GetDocNum());
+  result = RetirementLines().FillReverseDeprLines(state.bpType, GetCardCode(), GetFisYear(),
+                                                  state.hostYear, state.documentDate, second,
+                                                  GetTransType());
+  if (result != S_OK) return result;
+  const bool glPosting = IsGLPosting();
+  if (glPosting) {
+    FillGLDocumentFromLinePostings(state.entry.Lines(), second);
+    LogGLDocument(state.entry);
+  }
+  const bool addEntry = glPosting && (HasCustomer() || second.GetCount() > 0);
+  if (addEntry) AddJournalEntry(state, second);
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
+  RetirementLines().CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
+                                          CNQDateTime(GetPostingDate()));
+  StoreGLDocNum();
+  const HRESULT committed = TransactionCommit();
+  if (committed != S_OK) throw _com_error(committed);
+  return S_OK;
+}
+
+HRESULT CKXRetirement::Add() {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  PostingState state(GetCompany(), CNQDateTime(GetDocumentDate()));
+  state.user = GetCompany()->UserName();
+  state.bpType = HasCustomer() ? kWithCustomer : kWithoutCustomer;
   const auto rollBack = [&]() {
     if (IsInTransaction()) {
       TransactionRollBack();
       scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
     }
-    ShowError(messageId, messageText);
+    ShowError(state.messageId, state.messageText);
   };
   CorrectLines();
-  QELtvbsCOM::IJournalEntry entry(GetCompany());
-  const bool glPosting = IsGLPosting();
-  if (glPosting) {
-    entry.ReferenceDate = GetPostingDate();
-    entry.TaxDate = GetPostingDate();
-    if (GetCompany()->Country() != "CN") entry.AutomaticTax = QELtvbsCOM::tYES;
-  }
+  PrepareJournalEntry(state.entry);
   SetTransType(TransTypeOfDocType());
-  const CNQDateTime documentDate(GetDocumentDate());
-  const HmxUtilities::CboFisYear hostYear(GetCompany(), documentDate);
-  const int bpType = HasCustomer() ? kWithCustomer : kWithoutCustomer;
-  CKXRetirement_Lines& lines = RetirementLines();
   CKXDocument_LinePostings first(GetDocNum());
-  HRESULT result = FillFirstPostings(bpType, hostYear, first, messageId, messageText);
+  HRESULT result =
+      FillFirstPostings(state.bpType, state.hostYear, first, state.messageId, state.messageText);
   if (result != S_OK) {
     scope.LogError("Unexpected error in FillGLDocumentLines\n");
     return scope.SetReturnValue(result);
   }
+  bool raised = false;
   try {
     const HRESULT started = TransactionStart();
     if (started != S_OK) throw _com_error(started);
-    scope.LogInfo("Asset Retirement transaction started (User='%s').\n", user);
-    messageId = 21131;
-    messageText = DocumentMessage(21131);
-    SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
-    scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
-    // A document is never stored without a number.
-    if (GetDocNum().empty()) throw _com_error(E_FAIL);
-    messageId = 21151;
-    messageText = DocumentMessage(21151, GetDocNum());
-    const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
-    StoreHeader(periodNumber);
-    scope.LogInfo("Asset Retirement Document Header added: '%s' (User='%s')\n", GetDocNum(), user);
-    const KXRetirementPostArgs args{GetDocNum(),  GetCardCode(), doc_type_, documentDate,
-                                    GetFisYear(), periodNumber,  &hostYear};
-    result = lines.PostLines(args, first, messageId, messageText);
-    if (result != S_OK) {
-      rollBack();
-      return scope.SetReturnValue(result);
-    }
-    result = lines.UpdateDepreciation(hostYear);
-    if (result != S_OK) {
-      scope.LogError("Error during update depreciation: %s\n", messageText);
-      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
-      rollBack();
-      return scope.SetReturnValue(result);
-    }
-    CKXDocument_LinePostings second(GetDocNum());
-    result = lines.FillReverseDeprLines(bpType, GetCardCode(), GetFisYear(), hostYear, documentDate,
-                                        second, GetTransType());
-    if (result != S_OK) {
-      rollBack();
-      return scope.SetReturnValue(result);
-    }
-    if (glPosting) {
-      FillGLDocumentFromLinePostings(entry.Lines(), second);
-      LogGLDocument(entry);
-    }
-    const bool addEntry = glPosting && (HasCustomer() || second.GetCount() > 0);
-    if (addEntry) {
-      CompleteJournalEntry(entry);
-      if (entry.Add() != 0) {
-        scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
-        messageId = 21141;
-        messageText =
-            DocumentMessage(21141, GetCompany()->LastErrorCode(), GetCompany()->LastErrorText());
-        throw _com_error(E_INVALIDARG);
-      }
-      const std::string key = GetCompany()->NewObjectKey();
-      entry.GetByKey(std::stoi(key));
-      scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, user);
-      GetCalculatedValuesFromGL(entry.Lines(), second);
-      SetGLDocNum(std::to_string(entry.Number()));
-    }
-    messageId = 21151;
-    messageText = DocumentMessage(21151, GetDocNum());
-    lines.CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
-                                CNQDateTime(GetPostingDate()));
-    StoreGLDocNum();
-    const HRESULT committed = TransactionCommit();
-    if (committed != S_OK) throw _com_error(committed);
-    scope.LogInfo("Asset Retirement transaction finished - COMMIT.\n");
+    scope.LogInfo("Asset Retirement transaction started (User='%s').\n", state.user);
+    result = PostInTransaction(state, first);
   } catch (const _com_error& error) {
     result = error.Error();
+    raised = true;
   } catch (const Persistence::CNQPersistenceException& error) {
     result = error.GetErrorCode();
+    raised = true;
   } catch (...) {
-    messageId = 1;
-    messageText = "Unknown error during transaction\n";
+    state.messageId = 1;
+    state.messageText = "Unknown error during transaction\n";
     scope.LogError("Unknown error during transaction\n");
     rollBack();
     return scope.SetReturnValue(1);
   }
   if (result != S_OK) {
-    scope.LogError("Error during transactiont: %s\n", messageText);
-    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    if (raised) {
+      scope.LogError("Error during transactiont: %s\n", state.messageText);
+      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    }
     rollBack();
-    return scope.SetReturnValue(FAILED(result) ? result : E_FAIL);
+    return scope.SetReturnValue(FAILED(result) || !raised ? result : E_FAIL);
   }
+  scope.LogInfo("Asset Retirement transaction finished - COMMIT.\n");
   GetHeaderCntr()->Clear();
   Refresh();
   if (GetByKey(GetDocNum()) != S_OK) return scope.SetReturnValue(E_FAIL);

@@ -64,6 +64,11 @@ class CKXRetirement : public CKXDocument {
   HRESULT FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
                             CKXDocument_LinePostings& postings, long messageId,
                             const std::string& messageText);
+  struct PostingState;
+  void PrepareJournalEntry(QELtvbsCOM::IJournalEntry& entry);
+  HRESULT StoreDocument(PostingState& state, CKXDocument_LinePostings& first);
+  void AddJournalEntry(PostingState& state, CKXDocument_LinePostings& second);
+  HRESULT PostInTransaction(PostingState& state, CKXDocument_LinePostings& first);
   void StoreHeader(long periodNumber);
   void CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry);
   // Writes the journal entry number into the stored header row.
