@@ -25,6 +25,28 @@ constexpr int kWithoutCustomer = 2;
 
 const char* const kScopeAdd = "CKXRetirement::Add";
 
+// The column a choose list searches in, by the form item; empty for another item.
+std::string ChooseListColumn(long item, bool segmented) {
+  switch (item) {
+    case 18904:
+      return "U_AsstNum";
+    case 18905:
+      return "U_Desc";
+    case 18925:
+      return "U_DocNum";
+    case 18939:
+      return "CardCode";
+    case 18941:
+      return "CardName";
+    case 18962:
+      return segmented ? "FormatCode" : "AcctCode";
+    case 18963:
+      return "AcctName";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 std::string KXRetirementDocumentListSql(int serverType, const std::string& docNumCaption,
@@ -34,26 +56,29 @@ std::string KXRetirementDocumentListSql(int serverType, const std::string& docNu
   const std::string doc = KXQuoteAlias(serverType, docNumCaption);
   const std::string date = KXQuoteAlias(serverType, dateCaption);
   const std::string desc = KXQuoteAlias(serverType, descCaption);
-  const std::string types = " IN ('210', '230', '210', '230', '220', '240') AND ";
+  const std::string types = " IN ('210', '230', '210', '230', '220', '240')";
+  const auto on = [&](const std::string& table) {
+    return condition.empty() ? std::string(" ") : " AND " + table + "." + condition + " ";
+  };
   switch (serverType) {
     case QELtvbsCOM::kServerTypeFetchFirst:
       return "SELECT @KX_ODOC.U_DocNum AS " + doc + ", @KX_ODOC.U_PostDate AS " + date +
              ", @KX_ODOC.U_PostDesc AS " + desc +
              "  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND "
              "@KX_ODOC2.U_TrnsID" +
-             types + "@KX_ODOC." + condition + " ";
+             types + on("@KX_ODOC");
     case QELtvbsCOM::kServerTypeQuoted:
       return "SELECT @KX_ODOC.\"U_DocNum\" AS " + doc + ", @KX_ODOC.\"U_PostDate\" AS " + date +
              ", @KX_ODOC.\"U_PostDesc\" AS " + desc +
              "  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" "
              "AND @KX_ODOC2.\"U_TrnsID\"" +
-             types + "@KX_ODOC." + condition + " ";
+             types + on("@KX_ODOC");
     default:
       return "SELECT [@KX_ODOC].U_DocNum AS " + doc + ", [@KX_ODOC].U_PostDate AS " + date +
              ", [@KX_ODOC].U_PostDesc AS " + desc +
              "  FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum "
              "AND [@KX_ODOC2].U_TrnsID" +
-             types + "[@KX_ODOC]." + condition + " ";
+             types + on("[@KX_ODOC]");
   }
 }
 
@@ -503,6 +528,14 @@ HRESULT CKXRetirement::FillFromContainer() {
 // ---------------------------------------------------------------------------------------------
 // Choose lists
 
+// "<column> like '<pattern>'" with the column quoted on server type 5; empty without a column.
+std::string CKXRetirement::ChooseListCondition(long item, const std::string& pattern) const {
+  const std::string column = ChooseListColumn(item, GetCompany()->SegmentedAccounts());
+  if (column.empty()) return "";
+  const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
+  return (quoted ? "\"" + column + "\"" : column) + " like " + host::data::QuoteSqlText(pattern);
+}
+
 HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchText,
                                        std::string& sql) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::CreateObjectSQL", GetLogContext(), false,
@@ -511,66 +544,41 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
   const int serverType = GetCompany()->DbServerType();
   const bool quoted = serverType == QELtvbsCOM::kServerTypeQuoted;
   const bool segmented = GetCompany()->SegmentedAccounts();
-  std::string column;
-  switch (item) {
-    case 18904:
-      column = "U_AsstNum";
-      break;
-    case 18905:
-      column = "U_Desc";
-      break;
-    case 18925:
-      column = "U_DocNum";
-      break;
-    case 18939:
-      column = "CardCode";
-      break;
-    case 18941:
-      column = "CardName";
-      break;
-    case 18962:
-      column = segmented ? "FormatCode" : "AcctCode";
-      break;
-    case 18963:
-      column = "AcctName";
-      break;
-    default:
-      break;
-  }
-  std::string condition;
-  if (!column.empty()) {
-    condition =
-        (quoted ? "\"" + column + "\"" : column) + " like " + host::data::QuoteSqlText(searchText);
-  }
+  const std::string condition = ChooseListCondition(item, searchText);
   const auto text = [](long id) { return DocumentMessage(id); };
+  // Without a searched column the list's own filter stands alone.
+  const auto filtered = [&](const std::string& filter) {
+    return condition.empty() ? filter : filter + " AND " + condition;
+  };
   switch (kind) {
     case 1:
-      return scope.SetReturnValue(CNQChooseListHelper::GetSQL(
-          GetCompany(), {{"U_AsstNum", text(18904)}, {"U_Desc", text(18905)}}, "@KX_OAMD", true,
-          condition, sql));
+      CNQChooseListHelper::GetSQL(GetCompany(),
+                                  {{"U_AsstNum", text(18904)}, {"U_Desc", text(18905)}}, "@KX_OAMD",
+                                  true, condition, sql);
+      break;
     case 2:
       CNQChooseListHelper::GetSQL(
           GetCompany(), {{"CardCode", text(18937)}, {"CardName", text(18940)}}, "OCRD", false,
-          (quoted ? "\"CardType\" = 'C' AND " : "CardType = 'C' AND ") + condition, sql);
-      return scope.SetReturnValue(S_OK);
+          filtered(quoted ? "\"CardType\" = 'C'" : "CardType = 'C'"), sql);
+      break;
     case 3: {
       const std::string account =
           segmented ? HmxUtilities::GetAccountFromSegments(GetCompany(), "") : "AcctCode";
       CNQChooseListHelper::GetSQL(GetCompany(), {{account, text(18962)}, {"AcctName", text(18963)}},
                                   "OACT", false,
-                                  (quoted ? "\"Postable\" = 'Y' AND \"ActType\" = 'I' AND "
-                                          : "Postable = 'Y' AND ActType = 'I' AND ") +
-                                      condition,
+                                  filtered(quoted ? "\"Postable\" = 'Y' AND \"ActType\" = 'I'"
+                                                  : "Postable = 'Y' AND ActType = 'I'"),
                                   sql);
-      return scope.SetReturnValue(S_OK);
+      break;
     }
     case 4:
       sql =
           KXRetirementDocumentListSql(serverType, text(18924), text(18926), text(18916), condition);
-      return scope.SetReturnValue(S_OK);
+      break;
     default:
-      return scope.SetReturnValue(S_OK);
+      break;
   }
+  return scope.SetReturnValue(S_OK);
 }
 
 // ---------------------------------------------------------------------------------------------

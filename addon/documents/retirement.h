@@ -64,6 +64,7 @@ class CKXRetirement : public CKXDocument {
   HRESULT FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
                             CKXDocument_LinePostings& postings, long messageId,
                             const std::string& messageText);
+  std::string ChooseListCondition(long item, const std::string& pattern) const;
   struct PostingState;
   void PrepareJournalEntry(QELtvbsCOM::IJournalEntry& entry);
   HRESULT StoreDocument(PostingState& state, CKXDocument_LinePostings& first);

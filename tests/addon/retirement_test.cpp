@@ -617,6 +617,9 @@ TEST_P(RetirementDialectTest, StatementsRunInEachDialect) {
   EXPECT_EQ(Rows(*document, 2, 18939, "C1*"), 1);
   EXPECT_EQ(Rows(*document, 2, 18941, "x' OR '1'='1"), 0);
   Rows(*document, 3, 18963, "Erl*");
+  // An item without a searched column leaves only the list's own filter.
+  EXPECT_EQ(Rows(*document, 2, 0, "x"), 3);
+  EXPECT_EQ(Rows(*document, 4, 0, "x"), 1);
   std::string text = "A*1+";
   std::string sql;
   document->CreateObjectSQL(3, 18962, text, sql);
