@@ -1,0 +1,610 @@
+#include "addon/documents/retirement.h"
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/number_ranges.h"
+#include "addon/documents/document_framework_services.h"
+#include "addon/hostdata/host_currencies.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/segmented_accounts.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/choose_list.h"
+#include "framework/persistence_exception.h"
+#include "framework/util.h"
+#include "host/data/business_partners.h"
+#include "host/data/company.h"
+#include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr int kWithCustomer = 1;
+constexpr int kWithoutCustomer = 2;
+
+const char* const kScopeAdd = "CKXRetirement::Add";
+
+// The column a choose list searches in, by the form item; empty for another item.
+std::string ChooseListColumn(long item, bool segmented) {
+  switch (item) {
+    case 18904:
+      return "U_AsstNum";
+    case 18905:
+      return "U_Desc";
+    case 18925:
+      return "U_DocNum";
+    case 18939:
+      return "CardCode";
+    case 18941:
+      return "CardName";
+    case 18962:
+      return segmented ? "FormatCode" : "AcctCode";
+    case 18963:
+      return "AcctName";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string KXRetirementDocumentListSql(int serverType, const std::string& docNumCaption,
+                                        const std::string& dateCaption,
+                                        const std::string& descCaption,
+                                        const std::string& condition) {
+  const std::string doc = KXQuoteAlias(serverType, docNumCaption);
+  const std::string date = KXQuoteAlias(serverType, dateCaption);
+  const std::string desc = KXQuoteAlias(serverType, descCaption);
+  const std::string types = " IN ('210', '230', '210', '230', '220', '240')";
+  const auto on = [&](const std::string& table) {
+    return condition.empty() ? std::string(" ") : " AND " + table + "." + condition + " ";
+  };
+  switch (serverType) {
+    case QELtvbsCOM::kServerTypeFetchFirst:
+      return "SELECT @KX_ODOC.U_DocNum AS " + doc + ", @KX_ODOC.U_PostDate AS " + date +
+             ", @KX_ODOC.U_PostDesc AS " + desc +
+             "  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum = @KX_ODOC2.U_DocNum AND "
+             "@KX_ODOC2.U_TrnsID" +
+             types + on("@KX_ODOC");
+    case QELtvbsCOM::kServerTypeQuoted:
+      return "SELECT @KX_ODOC.\"U_DocNum\" AS " + doc + ", @KX_ODOC.\"U_PostDate\" AS " + date +
+             ", @KX_ODOC.\"U_PostDesc\" AS " + desc +
+             "  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" "
+             "AND @KX_ODOC2.\"U_TrnsID\"" +
+             types + on("@KX_ODOC");
+    default:
+      return "SELECT [@KX_ODOC].U_DocNum AS " + doc + ", [@KX_ODOC].U_PostDate AS " + date +
+             ", [@KX_ODOC].U_PostDesc AS " + desc +
+             "  FROM [@KX_ODOC], [@KX_ODOC2] WHERE [@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum "
+             "AND [@KX_ODOC2].U_TrnsID" +
+             types + on("[@KX_ODOC]");
+  }
+}
+
+CKXRetirement::CKXRetirement(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                             const std::shared_ptr<QELtvbsCOM::ICompany>& company)
+    : CKXDocument(company, application, "210") {
+  SetLines(std::make_unique<CKXRetirement_Lines>(application, company, GetFixedAssets()));
+  GetLines()->LoadTaxCodes("O");
+  SetBusinessPartners(
+      company->GetBusinessObjectAs<QELtvbsCOM::IBusinessPartners>(QELtvbsCOM::oBusinessPartners));
+  Clear();
+  auto currencies = std::make_unique<CHMXboCurrency>(company);
+  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
+  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
+  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
+  SetCurrencies(std::move(currencies));
+  setCntr(std::make_unique<CKXDocumentCntr>());
+  setPCol(std::make_unique<CKXDocumentPCol>(company, kxDocRetirement));
+}
+
+CKXRetirement::~CKXRetirement() = default;
+
+CKXRetirement_Lines& CKXRetirement::RetirementLines() const {
+  return static_cast<CKXRetirement_Lines&>(*GetLines());
+}
+
+HRESULT CKXRetirement::Clear() {
+  GetLines()->RemoveAllLines();
+  SetDocType("BP");
+  GetLines()->Add();
+  SetPartnerFound(false);
+  SetPostDesc("");
+  ClearDocNum();
+  ClearDocumentDate();
+  ClearPostingDate();
+  SetFisYear("");
+  SetGLDocNum("");
+  SetCanceled(false);
+  return S_OK;
+}
+
+void CKXRetirement::SetDocType(const std::string& docType) {
+  if (docType == doc_type_) return;
+  doc_type_ = docType;
+  SetPartnerFound(false);
+  RetirementLines().OnChangeBPType(HasCustomer() ? kWithCustomer : kWithoutCustomer, docType);
+}
+
+bool CKXRetirement::IsLowValueDocument() const {
+  return IsLVASaleWithCustomer() || IsLVASaleWithoutCustomer() || IsLVAScrapping();
+}
+
+std::string CKXRetirement::TransTypeOfDocType() const {
+  if (IsSaleWithCustomer() || IsSaleWithoutCustomer()) return "210";
+  if (IsLVASaleWithCustomer()) return "250";
+  if (IsLVASaleWithoutCustomer()) return "260";
+  if (IsLVAScrapping()) return "270";
+  return "220";
+}
+
+HRESULT CKXRetirement::CheckCardCode(const std::string& code) {
+  if (!HasCustomer()) return S_OK;
+  SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+  return IsPartnerFound() ? S_OK : 1;
+}
+
+std::string CKXRetirement::GetCardCode() const {
+  return HasCustomer() && IsPartnerFound() ? GetBusinessPartners()->CardCode() : std::string();
+}
+
+std::string CKXRetirement::GetCardName() const {
+  return HasCustomer() && IsPartnerFound() ? GetBusinessPartners()->CardName() : std::string();
+}
+
+HRESULT CKXRetirement::CalculateSalTaxLineValues(const std::string& taxCode, const CNQCurrency& net,
+                                                 TKXMapSalesTaxLineValues& taxLines) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::CalculateSalTaxLineValues", GetLogContext(),
+                                     false, S_OK);
+  taxLines.clear();
+  if (!GetLines()->GetTaxCodes()) return scope.SetReturnValue(E_FAIL);
+  return scope.SetReturnValue(GetLines()->GetTaxCodes()->CalculateSalTaxLineValues(
+      taxCode, net, taxLines, CNQDateTime(GetPostingDate())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validate
+
+HRESULT CKXRetirement::ValidateHeader() {
+  const auto fail = [&](long id) {
+    ShowError(id, DocumentMessage(id));
+    return 1;
+  };
+  if (GetDocumentDate() == 0) return fail(18952);
+  if (GetFisYear().empty()) return fail(18746);
+  if (!GetFisYearIsOpen()) return fail(21118);
+  if (HasCustomer() && GetCardCode().empty()) return fail(18953);
+  return S_OK;
+}
+
+HRESULT CKXRetirement::ValidateExchangeRate() {
+  const std::string currency = GetDocCurrency();
+  if (currency == GetLines()->GetLocalCurrency()) return S_OK;
+  CNQCurrency rate;
+  const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
+                                                  CNQDateTime(GetPostingDate()), currency, rate);
+  if (rate.IsZero()) {
+    ShowError(21162, DocumentMessage(21162, currency));
+    return result == S_OK ? 1 : result;
+  }
+  return result;
+}
+
+// The header's checks of each line with an asset; 1 after the first failing one, 18956 when no
+// line has an asset.
+HRESULT CKXRetirement::ValidateLineHeaders() {
+  CKXRetirement_Lines& lines = RetirementLines();
+  int counted = 0;
+  for (int i = 0; i < lines.GetLineCount(); ++i) {
+    lines.SelectLine(i);
+    if (lines.GetCode().empty()) continue;
+    const int n = i + 1;
+    const auto fail = [&](long id, const std::string& text) {
+      ShowError(id, text);
+      return 1;
+    };
+    if (HasCustomer()) {
+      if (lines.GetAccount().empty()) return fail(18974, DocumentMessage(18974, n));
+      if (lines.GetPrice().IsZero()) return fail(18955, DocumentMessage(18955, n));
+      if (lines.GetTaxCode().empty()) return fail(18957, DocumentMessage(18957, n));
+    }
+    if (lines.IsPartial() && lines.GetRetiredAPC().IsZero() && lines.GetQuantity().IsZero()) {
+      return fail(18975, DocumentMessage(18975, n));
+    }
+    if (IsSaleWithoutCustomer() && lines.GetCurrentLine()->GetAccount().empty()) {
+      return fail(18954, DocumentMessage(18954));
+    }
+    ++counted;
+  }
+  if (counted == 0) {
+    ShowError(18956, DocumentMessage(18956));
+    return 1;
+  }
+  return S_OK;
+}
+
+HRESULT CKXRetirement::Validate() {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::Validate", GetLogContext(), false, S_OK);
+  GetLines()->SelectLine(0);
+  HRESULT result = ValidateHeader();
+  if (result == S_OK) result = ValidateExchangeRate();
+  if (result == S_OK) result = ValidateLineHeaders();
+  if (result == S_OK && HasCustomer()) {
+    const std::string code = GetCardCode();
+    if (CheckCardCode(code) == 1) {
+      ShowError(21105, DocumentMessage(21105, code));
+      result = 1;
+    }
+  }
+  if (result == S_OK) result = ValidateLines();
+  return scope.SetReturnValue(result);
+}
+
+// The lines' checks; a failure they did not report, or an error they raised, shows 20001.
+HRESULT CKXRetirement::ValidateLines() {
+  CKXRetirement_Lines& lines = RetirementLines();
+  const int shown = lines.GetShownErrorCount();
+  HRESULT result = S_OK;
+  try {
+    result = lines.Validate(CNQDateTime(GetDocumentDate()), !IsSaleWithCustomer(), GetFisYear(),
+                            IsLowValueDocument());
+  } catch (const _com_error& error) {
+    result = FAILED(error.Error()) ? error.Error() : E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    result = FAILED(error.GetErrorCode()) ? error.GetErrorCode() : E_FAIL;
+  }
+  if (result != S_OK && lines.GetShownErrorCount() == shown) {
+    ShowError(20001, DocumentMessage(20001));
+  }
+  return result;
+}
+
+// The first posting list, before anything is written; a failure the lines did not report
+// shows the pending message.
+HRESULT CKXRetirement::FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
+                                         CKXDocument_LinePostings& postings, long messageId,
+                                         const std::string& messageText) {
+  CKXRetirement_Lines& lines = RetirementLines();
+  const int shown = lines.GetShownErrorCount();
+  HRESULT result = S_OK;
+  try {
+    result = lines.FillGLDocumentLines(bpType, GetCardCode(), GetFisYear(), hostYear,
+                                       CNQDateTime(GetDocumentDate()), postings, GetTransType());
+  } catch (const _com_error& error) {
+    result = FAILED(error.Error()) ? error.Error() : E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    result = FAILED(error.GetErrorCode()) ? error.GetErrorCode() : E_FAIL;
+  }
+  if (result != S_OK && lines.GetShownErrorCount() == shown) ShowError(messageId, messageText);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add
+
+void CKXRetirement::StoreHeader(long periodNumber) {
+  CKXDocumentCntr& header = *GetHeaderCntr();
+  header.Clear();
+  header.SetDocNum(GetDocNum());
+  header.SetTrnsID(kxDocRetirement);
+  header.SetFisYear(GetFisYear());
+  header.SetGLDocNum(GetGLDocNum());
+  header.SetPostDate(CNQDateTime(GetDocumentDate()));
+  header.SetPostPrd(periodNumber);
+  header.SetPostDesc(GetPostDesc());
+  header.SetDocType(HasCustomer() ? 1 : 2);
+  header.SetCode(GetCardCode());
+  if (GetApplication()) {
+    header.SetCreationTimeStamp(GetApplication());
+  } else {
+    header.SetCreationDateTime(CNQDateTime::Now(), GetCompany()->UserName());
+  }
+  header.SetGLPostDt(CNQDateTime(GetPostingDate()));
+  header.SetRef(GetRef());
+  GetHeaderPCol()->Add(header);
+}
+
+void CKXRetirement::CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry) {
+  entry.Memo = nq::FormatPrintf(
+      "FA/%s-%s",
+      nq::PackedArgs({nq::FormatArg(GetAssetTransactionDesc()), nq::FormatArg(GetDocNum())}));
+  entry.Reference = "/HMXFA/";
+  entry.Reference2 = GetRef();
+  entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(kxDocRetirement)));
+  entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(GetDocNum()));
+}
+
+void CKXRetirement::StoreGLDocNum() {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  const std::string sql =
+      KXGLDocNumUpdateSql(GetCompany()->DbServerType(), GetGLDocNum(), GetDocNum());
+  try {
+    QELtvbsCOM::IRecordset recordset(GetCompany());
+    const HRESULT result = recordset.DoQuery(sql);
+    if (FAILED(result)) throw _com_error(result);
+  } catch (const _com_error& error) {
+    scope.LogError("%s", error.Description());
+    throw Persistence::CNQPersistenceException(error.Error(), error.Description());
+  }
+}
+
+// What the steps of Add share: the message a failure shows, the host year and both entries.
+struct CKXRetirement::PostingState {
+  PostingState(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date)
+      : documentDate(date), hostYear(company, date), entry(company) {}
+  long messageId = 21121;
+  std::string messageText = DocumentMessage(21121);
+  CNQDateTime documentDate;
+  HmxUtilities::CboFisYear hostYear;
+  QELtvbsCOM::IJournalEntry entry;
+  int bpType = 2;
+  std::string user;
+};
+
+void CKXRetirement::PrepareJournalEntry(QELtvbsCOM::IJournalEntry& entry) {
+  if (!IsGLPosting()) return;
+  entry.ReferenceDate = GetPostingDate();
+  entry.TaxDate = GetPostingDate();
+  if (GetCompany()->Country() != "CN") entry.AutomaticTax = QELtvbsCOM::tYES;
+}
+
+// Number and header row; then the lines, their line items and the assets' depreciation.
+HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostings& first) {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  state.messageId = 21131;
+  state.messageText = DocumentMessage(21131);
+  SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
+  scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
+  // A document is never stored without a number.
+  if (GetDocNum().empty()) throw _com_error(E_FAIL);
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
+  const long periodNumber = state.hostYear.GetPeriodNumByDate(state.documentDate);
+  StoreHeader(periodNumber);
+  scope.LogInfo("Asset Retirement Document Header added: '%s' (User='%s')\n", GetDocNum(),
+                state.user);
+  const KXRetirementPostArgs args{GetDocNum(),  GetCardCode(), doc_type_,      state.documentDate,
+                                  GetFisYear(), periodNumber,  &state.hostYear};
+  HRESULT result = RetirementLines().PostLines(args, first, state.messageId, state.messageText);
+  if (result != S_OK) return scope.SetReturnValue(result);
+  result = RetirementLines().UpdateDepreciation(state.hostYear);
+  if (result != S_OK) {
+    scope.LogError("Error during update depreciation: %s\n", state.messageText);
+    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+  }
+  return scope.SetReturnValue(result);
+}
+
+// Adds the entry and reads the posted amounts back; a refusal is raised with 21141.
+void CKXRetirement::AddJournalEntry(PostingState& state, CKXDocument_LinePostings& second) {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  QELtvbsCOM::IJournalEntry& entry = state.entry;
+  CompleteJournalEntry(entry);
+  if (entry.Add() != 0) {
+    scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
+    state.messageId = 21141;
+    state.messageText =
+        DocumentMessage(21141, GetCompany()->LastErrorCode(), GetCompany()->LastErrorText());
+    throw _com_error(E_INVALIDARG);
+  }
+  const std::string key = GetCompany()->NewObjectKey();
+  entry.GetByKey(std::stoi(key));
+  scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, state.user);
+  GetCalculatedValuesFromGL(entry.Lines(), second);
+  SetGLDocNum(std::to_string(entry.Number()));
+}
+
+// The steps inside the transaction up to the commit; host and persistence errors are raised.
+HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePostings& first) {
+  HRESULT result = StoreDocument(state, first);
+  if (result != S_OK) return result;
+  CKXDocument_LinePostings second(GetDocNum());
+  result = RetirementLines().FillReverseDeprLines(state.bpType, GetCardCode(), GetFisYear(),
+                                                  state.hostYear, state.documentDate, second,
+                                                  GetTransType());
+  if (result != S_OK) return result;
+  const bool glPosting = IsGLPosting();
+  if (glPosting) {
+    FillGLDocumentFromLinePostings(state.entry.Lines(), second);
+    LogGLDocument(state.entry);
+  }
+  const bool addEntry = glPosting && (HasCustomer() || second.GetCount() > 0);
+  if (addEntry) AddJournalEntry(state, second);
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
+  RetirementLines().CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
+                                          CNQDateTime(GetPostingDate()));
+  StoreGLDocNum();
+  const HRESULT committed = TransactionCommit();
+  if (committed != S_OK) throw _com_error(committed);
+  return S_OK;
+}
+
+HRESULT CKXRetirement::Add() {
+  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+  PostingState state(GetCompany(), CNQDateTime(GetDocumentDate()));
+  state.user = GetCompany()->UserName();
+  state.bpType = HasCustomer() ? kWithCustomer : kWithoutCustomer;
+  const auto rollBack = [&]() {
+    if (IsInTransaction()) {
+      TransactionRollBack();
+      scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
+    }
+    ShowError(state.messageId, state.messageText);
+  };
+  CorrectLines();
+  PrepareJournalEntry(state.entry);
+  SetTransType(TransTypeOfDocType());
+  CKXDocument_LinePostings first(GetDocNum());
+  HRESULT result =
+      FillFirstPostings(state.bpType, state.hostYear, first, state.messageId, state.messageText);
+  if (result != S_OK) {
+    scope.LogError("Unexpected error in FillGLDocumentLines\n");
+    return scope.SetReturnValue(result);
+  }
+  bool raised = false;
+  try {
+    const HRESULT started = TransactionStart();
+    if (started != S_OK) throw _com_error(started);
+    scope.LogInfo("Asset Retirement transaction started (User='%s').\n", state.user);
+    result = PostInTransaction(state, first);
+  } catch (const _com_error& error) {
+    result = error.Error();
+    raised = true;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    result = error.GetErrorCode();
+    raised = true;
+  } catch (...) {
+    state.messageId = 1;
+    state.messageText = "Unknown error during transaction\n";
+    scope.LogError("Unknown error during transaction\n");
+    rollBack();
+    return scope.SetReturnValue(1);
+  }
+  if (result != S_OK) {
+    if (raised) {
+      scope.LogError("Error during transactiont: %s\n", state.messageText);
+      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    }
+    rollBack();
+    return scope.SetReturnValue(FAILED(result) || !raised ? result : E_FAIL);
+  }
+  scope.LogInfo("Asset Retirement transaction finished - COMMIT.\n");
+  GetHeaderCntr()->Clear();
+  Refresh();
+  if (GetByKey(GetDocNum()) != S_OK) return scope.SetReturnValue(E_FAIL);
+  return scope.SetReturnValue(S_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+std::string CKXRetirement::DocTypeFromTransType(const std::string& transType,
+                                                long offsetType) const {
+  if (transType == "210" || transType == "230") return offsetType == 1 ? "BP" : "NC";
+  if (transType == "220" || transType == "240") return "SC";
+  if (transType == "250") return "GC";
+  if (transType == "260") return "GN";
+  if (transType == "270") return "GS";
+  return doc_type_;
+}
+
+HRESULT CKXRetirement::FillFromContainer() {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::FillFromContainer", GetLogContext(), false,
+                                     S_OK);
+  if (GetHeaderPCol()->GetRecordCount() == 0) {
+    Clear();
+    return scope.SetReturnValue(S_OK);
+  }
+  HRESULT code = S_OK;
+  try {
+    const CKXDocumentCntr header = *GetHeaderCntr();
+    SetDocNum(header.GetDocNum());
+    SetDocumentDate(header.GetPostDate().GetOleDate());
+    SetPostingDate(header.GetGLPostDt().GetOleDate());
+    SetRef(header.GetRef());
+    SetGLDocNum(header.GetGLDocNum());
+    SetPostDesc(header.GetPostDesc());
+    SetCanceled(header.GetCanceled());
+    RetirementLines().AddLines(header.GetDocNum());
+    SetTransType(RetirementLines().GetLoadedTrnsID());
+    doc_type_ = DocTypeFromTransType(GetTransType(), header.GetDocType());
+    if (HasCustomer() && CheckCardCode(header.GetCode()) == 1) {
+      scope.LogError("Business Partner '%s' does not exist.\n", header.GetCode());
+    }
+    return scope.SetReturnValue(S_OK);
+  } catch (const _com_error& error) {
+    code = error.Error();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    code = error.GetErrorCode();
+  } catch (...) {
+    code = 1;
+  }
+  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
+  throw _com_error(code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choose lists
+
+// "<column> like '<pattern>'" with the column quoted on server type 5; empty without a column.
+std::string CKXRetirement::ChooseListCondition(long item, const std::string& pattern) const {
+  const std::string column = ChooseListColumn(item, GetCompany()->SegmentedAccounts());
+  if (column.empty()) return "";
+  const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
+  return (quoted ? "\"" + column + "\"" : column) + " like " + host::data::QuoteSqlText(pattern);
+}
+
+HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchText,
+                                       std::string& sql) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::CreateObjectSQL", GetLogContext(), false,
+                                     S_OK);
+  searchText = KXChooseListPattern(searchText);
+  const int serverType = GetCompany()->DbServerType();
+  const bool quoted = serverType == QELtvbsCOM::kServerTypeQuoted;
+  const bool segmented = GetCompany()->SegmentedAccounts();
+  const std::string condition = ChooseListCondition(item, searchText);
+  const auto text = [](long id) { return DocumentMessage(id); };
+  // Without a searched column the list's own filter stands alone.
+  const auto filtered = [&](const std::string& filter) {
+    return condition.empty() ? filter : filter + " AND " + condition;
+  };
+  switch (kind) {
+    case 1:
+      CNQChooseListHelper::GetSQL(GetCompany(),
+                                  {{"U_AsstNum", text(18904)}, {"U_Desc", text(18905)}}, "@KX_OAMD",
+                                  true, condition, sql);
+      break;
+    case 2:
+      CNQChooseListHelper::GetSQL(
+          GetCompany(), {{"CardCode", text(18937)}, {"CardName", text(18940)}}, "OCRD", false,
+          filtered(quoted ? "\"CardType\" = 'C'" : "CardType = 'C'"), sql);
+      break;
+    case 3: {
+      const std::string account =
+          segmented ? HmxUtilities::GetAccountFromSegments(GetCompany(), "") : "AcctCode";
+      CNQChooseListHelper::GetSQL(GetCompany(), {{account, text(18962)}, {"AcctName", text(18963)}},
+                                  "OACT", false,
+                                  filtered(quoted ? "\"Postable\" = 'Y' AND \"ActType\" = 'I'"
+                                                  : "Postable = 'Y' AND ActType = 'I'"),
+                                  sql);
+      break;
+    }
+    case 4:
+      sql =
+          KXRetirementDocumentListSql(serverType, text(18924), text(18926), text(18916), condition);
+      break;
+    default:
+      break;
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logging
+
+HRESULT CKXRetirement::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::LogGLDocument", GetLogContext(), false, S_OK);
+  scope.LogDbg0("--- GL Document ---\n");
+  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(journalEntry.ReferenceDate).GetDateAsBSTR());
+  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(journalEntry.ReferenceDate).GetDateAsBSTR());
+  scope.LogDbg0("Memo: '%s'\n", journalEntry.Memo);
+  int i = 0;
+  for (const auto& line : journalEntry.Lines().All()) {
+    scope.LogDbg0(" --- Line %d: %s ---\n", ++i, line.Reference1);
+    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
+    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
+    scope.LogDbg0("Debit: %f\n", line.Debit);
+    scope.LogDbg0("Credit: %f\n", line.Credit);
+    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
+    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
+    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
+    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
+    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
+    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
+    scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
+  }
+  scope.LogDbg0("-------------------\n");
+  return scope.SetReturnValue(S_OK);
+}

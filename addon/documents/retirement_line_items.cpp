@@ -1,0 +1,309 @@
+// The stored rows of the retirement lines: document lines, per-area line items, the retired
+// asset's master record, the reload of a stored document and the undoing on cancellation.
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/asset_trans_types.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/documents/retirement_lines.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/util.h"
+#include "host/data/company.h"
+#include "platform/com_error.h"
+
+namespace {
+
+bool IsLowValueDocType(const std::string& docType) {
+  return docType == "GC" || docType == "GN" || docType == "GS";
+}
+
+}  // namespace
+
+long CKXRetirement_Lines::RetirementTransType(const std::string& docType, bool partial) {
+  if (docType == "BP" || docType == "NC") return partial ? 230 : 210;
+  if (docType == "GC") return 250;
+  if (docType == "GN") return 260;
+  if (docType == "GS") return 270;
+  return partial ? 240 : 220;
+}
+
+HRESULT CKXRetirement_Lines::PostLines(const KXRetirementPostArgs& args,
+                                       CKXDocument_LinePostings& firstPostings, long& messageId,
+                                       std::string& messageText) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false,
+                                     S_OK);
+  if (!GetLinePCol()) SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), args.docNum));
+  const int current = GetCurrentIndex();
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (RetLine(i).GetCode().empty()) continue;
+    SelectLine(i);
+    const int n = i + 1;
+    const CKXRetirement_Line& line = CurrentRetLine();
+    const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
+    if (loaded != S_OK) {
+      scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
+      throw _com_error(loaded);
+    }
+    const long transType = RetirementTransType(args.docType, line.IsPartial());
+    if (!line.IsPartial()) {
+      HRESULT updated = S_OK;
+      try {
+        updated = UpdateRetiredMaster(args, n);
+      } catch (const _com_error&) {
+        messageId = 21161;
+        messageText = DocumentMessage(21161, n);
+        throw;
+      }
+      if (updated != S_OK) return scope.SetReturnValue(updated);
+    }
+    StoreLineRow(args, n, transType, firstPostings);
+    const CNQCurrency salesRevenue = SalesRevenueOf(args.docType, n, firstPostings);
+    CNQCurrency revenue;
+    CNQCurrency expense;
+    RetirementResultOf(n, firstPostings, revenue, expense);
+    StoreAreaItems(args, n, transType, salesRevenue, revenue, expense);
+  }
+  SelectLine(current);
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXRetirement_Lines::UpdateRetiredMaster(const KXRetirementPostArgs& args, int) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false,
+                                     S_OK);
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  if (IsLowValueDocType(args.docType)) {
+    master.SetToBeDeact(true);
+  } else {
+    master.SetStatusID(kxAssetInactive);
+  }
+  master.SetRetDate(args.documentDate);
+  assets.SetData(master);
+  const HRESULT updated = assets.Update();
+  if (updated != S_OK) {
+    scope.LogError("Update of asset master data %s failed\n", master.GetAsstNum());
+  }
+  return scope.SetReturnValue(updated);
+}
+
+void CKXRetirement_Lines::StoreLineRow(const KXRetirementPostArgs& args, int n, long transType,
+                                       CKXDocument_LinePostings& postings) {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  CKXDocumentLineCntr& row = *GetLineCntr();
+  row.Clear();
+  const int found = postings.FindPosting(1, n, "FA");
+  if (found >= 0) {
+    const CKXDocument_LinePosting& posting = postings.GetPosting(found);
+    const bool local = line.GetCurrency() == GetLocalCurrency();
+    row.SetDebit(local ? posting.GetDebit() : posting.GetDebitFC());
+    row.SetCredit(local ? posting.GetCredit() : posting.GetCreditFC());
+    row.SetDebitLC(posting.GetDebit());
+    row.SetCreditLC(posting.GetCredit());
+    row.SetDebitSC(posting.GetDebitSys());
+    row.SetCreditSC(posting.GetCreditSys());
+  }
+  row.SetDocNum(args.docNum);
+  row.SetPosNum(n);
+  row.SetPosTyp(LineTargetFromCode(line.GetItemType()));
+  row.SetAccount(line.GetCode());
+  row.SetFisYear(args.fisYear);
+  row.SetPostPrd(args.period);
+  row.SetTrnsID(transType);
+  row.SetPostDate(args.documentDate);
+  row.SetPrice(line.GetPrice());
+  row.SetCurrency(line.GetCurrency());
+  row.SetTaxKey(line.GetTaxCode());
+  row.SetTaxAmt(line.GetTaxAmount());
+  row.SetRemark(line.GetRemark());
+  row.SetCurrCode(line.GetCurrency());
+  row.SetQty(-line.GetQuantity());
+  row.SetAcctRevn(line.GetAccCode());
+  GetLinePCol()->Add(row);
+}
+
+// The line's price: a net-method loss merged into the revenue record does not change what was
+// sold for. The revenue record must exist for the types with revenue.
+CNQCurrency CKXRetirement_Lines::SalesRevenueOf(const std::string& docType, int n,
+                                                CKXDocument_LinePostings& postings) {
+  const bool withRevenue = docType == "BP" || docType == "NC" || docType == "GC" || docType == "GN";
+  if (!withRevenue || postings.GetCount() == 0) return 0;
+  if (postings.FindPosting(1, n, "RE") < 0) {
+    CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false,
+                                       E_INVALIDARG);
+    scope.LogError("Panic: Line not found in GL document: %d", n);
+    throw _com_error(E_INVALIDARG);
+  }
+  return CurrentRetLine().GetPrice();
+}
+
+void CKXRetirement_Lines::RetirementResultOf(int n, CKXDocument_LinePostings& postings,
+                                             CNQCurrency& revenue, CNQCurrency& expense) {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  const bool local = line.GetCurrency() == GetLocalCurrency();
+  revenue = expense = 0;
+  if (line.IsNetMethod()) {
+    int found = postings.FindPosting(1, n, "RL");
+    if (found < 0) found = postings.FindPosting(0, n, "RL");
+    if (found < 0) return;
+    const CKXDocument_LinePosting& posting = postings.GetPosting(found);
+    if (posting.GetAccount() == line.GetAcc(kxRetAcReRevN)) {
+      revenue = local ? posting.GetCredit() : posting.GetCreditFC();
+    } else {
+      expense = local ? posting.GetDebit() : posting.GetDebitFC();
+    }
+    return;
+  }
+  if (!local) return;
+  if (line.GetGainLoss() > CNQCurrency()) {
+    revenue = line.GetGainLoss();
+  } else {
+    expense = -line.GetGainLoss();
+  }
+}
+
+HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, int n, long transType,
+                                            const CNQCurrency& salesRevenue,
+                                            const CNQCurrency& revenue,
+                                            const CNQCurrency& expense) {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  assets.SetFisYear(args.fisYear);
+  CKXTransactionLineItemPCol items(Company(), args.docNum, 0, false);
+  for (long index = 0; index < assets.getParamsCount(); ++index) {
+    CKXFixedAssetsCntrParamsEx params;
+    if (!assets.getParamsByIndex(index, params)) throw _com_error(1);
+    const long area = params.GetDprArID();
+    CNQDateTime retirementDate;
+    DeterminateRetirementDate(retirementDate, params.GetDprTypID(), args.documentDate,
+                              *args.fiscalYear);
+    CNQCurrency apc, ordinary, unplanned;
+    try {
+      CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(line.GetCode());
+      const HRESULT computed = calculator.computeAssetValue(
+          args.fisYear, area, retirementDate, args.documentDate, CNQDateTime(), CNQDateTime());
+      if (FAILED(computed)) throw _com_error(computed);
+      apc = calculator.GetAPCEndOfYear();
+      ordinary = calculator.GetOrdDeprAccEnd();
+      unplanned = calculator.GetUnpDeprAccEnd();
+    } catch (const _com_error&) {
+      CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false);
+      scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
+      throw;
+    }
+    if (line.IsPartial()) {
+      apc = CNQCurrency::MulDiv(apc, line.GetPartialPercent(), 100);
+      ordinary = CNQCurrency::MulDiv(ordinary, line.GetPartialPercent(), 100);
+      unplanned = CNQCurrency::MulDiv(unplanned, line.GetPartialPercent(), 100);
+    } else if (IsLowValueDocType(args.docType)) {
+      apc = 0;
+    }
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum(args.docNum);
+    item.SetPosNum(n);
+    item.SetDprArID(area);
+    item.SetAccount(line.GetCode());
+    item.SetFisYear(args.fisYear);
+    item.SetPostPrd(args.period);
+    item.SetTrnsID(transType);
+    item.SetPostDate(args.documentDate);
+    item.SetAPC(-apc);
+    item.SetSalesRev(salesRevenue);
+    item.SetRetirExp(expense);
+    item.SetRetirRev(revenue);
+    item.SetOrDp(-ordinary);
+    item.SetUnDp(-unplanned);
+    item.SetRetirDat(retirementDate);
+    item.SetQty(-line.GetQuantity());
+    items.Add(item);
+  }
+  return S_OK;
+}
+
+HRESULT CKXRetirement_Lines::AddLines(const std::string& docNum) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::AddLines", GetLogContext(), false, S_OK);
+  SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), docNum));
+  RemoveAllLines();
+  CKXDocumentLineCntr& row = *GetLineCntr();
+  row.Clear();
+  for (HRESULT moved = First(); moved == S_OK && !EoF(); moved = Next()) {
+    const CKXDocumentLineCntr stored = row;
+    Add();
+    SetItemType(LineTargetToCode(stored.GetPosTyp()));
+    if (SetCode(stored.GetAccount()) == 1) {
+      scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
+    }
+    FillLine(stored);
+    CKXRetirement_Line& line = CurrentRetLine();
+    line.SetPartial(false);
+    line.SetRetiredAPC(stored.GetCredit());
+    SetAccCode(stored.GetAcctRevn());
+    if (stored.GetTrnsID() == 230 || stored.GetTrnsID() == 240) line.SetPartial(true);
+    loaded_trns_id_ = TrnsIDToString(stored.GetTrnsID());
+    row.Clear();
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXRetirement_Lines::UpdateMasterDataAfterCancel(const std::string& asstNum) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::UpdateMasterDataAfterCancel",
+                                     GetLogContext(), false, S_OK);
+  const long transType = GetLineCntr()->GetTrnsID();
+  if (transType != 210 && transType != 220) return scope.SetReturnValue(S_OK);
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const HRESULT loaded = assets.Goto(asstNum);
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
+    return scope.SetReturnValue(loaded);
+  }
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  master.SetRetDate(CNQDateTime());
+  master.SetStatusID(kxAssetActive);
+  assets.SetData(master);
+  return scope.SetReturnValue(assets.Update());
+}
+
+HRESULT CKXRetirement_Lines::CompleteStoredAmounts(const std::string& docNum,
+                                                   CKXDocument_LinePostings* posted,
+                                                   const CNQDateTime& postingDate) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::CompleteStoredAmounts", GetLogContext(),
+                                     false, S_OK);
+  CKXDocumentLinePCol lines(Company(), docNum);
+  CKXDocumentLineCntr row;
+  const auto rateOf = [&](const std::string& currency) {
+    CNQCurrency rate;
+    CNQUtil::GetCurrencyRate(GetLogContext(), Company(), postingDate, currency, rate);
+    return rate;
+  };
+  for (int i = 0; i < GetLineCount(); ++i) {
+    const CKXRetirement_Line& line = RetLine(i);
+    if (line.GetCode().empty() || !lines.Find(i + 1, row)) continue;
+    const bool local = line.GetCurrency() == GetLocalCurrency();
+    if (posted) {
+      const int found = posted->FindPosting(1, i + 1, "FA");
+      if (found < 0) continue;
+      const CKXDocument_LinePosting& posting = posted->GetPosting(found);
+      row.SetDebitSC(posting.GetDebitSys());
+      row.SetCreditSC(posting.GetCreditSys());
+      if (!local) {
+        row.SetDebitLC(posting.GetDebit());
+        row.SetCreditLC(posting.GetCredit());
+      }
+    } else {
+      if (!local) {
+        const CNQCurrency rate = rateOf(line.GetCurrency());
+        row.SetDebitLC(CNQCurrency::MulDiv(row.GetDebit(), rate, 1, 2));
+        row.SetCreditLC(CNQCurrency::MulDiv(row.GetCredit(), rate, 1, 2));
+      }
+      const CNQCurrency systemRate = rateOf(GetSystemCurrency());
+      if (systemRate.IsZero()) continue;
+      row.SetDebitSC(CNQCurrency::MulDiv(row.GetDebitLC(), 1, systemRate, 2));
+      row.SetCreditSC(CNQCurrency::MulDiv(row.GetCreditLC(), 1, systemRate, 2));
+    }
+    const HRESULT updated = lines.Update(row);
+    if (FAILED(updated)) throw _com_error(updated);
+  }
+  return scope.SetReturnValue(S_OK);
+}

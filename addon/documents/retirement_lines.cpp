@@ -1,0 +1,537 @@
+#include "addon/documents/retirement_lines.h"
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/account_determination.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/config/period_control.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/segmented_accounts.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/languages.h"
+#include "host/data/accounts.h"
+#include "host/data/company.h"
+#include "host/data/items.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr int kSpecialDeprMethod = 6;
+
+CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
+  return CKXLanguage(
+      nq::IsoFromHostLanguage(application ? application->Language() : nq::kLanguageEnglish));
+}
+
+// Which account determination field each account copy comes from.
+constexpr KXCDTN_Field kAccountSources[kxRetAccountCount] = {
+    kxCdtnAcBalanc, kxCdtnAcSaRevN, kxCdtnAcReRevN, kxCdtnAcReExpN, kxCdtnAcReNBVe, kxCdtnAcReNBVr,
+    kxCdtnAcOrdAcc, kxCdtnAcUnpAcc, kxCdtnAcSpAcc,  kxCdtnAcOrd,    kxCdtnAcUnp,    kxCdtnAcSp};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The line
+
+CKXRetirement_Line::CKXRetirement_Line(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                       const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CKXDocument_Line(company, application) {
+  Clear();
+}
+
+CKXRetirement_Line::~CKXRetirement_Line() = default;
+
+void CKXRetirement_Line::Clear() {
+  CKXDocument_Line::Clear();
+  acc_code_.clear();
+  acc_name_.clear();
+  for (int i = kxRetAcBalanc; i <= kxRetAcSpAcc; ++i) accounts_[i].clear();
+  partial_ = false;
+  direct_depr_ = true;
+  net_method_ = false;
+  retired_apc_ = gain_loss_ = partial_percent_ = reversal_percent_ = CNQCurrency();
+  SetValues(0, 0, 0, 0, 0, 0);
+  retirement_date_ = CNQDateTime();
+  ClearTaxLines();
+}
+
+void CKXRetirement_Line::SetValues(const CNQCurrency& apc, const CNQCurrency& nbv,
+                                   const CNQCurrency& quantity, const CNQCurrency& ordinary,
+                                   const CNQCurrency& unplanned, const CNQCurrency& special) {
+  apc_ = apc;
+  nbv_ = nbv;
+  asset_quantity_ = quantity;
+  ord_depr_ = ordinary;
+  unp_depr_ = unplanned;
+  spec_depr_ = special;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The lines
+
+CKXRetirement_Lines::CKXRetirement_Lines(
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, CKXBoFixedAssets* fixedAssets)
+    : CKXDocument_Lines(company, application, fixedAssets),
+      account_determination_(
+          std::make_unique<CKXAccountDetermination>(application, company, false)),
+      depr_areas_(std::make_unique<CKXDeprAreas>(company, LanguageOf(application),
+                                                 CKXCountry(company->Country()), false)),
+      depr_types_(std::make_unique<CKXDeprTypes>(company, LanguageOf(application),
+                                                 CKXCountry(company->Country()))) {}
+
+CKXRetirement_Lines::~CKXRetirement_Lines() { RemoveAllLines(); }
+
+CKXRetirement_Line& CKXRetirement_Lines::CurrentRetLine() const {
+  return static_cast<CKXRetirement_Line&>(*GetCurrentLine());
+}
+
+CKXRetirement_Line& CKXRetirement_Lines::RetLine(int index) const {
+  return static_cast<CKXRetirement_Line&>(*GetLines()[static_cast<std::size_t>(index)]);
+}
+
+void CKXRetirement_Lines::ShowError(long id, const std::string& text) {
+  ++shown_errors_;
+  GetServices()->StatusBarErrorText(GetApplication(), id, text);
+}
+
+bool CKXRetirement_Lines::AccountExists(const std::string& account) const {
+  if (account.empty()) return false;
+  auto accounts =
+      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  return accounts && accounts->GetByKey(account);
+}
+
+long CKXRetirement_Lines::GLArea() const { return GetServices()->GetDprAreaIDForGL(Company()); }
+
+int CKXRetirement_Lines::Add() {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Add", GetLogContext(), false, -1);
+  for (const auto& line : GetLines()) {
+    if (line->GetCode().empty()) return scope.SetReturnValue(-1);
+  }
+  calculator_.reset();
+  const std::string currency =
+      GetCurrentLine() ? GetCurrentLine()->GetCurrency() : GetLocalCurrency();
+  AppendLine(std::make_unique<CKXRetirement_Line>(Company(), GetApplication()));
+  GetCurrentLine()->SetCurrency(currency);
+  GetCurrentLine()->SetItemType(kxItemTypeAsset);
+  return scope.SetReturnValue(GetCurrentIndex());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing a line
+
+HRESULT CKXRetirement_Lines::SetCode(const std::string& code) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::SetCode", GetLogContext(), false, S_OK);
+  CKXRetirement_Line& line = CurrentRetLine();
+  if (code.empty()) {
+    line.SetCode("");
+    line.SetName("");
+    line.SetAccount("");
+    for (KXRetirementAccount which : {kxRetAcBalanc, kxRetAcSaRevN, kxRetAcReRevN, kxRetAcReExpN,
+                                      kxRetAcReNBVe, kxRetAcReNBVr}) {
+      line.SetAcc(which, "");
+    }
+    line.ClearTaxLines();
+    line.SetGainLoss(0);
+    return scope.SetReturnValue(1);
+  }
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const HRESULT loaded = assets.Goto(code);
+  if (loaded != S_OK) {
+    scope.LogError("Asset with num='%s' does not exist.\n", code);
+    return scope.SetReturnValue(loaded);
+  }
+  for (const auto& other : GetLines()) {
+    if (other->GetCode() == code) {
+      ShowError(18958, DocumentMessage(18958));
+      return scope.SetReturnValue(1);
+    }
+  }
+  line.SetCode(code);
+  line.SetName(assets.GetDesc());
+  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
+  const bool itemFound = items && items->GetByKey(assets.GetItemCode());
+  const long area = GLArea();
+  KXCDTN_Array row;
+  const HRESULT found = account_determination_->FindByAssetClass(
+      itemFound ? items->ItemCode : assets.GetItemCode(), static_cast<int>(area), row);
+  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  const HRESULT areaResult = TakeAreaSettings(line, area);
+  if (areaResult != S_OK) return scope.SetReturnValue(areaResult);
+  acct_detn_id_ = row.GetAcctDetn();
+  line.SetAccount(row.GetAcClrAcq());
+  line.SetAccCode(row.Get(kxCdtnAcRevRe));
+  for (int i = 0; i < kxRetAccountCount; ++i) {
+    line.SetAcc(static_cast<KXRetirementAccount>(i), row.Get(kAccountSources[i]));
+  }
+  CKXFixedAssetsCntrParamsEx params;
+  assets.getParams(area, params);
+  const HRESULT typeFound = depr_types_->Goto(params.GetDprTypID());
+  line.SetReversalPercent(depr_types_->GetPerDpRev());
+  auto accounts =
+      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  if (accounts && accounts->GetByKey(line.GetAccCode())) line.SetAccName(accounts->Name());
+  SetTax(itemFound ? items->SalesVatGroup : std::string());
+  return scope.SetReturnValue(typeFound);
+}
+
+// The G/L area's retirement method and direct-depreciation flag; an unknown method is raised.
+HRESULT CKXRetirement_Lines::TakeAreaSettings(CKXRetirement_Line& line, long area) {
+  const HRESULT moved = depr_areas_->Goto(area);
+  if (moved != S_OK) {
+    ShowError(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    return moved;
+  }
+  CKXDeprAreasCntr row;
+  depr_areas_->GetData(row);
+  if (row.GetRetMeth() == 2) {
+    line.SetNetMethod(true);
+  } else if (row.GetRetMeth() == 1) {
+    line.SetNetMethod(false);
+  } else {
+    throw _com_error(E_FAIL);
+  }
+  line.SetDirectDepr(row.GetDirectDp());
+  return S_OK;
+}
+
+HRESULT CKXRetirement_Lines::SetAccCode(const std::string& code) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::SetAccCode", GetLogContext(), false,
+                                     S_OK);
+  CKXRetirement_Line& line = CurrentRetLine();
+  if (code.empty()) {
+    line.SetAccCode("");
+    line.SetAccName("");
+    return scope.SetReturnValue(1);
+  }
+  std::string key = code;
+  if (code.find('-') != std::string::npos && Company()->SegmentedAccounts()) {
+    key = HmxUtilities::GetAccountFormatCode(Company(), code);
+  }
+  auto accounts =
+      Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
+  const bool found = accounts && accounts->GetByKey(key);
+  line.SetAccCode(key);
+  line.SetAccName(found ? accounts->Name() : std::string());
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXRetirement_Lines::SetTax(const std::string& taxCode) {
+  CKXDocument_Line& line = *GetCurrentLine();
+  line.SetTaxCode(taxCode);
+  if (!GetTaxCodes()) return S_OK;
+  const HRESULT result = GetTaxCodes()->CalculateSalTaxLineValues(
+      taxCode, line.GetPrice(), line.GetTaxLines(), GetPostingDate());
+  if (result == S_OK) {
+    CNQCurrency tax;
+    line.CalculateTaxAmounts(tax);
+    line.SetTaxAmount(tax);
+  }
+  return result;
+}
+
+void CKXRetirement_Lines::Log() {
+  CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::Log", GetLogContext(), false);
+  scope.LogDbg0("--- Document Lines ---.\n");
+  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
+  for (const auto& line : GetLines()) {
+    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
+  }
+  scope.LogDbg0("----------------------.\n");
+}
+
+HRESULT CKXRetirement_Lines::OnChangeBPType(int, const std::string& documentType) {
+  if (documentType != "SC" && documentType != "GS") return S_OK;
+  const int current = GetCurrentIndex();
+  for (int i = 0; i < GetLineCount(); ++i) {
+    SelectLine(i);
+    SetPrice(0, true);
+    SetTax("");
+    SetAccCode("");
+  }
+  SelectLine(current);
+  return S_OK;
+}
+
+int CKXRetirement_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
+  const bool partial = CurrentRetLine().IsPartial();
+  switch (lineItem.GetTrnsID()) {
+    case 115:
+      return partial ? 1 : 3;
+    case 120:
+    case 230:
+    case 240:
+    case 410:
+    case 420:
+      return partial ? 2 : 3;
+    case 510:
+    case 520:
+    case 530:
+    case 540:
+      return 1;
+    default:
+      return 3;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+// Without the low-value flag the German low-value and already-retired checks do not run.
+HRESULT CKXRetirement_Lines::Validate(const CNQDateTime& documentDate, bool skipRevenue,
+                                      const std::string& fisYear) {
+  return ValidateAll(documentDate, skipRevenue, fisYear, false, false);
+}
+
+HRESULT CKXRetirement_Lines::Validate(const CNQDateTime& documentDate, bool skipRevenue,
+                                      const std::string& fisYear, bool lowValueDocument) {
+  return ValidateAll(documentDate, skipRevenue, fisYear, lowValueDocument,
+                     Company()->Country() == "DE");
+}
+
+HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool skipRevenue,
+                                         const std::string& fisYear, bool lowValueDocument,
+                                         bool german) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Validate", GetLogContext(), false, S_OK);
+  // The asset checks read the parameters of the document's year.
+  GetFixedAsset()->SetFisYear(fisYear);
+  HRESULT pending = S_OK;
+  for (int i = 0; i < GetLineCount(); ++i) {
+    SelectLine(i);
+    if (GetCode().empty()) continue;
+    if (ValidateLine(i, documentDate, skipRevenue, lowValueDocument, german) != S_OK) {
+      return scope.SetReturnValue(1);
+    }
+    HRESULT result = Calculate(documentDate, fisYear);
+    if (result != S_OK && pending == S_OK) pending = result;
+    CKXRetirement_Line& line = CurrentRetLine();
+    if (line.IsPartial()) {
+      CNQCurrency quantity = line.GetQuantity();
+      CNQCurrency retiredAPC = line.GetRetiredAPC();
+      result = CalculatePartialRetirement(quantity, retiredAPC);
+      line.SetQuantity(quantity);
+      line.SetRetiredAPC(retiredAPC);
+      if (result != S_OK) {
+        if (pending == S_OK) pending = result;
+        ShowError(GetLastErrorNumber(), GetLastErrorMessage());
+      }
+    } else {
+      line.SetQuantity(line.GetAssetQuantity());
+    }
+  }
+  return scope.SetReturnValue(pending);
+}
+
+// Steps 1 to 10 of one line: 0, or 1 after the failing check's message.
+HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool skipRevenue,
+                                          bool lowValueDocument, bool german) {
+  const std::string code = GetCode();
+  const int n = i + 1;
+  const auto fail = [&](long id, const std::string& text) {
+    ShowError(id, text);
+    return 1;
+  };
+  if (AssetExists(code) != S_OK) return fail(21101, DocumentMessage(21101, code, n));
+  if (german) {
+    switch (CheckLowValueAsset(lowValueDocument)) {
+      case 3:
+        return fail(21171, DocumentMessage(21171, code));
+      case 2:
+        return fail(21172, DocumentMessage(21172, code));
+      case 4:
+        return fail(20001, DocumentMessage(20001, code));
+      default:
+        break;
+    }
+    if (IsAssetRetired()) return fail(21173, DocumentMessage(21173, code));
+  }
+  if (!IsAssetActive()) return fail(21104, DocumentMessage(21104, code, n));
+  if (!HasAcquisitionPosting()) return fail(21119, DocumentMessage(21119, code, n));
+  if (IsBeforeAcquisitionDate(date)) return fail(21115, DocumentMessage(21115, code));
+  if (CheckLaterPostings(date) == 3) return fail(21116, DocumentMessage(21116, code));
+  return ValidateAccounts(i, skipRevenue);
+}
+
+HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  const int n = i + 1;
+  const auto check = [&](const std::string& account, long id) {
+    if (AccountExists(account)) return false;
+    ShowError(id, DocumentMessage(id, account, n));
+    return true;
+  };
+  if (!skipRevenue) {
+    if (check(line.GetAccCode(), 21110)) return 1;
+    if (!line.GetTaxCode().empty()) {
+      for (const auto& [number, taxLine] : line.GetTaxLines()) {
+        if (check(taxLine.GetTaxAccount(), 21106)) return 1;
+      }
+    }
+  }
+  if (check(line.GetAcc(kxRetAcBalanc), 21111)) return 1;
+  if (!line.IsDirectDepr()) {
+    if (check(line.GetAcc(kxRetAcOrdAcc), 21120)) return 1;
+    if (check(line.GetAcc(kxRetAcUnpAcc), 21120)) return 1;
+    if (!AccountExists(line.GetAcc(kxRetAcSpAcc)) && ValidateSpecialAccount(i) != S_OK) return 1;
+  }
+  if (line.IsNetMethod()) {
+    if (check(line.GetAcc(kxRetAcSaRevN), 21112)) return 1;
+    if (check(line.GetAcc(kxRetAcReRevN), 21113)) return 1;
+    if (check(line.GetAcc(kxRetAcReExpN), 21114)) return 1;
+  } else {
+    if (check(line.GetAcc(kxRetAcReNBVr), 21113)) return 1;
+    if (check(line.GetAcc(kxRetAcReNBVe), 21114)) return 1;
+  }
+  return S_OK;
+}
+
+// A missing special depreciation account fails only for an asset whose G/L area type is a
+// special depreciation.
+HRESULT CKXRetirement_Lines::ValidateSpecialAccount(int i) {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  if (assets.Goto(line.GetCode()) != S_OK) throw _com_error(E_FAIL);
+  CKXFixedAssetsCntrParamsEx params;
+  if (!assets.getParams(GLArea(), params)) throw _com_error(E_FAIL);
+  const HRESULT found = depr_types_->Goto(params.GetDprTypID());
+  if (found != S_OK) {
+    CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::Validate", GetLogContext(), false);
+    scope.LogError("Depreciation Type %s not found for asset %s", params.GetDprTypID(),
+                   line.GetCode());
+    throw _com_error(found);
+  }
+  if (depr_types_->GetDpMethID() != kSpecialDeprMethod) return S_OK;
+  ShowError(21120, DocumentMessage(21120, line.GetAcc(kxRetAcSpAcc), i + 1));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values at the retirement date
+
+HRESULT CKXRetirement_Lines::DeterminateRetirementDate(CNQDateTime& retirementDate,
+                                                       const std::string& deprTypeId,
+                                                       const CNQDateTime& documentDate,
+                                                       const HmxUtilities::CboFisYear& fiscalYear) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::DeterminateRetirementDate",
+                                     GetLogContext(), false, S_OK);
+  const HRESULT found = depr_types_->Goto(deprTypeId);
+  if (found != S_OK) {
+    scope.LogError("Depreciation Type %s not found for asset %s", deprTypeId,
+                   GetCurrentLine() ? GetCode() : std::string());
+    throw _com_error(found);
+  }
+  int periodControl = depr_types_->GetPerRet();
+  if (periodControl == kxPeriodPR) periodControl = depr_types_->GetRtPRTyp();
+  const std::string mode = CKXAssetMode(Company()).GetDeprCalc();
+  retirementDate =
+      CKXPeriodControl().getDueDate(documentDate, fiscalYear, periodControl, 210, mode);
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXRetirement_Lines::Calculate(const CNQDateTime& documentDate,
+                                       const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Calculate", GetLogContext(), false,
+                                     S_OK);
+  const long area = GLArea();
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  if (assets.Goto(GetCode()) != S_OK) throw _com_error(E_FAIL);
+  assets.SetFisYear(fisYear);
+  CKXFixedAssetsCntrParamsEx params;
+  if (!assets.getParams(area, params)) throw _com_error(E_FAIL);
+  const HmxUtilities::CboFisYear fiscalYear(Company(), documentDate);
+  CNQDateTime retirementDate;
+  DeterminateRetirementDate(retirementDate, params.GetDprTypID(), documentDate, fiscalYear);
+  CNQCurrency nbv, apc, ordinary, unplanned, special, quantity;
+  const HRESULT result = GetCalculatedValues(area, fisYear, retirementDate, documentDate, nbv, apc,
+                                             ordinary, unplanned, special, quantity);
+  if (result == S_OK) {
+    CurrentRetLine().SetValues(apc, nbv, quantity, ordinary, unplanned, special);
+  }
+  return scope.SetReturnValue(result);
+}
+
+CKXFixedAssetCalculatorExtended& CKXRetirement_Lines::CalculatorFor(const std::string& asstNum) {
+  if (!calculator_ || calculator_->GetAssetNum() != asstNum) {
+    calculator_.reset();
+    calculator_ = std::make_unique<CKXFixedAssetCalculatorExtended>(Company(), asstNum);
+  }
+  return *calculator_;
+}
+
+HRESULT CKXRetirement_Lines::GetCalculatedValues(long area, const std::string& fisYear,
+                                                 const CNQDateTime& retirementDate,
+                                                 const CNQDateTime& documentDate,
+                                                 CNQCurrency& netBookValue, CNQCurrency& apc,
+                                                 CNQCurrency& ordinary, CNQCurrency& unplanned,
+                                                 CNQCurrency& special, CNQCurrency& quantity) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::GetCalculatedValues", GetLogContext(),
+                                     false, S_OK);
+  const std::string asstNum = GetCode();
+  try {
+    CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(asstNum);
+    const HRESULT result = calculator.computeAssetValue(fisYear, area, retirementDate, documentDate,
+                                                        CNQDateTime(), CNQDateTime());
+    if (result != S_OK) return scope.SetReturnValue(result);
+    netBookValue = calculator.GetNBVEndOfYear();
+    apc = calculator.GetAPCEndOfYear();
+    quantity = calculator.GetQtyEndOfYear();
+    ordinary = calculator.GetOrdDeprAccEnd();
+    unplanned = calculator.GetUnpDeprAccEnd();
+    special = calculator.GetSpecDeprAccEnd();
+  } catch (const _com_error&) {
+    scope.LogError("Error while computing asset value for asset '%s'.\n", asstNum);
+    throw;
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXRetirement_Lines::Refuse(long id, const std::string& text) {
+  SetLastError(id, text);
+  return 1;
+}
+
+HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
+                                                        CNQCurrency& retiredAPC) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::CalculatePartialRetirement",
+                                     GetLogContext(), false, S_OK);
+  CKXRetirement_Line& line = CurrentRetLine();
+  const CNQCurrency totalQuantity = line.GetAssetQuantity();
+  const CNQCurrency totalAPC = line.GetAPC();
+  const std::string code = line.GetCode();
+  const int n = GetCurrentIndex() + 1;
+  const CNQCurrency zero;
+  line.SetPartialPercent(zero);
+  if (quantity.IsZero() && retiredAPC.IsZero()) {
+    return scope.SetReturnValue(Refuse(18978, DocumentMessage(18978, n)));
+  }
+  if (quantity > zero) {
+    if (totalQuantity <= zero) {
+      return scope.SetReturnValue(Refuse(18979, DocumentMessage(18979, code, n)));
+    }
+    if (quantity > totalQuantity) {
+      return scope.SetReturnValue(Refuse(18977, DocumentMessage(18977, code, n)));
+    }
+    if (quantity == totalQuantity) {
+      return scope.SetReturnValue(Refuse(18981, DocumentMessage(18981, code, n)));
+    }
+    line.SetPartialPercent(CNQCurrency::MulDiv(quantity, 100, totalQuantity));
+    retiredAPC = CNQCurrency::MulDiv(totalAPC, quantity, totalQuantity);
+    return scope.SetReturnValue(S_OK);
+  }
+  if (totalAPC.IsZero()) {
+    quantity = zero;
+    return scope.SetReturnValue(Refuse(21119, DocumentMessage(21119, code, n)));
+  }
+  if (retiredAPC >= totalAPC) {
+    quantity = zero;
+    return scope.SetReturnValue(Refuse(18981, DocumentMessage(18981, code, n)));
+  }
+  line.SetPartialPercent(CNQCurrency::MulDiv(retiredAPC, 100, totalAPC));
+  quantity = totalQuantity > zero ? CNQCurrency::MulDiv(totalQuantity, retiredAPC, totalAPC) : zero;
+  return scope.SetReturnValue(S_OK);
+}
