@@ -5,8 +5,10 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/documents/document_list_sql.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/journal_entry_log.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
@@ -438,32 +440,14 @@ HRESULT CKXAcquisition::FillFromContainer() {
 
 HRESULT CKXAcquisition::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::LogGLDocument", GetLogContext(), false, S_OK);
-  const auto label = [](const std::string& reference) -> const char* {
+  LogJournalEntry(scope, journalEntry, [](int, const QELtvbsCOM::JournalEntryLine& line) {
+    const std::string& reference = line.Reference1;
     if (reference == "BP") return "Business Partner";
     if (reference == "CA") return "Clearing Account";
     if (reference == "FA") return "Fixed Asset";
     if (reference == "GL") return "G/L Account";
     return "Tax";
-  };
-  scope.LogDbg0("--- GL Document ---\n");
-  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(journalEntry.ReferenceDate).GetDateAsBSTR());
-  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(journalEntry.TaxDate).GetDateAsBSTR());
-  scope.LogDbg0("Memo: '%s'\n", journalEntry.Memo);
-  for (const auto& line : journalEntry.Lines().All()) {
-    scope.LogDbg0(" --- %s ---\n", label(line.Reference1));
-    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
-    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
-    scope.LogDbg0("Debit: %f\n", line.Debit);
-    scope.LogDbg0("Credit: %f\n", line.Credit);
-    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
-    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
-    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
-    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
-    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
-    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
-    scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
-  }
-  scope.LogDbg0("-------------------\n");
+  });
   return scope.SetReturnValue(S_OK);
 }
 
@@ -472,12 +456,8 @@ HRESULT CKXAcquisition::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
 
 std::string CKXAcquisition::SearchCondition(const std::string& field,
                                             const std::string& searchText) const {
-  std::string pattern;
-  for (char c : searchText) pattern += c == '+' ? '_' : c == '*' ? '%' : c;
-  if (pattern.empty() || pattern.back() != '%') pattern += '%';
-  const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
-  return (quoted ? "\"" + field + "\"" : field) + " like '" + host::data::EscapeSqlText(pattern) +
-         "'";
+  std::string pattern = searchText;
+  return ChooseListCondition(GetCompany()->DbServerType(), field, EditChooseListFilter(pattern));
 }
 
 std::string CKXAcquisition::VendorField(bool code) const {

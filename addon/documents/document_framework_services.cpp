@@ -3,16 +3,6 @@
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 
-std::string KXChooseListPattern(const std::string& searchText) {
-  std::string pattern = searchText;
-  for (char& c : pattern) {
-    if (c == '+') c = '_';
-    if (c == '*') c = '%';
-  }
-  if (pattern.empty() || pattern.back() != '%') pattern += '%';
-  return pattern;
-}
-
 std::string KXGLDocNumUpdateSql(int serverType, const std::string& glDocNum,
                                 const std::string& docNum) {
   const std::string gl = host::data::QuoteSqlText(glDocNum);
@@ -25,17 +15,4 @@ std::string KXGLDocNumUpdateSql(int serverType, const std::string& glDocNum,
     default:
       return "UPDATE [@KX_ODOC] SET U_GLDocNum = " + gl + " WHERE U_DocNum = " + doc + " ";
   }
-}
-
-std::string KXQuoteAlias(int serverType, const std::string& alias) {
-  if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
-      serverType == QELtvbsCOM::kServerTypeQuoted) {
-    return host::data::QuoteSqlIdentifier(alias);
-  }
-  std::string quoted = "[";
-  for (char c : alias) {
-    quoted += c;
-    if (c == ']') quoted += ']';
-  }
-  return quoted + "]";
 }

@@ -32,10 +32,11 @@ std::string DocumentListSQL(int serverType, const std::string (&captions)[3],
     return serverType == QELtvbsCOM::kServerTypeQuoted ? "\"" + name + "\"" : name;
   };
   std::string sql = "SELECT " + header + "." + field("U_DocNum") + " AS " +
-                    host::data::QuoteSqlIdentifier(captions[0]) + ", " + header + "." +
-                    field("U_PostDate") + " AS " + host::data::QuoteSqlIdentifier(captions[1]) +
-                    ", " + header + "." + field("U_PostDesc") + " AS " +
-                    host::data::QuoteSqlIdentifier(captions[2]) + "  FROM " + header + ", " +
+                    host::data::QuoteSqlAlias(captions[0], serverType) + ", " + header + "." +
+                    field("U_PostDate") + " AS " +
+                    host::data::QuoteSqlAlias(captions[1], serverType) + ", " + header + "." +
+                    field("U_PostDesc") + " AS " +
+                    host::data::QuoteSqlAlias(captions[2], serverType) + "  FROM " + header + ", " +
                     lines + " WHERE " + header + "." + field("U_DocNum") + " = " + lines + "." +
                     field("U_DocNum") + " AND (";
   for (size_t i = 0; i < transTypes.size(); ++i) {

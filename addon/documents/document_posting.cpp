@@ -217,26 +217,3 @@ HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
   scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
   throw _com_error(code);
 }
-
-void LogJournalEntry(const char* scopeName, QELtvbsCOM::IJournalEntry& entry) {
-  CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
-  scope.LogDbg0("--- GL Document ---\n");
-  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(entry.ReferenceDate).GetDateAsBSTR());
-  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(entry.TaxDate).GetDateAsBSTR());
-  scope.LogDbg0("Memo: '%s'\n", entry.Memo);
-  int number = 0;
-  for (const auto& line : entry.Lines().All()) {
-    scope.LogDbg0(" --- Line %d: %s ---\n", ++number, line.Reference1);
-    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
-    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
-    scope.LogDbg0("Debit: %f\n", line.Debit);
-    scope.LogDbg0("Credit: %f\n", line.Credit);
-    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
-    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
-    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
-    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
-    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
-    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
-  }
-  scope.LogDbg0("-------------------\n");
-}

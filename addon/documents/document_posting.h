@@ -60,6 +60,3 @@ void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
 // included, then lets `fillRest` finish; any failure is logged and raised as a host error.
 HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
                            const std::function<void(const CKXDocumentCntr&)>& fillRest);
-
-// The debug dump of a journal entry: header dates and memo, then every line.
-void LogJournalEntry(const char* scopeName, QELtvbsCOM::IJournalEntry& entry);

@@ -5,6 +5,7 @@
 #include "addon/documents/document_list_sql.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/journal_entry_log.h"
 #include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
@@ -169,6 +170,8 @@ HRESULT CKXManDepreciation::CreateObjectSQL(int listKind, int itemNumber, std::s
 }
 
 HRESULT CKXManDepreciation::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
-  LogJournalEntry("CKXManDepreciation::LogGLDocument", journalEntry);
-  return S_OK;
+  CLogBase<CReturnValue<long>> scope("CKXManDepreciation::LogGLDocument", GetLogContext(), false,
+                                     S_OK);
+  LogJournalEntry(scope, journalEntry, NumberedLineHeading);
+  return scope.SetReturnValue(S_OK);
 }

@@ -4,8 +4,10 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document_framework_services.h"
+#include "addon/documents/document_list_sql.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/journal_entry_log.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
@@ -53,9 +55,9 @@ std::string KXRetirementDocumentListSql(int serverType, const std::string& docNu
                                         const std::string& dateCaption,
                                         const std::string& descCaption,
                                         const std::string& condition) {
-  const std::string doc = KXQuoteAlias(serverType, docNumCaption);
-  const std::string date = KXQuoteAlias(serverType, dateCaption);
-  const std::string desc = KXQuoteAlias(serverType, descCaption);
+  const std::string doc = host::data::QuoteSqlAlias(docNumCaption, serverType);
+  const std::string date = host::data::QuoteSqlAlias(dateCaption, serverType);
+  const std::string desc = host::data::QuoteSqlAlias(descCaption, serverType);
   const std::string types = " IN ('210', '230', '210', '230', '220', '240')";
   const auto on = [&](const std::string& table) {
     return condition.empty() ? std::string(" ") : " AND " + table + "." + condition + " ";
@@ -540,7 +542,7 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
                                        std::string& sql) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::CreateObjectSQL", GetLogContext(), false,
                                      S_OK);
-  searchText = KXChooseListPattern(searchText);
+  EditChooseListFilter(searchText);
   const int serverType = GetCompany()->DbServerType();
   const bool quoted = serverType == QELtvbsCOM::kServerTypeQuoted;
   const bool segmented = GetCompany()->SegmentedAccounts();
@@ -586,25 +588,6 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
 
 HRESULT CKXRetirement::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::LogGLDocument", GetLogContext(), false, S_OK);
-  scope.LogDbg0("--- GL Document ---\n");
-  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(journalEntry.ReferenceDate).GetDateAsBSTR());
-  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(journalEntry.ReferenceDate).GetDateAsBSTR());
-  scope.LogDbg0("Memo: '%s'\n", journalEntry.Memo);
-  int i = 0;
-  for (const auto& line : journalEntry.Lines().All()) {
-    scope.LogDbg0(" --- Line %d: %s ---\n", ++i, line.Reference1);
-    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
-    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
-    scope.LogDbg0("Debit: %f\n", line.Debit);
-    scope.LogDbg0("Credit: %f\n", line.Credit);
-    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
-    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
-    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
-    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
-    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
-    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
-    scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
-  }
-  scope.LogDbg0("-------------------\n");
+  LogJournalEntry(scope, journalEntry, NumberedLineHeading);
   return scope.SetReturnValue(S_OK);
 }

@@ -5,6 +5,7 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/journal_entry_log.h"
 #include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
@@ -200,6 +201,8 @@ HRESULT CKXTransferPostings::CreateObjectSQL(int listKind, int itemNumber, std::
 }
 
 HRESULT CKXTransferPostings::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {
-  LogJournalEntry("CKXTransferPostings::LogGLDocument", journalEntry);
-  return S_OK;
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings::LogGLDocument", GetLogContext(), false,
+                                     S_OK);
+  LogJournalEntry(scope, journalEntry, NumberedLineHeading);
+  return scope.SetReturnValue(S_OK);
 }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "addon/hostdata/journal_entry_log.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/log.h"
@@ -255,22 +256,5 @@ HRESULT CKXDeprRunJournalEntries::AddGLDocLine(IJournalEntry& entry, KXPostingSi
 
 void CKXDeprRunJournalEntries::LogGLDocument(IJournalEntry& entry) const {
   CLogBase<CReturnValue<void>> scope("CKXDeprRun::LogGLDocument", GetLogContext(), false);
-  scope.LogDbg0("--- GL Document ---\n");
-  scope.LogDbg0("Reference Date: '%s'\n", CNQDateTime(entry.ReferenceDate).GetDateAsBSTR());
-  scope.LogDbg0("Tax Date: '%s'\n", CNQDateTime(entry.TaxDate).GetDateAsBSTR());
-  scope.LogDbg0("Memo: '%s'\n", entry.Memo);
-  for (const JournalEntryLine& line : entry.Lines().All()) {
-    scope.LogDbg0("Account: '%s'\n", line.AccountCode);
-    scope.LogDbg0("Short Name: '%s'\n", line.ShortName);
-    scope.LogDbg0("Debit: %f\n", line.Debit);
-    scope.LogDbg0("Credit: %f\n", line.Credit);
-    scope.LogDbg0("FCDebit: %f\n", line.FCDebit);
-    scope.LogDbg0("FCCredit: %f\n", line.FCCredit);
-    scope.LogDbg0("FCCurrency: '%s'\n", line.FCCurrency);
-    scope.LogDbg0("Reference1: '%s'\n", line.Reference1);
-    scope.LogDbg0("Reference2: '%s'\n", line.Reference2);
-    scope.LogDbg0("LineMemo: '%s'\n", line.LineMemo);
-    scope.LogDbg0("TaxGroup: '%s'\n", line.TaxGroup);
-  }
-  scope.LogDbg0("-------------------\n");
+  ::LogJournalEntry(scope, entry);
 }

@@ -234,8 +234,8 @@ TEST_F(ManualDepreciationTest, DocumentListQuotesItsAliasesInEveryDialect) {
       "= @KX_ODOC2.U_DocNum AND ((@KX_ODOC2.U_TrnsID = '410' AND @KX_ODOC.U_DocNum like '1%' "
       ")OR (@KX_ODOC2.U_TrnsID = '420' AND @KX_ODOC.U_DocNum like '1%' )OR "
       "(@KX_ODOC2.U_TrnsID = '430' AND @KX_ODOC.U_DocNum like '1%' ))",
-      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
-      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "SELECT [@KX_ODOC].U_DocNum AS [Document No.], [@KX_ODOC].U_PostDate AS [Document "
+      "Date], [@KX_ODOC].U_PostDesc AS [Description]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '410' AND "
       "[@KX_ODOC].U_DocNum like '1%' )OR ([@KX_ODOC2].U_TrnsID = '420' AND [@KX_ODOC].U_DocNum "
       "like '1%' )OR ([@KX_ODOC2].U_TrnsID = '430' AND [@KX_ODOC].U_DocNum like '1%' ))",

@@ -8,6 +8,7 @@
 
 #include "addon/assets/transaction_line_items.h"
 #include "addon/documents/document_framework_services.h"
+#include "addon/documents/document_list_sql.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
 #include "retirement_fixture.h"
@@ -585,7 +586,7 @@ TEST_F(RetirementTest, TwoAssetsShareOneCustomerLine) {
 TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"A*1+", "A%1_%"}, {"", "%"}, {"x%", "x%"}, {"+", "_%"}, {"*", "%"}};
-  for (const auto& [text, pattern] : cases) EXPECT_EQ(KXChooseListPattern(text), pattern) << text;
+  for (auto [text, pattern] : cases) EXPECT_EQ(EditChooseListFilter(text), pattern) << text;
 }
 
 }  // namespace

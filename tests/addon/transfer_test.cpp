@@ -340,8 +340,8 @@ TEST_F(TransferTest, DocumentListQuotesItsAliasesInEveryDialect) {
       "@KX_ODOC.U_PostDesc AS \"Description\"  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum "
       "= @KX_ODOC2.U_DocNum AND ((@KX_ODOC2.U_TrnsID = '310' AND @KX_ODOC.U_DocNum like 'D_%' "
       ")OR (@KX_ODOC2.U_TrnsID = '320' AND @KX_ODOC.U_DocNum like 'D_%' ))",
-      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
-      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "SELECT [@KX_ODOC].U_DocNum AS [Document No.], [@KX_ODOC].U_PostDate AS [Document "
+      "Date], [@KX_ODOC].U_PostDesc AS [Description]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '310' AND "
       "[@KX_ODOC].U_DocNum like 'D_%' )OR ([@KX_ODOC2].U_TrnsID = '320' AND [@KX_ODOC].U_DocNum "
       "like 'D_%' ))",

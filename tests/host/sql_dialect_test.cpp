@@ -920,8 +920,8 @@ const PartCase kPartCases[] = {
       "@KX_ODOC.U_PostDesc AS \"Description\"  FROM @KX_ODOC, @KX_ODOC2 WHERE @KX_ODOC.U_DocNum "
       "= @KX_ODOC2.U_DocNum AND ((@KX_ODOC2.U_TrnsID = '310' AND @KX_ODOC.U_DocNum like 'D%' "
       ")OR (@KX_ODOC2.U_TrnsID = '320' AND @KX_ODOC.U_DocNum like 'D%' ))",
-      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
-      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "SELECT [@KX_ODOC].U_DocNum AS [Document No.], [@KX_ODOC].U_PostDate AS [Document "
+      "Date], [@KX_ODOC].U_PostDesc AS [Description]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '310' AND "
       "[@KX_ODOC].U_DocNum like 'D%' )OR ([@KX_ODOC2].U_TrnsID = '320' AND [@KX_ODOC].U_DocNum "
       "like 'D%' ))",
@@ -930,8 +930,8 @@ const PartCase kPartCases[] = {
       "@KX_ODOC.\"U_DocNum\" = @KX_ODOC2.\"U_DocNum\" AND ((@KX_ODOC2.\"U_TrnsID\" = '310' AND "
       "@KX_ODOC.\"U_DocNum\" like 'D%' )OR (@KX_ODOC2.\"U_TrnsID\" = '320' AND "
       "@KX_ODOC.\"U_DocNum\" like 'D%' ))",
-      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
-      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "SELECT [@KX_ODOC].U_DocNum AS [Document No.], [@KX_ODOC].U_PostDate AS [Document "
+      "Date], [@KX_ODOC].U_PostDesc AS [Description]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '310' AND "
       "[@KX_ODOC].U_DocNum like 'D%' )OR ([@KX_ODOC2].U_TrnsID = '320' AND [@KX_ODOC].U_DocNum "
       "like 'D%' ))"},
@@ -943,8 +943,8 @@ const PartCase kPartCases[] = {
       "= @KX_ODOC2.U_DocNum AND ((@KX_ODOC2.U_TrnsID = '410' AND @KX_ODOC.U_DocNum like 'D3%' "
       ")OR (@KX_ODOC2.U_TrnsID = '420' AND @KX_ODOC.U_DocNum like 'D3%' )OR "
       "(@KX_ODOC2.U_TrnsID = '430' AND @KX_ODOC.U_DocNum like 'D3%' ))",
-      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
-      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "SELECT [@KX_ODOC].U_DocNum AS [Document No.], [@KX_ODOC].U_PostDate AS [Document "
+      "Date], [@KX_ODOC].U_PostDesc AS [Description]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '410' AND "
       "[@KX_ODOC].U_DocNum like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '420' AND [@KX_ODOC].U_DocNum "
       "like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '430' AND [@KX_ODOC].U_DocNum like 'D3%' ))",
@@ -954,8 +954,8 @@ const PartCase kPartCases[] = {
       "@KX_ODOC.\"U_DocNum\" like 'D3%' )OR (@KX_ODOC2.\"U_TrnsID\" = '420' AND "
       "@KX_ODOC.\"U_DocNum\" like 'D3%' )OR (@KX_ODOC2.\"U_TrnsID\" = '430' AND "
       "@KX_ODOC.\"U_DocNum\" like 'D3%' ))",
-      "SELECT [@KX_ODOC].U_DocNum AS \"Document No.\", [@KX_ODOC].U_PostDate AS \"Document "
-      "Date\", [@KX_ODOC].U_PostDesc AS \"Description\"  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
+      "SELECT [@KX_ODOC].U_DocNum AS [Document No.], [@KX_ODOC].U_PostDate AS [Document "
+      "Date], [@KX_ODOC].U_PostDesc AS [Description]  FROM [@KX_ODOC], [@KX_ODOC2] WHERE "
       "[@KX_ODOC].U_DocNum = [@KX_ODOC2].U_DocNum AND (([@KX_ODOC2].U_TrnsID = '410' AND "
       "[@KX_ODOC].U_DocNum like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '420' AND [@KX_ODOC].U_DocNum "
       "like 'D3%' )OR ([@KX_ODOC2].U_TrnsID = '430' AND [@KX_ODOC].U_DocNum like 'D3%' ))"},
