@@ -6,6 +6,7 @@
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/document_posting.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
@@ -261,25 +262,7 @@ void CKXAcquisition::CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry,
 }
 
 void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
-  CKXDocumentCntr& header = *GetHeaderCntr();
-  header.Clear();
-  header.SetDocNum(GetDocNum());
-  header.SetTrnsID(docType);
-  header.SetFisYear(GetFisYear());
-  header.SetGLDocNum(GetGLDocNum());
-  header.SetPostDate(CNQDateTime(GetDocumentDate()));
-  header.SetPostPrd(periodNumber);
-  header.SetPostDesc(GetPostDesc());
-  header.SetDocType(IsBPDocument() ? 1 : 2);
-  header.SetCode(GetVendorCode());
-  if (GetApplication()) {
-    header.SetCreationTimeStamp(GetApplication());
-  } else {
-    header.SetCreationDateTime(CNQDateTime::Now(), GetCompany()->UserName());
-  }
-  header.SetGLPostDt(CNQDateTime(GetPostingDate()));
-  header.SetRef(GetRef());
-  GetHeaderPCol()->Add(header);
+  StoreDocumentHeader(*this, docType, periodNumber, {}, IsBPDocument() ? 1 : 2, GetVendorCode());
 }
 
 HRESULT CKXAcquisition::Add() { return AddDocument(*AcquisitionTexts()); }

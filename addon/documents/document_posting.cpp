@@ -164,7 +164,8 @@ HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& t
 }
 
 void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
-                         const std::string& dprTypID) {
+                         const std::string& dprTypID, long offsetType,
+                         const std::string& offsetCode) {
   CKXDocumentCntr& header = *document.GetHeaderCntr();
   header.Clear();
   header.SetDocNum(document.GetDocNum());
@@ -174,7 +175,8 @@ void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
   header.SetPostDate(CNQDateTime(document.GetDocumentDate()));
   header.SetPostPrd(periodNumber);
   header.SetPostDesc(document.GetPostDesc());
-  header.SetDocType(2);
+  header.SetDocType(offsetType);
+  if (!offsetCode.empty()) header.SetCode(offsetCode);
   if (document.GetApplication()) {
     header.SetCreationTimeStamp(document.GetApplication());
   } else {

@@ -51,10 +51,11 @@ HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& t
                           CKXDocumentPostingSteps& steps);
 
 // Adds the header row of the document: number, kind, fiscal year, journal entry, dates, period,
-// description, offset type "GL", creation stamp, reference and (when given) the depreciation
-// type.
+// description, offset type (1 business partner with its code, 2 G/L), creation stamp,
+// reference and (when given) the depreciation type.
 void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
-                         const std::string& dprTypID);
+                         const std::string& dprTypID, long offsetType = 2,
+                         const std::string& offsetCode = {});
 
 // Fills the document from the current header row (clears it when there is none), its lines
 // included, then lets `fillRest` finish; any failure is logged and raised as a host error.

@@ -5,6 +5,7 @@
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/document_posting.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
@@ -286,25 +287,8 @@ HRESULT CKXRetirement::FillFirstPostings(int bpType, const HmxUtilities::CboFisY
 // Add
 
 void CKXRetirement::StoreHeader(long periodNumber) {
-  CKXDocumentCntr& header = *GetHeaderCntr();
-  header.Clear();
-  header.SetDocNum(GetDocNum());
-  header.SetTrnsID(kxDocRetirement);
-  header.SetFisYear(GetFisYear());
-  header.SetGLDocNum(GetGLDocNum());
-  header.SetPostDate(CNQDateTime(GetDocumentDate()));
-  header.SetPostPrd(periodNumber);
-  header.SetPostDesc(GetPostDesc());
-  header.SetDocType(HasCustomer() ? 1 : 2);
-  header.SetCode(GetCardCode());
-  if (GetApplication()) {
-    header.SetCreationTimeStamp(GetApplication());
-  } else {
-    header.SetCreationDateTime(CNQDateTime::Now(), GetCompany()->UserName());
-  }
-  header.SetGLPostDt(CNQDateTime(GetPostingDate()));
-  header.SetRef(GetRef());
-  GetHeaderPCol()->Add(header);
+  StoreDocumentHeader(*this, kxDocRetirement, periodNumber, {}, HasCustomer() ? 1 : 2,
+                      GetCardCode());
 }
 
 void CKXRetirement::CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry) {
