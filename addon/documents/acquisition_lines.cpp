@@ -487,21 +487,9 @@ HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLines
 void CKXAcquisition_Lines::StoreLine(const KXPostLinesArgs& args, int n, long transType,
                                      const CNQCurrency amounts[6], const CNQCurrency& quantity) {
   const CKXDocument_Line& line = *GetCurrentLine();
-  CKXDocumentLineCntr& row = *GetLineCntr();
-  row.Clear();
-  row.SetDocNum(args.docNum);
-  row.SetPosNum(n);
-  row.SetPosTyp(LineTargetFromCode(line.GetItemType()));
-  row.SetAccount(line.GetCode());
-  row.SetFisYear(args.fisYear);
-  row.SetPostPrd(args.periodNumber);
-  row.SetTrnsID(transType);
-  row.SetPostDate(args.documentDate);
-  row.SetPrice(line.GetPrice());
-  row.SetCurrency(line.GetCurrency());
-  row.SetTaxKey(line.GetTaxCode());
-  row.SetTaxAmt(line.GetTaxAmount());
-  row.SetRemark(line.GetRemark());
+  CKXDocumentLineCntr& row =
+      StartLineRow(line, {args.docNum, n, LineTargetFromCode(line.GetItemType()), args.fisYear,
+                          args.periodNumber, transType, args.documentDate});
   row.SetDebit(amounts[0]);
   row.SetCredit(amounts[1]);
   row.SetCurrCode(line.GetCurrency());

@@ -59,6 +59,26 @@ CKXDocumentLineCntr* CKXDocument_Lines::GetLineCntr() const {
   return static_cast<CKXDocumentLineCntr*>(getCntr());
 }
 
+CKXDocumentLineCntr& CKXDocument_Lines::StartLineRow(const CKXDocument_Line& line,
+                                                     const KXLineRowKey& key) const {
+  CKXDocumentLineCntr& row = *GetLineCntr();
+  row.Clear();
+  row.SetDocNum(key.docNum);
+  row.SetPosNum(key.posNum);
+  row.SetPosTyp(key.posTyp);
+  row.SetAccount(line.GetCode());
+  row.SetFisYear(key.fisYear);
+  row.SetPostPrd(key.period);
+  row.SetTrnsID(key.transType);
+  row.SetPostDate(key.postDate);
+  row.SetPrice(line.GetPrice());
+  row.SetCurrency(line.GetCurrency());
+  row.SetTaxKey(line.GetTaxCode());
+  row.SetTaxAmt(line.GetTaxAmount());
+  row.SetRemark(line.GetRemark());
+  return row;
+}
+
 CKXDocumentLinePCol* CKXDocument_Lines::GetLinePCol() const {
   return static_cast<CKXDocumentLinePCol*>(getPCol());
 }

@@ -184,6 +184,19 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
 
  protected:
+  // Where a stored line row starts.
+  struct KXLineRowKey {
+    std::string docNum;
+    long posNum;
+    long posTyp;
+    std::string fisYear;
+    long period;
+    long transType;
+    CNQDateTime postDate;
+  };
+  // Clears the line row and fills it with the key and the line's code, price, currency, tax
+  // and remark; the caller adds its amounts.
+  CKXDocumentLineCntr& StartLineRow(const CKXDocument_Line& line, const KXLineRowKey& key) const;
   // Appends the line (currency of the current line, else the local one) and makes it current;
   // adds nothing and gives 0 while a line without code exists. Else the new line's index.
   int AddEmptyLine(std::unique_ptr<CKXDocument_Line> line);

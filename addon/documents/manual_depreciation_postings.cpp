@@ -98,21 +98,8 @@ void CKXManDepreciation_Lines::StoreLine(int index, const std::string& docNum,
                                          const std::string& fisYear, long periodNumber,
                                          const CKXDocument_LinePosting* posting) {
   const CKXManDepreciation_Line& line = LineAt(index);
-  CKXDocumentLineCntr& row = *GetLineCntr();
-  row.Clear();
-  row.SetDocNum(docNum);
-  row.SetPosNum(index + 1);
-  row.SetPosTyp(1);
-  row.SetAccount(line.GetCode());
-  row.SetFisYear(fisYear);
-  row.SetPostPrd(periodNumber);
-  row.SetTrnsID(trans_type_);
-  row.SetPostDate(documentDate);
-  row.SetPrice(line.GetPrice());
-  row.SetCurrency(line.GetCurrency());
-  row.SetTaxKey(line.GetTaxCode());
-  row.SetTaxAmt(line.GetTaxAmount());
-  row.SetRemark(line.GetRemark());
+  CKXDocumentLineCntr& row =
+      StartLineRow(line, {docNum, index + 1, 1, fisYear, periodNumber, trans_type_, documentDate});
   row.SetCurrCode(line.GetCurrency());
   if (posting) {
     const bool local = line.GetCurrency() == GetLocalCurrency();

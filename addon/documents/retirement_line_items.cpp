@@ -91,8 +91,10 @@ HRESULT CKXRetirement_Lines::UpdateRetiredMaster(const KXRetirementPostArgs& arg
 void CKXRetirement_Lines::StoreLineRow(const KXRetirementPostArgs& args, int n, long transType,
                                        CKXDocument_LinePostings& postings) {
   const CKXRetirement_Line& line = CurrentRetLine();
-  CKXDocumentLineCntr& row = *GetLineCntr();
-  row.Clear();
+  CKXDocumentLineCntr& row =
+      StartLineRow(line, {args.docNum, n, LineTargetFromCode(line.GetItemType()), args.fisYear,
+                          args.period, transType, args.documentDate});
+  row.SetCurrCode(line.GetCurrency());
   const int found = postings.FindPosting(1, n, "FA");
   if (found >= 0) {
     const CKXDocument_LinePosting& posting = postings.GetPosting(found);
@@ -104,20 +106,6 @@ void CKXRetirement_Lines::StoreLineRow(const KXRetirementPostArgs& args, int n, 
     row.SetDebitSC(posting.GetDebitSys());
     row.SetCreditSC(posting.GetCreditSys());
   }
-  row.SetDocNum(args.docNum);
-  row.SetPosNum(n);
-  row.SetPosTyp(LineTargetFromCode(line.GetItemType()));
-  row.SetAccount(line.GetCode());
-  row.SetFisYear(args.fisYear);
-  row.SetPostPrd(args.period);
-  row.SetTrnsID(transType);
-  row.SetPostDate(args.documentDate);
-  row.SetPrice(line.GetPrice());
-  row.SetCurrency(line.GetCurrency());
-  row.SetTaxKey(line.GetTaxCode());
-  row.SetTaxAmt(line.GetTaxAmount());
-  row.SetRemark(line.GetRemark());
-  row.SetCurrCode(line.GetCurrency());
   row.SetQty(-line.GetQuantity());
   row.SetAcctRevn(line.GetAccCode());
   GetLinePCol()->Add(row);

@@ -142,22 +142,10 @@ HRESULT CKXTransferPostings_Lines::UpdateLineMasterData(int index, const KXTrans
 void CKXTransferPostings_Lines::StoreLine(int index, const KXTransferPostArgs& args) {
   const CKXTransferPostings_Line& line = LineAt(index);
   const bool partial = line.IsPartial();
-  CKXDocumentLineCntr& row = *GetLineCntr();
-  row.Clear();
-  row.SetDocNum(args.docNum);
-  row.SetPosNum(index + 1);
-  row.SetPosTyp(1);
-  row.SetAccount(line.GetCode());
-  row.SetFisYear(args.fisYear);
-  row.SetPostPrd(args.periodNumber);
-  row.SetTrnsID(partial ? kPartialTransfer : kWholeTransfer);
-  row.SetPostDate(args.documentDate);
-  row.SetPrice(line.GetPrice());
-  row.SetCurrency(line.GetCurrency());
+  CKXDocumentLineCntr& row =
+      StartLineRow(line, {args.docNum, index + 1, 1, args.fisYear, args.periodNumber,
+                          partial ? kPartialTransfer : kWholeTransfer, args.documentDate});
   row.SetCurrCode(line.GetCurrency());
-  row.SetTaxKey(line.GetTaxCode());
-  row.SetTaxAmt(line.GetTaxAmount());
-  row.SetRemark(line.GetRemark());
   const CNQCurrency moved = partial ? line.GetAmount() : line.GetAPC();
   row.SetCredit(moved);
   row.SetCreditLC(moved);
