@@ -29,10 +29,7 @@ CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
 KXDeprCalculatorSettings CalculatorSettings(
     CKXDocumentServices& services, const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  KXDeprCalculatorSettings settings;
-  settings.Language = LanguageOf(application);
-  settings.Country = CKXCountry(company->Country());
-  settings.MessageLanguage = HostLanguage(application);
+  KXDeprCalculatorSettings settings = CKXFixedAssets::DeprCalculatorSettings(company, application);
   settings.GlAreaID = [&services, company] { return services.GetDprAreaIDForGL(company); };
   return settings;
 }

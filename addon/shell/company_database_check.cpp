@@ -326,11 +326,8 @@ long CKXDispatch::UpgradeFrom65() {
 long CKXDispatch::UpgradeDeprRun() {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::UpgradeDeprRun", GetLogContext(), false, 0);
   try {
-    KXDeprCalculatorSettings settings;
-    settings.Language = CKXLanguage(CNQUtil::ISOLangIDFromHMXLanguage(application_->Language()));
-    settings.Country = CKXCountry(CountryCode());
-    settings.MessageLanguage = application_->Language();
-    CKXUpgradeDeprRun conversion(application_, company_, std::move(settings));
+    CKXUpgradeDeprRun conversion(application_, company_,
+                                 CKXFixedAssets::DeprCalculatorSettings(company_, application_));
     scope.SetReturnValue(conversion.upgrade());
   } catch (...) {
     scope.LogError(

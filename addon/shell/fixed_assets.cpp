@@ -6,9 +6,11 @@
 
 #include "addon/config/business_object_frame.h"
 #include "addon/config/number_ranges.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/shell_sql.h"
 #include "framework/event_sink.h"
+#include "framework/languages.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -80,6 +82,18 @@ long CKXFixedAssets::StatusBarSuccessText(
 long CKXFixedAssets::SendStatusBarSuccess(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
   return CNQUtil::SetStatusBarMessage(application, kStatusSuccess, text);
+}
+
+KXDeprCalculatorSettings CKXFixedAssets::DeprCalculatorSettings(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
+  const long language = application ? application->Language() : nq::kLanguageEnglish;
+  KXDeprCalculatorSettings settings;
+  settings.Language = CKXLanguage(nq::IsoFromHostLanguage(language));
+  settings.Country = CKXCountry(company->Country());
+  settings.MessageLanguage = language;
+  settings.GlAreaID = [company] { return GetDprAreaIDForGL(GetLogContext(), company); };
+  return settings;
 }
 
 long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,

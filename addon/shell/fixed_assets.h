@@ -19,6 +19,8 @@ class IApplication;
 // The add-on's own release: the version the database check records and compares.
 constexpr const char* kAddOnVersion = "8.00.01.00";
 
+struct KXDeprCalculatorSettings;
+
 class CKXFixedAssets : public CNQAddOn {
  public:
   // The connection string and the add-on's prefix ("KX").
@@ -64,6 +66,12 @@ class CKXFixedAssets : public CNQAddOn {
   // propagate.
   static long GetDprAreaIDForGL(NQLogContext context,
                                 const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
+  // The depreciation calculator's view of the add-on: the user's language, the company's
+  // country and the area that posts to the ledger.
+  static KXDeprCalculatorSettings DeprCalculatorSettings(
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+      const std::shared_ptr<QELtvuiCOM::IApplication>& application);
 
   // Whether a help file exists for the ISO language ("EN", "DE", ..., "ZHTW", "ESCO").
   static bool IsHelpLanguage(const std::string& isoLanguage);
