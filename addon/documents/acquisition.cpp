@@ -86,13 +86,7 @@ void CKXAcquisition::Construct(long docType) {
   chart_of_accounts_ =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
   Clear();
-  auto currencies = std::make_unique<CHMXboCurrency>(GetCompany());
-  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
-  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
-  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
-  SetCurrencies(std::move(currencies));
-  setCntr(std::make_unique<CKXDocumentCntr>());
-  setPCol(std::make_unique<CKXDocumentPCol>(GetCompany(), docType));
+  SetUpCurrenciesAndStore(docType);
 }
 
 CKXAcquisition_Lines& CKXAcquisition::AcquisitionLines() const {

@@ -115,29 +115,9 @@ HRESULT CKXAcquisition_Lines::SetCode(const std::string& code) {
   return S_OK;
 }
 
-HRESULT CKXAcquisition_Lines::SetTax(const std::string& taxCode) {
-  CKXDocument_Line& line = *GetCurrentLine();
-  line.SetTaxCode(taxCode);
-  if (!GetTaxCodes()) return S_OK;
-  const HRESULT result = GetTaxCodes()->CalculateSalTaxLineValues(
-      taxCode, line.GetPrice(), line.GetTaxLines(), GetPostingDate());
-  if (result == S_OK) {
-    CNQCurrency tax;
-    line.CalculateTaxAmounts(tax);
-    line.SetTaxAmount(tax);
-  }
-  return result;
-}
+HRESULT CKXAcquisition_Lines::SetTax(const std::string& taxCode) { return ComputeLineTax(taxCode); }
 
-void CKXAcquisition_Lines::Log() {
-  CLogBase<CReturnValue<void>> scope("CKXAcquisition_Lines::Log", GetLogContext(), false);
-  scope.LogDbg0("--- Document Lines ---.\n");
-  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
-  for (const auto& line : GetLines()) {
-    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
-  }
-  scope.LogDbg0("----------------------.\n");
-}
+void CKXAcquisition_Lines::Log() { LogLineCodes("CKXAcquisition_Lines::Log"); }
 
 int CKXAcquisition_Lines::Add() {
   return AppendEmptyLine(std::make_unique<CKXAcquisition_Line>(Company(), GetApplication()));

@@ -55,6 +55,16 @@ void CKXDocument::SetCurrencies(std::unique_ptr<CHMXboCurrency> currencies) {
   currencies_ = std::move(currencies);
 }
 
+void CKXDocument::SetUpCurrenciesAndStore(long docKind) {
+  auto currencies = std::make_unique<CHMXboCurrency>(GetCompany());
+  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
+  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
+  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
+  SetCurrencies(std::move(currencies));
+  setCntr(std::make_unique<CKXDocumentCntr>());
+  setPCol(std::make_unique<CKXDocumentPCol>(GetCompany(), docKind));
+}
+
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {
   services_ = services ? std::move(services) : CKXDocumentServices::Current();
   if (lines_) lines_->SetServices(services_);

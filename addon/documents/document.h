@@ -83,6 +83,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   void SetLines(std::unique_ptr<CKXDocument_Lines> lines);
   CHMXboCurrency* GetCurrencies() const { return currencies_.get(); }
   void SetCurrencies(std::unique_ptr<CHMXboCurrency> currencies);
+  // The last step of a document's construction: the company's currencies for the document and
+  // its lines, and the header store of the document kind.
+  void SetUpCurrenciesAndStore(long docKind);
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
 

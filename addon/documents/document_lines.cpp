@@ -357,6 +357,20 @@ void CKXDocument_Lines::LoadStoredLines(
   }
 }
 
+HRESULT CKXDocument_Lines::ComputeLineTax(const std::string& taxCode) {
+  CKXDocument_Line& line = *GetCurrentLine();
+  line.SetTaxCode(taxCode);
+  if (!GetTaxCodes()) return S_OK;
+  const HRESULT result = GetTaxCodes()->CalculateSalTaxLineValues(
+      taxCode, line.GetPrice(), line.GetTaxLines(), GetPostingDate());
+  if (result == S_OK) {
+    CNQCurrency tax;
+    line.CalculateTaxAmounts(tax);
+    line.SetTaxAmount(tax);
+  }
+  return result;
+}
+
 void CKXDocument_Lines::LogLineCodes(const char* scopeName) {
   CLogBase<CReturnValue<void>> scope(scopeName, GetLogContext(), false);
   const int current = current_index_;

@@ -205,6 +205,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   void LoadStoredLines(const std::string& docNum,
                        const std::function<std::unique_ptr<CKXDocument_Line>()>& makeLine,
                        const std::function<void(const CKXDocumentLineCntr&)>& fill);
+  // Sets the current line's tax code and, with the company's tax codes, its tax lines and
+  // amount from the price at the posting date; the tax calculation's result.
+  HRESULT ComputeLineTax(const std::string& taxCode);
   // The debug dump of the lines' codes and names; the current line stays.
   void LogLineCodes(const char* scopeName);
   bool GLAccountExists(const std::string& account) const;

@@ -29,13 +29,7 @@ CKXManDepreciation::CKXManDepreciation(const std::shared_ptr<QELtvuiCOM::IApplic
   SetLines(std::make_unique<CKXManDepreciation_Lines>(application, company, GetFixedAssets(),
                                                       kxManualOrdinary));
   Clear();
-  auto currencies = std::make_unique<CHMXboCurrency>(company);
-  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
-  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
-  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
-  SetCurrencies(std::move(currencies));
-  setCntr(std::make_unique<CKXDocumentCntr>());
-  setPCol(std::make_unique<CKXDocumentPCol>(company, kxDocManualDepreciation));
+  SetUpCurrenciesAndStore(kxDocManualDepreciation);
 }
 
 CKXManDepreciation::~CKXManDepreciation() = default;

@@ -93,13 +93,7 @@ CKXRetirement::CKXRetirement(const std::shared_ptr<QELtvuiCOM::IApplication>& ap
   SetBusinessPartners(
       company->GetBusinessObjectAs<QELtvbsCOM::IBusinessPartners>(QELtvbsCOM::oBusinessPartners));
   Clear();
-  auto currencies = std::make_unique<CHMXboCurrency>(company);
-  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
-  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
-  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
-  SetCurrencies(std::move(currencies));
-  setCntr(std::make_unique<CKXDocumentCntr>());
-  setPCol(std::make_unique<CKXDocumentPCol>(company, kxDocRetirement));
+  SetUpCurrenciesAndStore(kxDocRetirement);
 }
 
 CKXRetirement::~CKXRetirement() = default;

@@ -221,29 +221,9 @@ HRESULT CKXRetirement_Lines::SetAccCode(const std::string& code) {
   return scope.SetReturnValue(S_OK);
 }
 
-HRESULT CKXRetirement_Lines::SetTax(const std::string& taxCode) {
-  CKXDocument_Line& line = *GetCurrentLine();
-  line.SetTaxCode(taxCode);
-  if (!GetTaxCodes()) return S_OK;
-  const HRESULT result = GetTaxCodes()->CalculateSalTaxLineValues(
-      taxCode, line.GetPrice(), line.GetTaxLines(), GetPostingDate());
-  if (result == S_OK) {
-    CNQCurrency tax;
-    line.CalculateTaxAmounts(tax);
-    line.SetTaxAmount(tax);
-  }
-  return result;
-}
+HRESULT CKXRetirement_Lines::SetTax(const std::string& taxCode) { return ComputeLineTax(taxCode); }
 
-void CKXRetirement_Lines::Log() {
-  CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::Log", GetLogContext(), false);
-  scope.LogDbg0("--- Document Lines ---.\n");
-  scope.LogDbg0("Lines Count: %d\n", GetLineCount());
-  for (const auto& line : GetLines()) {
-    scope.LogDbg0("Code: '%s' Name: '%s' \n", line->GetCode(), line->GetName());
-  }
-  scope.LogDbg0("----------------------.\n");
-}
+void CKXRetirement_Lines::Log() { LogLineCodes("CKXRetirement_Lines::Log"); }
 
 HRESULT CKXRetirement_Lines::OnChangeBPType(int, const std::string& documentType) {
   if (documentType != "SC" && documentType != "GS") return S_OK;

@@ -39,13 +39,7 @@ CKXTransferPostings::CKXTransferPostings(
   SetLines(std::make_unique<CKXTransferPostings_Lines>(application, company, GetFixedAssets(),
                                                        kWholeTransfer));
   Clear();
-  auto currencies = std::make_unique<CHMXboCurrency>(company);
-  GetLines()->SetLocalCurrency(currencies->GetLocalCurrency());
-  if (GetLines()->GetCurrentLine()) GetLines()->SetCurrency(currencies->GetLocalCurrency());
-  GetLines()->SetSystemCurrency(currencies->GetSystemCurrency());
-  SetCurrencies(std::move(currencies));
-  setCntr(std::make_unique<CKXDocumentCntr>());
-  setPCol(std::make_unique<CKXDocumentPCol>(company, kxDocTransfer));
+  SetUpCurrenciesAndStore(kxDocTransfer);
 }
 
 CKXTransferPostings::~CKXTransferPostings() = default;
