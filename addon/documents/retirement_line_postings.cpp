@@ -31,23 +31,8 @@ HRESULT CKXRetirement_Lines::FillGLDocumentLines(int bpType, const std::string& 
                                                  const std::string& transType) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::FillGLDocumentLines", GetLogContext(),
                                      false, S_OK);
-  document_date_ = documentDate;
-  const int current = GetCurrentIndex();
-  HRESULT result = S_OK;
-  for (int i = 0; i < GetLineCount(); ++i) {
-    if (RetLine(i).GetCode().empty()) continue;
-    SelectLine(i);
-    CNQCurrency netBookValue;
-    result = FillLineBasics(i, bpType, cardCode, fiscalYear, documentDate, postings, transType,
-                            netBookValue);
-    if (result != S_OK) return scope.SetReturnValue(result);
-    if (netBookValue > CNQCurrency()) {
-      if (IsLowValueType(transType)) netBookValue = 0;
-      result = DoNBVPostings(netBookValue, postings, i);
-    }
-  }
-  SelectLine(current);
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(
+      FillLinePostings(bpType, cardCode, fiscalYear, documentDate, postings, transType, false));
 }
 
 HRESULT CKXRetirement_Lines::FillReverseDeprLines(int bpType, const std::string& cardCode,
@@ -58,6 +43,15 @@ HRESULT CKXRetirement_Lines::FillReverseDeprLines(int bpType, const std::string&
                                                   const std::string& transType) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::FillReverseDeprLines", GetLogContext(),
                                      false, S_OK);
+  return scope.SetReturnValue(
+      FillLinePostings(bpType, cardCode, fiscalYear, documentDate, postings, transType, true));
+}
+
+HRESULT CKXRetirement_Lines::FillLinePostings(int bpType, const std::string& cardCode,
+                                              const HmxUtilities::CboFisYear& fiscalYear,
+                                              const CNQDateTime& documentDate,
+                                              CKXDocument_LinePostings& postings,
+                                              const std::string& transType, bool reverseDepr) {
   document_date_ = documentDate;
   const int current = GetCurrentIndex();
   HRESULT result = S_OK;
@@ -67,21 +61,21 @@ HRESULT CKXRetirement_Lines::FillReverseDeprLines(int bpType, const std::string&
     CNQCurrency netBookValue;
     result = FillLineBasics(i, bpType, cardCode, fiscalYear, documentDate, postings, transType,
                             netBookValue);
-    if (result != S_OK) return scope.SetReturnValue(result);
-    CNQCurrency reversed;
-    if (!IsLowValueType(transType)) {
+    if (result != S_OK) return result;
+    if (reverseDepr && !IsLowValueType(transType)) {
+      CNQCurrency reversed;
       result = DoReversedDeprByPerc(fiscalYear, CurrentRetLine().GetRetirementDate(), postings, i,
                                     reversed);
-      if (result != S_OK) return scope.SetReturnValue(result);
+      if (result != S_OK) return result;
+      netBookValue += reversed;
     }
-    netBookValue += reversed;
     if (netBookValue > CNQCurrency()) {
       if (IsLowValueType(transType)) netBookValue = 0;
       result = DoNBVPostings(netBookValue, postings, i);
     }
   }
   SelectLine(current);
-  return scope.SetReturnValue(result);
+  return result;
 }
 
 HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string& cardCode,

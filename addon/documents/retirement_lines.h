@@ -221,6 +221,12 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asstNum);
   // Steps shared by both posting builders: revenue, retirement date, values and indirect
   // depreciation of line i; the net book value to post comes back.
+  // The postings of every line with an asset; with `reverseDepr` the year's depreciation is
+  // reversed before the net book value is posted.
+  HRESULT FillLinePostings(int bpType, const std::string& cardCode,
+                           const HmxUtilities::CboFisYear& fiscalYear,
+                           const CNQDateTime& documentDate, CKXDocument_LinePostings& postings,
+                           const std::string& transType, bool reverseDepr);
   HRESULT FillLineBasics(int i, int bpType, const std::string& cardCode,
                          const HmxUtilities::CboFisYear& fiscalYear,
                          const CNQDateTime& documentDate, CKXDocument_LinePostings& postings,
