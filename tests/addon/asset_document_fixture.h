@@ -19,29 +19,11 @@
 #include "config_company_fixture.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
+#include "recording_document_services.h"
 
 namespace asset_document_test {
 
-class RecordingServices : public CKXDocumentServices {
- public:
-  void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
-                          const std::string& text) override {
-    errors.emplace_back(id, text);
-  }
-  HRESULT UpdateDepr(CKXBoFixedAssets&, const std::string& asstNum,
-                     const HmxUtilities::CboFisYear&) override {
-    recalculated.push_back(asstNum);
-    return S_OK;
-  }
-  HRESULT ValueForecast(CKXBoFixedAssets&, const CKXTransactionLineItemCntr&,
-                        const CKXTransactionLineItemCntr&) override {
-    return forecast;
-  }
-
-  std::vector<std::pair<long, std::string>> errors;
-  std::vector<std::string> recalculated;
-  HRESULT forecast = S_OK;
-};
+using document_test::RecordingServices;
 
 class AssetDocumentTest : public config_test::ConfigCompanyTest {
  public:

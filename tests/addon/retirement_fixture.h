@@ -16,31 +16,11 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "depreciation_fixture.h"
 #include "host/ui/application.h"
+#include "recording_document_services.h"
 
 namespace retirement_test {
 
-// Records what the document shows; numbers from the ranges unless told otherwise.
-class RecordingServices : public CKXDocumentServices {
- public:
-  void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
-                          const std::string& text) override {
-    errors.emplace_back(id, text);
-  }
-  HRESULT UpdateDepr(CKXBoFixedAssets&, const std::string& asstNum,
-                     const HmxUtilities::CboFisYear&) override {
-    recalculated.push_back(asstNum);
-    return S_OK;
-  }
-  std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                     long rangeType, long rangeId) override {
-    if (no_number) return "";
-    return CKXDocumentServices::GetNextNumberFromRange(company, rangeType, rangeId);
-  }
-
-  std::vector<std::pair<long, std::string>> errors;
-  std::vector<std::string> recalculated;
-  bool no_number = false;
-};
+using document_test::RecordingServices;
 
 // One journal-entry line: account (or partner), "D" or "C", amount with two decimals.
 struct EntryLine {
