@@ -171,16 +171,7 @@ HRESULT CKXAcquisition::ValidateHeader(long dateMessage, long yearMessage, long 
 
 HRESULT CKXAcquisition::ValidateExchangeRate() {
   GetLines()->SelectLine(0);
-  const std::string currency = GetDocCurrency();
-  if (currency == GetLines()->GetLocalCurrency()) return S_OK;
-  CNQCurrency rate;
-  const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
-                                                  CNQDateTime(GetPostingDate()), currency, rate);
-  if (rate.IsZero()) {
-    ShowError(21162, DocumentMessage(21162, currency));
-    return result == S_OK ? 1 : result;
-  }
-  return result;
+  return CheckExchangeRate();
 }
 
 HRESULT CKXAcquisition::ValidateQuantities() {

@@ -12,6 +12,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/persistence_exception.h"
+#include "framework/util.h"
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
 #include "host/data/journal_entry.h"
@@ -63,6 +64,19 @@ void CKXDocument::SetUpCurrenciesAndStore(long docKind) {
   SetCurrencies(std::move(currencies));
   setCntr(std::make_unique<CKXDocumentCntr>());
   setPCol(std::make_unique<CKXDocumentPCol>(GetCompany(), docKind));
+}
+
+HRESULT CKXDocument::CheckExchangeRate() {
+  const std::string currency = GetDocCurrency();
+  if (currency == GetLines()->GetLocalCurrency()) return S_OK;
+  CNQCurrency rate;
+  const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
+                                                  CNQDateTime(GetPostingDate()), currency, rate);
+  if (rate.IsZero()) {
+    ShowError(21162, DocumentMessage(21162, currency));
+    return result == S_OK ? 1 : result;
+  }
+  return result;
 }
 
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {

@@ -86,6 +86,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // The last step of a document's construction: the company's currencies for the document and
   // its lines, and the header store of the document kind.
   void SetUpCurrenciesAndStore(long docKind);
+  // 0 when the document's currency is the local one or has a rate at the posting date; else
+  // shows 21162 and gives 1 or the failure of the rate lookup.
+  HRESULT CheckExchangeRate();
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
 

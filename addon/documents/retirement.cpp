@@ -175,19 +175,6 @@ HRESULT CKXRetirement::ValidateHeader() {
   return S_OK;
 }
 
-HRESULT CKXRetirement::ValidateExchangeRate() {
-  const std::string currency = GetDocCurrency();
-  if (currency == GetLines()->GetLocalCurrency()) return S_OK;
-  CNQCurrency rate;
-  const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
-                                                  CNQDateTime(GetPostingDate()), currency, rate);
-  if (rate.IsZero()) {
-    ShowError(21162, DocumentMessage(21162, currency));
-    return result == S_OK ? 1 : result;
-  }
-  return result;
-}
-
 // The header's checks of each line with an asset; 1 after the first failing one, 18956 when no
 // line has an asset.
 HRESULT CKXRetirement::ValidateLineHeaders() {
@@ -225,7 +212,7 @@ HRESULT CKXRetirement::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::Validate", GetLogContext(), false, S_OK);
   GetLines()->SelectLine(0);
   HRESULT result = ValidateHeader();
-  if (result == S_OK) result = ValidateExchangeRate();
+  if (result == S_OK) result = CheckExchangeRate();
   if (result == S_OK) result = ValidateLineHeaders();
   if (result == S_OK && HasCustomer()) {
     const std::string code = GetCardCode();

@@ -58,7 +58,6 @@ class CKXRetirement : public CKXDocument {
   bool IsLowValueDocument() const;
   std::string TransTypeOfDocType() const;
   HRESULT ValidateHeader();
-  HRESULT ValidateExchangeRate();
   HRESULT ValidateLineHeaders();
   HRESULT ValidateLines();
   HRESULT FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
