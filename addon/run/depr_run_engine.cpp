@@ -142,7 +142,8 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
   try {
     CKXDepreciationRuns runs(GetCompany());
     CKXDeprRunHeaderCntr header;
-    for (HRESULT moved = runs.Last(); moved == S_OK && !runs.BoF(); moved = runs.Previous()) {
+    HRESULT moved = runs.Last();
+    for (; moved == S_OK && !runs.BoF(); moved = runs.Previous()) {
       runs.GetData(header);
       if (header.GetCanceled() || header.GetDprArID() != area || header.GetFisYear() != year) {
         continue;
@@ -157,6 +158,7 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
       }
       break;
     }
+    if (FAILED(moved)) throw _com_error(moved);
     return scope.SetReturnValue(S_OK);
   } catch (...) {
     // A run list that cannot be read never lets a run through.

@@ -124,6 +124,17 @@ TEST_F(DeprRunEngineTest, EarlierKeyDateIsRefusedAndUsesUpItsNumber) {
   EXPECT_EQ(retry.GetRunID(), 100000003);
 }
 
+TEST_F(DeprRunEngineTest, UnreadableRunListFailsTheRun) {
+  CKXDeprRunParams march = Params();
+  ASSERT_EQ(Run(march), S_OK) << last_message_;
+  Exec("ALTER TABLE \"@KX_ODRN\" RENAME TO \"@KX_ODRN_AWAY\"");
+  CKXDeprRunParams april = Params(4);
+  EXPECT_EQ(Run(april), E_FAIL);
+  EXPECT_EQ(last_error_, 20001);
+  Exec("ALTER TABLE \"@KX_ODRN_AWAY\" RENAME TO \"@KX_ODRN\"");
+  EXPECT_EQ(Written(), "2/1/2/3/480");
+}
+
 TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
   struct Case {
     const char* name;
