@@ -311,6 +311,19 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
   SetLastError(kInvalidTypeMessage, text.str());
 }
 
+const CKXDeprTypesCntr* CKXDeprCalculator::CachedType(const std::string& id) {
+  auto found = type_cache_.find(id);
+  if (found == type_cache_.end()) {
+    std::optional<CKXDeprTypesCntr> type;
+    if (SUCCEEDED(types_->Goto(id))) {
+      type.emplace();
+      types_->GetData(*type);
+    }
+    found = type_cache_.emplace(id, std::move(type)).first;
+  }
+  return found->second ? &*found->second : nullptr;
+}
+
 const CKXDeprTypesCntr* CKXDeprCalculator::GetDeprType(const std::string& id,
                                                        const std::string& rulesId) {
   const std::string requested = rulesId == id ? std::string() : rulesId;
@@ -321,31 +334,19 @@ const CKXDeprTypesCntr* CKXDeprCalculator::GetDeprType(const std::string& id,
   current_type_.Clear();
   current_type_.SetDprTypID(std::string());
   rules_type_id_.clear();
-  if (FAILED(types_->Goto(id))) return nullptr;
-  types_->GetData(current_type_);
-  if (!requested.empty()) {
-    if (FAILED(types_->Goto(requested))) {
-      current_type_.SetDprTypID(std::string());
-      return nullptr;
-    }
-    CKXDeprTypesCntr rules;
-    types_->GetData(rules);
-    TakePeriodRules(current_type_, rules);
-  }
+  const CKXDeprTypesCntr* type = CachedType(id);
+  if (type == nullptr) return nullptr;
+  const CKXDeprTypesCntr* rules = requested.empty() ? nullptr : CachedType(requested);
+  if (!requested.empty() && rules == nullptr) return nullptr;
+  current_type_ = *type;
+  if (rules != nullptr) TakePeriodRules(current_type_, *rules);
   rules_type_id_ = requested;
   return &current_type_;
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::GetSecondDeprType(const std::string& id) {
   if (id.empty()) return nullptr;
-  if (second_type_.GetDprTypID() != id) {
-    if (FAILED(types_->Goto(id))) {
-      second_type_.SetDprTypID(std::string());
-      return nullptr;
-    }
-    types_->GetData(second_type_);
-  }
-  return &second_type_;
+  return CachedType(id);
 }
 
 HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string& fisYear,
@@ -508,16 +509,22 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
   return scope.SetReturnValue(hr);
 }
 
+CKXFiscalYears* CKXDeprCalculator::AddonFiscalYears(bool fresh, const CLogScope& scope) {
+  if (addon_years_ && !fresh) return addon_years_.get();
+  try {
+    addon_years_ = std::make_unique<CKXFiscalYears>(company_);
+  } catch (...) {
+    scope.LogError("Out of memory: CKXFiscalYears");
+    addon_years_.reset();
+  }
+  return addon_years_.get();
+}
+
 HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYear& fisYear,
                                       bool rollForward, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateDepr", GetLogContext(), false);
-  std::unique_ptr<CKXFiscalYears> years;
-  try {
-    years = std::make_unique<CKXFiscalYears>(company_);
-  } catch (...) {
-    scope.LogError("Out of memory: CKXFiscalYears");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
+  CKXFiscalYears* years = AddonFiscalYears(rollForward, scope);
+  if (years == nullptr) return scope.SetReturnValue(E_OUTOFMEMORY);
   HRESULT hr = InitMasterData(asstNum);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
   const std::string remembered = asset_->GetFisYear();
@@ -623,7 +630,7 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
   CKXFixedAssetParams(company_, asstNum).getParams(code, glArea, params);
   CKXDeprTypesCntr type;
   type.Clear();
-  if (SUCCEEDED(types_->Goto(params.GetDprTypID()))) types_->GetData(type);
+  if (const CKXDeprTypesCntr* found = CachedType(params.GetDprTypID())) type = *found;
   CNQCurrency salvage;
   HRESULT hr = S_OK;
   if (!type.GetSalvPerc().IsZero()) {
@@ -633,12 +640,16 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
   }
   salvage.Round(2);
   asset_->SetFisYear(code);
+  bool differs = false;
   for (long i = 0; i < asset_->getYearValuesCount(); ++i) {
     CKXFixedAssetsCntrValuesEx row;
-    if (!asset_->getYearValueByIndex(i, row)) continue;
+    if (!asset_->getYearValueByIndex(i, row) || row.GetSalvageV() == salvage) continue;
     row.SetSalvageV(salvage);
     asset_->updValuesItem(row);
+    differs = true;
   }
+  // Year values that already hold the salvage value are not written again.
+  if (!differs) return scope.SetReturnValue(hr);
   const HRESULT stored = asset_->UpdateValues(code);
   return scope.SetReturnValue(FAILED(stored) ? stored : hr);
 }

@@ -4,12 +4,14 @@
 // CalcDeprByArea runs one area over one or more fiscal years: per year a value set with one
 // slice, the slices cut by the year's transactions, the plan per slice, and the parameters and
 // values carried into the next year (in the asset object's caches only). It stores nothing.
-// A calculator serves one job; it keeps the loaded fiscal years, the two type caches and the
+// A calculator serves one job; it keeps the loaded fiscal years, the types it has read and the
 // line items of the last asset between calls.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "platform/hresult.h"
 
 class CKXBoFixedAssets;
+class CLogScope;
 class CKXDeprTypes;
+class CKXFiscalYears;
 class CKXFixedAssetsCntrParamsEx;
 class CKXFixedAssetsCntrValuesEx;
 class CKXTransactionLineItemCntr;
@@ -87,7 +91,7 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // The type with the method of `id` and the period rules of `rulesId` (empty: its own); null
   // when a type cannot be found. Valid until the next call.
   const CKXDeprTypesCntr* GetDeprType(const std::string& id, const std::string& rulesId);
-  // A copy of type `id` in the second cache; null when there is none.
+  // Type `id` as read once by this calculator; null when there is none.
   const CKXDeprTypesCntr* GetSecondDeprType(const std::string& id);
 
   HRESULT InitMasterData(const std::string& asstNum);
@@ -121,6 +125,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   bool NeedsSalvageUpdate(const HmxUtilities::CboFisYear& year);
   HRESULT CalcAndSaveAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                            bool addRowsOnly);
+  // Type `id` from the calculator's cache, read on first use; null when there is none.
+  const CKXDeprTypesCntr* CachedType(const std::string& id);
+  // The add-on's fiscal years, read once; with `fresh` read again (their year-change flags).
+  CKXFiscalYears* AddonFiscalYears(bool fresh, const CLogScope& scope);
   HRESULT SalvageFromItems(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                            long glArea, const CKXDeprTypesCntr& type, CNQCurrency& salvage,
                            bool& changed);
@@ -132,8 +140,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   CNQDateTime loaded_from_;
   CNQDateTime loaded_to_;
   std::unique_ptr<CKXDeprTypes> types_;
+  std::map<std::string, std::optional<CKXDeprTypesCntr>> type_cache_;
   CKXDeprTypesCntr current_type_;
-  CKXDeprTypesCntr second_type_;
+  std::unique_ptr<CKXFiscalYears> addon_years_;
   std::string rules_type_id_;
   CKXBoFixedAssets* asset_ = nullptr;
   std::unique_ptr<CKXBoFixedAssets> own_asset_;

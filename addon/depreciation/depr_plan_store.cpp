@@ -1,6 +1,7 @@
 #include "addon/depreciation/depr_plan_store.h"
 
 #include <utility>
+#include <vector>
 
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
@@ -102,9 +103,11 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
     CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
     HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
     if (FAILED(hr)) return hr;
+    std::vector<CKXDeprValuesCntr> added;
+    added.reserve(plan.GetCount());
     for (int i = 0; i < plan.GetCount(); ++i) {
       const DeprValueSetItem& s = plan.GetItem(i);
-      CKXDeprValuesCntr row;
+      CKXDeprValuesCntr& row = added.emplace_back();
       row.SetAsstNum(s.AsstNum);
       row.SetDprArID(s.DprArID);
       row.SetRefFrom(s.From);
@@ -113,15 +116,13 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
       row.SetOrDpPlan(s.DprPlan);
       if (!s.SpDpKey.empty()) row.SetSpDpKey(s.SpDpKey);
       row.SetSpDpPlan(SpecialOf(s));
-      rows.SetData(row);
-      hr = rows.Add(false);
-      if (FAILED(hr)) {
-        scope.LogError("Error while saving values! (%s, %s\n", asstNum,
-                       s.From.GetDateAsBSTR_ISO8601());
-        return hr;
-      }
     }
-    return S_OK;
+    hr = rows.AddRows(added);
+    if (FAILED(hr)) {
+      scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
+                     area);
+    }
+    return hr;
   }));
 }
 
@@ -200,18 +201,31 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
     // The year's stored rows, read once (one query instead of one per period).
     StoredPeriods stored;
     if (!addRowsOnly) stored = ReadStoredPeriods(rows);
+    // New rows go in together after the updates; a period met twice changes its pending row.
+    std::vector<CKXDeprValuesPostedCntr> added;
+    std::map<std::pair<long, long>, std::size_t> pending;
     for (int i = 0; i < periods.GetCount(); ++i) {
       const DeprValueSetItem& s = periods.GetItem(i);
-      const auto found = stored.find({s.DprArID, s.Period});
-      const HRESULT hr = found != stored.end() ? UpdatePeriodRow(rows, s, found->second)
-                                               : AddPeriodRow(rows, s, addRowsOnly, stored);
-      if (FAILED(hr)) {
-        scope.LogError("Error while saving values! (%s, %s\n", asstNum,
-                       s.From.GetDateAsBSTR_ISO8601());
-        return hr;
+      const std::pair<long, long> key{s.DprArID, s.Period};
+      if (const auto found = stored.find(key); found != stored.end()) {
+        const HRESULT hr = UpdatePeriodRow(rows, s, found->second);
+        if (FAILED(hr)) {
+          scope.LogError("Error while saving values! (%s, %s\n", asstNum,
+                         s.From.GetDateAsBSTR_ISO8601());
+          return hr;
+        }
+      } else if (const auto again = pending.find(key); again != pending.end() && !addRowsOnly) {
+        TakePlan(added[again->second], s);
+      } else {
+        pending.emplace(key, added.size());
+        added.push_back(NewPeriodRow(s));
       }
     }
-    return S_OK;
+    const HRESULT hr = rows.AddRows(added);
+    if (FAILED(hr)) {
+      scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
+    }
+    return hr;
   }));
 }
 
@@ -225,25 +239,29 @@ CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValue
   return stored;
 }
 
-// Rewrites a stored period row with the plan's figures; a row that already holds them is left.
-HRESULT CKXDeprPlanStore::UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
-                                          CKXDeprValuesPostedCntr& row) {
+bool CKXDeprPlanStore::TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s) {
   const bool same = row.GetOrDpPlan() == s.DprPlan && row.GetSpDpKey() == s.SpDpKey &&
                     row.GetSpDpPlan() == SpecialOf(s) && row.GetPrftCntr() == s.PrftCntr &&
                     row.GetProject() == s.Project && row.GetDateFrom() == s.From;
-  if (same) return S_OK;
+  if (same) return false;
   row.SetOrDpPlan(s.DprPlan);
   row.SetSpDpKey(s.SpDpKey);
   row.SetSpDpPlan(SpecialOf(s));
   row.SetPrftCntr(s.PrftCntr);
   row.SetProject(s.Project);
   row.SetDateFrom(s.From);
+  return true;
+}
+
+// Rewrites a stored period row with the plan's figures; a row that already holds them is left.
+HRESULT CKXDeprPlanStore::UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
+                                          CKXDeprValuesPostedCntr& row) {
+  if (!TakePlan(row, s)) return S_OK;
   rows.SetData(row);
   return rows.Update(false);
 }
 
-HRESULT CKXDeprPlanStore::AddPeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
-                                       bool addRowsOnly, StoredPeriods& stored) {
+CKXDeprValuesPostedCntr CKXDeprPlanStore::NewPeriodRow(const DeprValueSetItem& s) {
   CKXDeprValuesPostedCntr row;
   row.SetAsstNum(s.AsstNum);
   row.SetDprArID(s.DprArID);
@@ -258,12 +276,7 @@ HRESULT CKXDeprPlanStore::AddPeriodRow(CKXDeprValuesPosted& rows, const DeprValu
   row.SetProject(s.Project);
   row.SetOrDpArd(CNQCurrency());
   row.SetSpDpArd(CNQCurrency());
-  rows.SetData(row);
-  const HRESULT hr = rows.Add(false);
-  if (SUCCEEDED(hr) && !addRowsOnly) {
-    stored.emplace(std::make_pair(s.DprArID, s.Period), row);
-  }
-  return hr;
+  return row;
 }
 
 HRESULT CKXDeprPlanStore::GetPlannedDeprValues(const std::string& asstNum, const CboFisYear& year,

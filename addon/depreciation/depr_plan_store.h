@@ -49,10 +49,11 @@ class CKXDeprPlanStore {
   // Stored period rows of an asset's year by area and period.
   using StoredPeriods = std::map<std::pair<long, long>, CKXDeprValuesPostedCntr>;
   static StoredPeriods ReadStoredPeriods(CKXDeprValuesPosted& rows);
+  // Puts the plan's figures into the row; false when it already holds them.
+  static bool TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s);
   static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
-  static HRESULT AddPeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
-                              bool addRowsOnly, StoredPeriods& stored);
+  static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);
   HRESULT SplitSlice(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& s,
                      CKXDeprValueSet& periods, const CLogScope& scope) const;
   // Runs the writes in one transaction; a failure or an exception rolls it back.

@@ -139,6 +139,17 @@ HRESULT CKXDeprValuesPlan::Add(bool refresh) {
   return result;
 }
 
+HRESULT CKXDeprValuesPlan::AddRows(const std::vector<CKXDeprValuesCntr>& rows) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::AddRows", GetLogContext(), false, S_OK);
+  return KXStoredDeprWrite(*this, scope, [&]() -> HRESULT {
+    for (const CKXDeprValuesCntr& row : rows) {
+      const HRESULT result = PCol().Add(row);
+      if (FAILED(result)) return result;
+    }
+    return S_OK;
+  });
+}
+
 HRESULT CKXDeprValuesPlan::Update(bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::Update", GetLogContext(), false, S_OK);
   const CKXDeprValuesCntr row = GetCntr();

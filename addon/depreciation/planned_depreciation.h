@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -102,6 +103,9 @@ class CKXDeprValuesPlan : public Persistence::CNQBusinessObjectBrowser {
   // Each in a transaction of its own; with refresh, re-read and position on the written row.
   HRESULT Add(bool refresh);
   HRESULT Update(bool refresh);
+  // Adds the rows in one transaction; the first that fails rolls them all back. The current
+  // row is left as it was.
+  HRESULT AddRows(const std::vector<CKXDeprValuesCntr>& rows);
   HRESULT Remove(const std::string& asset, const std::string& fisYear, long dprArID, bool refresh);
 
   CKXDeprValuesCntr& GetCntr() const;

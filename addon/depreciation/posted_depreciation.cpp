@@ -197,6 +197,17 @@ HRESULT CKXDeprValuesPosted::Add(bool refresh) {
                [this](const CKXDeprValuesPostedCntr& row) { return PCol().Add(row); });
 }
 
+HRESULT CKXDeprValuesPosted::AddRows(const std::vector<CKXDeprValuesPostedCntr>& rows) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprValuesPosted::AddRows", GetLogContext(), false, S_OK);
+  return KXStoredDeprWrite(*this, scope, [&]() -> HRESULT {
+    for (const CKXDeprValuesPostedCntr& row : rows) {
+      const HRESULT result = PCol().Add(row);
+      if (FAILED(result)) return result;
+    }
+    return S_OK;
+  });
+}
+
 HRESULT CKXDeprValuesPosted::Update(bool refresh) {
   return Write("CKXDeprValuesPosted::Update", refresh,
                [this](const CKXDeprValuesPostedCntr& row) { return PCol().Update(row); });

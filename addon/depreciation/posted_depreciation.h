@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -124,6 +125,9 @@ class CKXDeprValuesPosted : public Persistence::CNQBusinessObjectBrowser {
   // Each in a transaction of its own; with refresh, re-read and position on the written row.
   HRESULT Add(bool refresh);
   HRESULT Update(bool refresh);
+  // Adds the rows in one transaction; the first that fails rolls them all back. The current
+  // row is left as it was.
+  HRESULT AddRows(const std::vector<CKXDeprValuesPostedCntr>& rows);
 
   CKXDeprValuesPostedCntr& GetCntr() const;
   std::string GetAsstNum() const { return GetCntr().GetAsstNum(); }

@@ -133,6 +133,22 @@ TEST_F(DeprPlanStoreTest, ASmallerPlanUpdatesRowsAndKeepsPostedAmounts) {
   EXPECT_EQ(StoredPeriod(12), Amount("50"));
 }
 
+TEST_F(DeprPlanStoreTest, APeriodGivenTwiceIsStoredOnceWithItsLastFigures) {
+  CKXDeprPlanStore store(*owner_, "MB");
+  CKXDeprValueSet periods;
+  for (const char* plan : {"100", "40"}) {
+    DeprValueSetItem s = Slice(Day(2024, 1, 1), Day(2024, 1, 31), plan);
+    s.Period = 1;
+    periods.AddItem(s, false);
+  }
+  ASSERT_EQ(store.saveDeprValuesByPeriod("P1", *year_, periods, false), S_OK) << Log();
+  EXPECT_EQ(StoredPeriod(1), Amount("40"));
+  CKXDeprValuesPosted rows(company_, "P1", "2024");
+  int count = 0;
+  for (rows.First(); !rows.EoF(); rows.Next()) ++count;
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(DeprPlanStoreTest, StoringAndReSplittingTheStoredPlan) {
   CKXDeprPlanStore store(*owner_, "MB");
   CKXDeprValueSet plan;
