@@ -1,6 +1,5 @@
 #include "host/data/sql_literals.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 
@@ -10,13 +9,11 @@
 namespace host::data {
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsWordStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#';
-}
-bool IsWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '$';
-}
+// ASCII classes as the C locale has them, inline: every text is scanned per call.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsWordStart(char c) { return IsLetter(c) || c == '_' || c == '#'; }
+bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '#' || c == '$'; }
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
