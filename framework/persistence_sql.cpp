@@ -69,12 +69,14 @@ class ResetOnExit {
   host::data::Statement& statement_;
 };
 
-std::vector<std::string> ColumnNames(const host::data::Statement& statement) {
-  std::vector<std::string> names;
+// The statement's column names into `names`; strings already there keep their storage.
+void ReadColumnNames(const host::data::Statement& statement, std::vector<std::string>& names) {
   const int count = statement.ColumnCount();
-  names.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) names.push_back(statement.ColumnName(i));
-  return names;
+  names.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement.Handle(), i);
+    names[static_cast<std::size_t>(i)] = name ? name : "";
+  }
 }
 
 std::vector<_variant_t> RowValues(const host::data::Statement& statement, std::size_t count) {
@@ -226,7 +228,7 @@ TyRowSet StatementCache::Query(const SqlText& text) {
     // The columns are read after the first step: a statement prepared before a table changed
     // is prepared again there, with the table's columns of now.
     bool more = statement.Step();
-    rows.columns = ColumnNames(statement);
+    ReadColumnNames(statement, rows.columns);
     for (; more; more = statement.Step()) {
       rows.rows.push_back(RowValues(statement, rows.columns.size()));
     }
@@ -241,10 +243,18 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
     host::data::Statement& statement = Prepared(text);
     ResetOnExit reset(statement);
     const bool found = statement.Step();  // before the columns, as in Query
-    rows.columns = ColumnNames(statement);
-    rows.rows.clear();
-    if (!found) return false;
-    rows.rows.push_back(RowValues(statement, rows.columns.size()));
+    ReadColumnNames(statement, rows.columns);
+    if (!found) {
+      rows.rows.clear();
+      return false;
+    }
+    // The row of an earlier call is overwritten in place.
+    rows.rows.resize(1);
+    std::vector<_variant_t>& values = rows.rows.front();
+    values.resize(rows.columns.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i] = statement.ColumnValue(static_cast<int>(i));
+    }
     return true;
   } catch (const _com_error& error) {
     Rethrow(company_, error);
@@ -434,7 +444,13 @@ std::string NextKnownCode(StatementCache& statements, const std::string& table,
   const long long number = known.number + 1;
   std::string code = Padded(number, known.width);
   if (code.size() != known.width) return {};
-  SetCodeMark(statements, table, number);
+  // The mark's row exists since the chain began (nothing changed since): a plain update.
+  SqlText update;
+  update << "UPDATE " << kCodeMarkTable << " SET LastCode = ";
+  update.Bind(_variant_t(static_cast<double>(number)));
+  update << " WHERE TableName = ";
+  update.Bind(_variant_t(table));
+  if (statements.Execute(update) != 1) SetCodeMark(statements, table, number);
   known.number = number;
   known.changes = -1;
   return code;

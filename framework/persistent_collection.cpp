@@ -195,38 +195,40 @@ void CNQPersistentCollection::AppendJoins(SqlText& out, const std::string& quali
 
 void CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& qualifier,
                                           const TyFieldValues* fields) const {
-  std::vector<SqlText> parts;
+  bool first = true;
+  const auto next_part = [&] {
+    out << (first ? " WHERE " : " AND ");
+    first = false;
+  };
   if (!definition_.GetConditions().empty()) {
-    parts.emplace_back();
-    detail::AppendConditions(parts.back(), definition_.GetConditions(), qualifier);
+    next_part();
+    detail::AppendConditions(out, definition_.GetConditions(), qualifier);
   }
   if (!definition_.GetPrefetchKeys().empty()) {
-    parts.emplace_back();
-    detail::AppendFieldComparisons(parts.back(), definition_.GetPrefetchKeys(), qualifier);
+    next_part();
+    detail::AppendFieldComparisons(out, definition_.GetPrefetchKeys(), qualifier);
   }
   if (fields && !fields->empty()) {
-    parts.emplace_back();
-    detail::AppendFieldComparisons(parts.back(), *fields, qualifier);
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    out << (i ? " AND " : " WHERE ") << parts[i].sql;
-    out.binds.insert(out.binds.end(), parts[i].binds.begin(), parts[i].binds.end());
+    next_part();
+    detail::AppendFieldComparisons(out, *fields, qualifier);
   }
 }
 
 void CNQPersistentCollection::AppendOrderBy(SqlText& out, const std::string& qualifier) const {
-  std::vector<std::string> terms;
+  bool first = true;
+  const auto term = [&](const std::string& column, bool descending) {
+    out << (first ? " ORDER BY " : ", ") << column << (descending ? " DESC" : " ASC");
+    first = false;
+  };
   for (const TySortField& sort : sort_fields_) {
-    terms.push_back(detail::QualifiedField(qualifier, sort.field) +
-                    (sort.order == nqSortDescending ? " DESC" : " ASC"));
+    term(detail::QualifiedField(qualifier, sort.field), sort.order == nqSortDescending);
   }
   bool has_code = false;
   for (const std::string& key : definition_.GetKeyFields()) {
-    terms.push_back(detail::QualifiedField(qualifier, key) + " ASC");
+    term(detail::QualifiedField(qualifier, key), false);
     has_code = has_code || key == "Code";
   }
-  if (user_table_ && !has_code) terms.push_back(qualifier + ".\"Code\" ASC");
-  for (std::size_t i = 0; i < terms.size(); ++i) out << (i ? ", " : " ORDER BY ") << terms[i];
+  if (user_table_ && !has_code) term(qualifier + ".\"Code\"", false);
 }
 
 SqlText CNQPersistentCollection::Select(Purpose purpose, const TyFieldValues* fields) const {
@@ -374,9 +376,9 @@ HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
 // ---- lookups ----
 
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
-  TyRowSet rows;
-  if (!Statements().QueryFirst(Select(Purpose::kFind, &fields), rows)) return false;
-  MapToContainer(rows.RowToMap(0), container);
+  if (!found_) found_ = std::make_unique<TyRowSet>();
+  if (!Statements().QueryFirst(Select(Purpose::kFind, &fields), *found_)) return false;
+  MapToContainer(found_->RowToMap(0), container);
   return true;
 }
 

@@ -223,6 +223,8 @@ class CNQPersistentCollection {
   TyLoadParameter_WithPrefetchKeys definition_;
 
   std::shared_ptr<const detail::TyRowSet> rows_;
+  // Find's row, kept so that repeated lookups reuse its storage.
+  std::unique_ptr<detail::TyRowSet> found_;
   bool stale_ = false;
   TyDataStamp rows_stamp_{};
   std::chrono::steady_clock::time_point rows_time_{};

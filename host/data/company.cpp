@@ -61,7 +61,8 @@ sqlite3* OpenPlainConnection(const std::string& path) {
 // WAL mode writes the file's header: only a company file (or a new one) gets it.
 void SetUpConnection(sqlite3* db, const std::string& path) {
   const char* pragmas =
-      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;";
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+      " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768;";
   if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
     ThrowOpenFailure(db, path, "the database cannot be set up");
   }

@@ -92,9 +92,22 @@ std::string DateStorageCheck(const std::string& quoted_column) {
 std::string DateToStorage(double ole_date) {
   platform::DateParts parts;
   if (!platform::OleDateToParts(ole_date, parts)) return {};
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", parts.year, parts.month, parts.day);
-  return buffer;
+  if (parts.year < 0 || parts.year > 9999 || parts.month < 0 || parts.month > 99 || parts.day < 0 ||
+      parts.day > 99) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", parts.year, parts.month, parts.day);
+    return buffer;
+  }
+  // YYYYMMDD without the formatter: dates are bound on every write of a row.
+  std::string text(8, '0');
+  const auto put = [&text](std::size_t end, int value, int digits) {
+    for (int i = 0; i < digits; ++i, value /= 10)
+      text[end - i] = static_cast<char>('0' + value % 10);
+  };
+  put(3, parts.year, 4);
+  put(5, parts.month, 2);
+  put(7, parts.day, 2);
+  return text;
 }
 
 double DateFromStorage(std::string_view text) {

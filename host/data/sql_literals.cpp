@@ -1,6 +1,5 @@
 #include "host/data/sql_literals.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 
@@ -10,12 +9,15 @@
 namespace host::data {
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool IsWordStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '#';
-}
-bool IsWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '$';
+// ASCII classes as the C locale has them, inline: every text is scanned per call.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsWordStart(char c) { return IsLetter(c) || c == '_' || c == '#'; }
+bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '#' || c == '$'; }
+// Characters that start nothing the scanner reads (spaces, commas, brackets of calls, ...).
+bool IsPlain(char c) {
+  return !IsWordChar(c) && c != '-' && c != '/' && c != '\'' && c != '[' && c != '"' && c != '@' &&
+         c != '.';
 }
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -69,7 +71,13 @@ class ShapeScanner {
 
   bool Run() {
     out_.shape.clear();
-    out_.literals.clear();
+    const bool read = Scan();
+    out_.literals.resize(literals_);
+    return read;
+  }
+
+ private:
+  bool Scan() {
     if (s_.find('\0') != std::string_view::npos) return false;
     while (pos_ < s_.size()) {
       if (!Step()) return false;
@@ -78,7 +86,16 @@ class ShapeScanner {
     return true;
   }
 
- private:
+  // The next literal: the strings of the last scan's literals are reused (a text is scanned
+  // per call, mostly of the same shape as the one before).
+  SqlLiteral& NextLiteral(bool is_text) {
+    if (literals_ == out_.literals.size()) out_.literals.emplace_back();
+    SqlLiteral& literal = out_.literals[literals_++];
+    literal.is_text = is_text;
+    literal.value.clear();
+    return literal;
+  }
+
   char At(std::size_t pos) const { return pos < s_.size() ? s_[pos] : '\0'; }
   void Flush(std::size_t end) {
     out_.shape.append(s_.substr(run_, end - run_));
@@ -106,6 +123,7 @@ class ShapeScanner {
       ReadNumber();
     } else {
       ++pos_;
+      while (pos_ < s_.size() && IsPlain(s_[pos_])) ++pos_;
     }
     return true;
   }
@@ -113,9 +131,7 @@ class ShapeScanner {
   bool ReadText(std::size_t quote) {
     Flush(quote);
     pos_ = quote;
-    SqlLiteral literal{true, {}};
-    if (!ReadQuoted(s_, pos_, '\'', &literal.value)) return false;
-    out_.literals.push_back(std::move(literal));
+    if (!ReadQuoted(s_, pos_, '\'', &NextLiteral(true).value)) return false;
     out_.shape += "''";
     run_ = pos_;
     return true;
@@ -124,7 +140,7 @@ class ShapeScanner {
   void ReadNumber() {
     Flush(pos_);
     const std::size_t end = SqlNumberEnd(s_, pos_);
-    out_.literals.push_back({false, std::string(s_.substr(pos_, end - pos_))});
+    NextLiteral(false).value.assign(s_.substr(pos_, end - pos_));
     out_.shape += '0';
     pos_ = run_ = end;
   }
@@ -132,7 +148,8 @@ class ShapeScanner {
   std::string_view s_;
   SqlShape& out_;
   std::size_t pos_ = 0;
-  std::size_t run_ = 0;  // start of the text not yet in the shape
+  std::size_t run_ = 0;       // start of the text not yet in the shape
+  std::size_t literals_ = 0;  // read so far
 };
 
 }  // namespace

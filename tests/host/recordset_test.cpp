@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "host/data/representation.h"
 #include "host/data/sql_quote.h"
@@ -261,6 +262,15 @@ TEST(Representation, DatesConvertBothWays) {
   const double date = platform::OleDateFromParts(parts);
   EXPECT_EQ(host::data::DateToStorage(date), "20240229");
   EXPECT_EQ(host::data::DateToStorage(0), "");
+  // Zero-padded at both ends of the range and on one-digit months and days.
+  const std::pair<platform::DateParts, const char*> stored[] = {{{100, 1, 1}, "01000101"},
+                                                                {{1899, 12, 31}, "18991231"},
+                                                                {{1900, 1, 9}, "19000109"},
+                                                                {{2009, 10, 10}, "20091010"},
+                                                                {{9999, 12, 31}, "99991231"}};
+  for (const auto& [day, text] : stored) {
+    EXPECT_EQ(host::data::DateToStorage(platform::OleDateFromParts(day)), text) << text;
+  }
   EXPECT_EQ(host::data::DateFromStorage("20240229"), date);
   EXPECT_EQ(host::data::DateFromStorage("2024-02-29 10:00:00"), date);
   EXPECT_EQ(host::data::DateFromStorage("00000000"), 0);
