@@ -22,37 +22,7 @@ class DeprCalculatorTest : public depreciation_test::DepreciationCompanyTest {
  protected:
   void SetUp() override {
     DepreciationCompanyTest::SetUp();
-    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXDeprTypesCntr type;
-    type.Clear();
-    type.SetDprTypID("SLX");
-    type.SetDpMethID(2);
-    type.SetRounding(false);
-    type.SetsBase(kxBaseAPC);
-    ASSERT_EQ(types.SetData(type), S_OK);
-    ASSERT_EQ(types.Add(), S_OK) << Log();
-
-    Exec(
-        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID) VALUES "
-        "('A9', 'A9', 'A9', 'C1', 3)");
-    CKXFixedAssetsPColParams params(company_, "A9");
-    CKXFixedAssetsCntrParams row;
-    row.SetAsstNum("A9");
-    row.SetFisYear("2024");
-    row.SetDprArID(1);
-    row.SetDprDate(Day(2024, 1, 1));
-    row.SetUseLife(60);
-    row.SetRemLife(60);
-    row.SetDprTypID("SLX");
-    params.Add(row);
-    StoreYearValues("A9", "2024", 1, "0", "0", "0", "0");
-    StoreItem({.doc = "D9",
-               .asset = "A9",
-               .type = 110,
-               .date = Day(2024, 1, 10),
-               .period = 1,
-               .apc = "12000",
-               .qty = "1"});
+    AddStraightLineAssetA9(false);
     asset_ = std::make_unique<CKXBoFixedAssets>(company_, nullptr);
     ASSERT_EQ(asset_->Goto("A9"), S_OK);
     CKXFixedAssetsCntr master;

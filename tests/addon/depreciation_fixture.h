@@ -1,11 +1,13 @@
-// A company with the add-on's tables (config_company_fixture.h) with helpers that store an asset's year values,
-// line items, plan slices and period rows of the fiscal year 2024 (monthly periods).
+// A company with the add-on's tables (config_company_fixture.h) with helpers that store an asset's
+// year values, line items, plan slices and period rows of the fiscal year 2024 (monthly periods).
 #pragma once
 
 #include <string>
 
+#include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/config/depr_types.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "config_company_fixture.h"
@@ -166,6 +168,42 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
   void SetCalculationBasis(const std::string& basis) {
     company_->Execute("UPDATE \"@KX_SMOD\" SET U_DeprCalc = '" + basis + "'");
     Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  // Type SLX (straight line, no rounding, on the acquisition cost) and asset A9 of class C1 in
+  // area 1 from 2024: 60 months, 12000 acquired on 10 January 2024 (document D9); with
+  // `acquisitionDate` the master record carries that date too.
+  void AddStraightLineAssetA9(bool acquisitionDate) {
+    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("SLX");
+    type.SetDpMethID(2);
+    type.SetRounding(false);
+    type.SetsBase(kxBaseAPC);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+    Exec(std::string("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, "
+                     "U_AcqDate) VALUES ('A9', 'A9', 'A9', 'C1', 3, ") +
+         (acquisitionDate ? "'20240110')" : "NULL)"));
+    CKXFixedAssetsPColParams params(company_, "A9");
+    CKXFixedAssetsCntrParams row;
+    row.SetAsstNum("A9");
+    row.SetFisYear("2024");
+    row.SetDprArID(1);
+    row.SetDprDate(Day(2024, 1, 1));
+    row.SetUseLife(60);
+    row.SetRemLife(60);
+    row.SetDprTypID("SLX");
+    params.Add(row);
+    StoreYearValues("A9", "2024", 1, "0", "0", "0", "0");
+    StoreItem({.doc = "D9",
+               .asset = "A9",
+               .type = 110,
+               .date = Day(2024, 1, 10),
+               .period = 1,
+               .apc = "12000",
+               .qty = "1"});
   }
 };
 

@@ -42,36 +42,7 @@ class UpgradeDeprRunTest : public depreciation_test::DepreciationCompanyTest {
   // Asset A9: straight line over 60 months from 12000 acquired in January 2024, its plan and
   // twelve period rows stored; periods 1 to `postedUpTo` posted by runs (nothing taken over).
   void StoreAssetWithPlan(long postedUpTo) {
-    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXDeprTypesCntr type;
-    type.Clear();
-    type.SetDprTypID("SLX");
-    type.SetDpMethID(2);
-    type.SetRounding(false);
-    type.SetsBase(kxBaseAPC);
-    ASSERT_EQ(types.SetData(type), S_OK);
-    ASSERT_EQ(types.Add(), S_OK) << Log();
-    Exec(
-        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
-        "VALUES ('A9', 'A9', 'A9', 'C1', 3, '20240110')");
-    CKXFixedAssetsPColParams params(company_, "A9");
-    CKXFixedAssetsCntrParams row;
-    row.SetAsstNum("A9");
-    row.SetFisYear("2024");
-    row.SetDprArID(1);
-    row.SetDprDate(Day(2024, 1, 1));
-    row.SetUseLife(60);
-    row.SetRemLife(60);
-    row.SetDprTypID("SLX");
-    params.Add(row);
-    StoreYearValues("A9", "2024", 1, "0", "0", "0", "0");
-    StoreItem({.doc = "D9",
-               .asset = "A9",
-               .type = 110,
-               .date = Day(2024, 1, 10),
-               .period = 1,
-               .apc = "12000",
-               .qty = "1"});
+    AddStraightLineAssetA9(true);
     CKXDeprCalculator calculator(company_, nullptr);
     ASSERT_EQ(calculator.UpdateDepr("A9", HmxUtilities::CboFisYear("2024", company_), false, false),
               S_OK)
