@@ -94,7 +94,7 @@ class IRecordset : public IBusinessObject {
     Kind kind = Kind::Null;
     std::uint32_t size = 0;
     union {
-      std::int32_t integer;
+      std::int32_t integer = 0;
       double real;
       std::size_t offset;
     };

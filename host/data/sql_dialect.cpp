@@ -260,7 +260,7 @@ struct ParsedDate {
 };
 
 std::string StorageText(const platform::DateParts& date) {
-  char buffer[16];
+  char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", date.year, date.month, date.day);
   return buffer;
 }

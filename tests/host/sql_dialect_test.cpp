@@ -326,7 +326,7 @@ TEST(SqlDialectRewrite, TextsOfOneShapeDifferOnlyInTheirValues) {
   EXPECT_EQ(first.literals, (std::vector<host::data::SqlLiteral>{{true, "x'y"}, {false, "1.5e3"}}));
   ASSERT_TRUE(host::data::ScanSqlShape("SELECT [a'b] FROM t WHERE c = 'x' OR d = 7", second));
   EXPECT_NE(first.shape, second.shape);
-  for (const std::string text :
+  for (const std::string& text :
        {std::string("SELECT 'open"), std::string("SELECT [open"), std::string("SELECT 1 /* open"),
         std::string("SELECT 'a\0b'", 12)}) {
     EXPECT_FALSE(host::data::ScanSqlShape(text, second)) << text;
