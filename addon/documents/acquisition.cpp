@@ -375,7 +375,6 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
 HRESULT CKXAcquisition::FillFromContainer() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::FillFromContainer", GetLogContext(), false,
                                      S_OK);
-  HRESULT code = S_OK;
   try {
     if (GetHeaderPCol()->GetRecordCount() == 0) {
       Clear();
@@ -395,15 +394,9 @@ HRESULT CKXAcquisition::FillFromContainer() {
     SetRef(header.GetRef());
     GetLines()->AddLines(header.GetDocNum());
     return scope.SetReturnValue(S_OK);
-  } catch (const _com_error& error) {
-    code = error.Error();
-  } catch (const Persistence::CNQPersistenceException& error) {
-    code = error.GetErrorCode();
   } catch (...) {
-    code = 1;
+    RethrowAsHostError(scope);
   }
-  scope.LogError("Exception caught: %s", CLogScope::xstrerror(code));
-  throw _com_error(code);
 }
 
 HRESULT CKXAcquisition::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {

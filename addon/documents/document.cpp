@@ -165,23 +165,30 @@ CKXDocumentPCol* CKXDocument::GetHeaderPCol() const {
   return static_cast<CKXDocumentPCol*>(getPCol());
 }
 
-HRESULT CKXDocument::GetByKey(const std::string& docNum) {
-  CLogBase<CReturnValue<long>> scope("CKXDocument::GetByKey", GetLogContext(), false, S_OK);
-  HRESULT code = S_OK;
+void RethrowAsHostError(const CLogScope& scope) {
+  HRESULT code = 1;
   try {
-    GetHeaderCntr()->Clear();
-    if (!GetHeaderPCol()->Find(docNum, *GetHeaderCntr())) return scope.SetReturnValue(1);
-    FillFromContainer();
-    return scope.SetReturnValue(S_OK);
+    throw;
   } catch (const _com_error& error) {
     code = error.Error();
   } catch (const Persistence::CNQPersistenceException& error) {
     code = error.GetErrorCode();
   } catch (...) {
-    code = 1;
   }
   scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
   throw _com_error(code);
+}
+
+HRESULT CKXDocument::GetByKey(const std::string& docNum) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::GetByKey", GetLogContext(), false, S_OK);
+  try {
+    GetHeaderCntr()->Clear();
+    if (!GetHeaderPCol()->Find(docNum, *GetHeaderCntr())) return scope.SetReturnValue(1);
+    FillFromContainer();
+    return scope.SetReturnValue(S_OK);
+  } catch (...) {
+    RethrowAsHostError(scope);
+  }
 }
 
 HRESULT CKXDocument::MoveFirst() {

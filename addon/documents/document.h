@@ -31,6 +31,12 @@ class CHMXboCurrency;
 }
 using HmxUtilities::CHMXboCurrency;
 
+class CLogScope;
+
+// Inside a catch block: logs the caught error's code (a host or persistence error's own, else 1)
+// and raises it again as a host error.
+[[noreturn]] void RethrowAsHostError(const CLogScope& scope);
+
 class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
  public:
   CKXDocument(const std::shared_ptr<QELtvbsCOM::ICompany>& company,

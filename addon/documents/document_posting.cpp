@@ -191,7 +191,6 @@ void StoreDocumentHeader(CKXDocument& document, long docKind, long periodNumber,
 HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
                            const std::function<void(const CKXDocumentCntr&)>& fillRest) {
   CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
-  HRESULT code = S_OK;
   try {
     if (document.GetHeaderPCol()->GetRecordCount() == 0) {
       document.Clear();
@@ -209,13 +208,7 @@ HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
     document.GetLines()->SelectLine(0);
     fillRest(header);
     return scope.SetReturnValue(S_OK);
-  } catch (const _com_error& error) {
-    code = error.Error();
-  } catch (const Persistence::CNQPersistenceException& error) {
-    code = error.GetErrorCode();
   } catch (...) {
-    code = 1;
+    RethrowAsHostError(scope);
   }
-  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
-  throw _com_error(code);
 }

@@ -464,7 +464,6 @@ HRESULT CKXRetirement::FillFromContainer() {
     Clear();
     return scope.SetReturnValue(S_OK);
   }
-  HRESULT code = S_OK;
   try {
     const CKXDocumentCntr header = *GetHeaderCntr();
     SetDocNum(header.GetDocNum());
@@ -481,15 +480,9 @@ HRESULT CKXRetirement::FillFromContainer() {
       scope.LogError("Business Partner '%s' does not exist.\n", header.GetCode());
     }
     return scope.SetReturnValue(S_OK);
-  } catch (const _com_error& error) {
-    code = error.Error();
-  } catch (const Persistence::CNQPersistenceException& error) {
-    code = error.GetErrorCode();
   } catch (...) {
-    code = 1;
+    RethrowAsHostError(scope);
   }
-  scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
-  throw _com_error(code);
 }
 
 // ---------------------------------------------------------------------------------------------
