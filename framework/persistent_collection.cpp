@@ -259,15 +259,8 @@ SqlText CNQPersistentCollection::LoadQuery() const { return Select(Purpose::kRow
 // ---- rows and navigation ----
 
 CNQPersistentCollection::TyDataStamp CNQPersistentCollection::DataStamp() {
-  SqlText pragma;
-  pragma << "SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version";
-  TyRowSet versions;
-  Statements().QueryFirst(pragma, versions);
-  const auto version = [&](std::size_t column) -> std::int64_t {
-    return versions.rows.empty() ? 0 : versions.rows[0].at(column).ToLong();
-  };
-  return {sqlite3_total_changes64(company_->Connection()), version(0), version(1),
-          company_->RollbackCount()};
+  return {sqlite3_total_changes64(company_->Connection()), company_->DataVersion(),
+          company_->SchemaVersion(), company_->RollbackCount()};
 }
 
 std::shared_ptr<const TyRowSet> CNQPersistentCollection::ReadRows(const TyDataStamp& /*stamp*/) {

@@ -171,13 +171,6 @@ void NoteAdminWrite(void* admin_stale, int, const char*, const char* table, sqli
   if (sqlite3_stricmp(table, "OADM") == 0) *static_cast<bool*>(admin_stale) = true;
 }
 
-// Changes when another connection commits (PRAGMA data_version opens a read of its own; the
-// file control would only tell the version of the last read).
-std::int64_t DataVersion(ICompany& company) {
-  host::data::Statement read(company, "PRAGMA data_version");
-  return read.Step() ? read.ColumnInt64(0) : -1;
-}
-
 }  // namespace
 
 // The one row of OADM as read last, with what tells whether it may have changed since.
@@ -224,6 +217,7 @@ ICompany::~ICompany() {
   sqlite3_update_hook(db_, nullptr, nullptr);
   statements_->Close();
   sqlite3_finalize(schema_version_stmt_);
+  sqlite3_finalize(data_version_stmt_);
   sqlite3_close_v2(db_);
 }
 
@@ -289,14 +283,14 @@ void ICompany::LoadSettings() {
 
 bool ICompany::AdminDataCurrent() const {
   return admin_ && !admin_->stale && admin_->rollbacks == RollbackCount() &&
-         admin_->data_version == DataVersion(const_cast<ICompany&>(*this));
+         admin_->data_version == const_cast<ICompany&>(*this).DataVersion();
 }
 
 const ICompany::AdminData& ICompany::Admin() const {
   if (AdminDataCurrent()) return *admin_;
   auto& self = const_cast<ICompany&>(*this);
   auto admin = std::make_unique<AdminData>();
-  admin->data_version = DataVersion(self);
+  admin->data_version = self.DataVersion();
   admin->rollbacks = RollbackCount();
   // Every column by name: a company file older than the format columns keeps the defaults.
   host::data::Statement read(self, "SELECT * FROM OADM LIMIT 1");
@@ -391,17 +385,32 @@ void ICompany::EndTransaction(TransactionEnd how) {
   }
 }
 
-const Schema& ICompany::GetSchema() {
-  if (schema_version_stmt_ == nullptr) {
-    const int rc = sqlite3_prepare_v3(db_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
-                                      &schema_version_stmt_, nullptr);
-    if (rc != SQLITE_OK) FailSql(rc, sqlite3_errmsg(db_), "PRAGMA schema_version");
+// PRAGMA data_version opens a read of its own, so it sees other connections' commits (the
+// file control would only tell the version of the last read).
+std::int64_t ICompany::DataVersion() {
+  return ReadPragma(data_version_stmt_, "PRAGMA data_version");
+}
+
+std::int64_t ICompany::SchemaVersion() {
+  return ReadPragma(schema_version_stmt_, "PRAGMA schema_version");
+}
+
+std::int64_t ICompany::ReadPragma(sqlite3_stmt*& statement, const char* pragma) {
+  if (statement == nullptr) {
+    const int rc =
+        sqlite3_prepare_v3(db_, pragma, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) FailSql(rc, sqlite3_errmsg(db_), pragma);
   }
-  std::int64_t current = -1;
-  const int rc = sqlite3_step(schema_version_stmt_);
-  if (rc == SQLITE_ROW) current = sqlite3_column_int64(schema_version_stmt_, 0);
-  sqlite3_reset(schema_version_stmt_);
-  if (rc != SQLITE_ROW) FailSql(rc, sqlite3_errmsg(db_), "PRAGMA schema_version");
+  std::int64_t value = -1;
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+  sqlite3_reset(statement);
+  if (rc != SQLITE_ROW) FailSql(rc, sqlite3_errmsg(db_), pragma);
+  return value;
+}
+
+const Schema& ICompany::GetSchema() {
+  const std::int64_t current = SchemaVersion();
   if (!schema_ || current != schema_version_) {
     ClearStatementCaches();
     schema_ = std::make_unique<Schema>(Schema::Read(db_));

@@ -195,6 +195,10 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // InvalidateSchema after DDL (the user-table objects do).
   const Schema& GetSchema();
   void InvalidateSchema();
+  // PRAGMA data_version (other connections' commits change it) and PRAGMA schema_version,
+  // through statements kept prepared: cheap enough to ask before every cached read.
+  std::int64_t DataVersion();
+  std::int64_t SchemaVersion();
   // The stored name of a table the statements name. Only on server type 2, which keeps 8
   // characters after "@", a longer user-table name resolves to its truncated table and a
   // truncated name to the one table it abbreviates; elsewhere the name stays as given (an
@@ -219,6 +223,7 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   const AdminData& Admin() const;
   bool AdminDataCurrent() const;
   void ClearStatementCaches();
+  std::int64_t ReadPragma(sqlite3_stmt*& statement, const char* pragma);
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -233,6 +238,7 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::unique_ptr<Schema> schema_;
   std::int64_t schema_version_ = -1;
   sqlite3_stmt* schema_version_stmt_ = nullptr;  // kept prepared: asked before every query
+  sqlite3_stmt* data_version_stmt_ = nullptr;
   std::shared_ptr<host::data::PreparedStatementPool> statements_;
   std::unique_ptr<host::data::RewriteCache> rewrites_;
   mutable std::unique_ptr<AdminData> admin_;  // null: read on the next use
