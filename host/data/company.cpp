@@ -43,10 +43,23 @@ void DisableQuotedTextFallback(sqlite3* db) {
 #endif
 }
 
-// The connection as it comes, before anything of the file is changed.
+// SQLite keeps no count of its memory: the count takes a global lock on every allocation.
+// Takes effect only before the library's first use, so it runs before the first connection.
+void ConfigureLibraryOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+// The connection as it comes, before anything of the file is changed. A connection is used by
+// one thread at a time (each company object is), so it goes without a lock of its own.
 sqlite3* OpenPlainConnection(const std::string& path) {
+  ConfigureLibraryOnce();
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     ThrowOpenFailure(db, path, "the file cannot be opened");
   }
   sqlite3_extended_result_codes(db, 1);
