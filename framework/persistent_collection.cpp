@@ -299,7 +299,8 @@ std::size_t CNQPersistentCollection::RowCount() const { return rows_ ? rows_->ro
 
 void CNQPersistentCollection::FillAt(long position, CNQValueContainer& container) {
   position_ = position;
-  MapToContainer(rows_->RowToMap(static_cast<std::size_t>(position)), container);
+  if (!row_fields_) row_fields_ = std::make_unique<detail::TyRowFields>();
+  MapToContainer(row_fields_->Of(*rows_, static_cast<std::size_t>(position)), container);
 }
 
 HRESULT CNQPersistentCollection::First(CNQValueContainer& container) {
@@ -371,7 +372,8 @@ HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
   if (!found_) found_ = std::make_unique<TyRowSet>();
   if (!Statements().QueryFirst(Select(Purpose::kFind, &fields), *found_)) return false;
-  MapToContainer(found_->RowToMap(0), container);
+  if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
+  MapToContainer(found_fields_->Of(*found_, 0), container);
   return true;
 }
 

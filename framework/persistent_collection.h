@@ -72,6 +72,7 @@ namespace Persistence {
 
 namespace detail {
 struct TyRowSet;
+class TyRowFields;
 struct SqlText;
 class StatementCache;
 // The state of the database a connection sees: rows changed on it, commits of other
@@ -225,6 +226,9 @@ class CNQPersistentCollection {
   std::shared_ptr<const detail::TyRowSet> rows_;
   // Find's row, kept so that repeated lookups reuse its storage.
   std::unique_ptr<detail::TyRowSet> found_;
+  // The field maps handed to MapToContainer, reused from row to row.
+  std::unique_ptr<detail::TyRowFields> row_fields_;
+  std::unique_ptr<detail::TyRowFields> found_fields_;
   bool stale_ = false;
   TyDataStamp rows_stamp_{};
   std::chrono::steady_clock::time_point rows_time_{};

@@ -38,16 +38,51 @@ double DateFromNumber(std::int64_t value) {
   return platform::OleDateFromParts(parts);
 }
 
-_variant_t DateValue(sqlite3_stmt* stmt, int column) {
+// The stored form 'YYYYMMDD' as its number, or -1 for any other text.
+std::int64_t StoredDateNumber(const char* text, int bytes) {
+  if (text == nullptr || bytes != 8) return -1;
+  std::int64_t number = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number;
+}
+
+_variant_t DateValue(sqlite3_stmt* stmt, int column, int type) {
   double date = 0;
-  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
+  if (type == SQLITE_INTEGER) {
     date = DateFromNumber(sqlite3_column_int64(stmt, column));
   } else {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    date = DateFromStorage(text ? std::string_view(text) : std::string_view());
+    const std::int64_t number = StoredDateNumber(text, sqlite3_column_bytes(stmt, column));
+    date = number >= 0 ? DateFromNumber(number)
+                       : DateFromStorage(text ? std::string_view(text) : std::string_view());
   }
   // A stored text that is no date reads as the null date, like an empty host date.
   return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
+}
+
+_variant_t ValueOfType(sqlite3_stmt* stmt, int column, int type, bool date_column) {
+  if (type == SQLITE_NULL) return _variant_t::Null();
+  if (date_column) return DateValue(stmt, column, type);
+  switch (type) {
+    case SQLITE_INTEGER: {
+      const std::int64_t value = sqlite3_column_int64(stmt, column);
+      if (value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max()) {
+        return _variant_t(static_cast<std::int32_t>(value));
+      }
+      return _variant_t(static_cast<double>(value));
+    }
+    case SQLITE_FLOAT:
+      return _variant_t(sqlite3_column_double(stmt, column));
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      const int bytes = sqlite3_column_bytes(stmt, column);
+      return _variant_t(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
+    }
+  }
 }
 
 }  // namespace
@@ -119,28 +154,18 @@ double DateFromStorage(std::string_view text) {
 
 int TimeToStorage(int hour, int minute) { return hour * 100 + minute; }
 
+bool IsDateResultColumn(sqlite3_stmt* stmt, int column) {
+  const char* declared = sqlite3_column_decltype(stmt, column);
+  return declared != nullptr && IsDateColumnType(declared);
+}
+
 _variant_t ReadColumnValue(sqlite3_stmt* stmt, int column) {
   const int type = sqlite3_column_type(stmt, column);
-  if (type == SQLITE_NULL) return _variant_t::Null();
-  const char* declared = sqlite3_column_decltype(stmt, column);
-  if (declared != nullptr && IsDateColumnType(declared)) return DateValue(stmt, column);
-  switch (type) {
-    case SQLITE_INTEGER: {
-      const std::int64_t value = sqlite3_column_int64(stmt, column);
-      if (value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()) {
-        return _variant_t(static_cast<std::int32_t>(value));
-      }
-      return _variant_t(static_cast<double>(value));
-    }
-    case SQLITE_FLOAT:
-      return _variant_t(sqlite3_column_double(stmt, column));
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      const int bytes = sqlite3_column_bytes(stmt, column);
-      return _variant_t(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
-    }
-  }
+  return ValueOfType(stmt, column, type, type != SQLITE_NULL && IsDateResultColumn(stmt, column));
+}
+
+_variant_t ReadColumnValue(sqlite3_stmt* stmt, int column, bool date_column) {
+  return ValueOfType(stmt, column, sqlite3_column_type(stmt, column), date_column);
 }
 
 }  // namespace host::data
