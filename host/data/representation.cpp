@@ -49,13 +49,15 @@ std::int64_t StoredDateNumber(const char* text, int bytes) {
   return number;
 }
 
-_variant_t DateValue(sqlite3_stmt* stmt, int column, int type) {
+// Values are read through the column's sqlite3_value: one lock of the connection per value
+// instead of one per call (a connection is used by one thread at a time).
+_variant_t DateValue(sqlite3_value* value, int type) {
   double date = 0;
   if (type == SQLITE_INTEGER) {
-    date = DateFromNumber(sqlite3_column_int64(stmt, column));
+    date = DateFromNumber(sqlite3_value_int64(value));
   } else {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    const std::int64_t number = StoredDateNumber(text, sqlite3_column_bytes(stmt, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const std::int64_t number = StoredDateNumber(text, sqlite3_value_bytes(value));
     date = number >= 0 ? DateFromNumber(number)
                        : DateFromStorage(text ? std::string_view(text) : std::string_view());
   }
@@ -63,23 +65,23 @@ _variant_t DateValue(sqlite3_stmt* stmt, int column, int type) {
   return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
 }
 
-_variant_t ValueOfType(sqlite3_stmt* stmt, int column, int type, bool date_column) {
+_variant_t ValueOfType(sqlite3_value* value, int type, bool date_column) {
   if (type == SQLITE_NULL) return _variant_t::Null();
-  if (date_column) return DateValue(stmt, column, type);
+  if (date_column) return DateValue(value, type);
   switch (type) {
     case SQLITE_INTEGER: {
-      const std::int64_t value = sqlite3_column_int64(stmt, column);
-      if (value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()) {
-        return _variant_t(static_cast<std::int32_t>(value));
+      const std::int64_t number = sqlite3_value_int64(value);
+      if (number >= std::numeric_limits<std::int32_t>::min() &&
+          number <= std::numeric_limits<std::int32_t>::max()) {
+        return _variant_t(static_cast<std::int32_t>(number));
       }
-      return _variant_t(static_cast<double>(value));
+      return _variant_t(static_cast<double>(number));
     }
     case SQLITE_FLOAT:
-      return _variant_t(sqlite3_column_double(stmt, column));
+      return _variant_t(sqlite3_value_double(value));
     default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      const int bytes = sqlite3_column_bytes(stmt, column);
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const int bytes = sqlite3_value_bytes(value);
       return _variant_t(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
     }
   }
@@ -160,12 +162,14 @@ bool IsDateResultColumn(sqlite3_stmt* stmt, int column) {
 }
 
 _variant_t ReadColumnValue(sqlite3_stmt* stmt, int column) {
-  const int type = sqlite3_column_type(stmt, column);
-  return ValueOfType(stmt, column, type, type != SQLITE_NULL && IsDateResultColumn(stmt, column));
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  const int type = sqlite3_value_type(value);
+  return ValueOfType(value, type, type != SQLITE_NULL && IsDateResultColumn(stmt, column));
 }
 
 _variant_t ReadColumnValue(sqlite3_stmt* stmt, int column, bool date_column) {
-  return ValueOfType(stmt, column, sqlite3_column_type(stmt, column), date_column);
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  return ValueOfType(value, sqlite3_value_type(value), date_column);
 }
 
 }  // namespace host::data
