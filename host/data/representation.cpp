@@ -39,14 +39,23 @@ double DateFromNumber(std::int64_t value) {
 }
 
 // The stored form 'YYYYMMDD' as its number, or -1 for any other text.
-std::int64_t StoredDateNumber(const char* text, int bytes) {
-  if (text == nullptr || bytes != 8) return -1;
+std::int64_t StoredDateNumber(std::string_view text) {
+  if (text.size() != 8) return -1;
   std::int64_t number = 0;
   for (int i = 0; i < 8; ++i) {
     if (text[i] < '0' || text[i] > '9') return -1;
     number = number * 10 + (text[i] - '0');
   }
   return number;
+}
+
+// The bytes of a text value (the database's encoding is UTF-8). Read as a blob: SQLite hands
+// out the stored bytes without first copying them to add a terminating NUL.
+std::string_view TextOf(sqlite3_value* value) {
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+  const int size = sqlite3_value_bytes(value);
+  return bytes == nullptr || size <= 0 ? std::string_view()
+                                       : std::string_view(bytes, static_cast<std::size_t>(size));
 }
 
 // Values are read through the column's sqlite3_value: one lock of the connection per value
@@ -56,10 +65,9 @@ _variant_t DateValue(sqlite3_value* value, int type) {
   if (type == SQLITE_INTEGER) {
     date = DateFromNumber(sqlite3_value_int64(value));
   } else {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    const std::int64_t number = StoredDateNumber(text, sqlite3_value_bytes(value));
-    date = number >= 0 ? DateFromNumber(number)
-                       : DateFromStorage(text ? std::string_view(text) : std::string_view());
+    const std::string_view text = TextOf(value);
+    const std::int64_t number = StoredDateNumber(text);
+    date = number >= 0 ? DateFromNumber(number) : DateFromStorage(text);
   }
   // A stored text that is no date reads as the null date, like an empty host date.
   return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
@@ -80,9 +88,7 @@ _variant_t ValueOfType(sqlite3_value* value, int type, bool date_column) {
     case SQLITE_FLOAT:
       return _variant_t(sqlite3_value_double(value));
     default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-      const int bytes = sqlite3_value_bytes(value);
-      return _variant_t(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
+      return _variant_t(std::string(TextOf(value)));
     }
   }
 }

@@ -305,6 +305,13 @@ TEST(Representation, DateColumnsReadAlikeWithTheRuleKnownOnce) {
       EXPECT_EQ(value.IsNull() ? "null" : platform::OleDateToIsoText(value.ToDate()), row[column]);
     }
   }
+  // Texts come whole, the empty text as a text.
+  host::data::Statement texts(*company, "SELECT '', 'Größe', 'a' || char(0) || 'b'");
+  ASSERT_TRUE(texts.Step());
+  EXPECT_EQ(host::data::ReadColumnValue(texts.Handle(), 0, false), _variant_t(std::string()));
+  EXPECT_EQ(host::data::ReadColumnValue(texts.Handle(), 1, false), _variant_t("Größe"));
+  EXPECT_EQ(host::data::ReadColumnValue(texts.Handle(), 2, false),
+            _variant_t(std::string("a\0b", 3)));
 }
 
 }  // namespace
