@@ -274,13 +274,15 @@ void CNQPersistentCollection::EnsureRows(bool revalidate) {
   }
   bool reload = !rows_ || stale_;
   const auto now = std::chrono::steady_clock::now();
+  std::optional<TyDataStamp> checked;
   if (!reload && revalidate) {
+    checked = DataStamp();
     reload =
-        DataStamp() != rows_stamp_ || (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
+        *checked != rows_stamp_ || (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
   }
   if (!reload) return;
   const bool first_read = !rows_;
-  const TyDataStamp stamp = DataStamp();
+  const TyDataStamp stamp = checked ? *checked : DataStamp();
   rows_ = ReadRows(stamp);
   rows_stamp_ = stamp;
   rows_time_ = now;
