@@ -664,8 +664,13 @@ TEST_F(PersistenceTest, RowsAreReadAgainAfterTheTableChanged) {
   CMapPCol collection(company_);
   collection.Load({"U_ID"}, nullptr);
   EXPECT_EQ(collection.Column("U_New"), (std::vector<std::string>{"0"}));  // no such field
+  CMapCntr found;
+  ASSERT_TRUE(collection.Find({{"U_ID", _variant_t(1)}}, found));
+  EXPECT_EQ(found.values.count("U_New"), 0u);
   company_->Execute("ALTER TABLE \"@TST_ITEM\" ADD COLUMN U_New TEXT DEFAULT 'new'");
   EXPECT_EQ(collection.Column("U_New"), (std::vector<std::string>{"new"}));
+  ASSERT_TRUE(collection.Find({{"U_ID", _variant_t(1)}}, found));
+  EXPECT_EQ(collection.GetValue(found.values, "U_New").ToString(), "new");
 }
 
 TEST_F(PersistenceTest, RowsReadInsideARolledBackTransactionAreNotServedAfterIt) {
