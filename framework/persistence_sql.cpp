@@ -7,6 +7,7 @@
 
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
+#include "host/data/representation.h"
 #include "host/data/sql_quote.h"
 #include "host/data/sqlite_statement.h"
 #include "platform/com_error.h"
@@ -79,13 +80,34 @@ void ReadColumnNames(const host::data::Statement& statement, std::vector<std::st
   }
 }
 
-std::vector<_variant_t> RowValues(const host::data::Statement& statement, std::size_t count) {
-  std::vector<_variant_t> values;
-  values.reserve(count);
-  for (std::size_t i = 0; i < count; ++i)
-    values.push_back(statement.ColumnValue(static_cast<int>(i)));
-  return values;
-}
+// Reads rows of one run of a statement: the columns' date rule is looked up once.
+class RowReader {
+ public:
+  RowReader(const host::data::Statement& statement, std::size_t count)
+      : statement_(statement), dates_(count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      dates_[i] = host::data::IsDateResultColumn(statement.Handle(), static_cast<int>(i));
+    }
+  }
+
+  void Read(std::vector<_variant_t>& values) const {
+    values.resize(dates_.size());
+    for (std::size_t i = 0; i < dates_.size(); ++i) {
+      values[i] =
+          host::data::ReadColumnValue(statement_.Handle(), static_cast<int>(i), dates_[i] != 0);
+    }
+  }
+
+  std::vector<_variant_t> Read() const {
+    std::vector<_variant_t> values;
+    Read(values);
+    return values;
+  }
+
+ private:
+  const host::data::Statement& statement_;
+  std::vector<char> dates_;
+};
 
 }  // namespace
 
@@ -116,6 +138,32 @@ TyFieldValues TyRowSet::RowToMap(std::size_t row) const {
     values.emplace(columns[i], source[i]);
   }
   return values;
+}
+
+const TyFieldValues& TyRowFields::Of(const TyRowSet& rows, std::size_t row) {
+  const std::vector<_variant_t>& source = rows.rows.at(row);
+  if (source.size() < rows.columns.size()) {
+    // A short row: the map without the missing fields, made afresh.
+    columns_.clear();
+    slots_.clear();
+    values_ = rows.RowToMap(row);
+    return values_;
+  }
+  if (rows.columns != columns_) Rebuild(rows.columns);
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] != nullptr) *slots_[i] = source[i];
+  }
+  return values_;
+}
+
+void TyRowFields::Rebuild(const std::vector<std::string>& columns) {
+  values_.clear();
+  columns_ = columns;
+  slots_.assign(columns.size(), nullptr);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto [entry, added] = values_.try_emplace(columns[i]);
+    if (added) slots_[i] = &entry->second;
+  }
 }
 
 std::string QuoteField(std::string_view name) {
@@ -229,9 +277,8 @@ TyRowSet StatementCache::Query(const SqlText& text) {
     // is prepared again there, with the table's columns of now.
     bool more = statement.Step();
     ReadColumnNames(statement, rows.columns);
-    for (; more; more = statement.Step()) {
-      rows.rows.push_back(RowValues(statement, rows.columns.size()));
-    }
+    const RowReader reader(statement, rows.columns.size());
+    for (; more; more = statement.Step()) rows.rows.push_back(reader.Read());
     return rows;
   } catch (const _com_error& error) {
     Rethrow(company_, error);
@@ -250,11 +297,7 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
     }
     // The row of an earlier call is overwritten in place.
     rows.rows.resize(1);
-    std::vector<_variant_t>& values = rows.rows.front();
-    values.resize(rows.columns.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      values[i] = statement.ColumnValue(static_cast<int>(i));
-    }
+    RowReader(statement, rows.columns.size()).Read(rows.rows.front());
     return true;
   } catch (const _com_error& error) {
     Rethrow(company_, error);
@@ -288,7 +331,7 @@ std::vector<_variant_t> StatementCache::QueryRow(const SqlText& text) {
     host::data::Statement& statement = Prepared(text);
     ResetOnExit reset(statement);
     if (!statement.Step()) return {};
-    return RowValues(statement, static_cast<std::size_t>(statement.ColumnCount()));
+    return RowReader(statement, static_cast<std::size_t>(statement.ColumnCount())).Read();
   } catch (const _com_error& error) {
     Rethrow(company_, error);
   }

@@ -48,6 +48,21 @@ struct TyRowSet {
   TyFieldValues RowToMap(std::size_t row) const;
 };
 
+// The field map of row after row, as RowToMap gives it, kept for reuse: its entries are made
+// once per column list, and each row only overwrites their values.
+class TyRowFields {
+ public:
+  const TyFieldValues& Of(const TyRowSet& rows, std::size_t row);
+
+ private:
+  void Rebuild(const std::vector<std::string>& columns);
+
+  std::vector<std::string> columns_;
+  TyFieldValues values_;
+  // Per column its entry; null for a name that came before (the first one counts).
+  std::vector<_variant_t*> slots_;
+};
+
 // "name" -> "name" quoted; "alias.field" -> "alias"."field".
 std::string QuoteField(std::string_view name);
 // A column of the qualifier's table, or the dotted name as it stands.

@@ -274,13 +274,15 @@ void CNQPersistentCollection::EnsureRows(bool revalidate) {
   }
   bool reload = !rows_ || stale_;
   const auto now = std::chrono::steady_clock::now();
+  std::optional<TyDataStamp> checked;
   if (!reload && revalidate) {
+    checked = DataStamp();
     reload =
-        DataStamp() != rows_stamp_ || (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
+        *checked != rows_stamp_ || (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
   }
   if (!reload) return;
   const bool first_read = !rows_;
-  const TyDataStamp stamp = DataStamp();
+  const TyDataStamp stamp = checked ? *checked : DataStamp();
   rows_ = ReadRows(stamp);
   rows_stamp_ = stamp;
   rows_time_ = now;
@@ -299,7 +301,8 @@ std::size_t CNQPersistentCollection::RowCount() const { return rows_ ? rows_->ro
 
 void CNQPersistentCollection::FillAt(long position, CNQValueContainer& container) {
   position_ = position;
-  MapToContainer(rows_->RowToMap(static_cast<std::size_t>(position)), container);
+  if (!row_fields_) row_fields_ = std::make_unique<detail::TyRowFields>();
+  MapToContainer(row_fields_->Of(*rows_, static_cast<std::size_t>(position)), container);
 }
 
 HRESULT CNQPersistentCollection::First(CNQValueContainer& container) {
@@ -371,7 +374,8 @@ HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
   if (!found_) found_ = std::make_unique<TyRowSet>();
   if (!Statements().QueryFirst(Select(Purpose::kFind, &fields), *found_)) return false;
-  MapToContainer(found_->RowToMap(0), container);
+  if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
+  MapToContainer(found_fields_->Of(*found_, 0), container);
   return true;
 }
 

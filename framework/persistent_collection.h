@@ -72,6 +72,7 @@ namespace Persistence {
 
 namespace detail {
 struct TyRowSet;
+class TyRowFields;
 struct SqlText;
 class StatementCache;
 // The state of the database a connection sees: rows changed on it, commits of other
@@ -223,6 +224,9 @@ class CNQPersistentCollection {
   TyLoadParameter_WithPrefetchKeys definition_;
 
   std::shared_ptr<const detail::TyRowSet> rows_;
+  // The field maps handed to MapToContainer, reused from row to row.
+  std::unique_ptr<detail::TyRowFields> row_fields_;
+  std::unique_ptr<detail::TyRowFields> found_fields_;
   // Find's row, kept so that repeated lookups reuse its storage.
   std::unique_ptr<detail::TyRowSet> found_;
   bool stale_ = false;

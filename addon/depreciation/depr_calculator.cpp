@@ -571,13 +571,13 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
 }
 
 HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const CboFisYear& year,
-                                            long glArea, const CKXDeprTypesCntr& type,
-                                            CNQCurrency& salvage, bool& changed) {
+                                            CKXTransactionLineItems& items, long glArea,
+                                            const CKXDeprTypesCntr& type, CNQCurrency& salvage,
+                                            bool& changed) {
   CKXFixedAssetCalculatorExtended values(company_, asstNum);
   const CNQDateTime none;
   const HRESULT hr = values.computeAssetValue(year.GetCategory(), glArea, none, none, none, none);
   CNQCurrency base = values.GetAPCEndOfYear();
-  CKXTransactionLineItems items(asstNum, year.GetCategory(), company_);
   bool manual = false;
   for (items.First(); !items.EoF(); items.Next()) {
     CKXTransactionLineItemCntr item;
@@ -622,9 +622,8 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateSalvageValue", GetLogContext(),
                                      false);
   const std::string code = fisYear.GetCategory();
-  if (CKXTransactionLineItems(asstNum, code, company_).GetCount() == 0) {
-    return scope.SetReturnValue(S_OK);
-  }
+  CKXTransactionLineItems items(asstNum, code, company_);
+  if (items.GetCount() == 0) return scope.SetReturnValue(S_OK);
   const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
   CKXFixedAssetsCntrParamsEx params;
   CKXFixedAssetParams(company_, asstNum).getParams(code, glArea, params);
@@ -635,7 +634,7 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
   HRESULT hr = S_OK;
   if (!type.GetSalvPerc().IsZero()) {
     bool changed = false;
-    hr = SalvageFromItems(asstNum, fisYear, glArea, type, salvage, changed);
+    hr = SalvageFromItems(asstNum, fisYear, items, glArea, type, salvage, changed);
     if (!changed) return scope.SetReturnValue(hr);
   }
   salvage.Round(2);

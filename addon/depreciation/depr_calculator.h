@@ -129,9 +129,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   const CKXDeprTypesCntr* CachedType(const std::string& id);
   // The add-on's fiscal years, read once; with `fresh` read again (their year-change flags).
   CKXFiscalYears* AddonFiscalYears(bool fresh, const CLogScope& scope);
+  // `items`: the asset's line items of the year (read again when the database changed).
   HRESULT SalvageFromItems(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
-                           long glArea, const CKXDeprTypesCntr& type, CNQCurrency& salvage,
-                           bool& changed);
+                           CKXTransactionLineItems& items, long glArea,
+                           const CKXDeprTypesCntr& type, CNQCurrency& salvage, bool& changed);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::shared_ptr<QELtvuiCOM::IApplication> application_;

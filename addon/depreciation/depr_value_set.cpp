@@ -185,6 +185,8 @@ void CKXDeprValueSet::RemoveAll() { items_.clear(); }
 
 void CKXDeprValueSet::Log() const {
   CLogBase<CReturnValue<void>> scope("CKXDeprValueSet::Log", GetLogContext(), false);
+  // The amounts are formatted only for a log that takes them.
+  if (!CNQLogFile::IsEnabled(NQLogLevel::kDebug0)) return;
   for (const auto& slice : items_) {
     const DeprValueSetItem& s = *slice;
     scope.LogDbg0(

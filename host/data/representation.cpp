@@ -38,16 +38,59 @@ double DateFromNumber(std::int64_t value) {
   return platform::OleDateFromParts(parts);
 }
 
-_variant_t DateValue(sqlite3_stmt* stmt, int column) {
+// The stored form 'YYYYMMDD' as its number, or -1 for any other text.
+std::int64_t StoredDateNumber(std::string_view text) {
+  if (text.size() != 8) return -1;
+  std::int64_t number = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number;
+}
+
+// The bytes of a text value (the database's encoding is UTF-8). Read as a blob: SQLite hands
+// out the stored bytes without first copying them to add a terminating NUL.
+std::string_view TextOf(sqlite3_value* value) {
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+  const int size = sqlite3_value_bytes(value);
+  return bytes == nullptr || size <= 0 ? std::string_view()
+                                       : std::string_view(bytes, static_cast<std::size_t>(size));
+}
+
+// Values are read through the column's sqlite3_value: one lock of the connection per value
+// instead of one per call (a connection is used by one thread at a time).
+_variant_t DateValue(sqlite3_value* value, int type) {
   double date = 0;
-  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
-    date = DateFromNumber(sqlite3_column_int64(stmt, column));
+  if (type == SQLITE_INTEGER) {
+    date = DateFromNumber(sqlite3_value_int64(value));
   } else {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    date = DateFromStorage(text ? std::string_view(text) : std::string_view());
+    const std::string_view text = TextOf(value);
+    const std::int64_t number = StoredDateNumber(text);
+    date = number >= 0 ? DateFromNumber(number) : DateFromStorage(text);
   }
   // A stored text that is no date reads as the null date, like an empty host date.
   return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
+}
+
+_variant_t ValueOfType(sqlite3_value* value, int type, bool date_column) {
+  if (type == SQLITE_NULL) return _variant_t::Null();
+  if (date_column) return DateValue(value, type);
+  switch (type) {
+    case SQLITE_INTEGER: {
+      const std::int64_t number = sqlite3_value_int64(value);
+      if (number >= std::numeric_limits<std::int32_t>::min() &&
+          number <= std::numeric_limits<std::int32_t>::max()) {
+        return _variant_t(static_cast<std::int32_t>(number));
+      }
+      return _variant_t(static_cast<double>(number));
+    }
+    case SQLITE_FLOAT:
+      return _variant_t(sqlite3_value_double(value));
+    default: {
+      return _variant_t(std::string(TextOf(value)));
+    }
+  }
 }
 
 }  // namespace
@@ -119,28 +162,20 @@ double DateFromStorage(std::string_view text) {
 
 int TimeToStorage(int hour, int minute) { return hour * 100 + minute; }
 
-_variant_t ReadColumnValue(sqlite3_stmt* stmt, int column) {
-  const int type = sqlite3_column_type(stmt, column);
-  if (type == SQLITE_NULL) return _variant_t::Null();
+bool IsDateResultColumn(sqlite3_stmt* stmt, int column) {
   const char* declared = sqlite3_column_decltype(stmt, column);
-  if (declared != nullptr && IsDateColumnType(declared)) return DateValue(stmt, column);
-  switch (type) {
-    case SQLITE_INTEGER: {
-      const std::int64_t value = sqlite3_column_int64(stmt, column);
-      if (value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()) {
-        return _variant_t(static_cast<std::int32_t>(value));
-      }
-      return _variant_t(static_cast<double>(value));
-    }
-    case SQLITE_FLOAT:
-      return _variant_t(sqlite3_column_double(stmt, column));
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      const int bytes = sqlite3_column_bytes(stmt, column);
-      return _variant_t(std::string(text ? text : "", static_cast<std::size_t>(bytes)));
-    }
-  }
+  return declared != nullptr && IsDateColumnType(declared);
+}
+
+_variant_t ReadColumnValue(sqlite3_stmt* stmt, int column) {
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  const int type = sqlite3_value_type(value);
+  return ValueOfType(value, type, type != SQLITE_NULL && IsDateResultColumn(stmt, column));
+}
+
+_variant_t ReadColumnValue(sqlite3_stmt* stmt, int column, bool date_column) {
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  return ValueOfType(value, sqlite3_value_type(value), date_column);
 }
 
 }  // namespace host::data

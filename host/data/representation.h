@@ -71,5 +71,10 @@ int TimeToStorage(int hour, int minute);
 
 // A result column as the host gives it (rules above).
 _variant_t ReadColumnValue(sqlite3_stmt* stmt, int column);
+// Whether a result column reads as a date (its declared type); the same for every row of a
+// statement, so readers of many rows ask once and use the overload below.
+bool IsDateResultColumn(sqlite3_stmt* stmt, int column);
+// ReadColumnValue with the column's date rule already known.
+_variant_t ReadColumnValue(sqlite3_stmt* stmt, int column, bool date_column);
 
 }  // namespace host::data

@@ -628,14 +628,49 @@ TEST_F(PersistenceTest, CommitsOfAnotherConnectionAreSeenAtTheNextFirst) {
   ASSERT_EQ(transaction->Commit(), S_OK);
 }
 
+// The field map of each row holds that row's values only: a NULL after a value, a value
+// after a NULL, and the same row found by a lookup all give the same map.
+TEST_F(PersistenceTest, EachRowsFieldMapHoldsOnlyThatRowsValues) {
+  AddItem(1, 1, "one", true);
+  company_->Execute(
+      "INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID, U_Date, U_Amount) VALUES "
+      "('x2', 'x2', 1, 2, '20240229', 2.5), ('x3', 'x3', 1, 3, NULL, NULL)");
+  AddItem(1, 4, "four");
+  CMapPCol walked(company_);
+  walked.Load({"U_Key", "U_ID"}, nullptr);
+  CMapCntr row;
+  int id = 0;
+  for (HRESULT hr = walked.First(row); hr == S_OK; hr = walked.Next(row)) {
+    ++id;
+    CMapPCol lookup(company_);
+    CMapCntr found;
+    ASSERT_TRUE(lookup.Find({{"U_ID", _variant_t(id)}}, found));
+    EXPECT_EQ(row.values, found.values) << "row " << id;
+  }
+  EXPECT_EQ(id, 4);
+  ASSERT_EQ(walked.Previous(row), S_OK);
+  EXPECT_EQ(walked.GetValue(row.values, "U_Text").ToString(), "four");
+  ASSERT_EQ(walked.Previous(row), S_OK);
+  EXPECT_TRUE(walked.GetValue(row.values, "U_Text").IsNull() ||
+              walked.GetValue(row.values, "U_Text").ToString().empty());
+  EXPECT_TRUE(walked.GetValue(row.values, "U_Date").IsNull());
+  ASSERT_EQ(walked.Previous(row), S_OK);
+  EXPECT_EQ(walked.GetValue(row.values, "U_Amount"), _variant_t(2.5));
+}
+
 // A change of the table's definition (a field added by an upgrade) makes the rows old too.
 TEST_F(PersistenceTest, RowsAreReadAgainAfterTheTableChanged) {
   AddItem(1, 1, "one");
   CMapPCol collection(company_);
   collection.Load({"U_ID"}, nullptr);
   EXPECT_EQ(collection.Column("U_New"), (std::vector<std::string>{"0"}));  // no such field
+  CMapCntr found;
+  ASSERT_TRUE(collection.Find({{"U_ID", _variant_t(1)}}, found));
+  EXPECT_EQ(found.values.count("U_New"), 0u);
   company_->Execute("ALTER TABLE \"@TST_ITEM\" ADD COLUMN U_New TEXT DEFAULT 'new'");
   EXPECT_EQ(collection.Column("U_New"), (std::vector<std::string>{"new"}));
+  ASSERT_TRUE(collection.Find({{"U_ID", _variant_t(1)}}, found));
+  EXPECT_EQ(collection.GetValue(found.values, "U_New").ToString(), "new");
 }
 
 TEST_F(PersistenceTest, RowsReadInsideARolledBackTransactionAreNotServedAfterIt) {

@@ -279,4 +279,39 @@ TEST(Representation, DatesConvertBothWays) {
   EXPECT_TRUE(host::data::IsTextColumnType("NVARCHAR(8) COLLATE RTRIM"));
 }
 
+// Every stored form of a date column reads the same whether the column's date rule is looked
+// up per value or once per statement; texts that are no date read as the null date.
+TEST(Representation, DateColumnsReadAlikeWithTheRuleKnownOnce) {
+  hostdata_test::TempFolder folder;
+  const auto company = hostdata_test::CreateCompany(folder.File("c.db"));
+  // A bare DATE column has numeric affinity: eight digits are stored as an integer there.
+  company->Execute(
+      "CREATE TABLE D (K INTEGER PRIMARY KEY, Txt DATE TEXT, Num DATE);"
+      "INSERT INTO D VALUES (1, '20240229', '20240229'), (2, '2024-03-01', 20240301),"
+      " (3, '20240230', 20240230), (4, '2024022', 0), (5, 'abcdefgh', NULL),"
+      " (6, '2024022x', 202402290);");
+  const char* expected[][2] = {{"2024-02-29", "2024-02-29"},
+                               {"2024-03-01", "2024-03-01"},
+                               {"null", "null"},
+                               {"null", "null"},
+                               {"null", "null"},
+                               {"null", "null"}};
+  host::data::Statement read(*company, "SELECT Txt, Num FROM D ORDER BY K");
+  for (const auto& row : expected) {
+    ASSERT_TRUE(read.Step());
+    for (int column = 0; column < 2; ++column) {
+      const _variant_t value = host::data::ReadColumnValue(read.Handle(), column);
+      EXPECT_EQ(value, host::data::ReadColumnValue(read.Handle(), column, true)) << row[column];
+      EXPECT_EQ(value.IsNull() ? "null" : platform::OleDateToIsoText(value.ToDate()), row[column]);
+    }
+  }
+  // Texts come whole, the empty text as a text.
+  host::data::Statement texts(*company, "SELECT '', 'Größe', 'a' || char(0) || 'b'");
+  ASSERT_TRUE(texts.Step());
+  EXPECT_EQ(host::data::ReadColumnValue(texts.Handle(), 0, false), _variant_t(std::string()));
+  EXPECT_EQ(host::data::ReadColumnValue(texts.Handle(), 1, false), _variant_t("Größe"));
+  EXPECT_EQ(host::data::ReadColumnValue(texts.Handle(), 2, false),
+            _variant_t(std::string("a\0b", 3)));
+}
+
 }  // namespace
