@@ -28,11 +28,6 @@ bool IsBlank(const std::string& text) {
 // A field map entry that names a column of the table itself (not "<alias>.<field>").
 bool IsOwnColumn(const std::string& name) { return name.find('.') == std::string::npos; }
 
-bool HasText(const TyFieldValues& values, const char* field) {
-  const auto it = values.find(field);
-  return it != values.end() && !IsBlank(it->second.ToString());
-}
-
 const char* FieldOperator(int operation) {
   const char* op = detail::ComparisonOperator(operation);
   if (op == nullptr) {
@@ -89,6 +84,7 @@ void CNQPersistentCollection::ConnectTable(const ICompanyPtr& company, const std
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Connect without a company");
   }
   statements_.reset();
+  insert_shape_.reset();
   company_ = company;
   statements_ = std::make_unique<detail::StatementCache>(*company_);
   table_ = StoredTableName(table);
@@ -392,46 +388,129 @@ _variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,
 
 // ---- writes ----
 
-// The next Code is read and used under the write lock, which every transaction of the
-// company takes at its start: outside a transaction the two get a level of their own, so two
-// processes adding rows at once never draw the same Code.
-void CNQPersistentCollection::InsertRow(TyFieldValues values) {
-  std::optional<host::data::WriteScope> lock;
-  std::string new_code;
-  if (user_table_ && !HasText(values, "Code")) {
-    if (!company_->InTransaction()) StartWriteLevel(*company_, lock);
-    new_code = detail::NextUserTableCode(Statements(), table_);
-    values["Code"] = _variant_t(new_code);
-  }
-  if (user_table_ && !HasText(values, "Name")) values["Name"] = values["Code"];
-  SqlText insert;
-  SqlText placeholders;
-  insert << "INSERT INTO " << Quote(table_) << " (";
-  for (const auto& [name, value] : values) {
+void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& container,
+                                                   TyInsertRow& row) {
+  TyFieldValues values;
+  ContainerToMap(container, values);
+  auto columns = std::make_shared<TyFieldNames>();
+  row.values.clear();
+  for (auto& [name, value] : values) {
     if (!IsOwnColumn(name)) continue;
-    if (!insert.binds.empty()) {
-      insert << ", ";
-      placeholders << ", ";
-    }
-    insert << Quote(name);
-    insert.binds.push_back(value);
-    placeholders << "?";
+    columns->push_back(name);
+    row.values.push_back(std::move(value));
   }
-  if (insert.binds.empty()) {
+  row.columns = std::move(columns);
+}
+
+// The shape of the last column list is kept: rows of one collection mostly share it.
+const CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
+    const std::shared_ptr<const TyFieldNames>& columns) {
+  if (insert_shape_ && (insert_shape_->columns == columns || *insert_shape_->columns == *columns)) {
+    return *insert_shape_;
+  }
+  auto shape = std::make_unique<TyInsertShape>();
+  shape->columns = columns;
+  const std::size_t count = columns->size();
+  const auto position = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(columns->begin(), columns->end(), name) -
+                                    columns->begin());
+  };
+  shape->code = position("Code");
+  shape->name = position("Name");
+  shape->append_code = user_table_ && shape->code == count;
+  shape->append_name = user_table_ && shape->name == count;
+  if (shape->append_name) shape->name = count + (shape->append_code ? 1 : 0);
+  SqlText insert;
+  std::string placeholders;
+  insert << "INSERT INTO " << Quote(table_) << " (";
+  const auto column = [&](const std::string& name) {
+    insert << (placeholders.empty() ? "" : ", ") << Quote(name);
+    placeholders += placeholders.empty() ? "?" : ", ?";
+  };
+  for (const std::string& name : *columns) column(name);
+  if (shape->append_code) column("Code");
+  if (shape->append_name) column("Name");
+  if (placeholders.empty()) {
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
                                   "Add to " + table_ + " without any field");
   }
-  insert << ") VALUES (" << placeholders.sql << ")";
-  Statements().Execute(insert);
-  if (!new_code.empty()) detail::NoteUserTableCodeInserted(Statements(), table_, new_code);
-  if (lock) CommitWriteLevel(*lock);
+  insert << ") VALUES (" << placeholders << ")";
+  shape->sql = std::move(insert.sql);
+  insert_shape_ = std::move(shape);
+  return *insert_shape_;
+}
+
+// A user table's row gets a Code when it has none, an empty one or blanks.
+bool CNQPersistentCollection::NeedsCode(const TyInsertRow& row) {
+  if (!user_table_) return false;
+  const TyInsertShape& shape = InsertShape(row.columns);
+  return shape.append_code || IsBlank(row.values[shape.code].ToString());
+}
+
+void CNQPersistentCollection::CompleteRow(const TyInsertShape& shape, const std::string& code,
+                                          TyInsertRow& row) const {
+  if (!user_table_) return;
+  if (shape.append_code) {
+    row.values.emplace_back(code);
+  } else if (!code.empty()) {
+    row.values[shape.code] = _variant_t(code);
+  }
+  const _variant_t code_value = row.values[shape.code];
+  if (shape.append_name) {
+    row.values.push_back(code_value);
+  } else if (IsBlank(row.values[shape.name].ToString())) {
+    row.values[shape.name] = code_value;
+  }
+}
+
+// The Codes are read and used under the write lock, which every transaction of the company
+// takes at its start: outside a transaction the rows get a level of their own, so two
+// processes adding rows at once never draw the same Code. Several rows always get one, so
+// that a failed row takes the others back with it.
+void CNQPersistentCollection::InsertRows(std::vector<TyInsertRow>& rows) {
+  std::size_t needed = 0;
+  for (const TyInsertRow& row : rows) needed += NeedsCode(row) ? 1 : 0;
+  std::optional<host::data::WriteScope> level;
+  if (rows.size() > 1 || (needed > 0 && !company_->InTransaction())) {
+    StartWriteLevel(*company_, level);
+  }
+  detail::StatementCache& statements = Statements();
+  // Every row needs a Code: one block for all when the table allows it.
+  const std::vector<std::string> codes =
+      needed > 0 && needed == rows.size() ? detail::NextUserTableCodes(statements, table_, needed)
+                                          : std::vector<std::string>();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string code;
+    if (!codes.empty()) {
+      code = codes[i];
+    } else if (NeedsCode(rows[i])) {
+      code = detail::NextUserTableCode(statements, table_);
+    }
+    const TyInsertShape& shape = InsertShape(rows[i].columns);
+    CompleteRow(shape, code, rows[i]);
+    statements.Run(statements.PreparedText(shape.sql), rows[i].values);
+    if (codes.empty() && !code.empty()) {
+      detail::NoteUserTableCodeInserted(statements, table_, code);
+    }
+  }
+  if (!codes.empty()) detail::NoteUserTableCodeInserted(statements, table_, codes.back());
+  if (level) CommitWriteLevel(*level);
 }
 
 HRESULT CNQPersistentCollection::Add(const CNQValueContainer& container) {
   RequireConnected();
-  TyFieldValues values;
-  ContainerToMap(container, values);
-  InsertRow(std::move(values));
+  std::vector<TyInsertRow> rows(1);
+  ContainerToInsertRow(container, rows.front());
+  InsertRows(rows);
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::AddRows(std::size_t count, const TyRowSource& row) {
+  RequireConnected();
+  if (count == 0) return S_OK;
+  std::vector<TyInsertRow> rows(count);
+  for (std::size_t i = 0; i < count; ++i) ContainerToInsertRow(row(i), rows[i]);
+  InsertRows(rows);
   return S_OK;
 }
 

@@ -54,6 +54,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,12 +137,27 @@ class CNQPersistentCollection {
   virtual bool Bof();
   // Inserts the container as a new row; S_OK or throws.
   virtual HRESULT Add(const CNQValueContainer& container);
+  // Inserts `count` containers (row(0) ... row(count - 1)) as new rows, all or none: the first
+  // that fails rolls the others back and throws as Add does. One prepared INSERT per column
+  // set; the Codes of a user table's rows are drawn together (see the file comment).
+  using TyRowSource = std::function<const CNQValueContainer&(std::size_t)>;
+  HRESULT AddRows(std::size_t count, const TyRowSource& row);
   // The rows are read again at the next move or count; the container is left as it is.
   virtual HRESULT Refresh(CNQValueContainer& container);
   virtual long GetRecordCount();
 
   virtual void MapToContainer(const TyFieldValues& values, CNQValueContainer& container) = 0;
   virtual void ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) = 0;
+
+  // A row to insert: the columns of the table it names, and their values in that order. A
+  // collection that writes every row with the same columns may hand out one shared list.
+  struct TyInsertRow {
+    std::shared_ptr<const TyFieldNames> columns;
+    std::vector<_variant_t> values;
+  };
+  // What Add and AddRows insert: by default the own columns of ContainerToMap's map; a
+  // collection may override it to fill the row without a field map.
+  virtual void ContainerToInsertRow(const CNQValueContainer& container, TyInsertRow& row);
 
   // The definition.
   void SetCorrelationName(const std::string& name) { correlation_ = name; }
@@ -208,7 +224,20 @@ class CNQPersistentCollection {
   std::size_t RowCount() const;
   void FillAt(long position, CNQValueContainer& container);
 
-  void InsertRow(TyFieldValues values);
+  // The INSERT of one column list: its text, and where Code and Name are (or are appended).
+  struct TyInsertShape {
+    std::shared_ptr<const TyFieldNames> columns;
+    std::string sql;
+    std::size_t code = 0;
+    std::size_t name = 0;
+    bool append_code = false;
+    bool append_name = false;
+  };
+  const TyInsertShape& InsertShape(const std::shared_ptr<const TyFieldNames>& columns);
+  bool NeedsCode(const TyInsertRow& row);
+  // The row's values as the shape's INSERT binds them, with the Code (and Name) it gets.
+  void CompleteRow(const TyInsertShape& shape, const std::string& code, TyInsertRow& row) const;
+  void InsertRows(std::vector<TyInsertRow>& rows);
   void ExecuteOnOneRow(const detail::SqlText& statement, const std::string& what);
 
   ICompanyPtr company_;
@@ -225,6 +254,7 @@ class CNQPersistentCollection {
   std::shared_ptr<const detail::TyRowSet> rows_;
   // Find's row, kept so that repeated lookups reuse its storage.
   std::unique_ptr<detail::TyRowSet> found_;
+  std::unique_ptr<TyInsertShape> insert_shape_;
   bool stale_ = false;
   TyDataStamp rows_stamp_{};
   std::chrono::steady_clock::time_point rows_time_{};
