@@ -392,12 +392,22 @@ void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& cont
                                                    TyInsertRow& row) {
   TyFieldValues values;
   ContainerToMap(container, values);
-  auto columns = std::make_shared<TyFieldNames>();
   row.values.clear();
+  // Rows with the columns of the last INSERT share its list.
+  const TyFieldNames* last = insert_shape_ ? insert_shape_->columns.get() : nullptr;
+  bool same = last != nullptr;
   for (auto& [name, value] : values) {
     if (!IsOwnColumn(name)) continue;
-    columns->push_back(name);
+    same = same && row.values.size() < last->size() && (*last)[row.values.size()] == name;
     row.values.push_back(std::move(value));
+  }
+  if (same && row.values.size() == last->size()) {
+    row.columns = insert_shape_->columns;
+    return;
+  }
+  auto columns = std::make_shared<TyFieldNames>();
+  for (const auto& [name, value] : values) {
+    if (IsOwnColumn(name)) columns->push_back(name);
   }
   row.columns = std::move(columns);
 }
