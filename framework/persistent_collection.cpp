@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 #include "framework/persistence_sql.h"
@@ -413,7 +414,7 @@ void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& cont
 }
 
 // The shape of the last column list is kept: rows of one collection mostly share it.
-const CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
+CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
     const std::shared_ptr<const TyFieldNames>& columns) {
   if (insert_shape_ && (insert_shape_->columns == columns || *insert_shape_->columns == *columns)) {
     return *insert_shape_;
@@ -444,7 +445,8 @@ const CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertSha
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
                                   "Add to " + table_ + " without any field");
   }
-  insert << ") VALUES (" << placeholders << ")";
+  shape->row = "(" + placeholders + ")";
+  insert << ") VALUES " << shape->row;
   shape->sql = std::move(insert.sql);
   insert_shape_ = std::move(shape);
   return *insert_shape_;
@@ -473,10 +475,22 @@ void CNQPersistentCollection::CompleteRow(const TyInsertShape& shape, const std:
   }
 }
 
+// The INSERT of `count` rows of the shape in one statement.
+const std::string& CNQPersistentCollection::InsertText(TyInsertShape& shape, std::size_t count) {
+  if (shape.texts.size() < count) shape.texts.resize(count);
+  std::string& text = shape.texts[count - 1];
+  if (text.empty()) {
+    text = shape.sql;
+    for (std::size_t i = 1; i < count; ++i) text += ", " + shape.row;
+  }
+  return text;
+}
+
 // The Codes are read and used under the write lock, which every transaction of the company
 // takes at its start: outside a transaction the rows get a level of their own, so two
 // processes adding rows at once never draw the same Code. Several rows always get one, so
-// that a failed row takes the others back with it.
+// that a failed row takes the others back with it. Rows whose Codes are known beforehand go
+// in several at a time.
 void CNQPersistentCollection::InsertRows(std::vector<TyInsertRow>& rows) {
   std::size_t needed = 0;
   for (const TyInsertRow& row : rows) needed += NeedsCode(row) ? 1 : 0;
@@ -489,22 +503,47 @@ void CNQPersistentCollection::InsertRows(std::vector<TyInsertRow>& rows) {
   const std::vector<std::string> codes =
       needed > 0 && needed == rows.size() ? detail::NextUserTableCodes(statements, table_, needed)
                                           : std::vector<std::string>();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::string code;
-    if (!codes.empty()) {
-      code = codes[i];
-    } else if (NeedsCode(rows[i])) {
-      code = detail::NextUserTableCode(statements, table_);
-    }
-    const TyInsertShape& shape = InsertShape(rows[i].columns);
-    CompleteRow(shape, code, rows[i]);
-    statements.Run(statements.PreparedText(shape.sql), rows[i].values);
-    if (codes.empty() && !code.empty()) {
-      detail::NoteUserTableCodeInserted(statements, table_, code);
-    }
+  if (needed > 0 && codes.empty()) {
+    for (TyInsertRow& row : rows) InsertDrawingCode(row);
+  } else {
+    for (std::size_t i = 0; i < rows.size();) i = InsertGroup(rows, i, codes);
+    if (!codes.empty()) detail::NoteUserTableCodeInserted(statements, table_, codes.back());
   }
-  if (!codes.empty()) detail::NoteUserTableCodeInserted(statements, table_, codes.back());
   if (level) CommitWriteLevel(*level);
+}
+
+// One row, its Code (when it needs one) drawn right before it goes in.
+void CNQPersistentCollection::InsertDrawingCode(TyInsertRow& row) {
+  detail::StatementCache& statements = Statements();
+  const std::string code = NeedsCode(row) ? detail::NextUserTableCode(statements, table_) : "";
+  TyInsertShape& shape = InsertShape(row.columns);
+  CompleteRow(shape, code, row);
+  statements.Run(statements.PreparedText(shape.sql), row.values);
+  if (!code.empty()) detail::NoteUserTableCodeInserted(statements, table_, code);
+}
+
+// The rows from `first` that share its columns, at most as many as one statement binds; the
+// index after them. `codes` holds every row's Code, or none when no row needs one.
+std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
+                                                 const std::vector<std::string>& codes) {
+  constexpr std::size_t kMaxRows = 16;
+  constexpr std::size_t kMaxValues = 900;
+  TyInsertShape& shape = InsertShape(rows[first].columns);
+  const std::size_t width =
+      shape.columns->size() + (shape.append_code ? 1 : 0) + (shape.append_name ? 1 : 0);
+  const std::size_t most =
+      std::clamp<std::size_t>(kMaxValues / std::max<std::size_t>(width, 1), 1, kMaxRows);
+  std::vector<_variant_t> values;
+  std::size_t end = first;
+  while (end < rows.size() && end - first < most &&
+         (rows[end].columns == shape.columns || *rows[end].columns == *shape.columns)) {
+    CompleteRow(shape, codes.empty() ? std::string() : codes[end], rows[end]);
+    std::move(rows[end].values.begin(), rows[end].values.end(), std::back_inserter(values));
+    ++end;
+  }
+  detail::StatementCache& statements = Statements();
+  statements.Run(statements.PreparedText(InsertText(shape, end - first)), values);
+  return end;
 }
 
 HRESULT CNQPersistentCollection::Add(const CNQValueContainer& container) {

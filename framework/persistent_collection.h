@@ -224,20 +224,27 @@ class CNQPersistentCollection {
   std::size_t RowCount() const;
   void FillAt(long position, CNQValueContainer& container);
 
-  // The INSERT of one column list: its text, and where Code and Name are (or are appended).
+  // The INSERT of one column list: its text for one row and for several, the placeholders of
+  // one row, and where Code and Name are (or are appended).
   struct TyInsertShape {
     std::shared_ptr<const TyFieldNames> columns;
     std::string sql;
+    std::string row;
+    std::vector<std::string> texts;
     std::size_t code = 0;
     std::size_t name = 0;
     bool append_code = false;
     bool append_name = false;
   };
-  const TyInsertShape& InsertShape(const std::shared_ptr<const TyFieldNames>& columns);
+  TyInsertShape& InsertShape(const std::shared_ptr<const TyFieldNames>& columns);
+  static const std::string& InsertText(TyInsertShape& shape, std::size_t count);
   bool NeedsCode(const TyInsertRow& row);
   // The row's values as the shape's INSERT binds them, with the Code (and Name) it gets.
   void CompleteRow(const TyInsertShape& shape, const std::string& code, TyInsertRow& row) const;
   void InsertRows(std::vector<TyInsertRow>& rows);
+  void InsertDrawingCode(TyInsertRow& row);
+  std::size_t InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
+                          const std::vector<std::string>& codes);
   void ExecuteOnOneRow(const detail::SqlText& statement, const std::string& what);
 
   ICompanyPtr company_;
