@@ -464,9 +464,9 @@ bool StillKnown(QELtvbsCOM::ICompany& company, const StatementCache::KnownCode& 
          known.changes == sqlite3_total_changes64(company.Connection());
 }
 
-// Moves the mark to `number` while the chain of known Codes holds: its row exists since the
-// chain began (nothing changed since), so a plain update does.
-void MoveKnownMark(StatementCache& statements, const std::string& table, long long number) {
+// Moves the mark to `number` where its row was read or written in this transaction: a plain
+// update does (the upsert when the row is gone after all).
+void UpdateCodeMark(StatementCache& statements, const std::string& table, long long number) {
   SqlText update;
   update << "UPDATE " << kCodeMarkTable << " SET LastCode = ";
   update.Bind(_variant_t(static_cast<double>(number)));
@@ -502,7 +502,7 @@ std::vector<std::string> NextUserTableCodes(StatementCache& statements, const st
     const long long first = known.number + 1;
     known.number = first + static_cast<long long>(count) - 1;
     known.changes = -1;
-    MoveKnownMark(statements, table, known.number);
+    UpdateCodeMark(statements, table, known.number);
     return CodesFrom(first, known.width, count);
   }
   known = {};
@@ -513,7 +513,11 @@ std::vector<std::string> NextUserTableCodes(StatementCache& statements, const st
       number >= 0 && SurelyFree(state.highest, code) && BlockFits(number, code.size(), count);
   if (!block && count > 1) return {};
   const long long last = block ? number + static_cast<long long>(count) - 1 : number;
-  if (last > state.mark) SetCodeMark(statements, table, last);
+  if (last > state.mark && state.mark >= 0) {
+    UpdateCodeMark(statements, table, last);
+  } else if (last > state.mark) {
+    SetCodeMark(statements, table, last);
+  }
   if (block && company.InTransaction()) {
     known = {company.TransactionSerial(), company.RollbackCount(), -1, last, code.size()};
   }
