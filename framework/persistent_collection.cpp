@@ -413,6 +413,15 @@ void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& cont
   row.columns = std::move(columns);
 }
 
+void CNQPersistentCollection::InsertRowToMap(const CNQValueContainer& container,
+                                             TyFieldValues& values) {
+  TyInsertRow row;
+  ContainerToInsertRow(container, row);
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    values[(*row.columns)[i]] = std::move(row.values[i]);
+  }
+}
+
 // The shape of the last column list is kept: rows of one collection mostly share it.
 CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
     const std::shared_ptr<const TyFieldNames>& columns) {

@@ -36,6 +36,9 @@
 //   the write lock (in a level of its own outside a
 //   transaction), so two processes never draw the same. Name is the Code unless given. A
 //   unique key that exists throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
+// - AddRows inserts several containers as Add does, in a level of its own (all or none): when
+//   every row needs a Code, the Codes are drawn as one block with one write of the mark, and the
+//   rows go in up to 16 at a time through one INSERT per column set.
 // - Update(key, container) writes every field of the map (not a blank Code or Name) into the
 //   row of the key; Remove(key) deletes it. Both act on exactly one row: a key that matches
 //   no row throws NQ_E_RECORDNOTFOUND, one that matches several NQ_E_AMBIGUOUSKEY, and
@@ -192,6 +195,8 @@ class CNQPersistentCollection {
   CNQPersistentCollection();
 
   void ConnectTable(const ICompanyPtr& company, const std::string& table, bool user_table);
+  // For a collection that fills its rows in ContainerToInsertRow: the field map of that row.
+  void InsertRowToMap(const CNQValueContainer& container, TyFieldValues& values);
   TyLoadParameter_WithPrefetchKeys& Definition() { return definition_; }
   const TyLoadParameter_WithPrefetchKeys& Definition() const { return definition_; }
   // The SELECT of all rows, as the collection reads them.

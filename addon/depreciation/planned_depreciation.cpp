@@ -72,11 +72,7 @@ void SliceValues(const CKXDeprValuesCntr& row, std::vector<_variant_t>& values) 
 }  // namespace
 
 void CKXDeprValuesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  TyInsertRow row;
-  ContainerToInsertRow(container, row);
-  for (std::size_t i = 0; i < row.values.size(); ++i) {
-    values[(*row.columns)[i]] = std::move(row.values[i]);
-  }
+  InsertRowToMap(container, values);
 }
 
 void CKXDeprValuesPCol::ContainerToInsertRow(const CNQValueContainer& container, TyInsertRow& row) {

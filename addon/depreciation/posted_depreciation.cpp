@@ -116,11 +116,7 @@ void PeriodValues(const CKXDeprValuesPostedCntr& row, std::vector<_variant_t>& v
 
 void CKXDeprValuesPostedPCol::ContainerToMap(const CNQValueContainer& container,
                                              TyFieldValues& values) {
-  TyInsertRow row;
-  ContainerToInsertRow(container, row);
-  for (std::size_t i = 0; i < row.values.size(); ++i) {
-    values[(*row.columns)[i]] = std::move(row.values[i]);
-  }
+  InsertRowToMap(container, values);
 }
 
 void CKXDeprValuesPostedPCol::ContainerToInsertRow(const CNQValueContainer& container,
