@@ -254,6 +254,8 @@ class CNQPersistentCollection {
 
   ICompanyPtr company_;
   std::unique_ptr<detail::StatementCache> statements_;
+  // The INSERT of the last column list added.
+  std::unique_ptr<TyInsertShape> insert_shape_;
   std::string table_;
   bool user_table_ = true;
   std::string correlation_;
@@ -266,7 +268,6 @@ class CNQPersistentCollection {
   std::shared_ptr<const detail::TyRowSet> rows_;
   // Find's row, kept so that repeated lookups reuse its storage.
   std::unique_ptr<detail::TyRowSet> found_;
-  std::unique_ptr<TyInsertShape> insert_shape_;
   bool stale_ = false;
   TyDataStamp rows_stamp_{};
   std::chrono::steady_clock::time_point rows_time_{};
