@@ -304,6 +304,32 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
   }
 }
 
+host::data::Statement& StatementCache::PreparedText(const std::string& sql) {
+  try {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+      it = statements_.emplace(sql, std::make_unique<host::data::Statement>(company_, sql)).first;
+    }
+    return *it->second;
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
+int StatementCache::Run(host::data::Statement& statement, const std::vector<_variant_t>& values) {
+  try {
+    statement.Reset();
+    ResetOnExit reset(statement);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      statement.Bind(static_cast<int>(i + 1), values[i]);
+    }
+    statement.Run();
+    return statement.Changes();
+  } catch (const _com_error& error) {
+    Rethrow(company_, error);
+  }
+}
+
 int StatementCache::Execute(const SqlText& text) {
   try {
     host::data::Statement& statement = Prepared(text);
@@ -481,44 +507,68 @@ bool StillKnown(QELtvbsCOM::ICompany& company, const StatementCache::KnownCode& 
          known.changes == sqlite3_total_changes64(company.Connection());
 }
 
-// The next Code after the known one, or "" when its width would grow.
-std::string NextKnownCode(StatementCache& statements, const std::string& table,
-                          StatementCache::KnownCode& known) {
-  const long long number = known.number + 1;
-  std::string code = Padded(number, known.width);
-  if (code.size() != known.width) return {};
-  // The mark's row exists since the chain began (nothing changed since): a plain update.
+// Moves the mark to `number` where its row was read or written in this transaction: a plain
+// update does (the upsert when the row is gone after all).
+void UpdateCodeMark(StatementCache& statements, const std::string& table, long long number) {
   SqlText update;
   update << "UPDATE " << kCodeMarkTable << " SET LastCode = ";
   update.Bind(_variant_t(static_cast<double>(number)));
   update << " WHERE TableName = ";
   update.Bind(_variant_t(table));
   if (statements.Execute(update) != 1) SetCodeMark(statements, table, number);
-  known.number = number;
-  known.changes = -1;
-  return code;
+}
+
+std::vector<std::string> CodesFrom(long long first, std::size_t width, std::size_t count) {
+  std::vector<std::string> codes;
+  codes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    codes.push_back(Padded(first + static_cast<long long>(i), width));
+  }
+  return codes;
+}
+
+// Whether `count` numbers from `first` keep the width.
+bool BlockFits(long long first, std::size_t width, std::size_t count) {
+  return Padded(first + static_cast<long long>(count) - 1, width).size() == width;
 }
 
 }  // namespace
 
-// One read of the highest Code and the mark, one write of the mark; only the write while the
-// Code before is known to be the table's highest.
-std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
+// While the Code before is known to be the table's highest, only the write of the mark; else
+// one read of the highest Code and the mark, and one write of the mark.
+std::vector<std::string> NextUserTableCodes(StatementCache& statements, const std::string& table,
+                                            std::size_t count) {
+  if (count == 0) return {};
   QELtvbsCOM::ICompany& company = statements.Company();
   StatementCache::KnownCode& known = statements.Known(table);
-  if (StillKnown(company, known)) {
-    std::string code = NextKnownCode(statements, table, known);
-    if (!code.empty()) return code;
+  if (StillKnown(company, known) && BlockFits(known.number + 1, known.width, count)) {
+    const long long first = known.number + 1;
+    known.number = first + static_cast<long long>(count) - 1;
+    known.changes = -1;
+    UpdateCodeMark(statements, table, known.number);
+    return CodesFrom(first, known.width, count);
   }
   known = {};
   const CodeState state = ReadCodeState(statements, host::data::QuoteSqlIdentifier(table), table);
-  std::string code = FreeCode(statements, table, state);
+  const std::string code = FreeCode(statements, table, state);
   const long long number = CodeMarkNumber(code);
-  if (number > state.mark) SetCodeMark(statements, table, number);
-  if (number >= 0 && SurelyFree(state.highest, code) && company.InTransaction()) {
-    known = {company.TransactionSerial(), company.RollbackCount(), -1, number, code.size()};
+  const bool block =
+      number >= 0 && SurelyFree(state.highest, code) && BlockFits(number, code.size(), count);
+  if (!block && count > 1) return {};
+  const long long last = block ? number + static_cast<long long>(count) - 1 : number;
+  if (last > state.mark && state.mark >= 0) {
+    UpdateCodeMark(statements, table, last);
+  } else if (last > state.mark) {
+    SetCodeMark(statements, table, last);
   }
-  return code;
+  if (block && company.InTransaction()) {
+    known = {company.TransactionSerial(), company.RollbackCount(), -1, last, code.size()};
+  }
+  return block ? CodesFrom(number, code.size(), count) : std::vector<std::string>{code};
+}
+
+std::string NextUserTableCode(StatementCache& statements, const std::string& table) {
+  return NextUserTableCodes(statements, table, 1).front();
 }
 
 void NoteUserTableCodeInserted(StatementCache& statements, const std::string& table,

@@ -101,6 +101,11 @@ class StatementCache {
   // The values of the first row; empty when there is none.
   std::vector<_variant_t> QueryRow(const SqlText& text);
 
+  // The prepared statement of a text, for a caller that runs it many times through Run.
+  host::data::Statement& PreparedText(const std::string& sql);
+  // Runs a statement of PreparedText with the values bound in order; the rows it changed.
+  int Run(host::data::Statement& statement, const std::vector<_variant_t>& values);
+
   QELtvbsCOM::ICompany& Company() const { return company_; }
 
   // What NextUserTableCode knows of a table while one transaction holds the write lock: the
@@ -129,6 +134,11 @@ class StatementCache {
 // never goes back, so the Code of a deleted row is never handed out again and two processes
 // agree. Call it under the write lock; the mark is written in the caller's transaction.
 std::string NextUserTableCode(StatementCache& statements, const std::string& table);
+// `count` Codes that follow each other, drawn at once with one write of the mark, when the
+// table's Codes leave such a block (every one of them above the highest Code, of one width);
+// else none, and the caller draws them one by one. After the rows went in, note the last.
+std::vector<std::string> NextUserTableCodes(StatementCache& statements, const std::string& table,
+                                            std::size_t count);
 // The Code NextUserTableCode would give, without moving the mark; MarkUserTableCode moves the
 // mark up to a Code that was used (a lower Code or one that is no number leaves it).
 std::string PeekUserTableCode(StatementCache& statements, const std::string& table);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 #include "framework/persistence_sql.h"
@@ -27,11 +28,6 @@ bool IsBlank(const std::string& text) {
 
 // A field map entry that names a column of the table itself (not "<alias>.<field>").
 bool IsOwnColumn(const std::string& name) { return name.find('.') == std::string::npos; }
-
-bool HasText(const TyFieldValues& values, const char* field) {
-  const auto it = values.find(field);
-  return it != values.end() && !IsBlank(it->second.ToString());
-}
 
 const char* FieldOperator(int operation) {
   const char* op = detail::ComparisonOperator(operation);
@@ -89,6 +85,7 @@ void CNQPersistentCollection::ConnectTable(const ICompanyPtr& company, const std
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Connect without a company");
   }
   statements_.reset();
+  insert_shape_.reset();
   company_ = company;
   statements_ = std::make_unique<detail::StatementCache>(*company_);
   table_ = StoredTableName(table);
@@ -396,46 +393,186 @@ _variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,
 
 // ---- writes ----
 
-// The next Code is read and used under the write lock, which every transaction of the
-// company takes at its start: outside a transaction the two get a level of their own, so two
-// processes adding rows at once never draw the same Code.
-void CNQPersistentCollection::InsertRow(TyFieldValues values) {
-  std::optional<host::data::WriteScope> lock;
-  std::string new_code;
-  if (user_table_ && !HasText(values, "Code")) {
-    if (!company_->InTransaction()) StartWriteLevel(*company_, lock);
-    new_code = detail::NextUserTableCode(Statements(), table_);
-    values["Code"] = _variant_t(new_code);
-  }
-  if (user_table_ && !HasText(values, "Name")) values["Name"] = values["Code"];
-  SqlText insert;
-  SqlText placeholders;
-  insert << "INSERT INTO " << Quote(table_) << " (";
-  for (const auto& [name, value] : values) {
+void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& container,
+                                                   TyInsertRow& row) {
+  TyFieldValues values;
+  ContainerToMap(container, values);
+  row.values.clear();
+  // Rows with the columns of the last INSERT share its list.
+  const TyFieldNames* last = insert_shape_ ? insert_shape_->columns.get() : nullptr;
+  bool same = last != nullptr;
+  for (auto& [name, value] : values) {
     if (!IsOwnColumn(name)) continue;
-    if (!insert.binds.empty()) {
-      insert << ", ";
-      placeholders << ", ";
-    }
-    insert << Quote(name);
-    insert.binds.push_back(value);
-    placeholders << "?";
+    same = same && row.values.size() < last->size() && (*last)[row.values.size()] == name;
+    row.values.push_back(std::move(value));
   }
-  if (insert.binds.empty()) {
+  if (same && row.values.size() == last->size()) {
+    row.columns = insert_shape_->columns;
+    return;
+  }
+  auto columns = std::make_shared<TyFieldNames>();
+  for (const auto& [name, value] : values) {
+    if (IsOwnColumn(name)) columns->push_back(name);
+  }
+  row.columns = std::move(columns);
+}
+
+void CNQPersistentCollection::InsertRowToMap(const CNQValueContainer& container,
+                                             TyFieldValues& values) {
+  TyInsertRow row;
+  ContainerToInsertRow(container, row);
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    values[(*row.columns)[i]] = std::move(row.values[i]);
+  }
+}
+
+// The shape of the last column list is kept: rows of one collection mostly share it.
+CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
+    const std::shared_ptr<const TyFieldNames>& columns) {
+  if (insert_shape_ && (insert_shape_->columns == columns || *insert_shape_->columns == *columns)) {
+    return *insert_shape_;
+  }
+  auto shape = std::make_unique<TyInsertShape>();
+  shape->columns = columns;
+  const std::size_t count = columns->size();
+  const auto position = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(columns->begin(), columns->end(), name) -
+                                    columns->begin());
+  };
+  shape->code = position("Code");
+  shape->name = position("Name");
+  shape->append_code = user_table_ && shape->code == count;
+  shape->append_name = user_table_ && shape->name == count;
+  if (shape->append_name) shape->name = count + (shape->append_code ? 1 : 0);
+  SqlText insert;
+  std::string placeholders;
+  insert << "INSERT INTO " << Quote(table_) << " (";
+  const auto column = [&](const std::string& name) {
+    insert << (placeholders.empty() ? "" : ", ") << Quote(name);
+    placeholders += placeholders.empty() ? "?" : ", ?";
+  };
+  for (const std::string& name : *columns) column(name);
+  if (shape->append_code) column("Code");
+  if (shape->append_name) column("Name");
+  if (placeholders.empty()) {
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION,
                                   "Add to " + table_ + " without any field");
   }
-  insert << ") VALUES (" << placeholders.sql << ")";
-  Statements().Execute(insert);
-  if (!new_code.empty()) detail::NoteUserTableCodeInserted(Statements(), table_, new_code);
-  if (lock) CommitWriteLevel(*lock);
+  shape->row = "(" + placeholders + ")";
+  insert << ") VALUES " << shape->row;
+  shape->sql = std::move(insert.sql);
+  insert_shape_ = std::move(shape);
+  return *insert_shape_;
+}
+
+// A user table's row gets a Code when it has none, an empty one or blanks.
+bool CNQPersistentCollection::NeedsCode(const TyInsertRow& row) {
+  if (!user_table_) return false;
+  const TyInsertShape& shape = InsertShape(row.columns);
+  return shape.append_code || IsBlank(row.values[shape.code].ToString());
+}
+
+void CNQPersistentCollection::CompleteRow(const TyInsertShape& shape, const std::string& code,
+                                          TyInsertRow& row) const {
+  if (!user_table_) return;
+  if (shape.append_code) {
+    row.values.emplace_back(code);
+  } else if (!code.empty()) {
+    row.values[shape.code] = _variant_t(code);
+  }
+  const _variant_t code_value = row.values[shape.code];
+  if (shape.append_name) {
+    row.values.push_back(code_value);
+  } else if (IsBlank(row.values[shape.name].ToString())) {
+    row.values[shape.name] = code_value;
+  }
+}
+
+// The INSERT of `count` rows of the shape in one statement.
+const std::string& CNQPersistentCollection::InsertText(TyInsertShape& shape, std::size_t count) {
+  if (shape.texts.size() < count) shape.texts.resize(count);
+  std::string& text = shape.texts[count - 1];
+  if (text.empty()) {
+    text = shape.sql;
+    for (std::size_t i = 1; i < count; ++i) text += ", " + shape.row;
+  }
+  return text;
+}
+
+// The Codes are read and used under the write lock, which every transaction of the company
+// takes at its start: outside a transaction the rows get a level of their own, so two
+// processes adding rows at once never draw the same Code. Several rows always get one, so
+// that a failed row takes the others back with it. Rows whose Codes are known beforehand go
+// in several at a time.
+void CNQPersistentCollection::InsertRows(std::vector<TyInsertRow>& rows) {
+  std::size_t needed = 0;
+  for (const TyInsertRow& row : rows) needed += NeedsCode(row) ? 1 : 0;
+  std::optional<host::data::WriteScope> level;
+  if (rows.size() > 1 || (needed > 0 && !company_->InTransaction())) {
+    StartWriteLevel(*company_, level);
+  }
+  detail::StatementCache& statements = Statements();
+  // Every row needs a Code: one block for all when the table allows it.
+  const std::vector<std::string> codes =
+      needed > 0 && needed == rows.size() ? detail::NextUserTableCodes(statements, table_, needed)
+                                          : std::vector<std::string>();
+  if (needed > 0 && codes.empty()) {
+    for (TyInsertRow& row : rows) InsertDrawingCode(row);
+  } else {
+    for (std::size_t i = 0; i < rows.size();) i = InsertGroup(rows, i, codes);
+    if (!codes.empty()) detail::NoteUserTableCodeInserted(statements, table_, codes.back());
+  }
+  if (level) CommitWriteLevel(*level);
+}
+
+// One row, its Code (when it needs one) drawn right before it goes in.
+void CNQPersistentCollection::InsertDrawingCode(TyInsertRow& row) {
+  detail::StatementCache& statements = Statements();
+  const std::string code = NeedsCode(row) ? detail::NextUserTableCode(statements, table_) : "";
+  TyInsertShape& shape = InsertShape(row.columns);
+  CompleteRow(shape, code, row);
+  statements.Run(statements.PreparedText(shape.sql), row.values);
+  if (!code.empty()) detail::NoteUserTableCodeInserted(statements, table_, code);
+}
+
+// The rows from `first` that share its columns, at most as many as one statement binds; the
+// index after them. `codes` holds every row's Code, or none when no row needs one.
+std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
+                                                 const std::vector<std::string>& codes) {
+  constexpr std::size_t kMaxRows = 16;
+  constexpr std::size_t kMaxValues = 900;
+  TyInsertShape& shape = InsertShape(rows[first].columns);
+  const std::size_t width =
+      shape.columns->size() + (shape.append_code ? 1 : 0) + (shape.append_name ? 1 : 0);
+  const std::size_t most =
+      std::clamp<std::size_t>(kMaxValues / std::max<std::size_t>(width, 1), 1, kMaxRows);
+  std::vector<_variant_t> values;
+  std::size_t end = first;
+  while (end < rows.size() && end - first < most &&
+         (rows[end].columns == shape.columns || *rows[end].columns == *shape.columns)) {
+    CompleteRow(shape, codes.empty() ? std::string() : codes[end], rows[end]);
+    std::move(rows[end].values.begin(), rows[end].values.end(), std::back_inserter(values));
+    ++end;
+  }
+  detail::StatementCache& statements = Statements();
+  statements.Run(statements.PreparedText(InsertText(shape, end - first)), values);
+  return end;
 }
 
 HRESULT CNQPersistentCollection::Add(const CNQValueContainer& container) {
   RequireConnected();
-  TyFieldValues values;
-  ContainerToMap(container, values);
-  InsertRow(std::move(values));
+  std::vector<TyInsertRow> rows(1);
+  ContainerToInsertRow(container, rows.front());
+  InsertRows(rows);
+  return S_OK;
+}
+
+HRESULT CNQPersistentCollection::AddRows(std::size_t count, const TyRowSource& row) {
+  RequireConnected();
+  if (count == 0) return S_OK;
+  std::vector<TyInsertRow> rows(count);
+  for (std::size_t i = 0; i < count; ++i) ContainerToInsertRow(row(i), rows[i]);
+  InsertRows(rows);
   return S_OK;
 }
 

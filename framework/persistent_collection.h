@@ -36,6 +36,9 @@
 //   the write lock (in a level of its own outside a
 //   transaction), so two processes never draw the same. Name is the Code unless given. A
 //   unique key that exists throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
+// - AddRows inserts several containers as Add does, in a level of its own (all or none): when
+//   every row needs a Code, the Codes are drawn as one block with one write of the mark, and the
+//   rows go in up to 16 at a time through one INSERT per column set.
 // - Update(key, container) writes every field of the map (not a blank Code or Name) into the
 //   row of the key; Remove(key) deletes it. Both act on exactly one row: a key that matches
 //   no row throws NQ_E_RECORDNOTFOUND, one that matches several NQ_E_AMBIGUOUSKEY, and
@@ -54,6 +57,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,12 +141,27 @@ class CNQPersistentCollection {
   virtual bool Bof();
   // Inserts the container as a new row; S_OK or throws.
   virtual HRESULT Add(const CNQValueContainer& container);
+  // Inserts `count` containers (row(0) ... row(count - 1)) as new rows, all or none: the first
+  // that fails rolls the others back and throws as Add does. One prepared INSERT per column
+  // set; the Codes of a user table's rows are drawn together (see the file comment).
+  using TyRowSource = std::function<const CNQValueContainer&(std::size_t)>;
+  HRESULT AddRows(std::size_t count, const TyRowSource& row);
   // The rows are read again at the next move or count; the container is left as it is.
   virtual HRESULT Refresh(CNQValueContainer& container);
   virtual long GetRecordCount();
 
   virtual void MapToContainer(const TyFieldValues& values, CNQValueContainer& container) = 0;
   virtual void ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) = 0;
+
+  // A row to insert: the columns of the table it names, and their values in that order. A
+  // collection that writes every row with the same columns may hand out one shared list.
+  struct TyInsertRow {
+    std::shared_ptr<const TyFieldNames> columns;
+    std::vector<_variant_t> values;
+  };
+  // What Add and AddRows insert: by default the own columns of ContainerToMap's map; a
+  // collection may override it to fill the row without a field map.
+  virtual void ContainerToInsertRow(const CNQValueContainer& container, TyInsertRow& row);
 
   // The definition.
   void SetCorrelationName(const std::string& name) { correlation_ = name; }
@@ -177,6 +196,8 @@ class CNQPersistentCollection {
   CNQPersistentCollection();
 
   void ConnectTable(const ICompanyPtr& company, const std::string& table, bool user_table);
+  // For a collection that fills its rows in ContainerToInsertRow: the field map of that row.
+  void InsertRowToMap(const CNQValueContainer& container, TyFieldValues& values);
   TyLoadParameter_WithPrefetchKeys& Definition() { return definition_; }
   const TyLoadParameter_WithPrefetchKeys& Definition() const { return definition_; }
   // The SELECT of all rows, as the collection reads them.
@@ -209,11 +230,33 @@ class CNQPersistentCollection {
   std::size_t RowCount() const;
   void FillAt(long position, CNQValueContainer& container);
 
-  void InsertRow(TyFieldValues values);
+  // The INSERT of one column list: its text for one row and for several, the placeholders of
+  // one row, and where Code and Name are (or are appended).
+  struct TyInsertShape {
+    std::shared_ptr<const TyFieldNames> columns;
+    std::string sql;
+    std::string row;
+    std::vector<std::string> texts;
+    std::size_t code = 0;
+    std::size_t name = 0;
+    bool append_code = false;
+    bool append_name = false;
+  };
+  TyInsertShape& InsertShape(const std::shared_ptr<const TyFieldNames>& columns);
+  static const std::string& InsertText(TyInsertShape& shape, std::size_t count);
+  bool NeedsCode(const TyInsertRow& row);
+  // The row's values as the shape's INSERT binds them, with the Code (and Name) it gets.
+  void CompleteRow(const TyInsertShape& shape, const std::string& code, TyInsertRow& row) const;
+  void InsertRows(std::vector<TyInsertRow>& rows);
+  void InsertDrawingCode(TyInsertRow& row);
+  std::size_t InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
+                          const std::vector<std::string>& codes);
   void ExecuteOnOneRow(const detail::SqlText& statement, const std::string& what);
 
   ICompanyPtr company_;
   std::unique_ptr<detail::StatementCache> statements_;
+  // The INSERT of the last column list added.
+  std::unique_ptr<TyInsertShape> insert_shape_;
   std::string table_;
   bool user_table_ = true;
   std::string correlation_;

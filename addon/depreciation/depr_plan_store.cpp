@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_plan_store.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,16 @@ namespace {
 
 long SpanDays(const CNQDateTime& from, const CNQDateTime& to) {
   return to.GetDateSpanInDays(from) + 1;
+}
+
+// The area of every item, or none when they are of several areas or there are none.
+std::optional<long> OnlyArea(const CKXDeprValueSet& items) {
+  if (items.GetCount() == 0) return std::nullopt;
+  const long area = items.GetItem(0).DprArID;
+  for (int i = 1; i < items.GetCount(); ++i) {
+    if (items.GetItem(i).DprArID != area) return std::nullopt;
+  }
+  return area;
 }
 
 CNQCurrency SpecialOf(const DeprValueSetItem& s) {
@@ -197,10 +208,14 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
                                      false);
   return scope.SetReturnValue(InTransaction(scope, [&]() -> HRESULT {
-    CKXDeprValuesPosted rows(owner_.GetCompany(), asstNum, year.GetCategory());
-    // The year's stored rows, read once (one query instead of one per period).
+    // The periods of one area (the plan of one area is stored) need only that area's rows.
+    const std::optional<long> area = OnlyArea(periods);
+    CKXDeprValuesPosted rows =
+        area ? CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory(), *area)
+             : CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory());
+    // The stored rows, read once (one query instead of one per period).
     StoredPeriods stored;
-    if (!addRowsOnly) stored = ReadStoredPeriods(rows);
+    if (!addRowsOnly && periods.GetCount() > 0) stored = ReadStoredPeriods(rows);
     // New rows go in together after the updates; a period met twice changes its pending row.
     std::vector<CKXDeprValuesPostedCntr> added;
     std::map<std::pair<long, long>, std::size_t> pending;

@@ -50,18 +50,34 @@ void CKXDeprValuesPCol::MapToContainer(const TyFieldValues& values, CNQValueCont
   row.SetSpDpPlan(KXCurrencyOf(GetValue(values, "U_SpDpPlan")));
 }
 
+namespace {
+
+// The columns a slice row is written to, and its values in their order.
+const std::shared_ptr<const Persistence::TyFieldNames>& SliceColumns() {
+  static const auto columns =
+      std::make_shared<const Persistence::TyFieldNames>(Persistence::TyFieldNames{
+          "U_AsstNum", "U_DprArID", "U_RefFrom", "U_RefTo", "U_FisYear", "U_PrftCntr", "U_Project",
+          "U_OrDpPlan", "U_SpDpKey", "U_SpDpPlan"});
+  return columns;
+}
+
+void SliceValues(const CKXDeprValuesCntr& row, std::vector<_variant_t>& values) {
+  values = {_variant_t(row.GetAsstNum()),  Int(row.GetDprArID()),
+            KXDateValue(row.GetRefFrom()), KXDateValue(row.GetRefTo()),
+            _variant_t(row.GetFisYear()),  _variant_t(row.GetPrftCntr()),
+            _variant_t(row.GetProject()),  KXAmountValue(row.GetOrDpPlan()),
+            _variant_t(row.GetSpDpKey()),  KXAmountValue(row.GetSpDpPlan())};
+}
+
+}  // namespace
+
 void CKXDeprValuesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& row = static_cast<const CKXDeprValuesCntr&>(container);
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
-  values["U_DprArID"] = Int(row.GetDprArID());
-  values["U_RefFrom"] = KXDateValue(row.GetRefFrom());
-  values["U_RefTo"] = KXDateValue(row.GetRefTo());
-  values["U_FisYear"] = _variant_t(row.GetFisYear());
-  values["U_PrftCntr"] = _variant_t(row.GetPrftCntr());
-  values["U_Project"] = _variant_t(row.GetProject());
-  values["U_OrDpPlan"] = KXAmountValue(row.GetOrDpPlan());
-  values["U_SpDpKey"] = _variant_t(row.GetSpDpKey());
-  values["U_SpDpPlan"] = KXAmountValue(row.GetSpDpPlan());
+  InsertRowToMap(container, values);
+}
+
+void CKXDeprValuesPCol::ContainerToInsertRow(const CNQValueContainer& container, TyInsertRow& row) {
+  row.columns = SliceColumns();
+  SliceValues(static_cast<const CKXDeprValuesCntr&>(container), row.values);
 }
 
 bool CKXDeprValuesPCol::FindByKey(long dprArID, const CNQDateTime& refFrom,
@@ -141,12 +157,10 @@ HRESULT CKXDeprValuesPlan::Add(bool refresh) {
 
 HRESULT CKXDeprValuesPlan::AddRows(const std::vector<CKXDeprValuesCntr>& rows) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::AddRows", GetLogContext(), false, S_OK);
-  return KXStoredDeprWrite(*this, scope, [&]() -> HRESULT {
-    for (const CKXDeprValuesCntr& row : rows) {
-      const HRESULT result = PCol().Add(row);
-      if (FAILED(result)) return result;
-    }
-    return S_OK;
+  return KXStoredDeprWrite(*this, scope, [&] {
+    return PCol().AddRows(rows.size(), [&](std::size_t i) -> const Persistence::CNQValueContainer& {
+      return rows[i];
+    });
   });
 }
 

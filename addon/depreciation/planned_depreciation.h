@@ -73,6 +73,8 @@ class CKXDeprValuesPCol : public Persistence::CNQPersistentCollection_CacheBased
                       Persistence::CNQValueContainer& container) override;
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override;
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Update;

@@ -90,24 +90,39 @@ void CKXDeprValuesPostedPCol::MapToContainer(const TyFieldValues& values,
   row.SetDateFrom(KXDateOf(GetValue(values, "U_DateFrom")));
 }
 
+namespace {
+
+// The columns a period row is written to, and its values in their order.
+const std::shared_ptr<const Persistence::TyFieldNames>& PeriodColumns() {
+  static const auto columns = std::make_shared<const Persistence::TyFieldNames>(
+      Persistence::TyFieldNames{"U_AsstNum", "U_FisYear", "U_DprArID", "U_Period", "U_DateTo",
+                                "U_OrDpPlan", "U_OrDpArd", "U_OrDpAct", "U_SpDpKey", "U_SpDpPlan",
+                                "U_SpDpArd", "U_SpDpAct", "U_PrftCntr", "U_Project", "U_DateFrom"});
+  return columns;
+}
+
+void PeriodValues(const CKXDeprValuesPostedCntr& row, std::vector<_variant_t>& values) {
+  values = {_variant_t(row.GetAsstNum()),    _variant_t(row.GetFisYear()),
+            Int(row.GetDprArID()),           Int(row.GetPeriod()),
+            KXDateValue(row.GetDateTo()),    KXAmountValue(row.GetOrDpPlan()),
+            KXAmountValue(row.GetOrDpArd()), KXAmountValue(row.GetOrDpAct()),
+            _variant_t(row.GetSpDpKey()),    KXAmountValue(row.GetSpDpPlan()),
+            KXAmountValue(row.GetSpDpArd()), KXAmountValue(row.GetSpDpAct()),
+            _variant_t(row.GetPrftCntr()),   _variant_t(row.GetProject()),
+            KXDateValue(row.GetDateFrom())};
+}
+
+}  // namespace
+
 void CKXDeprValuesPostedPCol::ContainerToMap(const CNQValueContainer& container,
                                              TyFieldValues& values) {
-  const auto& row = static_cast<const CKXDeprValuesPostedCntr&>(container);
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
-  values["U_FisYear"] = _variant_t(row.GetFisYear());
-  values["U_DprArID"] = Int(row.GetDprArID());
-  values["U_Period"] = Int(row.GetPeriod());
-  values["U_DateTo"] = KXDateValue(row.GetDateTo());
-  values["U_OrDpPlan"] = KXAmountValue(row.GetOrDpPlan());
-  values["U_OrDpArd"] = KXAmountValue(row.GetOrDpArd());
-  values["U_OrDpAct"] = KXAmountValue(row.GetOrDpAct());
-  values["U_SpDpKey"] = _variant_t(row.GetSpDpKey());
-  values["U_SpDpPlan"] = KXAmountValue(row.GetSpDpPlan());
-  values["U_SpDpArd"] = KXAmountValue(row.GetSpDpArd());
-  values["U_SpDpAct"] = KXAmountValue(row.GetSpDpAct());
-  values["U_PrftCntr"] = _variant_t(row.GetPrftCntr());
-  values["U_Project"] = _variant_t(row.GetProject());
-  values["U_DateFrom"] = KXDateValue(row.GetDateFrom());
+  InsertRowToMap(container, values);
+}
+
+void CKXDeprValuesPostedPCol::ContainerToInsertRow(const CNQValueContainer& container,
+                                                   TyInsertRow& row) {
+  row.columns = PeriodColumns();
+  PeriodValues(static_cast<const CKXDeprValuesPostedCntr&>(container), row.values);
 }
 
 TyFieldValues CKXDeprValuesPostedPCol::KeyOf(long dprArID, long period) const {
@@ -199,12 +214,10 @@ HRESULT CKXDeprValuesPosted::Add(bool refresh) {
 
 HRESULT CKXDeprValuesPosted::AddRows(const std::vector<CKXDeprValuesPostedCntr>& rows) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPosted::AddRows", GetLogContext(), false, S_OK);
-  return KXStoredDeprWrite(*this, scope, [&]() -> HRESULT {
-    for (const CKXDeprValuesPostedCntr& row : rows) {
-      const HRESULT result = PCol().Add(row);
-      if (FAILED(result)) return result;
-    }
-    return S_OK;
+  return KXStoredDeprWrite(*this, scope, [&] {
+    return PCol().AddRows(rows.size(), [&](std::size_t i) -> const Persistence::CNQValueContainer& {
+      return rows[i];
+    });
   });
 }
 

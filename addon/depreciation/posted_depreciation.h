@@ -92,6 +92,8 @@ class CKXDeprValuesPostedPCol : public Persistence::CNQPersistentCollection_Cach
                       Persistence::CNQValueContainer& container) override;
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override;
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Update;

@@ -133,6 +133,28 @@ TEST_F(DeprPlanStoreTest, ASmallerPlanUpdatesRowsAndKeepsPostedAmounts) {
   EXPECT_EQ(StoredPeriod(12), Amount("50"));
 }
 
+// The periods of one area are matched with that area's stored rows; the other area's stay.
+TEST_F(DeprPlanStoreTest, StoringTheSecondAreaLeavesTheFirstAreasRows) {
+  CKXDeprPlanStore store(*owner_, "MB");
+  const auto save = [&](long area, const char* amount) {
+    CKXDeprValueSet plan;
+    DeprValueSetItem s = Slice(Day(2024, 1, 1), Day(2024, 12, 31), amount);
+    s.DprArID = area;
+    plan.AddItem(s, false);
+    return store.saveDeprValuesByPeriod("P1", *year_, *Split(plan), false);
+  };
+  ASSERT_EQ(save(1, "1200"), S_OK) << Log();
+  ASSERT_EQ(save(2, "2400"), S_OK) << Log();
+  ASSERT_EQ(save(2, "600"), S_OK) << Log();
+  CKXDeprValuesPosted rows(company_, "P1", "2024");
+  int count = 0;
+  for (rows.First(); !rows.EoF(); rows.Next()) ++count;
+  EXPECT_EQ(count, 24);
+  ASSERT_EQ(rows.Goto(2, 12), S_OK);
+  EXPECT_EQ(rows.GetOrDpPlan(), Amount("50"));
+  EXPECT_EQ(StoredPeriod(12), Amount("100"));
+}
+
 TEST_F(DeprPlanStoreTest, APeriodGivenTwiceIsStoredOnceWithItsLastFigures) {
   CKXDeprPlanStore store(*owner_, "MB");
   CKXDeprValueSet periods;

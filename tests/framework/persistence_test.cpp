@@ -136,10 +136,16 @@ TEST_F(PersistenceTest, TwoProcessesAddingRowsGetDistinctCodes) {
       items.Cntr().Key = child + 1;
       items.Cntr().ID = id;
       try {
-        if (id % 2 == 0) {
+        if (id % 3 == 0) {
           failures += items.Add() != S_OK;
-        } else {
+        } else if (id % 3 == 1) {
           items.PCol().Add(items.Cntr());  // no transaction around it
+        } else {
+          // A block of three rows, no transaction around it either.
+          std::vector<CTstItemCntr> block(3, items.Cntr());
+          for (int k = 0; k < 3; ++k) block[k].ID = kRows * (k + 1) + id;
+          items.PCol().AddRows(3,
+                               [&](std::size_t k) -> const CNQValueContainer& { return block[k]; });
         }
       } catch (const CNQPersistenceException&) {
         ++failures;
@@ -148,8 +154,9 @@ TEST_F(PersistenceTest, TwoProcessesAddingRowsGetDistinctCodes) {
     return failures == 0 ? 0 : 1;
   });
   EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+  const int rows = 2 * (kRows + 2 * (kRows / 3));
   EXPECT_EQ(Scalar("SELECT count(*) || '/' || count(DISTINCT Code) FROM \"@TST_ITEM\""),
-            std::to_string(2 * kRows) + "/" + std::to_string(2 * kRows));
+            std::to_string(rows) + "/" + std::to_string(rows));
 }
 
 TEST_F(PersistenceTest, GotoOfMissingKeyFailsAndLeavesAClearedContainer) {
@@ -550,6 +557,88 @@ TEST_F(PersistenceTest, CodesInOneTransactionFollowEveryOtherWrite) {
     ASSERT_EQ(add(items, 10), S_OK);
   }
   EXPECT_EQ(Scalar("SELECT Code FROM \"@TST_ITEM\" WHERE U_ID = 10"), "00000013");
+}
+
+// AddRows draws the Codes of its rows as one block and writes the mark once; a row that fails
+// takes the block back with it (the mark too), and the caller's transaction goes on.
+TEST_F(PersistenceTest, AddRowsStoresABlockOfCodesOrNothing) {
+  const auto items = [](std::initializer_list<int> ids) {
+    std::vector<CTstItemCntr> rows;
+    for (const int id : ids) {
+      rows.emplace_back().ID = id;
+      rows.back().Text = "item " + std::to_string(id);
+    }
+    return rows;
+  };
+  const auto add_rows = [](CTstItems& to, const std::vector<CTstItemCntr>& rows) {
+    return to.PCol().AddRows(rows.size(),
+                             [&](std::size_t i) -> const CNQValueContainer& { return rows[i]; });
+  };
+  const std::string stored =
+      "SELECT group_concat(Code || '=' || Name || ':' || U_ID || ':' || U_Text, ' ') FROM "
+      "(SELECT * FROM \"@TST_ITEM\" ORDER BY Code)";
+  const std::string mark = "SELECT LastCode FROM \"@NQCODEMARK\" WHERE TableName = '@TST_ITEM'";
+  AddItem(1, 1, "item 1");
+  CTstItems writer(company_, 1);
+  ASSERT_EQ(add_rows(writer, items({2, 3, 4})), S_OK);
+  EXPECT_EQ(Scalar(stored),
+            "00000000=00000000:1:item 1 00000001=00000001:2:item 2 00000002=00000002:3:item 3 "
+            "00000003=00000003:4:item 4");
+  EXPECT_EQ(Scalar(mark), "3");
+  {
+    auto transaction = CNQTransactionManager::Start(company_);
+    try {
+      add_rows(writer, items({5, 2, 6}));
+      ADD_FAILURE() << "a row of an existing key was added";
+    } catch (const CNQPersistenceException& error) {
+      EXPECT_EQ(error.GetErrorCode(), NQ_E_DUPLICATEKEY);
+    }
+    EXPECT_TRUE(company_->InTransaction());
+    ASSERT_EQ(add_rows(writer, items({7})), S_OK);
+    ASSERT_EQ(transaction->Commit(), S_OK);
+  }
+  EXPECT_EQ(
+      Scalar("SELECT group_concat(Code || ':' || U_ID, ' ') FROM \"@TST_ITEM\" WHERE U_ID > 4"),
+      "00000004:7");
+  // The highest rows deleted: their Codes never come again, nor within one transaction.
+  ASSERT_EQ(writer.PCol().RemoveRange({{"U_ID", nqCondGreater, _variant_t(3)}}), 2);
+  {
+    auto transaction = CNQTransactionManager::Start(company_);
+    ASSERT_EQ(add_rows(writer, items({8, 9})), S_OK);
+    ASSERT_EQ(writer.PCol().RemoveRange({{"U_ID", nqCondGreater, _variant_t(8)}}), 1);
+    ASSERT_EQ(add_rows(writer, items({10, 11})), S_OK);
+    ASSERT_EQ(transaction->Commit(), S_OK);
+  }
+  EXPECT_EQ(
+      Scalar("SELECT group_concat(Code || ':' || U_ID, ' ') FROM \"@TST_ITEM\" WHERE U_ID > 4"),
+      "00000005:8 00000007:10 00000008:11");
+  EXPECT_EQ(Scalar(mark), "8");
+  EXPECT_EQ(add_rows(writer, {}), S_OK);
+}
+
+// Rows that bring their own Code keep it; the others are numbered one by one, also where the
+// table's highest Code is no number, and each gets its Code as Name unless it has one.
+TEST_F(PersistenceTest, AddRowsKeepsGivenCodesAndNamesAndNumbersTheOthers) {
+  host::data::Statement(
+      *company_, "INSERT INTO \"@TST_ITEM\" (Code, Name, U_Key, U_ID) VALUES ('ZZ', 'ZZ', 1, 1)")
+      .Run();
+  std::vector<CMapCntr> rows(4);
+  const std::vector<std::pair<std::string, std::string>> codes_and_names = {
+      {"", ""}, {"X1", ""}, {"  ", "named"}, {"", ""}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].values = {{"U_Key", _variant_t(1)}, {"U_ID", _variant_t(static_cast<int>(i) + 2)}};
+    if (i == 3) continue;  // neither Code nor Name in the map
+    rows[i].values["Code"] = _variant_t(codes_and_names[i].first);
+    rows[i].values["Name"] = _variant_t(codes_and_names[i].second);
+  }
+  rows[1].values["T.U_Text"] = _variant_t("a joined field is not written");
+  CMapPCol collection(company_);
+  ASSERT_EQ(collection.AddRows(rows.size(),
+                               [&](std::size_t i) -> const CNQValueContainer& { return rows[i]; }),
+            S_OK);
+  EXPECT_EQ(Scalar("SELECT group_concat(Code || '=' || Name || ':' || U_ID, ' ') FROM "
+                   "(SELECT * FROM \"@TST_ITEM\" ORDER BY U_ID)"),
+            "ZZ=ZZ:1 00000000=00000000:2 X1=X1:3 00000001=named:4 00000002=00000002:5");
 }
 
 // A browser whose rows cannot be read keeps the failure: the move returns its code and the

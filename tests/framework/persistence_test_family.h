@@ -169,12 +169,14 @@ class CTstItems : public CNQBusinessObjectBrowser {
   }
   HRESULT Goto(int id) { return PCol().Find(id, Cntr()) ? S_OK : E_FAIL; }
 
+  // The container then holds the row as written (as a read of it would fill it).
   HRESULT Add() {
-    const int id = Cntr().ID;
     const HRESULT result = InTransaction([&] { PCol().Add(Cntr()); });
     if (SUCCEEDED(result)) {
       Refresh();
-      Goto(id);
+      TyFieldValues written;
+      PCol().ContainerToMap(Cntr(), written);
+      PCol().MapToContainer(written, Cntr());
     }
     return result;
   }
