@@ -14,7 +14,7 @@
 #include "platform/hresult.h"
 #include "platform/variant.h"
 
-struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace host::data {
 class Statement;
@@ -80,7 +80,7 @@ class IRecordset : public IBusinessObject {
   void LoadFromStatement(host::data::Statement& statement);
 
   // Used by fields.
-  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  int ColumnCount() const { return has_columns_ ? static_cast<int>(columns_.size()) : 0; }
   const std::string& ColumnName(int index) const;
   int ColumnIndex(std::string_view name) const;  // -1 when none
   _variant_t CurrentValue(int index) const;
@@ -109,21 +109,31 @@ class IRecordset : public IBusinessObject {
     bool operator()(std::string_view a, std::string_view b) const noexcept;
   };
 
+  using SharedStatements = std::shared_ptr<const std::vector<host::data::ParameterizedStatement>>;
+  // Up to this many columns a name is found by comparing it with each; more use the map.
+  static constexpr std::size_t kColumnsComparedByName = 12;
+
   void Clear();
   void ReadRows(host::data::Statement& statement);
   void SetColumns(const host::data::Statement& statement);
+  bool HasColumnsOf(const host::data::Statement& statement) const;
   Cell ReadCell(const host::data::Statement& statement, int column, bool is_date);
-  Cell ReadText(sqlite3_stmt* stmt, int column);
+  Cell ReadText(sqlite3_value* value);
   const std::vector<std::string>& Rewrite(const std::string& sql);
-  const std::vector<host::data::ParameterizedStatement>* RewriteShape(const std::string& sql);
+  const SharedStatements* RewriteShape(const std::string& sql);
   void RunTexts(const std::string& sql);
   // False when nothing ran because a statement could not be prepared or bound.
   bool RunParameterized(const std::string& sql);
 
   std::shared_ptr<ICompany> company_;
+  // The names of the last statement's columns, kept for the next statement with the same ones;
+  // they belong to the current result only while has_columns_.
   std::vector<std::string> columns_;
+  bool has_columns_ = false;
+  // Filled only for more than kColumnsComparedByName columns.
   std::unordered_map<std::string, int, NameHash, NameEqual> column_index_;
-  std::vector<Cell> cells_;  // row after row
+  std::vector<char> is_date_;  // per column of the statement being read
+  std::vector<Cell> cells_;    // row after row
   std::string texts_;
   std::size_t row_count_ = 0;
   std::size_t position_ = 0;
@@ -131,7 +141,7 @@ class IRecordset : public IBusinessObject {
   mutable std::string rewritten_;
   // The last text's literals and the statements that ran with them as parameters.
   host::data::SqlShape shape_;
-  std::vector<host::data::ParameterizedStatement> parameterized_;
+  SharedStatements parameterized_;
 };
 
 using IRecordsetPtr = std::shared_ptr<IRecordset>;

@@ -1110,8 +1110,8 @@ const std::string& RewriteCache::PinnedKey(const std::vector<std::size_t>& pinne
   return key_;
 }
 
-const std::vector<ParameterizedStatement>* RewriteCache::FindShape(int server_type,
-                                                                   const SqlShape& shape) {
+const RewriteCache::SharedStatements* RewriteCache::FindShape(int server_type,
+                                                              const SqlShape& shape) {
   const auto shapes = shapes_by_server_type_.find(server_type);
   if (shapes == shapes_by_server_type_.end()) return nullptr;
   const auto entry = shapes->second.find(shape.shape);
@@ -1122,9 +1122,9 @@ const std::vector<ParameterizedStatement>* RewriteCache::FindShape(int server_ty
   return variant == entry->second.variants.end() ? nullptr : &variant->second;
 }
 
-const std::vector<ParameterizedStatement>* RewriteCache::StoreShape(int server_type,
-                                                                    const SqlShape& shape,
-                                                                    ParameterizedRewrite rewrite) {
+const RewriteCache::SharedStatements* RewriteCache::StoreShape(int server_type,
+                                                               const SqlShape& shape,
+                                                               ParameterizedRewrite rewrite) {
   if (rewrite.literals != shape.literals) return nullptr;
   MakeRoom();
   auto [entry, added] = shapes_by_server_type_[server_type].try_emplace(shape.shape);
@@ -1134,8 +1134,9 @@ const std::vector<ParameterizedStatement>* RewriteCache::StoreShape(int server_t
     return nullptr;
   }
   const std::string& key = PinnedKey(rewrite.pinned, shape.literals);
-  auto [variant, new_variant] =
-      entry->second.variants.insert_or_assign(key, std::move(rewrite.statements));
+  auto [variant, new_variant] = entry->second.variants.insert_or_assign(
+      key,
+      std::make_shared<const std::vector<ParameterizedStatement>>(std::move(rewrite.statements)));
   if (new_variant) ++size_;
   return &variant->second;
 }
