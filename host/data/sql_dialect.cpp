@@ -1110,8 +1110,32 @@ const std::string& RewriteCache::PinnedKey(const std::vector<std::size_t>& pinne
   return key_;
 }
 
+bool RewriteCache::IsLast(int server_type, const SqlShape& shape) const {
+  if (!last_.statements || server_type != last_.server_type || shape.shape != last_.shape) {
+    return false;
+  }
+  if (!last_.pinned.empty() && last_.pinned.back() >= shape.literals.size()) return false;
+  for (std::size_t i = 0; i < last_.pinned.size(); ++i) {
+    if (!(shape.literals[last_.pinned[i]] == last_.pinned_values[i])) return false;
+  }
+  return true;
+}
+
+const RewriteCache::SharedStatements* RewriteCache::Remember(int server_type, const SqlShape& shape,
+                                                             const std::vector<std::size_t>& pinned,
+                                                             const SharedStatements& statements) {
+  last_.server_type = server_type;
+  last_.shape = shape.shape;
+  last_.pinned = pinned;
+  last_.pinned_values.clear();
+  for (std::size_t index : pinned) last_.pinned_values.push_back(shape.literals[index]);
+  last_.statements = statements;
+  return &last_.statements;
+}
+
 const RewriteCache::SharedStatements* RewriteCache::FindShape(int server_type,
                                                               const SqlShape& shape) {
+  if (IsLast(server_type, shape)) return &last_.statements;
   const auto shapes = shapes_by_server_type_.find(server_type);
   if (shapes == shapes_by_server_type_.end()) return nullptr;
   const auto entry = shapes->second.find(shape.shape);
@@ -1119,7 +1143,8 @@ const RewriteCache::SharedStatements* RewriteCache::FindShape(int server_type,
   const std::vector<std::size_t>& pinned = entry->second.pinned;
   if (!pinned.empty() && pinned.back() >= shape.literals.size()) return nullptr;
   const auto variant = entry->second.variants.find(PinnedKey(pinned, shape.literals));
-  return variant == entry->second.variants.end() ? nullptr : &variant->second;
+  if (variant == entry->second.variants.end()) return nullptr;
+  return Remember(server_type, shape, pinned, variant->second);
 }
 
 const RewriteCache::SharedStatements* RewriteCache::StoreShape(int server_type,
@@ -1138,7 +1163,7 @@ const RewriteCache::SharedStatements* RewriteCache::StoreShape(int server_type,
       key,
       std::make_shared<const std::vector<ParameterizedStatement>>(std::move(rewrite.statements)));
   if (new_variant) ++size_;
-  return &variant->second;
+  return Remember(server_type, shape, entry->second.pinned, variant->second);
 }
 
 void RewriteCache::MakeRoom() {
@@ -1146,6 +1171,7 @@ void RewriteCache::MakeRoom() {
 }
 
 void RewriteCache::Clear() {
+  last_ = LastShape();
   by_server_type_.clear();
   shapes_by_server_type_.clear();
   size_ = 0;

@@ -117,14 +117,28 @@ class RewriteCache {
     std::unordered_map<std::string, SharedStatements, TextHash, std::equal_to<>> variants;
   };
   using Shapes = std::unordered_map<std::string, ShapeEntry, TextHash, std::equal_to<>>;
+  // The last shape found or stored, found again without hashing while texts of one shape
+  // follow each other.
+  struct LastShape {
+    int server_type = 0;
+    std::string shape;
+    std::vector<std::size_t> pinned;
+    std::vector<SqlLiteral> pinned_values;
+    SharedStatements statements;  // null: none
+  };
   const std::string& PinnedKey(const std::vector<std::size_t>& pinned,
                                const std::vector<SqlLiteral>& literals);
+  const SharedStatements* Remember(int server_type, const SqlShape& shape,
+                                   const std::vector<std::size_t>& pinned,
+                                   const SharedStatements& statements);
+  bool IsLast(int server_type, const SqlShape& shape) const;
   void MakeRoom();
 
   std::unordered_map<int, Texts> by_server_type_;
   std::unordered_map<int, Shapes> shapes_by_server_type_;
   std::size_t size_ = 0;
   std::string key_;  // reused by PinnedKey
+  LastShape last_;
 };
 
 }  // namespace host::data

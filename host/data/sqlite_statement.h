@@ -83,6 +83,9 @@ class Statement {
   Statement& Bind(int index, const std::string& text) {
     return Bind(index, std::string_view(text));
   }
+  // A text the caller keeps unchanged until the statement is reset or destroyed: bound
+  // without a copy.
+  Statement& BindKeptText(int index, std::string_view text);
   Statement& BindNull(int index);
   // The text, or NULL for an empty text (optional host fields).
   Statement& BindTextOrNull(int index, std::string_view text);
