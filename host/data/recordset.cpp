@@ -142,6 +142,8 @@ bool IRecordset::NameEqual::operator()(std::string_view a, std::string_view b) c
 
 IRecordset::IRecordset(std::shared_ptr<ICompany> company) : company_(std::move(company)) {}
 
+IRecordset::~IRecordset() = default;
+
 void IRecordset::Clear() {
   has_columns_ = false;
   cells_.clear();
@@ -304,13 +306,15 @@ bool IRecordset::RunParameterized(const std::string& sql) {
     if (parameterized_->size() > 1) scope = std::make_unique<host::data::WriteScope>(*company_);
     for (const host::data::ParameterizedStatement& statement : *parameterized_) {
       running = &statement;
-      host::data::Statement prepared(*company_, statement.sql);
+      host::data::Statement& prepared = KeptStatement(statement.sql);
       host::data::BindLiterals(prepared, statement, shape_.literals);
       started = true;
       ReadRows(prepared);
+      prepared.Reset();
     }
     if (scope) scope->Commit();
   } catch (const _com_error& error) {
+    kept_.reset();
     // Nothing ran: the text as it stands gives the error (or runs).
     if (!started) return false;
     const int code = company_->LastErrorCode();
@@ -322,6 +326,16 @@ bool IRecordset::RunParameterized(const std::string& sql) {
     company_->Fail(code, description + " (text: \"" + sql + "\")", error.Error());
   }
   return true;
+}
+
+// The statement kept from the last text when it has the text and the schema is the same, else
+// one from the company's pool (the kept one goes back there first).
+host::data::Statement& IRecordset::KeptStatement(const std::string& sql) {
+  if (!kept_ || kept_->Sql() != sql || !kept_->IsCurrent()) {
+    kept_.reset();
+    kept_ = std::make_unique<host::data::Statement>(*company_, sql);
+  }
+  return *kept_;
 }
 
 // The text's statements with their values written in.

@@ -55,6 +55,7 @@ class IFieldCollection {
 class IRecordset : public IBusinessObject {
  public:
   explicit IRecordset(std::shared_ptr<ICompany> company);
+  ~IRecordset() override;
   BoObjectTypes ObjectType() const override { return oRecordset; }
 
   // Runs the text (one statement, or several separated by ";") under the company's server
@@ -124,6 +125,7 @@ class IRecordset : public IBusinessObject {
   void RunTexts(const std::string& sql);
   // False when nothing ran because a statement could not be prepared or bound.
   bool RunParameterized(const std::string& sql);
+  host::data::Statement& KeptStatement(const std::string& sql);
 
   std::shared_ptr<ICompany> company_;
   // The names of the last statement's columns, kept for the next statement with the same ones;
@@ -142,6 +144,9 @@ class IRecordset : public IBusinessObject {
   // The last text's literals and the statements that ran with them as parameters.
   host::data::SqlShape shape_;
   SharedStatements parameterized_;
+  // The last parameterized statement, reset, for the next text of its shape; its parameters
+  // may still point at old literals: every one is bound again before it runs.
+  std::unique_ptr<host::data::Statement> kept_;
 };
 
 using IRecordsetPtr = std::shared_ptr<IRecordset>;

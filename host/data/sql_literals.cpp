@@ -187,6 +187,35 @@ bool IsBindableNumber(std::string_view text) {
   return AllDigits(exponent) && exponent.size() <= 2;
 }
 
+namespace {
+
+// The double nearest to a number as written. Digits with one point and at most 15 digits in
+// all are exact integers over an exact power of ten, whose quotient IEEE rounds correctly;
+// other forms go through from_chars (not strtod: the point must not follow the locale).
+double DecimalValue(std::string_view text) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::int64_t digits = 0;
+  int count = 0;
+  int decimals = -1;  // none before a point
+  for (char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (IsDigit(c) && count < 15) {
+      digits = digits * 10 + (c - '0');
+      ++count;
+      if (decimals >= 0) ++decimals;
+    } else {
+      double number = 0;
+      std::from_chars(text.data(), text.data() + text.size(), number);
+      return number;
+    }
+  }
+  return static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+}
+
+}  // namespace
+
 void BindLiterals(Statement& statement, const ParameterizedStatement& parameterized,
                   const std::vector<SqlLiteral>& literals) {
   int index = 0;
@@ -200,10 +229,7 @@ void BindLiterals(Statement& statement, const ParameterizedStatement& parameteri
       std::from_chars(literal.value.data(), literal.value.data() + literal.value.size(), number);
       statement.Bind(index, number);
     } else {
-      // Not strtod: the decimal point must not follow the locale.
-      double number = 0;
-      std::from_chars(literal.value.data(), literal.value.data() + literal.value.size(), number);
-      statement.Bind(index, number);
+      statement.Bind(index, DecimalValue(literal.value));
     }
   }
 }

@@ -106,6 +106,8 @@ Statement::Statement(Statement&& other) noexcept
   other.stmt_ = nullptr;
 }
 
+bool Statement::IsCurrent() const { return pool_->Generation() == generation_; }
+
 void Statement::Fail(int rc) const {
   std::string message = sqlite3_errmsg(company_->Connection());
   if (message.empty() || rc == SQLITE_MISUSE) message = sqlite3_errstr(rc);

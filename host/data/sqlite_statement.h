@@ -119,6 +119,8 @@ class Statement {
   // Rows changed by the last run of an INSERT, UPDATE or DELETE.
   int Changes() const;
   const std::string& Sql() const { return entry_.key(); }
+  // False once the schema changed after the statement was prepared (the pool was cleared).
+  bool IsCurrent() const;
   sqlite3_stmt* Handle() const { return stmt_; }
 
  private:
