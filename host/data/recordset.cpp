@@ -116,10 +116,10 @@ IRecordField IFieldCollection::Item(int index) const {
   return IRecordField(recordset_, index);
 }
 
-IRecordField IFieldCollection::Item(const std::string& name) const {
+IRecordField IFieldCollection::Item(std::string_view name) const {
   const int index = recordset_.ColumnIndex(name);
   if (index < 0) {
-    recordset_.Company().Fail(herrNoData, "No field \"" + name + "\" in the recordset",
+    recordset_.Company().Fail(herrNoData, "No field \"" + std::string(name) + "\" in the recordset",
                               E_INVALIDARG);
   }
   return IRecordField(recordset_, index);
@@ -377,7 +377,7 @@ void IRecordset::MoveNext() {
 
 _variant_t IRecordset::FieldValue(int index) const { return Fields().Item(index).Value(); }
 
-_variant_t IRecordset::FieldValue(const std::string& name) const {
+_variant_t IRecordset::FieldValue(std::string_view name) const {
   return Fields().Item(name).Value();
 }
 

@@ -45,8 +45,7 @@ class IFieldCollection {
   // By position from 0, or by name (ASCII case ignored); throws _com_error (and sets the
   // company's last error) when there is no such field.
   IRecordField Item(int index) const;
-  IRecordField Item(const std::string& name) const;
-  IRecordField Item(const char* name) const { return Item(std::string(name)); }
+  IRecordField Item(std::string_view name) const;
 
  private:
   const IRecordset& recordset_;
@@ -70,7 +69,7 @@ class IRecordset : public IBusinessObject {
   IFieldCollection Fields() const { return IFieldCollection(*this); }
   // Shortcuts for Fields().Item(x).Value().
   _variant_t FieldValue(int index) const;
-  _variant_t FieldValue(const std::string& name) const;
+  _variant_t FieldValue(std::string_view name) const;
   // Rows written by the last UPDATE, INSERT or DELETE of the text.
   int ChangedRows() const { return changed_rows_; }
   // The SQLite text the last DoQuery ran (after rewriting), values written in.
