@@ -184,7 +184,38 @@ void NoteAdminWrite(void* admin_stale, int, const char*, const char* table, sqli
   if (sqlite3_stricmp(table, "OADM") == 0) *static_cast<bool*>(admin_stale) = true;
 }
 
+// Whether a statement SQLite is preparing may change the schema: anything but reading and
+// writing rows, transactions and pragmas that only read.
+bool MayChangeSchema(int action, const char* pragma_value) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return false;
+    case SQLITE_PRAGMA:
+      return pragma_value != nullptr;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
+
+int ICompany::NoteSchemaStatement(void* company, int action, const char*, const char* value,
+                                  const char*, const char*) {
+  if (MayChangeSchema(action, value)) {
+    auto& self = *static_cast<ICompany*>(company);
+    // Outside a transaction the statement may still run in the next one.
+    self.schema_statement_serial_ = self.TransactionSerial() + (self.InTransaction() ? 0 : 1);
+  }
+  return SQLITE_OK;
+}
 
 // The one row of OADM as read last, with what tells whether it may have changed since.
 struct ICompany::AdminData {
@@ -220,7 +251,9 @@ ICompany::ICompany(sqlite3* db, std::string path, std::string user)
       user_(std::move(user)),
       transactions_(std::make_unique<host::data::TransactionStack>(*this)),
       statements_(std::make_shared<host::data::PreparedStatementPool>()),
-      rewrites_(std::make_unique<host::data::RewriteCache>()) {}
+      rewrites_(std::make_unique<host::data::RewriteCache>()) {
+  sqlite3_set_authorizer(db_, NoteSchemaStatement, this);
+}
 
 ICompany::~ICompany() {
   if (transactions_->Depth() > 0) {
@@ -228,6 +261,7 @@ ICompany::~ICompany() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   sqlite3_update_hook(db_, nullptr, nullptr);
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
   statements_->Close();
   sqlite3_finalize(schema_version_stmt_);
   sqlite3_finalize(data_version_stmt_);
@@ -422,13 +456,24 @@ std::int64_t ICompany::ReadPragma(sqlite3_stmt*& statement, const char* pragma) 
   return value;
 }
 
+// Inside one write-locking transaction no other connection changes the schema, and this one
+// only through a statement the authorizer has seen in it: then the version read once holds.
+bool ICompany::SchemaCheckedInThisTransaction() const {
+  const std::uint64_t serial = TransactionSerial();
+  return schema_ && InTransaction() && sqlite3_get_autocommit(db_) == 0 &&
+         schema_checked_serial_ == serial && schema_statement_serial_ != serial;
+}
+
 const Schema& ICompany::GetSchema() {
+  if (SchemaCheckedInThisTransaction()) return *schema_;
   const std::int64_t current = SchemaVersion();
   if (!schema_ || current != schema_version_) {
     ClearStatementCaches();
     schema_ = std::make_unique<Schema>(Schema::Read(db_));
     schema_version_ = current;
   }
+  const bool locked = InTransaction() && sqlite3_get_autocommit(db_) == 0;
+  schema_checked_serial_ = locked ? TransactionSerial() : 0;
   return *schema_;
 }
 

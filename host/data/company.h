@@ -224,6 +224,10 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   bool AdminDataCurrent() const;
   void ClearStatementCaches();
   std::int64_t ReadPragma(sqlite3_stmt*& statement, const char* pragma);
+  bool SchemaCheckedInThisTransaction() const;
+  // The connection's authorizer: notes statements that may change the schema.
+  static int NoteSchemaStatement(void* company, int action, const char* name, const char* value,
+                                 const char* database, const char* trigger);
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -238,6 +242,10 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::unique_ptr<Schema> schema_;
   std::int64_t schema_version_ = -1;
   sqlite3_stmt* schema_version_stmt_ = nullptr;  // kept prepared: asked before every query
+  // The transaction whose first GetSchema read the version (0: none), and the last one in
+  // which a statement that may change the schema was prepared.
+  std::uint64_t schema_checked_serial_ = 0;
+  std::uint64_t schema_statement_serial_ = 0;
   sqlite3_stmt* data_version_stmt_ = nullptr;
   std::shared_ptr<host::data::PreparedStatementPool> statements_;
   std::unique_ptr<host::data::RewriteCache> rewrites_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <stdexcept>
 
 #include "host/data/company.h"
 #include "host/data/representation.h"
@@ -68,14 +69,18 @@ char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c 
 class ReadSnapshot {
  public:
   ReadSnapshot(ICompany& company, const std::string& shape) : company_(company) {
-    if (company.InTransaction() || !IsOneSelect(shape)) return;
+    if (company.InTransaction() || sqlite3_get_autocommit(company.Connection()) == 0 ||
+        !IsOneSelect(shape)) {
+      return;
+    }
+    // Prepared first: once BEGIN has run, ending the transaction cannot fail to prepare.
+    commit_ = std::make_unique<host::data::Statement>(company, "COMMIT");
     host::data::Statement(company, "BEGIN").Run();
-    open_ = true;
   }
   ~ReadSnapshot() {
     // Nothing was written: ending it either way is the same; SQLite may have ended it already.
-    if (open_ && sqlite3_get_autocommit(company_.Connection()) == 0)
-      sqlite3_exec(company_.Connection(), "COMMIT", nullptr, nullptr, nullptr);
+    if (commit_ && sqlite3_get_autocommit(company_.Connection()) == 0)
+      sqlite3_step(commit_->Handle());
   }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
@@ -92,7 +97,7 @@ class ReadSnapshot {
   }
 
   ICompany& company_;
-  bool open_ = false;
+  std::unique_ptr<host::data::Statement> commit_;
 };
 
 }  // namespace
@@ -111,10 +116,10 @@ IRecordField IFieldCollection::Item(int index) const {
   return IRecordField(recordset_, index);
 }
 
-IRecordField IFieldCollection::Item(const std::string& name) const {
+IRecordField IFieldCollection::Item(std::string_view name) const {
   const int index = recordset_.ColumnIndex(name);
   if (index < 0) {
-    recordset_.Company().Fail(herrNoData, "No field \"" + name + "\" in the recordset",
+    recordset_.Company().Fail(herrNoData, "No field \"" + std::string(name) + "\" in the recordset",
                               E_INVALIDARG);
   }
   return IRecordField(recordset_, index);
@@ -137,36 +142,51 @@ bool IRecordset::NameEqual::operator()(std::string_view a, std::string_view b) c
 
 IRecordset::IRecordset(std::shared_ptr<ICompany> company) : company_(std::move(company)) {}
 
+IRecordset::~IRecordset() = default;
+
 void IRecordset::Clear() {
-  columns_.clear();
-  column_index_.clear();
+  has_columns_ = false;
   cells_.clear();
   texts_.clear();
   row_count_ = 0;
   position_ = 0;
   changed_rows_ = 0;
   rewritten_.clear();
-  parameterized_.clear();
+  parameterized_.reset();
+}
+
+bool IRecordset::HasColumnsOf(const host::data::Statement& statement) const {
+  const int count = statement.ColumnCount();
+  if (columns_.size() != static_cast<std::size_t>(count)) return false;
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(statement.Handle(), i);
+    if (columns_[static_cast<std::size_t>(i)] != (name ? name : "")) return false;
+  }
+  return true;
 }
 
 void IRecordset::SetColumns(const host::data::Statement& statement) {
+  has_columns_ = true;
+  if (HasColumnsOf(statement)) return;
   const int count = statement.ColumnCount();
   columns_.clear();
   column_index_.clear();
+  for (int i = 0; i < count; ++i) columns_.push_back(statement.ColumnName(i));
+  if (columns_.size() <= kColumnsComparedByName) return;
   for (int i = 0; i < count; ++i) {
-    columns_.push_back(statement.ColumnName(i));
-    column_index_.emplace(columns_.back(), i);  // the first of equal names wins
+    column_index_.emplace(columns_[static_cast<std::size_t>(i)], i);  // the first name wins
   }
 }
 
 IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, int column,
                                       bool is_date) {
   Cell cell;
-  sqlite3_stmt* stmt = statement.Handle();
-  const int type = sqlite3_column_type(stmt, column);
+  // One call into the connection per value; the value's own accessors need none.
+  sqlite3_value* value = sqlite3_column_value(statement.Handle(), column);
+  const int type = sqlite3_value_type(value);
   if (type == SQLITE_NULL) return cell;
   if (is_date && type == SQLITE_TEXT) {
-    cell = ReadText(stmt, column);
+    cell = ReadText(value);
     cell.kind = Cell::Kind::DateText;
     return cell;
   }
@@ -179,29 +199,29 @@ IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, in
     return cell;
   }
   if (type == SQLITE_INTEGER) {
-    const std::int64_t value = sqlite3_column_int64(stmt, column);
-    if (value >= std::numeric_limits<std::int32_t>::min() &&
-        value <= std::numeric_limits<std::int32_t>::max()) {
+    const std::int64_t integer = sqlite3_value_int64(value);
+    if (integer >= std::numeric_limits<std::int32_t>::min() &&
+        integer <= std::numeric_limits<std::int32_t>::max()) {
       cell.kind = Cell::Kind::Integer;
-      cell.integer = static_cast<std::int32_t>(value);
+      cell.integer = static_cast<std::int32_t>(integer);
     } else {
       cell.kind = Cell::Kind::Real;
-      cell.real = static_cast<double>(value);
+      cell.real = static_cast<double>(integer);
     }
   } else if (type == SQLITE_FLOAT) {
     cell.kind = Cell::Kind::Real;
-    cell.real = sqlite3_column_double(stmt, column);
+    cell.real = sqlite3_value_double(value);
   } else {
-    cell = ReadText(stmt, column);
+    cell = ReadText(value);
   }
   return cell;
 }
 
-IRecordset::Cell IRecordset::ReadText(sqlite3_stmt* stmt, int column) {
+IRecordset::Cell IRecordset::ReadText(sqlite3_value* value) {
   Cell cell;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   cell.kind = Cell::Kind::Text;
-  cell.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
+  cell.size = static_cast<std::uint32_t>(sqlite3_value_bytes(value));
   cell.offset = texts_.size();
   if (text != nullptr) texts_.append(text, cell.size);
   return cell;
@@ -223,14 +243,15 @@ void IRecordset::ReadRows(host::data::Statement& statement) {
   // The columns after the first step: a statement prepared before a table changed is prepared
   // again there, with the table's columns of now.
   SetColumns(statement);
-  std::vector<bool> is_date(static_cast<std::size_t>(count));
+  is_date_.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    is_date[static_cast<std::size_t>(i)] =
-        host::data::IsDateColumnType(statement.ColumnDeclType(i));
+    const char* declared = sqlite3_column_decltype(statement.Handle(), i);
+    is_date_[static_cast<std::size_t>(i)] =
+        declared != nullptr && host::data::IsDateColumnType(declared);
   }
   for (; more; more = statement.Step()) {
     for (int i = 0; i < count; ++i) {
-      cells_.push_back(ReadCell(statement, i, is_date[static_cast<std::size_t>(i)]));
+      cells_.push_back(ReadCell(statement, i, is_date_[static_cast<std::size_t>(i)] != 0));
     }
     ++row_count_;
   }
@@ -247,8 +268,7 @@ const std::vector<std::string>& IRecordset::Rewrite(const std::string& sql) {
 
 // The statements of a text of the last scanned shape with its literals as parameters, from
 // the cache or rewritten now; null when the text cannot run that way.
-const std::vector<host::data::ParameterizedStatement>* IRecordset::RewriteShape(
-    const std::string& sql) {
+const IRecordset::SharedStatements* IRecordset::RewriteShape(const std::string& sql) {
   const Schema& schema = company_->GetSchema();  // clears the caches when the schema changed
   const int server_type = company_->DbServerType();
   host::data::RewriteCache& cache = company_->Rewrites();
@@ -267,7 +287,7 @@ HRESULT IRecordset::DoQuery(const std::string& sql) {
   if (host::data::ScanSqlShape(sql, shape_)) {
     const ReadSnapshot snapshot(*company_, shape_.shape);
     if (const auto* statements = RewriteShape(sql)) {
-      // A copy: running the statements may change the schema and so clear the cache.
+      // Shared: running the statements may change the schema and so clear the cache.
       parameterized_ = *statements;
       if (RunParameterized(sql)) return S_OK;
       Clear();
@@ -283,27 +303,39 @@ bool IRecordset::RunParameterized(const std::string& sql) {
   try {
     // Several statements of one text succeed or fail together.
     std::unique_ptr<host::data::WriteScope> scope;
-    if (parameterized_.size() > 1) scope = std::make_unique<host::data::WriteScope>(*company_);
-    for (const host::data::ParameterizedStatement& statement : parameterized_) {
+    if (parameterized_->size() > 1) scope = std::make_unique<host::data::WriteScope>(*company_);
+    for (const host::data::ParameterizedStatement& statement : *parameterized_) {
       running = &statement;
-      host::data::Statement prepared(*company_, statement.sql);
+      host::data::Statement& prepared = KeptStatement(statement.sql);
       host::data::BindLiterals(prepared, statement, shape_.literals);
       started = true;
       ReadRows(prepared);
+      prepared.Reset();
     }
     if (scope) scope->Commit();
   } catch (const _com_error& error) {
+    kept_.reset();
     // Nothing ran: the text as it stands gives the error (or runs).
     if (!started) return false;
     const int code = company_->LastErrorCode();
     std::string description = error.Description();
     if (running != nullptr) description = QuoteWithValues(description, *running, shape_.literals);
-    const bool as_written = parameterized_.size() == 1 && RewrittenSql() == sql;
+    const bool as_written = parameterized_->size() == 1 && RewrittenSql() == sql;
     Clear();
     if (as_written) company_->Fail(code, description, error.Error());
     company_->Fail(code, description + " (text: \"" + sql + "\")", error.Error());
   }
   return true;
+}
+
+// The statement kept from the last text when it has the text and the schema is the same, else
+// one from the company's pool (the kept one goes back there first).
+host::data::Statement& IRecordset::KeptStatement(const std::string& sql) {
+  if (!kept_ || kept_->Sql() != sql || !kept_->IsCurrent()) {
+    kept_.reset();
+    kept_ = std::make_unique<host::data::Statement>(*company_, sql);
+  }
+  return *kept_;
 }
 
 // The text's statements with their values written in.
@@ -330,8 +362,8 @@ void IRecordset::RunTexts(const std::string& sql) {
 }
 
 const std::string& IRecordset::RewrittenSql() const {
-  if (rewritten_.empty()) {
-    for (const host::data::ParameterizedStatement& statement : parameterized_) {
+  if (rewritten_.empty() && parameterized_) {
+    for (const host::data::ParameterizedStatement& statement : *parameterized_) {
       if (!rewritten_.empty()) rewritten_ += "; ";
       rewritten_ += host::data::RenderWithLiterals(statement, shape_.literals);
     }
@@ -345,7 +377,7 @@ void IRecordset::MoveNext() {
 
 _variant_t IRecordset::FieldValue(int index) const { return Fields().Item(index).Value(); }
 
-_variant_t IRecordset::FieldValue(const std::string& name) const {
+_variant_t IRecordset::FieldValue(std::string_view name) const {
   return Fields().Item(name).Value();
 }
 
@@ -356,12 +388,20 @@ void IRecordset::LoadFromStatement(host::data::Statement& statement) {
 }
 
 const std::string& IRecordset::ColumnName(int index) const {
+  if (!has_columns_) throw std::out_of_range("No columns in the recordset");
   return columns_.at(static_cast<std::size_t>(index));
 }
 
 int IRecordset::ColumnIndex(std::string_view name) const {
-  const auto found = column_index_.find(name);
-  return found == column_index_.end() ? -1 : found->second;
+  if (!has_columns_) return -1;
+  if (columns_.size() > kColumnsComparedByName) {
+    const auto found = column_index_.find(name);
+    return found == column_index_.end() ? -1 : found->second;
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (NameEqual()(columns_[i], name)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 _variant_t IRecordset::CurrentValue(int index) const {

@@ -14,7 +14,7 @@
 #include "platform/hresult.h"
 #include "platform/variant.h"
 
-struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace host::data {
 class Statement;
@@ -45,8 +45,7 @@ class IFieldCollection {
   // By position from 0, or by name (ASCII case ignored); throws _com_error (and sets the
   // company's last error) when there is no such field.
   IRecordField Item(int index) const;
-  IRecordField Item(const std::string& name) const;
-  IRecordField Item(const char* name) const { return Item(std::string(name)); }
+  IRecordField Item(std::string_view name) const;
 
  private:
   const IRecordset& recordset_;
@@ -55,6 +54,7 @@ class IFieldCollection {
 class IRecordset : public IBusinessObject {
  public:
   explicit IRecordset(std::shared_ptr<ICompany> company);
+  ~IRecordset() override;
   BoObjectTypes ObjectType() const override { return oRecordset; }
 
   // Runs the text (one statement, or several separated by ";") under the company's server
@@ -69,7 +69,7 @@ class IRecordset : public IBusinessObject {
   IFieldCollection Fields() const { return IFieldCollection(*this); }
   // Shortcuts for Fields().Item(x).Value().
   _variant_t FieldValue(int index) const;
-  _variant_t FieldValue(const std::string& name) const;
+  _variant_t FieldValue(std::string_view name) const;
   // Rows written by the last UPDATE, INSERT or DELETE of the text.
   int ChangedRows() const { return changed_rows_; }
   // The SQLite text the last DoQuery ran (after rewriting), values written in.
@@ -80,7 +80,7 @@ class IRecordset : public IBusinessObject {
   void LoadFromStatement(host::data::Statement& statement);
 
   // Used by fields.
-  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  int ColumnCount() const { return has_columns_ ? static_cast<int>(columns_.size()) : 0; }
   const std::string& ColumnName(int index) const;
   int ColumnIndex(std::string_view name) const;  // -1 when none
   _variant_t CurrentValue(int index) const;
@@ -109,21 +109,32 @@ class IRecordset : public IBusinessObject {
     bool operator()(std::string_view a, std::string_view b) const noexcept;
   };
 
+  using SharedStatements = std::shared_ptr<const std::vector<host::data::ParameterizedStatement>>;
+  // Up to this many columns a name is found by comparing it with each; more use the map.
+  static constexpr std::size_t kColumnsComparedByName = 12;
+
   void Clear();
   void ReadRows(host::data::Statement& statement);
   void SetColumns(const host::data::Statement& statement);
+  bool HasColumnsOf(const host::data::Statement& statement) const;
   Cell ReadCell(const host::data::Statement& statement, int column, bool is_date);
-  Cell ReadText(sqlite3_stmt* stmt, int column);
+  Cell ReadText(sqlite3_value* value);
   const std::vector<std::string>& Rewrite(const std::string& sql);
-  const std::vector<host::data::ParameterizedStatement>* RewriteShape(const std::string& sql);
+  const SharedStatements* RewriteShape(const std::string& sql);
   void RunTexts(const std::string& sql);
   // False when nothing ran because a statement could not be prepared or bound.
   bool RunParameterized(const std::string& sql);
+  host::data::Statement& KeptStatement(const std::string& sql);
 
   std::shared_ptr<ICompany> company_;
+  // The names of the last statement's columns, kept for the next statement with the same ones;
+  // they belong to the current result only while has_columns_.
   std::vector<std::string> columns_;
+  bool has_columns_ = false;
+  // Filled only for more than kColumnsComparedByName columns.
   std::unordered_map<std::string, int, NameHash, NameEqual> column_index_;
-  std::vector<Cell> cells_;  // row after row
+  std::vector<char> is_date_;  // per column of the statement being read
+  std::vector<Cell> cells_;    // row after row
   std::string texts_;
   std::size_t row_count_ = 0;
   std::size_t position_ = 0;
@@ -131,7 +142,10 @@ class IRecordset : public IBusinessObject {
   mutable std::string rewritten_;
   // The last text's literals and the statements that ran with them as parameters.
   host::data::SqlShape shape_;
-  std::vector<host::data::ParameterizedStatement> parameterized_;
+  SharedStatements parameterized_;
+  // The last parameterized statement, reset, for the next text of its shape; its parameters
+  // may still point at old literals: every one is bound again before it runs.
+  std::unique_ptr<host::data::Statement> kept_;
 };
 
 using IRecordsetPtr = std::shared_ptr<IRecordset>;

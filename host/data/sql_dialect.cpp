@@ -1110,8 +1110,32 @@ const std::string& RewriteCache::PinnedKey(const std::vector<std::size_t>& pinne
   return key_;
 }
 
-const std::vector<ParameterizedStatement>* RewriteCache::FindShape(int server_type,
-                                                                   const SqlShape& shape) {
+bool RewriteCache::IsLast(int server_type, const SqlShape& shape) const {
+  if (!last_.statements || server_type != last_.server_type || shape.shape != last_.shape) {
+    return false;
+  }
+  if (!last_.pinned.empty() && last_.pinned.back() >= shape.literals.size()) return false;
+  for (std::size_t i = 0; i < last_.pinned.size(); ++i) {
+    if (!(shape.literals[last_.pinned[i]] == last_.pinned_values[i])) return false;
+  }
+  return true;
+}
+
+const RewriteCache::SharedStatements* RewriteCache::Remember(int server_type, const SqlShape& shape,
+                                                             const std::vector<std::size_t>& pinned,
+                                                             const SharedStatements& statements) {
+  last_.server_type = server_type;
+  last_.shape = shape.shape;
+  last_.pinned = pinned;
+  last_.pinned_values.clear();
+  for (std::size_t index : pinned) last_.pinned_values.push_back(shape.literals[index]);
+  last_.statements = statements;
+  return &last_.statements;
+}
+
+const RewriteCache::SharedStatements* RewriteCache::FindShape(int server_type,
+                                                              const SqlShape& shape) {
+  if (IsLast(server_type, shape)) return &last_.statements;
   const auto shapes = shapes_by_server_type_.find(server_type);
   if (shapes == shapes_by_server_type_.end()) return nullptr;
   const auto entry = shapes->second.find(shape.shape);
@@ -1119,12 +1143,13 @@ const std::vector<ParameterizedStatement>* RewriteCache::FindShape(int server_ty
   const std::vector<std::size_t>& pinned = entry->second.pinned;
   if (!pinned.empty() && pinned.back() >= shape.literals.size()) return nullptr;
   const auto variant = entry->second.variants.find(PinnedKey(pinned, shape.literals));
-  return variant == entry->second.variants.end() ? nullptr : &variant->second;
+  if (variant == entry->second.variants.end()) return nullptr;
+  return Remember(server_type, shape, pinned, variant->second);
 }
 
-const std::vector<ParameterizedStatement>* RewriteCache::StoreShape(int server_type,
-                                                                    const SqlShape& shape,
-                                                                    ParameterizedRewrite rewrite) {
+const RewriteCache::SharedStatements* RewriteCache::StoreShape(int server_type,
+                                                               const SqlShape& shape,
+                                                               ParameterizedRewrite rewrite) {
   if (rewrite.literals != shape.literals) return nullptr;
   MakeRoom();
   auto [entry, added] = shapes_by_server_type_[server_type].try_emplace(shape.shape);
@@ -1134,10 +1159,11 @@ const std::vector<ParameterizedStatement>* RewriteCache::StoreShape(int server_t
     return nullptr;
   }
   const std::string& key = PinnedKey(rewrite.pinned, shape.literals);
-  auto [variant, new_variant] =
-      entry->second.variants.insert_or_assign(key, std::move(rewrite.statements));
+  auto [variant, new_variant] = entry->second.variants.insert_or_assign(
+      key,
+      std::make_shared<const std::vector<ParameterizedStatement>>(std::move(rewrite.statements)));
   if (new_variant) ++size_;
-  return &variant->second;
+  return Remember(server_type, shape, entry->second.pinned, variant->second);
 }
 
 void RewriteCache::MakeRoom() {
@@ -1145,6 +1171,7 @@ void RewriteCache::MakeRoom() {
 }
 
 void RewriteCache::Clear() {
+  last_ = LastShape();
   by_server_type_.clear();
   shapes_by_server_type_.clear();
   size_ = 0;

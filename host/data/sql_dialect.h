@@ -35,6 +35,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,13 +92,14 @@ class RewriteCache {
   const std::vector<std::string>& Store(int server_type, const std::string& text,
                                         std::vector<std::string> statements);
   // The statements stored for a text of the shape whose pinned literals have its values, or
-  // null.
-  const std::vector<ParameterizedStatement>* FindShape(int server_type, const SqlShape& shape);
+  // null. They are shared: a holder keeps them past Clear.
+  using SharedStatements = std::shared_ptr<const std::vector<ParameterizedStatement>>;
+  const SharedStatements* FindShape(int server_type, const SqlShape& shape);
   // Keeps the rewrite of a text of the shape and gives its statements; null (nothing kept)
   // when the rewriter read the literals otherwise than the shape, or pinned others than
   // earlier texts of the shape.
-  const std::vector<ParameterizedStatement>* StoreShape(int server_type, const SqlShape& shape,
-                                                        ParameterizedRewrite rewrite);
+  const SharedStatements* StoreShape(int server_type, const SqlShape& shape,
+                                     ParameterizedRewrite rewrite);
   void Clear();
 
  private:
@@ -112,18 +114,31 @@ class RewriteCache {
   struct ShapeEntry {
     std::vector<std::size_t> pinned;
     // By the pinned literals' values (PinnedKey).
-    std::unordered_map<std::string, std::vector<ParameterizedStatement>, TextHash, std::equal_to<>>
-        variants;
+    std::unordered_map<std::string, SharedStatements, TextHash, std::equal_to<>> variants;
   };
   using Shapes = std::unordered_map<std::string, ShapeEntry, TextHash, std::equal_to<>>;
+  // The last shape found or stored, found again without hashing while texts of one shape
+  // follow each other.
+  struct LastShape {
+    int server_type = 0;
+    std::string shape;
+    std::vector<std::size_t> pinned;
+    std::vector<SqlLiteral> pinned_values;
+    SharedStatements statements;  // null: none
+  };
   const std::string& PinnedKey(const std::vector<std::size_t>& pinned,
                                const std::vector<SqlLiteral>& literals);
+  const SharedStatements* Remember(int server_type, const SqlShape& shape,
+                                   const std::vector<std::size_t>& pinned,
+                                   const SharedStatements& statements);
+  bool IsLast(int server_type, const SqlShape& shape) const;
   void MakeRoom();
 
   std::unordered_map<int, Texts> by_server_type_;
   std::unordered_map<int, Shapes> shapes_by_server_type_;
   std::size_t size_ = 0;
   std::string key_;  // reused by PinnedKey
+  LastShape last_;
 };
 
 }  // namespace host::data

@@ -1,5 +1,6 @@
 #include "host/data/sql_literals.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -9,16 +10,30 @@
 namespace host::data {
 namespace {
 
-// ASCII classes as the C locale has them, inline: every text is scanned per call.
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsWordStart(char c) { return IsLetter(c) || c == '_' || c == '#'; }
-bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '#' || c == '$'; }
-// Characters that start nothing the scanner reads (spaces, commas, brackets of calls, ...).
-bool IsPlain(char c) {
-  return !IsWordChar(c) && c != '-' && c != '/' && c != '\'' && c != '[' && c != '"' && c != '@' &&
-         c != '.';
+// ASCII classes as the C locale has them, from a table: every text is scanned per call.
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsWordStart(char c) { return IsLetter(c) || c == '_' || c == '#'; }
+
+enum CharClass : unsigned char { kWordChar = 1, kPlain = 2 };
+
+constexpr std::array<unsigned char, 256> MakeCharClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int i = 0; i < 256; ++i) {
+    const char c = static_cast<char>(i);
+    const bool word = IsLetter(c) || IsDigit(c) || c == '_' || c == '#' || c == '$';
+    // Characters that start nothing the scanner reads (spaces, commas, brackets of calls, ...).
+    const bool plain =
+        !word && c != '-' && c != '/' && c != '\'' && c != '[' && c != '"' && c != '@' && c != '.';
+    classes[static_cast<std::size_t>(i)] =
+        static_cast<unsigned char>((word ? kWordChar : 0) | (plain ? kPlain : 0));
+  }
+  return classes;
 }
+constexpr std::array<unsigned char, 256> kCharClasses = MakeCharClasses();
+
+bool IsWordChar(char c) { return (kCharClasses[static_cast<unsigned char>(c)] & kWordChar) != 0; }
+bool IsPlain(char c) { return (kCharClasses[static_cast<unsigned char>(c)] & kPlain) != 0; }
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -31,20 +46,15 @@ bool AllDigits(std::string_view text) {
 // character stands for itself); false when it is unterminated.
 bool ReadQuoted(std::string_view s, std::size_t& pos, char close, std::string* content) {
   ++pos;
-  while (pos < s.size()) {
-    const char c = s[pos++];
-    if (c != close) {
-      if (content) *content += c;
-      continue;
-    }
-    if (pos < s.size() && s[pos] == close) {
-      if (content) *content += close;
-      ++pos;
-      continue;
-    }
-    return true;
+  for (;;) {
+    const std::size_t end = s.find(close, pos);
+    if (end == std::string_view::npos) return false;
+    // The run up to a doubled closing character keeps one of the two.
+    const bool doubled = end + 1 < s.size() && s[end + 1] == close;
+    if (content) content->append(s.substr(pos, end - pos + (doubled ? 1 : 0)));
+    pos = end + (doubled ? 2 : 1);
+    if (!doubled) return true;
   }
-  return false;
 }
 
 }  // namespace
@@ -177,6 +187,35 @@ bool IsBindableNumber(std::string_view text) {
   return AllDigits(exponent) && exponent.size() <= 2;
 }
 
+namespace {
+
+// The double nearest to a number as written. Digits with one point and at most 15 digits in
+// all are exact integers over an exact power of ten, whose quotient IEEE rounds correctly;
+// other forms go through from_chars (not strtod: the point must not follow the locale).
+double DecimalValue(std::string_view text) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::int64_t digits = 0;
+  int count = 0;
+  int decimals = -1;  // none before a point
+  for (char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (IsDigit(c) && count < 15) {
+      digits = digits * 10 + (c - '0');
+      ++count;
+      if (decimals >= 0) ++decimals;
+    } else {
+      double number = 0;
+      std::from_chars(text.data(), text.data() + text.size(), number);
+      return number;
+    }
+  }
+  return static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+}
+
+}  // namespace
+
 void BindLiterals(Statement& statement, const ParameterizedStatement& parameterized,
                   const std::vector<SqlLiteral>& literals) {
   int index = 0;
@@ -184,16 +223,13 @@ void BindLiterals(Statement& statement, const ParameterizedStatement& parameteri
     const SqlLiteral& literal = literals.at(slot.literal);
     ++index;
     if (literal.is_text) {
-      statement.Bind(index, std::string_view(literal.value));
+      statement.BindKeptText(index, literal.value);
     } else if (AllDigits(literal.value)) {
       std::int64_t number = 0;
       std::from_chars(literal.value.data(), literal.value.data() + literal.value.size(), number);
       statement.Bind(index, number);
     } else {
-      // Not strtod: the decimal point must not follow the locale.
-      double number = 0;
-      std::from_chars(literal.value.data(), literal.value.data() + literal.value.size(), number);
-      statement.Bind(index, number);
+      statement.Bind(index, DecimalValue(literal.value));
     }
   }
 }

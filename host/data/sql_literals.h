@@ -43,7 +43,8 @@ struct ParameterizedStatement {
 };
 
 // Binds the literals to the statement's parameters: texts as text, whole numbers as integers,
-// other numbers as reals.
+// other numbers as reals. The statement refers to the literals' texts: they must stay as they
+// are until it is reset or destroyed.
 void BindLiterals(Statement& statement, const ParameterizedStatement& parameterized,
                   const std::vector<SqlLiteral>& literals);
 // The statement with the literals written in place of the parameters (for messages).

@@ -22,17 +22,16 @@ bool HoldsAStatement(sqlite3* db, const char* text, int size) {
 
 PreparedStatementPool::~PreparedStatementPool() { Close(); }
 
-sqlite3_stmt* PreparedStatementPool::Take(std::string_view text, std::string& sql) {
+PreparedStatementPool::Entry PreparedStatementPool::Take(std::string_view text) {
   const auto found = idle_.find(text);
-  if (found == idle_.end()) return nullptr;
-  auto node = idle_.extract(found);
-  sql = std::move(node.key());
-  return node.mapped();
+  if (found != idle_.end()) return idle_.extract(found);
+  return fresh_.extract(fresh_.emplace(std::string(text), nullptr).first);
 }
 
-void PreparedStatementPool::Give(std::string&& sql, sqlite3_stmt* statement,
-                                 std::uint64_t generation) {
-  if (closed_ || generation != generation_ || idle_.contains(sql)) {
+void PreparedStatementPool::Give(Entry&& entry, std::uint64_t generation) {
+  sqlite3_stmt* statement = entry.mapped();
+  if (statement == nullptr) return;
+  if (closed_ || generation != generation_) {
     sqlite3_finalize(statement);
     return;
   }
@@ -42,7 +41,9 @@ void PreparedStatementPool::Give(std::string&& sql, sqlite3_stmt* statement,
     sqlite3_finalize(idle_.begin()->second);
     idle_.erase(idle_.begin());
   }
-  idle_.emplace(std::move(sql), statement);
+  // A statement of a text already idle there is finalized with the entry.
+  const auto inserted = idle_.insert(std::move(entry));
+  if (!inserted.inserted) sqlite3_finalize(inserted.node.mapped());
 }
 
 void PreparedStatementPool::Clear() {
@@ -59,61 +60,65 @@ void PreparedStatementPool::Close() {
 Statement::Statement(QELtvbsCOM::ICompany& company, std::string_view sql)
     : company_(&company), pool_(company.StatementPool()) {
   generation_ = pool_->Generation();
-  stmt_ = pool_->Take(sql, sql_);
+  entry_ = pool_->Take(sql);
+  stmt_ = entry_.mapped();
   if (stmt_ == nullptr) {
-    sql_ = sql;
     Prepare(company);
+    entry_.mapped() = stmt_;
   }
 }
 
 void Statement::Prepare(QELtvbsCOM::ICompany& company) {
+  const std::string& sql = entry_.key();
   // SQLite would silently run only what stands before a NUL or after the first statement.
-  if (sql_.find('\0') != std::string::npos) {
-    company.Fail(QELtvbsCOM::herrSqlFailed, "NUL character in statement: \"" + sql_ + "\"");
+  if (sql.find('\0') != std::string::npos) {
+    company.Fail(QELtvbsCOM::herrSqlFailed, "NUL character in statement: \"" + sql + "\"");
   }
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(company.Connection(), sql_.c_str(),
-                                    static_cast<int>(sql_.size()), &stmt_, &tail);
+  const int rc = sqlite3_prepare_v2(company.Connection(), sql.c_str(), static_cast<int>(sql.size()),
+                                    &stmt_, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     Fail(rc);
   }
   if (stmt_ == nullptr) {
-    company.Fail(QELtvbsCOM::herrSqlFailed, "Empty SQL statement: \"" + sql_ + "\"");
+    company.Fail(QELtvbsCOM::herrSqlFailed, "Empty SQL statement: \"" + sql + "\"");
   }
-  const int rest = static_cast<int>(sql_.c_str() + sql_.size() - tail);
+  const int rest = static_cast<int>(sql.c_str() + sql.size() - tail);
   if (rest > 0 && HoldsAStatement(company.Connection(), tail, rest)) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-    company.Fail(QELtvbsCOM::herrSqlFailed, "More than one statement in: \"" + sql_ + "\"");
+    company.Fail(QELtvbsCOM::herrSqlFailed, "More than one statement in: \"" + sql + "\"");
   }
 }
 
 Statement::~Statement() {
-  if (stmt_ != nullptr) pool_->Give(std::move(sql_), stmt_, generation_);
+  if (entry_) pool_->Give(std::move(entry_), generation_);
 }
 
 Statement::Statement(Statement&& other) noexcept
     : company_(other.company_),
       stmt_(other.stmt_),
-      sql_(std::move(other.sql_)),
+      entry_(std::move(other.entry_)),
       pool_(std::move(other.pool_)),
       generation_(other.generation_) {
   other.stmt_ = nullptr;
 }
 
+bool Statement::IsCurrent() const { return pool_->Generation() == generation_; }
+
 void Statement::Fail(int rc) const {
   std::string message = sqlite3_errmsg(company_->Connection());
   if (message.empty() || rc == SQLITE_MISUSE) message = sqlite3_errstr(rc);
-  company_->FailSql(rc, message, sql_);
+  company_->FailSql(rc, message, Sql());
 }
 
 void Statement::CheckBind(int rc, int index) {
   if (rc == SQLITE_OK) return;
   if (rc == SQLITE_RANGE) {
     company_->Fail(QELtvbsCOM::herrInvalidArgument,
-                   "No parameter " + std::to_string(index) + " in statement: \"" + sql_ + "\"",
+                   "No parameter " + std::to_string(index) + " in statement: \"" + Sql() + "\"",
                    E_INVALIDARG);
   }
   Fail(rc);
@@ -132,6 +137,13 @@ Statement& Statement::Bind(int index, double value) {
 Statement& Statement::Bind(int index, std::string_view text) {
   CheckBind(
       sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT),
+      index);
+  return *this;
+}
+
+Statement& Statement::BindKeptText(int index, std::string_view text) {
+  CheckBind(
+      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC),
       index);
   return *this;
 }
@@ -172,7 +184,7 @@ int Statement::ParameterIndex(const char* name) const {
   const int index = sqlite3_bind_parameter_index(stmt_, name);
   if (index == 0) {
     company_->Fail(QELtvbsCOM::herrInvalidArgument,
-                   std::string("No parameter ") + name + " in statement: \"" + sql_ + "\"",
+                   std::string("No parameter ") + name + " in statement: \"" + Sql() + "\"",
                    E_INVALIDARG);
   }
   return index;

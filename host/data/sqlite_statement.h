@@ -29,31 +29,38 @@ namespace host::data {
 // change) and Close (connection closing) finalize them; a statement taken before either is
 // finalized when it comes back instead of being kept.
 class PreparedStatementPool {
- public:
-  static constexpr std::size_t kCapacity = 256;
-
-  PreparedStatementPool() = default;
-  ~PreparedStatementPool();
-  PreparedStatementPool(const PreparedStatementPool&) = delete;
-  PreparedStatementPool& operator=(const PreparedStatementPool&) = delete;
-
-  // The idle statement of the text (moved out with its text into `sql`), or null.
-  sqlite3_stmt* Take(std::string_view text, std::string& sql);
-  // Takes a statement back: reset and unbound, or finalized when it is stale or the pool full.
-  void Give(std::string&& sql, sqlite3_stmt* statement, std::uint64_t generation);
-  void Clear();
-  void Close();
-  std::uint64_t Generation() const { return generation_; }
-  std::size_t IdleCount() const { return idle_.size(); }
-
- private:
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
       return std::hash<std::string_view>()(text);
     }
   };
-  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle_;
+  using Map = std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
+
+ public:
+  static constexpr std::size_t kCapacity = 256;
+  // A text with its statement (null until prepared), moved between the pool and its user
+  // without copying the text.
+  using Entry = Map::node_type;
+
+  PreparedStatementPool() = default;
+  ~PreparedStatementPool();
+  PreparedStatementPool(const PreparedStatementPool&) = delete;
+  PreparedStatementPool& operator=(const PreparedStatementPool&) = delete;
+
+  // The idle entry of the text, or a new entry of the text without a statement.
+  Entry Take(std::string_view text);
+  // Takes an entry back: its statement reset and unbound, or finalized when it is stale or the
+  // pool full.
+  void Give(Entry&& entry, std::uint64_t generation);
+  void Clear();
+  void Close();
+  std::uint64_t Generation() const { return generation_; }
+  std::size_t IdleCount() const { return idle_.size(); }
+
+ private:
+  Map idle_;
+  Map fresh_;  // makes the entries of texts not idle
   std::uint64_t generation_ = 0;
   bool closed_ = false;
 };
@@ -76,6 +83,9 @@ class Statement {
   Statement& Bind(int index, const std::string& text) {
     return Bind(index, std::string_view(text));
   }
+  // A text the caller keeps unchanged until the statement is reset or destroyed: bound
+  // without a copy.
+  Statement& BindKeptText(int index, std::string_view text);
   Statement& BindNull(int index);
   // The text, or NULL for an empty text (optional host fields).
   Statement& BindTextOrNull(int index, std::string_view text);
@@ -108,7 +118,9 @@ class Statement {
 
   // Rows changed by the last run of an INSERT, UPDATE or DELETE.
   int Changes() const;
-  const std::string& Sql() const { return sql_; }
+  const std::string& Sql() const { return entry_.key(); }
+  // False once the schema changed after the statement was prepared (the pool was cleared).
+  bool IsCurrent() const;
   sqlite3_stmt* Handle() const { return stmt_; }
 
  private:
@@ -118,7 +130,7 @@ class Statement {
 
   QELtvbsCOM::ICompany* company_;
   sqlite3_stmt* stmt_ = nullptr;
-  std::string sql_;
+  PreparedStatementPool::Entry entry_;  // the text, and the statement while it is pooled
   std::shared_ptr<PreparedStatementPool> pool_;
   std::uint64_t generation_ = 0;
 };

@@ -183,6 +183,17 @@ TEST_F(RecordsetTest, CursorMovesOverTheRowsAndStopsAtTheEnd) {
   EXPECT_TRUE(recordset_->EoF());
 }
 
+// A transaction a text opened itself (not through the company) is read as it stands: the
+// read of a SELECT does not try to open one of its own inside it.
+TEST_F(RecordsetTest, ASelectInATransactionATextOpenedSeesItsRows) {
+  company_->Execute("BEGIN");
+  company_->Execute("UPDATE T SET K = 7 WHERE K = 3");
+  EXPECT_NO_THROW(recordset_->DoQuery("SELECT K FROM T WHERE K = 7")) << company_->LastErrorText();
+  EXPECT_EQ(recordset_->RecordCount(), 1);
+  company_->Execute("ROLLBACK");
+  EXPECT_EQ(hostdata_test::Query(*company_, "SELECT K FROM T WHERE K = 7"), Rows{});
+}
+
 TEST_F(RecordsetTest, WritesReportChangedRowsAndNoRecords) {
   recordset_->DoQuery("UPDATE T SET Amt = Amt * 2 WHERE Amt IS NOT NULL");
   EXPECT_EQ(recordset_->RecordCount(), 0);

@@ -140,7 +140,10 @@ TEST_F(StatementCacheTest, TextsOfOneShapeStoreTheirOwnValuesExactly) {
   };
   const Row rows[] = {{"B", "O''Brien", "3", "0.1", "20240102"},
                       {"C", "", "-7", "19.99", "20241231"},
-                      {"D", "x;y -- z", "0", "1234567.125", "20000229"}};
+                      {"D", "x;y -- z", "0", "1234567.125", "20000229"},
+                      {"E", "e", "1", "123456789012.345", "20240103"},
+                      {"F", "f", "2", "0.30000000000000004", "20240104"},
+                      {"G", "g", "4", ".5", "20240105"}};
   auto recordset = company_->GetBusinessObjectAs<IRecordset>(oRecordset);
   for (const Row& row : rows) {
     const std::string text =
@@ -196,6 +199,37 @@ TEST_F(StatementCacheTest, AFailedTextOfAShapeQuotesItsValuesAndLeavesTheCacheUs
   EXPECT_NO_THROW(Query(insert("D", "d")));
   company_->EndTransaction(TransactionEnd::RollBack);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM [@KX_CACHE]"), (hostdata_test::Rows{{"3"}}));
+}
+
+// Inside one transaction the schema is read once; a column this connection adds in it, by
+// any way (the raw text, a statement prepared before the schema was read, a dialect text), is
+// known to the next rewrite: its dates are stored as dates.
+TEST_F(StatementCacheTest, SeesTheSchemaChangesOfItsOwnTransaction) {
+  const auto stored_due = [this] {
+    host::data::Statement read(*company_, "SELECT U_Due FROM \"@KX_CACHE\" WHERE Code = 'A'");
+    return read.Step() ? read.ColumnText(0) : std::string("no row");
+  };
+  const std::string select = "SELECT * FROM [@KX_CACHE]";
+  const std::size_t columns_before = Query(select).front().size();
+  company_->StartTransaction();
+  Query(select);
+  company_->Execute("ALTER TABLE \"@KX_CACHE\" ADD COLUMN \"U_Due\" DATE");
+  EXPECT_NO_THROW(Query("UPDATE [@KX_CACHE] SET U_Due = '2024-03-01' WHERE Code = 'A'"))
+      << company_->LastErrorText();
+  EXPECT_EQ(stored_due(), "20240301");
+
+  host::data::Statement add(*company_, "ALTER TABLE \"@KX_CACHE\" ADD COLUMN \"U_Next\" DATE");
+  Query(select);
+  add.Run();
+  EXPECT_NO_THROW(Query("UPDATE [@KX_CACHE] SET U_Next = '2024-04-02' WHERE Code = 'A'"))
+      << company_->LastErrorText();
+
+  Query("ALTER TABLE [@KX_CACHE] ADD U_Last DATE");
+  EXPECT_EQ(Query(select).front().size(), columns_before + 3);
+  EXPECT_NO_THROW(Query("UPDATE [@KX_CACHE] SET U_Last = '2024-05-03' WHERE Code = 'A'"))
+      << company_->LastErrorText();
+  company_->EndTransaction(TransactionEnd::Commit);
+  EXPECT_EQ(stored_due(), "20240301");
 }
 
 TEST_F(StatementCacheTest, StaysBoundedAndHandsOutOneStatementPerUser) {
