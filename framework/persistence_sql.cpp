@@ -320,8 +320,9 @@ int StatementCache::Run(host::data::Statement& statement, const std::vector<_var
   try {
     statement.Reset();
     ResetOnExit reset(statement);
+    // The values outlive the run; the reset at its end comes before they go.
     for (std::size_t i = 0; i < values.size(); ++i) {
-      statement.Bind(static_cast<int>(i + 1), values[i]);
+      statement.BindKept(static_cast<int>(i + 1), values[i]);
     }
     statement.Run();
     return statement.Changes();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 enum VARTYPE : std::uint16_t {
@@ -39,6 +40,12 @@ class _variant_t {
   double ToDouble() const;
   std::string ToString() const;
   double ToDate() const;
+  // The text of a VT_BSTR without a copy (valid while the variant lives unchanged); empty for
+  // any other type.
+  std::string_view TextView() const {
+    const std::string* text = std::get_if<std::string>(&value_);
+    return text ? std::string_view(*text) : std::string_view();
+  }
 
   bool operator==(const _variant_t& other) const = default;
 

@@ -175,9 +175,13 @@ Statement& Statement::Bind(int index, const _variant_t& value) {
     case VT_DATE:
       return BindDate(index, value.ToDate());
     case VT_BSTR:
-      return Bind(index, std::string_view(value.ToString()));
+      return Bind(index, value.TextView());
   }
   return BindNull(index);
+}
+
+Statement& Statement::BindKept(int index, const _variant_t& value) {
+  return value.vt() == VT_BSTR ? BindKeptText(index, value.TextView()) : Bind(index, value);
 }
 
 int Statement::ParameterIndex(const char* name) const {

@@ -86,6 +86,8 @@ class Statement {
   // A text the caller keeps unchanged until the statement is reset or destroyed: bound
   // without a copy.
   Statement& BindKeptText(int index, std::string_view text);
+  // Bind(variant) for a value kept the same way: a text is bound without a copy.
+  Statement& BindKept(int index, const _variant_t& value);
   Statement& BindNull(int index);
   // The text, or NULL for an empty text (optional host fields).
   Statement& BindTextOrNull(int index, std::string_view text);
