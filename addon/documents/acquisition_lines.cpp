@@ -70,11 +70,8 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
     discount_clearing_account_.clear();
     return scope.SetReturnValue(1);
   }
-  const HRESULT loaded = GetFixedAsset()->Goto(code);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", code);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = GotoAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   for (const auto& other : GetLines()) {
     if (other->GetCode() == code) {
       ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
@@ -157,11 +154,8 @@ HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& ass
                                      GetLogContext(), false, S_OK);
   if (GetLineCntr()->GetTrnsID() != kTypeAcquisition) return S_OK;
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  const HRESULT loaded = assets.Goto(asstNum);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = GotoAsset(asstNum, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntr master;
   assets.GetData(master);
   master.SetAcqDate(CNQDateTime());

@@ -106,11 +106,8 @@ HRESULT CKXCreditMemo_Lines::PostLines(const KXPostLinesArgs& args,
     const CKXDocument_Line& line = *GetCurrentLine();
     if (line.GetAccount().empty()) continue;
     const int n = i + 1;
-    const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
-    if (loaded != S_OK) {
-      scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
-      throw _com_error(loaded);
-    }
+    const HRESULT loaded = GotoAsset(line.GetCode(), scope);
+    if (loaded != S_OK) throw _com_error(loaded);
     const int id = postings.FindPosting(1, n, "FA");
     if (id < 0) {
       scope.LogError("Panic: Line not found in GL document: %d", n);

@@ -213,6 +213,12 @@ HRESULT CKXDocument_Lines::AssetExists(const std::string& asstNum) {
   return fixed_assets_->Goto(asstNum);
 }
 
+HRESULT CKXDocument_Lines::GotoAsset(const std::string& asstNum, const CLogScope& scope) {
+  const HRESULT loaded = AssetExists(asstNum);
+  if (loaded != S_OK) scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
+  return loaded;
+}
+
 bool CKXDocument_Lines::IsAssetActive() {
   return LoadCurrentAsset() && fixed_assets_->GetStatusID() == 3;
 }

@@ -26,6 +26,7 @@ class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
 class CKXDocumentLineCntr;
 class CKXDocumentLinePCol;
+class CLogScope;
 
 extern const char* const kxItemTypeAsset;    // "FA"
 extern const char* const kxItemTypeAccount;  // "GL"
@@ -165,6 +166,8 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
 
   // Checks of the current line's asset; they never throw.
   HRESULT AssetExists(const std::string& asstNum);
+  // AssetExists, logging in the scope when the asset does not exist.
+  HRESULT GotoAsset(const std::string& asstNum, const CLogScope& scope);
   bool IsAssetActive();
   bool IsAssetRetired();
   bool HasAcquisitionPosting();

@@ -109,11 +109,8 @@ HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
     line.SetDeprAccount("");
     return scope.SetReturnValue(1);
   }
-  const HRESULT loaded = AssetExists(code);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", code);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = GotoAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   for (int i = 0; i < GetLineCount(); ++i) {
     if (i == GetCurrentIndex()) continue;
     if (LineAt(i).GetCode() == code && LineAt(i).GetDprArea() == kxAllAreas) {
@@ -227,11 +224,8 @@ HRESULT CKXManDepreciation_Lines::CheckDprArea(long areaId) {
                                      false, S_OK);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const std::string fisYear = assets.GetFisYear();
-  const HRESULT loaded = assets.Goto(GetCode());
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", GetCode());
-    throw _com_error(loaded);
-  }
+  const HRESULT loaded = GotoAsset(GetCode(), scope);
+  if (loaded != S_OK) throw _com_error(loaded);
   assets.SetFisYear(fisYear.empty() ? posting_period_->GetCategory() : fisYear);
   CKXFixedAssetsCntrParamsEx row;
   return scope.SetReturnValue(assets.getParams(areaId, row) ? S_OK : 1);
@@ -243,11 +237,8 @@ HRESULT CKXManDepreciation_Lines::CheckNBV(const std::string& fisYear,
                                      S_OK);
   const CKXManDepreciation_Line& line = CurrentManLine();
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  const HRESULT loaded = assets.Goto(line.GetCode());
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
-    throw _com_error(loaded);
-  }
+  const HRESULT loaded = GotoAsset(line.GetCode(), scope);
+  if (loaded != S_OK) throw _com_error(loaded);
   assets.SetFisYear(fisYear);
   std::vector<CKXFixedAssetsCntrParamsEx> rows;
   if (line.GetDprArea() == kxAllAreas) {

@@ -40,11 +40,8 @@ HRESULT CKXRetirement_Lines::PostLines(const KXRetirementPostArgs& args,
     SelectLine(i);
     const int n = i + 1;
     const CKXRetirement_Line& line = CurrentRetLine();
-    const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
-    if (loaded != S_OK) {
-      scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
-      throw _com_error(loaded);
-    }
+    const HRESULT loaded = GotoAsset(line.GetCode(), scope);
+    if (loaded != S_OK) throw _com_error(loaded);
     const long transType = RetirementTransType(args.docType, line.IsPartial());
     if (!line.IsPartial()) {
       HRESULT updated = S_OK;
@@ -240,11 +237,8 @@ HRESULT CKXRetirement_Lines::UpdateMasterDataAfterCancel(const std::string& asst
   const long transType = GetLineCntr()->GetTrnsID();
   if (transType != 210 && transType != 220) return scope.SetReturnValue(S_OK);
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  const HRESULT loaded = assets.Goto(asstNum);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = GotoAsset(asstNum, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntr master;
   assets.GetData(master);
   master.SetRetDate(CNQDateTime());

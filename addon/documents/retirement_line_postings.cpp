@@ -88,8 +88,7 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
                                      false, S_OK);
   CKXRetirement_Line& line = CurrentRetLine();
   const std::string code = line.GetCode();
-  if (AssetExists(code) != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", code);
+  if (GotoAsset(code, scope) != S_OK) {
     ShowError(21101, DocumentMessage(21101, code, i + 1));
     return scope.SetReturnValue(1);
   }

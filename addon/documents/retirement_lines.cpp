@@ -141,11 +141,8 @@ HRESULT CKXRetirement_Lines::SetCode(const std::string& code) {
     return scope.SetReturnValue(1);
   }
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  const HRESULT loaded = assets.Goto(code);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", code);
-    return scope.SetReturnValue(loaded);
-  }
+  const HRESULT loaded = GotoAsset(code, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   for (const auto& other : GetLines()) {
     if (other->GetCode() == code) {
       ShowError(18958, DocumentMessage(18958));

@@ -90,12 +90,6 @@ HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXC
   return S_OK;
 }
 
-HRESULT CKXTransferPostings_Lines::LoadAsset(const std::string& code, const CLogScope& scope) {
-  const HRESULT loaded = AssetExists(code);
-  if (loaded != S_OK) scope.LogError("Asset with num='%s' does not exist.\n", code);
-  return loaded;
-}
-
 HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCode", GetLogContext(), false,
                                      S_OK);
@@ -106,7 +100,7 @@ HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
     line.ClearReceivingAsset();
     return scope.SetReturnValue(1);
   }
-  const HRESULT loaded = LoadAsset(code, scope);
+  const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   for (const auto& other : GetLines()) {
     if (other->GetCode() == code) {
@@ -142,7 +136,7 @@ HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
     line.ClearReceivingAsset();
     return scope.SetReturnValue(1);
   }
-  const HRESULT loaded = LoadAsset(code, scope);
+  const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   line.SetNewAsset(code);
@@ -301,11 +295,8 @@ HRESULT CKXTransferPostings_Lines::CheckDprArea() {
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const std::string fisYear = assets.GetFisYear();
   const auto areasOf = [&](const std::string& asset, std::vector<long>& areas) -> HRESULT {
-    const HRESULT loaded = assets.Goto(asset);
-    if (loaded != S_OK) {
-      scope.LogError("Asset with num='%s' does not exist.\n", asset);
-      return loaded;
-    }
+    const HRESULT loaded = GotoAsset(asset, scope);
+    if (loaded != S_OK) return loaded;
     assets.SetFisYear(fisYear);
     for (long i = 0; i < assets.getParamsCount(); ++i) {
       CKXFixedAssetsCntrParamsEx params;

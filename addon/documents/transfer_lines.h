@@ -203,8 +203,6 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
 
   // Validation and values.
   HRESULT FindAccounts(const std::string& itemCode, KXCDTN_Array& row);
-  // Loads the asset into the shared asset object; logs when it does not exist.
-  HRESULT LoadAsset(const std::string& code, const CLogScope& scope);
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);

@@ -90,10 +90,7 @@ HRESULT CKXTransferPostings_Lines::PostLines(const KXTransferPostArgs& args,
     const CKXTransferPostings_Line& line = LineAt(i);
     if (line.GetAccount().empty() || line.GetCode().empty()) continue;
     SelectLine(i);
-    if (GetFixedAsset()->Goto(line.GetCode()) != S_OK) {
-      scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
-      throw _com_error(E_FAIL);
-    }
+    if (GotoAsset(line.GetCode(), scope) != S_OK) throw _com_error(E_FAIL);
     const HRESULT updated = UpdateLineMasterData(i, args, messageId, messageText);
     if (updated != S_OK) return scope.SetReturnValue(updated);
     StoreLine(i, args);
@@ -225,18 +222,12 @@ HRESULT CKXTransferPostings_Lines::UpdateMasterData(const std::string& newAsset,
   SetLastError(0, "");
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const std::string source = GetCurrentLine()->GetCode();
-  HRESULT loaded = assets.Goto(source);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", source);
-    return scope.SetReturnValue(loaded);
-  }
+  HRESULT loaded = GotoAsset(source, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntr sourceMaster;
   assets.GetData(sourceMaster);
-  loaded = assets.Goto(newAsset);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", newAsset);
-    return scope.SetReturnValue(loaded);
-  }
+  loaded = GotoAsset(newAsset, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   DoYearChangeSingle(fiscalYear);
   assets.SetFisYear(fiscalYear.GetCategory());
   if (assets.hasPostings()) return scope.SetReturnValue(S_OK);
@@ -411,11 +402,8 @@ HRESULT CKXTransferPostings_Lines::UpdateMasterDataAfterCancel(const std::string
                                      GetLogContext(), false, S_OK);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const CKXDocumentLineCntr& row = *GetLineCntr();
-  HRESULT loaded = assets.Goto(asstNum);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", asstNum);
-    return scope.SetReturnValue(loaded);
-  }
+  HRESULT loaded = GotoAsset(asstNum, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntr source;
   assets.GetData(source);
   if (row.GetTrnsID() == kWholeTransfer) {
@@ -426,11 +414,8 @@ HRESULT CKXTransferPostings_Lines::UpdateMasterDataAfterCancel(const std::string
     if (stored != S_OK) return scope.SetReturnValue(stored);
   }
   const std::string newAsset = row.GetAcctRevn();
-  loaded = assets.Goto(newAsset);
-  if (loaded != S_OK) {
-    scope.LogError("Asset with num='%s' does not exist.\n", newAsset);
-    return scope.SetReturnValue(loaded);
-  }
+  loaded = GotoAsset(newAsset, scope);
+  if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntr master;
   assets.GetData(master);
   if (master.GetAcqDate() != source.GetAcqDate() ||
