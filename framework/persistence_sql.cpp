@@ -8,6 +8,7 @@
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
 #include "host/data/representation.h"
+#include "host/data/schema.h"
 #include "host/data/sql_quote.h"
 #include "host/data/sqlite_statement.h"
 #include "platform/com_error.h"
@@ -251,21 +252,73 @@ void AppendFieldComparisons(SqlText& out, const TyFieldConditions& fields,
   }
 }
 
+namespace {
+
+// Beyond these counts a table's kept statements or shapes are all dropped (texts that differ
+// call after call, such as IN lists of varying length, would otherwise pile up).
+constexpr std::size_t kMaxKeptStatements = 64;
+constexpr std::size_t kMaxInsertShapes = 16;
+
+}  // namespace
+
 StatementCache::StatementCache(QELtvbsCOM::ICompany& company) : company_(company) {}
 StatementCache::~StatementCache() = default;
 
-host::data::Statement& StatementCache::Prepared(const SqlText& text) {
-  auto it = statements_.find(text.sql);
-  if (it == statements_.end()) {
-    auto statement = std::make_unique<host::data::Statement>(company_, text.sql);
-    it = statements_.emplace(text.sql, std::move(statement)).first;
+host::data::Statement& StatementCache::Kept(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end() && !it->second->IsCurrent()) {
+    statements_.erase(it);
+    it = statements_.end();
   }
-  host::data::Statement& statement = *it->second;
+  if (it == statements_.end()) {
+    auto statement = std::make_unique<host::data::Statement>(company_, sql);
+    if (statements_.size() >= kMaxKeptStatements) statements_.clear();
+    it = statements_.emplace(sql, std::move(statement)).first;
+  }
+  return *it->second;
+}
+
+host::data::Statement& StatementCache::Prepared(const SqlText& text) {
+  host::data::Statement& statement = Kept(text.sql);
   statement.Reset();
   for (std::size_t i = 0; i < text.binds.size(); ++i) {
     statement.Bind(static_cast<int>(i + 1), text.binds[i]);
   }
   return statement;
+}
+
+TyInsertShape* StatementCache::FindInsertShape(const std::shared_ptr<const TyFieldNames>& columns,
+                                               bool user_table) {
+  for (const auto& shape : insert_shapes_) {
+    if (shape->columns == columns && shape->user_table == user_table) return shape.get();
+  }
+  for (const auto& shape : insert_shapes_) {
+    if (*shape->columns == *columns && shape->user_table == user_table) return shape.get();
+  }
+  return nullptr;
+}
+
+TyInsertShape& StatementCache::AddInsertShape(std::unique_ptr<TyInsertShape> shape) {
+  if (insert_shapes_.size() >= kMaxInsertShapes) insert_shapes_.clear();
+  insert_shapes_.push_back(std::move(shape));
+  return *insert_shapes_.back();
+}
+
+namespace {
+
+using TableStatementMap = std::map<std::string, std::shared_ptr<StatementCache>>;
+constexpr char kTableStatementsKey = 0;
+
+}  // namespace
+
+std::shared_ptr<StatementCache> TableStatements(QELtvbsCOM::ICompany& company,
+                                                const std::string& table) {
+  std::shared_ptr<void>& slot = company.Attachment(&kTableStatementsKey);
+  if (!slot) slot = std::make_shared<TableStatementMap>();
+  auto& tables = *static_cast<TableStatementMap*>(slot.get());
+  std::shared_ptr<StatementCache>& statements = tables[table];
+  if (!statements) statements = std::make_shared<StatementCache>(company);
+  return statements;
 }
 
 TyRowSet StatementCache::Query(const SqlText& text) {
@@ -306,11 +359,7 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
 
 host::data::Statement& StatementCache::PreparedText(const std::string& sql) {
   try {
-    auto it = statements_.find(sql);
-    if (it == statements_.end()) {
-      it = statements_.emplace(sql, std::make_unique<host::data::Statement>(company_, sql)).first;
-    }
-    return *it->second;
+    return Kept(sql);
   } catch (const _com_error& error) {
     Rethrow(company_, error);
   }
@@ -385,6 +434,7 @@ std::string Padded(long long number, std::size_t width) {
 namespace {
 
 // The framework's high-water marks: per user table the highest number handed out as a Code.
+constexpr const char* kCodeMarkTableName = "@NQCODEMARK";
 constexpr const char* kCodeMarkTable = "\"@NQCODEMARK\"";
 
 struct CodeNumber {
@@ -400,6 +450,7 @@ bool CodeTaken(StatementCache& statements, const std::string& quoted, const std:
 }
 
 void CreateCodeMarkTable(StatementCache& statements) {
+  if (statements.Company().GetSchema().FindTable(kCodeMarkTableName) != nullptr) return;
   SqlText create;
   create << "CREATE TABLE IF NOT EXISTS " << kCodeMarkTable
          << " (TableName NVARCHAR(128) NOT NULL PRIMARY KEY, LastCode INTEGER NOT NULL)";
@@ -499,22 +550,23 @@ void MarkUserTableCode(StatementCache& statements, const std::string& table,
 namespace {
 
 // Whether the table is as NextUserTableCode left it: the same write-locking transaction, no
-// rollback, and no row changed on the connection since its row went in (no other process can
-// write meanwhile).
-bool StillKnown(QELtvbsCOM::ICompany& company, const StatementCache::KnownCode& known) {
-  return known.changes >= 0 && company.InTransaction() &&
+// rollback, and no row of it inserted or updated on the connection since its rows went in (no
+// other process can write meanwhile, and deleted rows bring no higher Code).
+bool StillKnown(QELtvbsCOM::ICompany& company, const std::string& table,
+                const StatementCache::KnownCode& known) {
+  return known.inserted && company.InTransaction() &&
          known.transaction == company.TransactionSerial() &&
          known.rollbacks == company.RollbackCount() &&
-         known.changes == sqlite3_total_changes64(company.Connection());
+         known.table_writes == company.TableWriteCount(table);
 }
 
-// Moves the mark to `number` where its row was read or written in this transaction: a plain
-// update does (the upsert when the row is gone after all).
+// Moves the mark up to `number` where its row was read or written in this transaction: a
+// plain update does (the upsert when the row is gone after all).
 void UpdateCodeMark(StatementCache& statements, const std::string& table, long long number) {
   SqlText update;
-  update << "UPDATE " << kCodeMarkTable << " SET LastCode = ";
+  update << "UPDATE " << kCodeMarkTable << " SET LastCode = max(LastCode, ";
   update.Bind(_variant_t(static_cast<double>(number)));
-  update << " WHERE TableName = ";
+  update << ") WHERE TableName = ";
   update.Bind(_variant_t(table));
   if (statements.Execute(update) != 1) SetCodeMark(statements, table, number);
 }
@@ -542,10 +594,10 @@ std::vector<std::string> NextUserTableCodes(StatementCache& statements, const st
   if (count == 0) return {};
   QELtvbsCOM::ICompany& company = statements.Company();
   StatementCache::KnownCode& known = statements.Known(table);
-  if (StillKnown(company, known) && BlockFits(known.number + 1, known.width, count)) {
+  if (StillKnown(company, table, known) && BlockFits(known.number + 1, known.width, count)) {
     const long long first = known.number + 1;
     known.number = first + static_cast<long long>(count) - 1;
-    known.changes = -1;
+    known.inserted = false;
     UpdateCodeMark(statements, table, known.number);
     return CodesFrom(first, known.width, count);
   }
@@ -563,7 +615,7 @@ std::vector<std::string> NextUserTableCodes(StatementCache& statements, const st
     SetCodeMark(statements, table, last);
   }
   if (block && company.InTransaction()) {
-    known = {company.TransactionSerial(), company.RollbackCount(), -1, last, code.size()};
+    known = {company.TransactionSerial(), company.RollbackCount(), false, 0, last, code.size()};
   }
   return block ? CodesFrom(number, code.size(), count) : std::vector<std::string>{code};
 }
@@ -575,11 +627,12 @@ std::string NextUserTableCode(StatementCache& statements, const std::string& tab
 void NoteUserTableCodeInserted(StatementCache& statements, const std::string& table,
                                const std::string& code) {
   StatementCache::KnownCode& known = statements.Known(table);
-  if (known.number < 0 || known.changes >= 0 || Padded(known.number, known.width) != code) {
+  if (known.number < 0 || known.inserted || Padded(known.number, known.width) != code) {
     known = {};
     return;
   }
-  known.changes = sqlite3_total_changes64(statements.Company().Connection());
+  known.inserted = true;
+  known.table_writes = statements.Company().TableWriteCount(table);
 }
 
 }  // namespace Persistence::detail

@@ -82,7 +82,24 @@ void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields,
 void AppendFieldComparisons(SqlText& out, const TyFieldConditions& fields,
                             const std::string& qualifier);
 
-// Prepared statements of one collection, by SQL text, reused with new bindings.
+// The INSERT of one column list of a table: its text for one row (the texts for several are
+// made on demand), the placeholders of one row, and where Code and Name are (or are appended).
+struct TyInsertShape {
+  std::shared_ptr<const TyFieldNames> columns;
+  bool user_table = true;
+  std::string sql;
+  std::string row;
+  std::vector<std::string> texts;
+  std::size_t code = 0;
+  std::size_t name = 0;
+  bool append_code = false;
+  bool append_name = false;
+};
+
+// Prepared statements of one table, by SQL text, reused with new bindings, with the table's
+// INSERT shapes and what NextUserTableCode knows of it. Every collection of the table on a
+// company shares them (TableStatements): each call runs its statement to the end and resets
+// it, so no statement is ever in use twice.
 class StatementCache {
  public:
   explicit StatementCache(QELtvbsCOM::ICompany& company);
@@ -101,20 +118,26 @@ class StatementCache {
   // The values of the first row; empty when there is none.
   std::vector<_variant_t> QueryRow(const SqlText& text);
 
-  // The prepared statement of a text, for a caller that runs it many times through Run.
+  // The prepared statement of a text, for a caller that runs it at once through Run.
   host::data::Statement& PreparedText(const std::string& sql);
   // Runs a statement of PreparedText with the values bound in order; the rows it changed.
   int Run(host::data::Statement& statement, const std::vector<_variant_t>& values);
 
   QELtvbsCOM::ICompany& Company() const { return company_; }
 
+  // The shape of a column list, null when none is kept; AddInsertShape keeps one.
+  TyInsertShape* FindInsertShape(const std::shared_ptr<const TyFieldNames>& columns,
+                                 bool user_table);
+  TyInsertShape& AddInsertShape(std::unique_ptr<TyInsertShape> shape);
+
   // What NextUserTableCode knows of a table while one transaction holds the write lock: the
   // number it handed out last (the table's highest Code once inserted), and the connection's
-  // count of changed rows right after that row went in (-1: not inserted yet).
+  // count of rows written to the table right after those rows went in.
   struct KnownCode {
     std::uint64_t transaction = 0;
     std::uint64_t rollbacks = 0;
-    std::int64_t changes = -1;
+    bool inserted = false;
+    std::uint64_t table_writes = 0;
     long long number = -1;
     std::size_t width = 0;
   };
@@ -122,11 +145,19 @@ class StatementCache {
 
  private:
   host::data::Statement& Prepared(const SqlText& text);
+  // The kept statement of the text; a new one when there is none or the connection's
+  // statements were cleared since (a schema change).
+  host::data::Statement& Kept(const std::string& sql);
 
   QELtvbsCOM::ICompany& company_;
   std::map<std::string, std::unique_ptr<host::data::Statement>> statements_;
+  std::vector<std::unique_ptr<TyInsertShape>> insert_shapes_;
   std::map<std::string, KnownCode> known_codes_;
 };
+
+// The statements of a table (its stored name) on the company, shared by its collections.
+std::shared_ptr<StatementCache> TableStatements(QELtvbsCOM::ICompany& company,
+                                                const std::string& table);
 
 // The Code for a new row of a user table, 8 digits zero-padded ("00000000" first), so Codes
 // sort as text in creation order: the next number after both the highest numeric Code in the

@@ -84,11 +84,10 @@ void CNQPersistentCollection::ConnectTable(const ICompanyPtr& company, const std
   if (!company) {
     throw CNQPersistenceException(NQ_E_INVALIDDEFINITION, "Connect without a company");
   }
-  statements_.reset();
-  insert_shape_.reset();
   company_ = company;
-  statements_ = std::make_unique<detail::StatementCache>(*company_);
   table_ = StoredTableName(table);
+  statements_ = detail::TableStatements(*company_, table_);
+  last_columns_.reset();
   user_table_ = user_table;
   rows_.reset();
   position_ = 0;
@@ -399,7 +398,7 @@ void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& cont
   ContainerToMap(container, values);
   row.values.clear();
   // Rows with the columns of the last INSERT share its list.
-  const TyFieldNames* last = insert_shape_ ? insert_shape_->columns.get() : nullptr;
+  const TyFieldNames* last = last_columns_.get();
   bool same = last != nullptr;
   for (auto& [name, value] : values) {
     if (!IsOwnColumn(name)) continue;
@@ -407,7 +406,7 @@ void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& cont
     row.values.push_back(std::move(value));
   }
   if (same && row.values.size() == last->size()) {
-    row.columns = insert_shape_->columns;
+    row.columns = last_columns_;
     return;
   }
   auto columns = std::make_shared<TyFieldNames>();
@@ -426,14 +425,15 @@ void CNQPersistentCollection::InsertRowToMap(const CNQValueContainer& container,
   }
 }
 
-// The shape of the last column list is kept: rows of one collection mostly share it.
+// The shapes are kept with the table's statements.
 CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
     const std::shared_ptr<const TyFieldNames>& columns) {
-  if (insert_shape_ && (insert_shape_->columns == columns || *insert_shape_->columns == *columns)) {
-    return *insert_shape_;
-  }
+  detail::StatementCache& statements = Statements();
+  last_columns_ = columns;
+  if (TyInsertShape* kept = statements.FindInsertShape(columns, user_table_)) return *kept;
   auto shape = std::make_unique<TyInsertShape>();
   shape->columns = columns;
+  shape->user_table = user_table_;
   const std::size_t count = columns->size();
   const auto position = [&](const char* name) {
     return static_cast<std::size_t>(std::find(columns->begin(), columns->end(), name) -
@@ -461,8 +461,7 @@ CNQPersistentCollection::TyInsertShape& CNQPersistentCollection::InsertShape(
   shape->row = "(" + placeholders + ")";
   insert << ") VALUES " << shape->row;
   shape->sql = std::move(insert.sql);
-  insert_shape_ = std::move(shape);
-  return *insert_shape_;
+  return statements.AddInsertShape(std::move(shape));
 }
 
 // A user table's row gets a Code when it has none, an empty one or blanks.

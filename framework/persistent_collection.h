@@ -76,6 +76,7 @@ namespace Persistence {
 
 namespace detail {
 struct TyRowSet;
+struct TyInsertShape;
 class TyRowFields;
 struct SqlText;
 class StatementCache;
@@ -230,18 +231,7 @@ class CNQPersistentCollection {
   std::size_t RowCount() const;
   void FillAt(long position, CNQValueContainer& container);
 
-  // The INSERT of one column list: its text for one row and for several, the placeholders of
-  // one row, and where Code and Name are (or are appended).
-  struct TyInsertShape {
-    std::shared_ptr<const TyFieldNames> columns;
-    std::string sql;
-    std::string row;
-    std::vector<std::string> texts;
-    std::size_t code = 0;
-    std::size_t name = 0;
-    bool append_code = false;
-    bool append_name = false;
-  };
+  using TyInsertShape = detail::TyInsertShape;
   TyInsertShape& InsertShape(const std::shared_ptr<const TyFieldNames>& columns);
   static const std::string& InsertText(TyInsertShape& shape, std::size_t count);
   bool NeedsCode(const TyInsertRow& row);
@@ -254,9 +244,9 @@ class CNQPersistentCollection {
   void ExecuteOnOneRow(const detail::SqlText& statement, const std::string& what);
 
   ICompanyPtr company_;
-  std::unique_ptr<detail::StatementCache> statements_;
-  // The INSERT of the last column list added.
-  std::unique_ptr<TyInsertShape> insert_shape_;
+  std::shared_ptr<detail::StatementCache> statements_;
+  // The columns of the last INSERT: rows of one collection mostly share them.
+  std::shared_ptr<const TyFieldNames> last_columns_;
   std::string table_;
   bool user_table_ = true;
   std::string correlation_;

@@ -40,8 +40,8 @@ class _variant_t {
   double ToDouble() const;
   std::string ToString() const;
   double ToDate() const;
-  // The text of a VT_BSTR without a copy (valid while the variant lives unchanged); empty for
-  // any other type.
+  // The text of a VT_BSTR without a copy (valid while the variant lives unchanged), stored
+  // with a NUL after it; empty for any other type.
   std::string_view TextView() const {
     const std::string* text = std::get_if<std::string>(&value_);
     return text ? std::string_view(*text) : std::string_view();

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -179,11 +180,6 @@ void ApplyFormatColumn(const std::string& column, const std::string& value,
   }
 }
 
-// Forgets the company's cached administration data when this connection writes OADM.
-void NoteAdminWrite(void* admin_stale, int, const char*, const char* table, sqlite3_int64) {
-  if (sqlite3_stricmp(table, "OADM") == 0) *static_cast<bool*>(admin_stale) = true;
-}
-
 // Whether a statement SQLite is preparing may change the schema: anything but reading and
 // writing rows, transactions and pragmas that only read.
 bool MayChangeSchema(int action, const char* pragma_value) {
@@ -253,9 +249,38 @@ ICompany::ICompany(sqlite3* db, std::string path, std::string user)
       statements_(std::make_shared<host::data::PreparedStatementPool>()),
       rewrites_(std::make_unique<host::data::RewriteCache>()) {
   sqlite3_set_authorizer(db_, NoteSchemaStatement, this);
+  last_written_table_ = table_writes_.end();
+  sqlite3_update_hook(db_, NoteRowChange, this);
+}
+
+bool ICompany::NoCaseLess::operator()(std::string_view a, std::string_view b) const {
+  const int order =
+      sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(std::min(a.size(), b.size())));
+  return order != 0 ? order < 0 : a.size() < b.size();
+}
+
+// Counts the rows inserted or updated per table (rows of one table mostly come in runs), and
+// forgets the cached administration data when this connection writes OADM.
+void ICompany::NoteRowChange(void* company, int operation, const char*, const char* table,
+                             long long) {
+  auto& self = *static_cast<ICompany*>(company);
+  if (self.admin_ && sqlite3_stricmp(table, "OADM") == 0) self.admin_->stale = true;
+  if (operation == SQLITE_DELETE) return;
+  auto& last = self.last_written_table_;
+  if (last == self.table_writes_.end() || std::strcmp(last->first.c_str(), table) != 0) {
+    last = self.table_writes_.find(std::string_view(table));
+    if (last == self.table_writes_.end()) last = self.table_writes_.emplace(table, 0).first;
+  }
+  ++last->second;
+}
+
+std::uint64_t ICompany::TableWriteCount(std::string_view table) const {
+  const auto it = table_writes_.find(table);
+  return it == table_writes_.end() ? 0 : it->second;
 }
 
 ICompany::~ICompany() {
+  attachments_.clear();  // may hold statements of the connection
   if (transactions_->Depth() > 0) {
     // An unfinished transaction is never committed by closing.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -354,8 +379,6 @@ const ICompany::AdminData& ICompany::Admin() const {
       ApplyFormatColumn(name, value, admin->formats);
     }
   }
-  // The hook points at the row's own flag: it lives as long as the row is cached.
-  sqlite3_update_hook(db_, NoteAdminWrite, &admin->stale);
   admin_ = std::move(admin);
   return *admin_;
 }

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/data/business_object.h"
 #include "platform/com_error.h"
@@ -199,6 +201,9 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // through statements kept prepared: cheap enough to ask before every cached read.
   std::int64_t DataVersion();
   std::int64_t SchemaVersion();
+  // Rows this connection inserted or updated in a table (any case of its name) since it
+  // opened, as SQLite reports them to its update hook (which leaves out tables WITHOUT ROWID).
+  std::uint64_t TableWriteCount(std::string_view table) const;
   // The stored name of a table the statements name. Only on server type 2, which keeps 8
   // characters after "@", a longer user-table name resolves to its truncated table and a
   // truncated name to the one table it abbreviates; elsewhere the name stays as given (an
@@ -215,6 +220,10 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   }
   host::data::RewriteCache& Rewrites() { return *rewrites_; }
 
+  // What an upper layer keeps with the connection, one slot per key (the address of a static
+  // of that layer); empty until set. The slots go before the connection closes.
+  std::shared_ptr<void>& Attachment(const void* key) { return attachments_[key]; }
+
  private:
   struct AdminData;
 
@@ -226,6 +235,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::int64_t ReadPragma(sqlite3_stmt*& statement, const char* pragma);
   bool SchemaCheckedInThisTransaction() const;
   // The connection's authorizer: notes statements that may change the schema.
+  static void NoteRowChange(void* company, int operation, const char* database, const char* table,
+                            long long rowid);
   static int NoteSchemaStatement(void* company, int action, const char* name, const char* value,
                                  const char* database, const char* trigger);
 
@@ -250,6 +261,14 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::shared_ptr<host::data::PreparedStatementPool> statements_;
   std::unique_ptr<host::data::RewriteCache> rewrites_;
   mutable std::unique_ptr<AdminData> admin_;  // null: read on the next use
+  std::map<const void*, std::shared_ptr<void>> attachments_;
+  struct NoCaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  using TableWrites = std::map<std::string, std::uint64_t, NoCaseLess>;
+  TableWrites table_writes_;
+  TableWrites::iterator last_written_table_;
 };
 
 using ICompanyPtr = std::shared_ptr<ICompany>;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include "host/data/company.h"
 #include "host/data/representation.h"
 
@@ -134,6 +136,25 @@ Statement& Statement::Bind(int index, double value) {
   return *this;
 }
 
+namespace {
+
+// A text whose storage has a NUL right after it (a std::string's, a C string) is left to SQLite
+// to count: then it knows the value terminated, and functions on it (length() in a column's
+// CHECK) need no terminated copy. A text that holds a NUL itself is bound with its length.
+int BindTerminatedText(sqlite3_stmt* statement, int index, std::string_view text,
+                       sqlite3_destructor_type how) {
+  const bool inner_nul = std::memchr(text.data(), 0, text.size()) != nullptr;
+  return sqlite3_bind_text(statement, index, text.data(),
+                           inner_nul ? static_cast<int>(text.size()) : -1, how);
+}
+
+}  // namespace
+
+Statement& Statement::Bind(int index, const std::string& text) {
+  CheckBind(BindTerminatedText(stmt_, index, text, SQLITE_TRANSIENT), index);
+  return *this;
+}
+
 Statement& Statement::Bind(int index, std::string_view text) {
   CheckBind(
       sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT),
@@ -160,7 +181,7 @@ Statement& Statement::BindTextOrNull(int index, std::string_view text) {
 Statement& Statement::BindDate(int index, double ole_date) {
   const std::string text = DateToStorage(ole_date);
   if (text.empty()) return BindNull(index);
-  return Bind(index, std::string_view(text));
+  return Bind(index, text);
 }
 
 Statement& Statement::Bind(int index, const _variant_t& value) {
@@ -175,13 +196,16 @@ Statement& Statement::Bind(int index, const _variant_t& value) {
     case VT_DATE:
       return BindDate(index, value.ToDate());
     case VT_BSTR:
-      return Bind(index, value.TextView());
+      CheckBind(BindTerminatedText(stmt_, index, value.TextView(), SQLITE_TRANSIENT), index);
+      return *this;
   }
   return BindNull(index);
 }
 
 Statement& Statement::BindKept(int index, const _variant_t& value) {
-  return value.vt() == VT_BSTR ? BindKeptText(index, value.TextView()) : Bind(index, value);
+  if (value.vt() != VT_BSTR) return Bind(index, value);
+  CheckBind(BindTerminatedText(stmt_, index, value.TextView(), SQLITE_STATIC), index);
+  return *this;
 }
 
 int Statement::ParameterIndex(const char* name) const {

@@ -80,9 +80,7 @@ class Statement {
   Statement& Bind(int index, double value);
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
-  Statement& Bind(int index, const std::string& text) {
-    return Bind(index, std::string_view(text));
-  }
+  Statement& Bind(int index, const std::string& text);
   // A text the caller keeps unchanged until the statement is reset or destroyed: bound
   // without a copy.
   Statement& BindKeptText(int index, std::string_view text);

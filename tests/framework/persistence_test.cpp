@@ -518,9 +518,9 @@ TEST_F(PersistenceTest, TheCodeOfADeletedRowIsNeverHandedOutAgain) {
             "00000000:1 00000003:4");
 }
 
-// Inside one transaction the next Code follows the last one handed out only while nothing
-// else changed a row: a row written by other means, a rolled-back add, a deleted row and a
-// second collection all count.
+// Inside one transaction the next Code follows the last one handed out only while no row of
+// the table was written otherwise: a row inserted or renumbered by other means, a rolled-back
+// add, a deleted row and a second collection all count.
 TEST_F(PersistenceTest, CodesInOneTransactionFollowEveryOtherWrite) {
   const auto add = [](CTstItems& items, int id) {
     items.Cntr().Clear();
@@ -543,20 +543,23 @@ TEST_F(PersistenceTest, CodesInOneTransactionFollowEveryOtherWrite) {
     ASSERT_EQ(add(items, 6), S_OK);
     ASSERT_EQ(add(second, 7), S_OK);
     ASSERT_EQ(add(items, 8), S_OK);
+    raw("UPDATE \"@TST_ITEM\" SET Code = '00000020' WHERE U_ID = 8");
+    ASSERT_EQ(add(items, 9), S_OK);
     ASSERT_EQ(transaction->Commit(), S_OK);
   }
   EXPECT_EQ(Scalar("SELECT group_concat(Code || ':' || U_ID, ' ') FROM "
                    "(SELECT * FROM \"@TST_ITEM\" ORDER BY Code)"),
-            "00000000:1 00000001:2 00000007:3 00000008:4 00000010:6 00000011:7 00000012:8");
+            "00000000:1 00000001:2 00000007:3 00000008:4 00000010:6 00000011:7 00000020:8 "
+            "00000021:9");
   {
     // Nothing of a rolled-back transaction stays, the mark neither.
     auto transaction = CNQTransactionManager::Start(company_);
     CTstItems items(company_, 1);
-    ASSERT_EQ(add(items, 9), S_OK);
-    ASSERT_EQ(transaction->Rollback(), S_OK);
     ASSERT_EQ(add(items, 10), S_OK);
+    ASSERT_EQ(transaction->Rollback(), S_OK);
+    ASSERT_EQ(add(items, 11), S_OK);
   }
-  EXPECT_EQ(Scalar("SELECT Code FROM \"@TST_ITEM\" WHERE U_ID = 10"), "00000013");
+  EXPECT_EQ(Scalar("SELECT Code FROM \"@TST_ITEM\" WHERE U_ID = 11"), "00000022");
 }
 
 // AddRows draws the Codes of its rows as one block and writes the mark once; a row that fails

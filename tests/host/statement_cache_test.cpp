@@ -268,4 +268,36 @@ TEST_F(StatementCacheTest, AdministrationDataIsReadAgainWhenItChanged) {
   EXPECT_EQ(company_->LocalCurrency(), "CHF");
 }
 
+// Texts are bound whole: one that holds a NUL keeps what follows it, however it is bound.
+TEST_F(StatementCacheTest, TextsHoldingANulAreBoundWhole) {
+  const std::string text("a\0b", 3);
+  const _variant_t value(text);
+  host::data::Statement length(*company_, "SELECT length(CAST(?1 AS BLOB)), ?1 = ?2");
+  for (int way = 0; way < 3; ++way) {
+    if (way == 0) length.Bind(1, text);
+    if (way == 1) length.Bind(1, value);
+    if (way == 2) length.BindKept(1, value);
+    length.Bind(2, "a");
+    ASSERT_TRUE(length.Step());
+    EXPECT_EQ(length.ColumnInt64(0), 3) << way;
+    EXPECT_EQ(length.ColumnInt64(1), 0) << way;
+    length.Reset();
+  }
+}
+
+// The rows written per table: inserts and updates by any statement count under any case of the
+// table's name, deletes do not, and other tables keep their own count.
+TEST_F(StatementCacheTest, CountsTheRowsWrittenPerTable) {
+  const std::uint64_t before = company_->TableWriteCount("@KX_CACHE");
+  company_->Execute("INSERT INTO \"@KX_CACHE\" (Code, Name) VALUES ('B', 'b'), ('C', 'c')");
+  host::data::Statement update(*company_, "UPDATE \"@KX_CACHE\" SET Name = 'x' WHERE Code <> ?1");
+  update.Bind(1, "A").Run();
+  EXPECT_EQ(company_->TableWriteCount("@KX_CACHE"), before + 4);
+  EXPECT_EQ(company_->TableWriteCount("@kx_cache"), before + 4);
+  company_->Execute("DELETE FROM \"@KX_CACHE\" WHERE Code = 'B'");
+  company_->Execute("DELETE FROM \"@KX_CACHE\"");
+  EXPECT_EQ(company_->TableWriteCount("@KX_CACHE"), before + 4);
+  EXPECT_EQ(company_->TableWriteCount("@KX_OTHER"), 0u);
+}
+
 }  // namespace
