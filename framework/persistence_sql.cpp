@@ -71,25 +71,11 @@ class ResetOnExit {
   host::data::Statement& statement_;
 };
 
-// The statement's column names into `names`; strings already there keep their storage.
-void ReadColumnNames(const host::data::Statement& statement, std::vector<std::string>& names) {
-  const int count = statement.ColumnCount();
-  names.resize(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(statement.Handle(), i);
-    names[static_cast<std::size_t>(i)] = name ? name : "";
-  }
-}
-
-// Reads rows of one run of a statement: the columns' date rule is looked up once.
+// Reads the rows of one run of a statement, by the date rule of each of its columns.
 class RowReader {
  public:
-  RowReader(const host::data::Statement& statement, std::size_t count)
-      : statement_(statement), dates_(count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      dates_[i] = host::data::IsDateResultColumn(statement.Handle(), static_cast<int>(i));
-    }
-  }
+  RowReader(const host::data::Statement& statement, const std::vector<char>& dates)
+      : statement_(statement), dates_(dates) {}
 
   void Read(std::vector<_variant_t>& values) const {
     values.resize(dates_.size());
@@ -107,7 +93,7 @@ class RowReader {
 
  private:
   const host::data::Statement& statement_;
-  std::vector<char> dates_;
+  const std::vector<char>& dates_;
 };
 
 }  // namespace
@@ -264,27 +250,46 @@ constexpr std::size_t kMaxInsertShapes = 16;
 StatementCache::StatementCache(QELtvbsCOM::ICompany& company) : company_(company) {}
 StatementCache::~StatementCache() = default;
 
-host::data::Statement& StatementCache::Kept(const std::string& sql) {
+StatementCache::KeptStatement& StatementCache::Kept(const std::string& sql) {
   auto it = statements_.find(sql);
-  if (it != statements_.end() && !it->second->IsCurrent()) {
+  if (it != statements_.end() && !it->second.statement->IsCurrent()) {
     statements_.erase(it);
     it = statements_.end();
   }
   if (it == statements_.end()) {
-    auto statement = std::make_unique<host::data::Statement>(company_, sql);
+    KeptStatement kept{std::make_unique<host::data::Statement>(company_, sql)};
     if (statements_.size() >= kMaxKeptStatements) statements_.clear();
-    it = statements_.emplace(sql, std::move(statement)).first;
+    it = statements_.emplace(sql, std::move(kept)).first;
   }
-  return *it->second;
+  return it->second;
 }
 
-host::data::Statement& StatementCache::Prepared(const SqlText& text) {
-  host::data::Statement& statement = Kept(text.sql);
+StatementCache::KeptStatement& StatementCache::Prepared(const SqlText& text) {
+  KeptStatement& kept = Kept(text.sql);
+  host::data::Statement& statement = *kept.statement;
   statement.Reset();
   for (std::size_t i = 0; i < text.binds.size(); ++i) {
     statement.Bind(static_cast<int>(i + 1), text.binds[i]);
   }
-  return statement;
+  return kept;
+}
+
+// Read after the first step: a statement prepared before a table changed is prepared again
+// there, with the table's columns of now.
+const StatementCache::KeptStatement& StatementCache::Described(KeptStatement& kept) {
+  sqlite3_stmt* handle = kept.statement->Handle();
+  const int prepared = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (prepared == kept.prepared) return kept;
+  const int count = kept.statement->ColumnCount();
+  kept.columns.resize(static_cast<std::size_t>(count));
+  kept.dates.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(handle, i);
+    kept.columns[static_cast<std::size_t>(i)] = name ? name : "";
+    kept.dates[static_cast<std::size_t>(i)] = host::data::IsDateResultColumn(handle, i);
+  }
+  kept.prepared = prepared;
+  return kept;
 }
 
 TyInsertShape* StatementCache::FindInsertShape(const std::shared_ptr<const TyFieldNames>& columns,
@@ -323,14 +328,14 @@ std::shared_ptr<StatementCache> TableStatements(QELtvbsCOM::ICompany& company,
 
 TyRowSet StatementCache::Query(const SqlText& text) {
   try {
-    host::data::Statement& statement = Prepared(text);
+    KeptStatement& kept = Prepared(text);
+    host::data::Statement& statement = *kept.statement;
     ResetOnExit reset(statement);
     TyRowSet rows;
-    // The columns are read after the first step: a statement prepared before a table changed
-    // is prepared again there, with the table's columns of now.
     bool more = statement.Step();
-    ReadColumnNames(statement, rows.columns);
-    const RowReader reader(statement, rows.columns.size());
+    const KeptStatement& described = Described(kept);
+    rows.columns = described.columns;
+    const RowReader reader(statement, described.dates);
     for (; more; more = statement.Step()) rows.rows.push_back(reader.Read());
     return rows;
   } catch (const _com_error& error) {
@@ -340,17 +345,19 @@ TyRowSet StatementCache::Query(const SqlText& text) {
 
 bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
   try {
-    host::data::Statement& statement = Prepared(text);
+    KeptStatement& kept = Prepared(text);
+    host::data::Statement& statement = *kept.statement;
     ResetOnExit reset(statement);
     const bool found = statement.Step();  // before the columns, as in Query
-    ReadColumnNames(statement, rows.columns);
+    const KeptStatement& described = Described(kept);
+    if (rows.columns != described.columns) rows.columns = described.columns;
     if (!found) {
       rows.rows.clear();
       return false;
     }
     // The row of an earlier call is overwritten in place.
     rows.rows.resize(1);
-    RowReader(statement, rows.columns.size()).Read(rows.rows.front());
+    RowReader(statement, described.dates).Read(rows.rows.front());
     return true;
   } catch (const _com_error& error) {
     Rethrow(company_, error);
@@ -359,7 +366,7 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
 
 host::data::Statement& StatementCache::PreparedText(const std::string& sql) {
   try {
-    return Kept(sql);
+    return *Kept(sql).statement;
   } catch (const _com_error& error) {
     Rethrow(company_, error);
   }
@@ -382,7 +389,7 @@ int StatementCache::Run(host::data::Statement& statement, const std::vector<_var
 
 int StatementCache::Execute(const SqlText& text) {
   try {
-    host::data::Statement& statement = Prepared(text);
+    host::data::Statement& statement = *Prepared(text).statement;
     ResetOnExit reset(statement);
     statement.Run();
     return statement.Changes();
@@ -393,7 +400,7 @@ int StatementCache::Execute(const SqlText& text) {
 
 _variant_t StatementCache::QueryValue(const SqlText& text) {
   try {
-    host::data::Statement& statement = Prepared(text);
+    host::data::Statement& statement = *Prepared(text).statement;
     ResetOnExit reset(statement);
     if (!statement.Step() || statement.ColumnCount() == 0) return _variant_t();
     return statement.ColumnValue(0);
@@ -404,10 +411,11 @@ _variant_t StatementCache::QueryValue(const SqlText& text) {
 
 std::vector<_variant_t> StatementCache::QueryRow(const SqlText& text) {
   try {
-    host::data::Statement& statement = Prepared(text);
+    KeptStatement& kept = Prepared(text);
+    host::data::Statement& statement = *kept.statement;
     ResetOnExit reset(statement);
     if (!statement.Step()) return {};
-    return RowReader(statement, static_cast<std::size_t>(statement.ColumnCount())).Read();
+    return RowReader(statement, Described(kept).dates).Read();
   } catch (const _com_error& error) {
     Rethrow(company_, error);
   }

@@ -144,13 +144,24 @@ class StatementCache {
   KnownCode& Known(const std::string& table) { return known_codes_[table]; }
 
  private:
-  host::data::Statement& Prepared(const SqlText& text);
+  // A kept statement and its result columns as last read: their names and which hold dates,
+  // with SQLite's count of the statement's re-preparations then.
+  struct KeptStatement {
+    std::unique_ptr<host::data::Statement> statement;
+    int prepared = -1;
+    std::vector<std::string> columns;
+    std::vector<char> dates;
+  };
+
+  KeptStatement& Prepared(const SqlText& text);
   // The kept statement of the text; a new one when there is none or the connection's
   // statements were cleared since (a schema change).
-  host::data::Statement& Kept(const std::string& sql);
+  KeptStatement& Kept(const std::string& sql);
+  // The statement's result columns, read again when SQLite prepared it anew; call after a step.
+  static const KeptStatement& Described(KeptStatement& kept);
 
   QELtvbsCOM::ICompany& company_;
-  std::map<std::string, std::unique_ptr<host::data::Statement>> statements_;
+  std::map<std::string, KeptStatement> statements_;
   std::vector<std::unique_ptr<TyInsertShape>> insert_shapes_;
   std::map<std::string, KnownCode> known_codes_;
 };

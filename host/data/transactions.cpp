@@ -7,8 +7,20 @@
 
 namespace host::data {
 
-// Kept prepared in the company's pool: the levels open and close once per write.
-void TransactionStack::Exec(const std::string& sql) { Statement(company_, sql).Run(); }
+TransactionStack::TransactionStack(QELtvbsCOM::ICompany& company) : company_(company) {}
+TransactionStack::~TransactionStack() = default;
+
+// The levels open and close once per write: their statements are kept, one per text.
+void TransactionStack::Exec(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    it = statements_.emplace(sql, std::make_unique<Statement>(company_, sql)).first;
+  }
+  Statement& statement = *it->second;
+  statement.Reset();
+  statement.Run();
+  statement.Reset();
+}
 
 void TransactionStack::Start() {
   if (lost_) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -13,12 +15,17 @@ class ICompany;
 
 namespace host::data {
 
+class Statement;
+
 // Level 1 is BEGIN IMMEDIATE (takes the write lock at once, so two processes serialise and a
 // value read for a counter inside the transaction cannot be read by the other writer), level
 // n > 1 is SAVEPOINT lvl<n>. Failures throw _com_error and set the company's last error.
 class TransactionStack {
  public:
-  explicit TransactionStack(QELtvbsCOM::ICompany& company) : company_(company) {}
+  explicit TransactionStack(QELtvbsCOM::ICompany& company);
+  ~TransactionStack();
+  TransactionStack(const TransactionStack&) = delete;
+  TransactionStack& operator=(const TransactionStack&) = delete;
 
   int Depth() const { return depth_; }
   // Rollbacks so far: every RollBack call and every transaction SQLite ended by itself.
@@ -36,6 +43,7 @@ class TransactionStack {
   void Exec(const std::string& sql);
 
   QELtvbsCOM::ICompany& company_;
+  std::map<std::string, std::unique_ptr<Statement>> statements_;
   int depth_ = 0;
   std::uint64_t rollbacks_ = 0;
   std::uint64_t begun_ = 0;
