@@ -1,6 +1,7 @@
 #include "addon/depreciation/depr_calculator.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
@@ -448,12 +449,8 @@ HRESULT CKXDeprCalculator::InitAssetTransactions() {
   const std::string asset = asset_->GetAsstNum();
   if (loaded_asset_ != asset) FreeAssetTransactions();
   try {
-    if (!asset_items_) {
-      asset_items_ = std::make_unique<CKXTransactionLineItems>(company_, asset, "", false);
-    }
-    if (!transfer_items_) {
-      transfer_items_ = std::make_unique<CKXTransactionLineItems>(company_, asset, "", true);
-    }
+    if (!asset_items_)
+      asset_items_ = std::make_unique<CKXTransactionLineItems>(asset, "", company_);
   } catch (...) {
     scope.LogError("Out of memory: CKXTransactionLineItems");
     return scope.SetReturnValue(E_FAIL);
@@ -464,11 +461,13 @@ HRESULT CKXDeprCalculator::InitAssetTransactions() {
 
 namespace {
 
-// The rows of the browser; it reads them again when the database changed since.
-void ReadRows(CKXTransactionLineItems& browser, std::vector<CKXTransactionLineItemCntr>& rows) {
-  rows.clear();
-  rows.reserve(static_cast<std::size_t>(browser.GetCount()));
-  for (browser.First(); !browser.EoF(); browser.Next()) browser.GetData(rows.emplace_back());
+// Texts as the database compares them: trailing spaces do not count.
+bool SameStoredText(std::string_view a, std::string_view b) {
+  auto trimmed = [](std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  };
+  return trimmed(a) == trimmed(b);
 }
 
 }  // namespace
@@ -476,9 +475,17 @@ void ReadRows(CKXTransactionLineItems& browser, std::vector<CKXTransactionLineIt
 HRESULT CKXDeprCalculator::ReadAssetItems(const CLogScope& scope) {
   if (items_read_ && items_kept_) return S_OK;
   items_read_ = false;
+  posted_rows_.clear();
+  transfer_rows_.clear();
   try {
-    ReadRows(*asset_items_, posted_rows_);
-    ReadRows(*transfer_items_, transfer_rows_);
+    // The browser reads the rows again when the database changed since.
+    CKXTransactionLineItems& browser = *asset_items_;
+    CKXTransactionLineItemCntr item;
+    for (browser.First(); !browser.EoF(); browser.Next()) {
+      browser.GetData(item);
+      if (SameStoredText(item.GetAccount(), loaded_asset_)) posted_rows_.push_back(item);
+      if (SameStoredText(item.GetTrnfAsst(), loaded_asset_)) transfer_rows_.push_back(item);
+    }
   } catch (...) {
     scope.LogError("The line items of asset %s cannot be read.", loaded_asset_);
     posted_rows_.clear();
@@ -491,7 +498,7 @@ HRESULT CKXDeprCalculator::ReadAssetItems(const CLogScope& scope) {
 
 bool CKXDeprCalculator::HasItemsOfYear(const std::string& fisYear) const {
   auto inYear = [&](const CKXTransactionLineItemCntr& item) {
-    return item.GetFisYear() == fisYear;
+    return SameStoredText(item.GetFisYear(), fisYear);
   };
   return std::any_of(posted_rows_.begin(), posted_rows_.end(), inYear) ||
          std::any_of(transfer_rows_.begin(), transfer_rows_.end(), inYear);
@@ -499,7 +506,6 @@ bool CKXDeprCalculator::HasItemsOfYear(const std::string& fisYear) const {
 
 void CKXDeprCalculator::FreeAssetTransactions() {
   asset_items_.reset();
-  transfer_items_.reset();
   posted_rows_.clear();
   transfer_rows_.clear();
   items_read_ = false;

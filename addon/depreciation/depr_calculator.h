@@ -156,11 +156,11 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::string rules_type_id_;
   CKXBoFixedAssets* asset_ = nullptr;
   std::unique_ptr<CKXBoFixedAssets> own_asset_;
+  // The line items posted on the asset or received by it.
   std::unique_ptr<CKXTransactionLineItems> asset_items_;
   std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> virtual_items_;
-  std::unique_ptr<CKXTransactionLineItems> transfer_items_;
-  // The rows of asset_items_ and transfer_items_ as read last; while items_kept_ (one year of
-  // UpdateDepr) they are not read again.
+  // The rows of asset_items_ as read last, split into those posted on the asset and those it
+  // receives; while items_kept_ (one year of UpdateDepr) they are not read again.
   std::vector<CKXTransactionLineItemCntr> posted_rows_;
   std::vector<CKXTransactionLineItemCntr> transfer_rows_;
   bool items_read_ = false;

@@ -176,6 +176,7 @@ TEST_F(DeprUpdateTest, SalvageValueChangesOnlyInAYearWithItemsOfTheAsset) {
     const char* salvage;
   };
   for (const Case& c : {Case{"posted in the year", "2024", false, "0"},
+                        Case{"posted in the year with a trailing space", "2024 ", false, "0"},
                         Case{"received in the year", "2023", true, "0"},
                         Case{"posted in another year", "2023", false, "500"}}) {
     SCOPED_TRACE(c.name);
