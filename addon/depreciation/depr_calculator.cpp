@@ -588,11 +588,12 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
   std::string next;
   hr = years->Goto(current);
   while (SUCCEEDED(hr)) {
-    std::unique_ptr<CboFisYear> year;
-    if (current == fisYear.GetCategory()) {
-      year = std::make_unique<CboFisYear>(fisYear);
-    } else {
-      year = std::make_unique<CboFisYear>(company_, years->GetDateFrom());
+    // The caller's year is used as it is; a following one is read.
+    std::unique_ptr<CboFisYear> following;
+    const CboFisYear* year = &fisYear;
+    if (current != fisYear.GetCategory()) {
+      following = std::make_unique<CboFisYear>(company_, years->GetDateFrom());
+      year = following.get();
     }
     asset_->SetFisYear(current);
     {
