@@ -135,7 +135,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // with `paramsRead`, the asset object's parameters are those just read.
   HRESULT UpdateSalvageValue(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                              bool kept, bool paramsRead);
-  // Reads the line items of the loaded asset into the snapshot; no-op while kept.
+  // Reads the line items of the loaded asset into posted_rows_ and transfer_rows_, unless they
+  // are kept and read already.
   HRESULT ReadAssetItems(const CLogScope& scope);
   bool HasItemsOfYear(const std::string& fisYear) const;
   // `items`: the asset's line items of the year (read again when the database changed).
