@@ -201,6 +201,8 @@ HRESULT CKXFixedAssetParams::DeleteAll(const std::string& asset) {
 }
 
 void CKXFixedAssetParams::logParams() const {
+  // The rows are formatted only for a log that writes them.
+  if (!CNQLogFile::IsEnabled(NQLogLevel::kDebug0)) return;
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetParams::logParams", GetLogContext(), false);
   scope.LogDbg0(">> Evaluation parameters of asset %s - BEGIN", GetAsstNum());
   ForEachRow([&](const CKXFixedAssetsCntrParamsEx& row) {

@@ -216,6 +216,8 @@ HRESULT CKXFixedAssetYearValues::DeleteAll(const std::string& asset) {
 }
 
 void CKXFixedAssetYearValues::logYearValues() const {
+  // The rows are formatted only for a log that writes them.
+  if (!CNQLogFile::IsEnabled(NQLogLevel::kDebug0)) return;
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetYearValues::logYearValues", GetLogContext(),
                                      false);
   scope.LogDbg0(">> Year-based values of asset %s - BEGIN", GetAsstNum());

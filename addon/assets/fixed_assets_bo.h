@@ -88,6 +88,9 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   bool hasPostings() const { return !GetFirstValueDate().IsNull(); }
   bool isRetired() const { return !master_.GetRetDate().IsNull(); }
 
+  // Whether the parameter rows are in memory: read (and maybe changed) since the last move.
+  bool ParamsLoaded() const { return params_loaded_; }
+
   // Rows of the current fiscal year.
   long getParamsCount();
   bool getParams(long dprArID, CKXFixedAssetsCntrParamsEx& row);

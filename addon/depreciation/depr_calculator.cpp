@@ -1,5 +1,8 @@
 #include "addon/depreciation/depr_calculator.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -61,6 +64,22 @@ std::unique_ptr<CKXDeprTypes> MakeTypes(const std::shared_ptr<QELtvbsCOM::ICompa
     throw _com_error(E_OUTOFMEMORY);
   }
 }
+
+// Keeps the line items of the asset, once read, while it lives: one year of UpdateDepr, whose
+// writes (salvage values, the stored plan) leave them as they are.
+class KeptItems {
+ public:
+  KeptItems(bool& kept, bool& read) : kept_(kept) {
+    kept_ = true;
+    read = false;
+  }
+  ~KeptItems() { kept_ = false; }
+  KeptItems(const KeptItems&) = delete;
+  KeptItems& operator=(const KeptItems&) = delete;
+
+ private:
+  bool& kept_;
+};
 
 }  // namespace
 
@@ -211,17 +230,12 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
   return scope.SetReturnValue(hr);
 }
 
-void CKXDeprCalculator::CollectItems(const CKXTransactionLineItems* source,
-                                     std::vector<std::unique_ptr<CKXTransactionLineItemCntr>>& rows,
-                                     std::vector<const CKXTransactionLineItemCntr*>& items) const {
-  if (source == nullptr) return;
-  auto& browser = const_cast<CKXTransactionLineItems&>(*source);
-  for (browser.First(); !browser.EoF(); browser.Next()) {
-    auto row = std::make_unique<CKXTransactionLineItemCntr>();
-    browser.GetData(*row);
-    items.push_back(row.get());
-    rows.push_back(std::move(row));
-  }
+std::vector<const CKXTransactionLineItemCntr*> CKXDeprCalculator::ItemsOf(
+    const std::vector<CKXTransactionLineItemCntr>& rows) {
+  std::vector<const CKXTransactionLineItemCntr*> items;
+  items.reserve(rows.size());
+  for (const CKXTransactionLineItemCntr& row : rows) items.push_back(&row);
+  return items;
 }
 
 HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprValueSet& set) {
@@ -258,12 +272,9 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
               GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string())) {
         type = *found;
       }
-      std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> rows;
-      std::vector<const CKXTransactionLineItemCntr*> posted;
-      std::vector<const CKXTransactionLineItemCntr*> transfers;
+      const std::vector<const CKXTransactionLineItemCntr*> posted = ItemsOf(posted_rows_);
+      const std::vector<const CKXTransactionLineItemCntr*> transfers = ItemsOf(transfer_rows_);
       std::vector<const CKXTransactionLineItemCntr*> virtuals;
-      CollectItems(asset_items_.get(), rows, posted);
-      CollectItems(transfer_items_.get(), rows, transfers);
       for (const auto& item : virtual_items_) virtuals.push_back(item.get());
       slices.ProcessItems(CKXDeprSlices::Pass::kPosted, posted, type, year, area, set);
       slices.ProcessItems(CKXDeprSlices::Pass::kTransfers, transfers, type, year, area, set);
@@ -438,23 +449,66 @@ HRESULT CKXDeprCalculator::InitAssetTransactions() {
   const std::string asset = asset_->GetAsstNum();
   if (loaded_asset_ != asset) FreeAssetTransactions();
   try {
-    if (!asset_items_) {
-      asset_items_ = std::make_unique<CKXTransactionLineItems>(company_, asset, "", false);
-    }
-    if (!transfer_items_) {
-      transfer_items_ = std::make_unique<CKXTransactionLineItems>(company_, asset, "", true);
-    }
+    if (!asset_items_)
+      asset_items_ = std::make_unique<CKXTransactionLineItems>(asset, "", company_);
   } catch (...) {
     scope.LogError("Out of memory: CKXTransactionLineItems");
     return scope.SetReturnValue(E_FAIL);
   }
   loaded_asset_ = asset;
-  return scope.SetReturnValue(S_OK);
+  return scope.SetReturnValue(ReadAssetItems(scope));
+}
+
+namespace {
+
+// Texts as the database compares them: trailing spaces do not count.
+bool SameStoredText(std::string_view a, std::string_view b) {
+  auto trimmed = [](std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  };
+  return trimmed(a) == trimmed(b);
+}
+
+}  // namespace
+
+HRESULT CKXDeprCalculator::ReadAssetItems(const CLogScope& scope) {
+  if (items_read_ && items_kept_) return S_OK;
+  items_read_ = false;
+  posted_rows_.clear();
+  transfer_rows_.clear();
+  try {
+    // The browser reads the rows again when the database changed since.
+    CKXTransactionLineItems& browser = *asset_items_;
+    CKXTransactionLineItemCntr item;
+    for (browser.First(); !browser.EoF(); browser.Next()) {
+      browser.GetData(item);
+      if (SameStoredText(item.GetAccount(), loaded_asset_)) posted_rows_.push_back(item);
+      if (SameStoredText(item.GetTrnfAsst(), loaded_asset_)) transfer_rows_.push_back(item);
+    }
+  } catch (...) {
+    scope.LogError("The line items of asset %s cannot be read.", loaded_asset_);
+    posted_rows_.clear();
+    transfer_rows_.clear();
+    return E_FAIL;
+  }
+  items_read_ = true;
+  return S_OK;
+}
+
+bool CKXDeprCalculator::HasItemsOfYear(const std::string& fisYear) const {
+  auto inYear = [&](const CKXTransactionLineItemCntr& item) {
+    return SameStoredText(item.GetFisYear(), fisYear);
+  };
+  return std::any_of(posted_rows_.begin(), posted_rows_.end(), inYear) ||
+         std::any_of(transfer_rows_.begin(), transfer_rows_.end(), inYear);
 }
 
 void CKXDeprCalculator::FreeAssetTransactions() {
   asset_items_.reset();
-  transfer_items_.reset();
+  posted_rows_.clear();
+  transfer_rows_.clear();
+  items_read_ = false;
   loaded_asset_.clear();
 }
 
@@ -527,28 +581,35 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
   if (years == nullptr) return scope.SetReturnValue(E_OUTOFMEMORY);
   HRESULT hr = InitMasterData(asstNum);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
+  // Parameters not yet in memory are read below, in this call: as stored until a year change.
+  bool paramsRead = !asset_->ParamsLoaded();
   const std::string remembered = asset_->GetFisYear();
   std::string current = fisYear.GetCategory();
   std::string next;
   hr = years->Goto(current);
   while (SUCCEEDED(hr)) {
-    std::unique_ptr<CboFisYear> year;
-    if (current == fisYear.GetCategory()) {
-      year = std::make_unique<CboFisYear>(fisYear);
-    } else {
-      year = std::make_unique<CboFisYear>(company_, years->GetDateFrom());
+    // The caller's year is used as it is; a following one is read.
+    std::unique_ptr<CboFisYear> following;
+    const CboFisYear* year = &fisYear;
+    if (current != fisYear.GetCategory()) {
+      following = std::make_unique<CboFisYear>(company_, years->GetDateFrom());
+      year = following.get();
     }
     asset_->SetFisYear(current);
-    if (asset_->getParamsCount() > 0 && NeedsSalvageUpdate(*year)) {
-      const HRESULT salvage = UpdateSalvageValue(asstNum, *year);
-      if (FAILED(salvage)) {
-        scope.LogError("salvage value update of asset %s failed (%s -> %s).", asstNum, current,
-                       next);
-        hr = salvage;
-        break;
+    {
+      const KeptItems kept(items_kept_, items_read_);
+      if (asset_->getParamsCount() > 0 && NeedsSalvageUpdate(*year)) {
+        const HRESULT salvage = UpdateSalvageValue(asstNum, *year, true, paramsRead);
+        if (FAILED(salvage)) {
+          scope.LogError("salvage value update of asset %s failed (%s -> %s).", asstNum, current,
+                         next);
+          hr = salvage;
+          break;
+        }
       }
+      hr = CalcAndSaveAreas(asstNum, *year, addRowsOnly);
     }
-    hr = CalcAndSaveAreas(asstNum, *year, addRowsOnly);
+    paramsRead = false;
     if (!rollForward || !years->GetYearChng()) break;
     if (FAILED(years->GetNextYear(current, next)) || next.empty()) {
       scope.LogWarning("No following year of year %s!", current);
@@ -619,22 +680,42 @@ HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const Cb
 
 HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
                                               const CboFisYear& fisYear) {
+  return UpdateSalvageValue(asstNum, fisYear, false, false);
+}
+
+HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum, const CboFisYear& fisYear,
+                                              bool kept, bool paramsRead) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdateSalvageValue", GetLogContext(),
                                      false);
   const std::string code = fisYear.GetCategory();
-  CKXTransactionLineItems items(asstNum, code, company_);
-  if (items.GetCount() == 0) return scope.SetReturnValue(S_OK);
+  // The items of the year are posted on the asset or received by it.
+  kept = kept && !code.empty() && asset_->GetAsstNum() == asstNum;
+  std::unique_ptr<CKXTransactionLineItems> items;
+  if (kept) {
+    const HRESULT read = InitAssetTransactions();
+    if (FAILED(read)) return scope.SetReturnValue(read);
+    if (!HasItemsOfYear(code)) return scope.SetReturnValue(S_OK);
+  } else {
+    items = std::make_unique<CKXTransactionLineItems>(asstNum, code, company_);
+    if (items->GetCount() == 0) return scope.SetReturnValue(S_OK);
+  }
   const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
   CKXFixedAssetsCntrParamsEx params;
-  CKXFixedAssetParams(company_, asstNum).getParams(code, glArea, params);
+  if (kept && paramsRead) {
+    asset_->SetFisYear(code);
+    asset_->getParams(glArea, params);
+  } else {
+    CKXFixedAssetParams(company_, asstNum).getParams(code, glArea, params);
+  }
   CKXDeprTypesCntr type;
   type.Clear();
   if (const CKXDeprTypesCntr* found = CachedType(params.GetDprTypID())) type = *found;
   CNQCurrency salvage;
   HRESULT hr = S_OK;
   if (!type.GetSalvPerc().IsZero()) {
+    if (!items) items = std::make_unique<CKXTransactionLineItems>(asstNum, code, company_);
     bool changed = false;
-    hr = SalvageFromItems(asstNum, fisYear, items, glArea, type, salvage, changed);
+    hr = SalvageFromItems(asstNum, fisYear, *items, glArea, type, salvage, changed);
     if (!changed) return scope.SetReturnValue(hr);
   }
   salvage.Round(2);

@@ -6,6 +6,9 @@
 // values carried into the next year (in the asset object's caches only). It stores nothing.
 // A calculator serves one job; it keeps the loaded fiscal years, the types it has read and the
 // line items of the last asset between calls.
+//
+// The line items are read once per call, and once per year of UpdateDepr: its steps write only
+// the salvage value of the year values and the stored plan, which the items do not reflect.
 #pragma once
 
 #include <functional>
@@ -115,9 +118,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
 
  private:
   HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set);
-  void CollectItems(const CKXTransactionLineItems* source,
-                    std::vector<std::unique_ptr<CKXTransactionLineItemCntr>>& rows,
-                    std::vector<const CKXTransactionLineItemCntr*>& items) const;
+  static std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
+      const std::vector<CKXTransactionLineItemCntr>& rows);
   CNQCurrency SalvageFloor(const std::string& fisYear);
   void ReportInvalidType(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to);
   static int LastSliceIndex(const CKXDeprValueSet& set);
@@ -129,6 +131,14 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   const CKXDeprTypesCntr* CachedType(const std::string& id);
   // The add-on's fiscal years, read once; with `fresh` read again (their year-change flags).
   CKXFiscalYears* AddonFiscalYears(bool fresh, const CLogScope& scope);
+  // With `kept`, the salvage step of UpdateDepr: the line items are those already read and,
+  // with `paramsRead`, the asset object's parameters are those just read.
+  HRESULT UpdateSalvageValue(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                             bool kept, bool paramsRead);
+  // Reads the line items of the loaded asset into posted_rows_ and transfer_rows_, unless they
+  // are kept and read already.
+  HRESULT ReadAssetItems(const CLogScope& scope);
+  bool HasItemsOfYear(const std::string& fisYear) const;
   // `items`: the asset's line items of the year (read again when the database changed).
   HRESULT SalvageFromItems(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                            CKXTransactionLineItems& items, long glArea,
@@ -147,9 +157,15 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::string rules_type_id_;
   CKXBoFixedAssets* asset_ = nullptr;
   std::unique_ptr<CKXBoFixedAssets> own_asset_;
+  // The line items posted on the asset or received by it.
   std::unique_ptr<CKXTransactionLineItems> asset_items_;
   std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> virtual_items_;
-  std::unique_ptr<CKXTransactionLineItems> transfer_items_;
+  // The rows of asset_items_ as read last, split into those posted on the asset and those it
+  // receives; while items_kept_ (one year of UpdateDepr) they are not read again.
+  std::vector<CKXTransactionLineItemCntr> posted_rows_;
+  std::vector<CKXTransactionLineItemCntr> transfer_rows_;
+  bool items_read_ = false;
+  bool items_kept_ = false;
   std::string deprCalc_;
   std::string loaded_asset_;
 };

@@ -109,6 +109,8 @@ class DeprUpdateTest : public DeprCalculatorTest {
     return static_cast<long>(
         Count("SELECT COUNT(*) FROM \"" + table + "\" WHERE U_AsstNum = 'A9'"));
   }
+
+  CNQCurrency AmountOf(const std::string& sql) { return Amount(Scalar(sql).c_str()); }
 };
 
 TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
@@ -143,6 +145,82 @@ TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
   ASSERT_EQ(calculator.GetPlannedDeprValues("A9", year, plan), S_OK);
   ASSERT_EQ(plan.GetCount(), 1);
   EXPECT_EQ(plan.GetItem(0).DprPlan, Amount("2160"));
+}
+
+// Line items read for one call are read again for the next: rows written in between count.
+TEST_F(DeprUpdateTest, ItemsPostedBetweenTwoUpdatesCountInTheSecond) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  EXPECT_EQ(AmountOf("SELECT SUM(U_OrDpPlan) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"),
+            Amount("2400"));
+  StoreItem({.doc = "D10",
+             .asset = "A9",
+             .type = 110,
+             .date = Day(2024, 7, 1),
+             .period = 7,
+             .apc = "6000",
+             .qty = "1"});
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  EXPECT_EQ(AmountOf("SELECT SUM(U_OrDpPlan) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"),
+            Amount("3600"));
+}
+
+// The salvage step of an active asset sets the salvage value only in a year with line items
+// posted on the asset or received by it.
+TEST_F(DeprUpdateTest, SalvageValueChangesOnlyInAYearWithItemsOfTheAsset) {
+  struct Case {
+    const char* name;
+    const char* itemYear;  // of the asset's own acquisition D9
+    bool received;         // a transfer to A9 in 2024
+    const char* salvage;
+  };
+  for (const Case& c : {Case{"posted in the year", "2024", false, "0"},
+                        Case{"posted in the year with a trailing space", "2024 ", false, "0"},
+                        Case{"received in the year", "2023", true, "0"},
+                        Case{"posted in another year", "2023", false, "500"}}) {
+    SCOPED_TRACE(c.name);
+    Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 500 WHERE U_AsstNum = 'A9'");
+    Exec(std::string("UPDATE \"@KX_ODOC3\" SET U_FisYear = '") + c.itemYear +
+         "' WHERE U_DocNum = 'D9'");
+    Exec("DELETE FROM \"@KX_ODOC3\" WHERE U_DocNum = 'T1'");
+    if (c.received) {
+      StoreItem({.doc = "T1",
+                 .asset = "A8",
+                 .type = 310,
+                 .date = Day(2024, 3, 1),
+                 .period = 3,
+                 .transferTo = "A9"});
+    }
+    CKXBoFixedAssets asset(company_, nullptr);
+    CKXDeprCalculator calculator(company_, asset, nullptr);
+    ASSERT_EQ(calculator.UpdateDepr("A9", CboFisYear("2024", company_), false, false), S_OK)
+        << Log();
+    EXPECT_EQ(AmountOf("SELECT U_SalvageV FROM \"@KX_OAMD3\" WHERE U_AsstNum = 'A9'"),
+              Amount(c.salvage));
+  }
+}
+
+// Parameters changed in the asset object but not stored do not choose the salvage percentage.
+TEST_F(DeprUpdateTest, TheSalvageStepReadsTheStoredParameters) {
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  ASSERT_EQ(types.Goto("SLX"), S_OK);
+  CKXDeprTypesCntr type;
+  types.GetData(type);
+  type.SetDprTypID("SLP");
+  type.SetSalvPerc(Amount("0.1"));
+  ASSERT_EQ(types.SetData(type), S_OK);
+  ASSERT_EQ(types.Add(), S_OK) << Log();
+  asset_->SetFisYear("2024");
+  CKXFixedAssetsCntrParamsEx params;
+  ASSERT_TRUE(asset_->getParams(1, params));
+  params.SetDprTypID("SLP");
+  ASSERT_EQ(asset_->addParamsItem(params), S_OK);
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
+  CKXDeprCalculator calculator(company_, *asset_, nullptr, settings);
+  ASSERT_EQ(calculator.UpdateDepr("A9", CboFisYear("2024", company_), false, false), S_OK) << Log();
+  EXPECT_EQ(AmountOf("SELECT U_SalvageV FROM \"@KX_OAMD3\" WHERE U_AsstNum = 'A9'"), CNQCurrency());
 }
 
 }  // namespace
