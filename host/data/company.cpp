@@ -14,6 +14,7 @@
 #include "host/data/exact_aggregates.h"
 #include "host/data/schema.h"
 #include "host/data/sql_dialect.h"
+#include "host/data/sqlite_memory.h"
 #include "host/data/sqlite_statement.h"
 #include "host/data/transactions.h"
 #include "host/data/user_tables.h"
@@ -44,11 +45,13 @@ void DisableQuotedTextFallback(sqlite3* db) {
 #endif
 }
 
-// SQLite keeps no count of its memory: the count takes a global lock on every allocation.
-// Takes effect only before the library's first use, so it runs before the first connection.
+// SQLite keeps no count of its memory (the count takes a global lock on every allocation) and
+// takes its blocks from the block cache. Takes effect only before the library's first use, so
+// it runs before the first connection.
 void ConfigureLibraryOnce() {
   static const bool configured = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    host::data::InstallSqliteMemory();
     return true;
   }();
   (void)configured;
