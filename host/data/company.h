@@ -235,10 +235,11 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::int64_t ReadPragma(sqlite3_stmt*& statement, const char* pragma);
   bool SchemaCheckedInThisTransaction() const;
   // The connection's authorizer: notes statements that may change the schema.
-  static void NoteRowChange(void* company, int operation, const char* database, const char* table,
-                            long long rowid);
   static int NoteSchemaStatement(void* company, int action, const char* name, const char* value,
                                  const char* database, const char* trigger);
+  // The connection's update hook: counts the rows written per table.
+  static void NoteRowChange(void* company, int operation, const char* database, const char* table,
+                            long long rowid);
 
   sqlite3* db_ = nullptr;
   std::string path_;
