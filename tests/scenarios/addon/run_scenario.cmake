@@ -9,6 +9,7 @@
 #   #! language <n>                            the user's language (default 3)
 #   #! prestart [@<name>]                      start the add-on once before (empty script)
 #   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
+#   #! read-only [@<name>]                     the company becomes read-only (after the sql lines)
 #   #! no-arguments                            start the add-on without a command line
 #   #! connection "<connection string>"        start it with this command line instead ("&"
 #                                              for ";", @WORK@ for the scenario's folder)
@@ -92,12 +93,18 @@ foreach(line IN LISTS directives)
     endif()
   elseif(key STREQUAL "sql")
     run_tool(sql ${target} ${args})
+  elseif(key STREQUAL "read-only")
+    list(APPEND read_only ${target})
   elseif(key STREQUAL "no-arguments")
     set(arguments "")
   elseif(key STREQUAL "connection")
     string(REPLACE "@WORK@" "${WORK}" arguments "${args}")
     string(REPLACE "&" ";" arguments "${arguments}")
   endif()
+endforeach()
+
+foreach(target IN LISTS read_only)
+  run_tool(read-only ${target})
 endforeach()
 
 if(arguments STREQUAL "")
