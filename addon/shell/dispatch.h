@@ -36,6 +36,8 @@ class CKXDispatch : public CNQIDispatch {
   // Menus (menu resource 19900 in the user's language).
   long CreateMenuTree();
   long RemoveMenuTree();
+  // Whether the host shows both of the add-on's pop-ups.
+  bool MenusExist() const;
 
   // Database check and upgrade chain, default data.
   long CheckCompanyDatabase();
@@ -55,6 +57,9 @@ class CKXDispatch : public CNQIDispatch {
   static bool IsUpgrade65To2007SP0Supported(const std::string& country);
   static bool IsNoUpgradePathCountry(const std::string& country);
 
+  // Whether the add-on is attached to the current company: its database check, settings and
+  // default data passed. Only then does the company-details form get the add-on's fields.
+  bool IsAttached() const { return attached_; }
   CKXCompanySettings* GetCompanySettings() const { return settings_.get(); }
   const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
   const std::shared_ptr<QELtvbsCOM::ICompany>& GetCompany() const { return company_; }
@@ -82,4 +87,5 @@ class CKXDispatch : public CNQIDispatch {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::unique_ptr<CKXCompanySettings> settings_;
+  bool attached_ = false;
 };
