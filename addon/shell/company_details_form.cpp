@@ -6,6 +6,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/data_sources.h"
@@ -136,6 +137,7 @@ long CFrmCompanyDetails::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*) 
   CLogBase<CReturnValue<long>> scope("CFrmCompanyDetails::OnItemEvent", GetLogContext(), false, 0);
   CKXAssetModeCntr stored;
   asset_mode_->GetData(stored);
+  company_->ClearLastError();  // a failure shows its own reason, not an older one
   try {
     SaveChanges();
   } catch (const _com_error& e) {
