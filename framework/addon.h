@@ -18,8 +18,9 @@
 //   6. deliver OnApplicationLoad (application, company): a negative result is Connect's
 //      result, a positive one becomes E_FAIL, a host error thrown from it gives its code.
 // A failure undoes steps 3 to 5, keeps its reason (GetConnectErrorText; with the log's name
-// when one is open), writes it to the log and shows it in a message box without owner; Connect returns the code and does not
-// throw. Connect returns S_OK on success. The connection string itself is never logged.
+// when one is open), writes it to the log and shows it in a message box without owner; Connect
+// returns the code and does not throw. Connect returns S_OK on success. The connection string
+// itself is never logged.
 //
 // When the console's input ends, the host client shuts down: the framework delivers
 // OnApplicationUnload and destroys the hidden window given by SetWndHandle, so the add-on's

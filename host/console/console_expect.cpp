@@ -243,8 +243,8 @@ std::string ExpectSummary() {
       " show-width (the widest line of `show all` in columns, at most expected). "
       "value is what `show` prints (a combo's shown half alone passes too), code a combo's "
       "value whatever it shows, cursor \"<item>\" or \"<matrix> <row> <column>\". "
-      "Yes/no for visible, enabled, shown, item and menu (exists); menu-text is a menu's caption, parent "
-      "its father; rows as \"1 3\" for selected; "
+      "Yes/no for visible, enabled, shown, item and menu (exists); menu-text is a menu's "
+      "caption, parent its father; rows as \"1 3\" for selected; "
       "link is \"<object type> <key>\" of the last link the host followed; opened the name of "
       "the file opened last with its program (a help file).";
   return summary;

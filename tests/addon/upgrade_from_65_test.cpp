@@ -77,8 +77,8 @@ class UpgradeFrom65Test : public depreciation_test::DepreciationCompanyTest {
                                                   "resources" / "db" / "19500_delta_67.xml");
     CNQDbDef definition(
         nullptr, company,
-        [&](long id) { return id == 19500 ? std::optional<std::string>(xml) : std::nullopt; },
-        "KX", 3);
+        [&](long id) { return id == 19500 ? std::optional<std::string>(xml) : std::nullopt; }, "KX",
+        3);
     return definition.Create(19500, false, CNQVersion());
   }
 
@@ -88,11 +88,12 @@ class UpgradeFrom65Test : public depreciation_test::DepreciationCompanyTest {
     std::string rows;
     for (const KXLanguageTextTable& texts : kLanguageTextTables) {
       host::data::Statement read(
-          company, std::string("SELECT ") + texts.idField +
-                       " || '|' || U_Lang || '|' || ifnull(U_Country, '-') || '|' || U_Desc FROM \"" +
-                       texts.table + "\"" +
-                       (std::string(texts.table) == "@KX_CDPA1" ? " WHERE U_DprArID <> 300" : "") +
-                       " ORDER BY 1");
+          company,
+          std::string("SELECT ") + texts.idField +
+              " || '|' || U_Lang || '|' || ifnull(U_Country, '-') || '|' || U_Desc FROM \"" +
+              texts.table + "\"" +
+              (std::string(texts.table) == "@KX_CDPA1" ? " WHERE U_DprArID <> 300" : "") +
+              " ORDER BY 1");
       while (read.Step()) rows += std::string(texts.table) + "|" + read.ColumnText(0) + "\n";
     }
     return rows;
