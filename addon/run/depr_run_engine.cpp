@@ -193,7 +193,6 @@ HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run)
   params.SetRemark(KXRunRemark(params.GetRemark(), runId));
   if (runId == -1) {
     scope.LogError("Determination of Run ID failed!");
-    if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
     return E_FAIL;
   }
   run.perAsset = InitDeprRunValues(params);
@@ -279,6 +278,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   bool started = false;
   try {
     result = PrepareRun(params, run);
+    // No transaction for a run that already failed: no second wait on a busy company.
     if (SUCCEEDED(result)) {
       if (before_transaction_) before_transaction_();
       result = StartTransactionNotingBusy();
