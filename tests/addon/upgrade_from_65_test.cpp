@@ -95,15 +95,31 @@ TEST_F(UpgradeFrom65Test, AClassWithoutTheAreasRowStopsTheConversion) {
   EXPECT_EQ(AreaRows("@KX_OAMD2", 300), 0);
 }
 
-// Without an area that posts to the ledger there is nothing to derive from: the conversion is
-// refused before any area is written.
-TEST_F(UpgradeFrom65Test, WithoutAPostingAreaNothingIsDerived) {
+// Without an area that posts to the ledger before the scan ends (none at all, or a derived
+// area met first) there is nothing to derive from: the area step fails and stores nothing.
+TEST_F(UpgradeFrom65Test, WithoutAPostingAreaTheAreaStepStoresNothing) {
   StoreRelease65({100, 200});
-  Exec("UPDATE \"@KX_CDPA\" SET U_PostGL = 'N'");
-  Persistence::CDBRecordCache::ClearAllCaches();
-  CKXUpgradeFrom65 conversion(nullptr, company_, "DE", "DE");
-  EXPECT_EQ(conversion.upgrade(), E_FAIL);
-  EXPECT_EQ(AreaRows("@KX_CDPA", 300), 0);
+  struct Case {
+    const char* setUp;
+    const char* areas;
+  };
+  for (const Case& areas :
+       {Case{"UPDATE \"@KX_CDPA\" SET U_PostGL = 'N'", "100:0 200:0"},
+        Case{"UPDATE \"@KX_CDPA\" SET U_PostGL = 'Y' WHERE U_DprArID = 100; "
+             "INSERT INTO \"@KX_CDPA\" (Code, Name, U_DprArID, U_PostGL, U_AreaType) VALUES "
+             "('50', '50', 50, 'N', 0), ('60', '60', 60, 'N', 3)",
+             "50:0 60:3 100:0 200:0"}}) {
+    SCOPED_TRACE(areas.setUp);
+    Exec(areas.setUp);
+    Exec("UPDATE \"@KX_CDPA1\" SET U_Country = NULL");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    CKXUpgradeFrom65 conversion(nullptr, company_, "DE", "DE");
+    EXPECT_EQ(conversion.upgradeDeprAreas(), E_FAIL);
+    EXPECT_EQ(Scalar("SELECT group_concat(U_DprArID || ':' || U_AreaType, ' ') FROM (SELECT * "
+                     "FROM \"@KX_CDPA\" ORDER BY U_DprArID)"),
+              areas.areas);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CDPA1\" WHERE U_Country IS NOT NULL"), 0);
+  }
   EXPECT_NE(Log().find("No depreciation area posts to the general ledger"), std::string::npos);
 }
 
