@@ -174,6 +174,12 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
   // area 1 from 2024: 60 months, 12000 acquired on 10 January 2024 (document D9); with
   // `acquisitionDate` the master record carries that date too.
   void AddStraightLineAssetA9(bool acquisitionDate) {
+    AddStraightLineType();
+    AddStraightLineAsset("A9", "D9", acquisitionDate);
+  }
+
+  // Type SLX: straight line, no rounding, on the acquisition cost.
+  void AddStraightLineType() {
     CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
     CKXDeprTypesCntr type;
     type.Clear();
@@ -183,12 +189,18 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
     type.SetsBase(kxBaseAPC);
     ASSERT_EQ(types.SetData(type), S_OK);
     ASSERT_EQ(types.Add(), S_OK) << Log();
-    Exec(std::string("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, "
-                     "U_AcqDate) VALUES ('A9', 'A9', 'A9', 'C1', 3, ") +
+  }
+
+  // An asset of class C1 and type SLX in area 1 from 2024 as A9 above, acquired by `doc`.
+  void AddStraightLineAsset(const std::string& asset, const std::string& doc,
+                            bool acquisitionDate) {
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+         "VALUES ('" +
+         asset + "', '" + asset + "', '" + asset + "', 'C1', 3, " +
          (acquisitionDate ? "'20240110')" : "NULL)"));
-    CKXFixedAssetsPColParams params(company_, "A9");
+    CKXFixedAssetsPColParams params(company_, asset);
     CKXFixedAssetsCntrParams row;
-    row.SetAsstNum("A9");
+    row.SetAsstNum(asset);
     row.SetFisYear("2024");
     row.SetDprArID(1);
     row.SetDprDate(Day(2024, 1, 1));
@@ -196,9 +208,9 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
     row.SetRemLife(60);
     row.SetDprTypID("SLX");
     params.Add(row);
-    StoreYearValues("A9", "2024", 1, "0", "0", "0", "0");
-    StoreItem({.doc = "D9",
-               .asset = "A9",
+    StoreYearValues(asset, "2024", 1, "0", "0", "0", "0");
+    StoreItem({.doc = doc,
+               .asset = asset,
                .type = 110,
                .date = Day(2024, 1, 10),
                .period = 1,
