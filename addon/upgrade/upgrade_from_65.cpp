@@ -167,6 +167,7 @@ HRESULT CKXUpgradeFrom65::AddDerivedArea(CKXDeprAreas& areas) {
   derived.SetDprArID(static_cast<int>(derived_area_));
   derived.SetAreaType(kDerivedAreaType);
   derived.SetPostGL(false);
+  derived.SetCountry(country_);
   derived.SetLang(language_);
   derived.SetDesc(kDerivedAreaName);
   derived.SetDefName(kDerivedAreaName);
