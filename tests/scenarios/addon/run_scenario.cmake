@@ -7,7 +7,8 @@
 #                                              add-on runs in the scenario's folder, so the
 #                                              script's "company <name>.db" finds it)
 #   #! language <n>                            the user's language (default 3)
-#   #! prestart [@<name>]                      start the add-on once before (empty script)
+#   #! prestart [@<name>] [fails]              start the add-on once before (empty script);
+#                                              "fails": that start ends with a nonzero code
 #   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
 #   #! no-arguments                            start the add-on without a command line
 #   #! connection "<connection string>"        start it with this command line instead ("&"
@@ -87,7 +88,11 @@ foreach(line IN LISTS directives)
     execute_process(COMMAND ${ADDON} "Company=${target};User=manager;Language=${language};Log=${WORK}/prestart.log"
                     INPUT_FILE ${WORK}/empty.txt RESULT_VARIABLE code OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
-    if(NOT code EQUAL 0)
+    if("fails" IN_LIST args)
+      if(code EQUAL 0)
+        fail("the start before ended with 0, expected a failure\n${out}${err}")
+      endif()
+    elseif(NOT code EQUAL 0)
       fail("the first start ended with ${code}\n${out}${err}")
     endif()
   elseif(key STREQUAL "sql")
