@@ -20,6 +20,7 @@
 #include "depreciation_fixture.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/recordset.h"
+#include "host/ui/application.h"
 
 namespace {
 
@@ -202,6 +203,69 @@ TEST_F(UpgradeDeprRunTest, OnlyAMarkerOfThisCompanyOrOfNoNamedOneIsResumed) {
     ASSERT_EQ(Upgrade(), S_OK) << Log();
     EXPECT_EQ(AssetsTakenOver(), run.takenOver);
   }
+}
+
+// The asset's plan is split again in every following year whose predecessor's year change is
+// done; when the last year's change is done too, the asset fails after the warning and the
+// marker keeps it.
+TEST_F(UpgradeDeprRunTest, AnAssetRollsIntoEachFollowingYearWhoseChangeIsDone) {
+  StoreAssetWithPlan(5);
+  // What the year change to 2025 carried forward.
+  CKXFixedAssetsPColParams params(company_, "A9");
+  CKXFixedAssetsCntrParams row;
+  row.SetAsstNum("A9");
+  row.SetFisYear("2025");
+  row.SetDprArID(1);
+  row.SetDprDate(Day(2024, 1, 1));
+  row.SetUseLife(60);
+  row.SetRemLife(48);
+  row.SetDprTypID("SLX");
+  params.Add(row);
+  StoreYearValues("A9", "2025", 1, "12000", "2400", "0", "0");
+  CKXDeprCalculator calculator(company_, nullptr);
+  ASSERT_EQ(calculator.UpdateDepr("A9", HmxUtilities::CboFisYear("2025", company_), false, false),
+            S_OK)
+      << Log();
+  Exec("DELETE FROM \"@KX_ODPV\" WHERE U_FisYear = '2025'");
+  Exec("UPDATE \"@KX_OFPR\" SET U_YearChng = 'Y' WHERE U_FisYear = '2024'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  ASSERT_EQ(Upgrade(), S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A9' AND U_FisYear = "
+                  "'2025' AND U_OrDpPlan = 200"),
+            12);
+  EXPECT_EQ(TakenOver(), "1,2,3,4,5");
+  EXPECT_EQ(Log().find("No following year"), std::string::npos);
+
+  Exec("UPDATE \"@KX_OFPR\" SET U_YearChng = 'Y'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  EXPECT_NE(Upgrade(), S_OK);
+  EXPECT_NE(Log().find("No following year of year 2025!"), std::string::npos);
+  EXPECT_EQ(Marker(), "A9\n" + CompanyDatabase() + "\n");
+}
+
+// The bar: 5 after the set-up, 5 + 90 * n / total while asset n is processed, then 100.
+TEST_F(UpgradeDeprRunTest, TheProgressBarMovesFromFiveByAssetsToAHundred) {
+  std::vector<std::string> assets;
+  for (int n = 1; n <= 200; ++n) assets.push_back(std::to_string(1000 + n));
+  StoreAssetsWithPlan(assets, 0);
+  auto application = QELtvuiCOM::IApplication::Create();
+  std::vector<int> shown;
+  std::shared_ptr<QELtvuiCOM::IProgressBar> bar;
+  application->SetObserver([&](const QELtvuiCOM::UiChange& change) {
+    if (change.kind != QELtvuiCOM::UiChangeKind::ProgressBar) return;
+    if (!bar) bar = application->ActiveProgressBar();
+    if (bar && (shown.empty() || shown.back() != bar->Value())) shown.push_back(bar->Value());
+  });
+  CKXUpgradeDeprRun conversion(application, company_, {}, marker_);
+  ASSERT_EQ(conversion.upgrade(), S_OK) << Log();
+  std::vector<int> expected = {0, 5};
+  for (int n = 1; n <= 200; ++n)
+    if (expected.back() != 5 + 90 * n / 200) expected.push_back(5 + 90 * n / 200);
+  expected.push_back(100);
+  EXPECT_EQ(shown, expected);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->Text(), "Processing asset 1200 ...");
+  EXPECT_TRUE(bar->Stopped());
 }
 
 TEST_F(UpgradeDeprRunTest, WithoutPlannedDepreciationNothingIsDoneAndTheMarkerGoes) {
