@@ -138,6 +138,9 @@ TEST_F(UpgradeFrom65Test, AddsTheDerivedAreaAndCopiesThePostingAreasRows) {
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_DprArID = 300 AND U_OrDpPlan = 20"),
             3);
+  CKXUpgradeFrom65 swiss(nullptr, company_, "FR", "CH");
+  ASSERT_EQ(swiss.upgrade(), S_OK) << Log();
+  EXPECT_EQ(swiss.GetLanguage(), "DE");
 }
 
 // A class without a row of the derived area stops the conversion before the assets.
