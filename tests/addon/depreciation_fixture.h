@@ -57,6 +57,21 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
     values.Add(row);
   }
 
+  // Evaluation parameters of a year and area, depreciated from 1 January 2024.
+  void StoreParams(const std::string& asset, const std::string& year, long area, long useLife,
+                   long remainingLife, const std::string& type) {
+    CKXFixedAssetsPColParams params(company_, asset);
+    CKXFixedAssetsCntrParams row;
+    row.SetAsstNum(asset);
+    row.SetFisYear(year);
+    row.SetDprArID(area);
+    row.SetDprDate(Day(2024, 1, 1));
+    row.SetUseLife(useLife);
+    row.SetRemLife(remainingLife);
+    row.SetDprTypID(type);
+    params.Add(row);
+  }
+
   void StoreItem(const Item& spec) {
     CKXTransactionLineItemPCol items(company_, spec.doc, 0, false);
     CKXTransactionLineItemCntr item;
@@ -198,16 +213,7 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
          "VALUES ('" +
          asset + "', '" + asset + "', '" + asset + "', 'C1', 3, " +
          (acquisitionDate ? "'20240110')" : "NULL)"));
-    CKXFixedAssetsPColParams params(company_, asset);
-    CKXFixedAssetsCntrParams row;
-    row.SetAsstNum(asset);
-    row.SetFisYear("2024");
-    row.SetDprArID(1);
-    row.SetDprDate(Day(2024, 1, 1));
-    row.SetUseLife(60);
-    row.SetRemLife(60);
-    row.SetDprTypID("SLX");
-    params.Add(row);
+    StoreParams(asset, "2024", 1, 60, 60, "SLX");
     StoreYearValues(asset, "2024", 1, "0", "0", "0", "0");
     StoreItem({.doc = doc,
                .asset = asset,

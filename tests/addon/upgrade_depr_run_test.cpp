@@ -211,16 +211,7 @@ TEST_F(UpgradeDeprRunTest, OnlyAMarkerOfThisCompanyOrOfNoNamedOneIsResumed) {
 TEST_F(UpgradeDeprRunTest, AnAssetRollsIntoEachFollowingYearWhoseChangeIsDone) {
   StoreAssetWithPlan(5);
   // What the year change to 2025 carried forward.
-  CKXFixedAssetsPColParams params(company_, "A9");
-  CKXFixedAssetsCntrParams row;
-  row.SetAsstNum("A9");
-  row.SetFisYear("2025");
-  row.SetDprArID(1);
-  row.SetDprDate(Day(2024, 1, 1));
-  row.SetUseLife(60);
-  row.SetRemLife(48);
-  row.SetDprTypID("SLX");
-  params.Add(row);
+  StoreParams("A9", "2025", 1, 60, 48, "SLX");
   StoreYearValues("A9", "2025", 1, "12000", "2400", "0", "0");
   CKXDeprCalculator calculator(company_, nullptr);
   ASSERT_EQ(calculator.UpdateDepr("A9", HmxUtilities::CboFisYear("2025", company_), false, false),

@@ -35,16 +35,7 @@ class UpgradeFrom65Test : public depreciation_test::DepreciationCompanyTest {
     Exec(
         "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID) VALUES ('A1', "
         "'A1', 'A1', 'C1', 3)");
-    CKXFixedAssetsPColParams params(company_, "A1");
-    CKXFixedAssetsCntrParams row;
-    row.SetAsstNum("A1");
-    row.SetFisYear("2024");
-    row.SetDprArID(100);
-    row.SetDprDate(Day(2024, 1, 1));
-    row.SetUseLife(60);
-    row.SetRemLife(60);
-    row.SetDprTypID("LINP");
-    params.Add(row);
+    StoreParams("A1", "2024", 100, 60, 60, "LINP");
     StoreYearValues("A1", "2024", 100, "1200", "0", "0", "0");
     StoreItem({.doc = "D1", .area = 100, .type = 110, .date = Day(2024, 1, 10), .apc = "1200"});
     StoreItem({.doc = "D2", .area = 200, .type = 110, .date = Day(2024, 1, 10), .apc = "1200"});
