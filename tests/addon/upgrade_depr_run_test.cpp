@@ -131,7 +131,7 @@ TEST_F(UpgradeDeprRunTest, AFailedRunResumesAtTheMarkedAsset) {
   Exec(
       "INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_FisYear) VALUES "
       "('X1', 'X1', 'A1', 1, '2024')");
-  EXPECT_NE(Upgrade(), S_OK);
+  EXPECT_EQ(Upgrade(), E_FAIL);  // the failing asset's code
   EXPECT_EQ(Marker(), "A1\n" + CompanyDatabase() + "\n");
   EXPECT_EQ(TakenOver(), "");
   EXPECT_NE(Log().find("Fail to update plan depreciation value for asset A1, year 2024"),
@@ -283,8 +283,8 @@ TEST_P(UpgradeStatements, RunInEveryServerTypesForm) {
 
 // The asset list comes in asset-number order from the start number on, once per asset.
 TEST_P(UpgradeStatements, AssetsComeInNumberOrder) {
+  int code = 0;
   for (const char* asset : {"C", "A", "B", "A"}) {
-    static int code = 0;
     const std::string key = "P" + std::to_string(++code);
     Exec("INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_FisYear) VALUES ('" +
          key + "', '" + key + "', '" + asset + "', 1, '2024')");
