@@ -53,7 +53,7 @@ void CKXRetirement_Line::Clear() {
   partial_ = false;
   direct_depr_ = true;
   net_method_ = false;
-  retired_apc_ = gain_loss_ = partial_percent_ = reversal_percent_ = CNQCurrency();
+  retired_apc_ = gain_loss_ = local_price_ = partial_percent_ = reversal_percent_ = CNQCurrency();
   SetValues(0, 0, 0, 0, 0, 0);
   retirement_date_ = CNQDateTime();
   ClearTaxLines();

@@ -11,6 +11,7 @@
 #include "addon/documents/document_list_sql.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
+#include "ledger_register_check.h"
 #include "retirement_fixture.h"
 
 namespace retirement_test {
@@ -581,6 +582,44 @@ TEST_F(RetirementTest, TwoAssetsShareOneCustomerLine) {
   EXPECT_EQ(Text("SELECT group_concat(U_PosNum || ':' || U_Account, ' ') FROM (SELECT * FROM "
                  "\"@KX_ODOC2\" ORDER BY U_PosNum)"),
             "1:" + asset_ + " 2:" + second);
+}
+
+// A sale in US dollars with the ledger holding the asset's values: the asset's values leave the
+// ledger in local currency, so the asset account and the accumulated depreciation end at zero;
+// revenue, customer and tax stay in dollars, and the gain or loss is the price at the posting
+// date's rate less the net book value.
+TEST_F(RetirementTest, SaleInForeignCurrencyClearsTheAssetAccounts) {
+  struct Case {
+    const char* name;
+    int method;
+    CNQCurrency price;
+  };
+  const std::vector<Case> cases = {
+      {"gross, gain", 1, 12000}, {"net, gain", 2, 12000}, {"net, loss", 2, 5000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    SetArea(false, c.method);
+    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
+    check.OpenLedger("1200");
+    auto document = Retirement("BP", c.price);
+    document->SetLinesCurrency("USD");
+    const std::string transId = Post(*document);
+    ASSERT_FALSE(transId.empty());
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(Text("SELECT printf('%s %.2f', FCCurrency, FCCredit) FROM JDT1 WHERE TransId = " +
+                   transId + " AND Account = '8820'"),
+              "USD " + Money(c.price));
+    const CNQCurrency rate(Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+                                "'20240615'"));
+    const CNQCurrency result = CNQCurrency::MulDiv(c.price, rate, 1, 2) - kNetBookValue;
+    const bool gain = result > CNQCurrency();
+    EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_RetirRev, U_RetirExp) FROM \"@KX_ODOC3\" "
+                   "WHERE U_DprArID = 100"),
+              Money(gain ? result : 0) + "|" + Money(gain ? 0 : -result));
+  }
 }
 
 TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {
