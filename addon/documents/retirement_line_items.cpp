@@ -176,9 +176,9 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
       throw;
     }
     if (line.IsPartial()) {
-      apc = CNQCurrency::MulDiv(apc, line.GetPartialPercent(), 100);
-      ordinary = CNQCurrency::MulDiv(ordinary, line.GetPartialPercent(), 100);
-      unplanned = CNQCurrency::MulDiv(unplanned, line.GetPartialPercent(), 100);
+      apc = line.ShareOf(apc);
+      ordinary = line.ShareOf(ordinary);
+      unplanned = line.ShareOf(unplanned);
     } else if (IsLowValueDocType(args.docType)) {
       apc = 0;
     }

@@ -137,11 +137,10 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   CNQCurrency special = line.GetSpecDepr();
   netBookValue = line.GetNBV();
   if (line.IsPartial()) {
-    const CNQCurrency& percent = line.GetPartialPercent();
-    apc = CNQCurrency::MulDiv(apc, percent, 100);
-    ordinary = CNQCurrency::MulDiv(ordinary, percent, 100);
-    unplanned = CNQCurrency::MulDiv(unplanned, percent, 100);
-    special = CNQCurrency::MulDiv(special, percent, 100);
+    apc = line.ShareOf(apc);
+    ordinary = line.ShareOf(ordinary);
+    unplanned = line.ShareOf(unplanned);
+    special = line.ShareOf(special);
     netBookValue = apc - ordinary - unplanned - special;
   }
   if (!line.IsDirectDepr()) {

@@ -71,6 +71,11 @@ class CKXRetirement_Line : public CKXDocument_Line {
   void SetLocalPrice(const CNQCurrency& value) { local_price_ = value; }
   const CNQCurrency& GetPartialPercent() const { return partial_percent_; }
   void SetPartialPercent(const CNQCurrency& value) { partial_percent_ = value; }
+  // The share of a partial retirement as the ratio it was computed from (retired quantity to
+  // the asset's quantity, or retired APC to its APC): every value's share is rounded to the cent
+  // once, so the amounts posted are the amounts stored. Without a ratio the percentage serves.
+  void SetShare(const CNQCurrency& part, const CNQCurrency& whole) { share_ = {part, whole}; }
+  CNQCurrency ShareOf(const CNQCurrency& value) const { return share_.Of(value, partial_percent_); }
   const CNQCurrency& GetReversalPercent() const { return reversal_percent_; }
   void SetReversalPercent(const CNQCurrency& value) { reversal_percent_ = value; }
   const CNQCurrency& GetAPC() const { return apc_; }
@@ -95,6 +100,7 @@ class CKXRetirement_Line : public CKXDocument_Line {
   CNQCurrency gain_loss_;
   CNQCurrency local_price_;
   CNQCurrency partial_percent_;
+  KXAssetShare share_;
   CNQCurrency reversal_percent_;
   CNQCurrency apc_;
   CNQCurrency nbv_;

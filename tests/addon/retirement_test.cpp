@@ -160,6 +160,61 @@ TEST_F(RetirementTest, PartialRetirementOfFortyPercentByQuantity) {
   EXPECT_TRUE(assets.GetRetDate().IsNull());
 }
 
+// An asset retired in parts of one unit (by quantity, or by the amount of one unit's APC), then
+// the rest in full: each share is rounded to the cent once and posted and stored alike, so the
+// ledger's asset and depreciation accounts reach zero together with the register.
+TEST_F(RetirementTest, PartialRetirementsLeaveNoCents) {
+  struct Case {
+    const char* name;
+    int units;
+    const char* ordinary;
+    bool byAmount;
+  };
+  const std::vector<Case> cases = {
+      {"thirds by quantity", 3, "0", false},
+      {"thirds by quantity, depreciated", 3, "2401", false},
+      {"sevenths by quantity", 7, "0", false},
+      {"sevenths by quantity, depreciated", 7, "2401", false},
+      {"thirds by amount", 3, "0", true},
+      {"thirds by amount, depreciated", 3, "2401", true},
+      {"sevenths by amount", 7, "0", true},
+      {"sevenths by amount, depreciated", 7, "2401", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Exec("UPDATE \"@KX_OAMD3\" SET U_APC = 10000, U_OrDpAcc = " + std::string(c.ordinary) +
+         ", U_Qty = " + std::to_string(c.units));
+    if (std::string(c.ordinary) == "0") {
+      Exec("DELETE FROM \"@KX_ODPVN\"");
+      Exec("DELETE FROM \"@KX_ODPV\"");
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
+    check.OpenLedger("1200");
+    for (int left = c.units; left > 1; --left) {
+      auto document = Retirement("SC", 0);
+      CKXRetirement_Lines& lines = document->RetirementLines();
+      lines.SetCurrentLinePartial(true);
+      if (c.byAmount) {
+        lines.SetCurrentLineAPC(CNQCurrency::MulDiv(10000, 1, c.units, 2));
+      } else {
+        lines.SetQuantity(1);
+      }
+      Post(*document);
+    }
+    auto rest = Retirement("SC", 0);
+    Post(*rest);
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
+    const ledger_check::RegisterValues left = check.Values(asset_, 100);
+    EXPECT_EQ(left.apc.ToBSTR() + "/" + left.ordinary.ToBSTR() + "/" + left.quantity.ToBSTR(),
+              "0/0/0");
+    EXPECT_EQ(check.NegativeAssets(), std::vector<std::string>{});
+  }
+}
+
 // Half of the year's depreciation up to the retirement period comes back: the manual 100 of
 // March and the planned 6 x 200; the net book value posted grows by what was reversed, while
 // the stored line amounts leave the reversal out.
@@ -442,7 +497,8 @@ TEST_F(RetirementTest, ReloadsTypeAndCustomerAndCancelUndoesTheRetirement) {
   }
 }
 
-// The share of a partial retirement by quantity or by APC, unrounded.
+// The share of a partial retirement by quantity or by APC: percentage and quantity exact, the
+// retired APC rounded to the cent.
 TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
   struct Case {
     CNQCurrency assetQuantity;
@@ -462,7 +518,8 @@ TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
       {10, 0, 0, 1, 18978, 0, 0, 0},
       {4, 0, 250, S_OK, 0, 25, 1, 250},
       {4, 0, 1000, 1, 18981, 0, 0, 1000},
-      {3, 1, 0, S_OK, 0, CNQCurrency("33.333333"), 1, CNQCurrency("333.333333")},
+      {3, 1, 0, S_OK, 0, CNQCurrency("33.333333"), 1, CNQCurrency("333.33")},
+      {3, 0, 333, S_OK, 0, CNQCurrency("33.3"), CNQCurrency("0.999"), 333},
   };
   auto document = NewDocument();
   CKXRetirement_Lines& lines = document->RetirementLines();

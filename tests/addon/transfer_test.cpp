@@ -178,6 +178,9 @@ TEST_F(TransferTest, PartialSharesFromAQuantityOrAnAmount) {
       {"3 of 10 units", 10, 1000, 400, 3, 0, 0, "30", "3", "300", "120"},
       {"250 of 1000", 4, 1000, 0, 0, 250, 0, "25", "1", "250", "0"},
       {"a third stays exact", 3, 900, 300, 1, 0, 0, "33.333333", "1", "300", "100"},
+      // Amounts are rounded to the cent, a quantity is not.
+      {"a third of 1000", 3, 1000, 400, 1, 0, 0, "33.333333", "1", "333.33", "133.33"},
+      {"333 of 1000", 3, 1000, 400, 0, 333, 0, "33.3", "0.999", "333", "133.2"},
       {"nothing entered", 10, 1000, 400, 0, 0, 21705},
       {"no units", 0, 1000, 400, 2, 0, 21706},
       {"more than all units", 10, 1000, 400, 11, 0, 21704},
