@@ -105,7 +105,13 @@ TEST_F(RetirementTest, SaleToCustomerByGrossAndNetMethodWithGainAndLoss) {
 // A scrapping takes the net book value to the loss account of the gross method; no revenue.
 TEST_F(RetirementTest, ScrappingPostsTheNetBookValueAsLoss) {
   auto document = Retirement("SC", 0);
+  document->SetRef("R-1");
   const std::string transId = Post(*document);
+  EXPECT_EQ(Text("SELECT Memo || '|' || Ref1 || '|' || Ref2 || '|' || U_KX_TCODE || '|' || "
+                 "U_KX_REF FROM OJDT WHERE TransId = " +
+                 transId),
+            "FA/Total Scrapping-" + document->GetDocNum() + "|/HMXFA/|R-1|RETM|" +
+                document->GetDocNum());
   const std::vector<EntryLine> lines = Entry(transId);
   EXPECT_EQ(lines, (std::vector<EntryLine>{{"2183", "D", Money(kOrdinary)},
                                            {"0210", "C", Money(kOrdinary)},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/transaction_line_items.h"
 #include "asset_document_fixture.h"
 #include "host/data/company.h"
 #include "host/data/journal_entry.h"
@@ -335,6 +336,31 @@ TEST_F(TransferTest, FailuresRollEverythingBackAndShowTheirStep) {
   EXPECT_NE(missingArea->Add(), S_OK);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21709});
   EXPECT_EQ(StoredRows(), 0);
+}
+
+// The source's values of its second area cannot be computed while posting (two acquisitions
+// whose sum no amount holds): the document fails although the next line posts well, and
+// nothing is stored.
+TEST_F(TransferTest, ValuesThatCannotBeComputedFailTheDocument) {
+  CKXTransactionLineItemPCol items(company_, "D9", 0, false);
+  for (long posNum : {1, 2}) {
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("D9");
+    item.SetPosNum(posNum);
+    item.SetDprArID(300);
+    item.SetAccount(source_);
+    item.SetFisYear("2024");
+    item.SetTrnsID(110);
+    item.SetPostDate(kTransferDate);
+    item.SetAPC(CNQCurrency("900000000000000000000000"));
+    items.Add(item);
+  }
+  const std::string second = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 500, 100, 1);
+  auto document = Transfer({{source_, target_}, {second, NewAsset("AC2", "Receiving 2")}});
+  EXPECT_NE(document->Add(), S_OK);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21151});
+  EXPECT_EQ(StoredRows(), 2);  // the two items above
+  EXPECT_EQ(Master(source_).GetStatusID(), kxAssetActive);
 }
 
 TEST_F(TransferTest, DocumentListQuotesItsAliasesInEveryDialect) {
