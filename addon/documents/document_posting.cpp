@@ -95,7 +95,9 @@ class CKXPostingRun {
   }
 
   // The transfer and the manual depreciation leave the tax option as the host sets it.
-  KXJournalEntryKind EntryKind() const { return {texts_.docKind, nullptr, false, texts_.rolledBack}; }
+  KXJournalEntryKind EntryKind() const {
+    return {texts_.docKind, nullptr, false, texts_.rolledBack};
+  }
 
   // Rolls back, logs and, unless the failing step has shown its own, shows the message.
   HRESULT Failed(HRESULT code, bool show) {
@@ -145,9 +147,9 @@ void PrepareJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry
 void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
                      CKXDocument_LinePostings& postings, const KXJournalEntryKind& kind,
                      const CLogScope& scope, long& messageId, std::string& messageText) {
-  entry.Memo = nq::FormatPrintf(
-      "FA/%s-%s", nq::PackedArgs({nq::FormatArg(document.GetAssetTransactionDesc()),
-                                  nq::FormatArg(document.GetDocNum())}));
+  entry.Memo = nq::FormatPrintf("FA/%s-%s",
+                                nq::PackedArgs({nq::FormatArg(document.GetAssetTransactionDesc()),
+                                                nq::FormatArg(document.GetDocNum())}));
   entry.Reference = "/HMXFA/";
   entry.Reference2 = document.GetRef();
   try {

@@ -157,8 +157,7 @@ class LedgerRegisterCheck {
     host::data::Statement statement(
         *company_, "SELECT U_AsstNum, U_ItemCode FROM \"@KX_OAMD\" ORDER BY U_AsstNum");
     while (statement.Step()) {
-      assets.emplace_back(statement.ColumnValue(0).ToString(),
-                          statement.ColumnValue(1).ToString());
+      assets.emplace_back(statement.ColumnValue(0).ToString(), statement.ColumnValue(1).ToString());
     }
     return assets;
   }

@@ -107,11 +107,11 @@ TEST_F(RetirementTest, ScrappingPostsTheNetBookValueAsLoss) {
   auto document = Retirement("SC", 0);
   document->SetRef("R-1");
   const std::string transId = Post(*document);
-  EXPECT_EQ(Text("SELECT Memo || '|' || Ref1 || '|' || Ref2 || '|' || U_KX_TCODE || '|' || "
-                 "U_KX_REF FROM OJDT WHERE TransId = " +
-                 transId),
-            "FA/Total Scrapping-" + document->GetDocNum() + "|/HMXFA/|R-1|RETM|" +
-                document->GetDocNum());
+  EXPECT_EQ(
+      Text("SELECT Memo || '|' || Ref1 || '|' || Ref2 || '|' || U_KX_TCODE || '|' || "
+           "U_KX_REF FROM OJDT WHERE TransId = " +
+           transId),
+      "FA/Total Scrapping-" + document->GetDocNum() + "|/HMXFA/|R-1|RETM|" + document->GetDocNum());
   const std::vector<EntryLine> lines = Entry(transId);
   EXPECT_EQ(lines, (std::vector<EntryLine>{{"2183", "D", Money(kOrdinary)},
                                            {"0210", "C", Money(kOrdinary)},
@@ -675,8 +675,9 @@ TEST_F(RetirementTest, SaleInForeignCurrencyClearsTheAssetAccounts) {
     EXPECT_EQ(Text("SELECT printf('%s %.2f', FCCurrency, FCCredit) FROM JDT1 WHERE TransId = " +
                    transId + " AND Account = '8820'"),
               "USD " + Money(c.price));
-    const CNQCurrency rate(Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
-                                "'20240615'"));
+    const CNQCurrency rate(
+        Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+             "'20240615'"));
     const CNQCurrency result = CNQCurrency::MulDiv(c.price, rate, 1, 2) - kNetBookValue;
     const bool gain = result > CNQCurrency();
     EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_RetirRev, U_RetirExp) FROM \"@KX_ODOC3\" "
