@@ -116,21 +116,6 @@ class DocumentReconciliationTest : public AssetDocumentTest {
     return document;
   }
 
-  // A partial transfer of one unit, entered as the form does.
-  void TransferOneUnit(CKXTransferPostings_Lines& lines, const CNQDateTime& date) {
-    ASSERT_EQ(lines.Calculate(date, "2024"), S_OK) << Log();
-    CNQCurrency quantity = 1, amount, ordinary, unplanned, special;
-    ASSERT_EQ(lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special), S_OK)
-        << lines.GetLastErrorMessage();
-    lines.SetPartial(true);
-    lines.SetQuantity(quantity);
-    lines.SetAmount(amount);
-    lines.SetPrice(amount, false);
-    lines.SetPartOrdDepr(ordinary);
-    lines.SetPartUnpDepr(unplanned);
-    lines.SetPartSpecDepr(special);
-  }
-
   std::string lathe_, press_, mill_, crane_;
   std::string desk_, shelf_, drill_, saw_;
   std::string pressSale_, sawDepreciation_;
@@ -152,7 +137,7 @@ TEST_F(DocumentReconciliationTest, LedgerHoldsWhatTheRegisterHoldsAfterEveryDocu
          CKXTransferPostings_Lines& lines = document->TransferLines();
          lines.SetCode(mill_);
          lines.SetCodeO(desk_);
-         TransferOneUnit(lines, date);
+         MakePartialTransfer(lines, date, 1);
          lines.Add();
          lines.SetCode(crane_);
          lines.SetCodeO(shelf_);

@@ -50,17 +50,7 @@ class TransferTest : public AssetDocumentTest {
   void MakePartial(CKXTransferPostings& document, CNQCurrency quantity) {
     CKXTransferPostings_Lines& lines = document.TransferLines();
     lines.SelectLine(0);
-    ASSERT_EQ(lines.Calculate(kDocumentDate, "2024"), S_OK) << Log();
-    CNQCurrency amount, ordinary, unplanned, special;
-    ASSERT_EQ(lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special), S_OK)
-        << lines.GetLastErrorMessage();
-    lines.SetPartial(true);
-    lines.SetQuantity(quantity);
-    lines.SetAmount(amount);
-    lines.SetPrice(amount, false);
-    lines.SetPartOrdDepr(ordinary);
-    lines.SetPartUnpDepr(unplanned);
-    lines.SetPartSpecDepr(special);
+    MakePartialTransfer(lines, kDocumentDate, quantity);
   }
 
   std::string source_;
