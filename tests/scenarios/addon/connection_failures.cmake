@@ -53,7 +53,7 @@ function(expect_start name arguments expected_exit expected_output)
   endif()
 endfunction()
 
-set(box "QEL Tarvola Fixed Asset: ")
+set(box "QEL Tarvola Fixed Asset: Failed to connect to QEL Tarvola\n")
 expect_start(help "--help" 0
              "^usage: fixed-assets .*Company=<file>.*User=<name>.*Language=<number>.*Script=<file>.*Log=<file>.*LogLevel=<level>")
 expect_start(unknown_key "Company=good.db&Foo=1" 2 "${box}Connection string: unknown key 'Foo'\n$")
