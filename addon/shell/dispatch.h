@@ -58,9 +58,6 @@ class CKXDispatch : public CNQIDispatch {
   static bool IsUpgrade65To2007SP0Supported(const std::string& country);
   static bool IsNoUpgradePathCountry(const std::string& country);
 
-  // Whether the add-on is attached to the current company: its database check, settings and
-  // default data passed. Only then does the company-details form get the add-on's fields.
-  bool IsAttached() const { return attached_; }
   CKXCompanySettings* GetCompanySettings() const { return settings_.get(); }
   const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
   const std::shared_ptr<QELtvbsCOM::ICompany>& GetCompany() const { return company_; }
@@ -88,5 +85,7 @@ class CKXDispatch : public CNQIDispatch {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::unique_ptr<CKXCompanySettings> settings_;
+  // The add-on is attached to the current company: its database check, settings and default
+  // data passed. Only then does the company-details form get the add-on's fields.
   bool attached_ = false;
 };
