@@ -26,9 +26,20 @@ class CKXAssetTransTypes;
 inline constexpr std::array<const char*, 21> kSupportedCountries = {
     "DE", "CH", "AT", "FR", "CA", "BE", "NL", "GB", "ES", "PT", "SE",
     "FI", "CN", "KR", "SG", "DK", "AU", "NZ", "HU", "ZA", "NO"};
-// The user tables of language-dependent texts (the release-6.5 conversion rewrites them).
-inline constexpr std::array<const char*, 6> kLanguageTextTables = {
-    "@KX_CDPA1", "@KX_CDPT1", "@KX_STYP1", "@KX_SSTA1", "@KX_SDPM1", "@KX_STRN1"};
+// The user tables of language-dependent texts with the field of the id a text belongs to (the
+// release-6.5 conversion rewrites them).
+struct KXLanguageTextTable {
+  const char* table;
+  const char* idField;
+};
+inline constexpr std::array<KXLanguageTextTable, 6> kLanguageTextTables = {{
+    {"@KX_CDPA1", "U_DprArID"},
+    {"@KX_CDPT1", "U_DprTypID"},
+    {"@KX_STYP1", "U_AsstTpID"},
+    {"@KX_SSTA1", "U_StatusID"},
+    {"@KX_SDPM1", "U_DpMethID"},
+    {"@KX_STRN1", "U_TrnsID"},
+}};
 
 bool IsSupportedCountry(const std::string& country);
 

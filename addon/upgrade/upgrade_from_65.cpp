@@ -99,7 +99,8 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
   CLogBase<CReturnValue<long>> scope("CKXUpgradeFrom65::upgradeDesc", GetLogContext(), false, 0);
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) return scope.GetReturnValue();
-  for (const char* table : kLanguageTextTables) {
+  const int serverType = company_->DbServerType();
+  for (const KXLanguageTextTable& texts : kLanguageTextTables) {
     std::shared_ptr<Persistence::CNQTransaction> transaction;
     try {
       transaction = Persistence::CNQTransactionManager::Start(company_);
@@ -108,15 +109,21 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
       return scope.SetReturnValue(E_FAIL);
     }
     try {
-      const std::string sql = FillCountryStatement(company_->DbServerType(), table, country_);
-      scope.LogDbg2("%s", sql);
-      const HRESULT result = recordset->DoQuery(sql);
-      if (FAILED(result)) throw _com_error(result, sql);
+      // A resumed conversion meets the delta's rows again beside those it already filled.
+      for (const std::string& sql :
+           {RemoveCountrylessDuplicatesStatement(serverType, texts.table, texts.idField, country_),
+            FillCountryStatement(serverType, texts.table, country_)}) {
+        scope.LogDbg2("%s", sql);
+        const HRESULT result = recordset->DoQuery(sql);
+        if (FAILED(result)) throw _com_error(result, sql);
+      }
       const HRESULT committed = transaction->Commit();
       if (FAILED(committed)) throw _com_error(committed, "commit");
     } catch (const _com_error&) {
       transaction->Rollback();
       scope.LogError("Error while inserting country");
+      // The other tables are still filled; the step fails.
+      scope.SetReturnValue(E_FAIL);
     }
   }
   return scope.GetReturnValue();

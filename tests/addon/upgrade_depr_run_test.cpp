@@ -274,10 +274,12 @@ TEST_P(UpgradeStatements, RunInEveryServerTypesForm) {
   company_->SetDbServerType(GetParam());
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   const int type = GetParam();
-  for (const std::string& sql : {AssetsWithPlanQuery(type, "A'1"), NewestPeriodEndQuery(type),
-                                 LastPostedPeriodQuery(type, "A'1", "2024", 1),
-                                 MarkTakenOverStatement(type, "A'1", "2024", 1, 5),
-                                 FillCountryStatement(type, "@KX_CDPT1", "DE")})
+  for (const std::string& sql :
+       {AssetsWithPlanQuery(type, "A'1"), NewestPeriodEndQuery(type),
+        LastPostedPeriodQuery(type, "A'1", "2024", 1),
+        MarkTakenOverStatement(type, "A'1", "2024", 1, 5),
+        FillCountryStatement(type, "@KX_CDPT1", "DE"),
+        RemoveCountrylessDuplicatesStatement(type, "@KX_CDPT1", "U_DprTypID", "D'E")})
     EXPECT_EQ(recordset->DoQuery(sql), S_OK) << sql << "\n" << Log();
 }
 
