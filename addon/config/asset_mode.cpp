@@ -2,7 +2,6 @@
 
 #include "addon/config/business_object_frame.h"
 #include "addon/config/field_values.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

@@ -19,8 +19,20 @@
 
 CKXFixedAssets* g_pFixedAssets = nullptr;
 
+namespace {
+
+// The logging context of the add-on's scopes while g_pFixedAssets is set (see GetLogContext).
+NQLogContext AddOnLogContext() {
+  const CNQEventSink* sink = g_pFixedAssets ? g_pFixedAssets->GetEventSink() : nullptr;
+  return sink ? sink->GetLogContext() : 0;
+}
+
+}  // namespace
+
 CKXFixedAssets::CKXFixedAssets(std::string connectionString, std::string prefix)
-    : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {}
+    : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {
+  SetLogContextSource(&AddOnLogContext);
+}
 
 // The unload handlers (menus removed) run while the whole object still exists.
 CKXFixedAssets::~CKXFixedAssets() { Disconnect(); }
@@ -47,10 +59,6 @@ std::string FormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>
 }
 
 }  // namespace
-
-std::string StatusBarText(long id, const std::string& text) {
-  return std::to_string(id) + ": " + text;
-}
 
 long CKXFixedAssets::StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                      long id, nq::FormatArgs args) {
@@ -140,12 +148,3 @@ std::string CKXFixedAssets::GetNextNumberFromRange(
   }
   return number;
 }
-
-NQLogContext GetLogContext() {
-  const CNQEventSink* sink = g_pFixedAssets ? g_pFixedAssets->GetEventSink() : nullptr;
-  return sink ? sink->GetLogContext() : 0;
-}
-
-bool IsYes(const std::string& text) { return text == "Y"; }
-
-std::string BoolToYesNo(bool value) { return value ? "Y" : "N"; }
