@@ -1,6 +1,6 @@
 #include "addon/config/asset_mode.h"
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
 #include "addon/config/field_values.h"
 #include "framework/log.h"
 

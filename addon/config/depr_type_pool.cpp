@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/business_object_frame.h"
 #include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/business_object_frame.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/field_values.h"
 #include "addon/config/text_join.h"

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/business_object_frame.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/persistence_exception.h"
 

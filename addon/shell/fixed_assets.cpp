@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/shell/dispatch.h"

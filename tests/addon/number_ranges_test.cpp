@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
 #include "addon/shell/fixed_assets.h"
 #include "common/child_processes.h"
 #include "common/test_files.h"

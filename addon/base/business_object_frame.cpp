@@ -1,4 +1,4 @@
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
 
 #include <new>
 #include <string>
