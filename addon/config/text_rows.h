@@ -2,6 +2,7 @@
 // per language and country, keyed by the record's id field, U_Lang and U_Country.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,10 @@
 namespace QELtvbsCOM {
 class ICompany;
 }
+
+// The user tables of language-dependent texts (the release-6.5 conversion rewrites them).
+inline constexpr std::array<const char*, 6> kLanguageTextTables = {
+    "@KX_CDPA1", "@KX_CDPT1", "@KX_STYP1", "@KX_SSTA1", "@KX_SDPM1", "@KX_STRN1"};
 
 class CKXTextRowsPCol : public Persistence::CNQPersistentCollectionProxy {
  public:
