@@ -1,20 +1,17 @@
 #include "addon/shell/fixed_assets.h"
 
 #include <array>
-#include <exception>
 #include <utility>
 
-#include "addon/base/business_object_frame.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/shell/dispatch.h"
-#include "addon/shell/shell_sql.h"
 #include "framework/event_sink.h"
 #include "framework/languages.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
 #include "host/data/company.h"
-#include "host/data/recordset.h"
 #include "host/ui/application.h"
 
 CKXFixedAssets* g_pFixedAssets = nullptr;
@@ -106,15 +103,7 @@ KXDeprCalculatorSettings CKXFixedAssets::DeprCalculatorSettings(
 
 long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,
                                        const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  CLogBase<CReturnValue<long>> scope("CKXFixedAssets::GetDprAreaIDForGL", context, false, -1);
-  auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  const std::string sql = DprAreaForGLQuery(company->DbServerType());
-  scope.LogDbg0("SQL: \"%s\"\n", sql);
-  recordset->DoQuery(sql);
-  if (recordset->RecordCount() > 0)
-    scope.SetReturnValue(static_cast<short>(recordset->FieldValue(0).ToLong()));
-  return scope.GetReturnValue();
+  return KXGetDprAreaIDForGL(context, company);
 }
 
 bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
@@ -128,23 +117,5 @@ bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
 
 std::string CKXFixedAssets::GetNextNumberFromRange(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {
-  CLogBase<CReturnValue<void>> scope("CKXFixedAssets::GetNextNumberFromRange", -1, false);
-  std::string number;
-  // A range object that cannot be made (its constructor throws) draws nothing.
-  HRESULT thrown = S_OK;
-  try {
-    thrown = KXCatchDataErrors(scope, [&] {
-      CKXNumberRanges ranges(company, rangeType);
-      if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
-    });
-  } catch (const std::exception& error) {
-    scope.LogError("%s", error.what());
-    thrown = E_FAIL;
-  }
-  if (FAILED(thrown)) number.clear();
-  if (number.empty()) {
-    scope.LogError("Failed to get next number from the range ID = %d, range type = %d", rangeId,
-                   rangeType);
-  }
-  return number;
+  return KXGetNextNumberFromRange(company, rangeType, rangeId);
 }
