@@ -7,6 +7,7 @@
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/shell/dispatch.h"
+#include "addon/shell/shell_document_services.h"
 #include "framework/event_sink.h"
 #include "framework/languages.h"
 #include "framework/nq_bstr.h"
@@ -24,11 +25,17 @@ NQLogContext AddOnLogContext() {
   return sink ? sink->GetLogContext() : 0;
 }
 
+// The services of asset documents while g_pFixedAssets is set, else none (the defaults).
+std::shared_ptr<CKXDocumentServices> AddOnDocumentServices() {
+  return g_pFixedAssets ? CKXShellDocumentServices::Instance() : nullptr;
+}
+
 }  // namespace
 
 CKXFixedAssets::CKXFixedAssets(std::string connectionString, std::string prefix)
     : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {
   SetLogContextSource(&AddOnLogContext);
+  CKXDocumentServices::SetCurrentSource(&AddOnDocumentServices);
 }
 
 // The unload handlers (menus removed) run while the whole object still exists.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "addon/assets/transaction_line_items.h"
-#include "addon/documents/shell_document_services.h"
+#include "addon/shell/shell_document_services.h"
 
 namespace document_test {
 

@@ -1,4 +1,4 @@
-#include "addon/documents/shell_document_services.h"
+#include "addon/shell/shell_document_services.h"
 
 #include <stdexcept>
 
