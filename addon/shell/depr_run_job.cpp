@@ -1,4 +1,4 @@
-#include "addon/run/depr_run_job.h"
+#include "addon/shell/depr_run_job.h"
 
 #include <thread>
 
