@@ -1,6 +1,6 @@
 // The shell's services: the fiscal-year lookup with its caches, the status-bar messages, the
-// depreciation area posting to the ledger, the language and country lists, and the shell's
-// statements in every server type's form.
+// depreciation area posting to the ledger, the language and country lists, the shell's
+// statements in every server type's form, and the document services the add-on object lends.
 #include <gtest/gtest.h>
 
 #include "addon/hostdata/host_fiscal_years.h"
@@ -8,6 +8,7 @@
 #include "addon/shell/company_settings.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_document_services.h"
 #include "addon/shell/shell_sql.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
@@ -114,6 +115,18 @@ TEST(ShellLists, LanguagesCountriesAndUpgradeGates) {
   EXPECT_TRUE(IsYes("Y"));
   EXPECT_FALSE(IsYes("y"));
   EXPECT_EQ(BoolToYesNo(false), "N");
+}
+
+// A new document gets the shell's services only while the add-on object is the process's one;
+// before and after, the company-only defaults.
+TEST(AddOnObject, LendsTheDocumentServicesWhileItIsTheProcesssOne) {
+  CKXFixedAssets addOn("", "KX");
+  EXPECT_EQ(CKXDocumentServices::Current(), CKXDocumentServices::Default());
+  g_pFixedAssets = &addOn;
+  EXPECT_EQ(CKXDocumentServices::Current(), CKXShellDocumentServices::Instance());
+  EXPECT_EQ(GetLogContext(), 0);  // not connected: no event sink
+  g_pFixedAssets = nullptr;
+  EXPECT_EQ(CKXDocumentServices::Current(), CKXDocumentServices::Default());
 }
 
 }  // namespace
