@@ -1,17 +1,11 @@
 # Reads the table of cmake/layers.txt: sets NQ_LAYER_UNITS (the units in the table's order) and,
 # for each unit, NQ_LAYER_<unit>_DEPS (the units it may include; "/" in a unit becomes "_").
 function(nq_read_layers table)
-  file(STRINGS ${table} lines)
+  # The rows: every line that starts with a unit and a colon (comments start with "#").
+  file(STRINGS ${table} lines REGEX "^[a-z_/]+:")
   set(units)
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "#.*$" "" line "${line}")
-    string(STRIP "${line}" line)
-    if(line STREQUAL "")
-      continue()
-    endif()
-    if(NOT line MATCHES "^([a-z_/]+):(.*)$")
-      message(FATAL_ERROR "${table}: malformed line '${line}'")
-    endif()
+    string(REGEX MATCH "^([a-z_/]+):(.*)$" row "${line}")
     set(unit ${CMAKE_MATCH_1})
     string(STRIP "${CMAKE_MATCH_2}" deps)
     separate_arguments(deps UNIX_COMMAND "${deps}")
