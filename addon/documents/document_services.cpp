@@ -3,8 +3,6 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
-#include "addon/documents/shell_document_services.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/date_time.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
@@ -14,6 +12,8 @@
 namespace {
 constexpr long kStatusError = 2;
 constexpr long kStatusSuccess = 3;
+// Where Current() asks first (see SetCurrentSource).
+CKXDocumentServices::Source current_source = nullptr;
 }  // namespace
 
 std::string DocumentMessageV(long id, nq::FormatArgs args) {
@@ -109,5 +109,8 @@ std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Default() {
 }
 
 std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Current() {
-  return g_pFixedAssets ? CKXShellDocumentServices::Instance() : Default();
+  std::shared_ptr<CKXDocumentServices> lent = current_source ? current_source() : nullptr;
+  return lent ? lent : Default();
 }
+
+void CKXDocumentServices::SetCurrentSource(Source source) { current_source = source; }

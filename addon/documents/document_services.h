@@ -64,9 +64,12 @@ class CKXDocumentServices {
                           const std::string& button2);
 
   static std::shared_ptr<CKXDocumentServices> Default();
-  // The services a new document starts with: the shell's and the engine's
-  // (CKXShellDocumentServices) while the add-on object exists, else Default().
+  // The services a new document starts with: those the source lends, else Default(). The
+  // add-on object sets the source when it is made; it lends the shell's and the engine's
+  // services (CKXShellDocumentServices in addon/shell) while the add-on object exists.
   static std::shared_ptr<CKXDocumentServices> Current();
+  using Source = std::shared_ptr<CKXDocumentServices> (*)();
+  static void SetCurrentSource(Source source);
 };
 
 // The string-table text of an id in the user's language, formatted with the arguments.

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/persistence_exception.h"
 
 using HmxUtilities::CboFisYear;
