@@ -98,6 +98,21 @@ bool ParseLanguage(const std::string& text, long& language) {
   return true;
 }
 
+// Exactly "YYYY-MM-DD" naming a day of the calendar.
+bool ParseDay(const std::string& text, CNQDateTime& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  CNQDateTime parsed;
+  const int year = std::stoi(text.substr(0, 4));
+  const int month = std::stoi(text.substr(5, 2));
+  const int dom = std::stoi(text.substr(8, 2));
+  if (!parsed.SetDate(year, month, dom)) return false;
+  day = parsed;
+  return true;
+}
+
 bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error) {
   const std::string key = Lower(pair.key);
   if (key == "company") {
@@ -119,6 +134,11 @@ bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error
       error = "Connection string: LogLevel '" + pair.value + "' is no log level";
       return false;
     }
+  } else if (key == "today") {
+    if (!ParseDay(pair.value, settings.today)) {
+      error = "Connection string: Today '" + pair.value + "' is no date YYYY-MM-DD";
+      return false;
+    }
   } else {
     error = "Connection string: unknown key '" + pair.key + "'";
     return false;
@@ -135,7 +155,8 @@ const char* ConnectionStringKeysHelp() {
          "  Script=<file>      a console script that drives the host client (default: the "
          "terminal)\n"
          "  Log=<file>         the log file (default <company file>.log; empty: no log)\n"
-         "  LogLevel=<level>   off, error, warning, info (default), debug0, debug1, debug2\n";
+         "  LogLevel=<level>   off, error, warning, info (default), debug0, debug1, debug2\n"
+         "  Today=<YYYY-MM-DD> the day a script runs on (only with Script)\n";
 }
 
 HRESULT ParseConnectionString(std::string_view text, CNQConnectionSettings& settings,
@@ -158,6 +179,10 @@ HRESULT ParseConnectionString(std::string_view text, CNQConnectionSettings& sett
   }
   if (settings.user.empty()) {
     error = "Connection string: User is empty";
+    return E_INVALIDARG;
+  }
+  if (!settings.today.IsNull() && settings.script.empty()) {
+    error = "Connection string: Today is taken only with Script";
     return E_INVALIDARG;
   }
   return S_OK;

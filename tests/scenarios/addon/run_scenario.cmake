@@ -7,6 +7,7 @@
 #                                              add-on runs in the scenario's folder, so the
 #                                              script's "company <name>.db" finds it)
 #   #! language <n>                            the user's language (default 3)
+#   #! today <YYYY-MM-DD>                      the day the run is on (the connection's Today)
 #   #! prestart [@<name>] [fails]              start the add-on once before (empty script, in
 #                                              the scenario's folder); "fails": that start ends
 #                                              with a nonzero code
@@ -32,6 +33,7 @@ set(company ${WORK}/company.db)
 set(company_options --country DE)
 set(language 3)
 set(expected_exit 0)
+set(today "")
 
 function(fail text)
   message(FATAL_ERROR "${SCRIPT}: ${text}")
@@ -58,6 +60,8 @@ foreach(line IN LISTS directives)
     run_tool(create ${WORK}/${name}.db ${args})
   elseif(key STREQUAL "language")
     set(language ${args})
+  elseif(key STREQUAL "today")
+    set(today ";Today=${args}")
   elseif(key STREQUAL "exit")
     set(expected_exit ${args})
   endif()
@@ -66,7 +70,7 @@ run_tool(create ${company} ${company_options})
 
 set(log ${WORK}/run.log)
 set(connection "Company=${company};User=manager;Language=${language};Log=${log};LogLevel=debug2")
-set(arguments "${connection};Script=${SCRIPT}")
+set(arguments "${connection};Script=${SCRIPT}${today}")
 
 # The company a directive addresses: "@<name>" as its first argument, else the scenario's.
 macro(take_target)
