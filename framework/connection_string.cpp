@@ -98,21 +98,6 @@ bool ParseLanguage(const std::string& text, long& language) {
   return true;
 }
 
-// Exactly "YYYY-MM-DD" naming a day of the calendar.
-bool ParseDay(const std::string& text, CNQDateTime& day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  }
-  CNQDateTime parsed;
-  const int year = std::stoi(text.substr(0, 4));
-  const int month = std::stoi(text.substr(5, 2));
-  const int dom = std::stoi(text.substr(8, 2));
-  if (!parsed.SetDate(year, month, dom)) return false;
-  day = parsed;
-  return true;
-}
-
 bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error) {
   const std::string key = Lower(pair.key);
   if (key == "company") {
@@ -135,7 +120,7 @@ bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error
       return false;
     }
   } else if (key == "today") {
-    if (!ParseDay(pair.value, settings.today)) {
+    if (!CNQDateTime::TryParseIsoDay(pair.value, settings.today)) {
       error = "Connection string: Today '" + pair.value + "' is no date YYYY-MM-DD";
       return false;
     }
