@@ -24,6 +24,8 @@
 #                                              after the run, the file in the scenario's folder
 #                                              is there and its text matches / is not there
 # "@<name>" addresses the company <name>.db instead of the scenario's own company.
+# A run whose log holds "No text <id> for placeholder <symbol>" (a form placeholder without a
+# text in the user's language or English) fails.
 cmake_minimum_required(VERSION 3.20)
 
 file(STRINGS ${SCRIPT} directives REGEX "^#!")
@@ -127,12 +129,15 @@ else()
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
 endif()
 message(STATUS "${out}${err}")
-if(NOT code STREQUAL "${expected_exit}")
-  fail("exit code ${code}, expected ${expected_exit}")
-endif()
 set(log_text "")
 if(EXISTS ${log})
   file(READ ${log} log_text)
+endif()
+if(log_text MATCHES "No text [0-9]+ for placeholder [^\n]*")
+  fail("a form placeholder has no text: ${CMAKE_MATCH_0}")
+endif()
+if(NOT code STREQUAL "${expected_exit}")
+  fail("exit code ${code}, expected ${expected_exit}")
 endif()
 
 # Pass three: the checks.
