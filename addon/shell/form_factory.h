@@ -15,8 +15,7 @@ class CKXCompanySettings;
 // when the object cannot be made. A form that keeps the settings keeps the shared object: it
 // stays alive and unchanged while the form is open, whatever company the hub moves on to.
 using KXMenuFormMaker = std::shared_ptr<CNQAddOnForm> (*)(
-    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& settings,
-    long& setupResult);
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& settings, long& setupResult);
 
 struct KXMenuForm {
   long textId;                   // the menu entry is "KX_" + textId

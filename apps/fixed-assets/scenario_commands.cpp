@@ -13,9 +13,9 @@
 #include "addon/shell/long_job.h"
 #include "addon/shell/message_loop.h"
 #include "addon/shell/progress_form.h"
+#include "framework/languages.h"
 #include "host/console/command_shell.h"
 #include "host/console/console.h"
-#include "framework/languages.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
 

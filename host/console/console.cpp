@@ -89,7 +89,7 @@ std::shared_ptr<ui::IMatrix> Console::Matrix(const std::string& uid) const {
 }
 
 std::shared_ptr<ui::IMatrixColumn> Console::Column(const std::string& matrix,
-                                                  const std::string& column) const {
+                                                   const std::string& column) const {
   ui::IMatrixColumnPtr found = Matrix(matrix)->Columns().Find(column);
   if (!found) throw CommandError("no column " + Quoted(column));
   return found;

@@ -149,8 +149,7 @@ const std::vector<Probe>& Probes() {
        [](Console& c, const Args& a) { return YesNo(c.ActiveForm()->IsMenuEnabled(a[0])); },
        nullptr},
       {"editable", "<matrix> <column>", 2,
-       [](Console& c, const Args& a) { return YesNo(c.Column(a[0], a[1])->Editable()); },
-       nullptr},
+       [](Console& c, const Args& a) { return YesNo(c.Column(a[0], a[1])->Editable()); }, nullptr},
       {"entries", "<combo>", 1,
        [](Console& c, const Args& a) {
          const auto combo = c.Item(a[0])->AsComboBox();
@@ -188,7 +187,8 @@ const Probe* FindProbe(const std::string& what, int arg_count) {
     usage += std::string(usage.empty() ? "usage: " : " or ") + "expect " + probe.what +
              (*probe.usage ? " " : "") + probe.usage + " <expected>";
   }
-  if (usage.empty()) throw CommandError("expect: unknown <what> \"" + what + "\" (see help expect)");
+  if (usage.empty())
+    throw CommandError("expect: unknown <what> \"" + what + "\" (see help expect)");
   throw CommandError(usage);
 }
 
