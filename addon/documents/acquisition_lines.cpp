@@ -72,11 +72,11 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
   }
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
-  for (const auto& other : GetLines()) {
-    if (other->GetCode() == code) {
-      ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
-      return scope.SetReturnValue(1);
-    }
+  // The lookup finds the asset also by a number typed with trailing blanks: its own number
+  // decides.
+  if (HoldsAsset(GetFixedAsset()->GetAsstNum(), false)) {
+    ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
+    return scope.SetReturnValue(1);
   }
   line.SetCode(GetFixedAsset()->GetAsstNum());
   line.SetName(GetFixedAsset()->GetDesc());
@@ -204,7 +204,10 @@ HRESULT CKXAcquisition_Lines::Validate(const CNQDateTime& documentDate, bool isC
     if (line.GetCode().empty()) continue;
     const int n = i + 1;
     const bool accountExists = AccountExists(line.GetAccount());
-    if (line.IsFixedAssetLine()) {
+    if (IsAssetOnEarlierLine(i)) {
+      ShowError(18558, DocumentMessage(18558));
+      result = 1;
+    } else if (line.IsFixedAssetLine()) {
       result = ValidateAssetLine(documentDate, fisYear, n, accountExists);
     } else if (!accountExists) {
       ShowError(21102, DocumentMessage(21102, line.GetAccount(), n));

@@ -60,7 +60,9 @@ HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isCl
     if (line.GetCode().empty()) continue;
     const int n = i + 1;
     result = 1;
-    if (AssetExists(line.GetCode()) != S_OK) {
+    if (IsAssetOnEarlierLine(i)) {
+      ShowError(18757, DocumentMessage(18757));
+    } else if (AssetExists(line.GetCode()) != S_OK) {
       ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
     } else if (!AccountExists(line.GetAccount())) {
       ShowError(21103, DocumentMessage(21103, line.GetAccount(), GetAcctDetnID(), n));

@@ -248,6 +248,23 @@ int CKXDocument_Lines::CheckLowValueAsset(bool lowValueDocument) {
   }
 }
 
+bool CKXDocument_Lines::HoldsAsset(const std::string& asstNum, bool skipCurrent) const {
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (skipCurrent && i == current_index_) continue;
+    if (lines_[i]->IsFixedAssetLine() && lines_[i]->GetCode() == asstNum) return true;
+  }
+  return false;
+}
+
+bool CKXDocument_Lines::IsAssetOnEarlierLine(int index) const {
+  const CKXDocument_Line& line = *lines_[index];
+  if (!line.IsFixedAssetLine() || line.GetCode().empty()) return false;
+  for (int i = 0; i < index; ++i) {
+    if (lines_[i]->IsFixedAssetLine() && lines_[i]->GetCode() == line.GetCode()) return true;
+  }
+  return false;
+}
+
 int CKXDocument_Lines::CheckLaterPostings(const CNQDateTime& date) {
   later_postings_.reset();
   later_postings_ =

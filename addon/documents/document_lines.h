@@ -175,9 +175,18 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // 1 both agree, 2 low-value asset on a normal document, 3 the reverse, 4 no asset.
   int CheckLowValueAsset(bool lowValueDocument);
 
+  // Whether an asset line holds the asset number; the current line counts unless skipped.
+  bool HoldsAsset(const std::string& asstNum, bool skipCurrent) const;
+  // Whether an asset line before the line at the index holds the same asset.
+  bool IsAssetOnEarlierLine(int index) const;
+
   // 0 no later posting, else the worst rating (1, 2, 3) of the later postings.
   int CheckLaterPostings(const CNQDateTime& date);
   bool HasLaterEnteredPostings(const CNQDateTime& date, const std::string& rowCode);
+  // Whether the asset has postings after the date, or on it in documents entered after the
+  // header row.
+  bool HasPostingsAfter(const std::string& asstNum, const CNQDateTime& date,
+                        const std::string& rowCode);
   // Marks the stored lines and line items of the loaded document; cancelling also undoes the
   // master-data effect of each line. E_FAIL without loaded lines or on any failure.
   HRESULT Cancel(bool cancel);

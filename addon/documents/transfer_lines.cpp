@@ -102,14 +102,12 @@ HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
   }
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
-  for (const auto& other : GetLines()) {
-    if (other->GetCode() == code) {
-      RefuseLine(21702, DocumentMessage(21702));
-      return scope.SetReturnValue(1);
-    }
-  }
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  line.SetCode(code);
+  if (HoldsAsset(assets.GetAsstNum(), false)) {
+    RefuseLine(21702, DocumentMessage(21702));
+    return scope.SetReturnValue(1);
+  }
+  line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
   KXCDTN_Array row;
   FindAccounts(assets.GetItemCode(), row);
@@ -139,7 +137,7 @@ HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  line.SetNewAsset(code);
+  line.SetNewAsset(assets.GetAsstNum());
   line.SetNewAssetName(assets.GetDesc());
   KXCDTN_Array row;
   FindAccounts(assets.GetItemCode(), row);
@@ -345,6 +343,7 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   const CKXTransferPostings_Line& line = CurrentTransferLine();
   const int n = index + 1;
   const std::string& source = line.GetCode();
+  if (IsAssetOnEarlierLine(index)) return RefuseLine(21702, DocumentMessage(21702));
   if (!GLAccountExists(line.GetAccount())) {
     return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
   }

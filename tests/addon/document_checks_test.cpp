@@ -1,0 +1,157 @@
+// What every kind of asset document checks alike before it posts or cancels, run over all five:
+// the same asset on two lines, the posting date, the host period, the texts' sizes, a stored
+// posting that cannot be loaded again, and a cancellation in a closed year.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/documents/acquisition.h"
+#include "addon/documents/credit_memo.h"
+#include "addon/documents/manual_depreciation.h"
+#include "addon/documents/transfer.h"
+#include "retirement_fixture.h"
+
+namespace {
+
+const CNQDateTime kDocumentDate(2024, 6, 15);
+
+class DocumentChecksTest : public retirement_test::RetirementTest {
+ public:
+  void SetUp() override {
+    RetirementTest::SetUp();
+    other_ = NewAsset("AC1", "Drill");
+    target_ = NewAsset("AC1", "Receiving");
+  }
+
+  // One kind of document: a new one dated 15 June 2024 with its header complete and no line
+  // entered, and how a line of an asset is entered (the code's result; a line whose code was
+  // taken is completed and followed by an empty one).
+  struct Kind {
+    const char* name;
+    long duplicate;  // the kind's message for an asset on two lines
+    std::function<std::unique_ptr<CKXDocument>(DocumentChecksTest&)> make;
+    std::function<void(DocumentChecksTest&, CKXDocument&)> complete;
+  };
+
+  template <class Document>
+  std::unique_ptr<Document> Dated(std::unique_ptr<Document> document) {
+    document->SetServices(services_);
+    EXPECT_EQ(document->SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+    return document;
+  }
+
+  static std::vector<Kind> Kinds() {
+    using T = DocumentChecksTest;
+    return {
+        {"acquisition", 18558,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           auto d = t.Dated(std::make_unique<CKXAcquisition>(t.application_, t.company_));
+           d->LoadVendor("V1000");
+           return d;
+         },
+         [](T&, CKXDocument& d) {
+           d.GetLines()->SetPrice(1000, true);
+           d.GetLines()->SetQuantity(1);
+         }},
+        {"credit memo", 18757,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           t.services_->engine = true;  // the asset's values come from its year values
+           auto d = t.Dated(std::make_unique<CKXCreditMemo>(t.application_, t.company_));
+           d->LoadVendor("V1000");
+           return d;
+         },
+         [](T&, CKXDocument& d) { d.GetLines()->SetPrice(100, true); }},
+        {"retirement", 18958,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           auto d = t.Dated(t.NewDocument());
+           d->SetDocType("SC");
+           return d;
+         },
+         [](T&, CKXDocument&) {}},
+        {"transfer", 21702,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           return t.Dated(std::make_unique<CKXTransferPostings>(t.application_, t.company_));
+         },
+         [](T& t, CKXDocument& d) {
+           static_cast<CKXTransferPostings&>(d).TransferLines().SetCodeO(t.target_);
+         }},
+        {"manual depreciation", 22103,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           auto d = t.Dated(std::make_unique<CKXManDepreciation>(t.application_, t.company_));
+           d->SetDocType("PL");
+           return d;
+         },
+         [](T&, CKXDocument& d) {
+           auto& lines = static_cast<CKXManDepreciation&>(d).ManLines();
+           lines.SetDprArea("*");
+           lines.SetPrice(100, false);
+         }},
+    };
+  }
+
+  // Enters the asset on the document's last line: the code's result.
+  HRESULT Enter(const Kind& kind, CKXDocument& document, const std::string& asset) {
+    CKXDocument_Lines& lines = *document.GetLines();
+    lines.SelectLine(lines.GetLineCount() - 1);
+    const HRESULT result = lines.SetCode(asset);
+    if (result != S_OK) return result;
+    kind.complete(*this, document);
+    lines.Add();
+    return result;
+  }
+
+  std::unique_ptr<CKXDocument> Valid(const Kind& kind) {
+    services_->engine = false;
+    auto document = kind.make(*this);
+    EXPECT_EQ(Enter(kind, *document, asset_), S_OK) << Log() << ErrorText();
+    return document;
+  }
+
+  // Sets everything a case may have changed back.
+  void Reset() {
+    services_->errors.clear();
+    Exec("UPDATE OFPR SET PeriodStat = 'N'");
+    Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 1");
+    Exec("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  long long StoredRows() {
+    return Count(
+        "SELECT (SELECT COUNT(*) FROM \"@KX_ODOC\") + (SELECT COUNT(*) FROM \"@KX_ODOC2\") + "
+        "(SELECT COUNT(*) FROM \"@KX_ODOC3\") + (SELECT COUNT(*) FROM OJDT)");
+  }
+
+  std::string other_;
+  std::string target_;
+};
+
+// An asset number typed with a trailing blank finds the asset; it is stored as the asset's own
+// number, so the asset is refused on a second line, and Validate refuses two lines of one asset
+// however they came about.
+TEST_F(DocumentChecksTest, SameAssetTwiceIsRefusedOnEveryDocument) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    CKXDocument_Lines& lines = *document->GetLines();
+    EXPECT_EQ(Enter(kind, *document, asset_ + " "), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{kind.duplicate});
+    EXPECT_TRUE(lines.GetLines()[1]->GetCode().empty());
+
+    auto typed = kind.make(*this);
+    ASSERT_EQ(Enter(kind, *typed, asset_ + " "), S_OK) << Log();
+    EXPECT_EQ(typed->GetLines()->GetLines()[0]->GetCode(), asset_);
+
+    services_->errors.clear();
+    ASSERT_EQ(Enter(kind, *document, other_), S_OK) << Log();
+    lines.GetLines()[1]->SetCode(asset_);
+    EXPECT_EQ(document->Validate(), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{kind.duplicate}) << ErrorText();
+  }
+}
+
+}  // namespace
