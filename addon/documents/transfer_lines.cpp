@@ -344,6 +344,10 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   const int n = index + 1;
   const std::string& source = line.GetCode();
   if (IsAssetOnEarlierLine(index)) return RefuseLine(21702, DocumentMessage(21702));
+  // An asset cannot receive values on the document that takes values out of it.
+  if (!line.GetNewAsset().empty() && HoldsAsset(line.GetNewAsset(), false)) {
+    return RefuseLine(21714, DocumentMessage(21714, line.GetNewAsset(), n));
+  }
   if (!GLAccountExists(line.GetAccount())) {
     return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
   }

@@ -280,6 +280,33 @@ TEST_F(TransferTest, HeaderChecksAndTheSameSourceTwice) {
   EXPECT_EQ(ErrorIds(), std::vector<long>{21118});
 }
 
+// An asset cannot take values on the document that takes values out of it.
+TEST_F(TransferTest, ReceivingAssetThatIsASourceIsRefused) {
+  const std::string other = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 500, 100, 1);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string named;
+    int line;
+  };
+  const Case cases[] = {
+      {"to itself", {{source_, source_}}, source_, 1},
+      {"to the source of a later line", {{source_, other}, {other, target_}}, other, 1},
+      {"to the source of an earlier line", {{source_, target_}, {other, source_}}, source_, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_->errors.clear();
+    auto document = Transfer(c.lines);
+    EXPECT_EQ(document->Validate(), 1);
+    ASSERT_EQ(ErrorIds(), std::vector<long>{21714});
+    EXPECT_EQ(services_->errors[0].second, "The receiving asset " + c.named +
+                                               " is a source asset of this transfer (document "
+                                               "line " +
+                                               std::to_string(c.line) + ")");
+  }
+}
+
 TEST_F(TransferTest, EqualAccountsOrNoLedgerPostingStoreTheDocumentWithoutAnEntry) {
   const std::string sameClass = NewAsset("AC1", "Same class");
   auto equal = Transfer({{source_, sameClass}});
