@@ -79,6 +79,14 @@ HRESULT CKXDocument::CheckExchangeRate() {
   return result;
 }
 
+HRESULT CKXDocument::ValidateBeforePosting() {
+  if (posting_date_ == 0) {
+    ShowError(21163, DocumentMessage(21163));
+    return 1;
+  }
+  return S_OK;
+}
+
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {
   services_ = services ? std::move(services) : CKXDocumentServices::Current();
   if (lines_) lines_->SetServices(services_);
@@ -177,6 +185,16 @@ void RethrowAsHostError(const CLogScope& scope) {
   }
   scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
   throw _com_error(code);
+}
+
+void CKXDocument::ReloadPosted(const CLogScope& scope) {
+  try {
+    GetHeaderCntr()->Clear();
+    Refresh();
+    if (GetByKey(doc_num_) == S_OK) return;
+  } catch (...) {
+  }
+  scope.LogError("Posted document %s could not be loaded again\n", doc_num_);
 }
 
 HRESULT CKXDocument::GetByKey(const std::string& docNum) {

@@ -95,6 +95,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // 0 when the document's currency is the local one or has a rate at the posting date; else
   // shows 21162 and gives 1 or the failure of the rate lookup.
   HRESULT CheckExchangeRate();
+  // The checks every document makes before it posts, after its own header checks: a posting
+  // date in a fiscal year. 0, or 1 after the message.
+  HRESULT ValidateBeforePosting();
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
 
@@ -118,6 +121,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   HRESULT AssetExists(const std::string& asstNum);
   // Cancels (true) or reinstates (false) the loaded stored document in one transaction.
   HRESULT Cancel(bool cancel);
+  // After the posting has committed: loads the stored document again. A failure is logged only,
+  // the posting stands.
+  void ReloadPosted(const CLogScope& scope);
 
   int GetSysMode() const;
   bool IsGLPosting() const { return GetSysMode() == 1; }

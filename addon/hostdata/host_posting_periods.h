@@ -107,7 +107,7 @@ class CNQPersistentOFPR {
   // and the result is still S_OK.
   HRESULT GetByKey(long absEntry, CboOFPR& period);
   // All periods of the category that holds the date, appended in date order; E_PENDING (map
-  // untouched) when no period holds the date.
+  // untouched) when no period holds the date, also for a null date.
   HRESULT GetFiscalYearsByDate(const CNQDateTime& date, TKXMapPeriods& periods);
   // All periods of the category, appended in date order; E_PENDING when there are none.
   HRESULT GetFiscalYearByCategory(const std::string& category, TKXMapPeriods& periods);

@@ -154,4 +154,61 @@ TEST_F(DocumentChecksTest, SameAssetTwiceIsRefusedOnEveryDocument) {
   }
 }
 
+TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
+  using Edit = std::function<void(DocumentChecksTest&, CKXDocument&)>;
+  struct Case {
+    const char* what;
+    Edit edit;
+    long error;  // 0: passes
+  };
+  const Case cases[] = {
+      {"valid", [](DocumentChecksTest&, CKXDocument&) {}, 0},
+      {"posting date in no fiscal year",
+       [](DocumentChecksTest&, CKXDocument& d) {
+         EXPECT_NE(d.SetPostingDate(CNQDateTime(2030, 1, 2).GetOleDate()), S_OK);
+       },
+       21163},
+      {"posting date cleared",
+       [](DocumentChecksTest&, CKXDocument& d) { EXPECT_NE(d.SetPostingDate(0), S_OK); }, 21163},
+  };
+  for (const Kind& kind : Kinds()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+      Reset();
+      auto document = Valid(kind);
+      c.edit(*this, *document);
+      const long long stored = Count("SELECT COUNT(*) FROM \"@KX_ODOC\"");
+      EXPECT_EQ(document->Validate(), c.error == 0 ? S_OK : 1) << Log();
+      EXPECT_EQ(ErrorIds(), c.error == 0 ? std::vector<long>{} : std::vector<long>{c.error})
+          << ErrorText();
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored);
+    }
+  }
+}
+
+// The header is stored without a posting date (as an older version could store it): the
+// posting still succeeds once committed, and the stored document loads.
+TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
+  Exec(
+      "CREATE TRIGGER NoPostingDate AFTER INSERT ON \"@KX_ODOC\" BEGIN UPDATE \"@KX_ODOC\" SET "
+      "U_GLPostDt = NULL WHERE Code = NEW.Code; END");
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->Validate(), S_OK) << Log() << ErrorText();
+    const long long stored = Count("SELECT COUNT(*) FROM \"@KX_ODOC\"");
+    EXPECT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+    EXPECT_TRUE(services_->errors.empty()) << ErrorText();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored + 1);
+
+    auto loaded = kind.make(*this);
+    ASSERT_EQ(loaded->GetByKey(document->GetDocNum()), S_OK) << Log();
+    EXPECT_EQ(loaded->GetDocumentDate(), kDocumentDate.GetOleDate());
+    EXPECT_EQ(loaded->GetPostingDate(), 0);
+    // Cancel the document again so that the asset takes the next kind.
+    ASSERT_EQ(loaded->Cancel(true), S_OK) << Log() << ErrorText();
+  }
+}
+
 }  // namespace
