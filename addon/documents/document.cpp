@@ -9,6 +9,7 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/persistence_exception.h"
@@ -84,7 +85,16 @@ HRESULT CKXDocument::ValidateBeforePosting() {
     ShowError(21163, DocumentMessage(21163));
     return 1;
   }
-  return S_OK;
+  return CheckPostingPeriodOpen();
+}
+
+HRESULT CKXDocument::CheckPostingPeriodOpen() {
+  const CNQDateTime date(posting_date_);
+  const HmxUtilities::CboFisYear hostYear(GetCompany(), date);
+  HmxUtilities::CboOFPR period;
+  if (!hostYear.GetPeriodByDate(date, period) || !period.IsLocked()) return S_OK;
+  ShowError(21164, DocumentMessage(21164, period.GetCode()));
+  return 1;
 }
 
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {

@@ -96,7 +96,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // shows 21162 and gives 1 or the failure of the rate lookup.
   HRESULT CheckExchangeRate();
   // The checks every document makes before it posts, after its own header checks: a posting
-  // date in a fiscal year. 0, or 1 after the message.
+  // date in a fiscal year whose host period is not locked (whether or not a journal entry is
+  // made). 0, or 1 after the message.
   HRESULT ValidateBeforePosting();
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
@@ -144,6 +145,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
 
  private:
   bool HasIncompatibleLaterPostings();
+  // 0 when the host period of the posting date is open, else 1 after the message.
+  HRESULT CheckPostingPeriodOpen();
   HRESULT CancelSteps(bool cancel);
   HRESULT DeriveDate(double date, double& target, std::string& fisYear, std::string& period);
 

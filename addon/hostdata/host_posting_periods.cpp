@@ -112,6 +112,7 @@ bool CNQPersistentOFPR::ReadPeriodRow(CboOFPR& period) {
   period.SetTRefDate(DateOf(recordset_->FieldValue("T_RefDate")));
   period.SetFDueDate(DateOf(recordset_->FieldValue("F_DueDate")));
   period.SetTDueDate(DateOf(recordset_->FieldValue("T_DueDate")));
+  period.SetPeriodStat(recordset_->FieldValue("PeriodStat").ToString());
   return true;
 }
 

@@ -170,6 +170,18 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
        21163},
       {"posting date cleared",
        [](DocumentChecksTest&, CKXDocument& d) { EXPECT_NE(d.SetPostingDate(0), S_OK); }, 21163},
+      {"locked period",
+       [](DocumentChecksTest& t, CKXDocument&) {
+         t.Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+       },
+       21164},
+      {"locked period without a journal entry",
+       [](DocumentChecksTest& t, CKXDocument&) {
+         t.Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+         t.Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+         Persistence::CDBRecordCache::ClearAllCaches();
+       },
+       21164},
   };
   for (const Kind& kind : Kinds()) {
     for (const Case& c : cases) {
@@ -184,6 +196,12 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
       EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored);
     }
   }
+  // The message names the locked period.
+  Reset();
+  auto document = Valid(Kinds()[0]);
+  Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+  document->Validate();
+  EXPECT_EQ(ErrorText(), "The posting period 2024-06 is locked\n");
 }
 
 // The header is stored without a posting date (as an older version could store it): the
