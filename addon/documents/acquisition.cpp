@@ -351,6 +351,7 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
     result = error.Error();
   } catch (const Persistence::CNQPersistenceException& error) {
     result = error.GetErrorCode();
+    LogPersistenceError(scope, error);
   } catch (...) {
     rollBack();
     scope.LogError("Unknown error during transaction\n");

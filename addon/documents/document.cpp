@@ -13,6 +13,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/persistence_exception.h"
+#include "framework/text_cut.h"
 #include "framework/util.h"
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
@@ -21,6 +22,12 @@
 #include "platform/com_error.h"
 
 namespace {
+
+// The sizes of the stored texts the user enters: U_Ref and U_PostDesc of the header, U_Remark
+// of a line.
+constexpr std::size_t kRefSize = 11;
+constexpr std::size_t kPostDescSize = 100;
+constexpr std::size_t kRemarkSize = 40;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -85,7 +92,8 @@ HRESULT CKXDocument::ValidateBeforePosting() {
     ShowError(21163, DocumentMessage(21163));
     return 1;
   }
-  return CheckPostingPeriodOpen();
+  const HRESULT open = CheckPostingPeriodOpen();
+  return open == S_OK ? CheckTextSizes() : open;
 }
 
 HRESULT CKXDocument::CheckPostingPeriodOpen() {
@@ -95,6 +103,22 @@ HRESULT CKXDocument::CheckPostingPeriodOpen() {
   if (!hostYear.GetPeriodByDate(date, period) || !period.IsLocked()) return S_OK;
   ShowError(21164, DocumentMessage(21164, period.GetCode()));
   return 1;
+}
+
+HRESULT CKXDocument::CheckTextSizes() {
+  const auto refuse = [this](long caption, std::size_t size) {
+    ShowError(21165, DocumentMessage(21165, DocumentMessage(caption), size));
+    return 1;
+  };
+  if (CountCharacters(ref_) > kRefSize) return refuse(18573, kRefSize);
+  if (CountCharacters(post_desc_) > kPostDescSize) return refuse(2110, kPostDescSize);
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    const CKXDocument_Line& line = *lines_->GetLines()[i];
+    if (line.GetCode().empty() || CountCharacters(line.GetRemark()) <= kRemarkSize) continue;
+    ShowError(21166, DocumentMessage(21166, DocumentMessage(2121), i + 1, kRemarkSize));
+    return 1;
+  }
+  return S_OK;
 }
 
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {
@@ -191,10 +215,16 @@ void RethrowAsHostError(const CLogScope& scope) {
     code = error.Error();
   } catch (const Persistence::CNQPersistenceException& error) {
     code = error.GetErrorCode();
+    LogPersistenceError(scope, error);
   } catch (...) {
   }
   scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
   throw _com_error(code);
+}
+
+void LogPersistenceError(const CLogScope& scope,
+                         const Persistence::CNQPersistenceException& error) {
+  scope.LogError("Persistence error 0x%08X: %s\n", error.GetErrorCode(), error.GetErrorString());
 }
 
 void CKXDocument::ReloadPosted(const CLogScope& scope) {

@@ -36,6 +36,12 @@ class CLogScope;
 // Inside a catch block: logs the caught error's code (a host or persistence error's own, else 1)
 // and raises it again as a host error.
 [[noreturn]] void RethrowAsHostError(const CLogScope& scope);
+namespace Persistence {
+class CNQPersistenceException;
+}
+// Logs the database's own text of a failed read or write.
+void LogPersistenceError(const CLogScope& scope,
+                         const Persistence::CNQPersistenceException& error);
 
 class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
  public:
@@ -97,7 +103,7 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   HRESULT CheckExchangeRate();
   // The checks every document makes before it posts, after its own header checks: a posting
   // date in a fiscal year whose host period is not locked (whether or not a journal entry is
-  // made). 0, or 1 after the message.
+  // made), and texts that fit their fields. 0, or 1 after the message.
   HRESULT ValidateBeforePosting();
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
@@ -147,6 +153,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   bool HasIncompatibleLaterPostings();
   // 0 when the host period of the posting date is open, else 1 after the message.
   HRESULT CheckPostingPeriodOpen();
+  // 0 when the reference, the description and every line's remark fit their stored fields,
+  // else 1 after the message naming the field and its size.
+  HRESULT CheckTextSizes();
   HRESULT CancelSteps(bool cancel);
   HRESULT DeriveDate(double date, double& target, std::string& fisYear, std::string& period);
 

@@ -31,6 +31,7 @@ class CKXPostingRun {
     } catch (const _com_error& error) {
       result = Failed(error.Error(), true);
     } catch (const Persistence::CNQPersistenceException& error) {
+      LogPersistenceError(scope_, error);
       result = Failed(error.GetErrorCode(), true);
     } catch (...) {
       RollBack();

@@ -423,6 +423,7 @@ HRESULT CKXRetirement::Add() {
   } catch (const Persistence::CNQPersistenceException& error) {
     result = error.GetErrorCode();
     raised = true;
+    LogPersistenceError(scope, error);
   } catch (...) {
     state.messageId = 1;
     state.messageText = "Unknown error during transaction\n";

@@ -161,8 +161,19 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
     Edit edit;
     long error;  // 0: passes
   };
+  const auto remark = [](const std::string& text) {
+    return [text](DocumentChecksTest&, CKXDocument& d) {
+      d.GetLines()->SelectLine(0);
+      d.GetLines()->SetRemark(text);
+    };
+  };
+  std::string twoByte;
+  for (int i = 0; i < 40; ++i) twoByte += "\xC3\xA9";
   const Case cases[] = {
       {"valid", [](DocumentChecksTest&, CKXDocument&) {}, 0},
+      {"reference of 11 characters", [](DocumentChecksTest&, CKXDocument& d) { d.SetRef("INV-2024-01"); },
+       0},
+      {"remark of 40 two-byte characters", remark(twoByte), 0},
       {"posting date in no fiscal year",
        [](DocumentChecksTest&, CKXDocument& d) {
          EXPECT_NE(d.SetPostingDate(CNQDateTime(2030, 1, 2).GetOleDate()), S_OK);
@@ -182,6 +193,11 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
          Persistence::CDBRecordCache::ClearAllCaches();
        },
        21164},
+      {"reference of 13 characters",
+       [](DocumentChecksTest&, CKXDocument& d) { d.SetRef("INV-2024-0001"); }, 21165},
+      {"description of 101 characters",
+       [](DocumentChecksTest&, CKXDocument& d) { d.SetPostDesc(std::string(101, 'd')); }, 21165},
+      {"remark of 41 characters", remark(std::string(41, 'r')), 21166},
   };
   for (const Kind& kind : Kinds()) {
     for (const Case& c : cases) {
@@ -196,12 +212,35 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
       EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored);
     }
   }
-  // The message names the locked period.
+  // The messages name what is wrong.
   Reset();
   auto document = Valid(Kinds()[0]);
+  document->SetRef("INV-2024-0001");
+  document->Validate();
+  EXPECT_EQ(ErrorText(), "Reference may have at most 11 characters\n");
   Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+  services_->errors.clear();
+  document->SetRef("");
   document->Validate();
   EXPECT_EQ(ErrorText(), "The posting period 2024-06 is locked\n");
+}
+
+// A write the database refuses (here a reference the checks would have refused): nothing
+// stays, and the log tells the database's reason, not only its code.
+TEST_F(DocumentChecksTest, ARefusedWriteLogsTheDatabasesReason) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    document->SetRef("INV-2024-0001");
+    const long long stored = StoredRows();
+    const std::size_t logged = Log().size();
+    EXPECT_NE(document->Add(), S_OK);
+    EXPECT_EQ(ErrorIds().size(), 1u) << ErrorText();
+    EXPECT_EQ(StoredRows(), stored);
+    EXPECT_NE(Log().substr(logged).find("CHECK constraint failed: length(\"U_Ref\") <= 11"),
+              std::string::npos);
+  }
 }
 
 // The header is stored without a posting date (as an older version could store it): the
