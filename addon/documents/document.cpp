@@ -412,6 +412,11 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
 
 HRESULT CKXDocument::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
+  // A closed year takes no posting, and a cancellation is one.
+  if (!GetFisYearIsOpen()) {
+    ShowError(21118, DocumentMessage(21118));
+    return scope.SetReturnValue(E_FAIL);
+  }
   if (HasIncompatibleLaterPostings()) return scope.SetReturnValue(E_FAIL);
   if (GetHeaderCntr()->GetCanceled() == cancel) {
     scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",

@@ -268,4 +268,26 @@ TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
   }
 }
 
+// Cancelling is posting: a document of a closed year stays as it is.
+TEST_F(DocumentChecksTest, ACancellationInAClosedYearIsRefused) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+    const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
+    const long long before = Count(cancelled);
+    Exec("UPDATE \"@KX_OFPR\" SET U_Open = 'N'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    EXPECT_EQ(document->Cancel(true), E_FAIL);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21118});
+    EXPECT_FALSE(document->IsCanceled());
+    EXPECT_EQ(Count(cancelled), before);
+    // Open again, it is cancelled, so that the asset takes the next kind.
+    Reset();
+    ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+    EXPECT_EQ(Count(cancelled), before + 1);
+  }
+}
+
 }  // namespace
