@@ -386,6 +386,12 @@ bool CKXDocument::HasIncompatibleLaterPostings() {
       ShowError(21116, DocumentMessage(21116, lines_->GetCode()));
       return true;
     }
+    // The values the line gave another asset are gone once that asset has moved on.
+    const std::string receiving = lines_->GetReceivingAsset();
+    if (!receiving.empty() && lines_->HasPostingsAfter(receiving, date, rowCode)) {
+      ShowError(21116, DocumentMessage(21116, receiving));
+      return true;
+    }
   }
   return false;
 }

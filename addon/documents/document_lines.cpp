@@ -288,6 +288,12 @@ bool CKXDocument_Lines::HasLaterEnteredPostings(const CNQDateTime& date,
   return items.GetCount() > 0;
 }
 
+bool CKXDocument_Lines::HasPostingsAfter(const std::string& asstNum, const CNQDateTime& date,
+                                         const std::string& rowCode) {
+  return CKXTransactionLineItems(company_, asstNum, date).GetCount() > 0 ||
+         CKXTransactionLineItems(company_, asstNum, date, rowCode, true).GetCount() > 0;
+}
+
 HRESULT CKXDocument_Lines::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
   if (fixed_assets_) fixed_assets_->Refresh();
   HRESULT result = S_OK;

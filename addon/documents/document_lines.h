@@ -102,6 +102,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   virtual HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) = 0;
   // 1 compatible, 2 compatible after a recalculation, 3 incompatible.
   virtual int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) = 0;
+  // The asset besides its own to which the current line gave values (a transfer's receiving
+  // asset); empty when there is none.
+  virtual std::string GetReceivingAsset() const { return {}; }
 
   // Cursor and list.
   int GetLineCount() const { return static_cast<int>(lines_.size()); }

@@ -144,6 +144,7 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT AddLines(const std::string& docNum) override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
+  std::string GetReceivingAsset() const override { return GetNewAsset(); }
 
   // The receiving asset of the current line: 0; 1 when cleared; else the load's code.
   HRESULT SetCodeO(const std::string& code);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,56 @@ TEST_F(TransferTest, ReceivingAssetThatIsASourceIsRefused) {
                                                " is a source asset of this transfer (document "
                                                "line " +
                                                std::to_string(c.line) + ")");
+  }
+}
+
+// The values the receiving asset took are gone once it has postings after the transfer, or on
+// its date in a document entered after it: the transfer is then no longer cancelled.
+TEST_F(TransferTest, CancellationAsksTheReceivingAssetToo) {
+  struct Case {
+    const char* what;
+    std::function<void(TransferTest&, const std::string& target)> after;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"nothing after", [](TransferTest&, const std::string&) {}, false},
+      {"a posting before the transfer",
+       [](TransferTest& t, const std::string& target) {
+         t.AddLineItem(target, CNQDateTime(2024, 2, 1), 520);
+       },
+       false},
+      {"a later retirement",
+       [](TransferTest& t, const std::string& target) {
+         t.AddLineItem(target, CNQDateTime(2024, 5, 1), 210, 2);
+       },
+       true},
+      {"a transfer on the same day entered after it",
+       [](TransferTest& t, const std::string& target) {
+         const std::string next = t.NewAsset("AC2", "Next");
+         ASSERT_EQ(t.Transfer({{target, next}})->Add(), S_OK);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 1000, 400, 10);
+    const std::string target = NewAsset("AC2", "Receiving");
+    auto document = Transfer({{source, target}});
+    ASSERT_EQ(document->Add(), S_OK) << Log();
+    c.after(*this, target);
+    Persistence::CDBRecordCache::ClearAllCaches();
+    services_->errors.clear();
+    if (!c.refused) {
+      EXPECT_EQ(document->Cancel(true), S_OK) << Log();
+      EXPECT_TRUE(document->IsCanceled());
+      continue;
+    }
+    EXPECT_EQ(document->Cancel(true), E_FAIL);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+    const std::string shown = services_->errors.empty() ? "" : services_->errors[0].second;
+    EXPECT_NE(shown.find(target), std::string::npos) << shown;
+    EXPECT_FALSE(document->IsCanceled());
+    EXPECT_EQ(Master(source).GetStatusID(), kxAssetInactive);
   }
 }
 
