@@ -725,11 +725,18 @@ TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
   struct Case {
     const char* net;
     long message;
+    const char* currency = "";
   };
-  for (const Case& c : {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766}}) {
-    SCOPED_TRACE(c.net);
+  // A foreign amount counts at the rate of the posting date: 9,600.00 USD at 1.25 are
+  // 12,000.00.
+  Run("INSERT OR REPLACE INTO ORTT (RateDate, Currency, Rate) VALUES ('20240320', 'USD', 1.25)");
+  for (const Case& c : {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766},
+                        Case{"9600", 0, "USD"}, Case{"9600.01", 18752, "USD"},
+                        Case{"11000", 18752, "USD"}}) {
+    SCOPED_TRACE(std::string(c.net) + c.currency);
     services_->errors.clear();
     auto document = CreditMemo(CNQCurrency(c.net));
+    if (*c.currency != 0) document->SetLinesCurrency(c.currency);
     if (std::string(c.net) == "0") {
       document->GetLines()->SelectLine(0);
       document->GetLines()->SetQuantity(0);
