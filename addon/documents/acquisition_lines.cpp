@@ -168,6 +168,17 @@ HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& ass
   return scope.SetReturnValue(assets.Update());
 }
 
+HRESULT CKXAcquisition_Lines::CheckReinstatement(const std::string& docNum) {
+  CKXDocumentLinePCol rows(Company(), docNum);
+  CKXDocumentLineCntr row;
+  for (HRESULT moved = rows.First(row); moved == S_OK && !rows.Eof(); moved = rows.Next(row)) {
+    if (row.GetTrnsID() != kTypeAcquisition) continue;
+    ShowError(21167, DocumentMessage(21167, docNum, row.GetAccount()));
+    return 1;
+  }
+  return S_OK;
+}
+
 int CKXAcquisition_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
   const bool acquired = HasAcquisitionPosting();
   switch (lineItem.GetTrnsID()) {

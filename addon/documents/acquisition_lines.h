@@ -52,6 +52,9 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   int Add() override;
   HRESULT AddLines(const std::string& docNum) override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
+  // A cancelled first acquisition took the asset's acquisition date and start of depreciation:
+  // its document is not reinstated.
+  HRESULT CheckReinstatement(const std::string& docNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
 
   bool IsFixedAssetLine() const { return GetCurrentLine()->IsFixedAssetLine(); }

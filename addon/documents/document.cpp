@@ -429,6 +429,7 @@ HRESULT CKXDocument::Cancel(bool cancel) {
                   cancel ? "true" : "false");
     return scope.SetReturnValue(S_OK);
   }
+  if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return scope.SetReturnValue(E_FAIL);
   HRESULT result = TransactionStart();
   if (result == S_OK) result = CancelSteps(cancel);
   if (result == S_OK) result = TransactionCommit();

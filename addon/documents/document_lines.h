@@ -105,6 +105,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // The asset besides its own to which the current line gave values (a transfer's receiving
   // asset); empty when there is none.
   virtual std::string GetReceivingAsset() const { return {}; }
+  // Before a cancelled stored document is reinstated: 0 when it may be, else 1 after the
+  // message (its cancellation changed what reinstating cannot bring back).
+  virtual HRESULT CheckReinstatement(const std::string&) { return S_OK; }
 
   // Cursor and list.
   int GetLineCount() const { return static_cast<int>(lines_.size()); }

@@ -620,11 +620,20 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   services_->successes.clear();
   EXPECT_EQ(first->Cancel(true), S_OK);
   EXPECT_TRUE(services_->successes.empty());
-  // Reinstating leaves the asset alone.
-  EXPECT_EQ(first->Cancel(false), S_OK) << Log();
-  EXPECT_FALSE(first->IsCanceled());
+  // Its cancellation took the asset's acquisition: the first acquisition is not reinstated,
+  // the subsequent one is.
+  EXPECT_EQ(first->Cancel(false), E_FAIL);
+  ASSERT_EQ(ErrorIds(), std::vector<long>{21167});
+  EXPECT_EQ(services_->errors[0].second, "Document " + first->GetDocNum() +
+                                             " cannot be reinstated: its cancellation removed "
+                                             "the acquisition of asset " +
+                                             asset_);
+  EXPECT_TRUE(first->IsCanceled());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_Canceled <> 'Y'"), 0);
   ASSERT_EQ(assets.Goto(asset_), S_OK);
   EXPECT_FALSE(assets.hasPostings());
+  EXPECT_EQ(second->Cancel(false), S_OK) << Log();
+  EXPECT_FALSE(second->IsCanceled());
 }
 
 // Refusals of a cancellation: a later posting of the asset (also a compatible one) and a
@@ -693,6 +702,9 @@ TEST_F(AcquisitionTest, CancelledCreditMemoLeavesTheAssetAlone) {
   ASSERT_EQ(credit->Cancel(true), S_OK) << Log();
   EXPECT_EQ(Text("SELECT U_AcqDate || U_CapDate || U_StatusID || U_VendCode FROM \"@KX_OAMD\""),
             master);
+  // Nothing of the asset went with it: it may be reinstated.
+  EXPECT_EQ(credit->Cancel(false), S_OK) << Log();
+  ASSERT_EQ(credit->Cancel(true), S_OK) << Log();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120 AND U_Canceled = 'Y'"),
             2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 110 AND U_Canceled = 'Y'"),
