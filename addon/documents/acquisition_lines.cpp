@@ -5,6 +5,10 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/period_control.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/shell/fixed_assets.h"
 #include "host/data/accounts.h"
@@ -261,7 +265,31 @@ HRESULT CKXAcquisition_Lines::ValidateAssetLine(const CNQDateTime& documentDate,
     ShowError(21116, DocumentMessage(21116, line.GetCode()));
     return 1;
   }
+  if (!HasAcquisitionPosting() && CheckDepreciationStart(documentDate) != S_OK) return 1;
   return CheckLowValue(fisYear, n);
+}
+
+HRESULT CKXAcquisition_Lines::CheckDepreciationStart(const CNQDateTime& documentDate) {
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const HmxUtilities::CboFisYear hostYear(Company(), documentDate);
+  assets.SetFisYear(hostYear.GetCategory());
+  CKXDeprTypes types(Company(), EnglishLanguage(), CKXCountry(Company()->Country()));
+  const std::string calculation = CKXAssetMode(Company()).GetDeprCalc();
+  for (long i = 0; i < assets.getParamsCount(); ++i) {
+    CKXFixedAssetsCntrParamsEx params;
+    if (!assets.getParamsByIndex(i, params) || !params.GetDprDate().IsNull()) continue;
+    if (types.Goto(params.GetDprTypID()) != S_OK) continue;
+    const bool proRata = types.GetPerAcq1() == kxPeriodPR;
+    const int rule = proRata ? types.GetAcqPRTyp() : types.GetPerAcq1();
+    const CNQDateTime start =
+        CKXPeriodControl().getDueDate(documentDate, hostYear, rule, kTypeAcquisition, calculation);
+    if (!start.IsNull() && start.IsValid()) continue;
+    const std::string control =
+        PeriodControlToText(types.GetPerAcq1()) + (proRata ? "/" + PeriodControlToText(rule) : "");
+    ShowError(21168, DocumentMessage(21168, params.GetDprTypID(), control));
+    return 1;
+  }
+  return S_OK;
 }
 
 HRESULT CKXAcquisition_Lines::ValidateTaxAndClearing(bool isClearingDocument, int n) {

@@ -105,6 +105,9 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
  private:
   HRESULT ValidateAssetLine(const CNQDateTime& documentDate, const std::string& fisYear, int n,
                             bool accountExists);
+  // A first acquisition sets the start of depreciation in every area from the area's type:
+  // 0 when each type gives one for the document date, else 1 after 21168.
+  HRESULT CheckDepreciationStart(const CNQDateTime& documentDate);
   long PostingType(const CKXDocument_Line& line);
   HRESULT UpdateMasterData(long transType, const KXPostLinesArgs& args);
 

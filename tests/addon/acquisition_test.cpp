@@ -636,6 +636,48 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   EXPECT_FALSE(second->IsCanceled());
 }
 
+// A first acquisition sets each area's start of depreciation from the area's type; a type
+// whose acquisition period control gives no date is refused before anything is written. A
+// subsequent acquisition sets no start and passes.
+TEST_F(AcquisitionTest, TypeWithoutStartOfDepreciationIsRefused) {
+  Run("INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_PerAcq1, "
+      "U_AcqPRTyp, U_maDecBa) VALUES ('LIN', 'LIN', 'LIN', 1, 0, 'PR', 'EDB', 'N')");
+  const auto setType = [this](const std::string& control, const std::string& proRata) {
+    Run("UPDATE \"@KX_CDPT\" SET U_PerAcq1 = '" + control + "', U_AcqPRTyp = '" + proRata + "'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  };
+  struct Case {
+    const char* control;
+    const char* proRata;
+    const char* named;  // empty: passes
+  };
+  for (const Case& c : {Case{"PR", "EDB", ""}, Case{"FY", "EDB", ""}, Case{"YR", "EDB", "YR"},
+                        Case{"EL", "EDB", "EL"}, Case{"PR", "LPP", "PR/LPP"},
+                        Case{"PR", "LCP", "PR/LCP"}}) {
+    SCOPED_TRACE(std::string(c.control) + "/" + c.proRata);
+    services_->errors.clear();
+    setType(c.control, c.proRata);
+    auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+    if (*c.named == 0) {
+      EXPECT_EQ(document->Validate(), S_OK) << Log();
+      EXPECT_TRUE(services_->errors.empty());
+      continue;
+    }
+    EXPECT_EQ(document->Validate(), 1);
+    ASSERT_EQ(ErrorIds(), std::vector<long>{21168});
+    EXPECT_EQ(services_->errors[0].second,
+              std::string("Depreciation type LIN gives no start of depreciation for an "
+                          "acquisition (acquisition period control ") +
+                  c.named + ")");
+  }
+  setType("PR", "EDB");
+  ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
+  setType("YR", "EDB");
+  services_->errors.clear();
+  EXPECT_EQ(Acquisition({{asset_, CNQCurrency(500)}})->Validate(), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
+}
+
 // Refusals of a cancellation: a later posting of the asset (also a compatible one) and a
 // failure inside the transaction; nothing changes and the document stays as stored.
 TEST_F(AcquisitionTest, CancellationRefusals) {
