@@ -40,8 +40,7 @@ namespace Persistence {
 class CNQPersistenceException;
 }
 // Logs the database's own text of a failed read or write.
-void LogPersistenceError(const CLogScope& scope,
-                         const Persistence::CNQPersistenceException& error);
+void LogPersistenceError(const CLogScope& scope, const Persistence::CNQPersistenceException& error);
 
 class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
  public:

@@ -651,9 +651,9 @@ TEST_F(AcquisitionTest, TypeWithoutStartOfDepreciationIsRefused) {
     const char* proRata;
     const char* named;  // empty: passes
   };
-  for (const Case& c : {Case{"PR", "EDB", ""}, Case{"FY", "EDB", ""}, Case{"YR", "EDB", "YR"},
-                        Case{"EL", "EDB", "EL"}, Case{"PR", "LPP", "PR/LPP"},
-                        Case{"PR", "LCP", "PR/LCP"}}) {
+  for (const Case& c :
+       {Case{"PR", "EDB", ""}, Case{"FY", "EDB", ""}, Case{"YR", "EDB", "YR"},
+        Case{"EL", "EDB", "EL"}, Case{"PR", "LPP", "PR/LPP"}, Case{"PR", "LCP", "PR/LCP"}}) {
     SCOPED_TRACE(std::string(c.control) + "/" + c.proRata);
     services_->errors.clear();
     setType(c.control, c.proRata);
@@ -784,9 +784,9 @@ TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
   // A foreign amount counts at the rate of the posting date: 9,600.00 USD at 1.25 are
   // 12,000.00.
   Run("INSERT OR REPLACE INTO ORTT (RateDate, Currency, Rate) VALUES ('20240320', 'USD', 1.25)");
-  for (const Case& c : {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766},
-                        Case{"9600", 0, "USD"}, Case{"9600.01", 18752, "USD"},
-                        Case{"11000", 18752, "USD"}}) {
+  for (const Case& c :
+       {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766}, Case{"9600", 0, "USD"},
+        Case{"9600.01", 18752, "USD"}, Case{"11000", 18752, "USD"}}) {
     SCOPED_TRACE(std::string(c.net) + c.currency);
     services_->errors.clear();
     auto document = CreditMemo(CNQCurrency(c.net));

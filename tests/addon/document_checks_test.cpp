@@ -171,8 +171,8 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
   for (int i = 0; i < 40; ++i) twoByte += "\xC3\xA9";
   const Case cases[] = {
       {"valid", [](DocumentChecksTest&, CKXDocument&) {}, 0},
-      {"reference of 11 characters", [](DocumentChecksTest&, CKXDocument& d) { d.SetRef("INV-2024-01"); },
-       0},
+      {"reference of 11 characters",
+       [](DocumentChecksTest&, CKXDocument& d) { d.SetRef("INV-2024-01"); }, 0},
       {"remark of 40 two-byte characters", remark(twoByte), 0},
       {"posting date in no fiscal year",
        [](DocumentChecksTest&, CKXDocument& d) {
