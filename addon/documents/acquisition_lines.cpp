@@ -173,14 +173,9 @@ HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& ass
 }
 
 HRESULT CKXAcquisition_Lines::CheckReinstatement(const std::string& docNum) {
-  CKXDocumentLinePCol rows(Company(), docNum);
-  CKXDocumentLineCntr row;
-  for (HRESULT moved = rows.First(row); moved == S_OK && !rows.Eof(); moved = rows.Next(row)) {
-    if (row.GetTrnsID() != kTypeAcquisition) continue;
-    ShowError(21167, DocumentMessage(21167, docNum, row.GetAccount()));
-    return 1;
-  }
-  return S_OK;
+  return RefuseReinstatementFor(docNum, [](const CKXDocumentLineCntr& row) {
+    return row.GetTrnsID() == kTypeAcquisition ? row.GetAccount() : std::string();
+  });
 }
 
 int CKXAcquisition_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {

@@ -419,6 +419,18 @@ bool CKXDocument_Lines::GLAccountExists(const std::string& account) const {
   return accounts && accounts->GetByKey(account);
 }
 
+HRESULT CKXDocument_Lines::RefuseReinstatementFor(
+    const std::string& docNum,
+    const std::function<std::string(const CKXDocumentLineCntr&)>& changedAsset) const {
+  CKXDocumentLinePCol rows(company_, docNum);
+  CKXDocumentLineCntr row;
+  for (HRESULT moved = rows.First(row); moved == S_OK && !rows.Eof(); moved = rows.Next(row)) {
+    const std::string asset = changedAsset(row);
+    if (!asset.empty()) return RefuseLine(21167, DocumentMessage(21167, docNum, asset));
+  }
+  return S_OK;
+}
+
 HRESULT CKXDocument_Lines::RefuseLine(long id, const std::string& text) const {
   services_->StatusBarErrorText(application_, id, text);
   return 1;

@@ -231,6 +231,11 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   bool GLAccountExists(const std::string& account) const;
   // Shows the status-bar error and gives 1.
   HRESULT RefuseLine(long id, const std::string& text) const;
+  // For CheckReinstatement: walks the document's stored line rows; the first row for which
+  // `changedAsset` names an asset refuses with 21167 naming it (1). Else 0.
+  HRESULT RefuseReinstatementFor(
+      const std::string& docNum,
+      const std::function<std::string(const CKXDocumentLineCntr&)>& changedAsset) const;
   // Loads the current line's asset into the fixed-asset object; false when it cannot.
   bool LoadCurrentAsset();
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);

@@ -233,6 +233,13 @@ HRESULT CKXRetirement_Lines::OnChangeBPType(int, const std::string& documentType
   return S_OK;
 }
 
+HRESULT CKXRetirement_Lines::CheckReinstatement(const std::string& docNum) {
+  return RefuseReinstatementFor(docNum, [](const CKXDocumentLineCntr& row) {
+    const long type = row.GetTrnsID();
+    return type == 210 || type == 220 ? row.GetAccount() : std::string();
+  });
+}
+
 int CKXRetirement_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
   const bool partial = CurrentRetLine().IsPartial();
   switch (lineItem.GetTrnsID()) {

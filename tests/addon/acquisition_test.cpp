@@ -625,8 +625,8 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   EXPECT_EQ(first->Cancel(false), E_FAIL);
   ASSERT_EQ(ErrorIds(), std::vector<long>{21167});
   EXPECT_EQ(services_->errors[0].second, "Document " + first->GetDocNum() +
-                                             " cannot be reinstated: its cancellation removed "
-                                             "the acquisition of asset " +
+                                             " cannot be reinstated: its cancellation changed "
+                                             "the master data of asset " +
                                              asset_);
   EXPECT_TRUE(first->IsCanceled());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_Canceled <> 'Y'"), 0);

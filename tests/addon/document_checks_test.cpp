@@ -3,6 +3,7 @@
 // posting that cannot be loaded again, and a cancellation in a closed year.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -287,6 +288,36 @@ TEST_F(DocumentChecksTest, ACancellationInAClosedYearIsRefused) {
     Reset();
     ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
     EXPECT_EQ(Count(cancelled), before + 1);
+  }
+}
+
+// Reinstating brings back the document's rows, not what its cancellation did to the asset: a
+// document whose cancellation made the retired asset active again (a total retirement, a whole
+// transfer) stays cancelled; the others are reinstated.
+TEST_F(DocumentChecksTest, ReinstatingIsRefusedWhereTheCancellationChangedTheAsset) {
+  const std::vector<std::string> refused = {"retirement", "transfer"};
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+    ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+    const std::string master = Text("SELECT U_StatusID || '|' || ifnull(U_RetDate, '') FROM "
+                                    "\"@KX_OAMD\" WHERE U_AsstNum = '" + asset_ + "'");
+    services_->errors.clear();
+    if (std::find(refused.begin(), refused.end(), kind.name) == refused.end()) {
+      EXPECT_EQ(document->Cancel(false), S_OK) << Log() << ErrorText();
+      EXPECT_FALSE(document->IsCanceled());
+      continue;
+    }
+    EXPECT_EQ(document->Cancel(false), E_FAIL);
+    EXPECT_EQ(ErrorText(), "Document " + document->GetDocNum() +
+                               " cannot be reinstated: its cancellation changed the master data "
+                               "of asset " + asset_ + "\n");
+    EXPECT_TRUE(document->IsCanceled());
+    EXPECT_EQ(Text("SELECT U_StatusID || '|' || ifnull(U_RetDate, '') FROM \"@KX_OAMD\" WHERE "
+                   "U_AsstNum = '" + asset_ + "'"),
+              master);
   }
 }
 

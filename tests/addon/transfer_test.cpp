@@ -358,6 +358,22 @@ TEST_F(TransferTest, CancellationAsksTheReceivingAssetToo) {
   }
 }
 
+// Cancelling a transfer that set up its receiving asset took that asset's acquisition again:
+// the transfer is not reinstated, also when it was partial.
+TEST_F(TransferTest, ReinstatingATransferThatSetUpItsReceiverIsRefused) {
+  auto document = Transfer({{source_, target_}});
+  MakePartial(*document, 4);
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  ASSERT_EQ(document->Cancel(true), S_OK) << Log();
+  ASSERT_TRUE(Master(target_).GetAcqDate().IsNull());
+  services_->errors.clear();
+  EXPECT_EQ(document->Cancel(false), E_FAIL);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21167});
+  const std::string shown = services_->errors.empty() ? "" : services_->errors[0].second;
+  EXPECT_NE(shown.find(target_), std::string::npos) << shown;
+  EXPECT_TRUE(document->IsCanceled());
+}
+
 TEST_F(TransferTest, EqualAccountsOrNoLedgerPostingStoreTheDocumentWithoutAnEntry) {
   const std::string sameClass = NewAsset("AC1", "Same class");
   auto equal = Transfer({{source_, sameClass}});
