@@ -222,11 +222,6 @@ void RethrowAsHostError(const CLogScope& scope) {
   throw _com_error(code);
 }
 
-void LogPersistenceError(const CLogScope& scope,
-                         const Persistence::CNQPersistenceException& error) {
-  scope.LogError("Persistence error 0x%08X: %s\n", error.GetErrorCode(), error.GetErrorString());
-}
-
 void CKXDocument::ReloadPosted(const CLogScope& scope) {
   try {
     GetHeaderCntr()->Clear();
@@ -411,6 +406,10 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
       scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
     }
     return result;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
+    LogPersistenceError(scope, error);
+    return E_FAIL;
   } catch (...) {
     return E_FAIL;
   }

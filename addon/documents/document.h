@@ -36,11 +36,6 @@ class CLogScope;
 // Inside a catch block: logs the caught error's code (a host or persistence error's own, else 1)
 // and raises it again as a host error.
 [[noreturn]] void RethrowAsHostError(const CLogScope& scope);
-namespace Persistence {
-class CNQPersistenceException;
-}
-// Logs the database's own text of a failed read or write.
-void LogPersistenceError(const CLogScope& scope, const Persistence::CNQPersistenceException& error);
 
 class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
  public:

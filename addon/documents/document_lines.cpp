@@ -4,12 +4,18 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/shell/fixed_assets.h"
+#include "framework/persistence_exception.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
 const char* const kxItemTypeAsset = "FA";
 const char* const kxItemTypeAccount = "GL";
+
+void LogPersistenceError(const CLogScope& scope,
+                         const Persistence::CNQPersistenceException& error) {
+  scope.LogError("Persistence error 0x%08X: %s\n", error.GetErrorCode(), error.GetErrorString());
+}
 
 CKXDocument_Line::CKXDocument_Line(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
@@ -353,6 +359,10 @@ HRESULT CKXDocument_Lines::Cancel(bool cancel) {
     }
     collection->Refresh(row);
     return scope.SetReturnValue(S_OK);
+  } catch (const Persistence::CNQPersistenceException& error) {
+    LogPersistenceError(scope, error);
+    scope.LogError("Exception during update document lines in database");
+    return scope.SetReturnValue(E_FAIL);
   } catch (...) {
     scope.LogError("Exception during update document lines in database");
     return scope.SetReturnValue(E_FAIL);

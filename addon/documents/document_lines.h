@@ -28,6 +28,12 @@ class CKXDocumentLineCntr;
 class CKXDocumentLinePCol;
 class CLogScope;
 
+namespace Persistence {
+class CNQPersistenceException;
+}
+// Logs the database's own text of a failed read or write.
+void LogPersistenceError(const CLogScope& scope, const Persistence::CNQPersistenceException& error);
+
 extern const char* const kxItemTypeAsset;    // "FA"
 extern const char* const kxItemTypeAccount;  // "GL"
 

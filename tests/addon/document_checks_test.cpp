@@ -244,6 +244,31 @@ TEST_F(DocumentChecksTest, ARefusedWriteLogsTheDatabasesReason) {
   }
 }
 
+// A cancellation whose write the database refuses: the document stays as stored, and the log
+// tells the database's reason.
+TEST_F(DocumentChecksTest, ARefusedCancellationLogsTheDatabasesReason) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+    const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
+    const long long before = Count(cancelled);
+    Exec(
+        "CREATE TRIGGER KeepLines BEFORE UPDATE ON \"@KX_ODOC2\" BEGIN SELECT RAISE(ABORT, "
+        "'lines are kept'); END");
+    const std::size_t logged = Log().size();
+    EXPECT_NE(document->Cancel(true), S_OK);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21151}) << ErrorText();
+    EXPECT_FALSE(document->IsCanceled());
+    EXPECT_EQ(Count(cancelled), before);
+    EXPECT_NE(Log().substr(logged).find("lines are kept"), std::string::npos);
+    // Without the refusal it is cancelled, so that the asset takes the next kind.
+    Exec("DROP TRIGGER KeepLines");
+    ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+  }
+}
+
 // The header is stored without a posting date (as an older version could store it): the
 // posting still succeeds once committed, and the stored document loads.
 TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
