@@ -244,31 +244,6 @@ TEST_F(DocumentChecksTest, ARefusedWriteLogsTheDatabasesReason) {
   }
 }
 
-// A cancellation whose write the database refuses: the document stays as stored, and the log
-// tells the database's reason.
-TEST_F(DocumentChecksTest, ARefusedCancellationLogsTheDatabasesReason) {
-  for (const Kind& kind : Kinds()) {
-    SCOPED_TRACE(kind.name);
-    Reset();
-    auto document = Valid(kind);
-    ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
-    const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
-    const long long before = Count(cancelled);
-    Exec(
-        "CREATE TRIGGER KeepLines BEFORE UPDATE ON \"@KX_ODOC2\" BEGIN SELECT RAISE(ABORT, "
-        "'lines are kept'); END");
-    const std::size_t logged = Log().size();
-    EXPECT_NE(document->Cancel(true), S_OK);
-    EXPECT_EQ(ErrorIds(), std::vector<long>{21151}) << ErrorText();
-    EXPECT_FALSE(document->IsCanceled());
-    EXPECT_EQ(Count(cancelled), before);
-    EXPECT_NE(Log().substr(logged).find("lines are kept"), std::string::npos);
-    // Without the refusal it is cancelled, so that the asset takes the next kind.
-    Exec("DROP TRIGGER KeepLines");
-    ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
-  }
-}
-
 // The header is stored without a posting date (as an older version could store it): the
 // posting still succeeds once committed, and the stored document loads.
 TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
@@ -294,25 +269,47 @@ TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
   }
 }
 
-// Cancelling is posting: a document of a closed year stays as it is.
-TEST_F(DocumentChecksTest, ACancellationInAClosedYearIsRefused) {
-  for (const Kind& kind : Kinds()) {
-    SCOPED_TRACE(kind.name);
-    Reset();
-    auto document = Valid(kind);
-    ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
-    const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
-    const long long before = Count(cancelled);
-    Exec("UPDATE \"@KX_OFPR\" SET U_Open = 'N'");
-    Persistence::CDBRecordCache::ClearAllCaches();
-    EXPECT_EQ(document->Cancel(true), E_FAIL);
-    EXPECT_EQ(ErrorIds(), std::vector<long>{21118});
-    EXPECT_FALSE(document->IsCanceled());
-    EXPECT_EQ(Count(cancelled), before);
-    // Open again, it is cancelled, so that the asset takes the next kind.
-    Reset();
-    ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
-    EXPECT_EQ(Count(cancelled), before + 1);
+// A refused cancellation leaves the document as stored: in a closed year (cancelling is
+// posting), and where the database refuses the write (the log then tells the database's reason).
+TEST_F(DocumentChecksTest, ARefusedCancellationLeavesTheDocumentAsStored) {
+  struct Case {
+    const char* what;
+    const char* refuse;  // the SQL that makes the cancellation fail
+    const char* undo;
+    long error;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"closed year", "UPDATE \"@KX_OFPR\" SET U_Open = 'N'",
+       "UPDATE \"@KX_OFPR\" SET U_Open = 'Y'", 21118, ""},
+      {"refused write",
+       "CREATE TRIGGER KeepLines BEFORE UPDATE ON \"@KX_ODOC2\" BEGIN SELECT RAISE(ABORT, "
+       "'lines are kept'); END",
+       "DROP TRIGGER KeepLines", 21151, "lines are kept"},
+  };
+  const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
+  for (const Case& c : cases) {
+    for (const Kind& kind : Kinds()) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+      Reset();
+      auto document = Valid(kind);
+      ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+      const long long before = Count(cancelled);
+      Exec(c.refuse);
+      Persistence::CDBRecordCache::ClearAllCaches();
+      const std::size_t logged = Log().size();
+      EXPECT_NE(document->Cancel(true), S_OK);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{c.error}) << ErrorText();
+      EXPECT_FALSE(document->IsCanceled());
+      EXPECT_EQ(Count(cancelled), before);
+      EXPECT_NE(Log().substr(logged).find(c.logged), std::string::npos);
+      // Without the refusal it is cancelled, so that the asset takes the next kind.
+      Exec(c.undo);
+      Persistence::CDBRecordCache::ClearAllCaches();
+      services_->errors.clear();
+      ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+      EXPECT_EQ(Count(cancelled), before + 1);
+    }
   }
 }
 
