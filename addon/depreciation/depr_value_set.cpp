@@ -34,6 +34,16 @@ void DeprValueSetItem::Assign(const DeprValueSetItem& other) {
   SpecCurrentManual.Assign(other.SpecCurrentManual);
 }
 
+void DeprValueSetItem::TakeFiscalYear(const CboFisYear& fisYear) {
+  FisYear = fisYear.GetCategory();
+  YearFrom = fisYear.GetStartDate().DateOnly();
+  YearTo = fisYear.GetEndDate().DateOnly();
+  SubType = fisYear.GetSubType();
+  // Monthly posting periods are assumed: a full year has 12.
+  YearPeriods = 12;
+  YearDays = fisYear.GetNumberOfDays();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CKXDeprValueSet
 
@@ -170,14 +180,10 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
   if (added < 0) return false;
   DeprValueSetItem& item = GetItem(added);
   item.DprArID = dprArID;
-  item.FisYear = fisYear.GetCategory();
-  item.From = item.YearFrom = fisYear.GetStartDate().DateOnly();
-  item.To = item.YearTo = fisYear.GetEndDate().DateOnly();
-  item.SubType = fisYear.GetSubType();
-  // Monthly posting periods are assumed: a full year has 12.
-  item.YearPeriods = 12;
+  item.TakeFiscalYear(fisYear);
+  item.From = item.YearFrom;
+  item.To = item.YearTo;
   item.Periods = fisYear.GetSubNum();
-  item.YearDays = fisYear.GetNumberOfDays();
   return true;
 }
 

@@ -93,6 +93,8 @@ struct DeprValueSetItem : DeprValueSetFields {
   void Clear();
   // Copies every field; the special-depreciation records by their Assign.
   void Assign(const DeprValueSetItem& other);
+  // The fields of the fiscal year: FisYear, YearFrom, YearTo, SubType, YearPeriods, YearDays.
+  void TakeFiscalYear(const HmxUtilities::CboFisYear& fisYear);
 
   CKXSpecDeprValue SpecAccumulated;
   CKXSpecDeprValue SpecPreviousAuto;

@@ -171,7 +171,7 @@ long CboFisYear::CountPeriodsInRange(const CNQDateTime& from, const CNQDateTime&
   return count;
 }
 
-long CboFisYear::GetNumberOfDays() const { return end_.GetDateSpanInDays(start_) + 1; }
+long CboFisYear::GetNumberOfDays() const { return end_.GetDayCountFrom(start_); }
 
 bool CboFisYear::ContainsDate(const CNQDateTime& date) const {
   return date >= start_ && date <= end_;
