@@ -39,8 +39,7 @@ void DeprValueSetItem::TakeFiscalYear(const CboFisYear& fisYear) {
   YearFrom = fisYear.GetStartDate().DateOnly();
   YearTo = fisYear.GetEndDate().DateOnly();
   SubType = fisYear.GetSubType();
-  // Monthly posting periods are assumed: a full year has 12.
-  YearPeriods = 12;
+  YearPeriods = fisYear.GetPeriodsOfFullYear();
   YearDays = fisYear.GetNumberOfDays();
 }
 
@@ -131,8 +130,12 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   CNQDateTime dayBefore = date.DateOnly();
   dayBefore.AddDays(-1);
   old.To = dayBefore;
+  // Completed months from the first day to the last, and the month it ends in; in a calendar
+  // whose periods are not months, that many months in its periods.
   const long periodsBefore = old.Periods;
-  old.Periods = old.To.GetDateSpanInMonths(old.From) + 1;
+  const long months = old.To.GetDateSpanInMonths(old.From) + 1;
+  old.Periods =
+      old.YearPeriods <= 0 || old.YearPeriods == 12 ? months : (months * old.YearPeriods + 6) / 12;
   later.Periods = periodsBefore - old.Periods;
   return added;
 }

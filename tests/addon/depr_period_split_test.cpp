@@ -1,5 +1,6 @@
 // A slice's plan split into posting periods gives the same amount to the cent in the stored
-// period rows, in the values by period and in the ranges a summarised run records.
+// period rows, in the values by period and in the ranges a summarised run records; and a year
+// of any calendar plans its share of the year in the stored plan, its periods and a run.
 #include "addon/depreciation/depr_period_split.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,15 @@
 #include <vector>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/depr_types.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_values_by_period.h"
+#include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/shell/fixed_assets.h"
 #include "depr_run_fixture.h"
 #include "framework/persistent_collection_cache.h"
 
@@ -30,29 +36,31 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
  protected:
   void SetUp() override {
     RunCompanyTest::SetUp();
-    AddFourWeekYear2026();
+    AddHostYear("2026", CNQDateTime(2026, 1, 1), 13, 0, 28);  // 1 January to 30 December
     Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum) VALUES ('X1', 'X1', 'X1')");
     owner_ = std::make_unique<Persistence::CNQBusinessObject>(company_);
   }
 
-  // The year 2026 in thirteen periods of four weeks from 1 January to 30 December.
-  void AddFourWeekYear2026() {
-    Exec(
-        "INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) VALUES ('2026', "
-        "'2026', 'W', 13, '20260101')");
-    CNQDateTime from(2026, 1, 1);
-    for (int n = 1; n <= 13; ++n) {
-      CNQDateTime to = from;
-      to.AddDays(27);
-      const std::string code = "'2026-" + std::to_string(n) + "'";
+  // A host year of `count` periods from `first`, each `months` months and `days` days long.
+  void AddHostYear(const std::string& category, const CNQDateTime& first, int count, int months,
+                   int days) {
+    Exec("INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) VALUES ('" +
+         category + "', '" + category + "', 'M', " + std::to_string(count) + ", '" +
+         first.GetDateAsBSTR() + "')");
+    CNQDateTime from = first;
+    for (int n = 1; n <= count; ++n) {
+      CNQDateTime next = from;
+      next.AddMonths(months).AddDays(days);
+      CNQDateTime to = next;
+      to.AddDays(-1);
+      const std::string code = "'" + category + "-" + std::to_string(n) + "'";
       const std::string dates = "'" + from.GetDateAsBSTR() + "', '" + to.GetDateAsBSTR() + "'";
       Exec(
           "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, "
           "F_DueDate, T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (" +
-          std::to_string(5000 + n) + ", " + code + ", " + code + ", '2026', " + std::to_string(n) +
-          ", " + dates + ", " + dates + ", " + dates + ", 'N')");
-      from = to;
-      from.AddDays(1);
+          std::to_string(++abs_entry_) + ", " + code + ", " + code + ", '" + category + "', " +
+          std::to_string(n) + ", " + dates + ", " + dates + ", " + dates + ", 'N')");
+      from = next;
     }
   }
 
@@ -137,7 +145,46 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     return amounts;
   }
 
+  // Asset Y1 of class KL-A alone in the ledger area of the year: straight-line (SLX) over 48
+  // months from the start, when 12,000.00 are acquired (document Y1).
+  void AddAsset(const CboFisYear& year, const CNQDateTime& start) {
+    for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODOC3", "@KX_ODPVN",
+                              "@KX_ODPV", "@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3"}) {
+      Exec(std::string("DELETE FROM \"") + table + "\"");
+    }
+    const std::string day = "'" + start.GetDateAsBSTR() + "'";
+    const std::string key =
+        "'Y1', 'Y1', 'Y1', '" + year.GetCategory() + "', " + std::to_string(kGLArea);
+    Exec(
+        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+        "VALUES ('Y1', 'Y1', 'Y1', 'KL-A', 3, " +
+        day + ")");
+    Exec(
+        "INSERT INTO \"@KX_OAMD2\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_DprDate, "
+        "U_UseLife, U_RemLife, U_DprTypID) VALUES (" +
+        key + ", " + day + ", 48, 48, 'SLX')");
+    Exec(
+        "INSERT INTO \"@KX_OAMD3\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_APC, U_Qty) "
+        "VALUES (" +
+        key + ", 0, 0)");
+    CKXTransactionLineItemPCol items(company_, "Y1", 0, false);
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("Y1");
+    item.SetPosNum(1);
+    item.SetDprArID(kGLArea);
+    item.SetAccount("Y1");
+    item.SetFisYear(year.GetCategory());
+    item.SetPostPrd(year.GetPeriodNumByDate(start));
+    item.SetTrnsID(110);
+    item.SetPostDate(start);
+    item.SetAPC(CNQCurrency(12000));
+    item.SetQty(CNQCurrency(1));
+    items.Add(item);
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
   std::unique_ptr<Persistence::CNQBusinessObject> owner_;
+  int abs_entry_ = 5000;
 };
 
 TEST_F(DeprPeriodSplitTest, StoredPlanValuesByPeriodAndRunAgreeToTheCent) {
@@ -253,6 +300,79 @@ TEST_F(DeprPeriodSplitTest, StoredPlanValuesByPeriodAndRunAgreeToTheCent) {
     EXPECT_EQ(StoredPlanSplit(year, c.basis), expected);
     EXPECT_EQ(ValuesByPeriod(year), expected);
     EXPECT_EQ(RunRanges(year, c.from, c.to), recorded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// By months a year's share is its periods over the periods of a full year of its calendar; by
+// days its days over the useful life's. The stored plan, its period rows and a run of the whole
+// year give that share: 12,000.00 straight-line over four years from the year's first day.
+TEST_F(DeprPeriodSplitTest, AYearOfAnyCalendarPlansItsShareInStoredPlanPeriodsAndRun) {
+  AddHostYear("2027", CNQDateTime(2027, 1, 1), 4, 3, 0);   // quarters
+  AddHostYear("2028", CNQDateTime(2028, 7, 1), 6, 1, 0);   // a short year
+  AddHostYear("2029", CNQDateTime(2029, 1, 1), 15, 1, 0);  // a long year, to March 2030
+  ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
+  AddDetermination(11);
+  AddClass("KL-A", 11, {kGLArea});
+  {
+    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("SLX");
+    type.SetDpMethID(2);
+    type.SetRounding(false);
+    type.SetsBase(kxBaseAPC);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+  }
+  struct Case {
+    const char* year;
+    CNQDateTime start;
+    long periods;
+    const char* byMonths;
+    const char* byDays;
+  };
+  const Case cases[] = {
+      {"2024", CNQDateTime(2024, 1, 1), 12, "3000.00", "3006.16"},
+      {"2026", CNQDateTime(2026, 1, 1), 13, "3000.00", "2989.73"},
+      {"2027", CNQDateTime(2027, 1, 1), 4, "3000.00", "2997.95"},
+      {"2027", CNQDateTime(2027, 4, 1), 4, "2250.00", "2258.73"},  // from the second quarter
+      {"2028", CNQDateTime(2028, 7, 1), 6, "1500.00", "1511.29"},
+      {"2029", CNQDateTime(2029, 1, 1), 15, "3750.00", "3737.17"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string basis : {"MB", "DB"}) {
+      SCOPED_TRACE(c.start.GetDateAsBSTR_ISO8601() + " " + basis);
+      const std::string planned = basis == "MB" ? c.byMonths : c.byDays;
+      const CboFisYear year(c.year, company_);
+      ASSERT_TRUE(year.IsLoaded());
+      SetBasis(basis);
+      AddAsset(year, c.start);
+      CKXBoFixedAssets assets(company_, nullptr);
+      CKXDeprCalculator calculator(company_, assets, nullptr,
+                                   CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+      ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
+      EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\""), planned);
+      EXPECT_EQ(Text("SELECT COUNT(*) || '/' || printf('%.2f', SUM(U_OrDpPlan)) FROM "
+                     "\"@KX_ODPV\""),
+                std::to_string(c.periods) + "/" + planned);
+      CKXDeprRunParams params;
+      params.SetDprArID(kGLArea);
+      params.SetPostDate(year.GetEndDate());
+      params.SetKeyDate(year.GetEndDate());
+      params.SetFisYear(c.year);
+      params.SetPeriod(c.periods);
+      params.SetToFisYear(c.year);
+      params.SetToPeriod(c.periods);
+      params.SetRemark("Run %N");
+      params.SetPostGL(false);  // the company has exchange rates up to 2025 only
+      CKXDepreciationRunEngine engine(nullptr, company_);
+      ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage() << Log();
+      EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\""), planned);
+    }
   }
 }
 
