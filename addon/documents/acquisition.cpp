@@ -235,17 +235,6 @@ HRESULT CKXAcquisition::PostDocumentLines(const KXPostLinesArgs& args,
   return AcquisitionLines().PostLines(args, postings, errorId, errorText);
 }
 
-void CKXAcquisition::CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry,
-                                          const PostingTexts& texts) {
-  entry.Memo = nq::FormatPrintf(
-      "FA/%s-%s",
-      nq::PackedArgs({nq::FormatArg(GetAssetTransactionDesc()), nq::FormatArg(GetDocNum())}));
-  entry.Reference = "/HMXFA/";
-  entry.Reference2 = GetRef();
-  entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(texts.docType)));
-  entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(GetDocNum()));
-}
-
 void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
   StoreDocumentHeader(*this, docType, periodNumber, {}, IsBPDocument() ? 1 : 2, GetVendorCode());
 }
@@ -262,18 +251,14 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
     TransactionRollBack();
     scope.LogInfo(texts.rolledBack);
   };
+  const KXJournalEntryKind entryKind{texts.docType, texts.skipTaxOptionCountry,
+                                     texts.postingMessageBeforeEntry, texts.rolledBack};
   HRESULT result = S_OK;
   try {
     CorrectLines();
     QELtvbsCOM::IJournalEntry entry(GetCompany());
     const bool glPosting = IsGLPosting();
-    if (glPosting) {
-      entry.ReferenceDate = GetPostingDate();
-      entry.TaxDate = GetPostingDate();
-      if (GetCompany()->Country() != texts.skipTaxOptionCountry) {
-        entry.AutomaticTax = QELtvbsCOM::tYES;
-      }
-    }
+    PrepareJournalEntry(*this, entry, entryKind);
     CKXDocument_LinePostings postings(GetDocNum());
     result = FillPostings(postings);
     if (result != S_OK) {
@@ -294,26 +279,7 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
     // A document is never stored without a number.
     if (GetDocNum().empty()) throw _com_error(E_FAIL);
     if (glPosting && postings.GetCount() > 0) {
-      CompleteJournalEntry(entry, texts);
-      if (texts.postingMessageBeforeEntry) {
-        messageId = 21151;
-        messageText = DocumentMessage(21151, GetDocNum());
-      }
-      if (entry.Add() != 0) {
-        scope.LogInfo(texts.rolledBack);
-        messageId = 21141;
-        messageText =
-            DocumentMessage(21141, GetCompany()->LastErrorCode(), GetCompany()->LastErrorText());
-        throw _com_error(E_INVALIDARG);
-      }
-      const std::string key = GetCompany()->NewObjectKey();
-      entry.GetByKey(std::stoi(key));
-      scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, user);
-      messageId = 21151;
-      messageText = DocumentMessage(21151, GetDocNum());
-      const HRESULT read = GetCalculatedValuesFromGL(entry.Lines(), postings);
-      if (read != S_OK) throw _com_error(read);
-      SetGLDocNum(std::to_string(entry.Number()));
+      AddJournalEntry(*this, entry, postings, entryKind, scope, messageId, messageText);
     }
     const CNQDateTime documentDate(GetDocumentDate());
     HmxUtilities::CboFisYear hostYear(GetCompany(), documentDate);

@@ -95,7 +95,6 @@ class CKXAcquisition : public CKXDocument {
   // Whether line `index` holds an asset whose cost at the end of the year is zero in the area;
   // the asset is then loaded into the document's fixed-asset object.
   bool LineAssetWithoutCost(int index, long area, const HmxUtilities::CboFisYear& year);
-  void CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry, const PostingTexts& texts);
   void StoreHeader(long docType, long periodNumber);
 
   std::string offset_type_;

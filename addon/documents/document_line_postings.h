@@ -121,3 +121,17 @@ class CKXDocument_LinePostings {
   std::vector<CKXDocument_LinePosting> postings_;
   std::vector<std::pair<std::string, int>> keys_;
 };
+
+// The share a partial retirement or transfer takes of an asset: a part of the whole (a quantity
+// of the asset's quantity, or an amount of its APC).
+struct KXAssetShare {
+  CNQCurrency part;
+  CNQCurrency whole;
+
+  // The value's share rounded to the cent, once: the amount that is posted and stored alike.
+  // Without a whole, `percentage` percent of the value.
+  CNQCurrency Of(const CNQCurrency& value, const CNQCurrency& percentage) const {
+    if (whole.IsZero()) return CNQCurrency::MulDiv(value, percentage, 100, 2);
+    return CNQCurrency::MulDiv(value, part, whole, 2);
+  }
+};

@@ -45,10 +45,7 @@ class CKXPostingRun {
   HRESULT Steps() {
     QELtvbsCOM::IJournalEntry entry(document_.GetCompany());
     const bool glPosting = document_.IsGLPosting();
-    if (glPosting) {
-      entry.ReferenceDate = document_.GetPostingDate();
-      entry.TaxDate = document_.GetPostingDate();
-    }
+    PrepareJournalEntry(document_, entry, EntryKind());
     const CNQDateTime documentDate(document_.GetDocumentDate());
     CKXDocument_LinePostings postings(document_.GetDocNum());
     HmxUtilities::CboFisYear hostYear(document_.GetCompany(), documentDate);
@@ -63,7 +60,9 @@ class CKXPostingRun {
     scope_.LogInfo(texts_.started, user_);
     SetMessage(21131, DocumentMessage(21131));
     DrawNumber();
-    if (glPosting && postings.GetCount() > 0) AddJournalEntry(entry, postings);
+    if (glPosting && postings.GetCount() > 0) {
+      AddJournalEntry(document_, entry, postings, EntryKind(), scope_, message_id_, message_text_);
+    }
     const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
     steps_.StoreHeader(periodNumber);
     scope_.LogInfo(texts_.headerAdded, document_.GetDocNum(), user_);
@@ -95,32 +94,9 @@ class CKXPostingRun {
     if (document_.GetDocNum().empty()) throw _com_error(E_FAIL);
   }
 
-  void AddJournalEntry(QELtvbsCOM::IJournalEntry& entry, CKXDocument_LinePostings& postings) {
-    entry.Memo = nq::FormatPrintf(
-        "FA/%s-%s", nq::PackedArgs({nq::FormatArg(document_.GetAssetTransactionDesc()),
-                                    nq::FormatArg(document_.GetDocNum())}));
-    entry.Reference = "/HMXFA/";
-    entry.Reference2 = document_.GetRef();
-    try {
-      entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(texts_.docKind)));
-      entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(document_.GetDocNum()));
-    } catch (const _com_error&) {
-      scope_.LogError("Access to UDF of JournalEntry failed!");
-      throw;
-    }
-    const auto& company = document_.GetCompany();
-    if (entry.Add() != 0) {
-      scope_.LogInfo(texts_.rolledBack);
-      SetMessage(21141, DocumentMessage(21141, company->LastErrorCode(), company->LastErrorText()));
-      throw _com_error(E_INVALIDARG);
-    }
-    const std::string key = company->NewObjectKey();
-    entry.GetByKey(std::stoi(key));
-    scope_.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, user_);
-    const HRESULT read = document_.GetCalculatedValuesFromGL(entry.Lines(), postings);
-    SetMessage(21151, DocumentMessage(21151, document_.GetDocNum()));
-    if (read != S_OK) throw _com_error(read);
-    document_.SetGLDocNum(std::to_string(entry.Number()));
+  // The transfer and the manual depreciation leave the tax option as the host sets it.
+  KXJournalEntryKind EntryKind() const {
+    return {texts_.docKind, nullptr, false, texts_.rolledBack};
   }
 
   // Rolls back, logs and, unless the failing step has shown its own, shows the message.
@@ -157,6 +133,51 @@ class CKXPostingRun {
 };
 
 }  // namespace
+
+void PrepareJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
+                         const KXJournalEntryKind& kind) {
+  if (!document.IsGLPosting()) return;
+  entry.ReferenceDate = document.GetPostingDate();
+  entry.TaxDate = document.GetPostingDate();
+  if (kind.keepTaxOptionCountry && document.GetCompany()->Country() != kind.keepTaxOptionCountry) {
+    entry.AutomaticTax = QELtvbsCOM::tYES;
+  }
+}
+
+void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
+                     CKXDocument_LinePostings& postings, const KXJournalEntryKind& kind,
+                     const CLogScope& scope, long& messageId, std::string& messageText) {
+  entry.Memo = nq::FormatPrintf("FA/%s-%s",
+                                nq::PackedArgs({nq::FormatArg(document.GetAssetTransactionDesc()),
+                                                nq::FormatArg(document.GetDocNum())}));
+  entry.Reference = "/HMXFA/";
+  entry.Reference2 = document.GetRef();
+  try {
+    entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(kind.docKind)));
+    entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(document.GetDocNum()));
+  } catch (const _com_error&) {
+    scope.LogError("Access to UDF of JournalEntry failed!");
+    throw;
+  }
+  const auto setMessage = [&](long id, std::string text) {
+    messageId = id;
+    messageText = std::move(text);
+  };
+  if (kind.messageBeforeAdd) setMessage(21151, DocumentMessage(21151, document.GetDocNum()));
+  const auto& company = document.GetCompany();
+  if (entry.Add() != 0) {
+    scope.LogInfo(kind.rolledBack);
+    setMessage(21141, DocumentMessage(21141, company->LastErrorCode(), company->LastErrorText()));
+    throw _com_error(E_INVALIDARG);
+  }
+  const std::string key = company->NewObjectKey();
+  entry.GetByKey(std::stoi(key));
+  scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, company->UserName());
+  setMessage(21151, DocumentMessage(21151, document.GetDocNum()));
+  document.SetGLDocNum(std::to_string(entry.Number()));
+  const HRESULT read = document.GetCalculatedValuesFromGL(entry.Lines(), postings);
+  if (read != S_OK) throw _com_error(FAILED(read) ? read : E_FAIL);
+}
 
 HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& texts,
                           CKXDocumentPostingSteps& steps) {

@@ -19,6 +19,30 @@ class CboFisYear;
 class CKXDocument;
 class CKXDocumentCntr;
 class CKXDocument_LinePostings;
+class CLogScope;
+
+// What the document kinds' journal entries differ in.
+struct KXJournalEntryKind {
+  long docKind;  // its code is the entry's U_KX_TCODE
+  // The companies of this country keep the host's yes/no tax option; nullptr: every company.
+  const char* keepTaxOptionCountry;
+  // Whether the message becomes 21151 before the host adds the entry (else only after).
+  bool messageBeforeAdd;
+  const char* rolledBack;  // logged when the host refuses the entry
+};
+
+// When the company posts to the ledger: reference and tax date become the posting date, and
+// the yes/no tax option yes unless the kind keeps the host's.
+void PrepareJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
+                         const KXJournalEntryKind& kind);
+
+// Completes the header (memo "FA/<transaction>-<number>", "/HMXFA/", the reference, U_KX_TCODE
+// and U_KX_REF) and adds the entry. A refused entry sets message 21141 and raises
+// E_INVALIDARG. Once added: message 21151, the entry's number becomes the document's, and the
+// posted amounts are read back into the postings; a failed read-back is raised.
+void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
+                     CKXDocument_LinePostings& postings, const KXJournalEntryKind& kind,
+                     const CLogScope& scope, long& messageId, std::string& messageText);
 
 // Texts and the document kind of one document type.
 struct KXDocumentPostingTexts {

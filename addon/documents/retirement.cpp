@@ -27,6 +27,8 @@ constexpr int kWithCustomer = 1;
 constexpr int kWithoutCustomer = 2;
 
 const char* const kScopeAdd = "CKXRetirement::Add";
+const char* const kRolledBack = "Asset Retirement transaction finished - ROLL-BACK.\n";
+const KXJournalEntryKind kEntryKind{kxDocRetirement, "CN", false, kRolledBack};
 
 // The column a choose list searches in, by the form item; empty for another item.
 std::string ChooseListColumn(long item, bool segmented) {
@@ -272,16 +274,6 @@ void CKXRetirement::StoreHeader(long periodNumber) {
                       GetCardCode());
 }
 
-void CKXRetirement::CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry) {
-  entry.Memo = nq::FormatPrintf(
-      "FA/%s-%s",
-      nq::PackedArgs({nq::FormatArg(GetAssetTransactionDesc()), nq::FormatArg(GetDocNum())}));
-  entry.Reference = "/HMXFA/";
-  entry.Reference2 = GetRef();
-  entry.UserFields().Item("U_KX_TCODE").SetValue(_variant_t(DocTypeToCode(kxDocRetirement)));
-  entry.UserFields().Item("U_KX_REF").SetValue(_variant_t(GetDocNum()));
-}
-
 void CKXRetirement::StoreGLDocNum() {
   CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
   const std::string sql =
@@ -308,13 +300,6 @@ struct CKXRetirement::PostingState {
   int bpType = 2;
   std::string user;
 };
-
-void CKXRetirement::PrepareJournalEntry(QELtvbsCOM::IJournalEntry& entry) {
-  if (!IsGLPosting()) return;
-  entry.ReferenceDate = GetPostingDate();
-  entry.TaxDate = GetPostingDate();
-  if (GetCompany()->Country() != "CN") entry.AutomaticTax = QELtvbsCOM::tYES;
-}
 
 // Number and header row; then the lines, their line items and the assets' depreciation.
 HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostings& first) {
@@ -343,25 +328,6 @@ HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostin
   return scope.SetReturnValue(result);
 }
 
-// Adds the entry and reads the posted amounts back; a refusal is raised with 21141.
-void CKXRetirement::AddJournalEntry(PostingState& state, CKXDocument_LinePostings& second) {
-  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
-  QELtvbsCOM::IJournalEntry& entry = state.entry;
-  CompleteJournalEntry(entry);
-  if (entry.Add() != 0) {
-    scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
-    state.messageId = 21141;
-    state.messageText =
-        DocumentMessage(21141, GetCompany()->LastErrorCode(), GetCompany()->LastErrorText());
-    throw _com_error(E_INVALIDARG);
-  }
-  const std::string key = GetCompany()->NewObjectKey();
-  entry.GetByKey(std::stoi(key));
-  scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, state.user);
-  GetCalculatedValuesFromGL(entry.Lines(), second);
-  SetGLDocNum(std::to_string(entry.Number()));
-}
-
 // The steps inside the transaction up to the commit; host and persistence errors are raised.
 HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePostings& first) {
   HRESULT result = StoreDocument(state, first);
@@ -377,7 +343,11 @@ HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePo
     LogGLDocument(state.entry);
   }
   const bool addEntry = glPosting && (HasCustomer() || second.GetCount() > 0);
-  if (addEntry) AddJournalEntry(state, second);
+  if (addEntry) {
+    CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
+    AddJournalEntry(*this, state.entry, second, kEntryKind, scope, state.messageId,
+                    state.messageText);
+  }
   state.messageId = 21151;
   state.messageText = DocumentMessage(21151, GetDocNum());
   RetirementLines().CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
@@ -396,12 +366,12 @@ HRESULT CKXRetirement::Add() {
   const auto rollBack = [&]() {
     if (IsInTransaction()) {
       TransactionRollBack();
-      scope.LogInfo("Asset Retirement transaction finished - ROLL-BACK.\n");
+      scope.LogInfo(kRolledBack);
     }
     ShowError(state.messageId, state.messageText);
   };
   CorrectLines();
-  PrepareJournalEntry(state.entry);
+  PrepareJournalEntry(*this, state.entry, kEntryKind);
   SetTransType(TransTypeOfDocType());
   CKXDocument_LinePostings first(GetDocNum());
   HRESULT result =

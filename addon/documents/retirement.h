@@ -65,12 +65,9 @@ class CKXRetirement : public CKXDocument {
                             const std::string& messageText);
   std::string ChooseListCondition(long item, const std::string& pattern) const;
   struct PostingState;
-  void PrepareJournalEntry(QELtvbsCOM::IJournalEntry& entry);
   HRESULT StoreDocument(PostingState& state, CKXDocument_LinePostings& first);
-  void AddJournalEntry(PostingState& state, CKXDocument_LinePostings& second);
   HRESULT PostInTransaction(PostingState& state, CKXDocument_LinePostings& first);
   void StoreHeader(long periodNumber);
-  void CompleteJournalEntry(QELtvbsCOM::IJournalEntry& entry);
   // Writes the journal entry number into the stored header row.
   void StoreGLDocNum();
   std::string DocTypeFromTransType(const std::string& transType, long offsetType) const;

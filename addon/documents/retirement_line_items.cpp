@@ -91,13 +91,13 @@ void CKXRetirement_Lines::StoreLineRow(const KXRetirementPostArgs& args, int n, 
   CKXDocumentLineCntr& row =
       StartLineRow(line, {args.docNum, n, LineTargetFromCode(line.GetItemType()), args.fisYear,
                           args.period, transType, args.documentDate});
-  row.SetCurrCode(line.GetCurrency());
+  // The asset record holds register amounts, in local currency whatever the line's currency.
+  row.SetCurrCode(GetLocalCurrency());
   const int found = postings.FindPosting(1, n, "FA");
   if (found >= 0) {
     const CKXDocument_LinePosting& posting = postings.GetPosting(found);
-    const bool local = line.GetCurrency() == GetLocalCurrency();
-    row.SetDebit(local ? posting.GetDebit() : posting.GetDebitFC());
-    row.SetCredit(local ? posting.GetCredit() : posting.GetCreditFC());
+    row.SetDebit(posting.GetDebit());
+    row.SetCredit(posting.GetCredit());
     row.SetDebitLC(posting.GetDebit());
     row.SetCreditLC(posting.GetCredit());
     row.SetDebitSC(posting.GetDebitSys());
@@ -108,8 +108,8 @@ void CKXRetirement_Lines::StoreLineRow(const KXRetirementPostArgs& args, int n, 
   GetLinePCol()->Add(row);
 }
 
-// The line's price: a net-method loss merged into the revenue record does not change what was
-// sold for. The revenue record must exist for the types with revenue.
+// The line's price in local currency: a net-method loss merged into the revenue record does not
+// change what was sold for. The revenue record must exist for the types with revenue.
 CNQCurrency CKXRetirement_Lines::SalesRevenueOf(const std::string& docType, int n,
                                                 CKXDocument_LinePostings& postings) {
   const bool withRevenue = docType == "BP" || docType == "NC" || docType == "GC" || docType == "GN";
@@ -120,13 +120,12 @@ CNQCurrency CKXRetirement_Lines::SalesRevenueOf(const std::string& docType, int 
     scope.LogError("Panic: Line not found in GL document: %d", n);
     throw _com_error(E_INVALIDARG);
   }
-  return CurrentRetLine().GetPrice();
+  return CurrentRetLine().GetLocalPrice();
 }
 
 void CKXRetirement_Lines::RetirementResultOf(int n, CKXDocument_LinePostings& postings,
                                              CNQCurrency& revenue, CNQCurrency& expense) {
   const CKXRetirement_Line& line = CurrentRetLine();
-  const bool local = line.GetCurrency() == GetLocalCurrency();
   revenue = expense = 0;
   if (line.IsNetMethod()) {
     int found = postings.FindPosting(1, n, "RL");
@@ -134,13 +133,12 @@ void CKXRetirement_Lines::RetirementResultOf(int n, CKXDocument_LinePostings& po
     if (found < 0) return;
     const CKXDocument_LinePosting& posting = postings.GetPosting(found);
     if (posting.GetAccount() == line.GetAcc(kxRetAcReRevN)) {
-      revenue = local ? posting.GetCredit() : posting.GetCreditFC();
+      revenue = posting.GetCredit();
     } else {
-      expense = local ? posting.GetDebit() : posting.GetDebitFC();
+      expense = posting.GetDebit();
     }
     return;
   }
-  if (!local) return;
   if (line.GetGainLoss() > CNQCurrency()) {
     revenue = line.GetGainLoss();
   } else {
@@ -178,9 +176,9 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
       throw;
     }
     if (line.IsPartial()) {
-      apc = CNQCurrency::MulDiv(apc, line.GetPartialPercent(), 100);
-      ordinary = CNQCurrency::MulDiv(ordinary, line.GetPartialPercent(), 100);
-      unplanned = CNQCurrency::MulDiv(unplanned, line.GetPartialPercent(), 100);
+      apc = line.ShareOf(apc);
+      ordinary = line.ShareOf(ordinary);
+      unplanned = line.ShareOf(unplanned);
     } else if (IsLowValueDocType(args.docType)) {
       apc = 0;
     }
@@ -254,35 +252,25 @@ HRESULT CKXRetirement_Lines::CompleteStoredAmounts(const std::string& docNum,
                                      false, S_OK);
   CKXDocumentLinePCol lines(Company(), docNum);
   CKXDocumentLineCntr row;
-  const auto rateOf = [&](const std::string& currency) {
+  const auto systemRate = [&]() {
     CNQCurrency rate;
-    CNQUtil::GetCurrencyRate(GetLogContext(), Company(), postingDate, currency, rate);
+    CNQUtil::GetCurrencyRate(GetLogContext(), Company(), postingDate, GetSystemCurrency(), rate);
     return rate;
   };
   for (int i = 0; i < GetLineCount(); ++i) {
     const CKXRetirement_Line& line = RetLine(i);
     if (line.GetCode().empty() || !lines.Find(i + 1, row)) continue;
-    const bool local = line.GetCurrency() == GetLocalCurrency();
     if (posted) {
       const int found = posted->FindPosting(1, i + 1, "FA");
       if (found < 0) continue;
       const CKXDocument_LinePosting& posting = posted->GetPosting(found);
       row.SetDebitSC(posting.GetDebitSys());
       row.SetCreditSC(posting.GetCreditSys());
-      if (!local) {
-        row.SetDebitLC(posting.GetDebit());
-        row.SetCreditLC(posting.GetCredit());
-      }
     } else {
-      if (!local) {
-        const CNQCurrency rate = rateOf(line.GetCurrency());
-        row.SetDebitLC(CNQCurrency::MulDiv(row.GetDebit(), rate, 1, 2));
-        row.SetCreditLC(CNQCurrency::MulDiv(row.GetCredit(), rate, 1, 2));
-      }
-      const CNQCurrency systemRate = rateOf(GetSystemCurrency());
-      if (systemRate.IsZero()) continue;
-      row.SetDebitSC(CNQCurrency::MulDiv(row.GetDebitLC(), 1, systemRate, 2));
-      row.SetCreditSC(CNQCurrency::MulDiv(row.GetCreditLC(), 1, systemRate, 2));
+      const CNQCurrency rate = systemRate();
+      if (rate.IsZero()) continue;
+      row.SetDebitSC(CNQCurrency::MulDiv(row.GetDebitLC(), 1, rate, 2));
+      row.SetCreditSC(CNQCurrency::MulDiv(row.GetCreditLC(), 1, rate, 2));
     }
     const HRESULT updated = lines.Update(row);
     if (FAILED(updated)) throw _com_error(updated);

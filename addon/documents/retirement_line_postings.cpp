@@ -7,6 +7,7 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "addon/shell/fixed_assets.h"
+#include "framework/util.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -21,6 +22,28 @@ std::string Numbered(char letter, int n) { return std::string(1, letter) + std::
 
 CKXDocument_LinePosting CKXRetirement_Lines::NewPosting(int side, bool cumulated) const {
   return CKXDocument_LinePosting(side, GetCurrentLine()->GetCurrency(), cumulated);
+}
+
+CKXDocument_LinePosting CKXRetirement_Lines::NewValuePosting(int side, bool cumulated) const {
+  return CKXDocument_LinePosting(side, GetLocalCurrency(), cumulated);
+}
+
+HRESULT CKXRetirement_Lines::TakeLocalPrice() {
+  CKXRetirement_Line& line = CurrentRetLine();
+  if (line.GetCurrency() == GetLocalCurrency()) {
+    line.SetLocalPrice(line.GetPrice());
+    return S_OK;
+  }
+  CNQCurrency rate;
+  const HRESULT read = CNQUtil::GetCurrencyRate(GetLogContext(), Company(), GetPostingDate(),
+                                                line.GetCurrency(), rate);
+  if (FAILED(read) || rate.IsZero()) {
+    ShowError(21162, DocumentMessage(21162, line.GetCurrency()));
+    return 1;
+  }
+  // As the host converts a foreign amount: rate per unit, rounded to the cent.
+  line.SetLocalPrice(CNQCurrency::MulDiv(line.GetPrice(), rate, 1, 2));
+  return S_OK;
 }
 
 HRESULT CKXRetirement_Lines::FillGLDocumentLines(int bpType, const std::string& cardCode,
@@ -92,6 +115,7 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
     ShowError(21101, DocumentMessage(21101, code, i + 1));
     return scope.SetReturnValue(1);
   }
+  if (TakeLocalPrice() != S_OK) return scope.SetReturnValue(1);
   HRESULT result = S_OK;
   if (bpType == 1) {
     result = DoCustomerPostings(cardCode, postings, i);
@@ -113,11 +137,10 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   CNQCurrency special = line.GetSpecDepr();
   netBookValue = line.GetNBV();
   if (line.IsPartial()) {
-    const CNQCurrency& percent = line.GetPartialPercent();
-    apc = CNQCurrency::MulDiv(apc, percent, 100);
-    ordinary = CNQCurrency::MulDiv(ordinary, percent, 100);
-    unplanned = CNQCurrency::MulDiv(unplanned, percent, 100);
-    special = CNQCurrency::MulDiv(special, percent, 100);
+    apc = line.ShareOf(apc);
+    ordinary = line.ShareOf(ordinary);
+    unplanned = line.ShareOf(unplanned);
+    special = line.ShareOf(special);
     netBookValue = apc - ordinary - unplanned - special;
   }
   if (!line.IsDirectDepr()) {
@@ -233,13 +256,12 @@ HRESULT CKXRetirement_Lines::DoIndirectDprPostings(const CNQCurrency& ordinary,
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::DoIndirectDprPostings", GetLogContext(),
                                      false, S_OK);
   const CKXRetirement_Line& line = CurrentRetLine();
-  const bool local = line.GetCurrency() == GetLocalCurrency();
   const CNQCurrency zero;
   const auto write = [&](int side, const char* key, KXRetirementAccount account,
                          const CNQCurrency& amount) {
-    CKXDocument_LinePosting posting = NewPosting(side, false);
+    CKXDocument_LinePosting posting = NewValuePosting(side, false);
     posting.SetAccount(line.GetAcc(account));
-    posting.SetAmount(local, amount);
+    posting.SetAmount(true, amount);
     posting.SetUserKey(key);
     posting.SetReference("GL");
     posting.SetDesc(line.GetCode());
@@ -258,9 +280,9 @@ void CKXRetirement_Lines::AddReversal(int side, const std::string& account,
                                       const std::string& distrRule,
                                       CKXDocument_LinePostings& postings) {
   const CKXRetirement_Line& line = CurrentRetLine();
-  CKXDocument_LinePosting posting = NewPosting(side, false);
+  CKXDocument_LinePosting posting = NewValuePosting(side, false);
   posting.SetAccount(account);
-  posting.SetAmount(line.GetCurrency() == GetLocalCurrency(), amount);
+  posting.SetAmount(true, amount);
   posting.SetUserKey("OD");
   posting.SetReference("GL");
   posting.SetDesc(line.GetCode());
@@ -282,7 +304,7 @@ void CKXRetirement_Lines::ReverseManualItems(const KXLineItemList& items, bool o
     reversed += amount;
     if (amount <= CNQCurrency()) continue;
     AddReversal(0, line.GetAcc(kxRetAcBalanc), amount, "", "", postings);
-    CKXDocument_LinePosting assigned = NewPosting(1, false);
+    CKXDocument_LinePosting assigned = NewValuePosting(1, false);
     ApplyCostAccouningToLine(account, item.GetPostDate(), assigned);
     AddReversal(1, account, amount, assigned.GetProject(), assigned.GetDistrRule(), postings);
   }
@@ -392,7 +414,7 @@ HRESULT CKXRetirement_Lines::DoNBVPostings(const CNQCurrency& netBookValue,
     result = DoAssetAccountPosting(netBookValue, postings, lineIndex, line.GetAcc(kxRetAcBalanc));
     if (result != S_OK) throw _com_error(FAILED(result) ? result : E_FAIL);
   }
-  const CNQCurrency difference = line.GetPrice() - netBookValue;
+  const CNQCurrency difference = line.GetLocalPrice() - netBookValue;
   line.SetGainLoss(difference);
   const bool isGain = difference > zero;
   const std::string& contra = line.IsNetMethod()
@@ -413,9 +435,9 @@ HRESULT CKXRetirement_Lines::DoAssetAccountPosting(const CNQCurrency& netBookVal
                                      false, S_OK);
   const CKXRetirement_Line& line = CurrentRetLine();
   const int n = lineIndex + 1;
-  CKXDocument_LinePosting posting = NewPosting(1, false);
+  CKXDocument_LinePosting posting = NewValuePosting(1, false);
   posting.SetAccount(account);
-  posting.SetAmount(line.GetCurrency() == GetLocalCurrency(), netBookValue);
+  posting.SetAmount(true, netBookValue);
   posting.SetUserKey("FA");
   posting.SetReference("GL");
   posting.SetRef2(Numbered('N', n));
@@ -431,9 +453,9 @@ HRESULT CKXRetirement_Lines::DoSalesRevenueContraPosting(const std::string& acco
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::DoSalesRevenueContraPosting",
                                      GetLogContext(), false, S_OK);
   const CKXRetirement_Line& line = CurrentRetLine();
-  CKXDocument_LinePosting posting = NewPosting(0, true);
+  CKXDocument_LinePosting posting = NewValuePosting(0, true);
   posting.SetAccount(account);
-  posting.SetAmount(line.GetCurrency() == GetLocalCurrency(), netBookValue);
+  posting.SetAmount(true, netBookValue);
   posting.SetUserKey("SR");
   posting.SetReference("GL");
   if (account == line.GetAcc(kxRetAcReNBVr)) {
@@ -450,19 +472,18 @@ HRESULT CKXRetirement_Lines::DoProfitPosting(const CNQCurrency& difference,
                                      S_OK);
   if (difference.IsZero()) return scope.SetReturnValue(S_OK);
   const CKXRetirement_Line& line = CurrentRetLine();
-  const bool local = line.GetCurrency() == GetLocalCurrency();
   const CNQCurrency amount = isGain ? difference : -difference;
   const int n = lineIndex + 1;
-  CKXDocument_LinePosting profit = NewPosting(isGain ? 0 : 1, true);
+  CKXDocument_LinePosting profit = NewValuePosting(isGain ? 0 : 1, true);
   profit.SetAccount(line.GetAcc(kxRetAcSaRevN));
-  profit.SetAmount(local, amount);
+  profit.SetAmount(true, amount);
   profit.SetUserKey("PR");
   profit.SetReference("GL");
   postings.AddPosting(profit);
   const std::string& account = line.GetAcc(isGain ? kxRetAcReRevN : kxRetAcReExpN);
-  CKXDocument_LinePosting result = NewPosting(isGain ? 1 : 0, false);
+  CKXDocument_LinePosting result = NewValuePosting(isGain ? 1 : 0, false);
   result.SetAccount(account);
-  result.SetAmount(local, amount);
+  result.SetAmount(true, amount);
   result.SetUserKey("RL");
   result.SetReference("GL");
   result.SetRef2(Numbered('P', n));

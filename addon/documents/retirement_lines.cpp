@@ -53,8 +53,9 @@ void CKXRetirement_Line::Clear() {
   partial_ = false;
   direct_depr_ = true;
   net_method_ = false;
-  retired_apc_ = gain_loss_ = partial_percent_ = reversal_percent_ = CNQCurrency();
+  retired_apc_ = gain_loss_ = local_price_ = partial_percent_ = reversal_percent_ = CNQCurrency();
   SetValues(0, 0, 0, 0, 0, 0);
+  share_ = KXAssetShare();
   retirement_date_ = CNQDateTime();
   ClearTaxLines();
 }
@@ -483,6 +484,7 @@ HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
   const int n = GetCurrentIndex() + 1;
   const CNQCurrency zero;
   line.SetPartialPercent(zero);
+  line.SetShare(zero, zero);
   if (quantity.IsZero() && retiredAPC.IsZero()) {
     return scope.SetReturnValue(Refuse(18978, DocumentMessage(18978, n)));
   }
@@ -497,7 +499,8 @@ HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
       return scope.SetReturnValue(Refuse(18981, DocumentMessage(18981, code, n)));
     }
     line.SetPartialPercent(CNQCurrency::MulDiv(quantity, 100, totalQuantity));
-    retiredAPC = CNQCurrency::MulDiv(totalAPC, quantity, totalQuantity);
+    line.SetShare(quantity, totalQuantity);
+    retiredAPC = line.ShareOf(totalAPC);
     return scope.SetReturnValue(S_OK);
   }
   if (totalAPC.IsZero()) {
@@ -509,6 +512,8 @@ HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
     return scope.SetReturnValue(Refuse(18981, DocumentMessage(18981, code, n)));
   }
   line.SetPartialPercent(CNQCurrency::MulDiv(retiredAPC, 100, totalAPC));
+  line.SetShare(retiredAPC, totalAPC);
+  // A quantity is no amount of money: its share stays exact.
   quantity = totalQuantity > zero ? CNQCurrency::MulDiv(totalQuantity, retiredAPC, totalAPC) : zero;
   return scope.SetReturnValue(S_OK);
 }

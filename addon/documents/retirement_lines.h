@@ -65,8 +65,17 @@ class CKXRetirement_Line : public CKXDocument_Line {
   void SetDirectDepr(bool value) { direct_depr_ = value; }
   const CNQCurrency& GetGainLoss() const { return gain_loss_; }
   void SetGainLoss(const CNQCurrency& value) { gain_loss_ = value; }
+  // The price in local currency at the posting date's rate: what the net book value and the
+  // gain or loss are compared with.
+  const CNQCurrency& GetLocalPrice() const { return local_price_; }
+  void SetLocalPrice(const CNQCurrency& value) { local_price_ = value; }
   const CNQCurrency& GetPartialPercent() const { return partial_percent_; }
   void SetPartialPercent(const CNQCurrency& value) { partial_percent_ = value; }
+  // The share of a partial retirement as the ratio it was computed from (retired quantity to
+  // the asset's quantity, or retired APC to its APC): every value's share is rounded to the cent
+  // once, so the amounts posted are the amounts stored. Without a ratio the percentage serves.
+  void SetShare(const CNQCurrency& part, const CNQCurrency& whole) { share_ = {part, whole}; }
+  CNQCurrency ShareOf(const CNQCurrency& value) const { return share_.Of(value, partial_percent_); }
   const CNQCurrency& GetReversalPercent() const { return reversal_percent_; }
   void SetReversalPercent(const CNQCurrency& value) { reversal_percent_ = value; }
   const CNQCurrency& GetAPC() const { return apc_; }
@@ -89,7 +98,9 @@ class CKXRetirement_Line : public CKXDocument_Line {
   bool net_method_ = false;
   bool direct_depr_ = true;
   CNQCurrency gain_loss_;
+  CNQCurrency local_price_;
   CNQCurrency partial_percent_;
+  KXAssetShare share_;
   CNQCurrency reversal_percent_;
   CNQCurrency apc_;
   CNQCurrency nbv_;
@@ -197,9 +208,9 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   HRESULT PostLines(const KXRetirementPostArgs& args, CKXDocument_LinePostings& firstPostings,
                     long& messageId, std::string& messageText);
 
-  // After the journal entry was read back (posted given), the stored lines' system amounts and
-  // a foreign line's local amounts from its posted asset record; without an entry they are
-  // converted at the posting date's rates.
+  // After the journal entry was read back (posted given), the stored lines' system amounts from
+  // their posted asset records; without an entry the local amounts converted at the posting
+  // date's rate of the system currency.
   HRESULT CompleteStoredAmounts(const std::string& docNum, CKXDocument_LinePostings* posted,
                                 const CNQDateTime& postingDate);
 
@@ -231,7 +242,14 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
                          const HmxUtilities::CboFisYear& fiscalYear,
                          const CNQDateTime& documentDate, CKXDocument_LinePostings& postings,
                          const std::string& transType, CNQCurrency& netBookValue);
+  // A record of revenue, customer, clearing or tax: in the line's currency.
   CKXDocument_LinePosting NewPosting(int side, bool cumulated) const;
+  // A record of the asset's values (depreciation, book value, gain or loss): register amounts,
+  // always in local currency.
+  CKXDocument_LinePosting NewValuePosting(int side, bool cumulated) const;
+  // The current line's price in local currency; 1 after 21162 when the line's currency has no
+  // rate at the posting date.
+  HRESULT TakeLocalPrice();
   void AddReversal(int side, const std::string& account, const CNQCurrency& amount,
                    const std::string& project, const std::string& distrRule,
                    CKXDocument_LinePostings& postings);

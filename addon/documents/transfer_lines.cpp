@@ -28,7 +28,7 @@ void CKXTransferPostings_Line::Clear() {
   new_asset_.clear();
   new_asset_name_.clear();
   amount_ = percentage_ = apc_ = qty_at_transfer_ = ord_depr_ = unp_depr_ = spec_depr_ = 0;
-  share_part_ = share_whole_ = 0;
+  share_ = KXAssetShare();
   partial_ = false;
 }
 
@@ -41,13 +41,11 @@ void CKXTransferPostings_Line::ClearReceivingAsset() {
 }
 
 void CKXTransferPostings_Line::SetShare(const CNQCurrency& part, const CNQCurrency& whole) {
-  share_part_ = part;
-  share_whole_ = whole;
+  share_ = {part, whole};
 }
 
 CNQCurrency CKXTransferPostings_Line::ShareOf(const CNQCurrency& value) const {
-  if (share_whole_.IsZero()) return CNQCurrency::MulDiv(value, percentage_, 100);
-  return CNQCurrency::MulDiv(value, share_part_, share_whole_);
+  return share_.Of(value, percentage_);
 }
 
 CKXTransferPostings_Lines::CKXTransferPostings_Lines(
@@ -279,7 +277,8 @@ HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantit
     part = amount;
     base = apc;
     line.SetShare(part, base);
-    quantity = whole > 0 ? line.ShareOf(whole) : CNQCurrency();
+    // A quantity is no amount of money: its share stays exact.
+    quantity = whole > 0 ? CNQCurrency::MulDiv(whole, part, base) : CNQCurrency();
   }
   line.SetPercentage(CNQCurrency::MulDiv(part, 100, base));
   ordDepr = line.ShareOf(line.GetOrdDepr());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/documents/document_line_postings.h"
 #include "addon/documents/document_lines.h"
 #include "addon/hostdata/host_posting_periods.h"
 
@@ -78,7 +79,8 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
 
   // The share of a partial transfer as the ratio it was computed from (moved quantity to the
   // whole quantity, or moved amount to the APC), so that every area's share is computed with
-  // one multiplication and one division. Without a ratio the percentage serves.
+  // one multiplication and one division and rounded to the cent once. Without a ratio the
+  // percentage serves.
   void SetShare(const CNQCurrency& part, const CNQCurrency& whole);
   CNQCurrency ShareOf(const CNQCurrency& value) const;
 
@@ -104,8 +106,7 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
   CNQCurrency ord_depr_;
   CNQCurrency unp_depr_;
   CNQCurrency spec_depr_;
-  CNQCurrency share_part_;
-  CNQCurrency share_whole_;
+  KXAssetShare share_;
 };
 
 // The source's values in one area at the transfer.

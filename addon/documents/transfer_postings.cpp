@@ -85,7 +85,6 @@ HRESULT CKXTransferPostings_Lines::PostLines(const KXTransferPostArgs& args,
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::PostLines", GetLogContext(), false,
                                      S_OK);
   if (!GetLinePCol()) SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), args.docNum));
-  HRESULT result = S_OK;
   for (int i = 0; i < GetLineCount(); ++i) {
     const CKXTransferPostings_Line& line = LineAt(i);
     if (line.GetAccount().empty() || line.GetCode().empty()) continue;
@@ -96,9 +95,11 @@ HRESULT CKXTransferPostings_Lines::PostLines(const KXTransferPostArgs& args,
     StoreLine(i, args);
     scope.LogInfo("Transfer of Fixed Asset: '%s' by User: '%s'\n", line.GetCode(),
                   Company()->UserName());
-    result = StoreLineItems(i, args);
+    // The first line whose values cannot be computed fails the document.
+    const HRESULT stored = StoreLineItems(i, args);
+    if (stored != S_OK) return scope.SetReturnValue(stored);
   }
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(S_OK);
 }
 
 HRESULT CKXTransferPostings_Lines::UpdateLineMasterData(int index, const KXTransferPostArgs& args,
@@ -167,7 +168,6 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
   const bool partial = line.IsPartial();
   const CNQCurrency quantity = partial ? line.GetQuantity() : line.GetQtyAtTransfer();
   CKXTransactionLineItemPCol items(Company(), args.docNum, 0, false);
-  HRESULT result = S_OK;
   for (long i = 0; i < assets.getParamsCount(); ++i) {
     CKXFixedAssetsCntrParamsEx params;
     if (!assets.getParamsByIndex(i, params)) {
@@ -175,12 +175,18 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
       throw _com_error(1);
     }
     CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(line.GetCode());
+    HRESULT computed = S_OK;
     try {
-      result = calculator.computeAssetValue(args.fisYear, params.GetDprArID(), transferDate,
-                                            args.documentDate, CNQDateTime(), CNQDateTime());
+      computed = calculator.computeAssetValue(args.fisYear, params.GetDprArID(), transferDate,
+                                              args.documentDate, CNQDateTime(), CNQDateTime());
     } catch (const _com_error&) {
       scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
       throw;
+    }
+    // Without values there is nothing to store.
+    if (computed != S_OK) {
+      scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
+      return scope.SetReturnValue(FAILED(computed) ? computed : E_FAIL);
     }
     CNQCurrency apc = calculator.GetAPCBeginOfYear() + calculator.GetAPCOnTransfer();
     CNQCurrency ordinary = calculator.GetOrdDeprAccBeginOfYear() + calculator.GetTransferOrDp();
@@ -211,7 +217,7 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
     item.SetTrnfAsst(line.GetNewAsset());
     items.Add(item);
   }
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(S_OK);
 }
 
 HRESULT CKXTransferPostings_Lines::UpdateMasterData(const std::string& newAsset,

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr long kMsgNoPeriodValues = 23301;
+constexpr long kMsgAreaInactive = 23313;
+constexpr long kMsgAreaNotAssigned = 23314;
 constexpr long kStrComputeAsset = 2143;
 constexpr std::size_t kPendingBatch = 100;
 
@@ -94,12 +96,18 @@ HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
   for (; !asset_classes_->EoF(); asset_classes_->Next()) {
     CKXAssetClassesCntrEvalParams params;
     const std::string code = asset_classes_->GetItemCode();
+    long message = 0;
     if (!asset_classes_->GetEvalParams(area, params)) {
       scope.LogError("Depr. area %d has not been assigned to asset class %s ", area, code);
-      return scope.SetReturnValue(E_FAIL);
-    }
-    if (!params.GetActive()) {
+      message = kMsgAreaNotAssigned;
+    } else if (!params.GetActive()) {
       scope.LogError("Depr. area %d has not been active for asset class %s ", area, code);
+      message = kMsgAreaInactive;
+    }
+    if (message != 0) {
+      CNQBSTR text;
+      text.Format(nq::UserLanguage(), message, area, code);
+      SetLastError(message, text.str());
       return scope.SetReturnValue(E_FAIL);
     }
   }
@@ -113,8 +121,6 @@ HRESULT CKXDepreciationRunEngine::CollectDeprValues(const CKXDeprRunParams& para
                                      false, S_OK);
   if (FAILED(IsDeprAreaActive(params.GetDprArID()))) {
     scope.LogError("IsDeprAreaActive() failed. Abort run.");
-    // The run's message names the failure, never an earlier error.
-    SetLastError(E_FAIL, "IsDeprAreaActive() failed. Abort run.");
     return scope.SetReturnValue(E_FAIL);
   }
   const bool summarise = Summarises(params);

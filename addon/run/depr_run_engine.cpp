@@ -11,6 +11,7 @@
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr long kMsgUnknownError = 20001;
 constexpr long kMsgLaterKeyDate = 23302;
+constexpr long kMsgCompanyBusy = 25192;
 constexpr long kStrAccumulate = 2135;
 constexpr long kStrPostJournalEntries = 2136;
 constexpr long kStrRecordRun = 2137;
@@ -109,7 +111,7 @@ void CKXDepreciationRunEngine::ShowProgress(const std::string& text, int percent
 long CKXDepreciationRunEngine::GetNextRunID() {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::GetNextRunID", GetLogContext(),
                                      false, -1);
-  HRESULT started = TransactionStart();
+  const HRESULT started = StartTransactionNotingBusy();
   if (FAILED(started)) {
     scope.LogError("Transaction start failed: %d.", started);
     return scope.SetReturnValue(-1);
@@ -168,6 +170,10 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
   }
 }
 
+HRESULT CKXDepreciationRunEngine::CheckKeyDate(const CKXDeprRunParams& params) {
+  return IsKeyDateAfterLastRun(params.GetKeyDate(), params.GetDprArID(), params.GetFisYear());
+}
+
 // --- the run ------------------------------------------------------------------------------------
 
 std::unique_ptr<CKXDeprRunValues> CKXDepreciationRunEngine::InitDeprRunValues(
@@ -192,8 +198,7 @@ HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run)
   run.perAsset = InitDeprRunValues(params);
   run_area_ = params.GetDprArID();
   run.toPost = InitDeprRunValues(params);
-  const HRESULT checked =
-      IsKeyDateAfterLastRun(params.GetKeyDate(), params.GetDprArID(), params.GetFisYear());
+  const HRESULT checked = CheckKeyDate(params);
   if (FAILED(checked)) return checked;
   run.assets = InitFixedAssets();
   return S_OK;
@@ -210,9 +215,22 @@ std::unique_ptr<CKXBoFixedAssets> CKXDepreciationRunEngine::InitFixedAssets() {
   }
 }
 
+HRESULT CKXDepreciationRunEngine::StartTransactionNotingBusy() {
+  GetCompany()->ClearLastError();
+  const HRESULT started = TransactionStart();
+  if (FAILED(started) && GetCompany()->LastErrorCode() == QELtvbsCOM::herrBusy) {
+    SetLastError(kMsgCompanyBusy, KXRunText(kMsgCompanyBusy));
+  }
+  return started;
+}
+
 HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
   const bool summarise = Summarises(params);
-  HRESULT result = S_OK;
+  // A run committed since the check before the transaction is seen now that no other run can
+  // commit: the check again, before anything is collected (the collection reads the periods
+  // already posted inside the transaction too).
+  HRESULT result = CheckKeyDate(params);
+  if (FAILED(result)) return result;
   if (summarise) {
     result = UpdatePlannedDeprValues(params, *run.assets);
     if (FAILED(result)) return result;
@@ -260,9 +278,12 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   bool started = false;
   try {
     result = PrepareRun(params, run);
-    const HRESULT start = TransactionStart();
-    started = SUCCEEDED(start);
-    if (SUCCEEDED(result) && !started) result = start;
+    // No transaction for a run that already failed: no second wait on a busy company.
+    if (SUCCEEDED(result)) {
+      if (before_transaction_) before_transaction_();
+      result = StartTransactionNotingBusy();
+      started = SUCCEEDED(result);
+    }
     if (SUCCEEDED(result)) result = DoRunSteps(params, run);
   } catch (const std::bad_alloc&) {
     scope.LogError("Out of memory: CKXDeprRunValues.");

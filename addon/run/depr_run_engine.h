@@ -52,7 +52,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // used up). Writes the run number into U_RunID and the remark with it into U_Remark.
   HRESULT DoRun(CKXDeprRunParams& params);
 
-  // The next run number (its own transaction); -1 when none could be drawn.
+  // The next run number (its own transaction); -1 when none could be drawn (a company
+  // database busy with another user's work sets the last error saying so).
   long GetNextRunID();
   // E_FAIL, last error 23302, when the newest live run of the area and year has a later key
   // date; also E_FAIL when the runs cannot be read.
@@ -63,6 +64,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // posting period marked as posted.
   HRESULT CollectDeprValues(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                             CKXDeprRunValues& values);
+  // S_OK when the area is assigned to and active in every asset class; otherwise E_FAIL, the
+  // last error naming the area and the first class that lacks it.
   HRESULT IsDeprAreaActive(int area);
   HRESULT collectDeprValuesWithoutCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                                      CKXDeprRunValues& values);
@@ -99,10 +102,22 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT PostDeprRun(const CKXDeprRunParams& params, const CKXDeprRunValues& rows,
                       const CKXDeprRunValues& perAsset);
 
+  // Called between the checks made before the run's transaction and its start (a test lets
+  // another run commit there).
+  void SetBeforeTransactionHookForTesting(std::function<void()> hook) {
+    before_transaction_ = std::move(hook);
+  }
+
  private:
   struct Run;
   HRESULT PrepareRun(CKXDeprRunParams& params, Run& run);
+  // IsKeyDateAfterLastRun for the run's key date, area and posting fiscal year.
+  HRESULT CheckKeyDate(const CKXDeprRunParams& params);
+  // The steps inside the run's transaction, the write lock held.
   HRESULT DoRunSteps(CKXDeprRunParams& params, Run& run);
+  // TransactionStart; a start refused because another connection held the company's write
+  // lock past the busy timeout sets the busy message as last error.
+  HRESULT StartTransactionNotingBusy();
   HRESULT PostDeprRunHeader(const CKXDeprRunParams& params, const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail1(const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail2(const CKXDeprRunValues& perAsset);
@@ -136,6 +151,7 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   DeprAmountsByKey amounts_by_key_;
   int gl_area_ = -1;
   int run_area_ = 0;
+  std::function<void()> before_transaction_;
 };
 
 // Whether the run summarises by project or by distribution rule.

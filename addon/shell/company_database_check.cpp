@@ -247,7 +247,10 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
   };
   const ChainStep fp1{[&] { return UpgradeFrom2007To2007FP1(dbDef); }};
   const ChainStep to2007{[&] { return UpgradeFrom68SP1To2007(dbDef); }};
-  const ChainStep deprRun{[&] { return UpgradeDeprRun(); }};
+  // Row E resumes at the marked asset; rows F and G have just reset what runs took over, so
+  // they start at the first asset.
+  const ChainStep deprRunResumed{[&] { return UpgradeDeprRun(true); }};
+  const ChainStep deprRunFromFirst{[&] { return UpgradeDeprRun(false); }};
   const ChainStep deprCalc{install(19527),
                            "Fail to upgrade company DB for depreciation calculation update"};
   std::vector<ChainStep> steps;
@@ -262,13 +265,13 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
     steps = {to2007, fp1};
   } else if (supported && dbVersion >= CNQVersion("6.80.01.00")) {
     scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.00)");
-    steps = {deprCalc, deprRun, to2007, fp1};
+    steps = {deprCalc, deprRunResumed, to2007, fp1};
   } else if (dbVersion >= CNQVersion("6.70.00.00") && IsUpgrade67To2007SP0Supported(country)) {
     scope.LogInfo("Upgrade company DB: KX_DB_D67to68");
     steps = {{install(19525)},
              {[this] { return GiveDefaultValue68SP1(); },
               "Fail to Give Default 2005 SP1 Database Value"},
-             deprRun,
+             deprRunFromFirst,
              to2007,
              fp1};
   } else if (dbVersion >= CNQVersion("6.50.52.04") && IsUpgrade65To2007SP0Supported(country)) {
@@ -287,7 +290,7 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
              from65,
              {install(19525), "Fail to Upgrade from 67 to 68"},
              {[this] { return GiveDefaultValue68SP1(); }, "Fail to Give Default Database Value"},
-             {deprRun.run,
+             {deprRunFromFirst.run,
               "When upgrade to 68 SP1, error occurs in data conversion for performance tuning."},
              to2007,
              fp1};
@@ -323,11 +326,13 @@ long CKXDispatch::UpgradeFrom65() {
   return scope.GetReturnValue();
 }
 
-long CKXDispatch::UpgradeDeprRun() {
+long CKXDispatch::UpgradeDeprRun(bool resume) {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::UpgradeDeprRun", GetLogContext(), false, 0);
   try {
-    CKXUpgradeDeprRun conversion(application_, company_,
-                                 CKXFixedAssets::DeprCalculatorSettings(company_, application_));
+    CKXUpgradeDeprRun conversion(
+        application_, company_, CKXFixedAssets::DeprCalculatorSettings(company_, application_),
+        CKXUpgradeDeprRun::kMarkerFile,
+        resume ? CKXUpgradeDeprRun::Start::kMarkedAsset : CKXUpgradeDeprRun::Start::kFirstAsset);
     scope.SetReturnValue(conversion.upgrade());
   } catch (...) {
     scope.LogError(

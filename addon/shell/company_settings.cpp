@@ -11,12 +11,15 @@
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
 using HmxUtilities::CboFisYear;
 
 namespace {
+
+constexpr long kMsgCompanyBusy = 25192;
 
 struct FiscalYearCaches {
   bool enabled = false;
@@ -91,7 +94,15 @@ CKXCompanySettings::CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication>
   trans_types_ =
       std::make_unique<CKXAssetTransTypes>(company_, CKXLanguage(language_), CKXCountry(country_));
   LoadFiscalPeriod();
+  company_->ClearLastError();
   if (syncFiscalYears && fiscal_years_->SyncWithHMX() != 0) {
+    // Another user's work holding the database is a reason the user can act on.
+    if (company_->LastErrorCode() == QELtvbsCOM::herrBusy) {
+      CNQBSTR reason(application_->Language());
+      reason.LoadStringW(kMsgCompanyBusy, application_->Language());
+      scope.LogError("Sync of fiscal years failed! %s", reason.str());
+      throw _com_error(E_FAIL, reason.str());
+    }
     scope.LogError("Sync of fiscal years failed!");
     throw _com_error(E_FAIL);
   }

@@ -35,7 +35,8 @@ bool IsSupportedCountry(const std::string& country);
 class CKXCompanySettings {
  public:
   // Builds every field; with `syncFiscalYears` the add-on's fiscal years get the host years
-  // they lack. Throws _com_error on failure (E_FAIL when the synchronisation fails). An
+  // they lack. Throws _com_error on failure (E_FAIL when the synchronisation fails, described
+  // by message 25192 when another user's work kept the company database busy). An
   // unsupported country is reported to the user (message 20103) and does not stop it.
   CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication> application,
                      std::shared_ptr<QELtvbsCOM::ICompany> company, bool syncFiscalYears);

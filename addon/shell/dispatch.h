@@ -43,9 +43,10 @@ class CKXDispatch : public CNQIDispatch {
   long GiveDefaultValue68SP1();
   long UpgradeFrom68SP1To2007(CNQDbDef& dbDef);
   long UpgradeFrom2007To2007FP1(CNQDbDef& dbDef);
-  // The data conversions of releases 6.5 and 6.8 SP1 (stored depreciation).
+  // The data conversions of releases 6.5 and 6.8 SP1 (stored depreciation; `resume`: at the
+  // asset of the restart marker, else at the first asset).
   long UpgradeFrom65();
-  long UpgradeDeprRun();
+  long UpgradeDeprRun(bool resume);
   // Installs base schema 19501 and the country's data documents.
   long CreateDB(CNQDbDef& dbDef, const std::string& country, bool restart);
 

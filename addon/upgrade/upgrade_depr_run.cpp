@@ -27,16 +27,24 @@ std::shared_ptr<QELtvbsCOM::IRecordset> NewRecordset(QELtvbsCOM::ICompany& compa
   return recordset;
 }
 
+// A line of the marker without its line end.
+bool ReadMarkerLine(std::istream& marker, std::string& line) {
+  if (!std::getline(marker, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 }  // namespace
 
 CKXUpgradeDeprRun::CKXUpgradeDeprRun(std::shared_ptr<QELtvuiCOM::IApplication> application,
                                      std::shared_ptr<QELtvbsCOM::ICompany> company,
                                      KXDeprCalculatorSettings settings,
-                                     std::filesystem::path markerFile)
+                                     std::filesystem::path markerFile, Start start)
     : application_(std::move(application)),
       company_(std::move(company)),
       settings_(std::move(settings)),
-      marker_file_(std::move(markerFile)) {
+      marker_file_(std::move(markerFile)),
+      start_(start) {
   CLogBase<CReturnValue<void>> scope("CKXUpgradeDeprRun::CKXUpgradeDeprRun", GetLogContext(),
                                      false);
 }
@@ -141,7 +149,7 @@ HRESULT CKXUpgradeDeprRun::upgradeAllDepr() {
                                      0);
   auto assets = NewRecordset(*company_);
   std::string start;
-  readProcessingAssetNum(start);
+  if (start_ == Start::kMarkedAsset) readProcessingAssetNum(start);
   RunQuery(*assets, AssetsWithPlanQuery(server_type_, start));
   const int total = assets->RecordCount();
   int processed = 0;
@@ -235,16 +243,23 @@ HRESULT CKXUpgradeDeprRun::updateArdFromPlan(const std::string& asstNum, const s
       *recordset_, MarkTakenOverStatement(server_type_, asstNum, fisYear, area, lastPeriod)));
 }
 
+std::string CKXUpgradeDeprRun::CompanyDatabaseName() const {
+  std::error_code failed;
+  const std::filesystem::path name = std::filesystem::weakly_canonical(company_->Path(), failed);
+  return failed ? company_->Path() : name.string();
+}
+
 void CKXUpgradeDeprRun::writeProcessingAssetNum(const std::string& asstNum) {
   std::ofstream marker(marker_file_, std::ios::binary | std::ios::trunc);
-  marker << asstNum << "\n";
+  marker << asstNum << "\n" << CompanyDatabaseName() << "\n";
 }
 
 void CKXUpgradeDeprRun::readProcessingAssetNum(std::string& asstNum) {
   asstNum.clear();
   std::ifstream marker(marker_file_, std::ios::binary);
-  if (!marker) return;
-  std::getline(marker, asstNum);
-  if (!asstNum.empty() && asstNum.back() == '\r') asstNum.pop_back();
+  if (!marker || !ReadMarkerLine(marker, asstNum)) return;
   if (asstNum.size() > 255) asstNum.resize(255);
+  std::string database;
+  if (ReadMarkerLine(marker, database) && !database.empty() && database != CompanyDatabaseName())
+    asstNum.clear();
 }

@@ -2,8 +2,9 @@
 // what earlier runs took over. Every asset with planned depreciation gets the periods up to its
 // last posted period marked as taken over, and its plan split into periods again from the year
 // of the newest stored period on, rolling over into each following year whose year change is
-// done. The asset in progress is kept in a marker file, so that an interrupted conversion
-// resumes at that asset; the file goes after a successful run.
+// done. The asset in progress is kept in a marker file with the company database's name, so
+// that an interrupted conversion of that company resumes at that asset; the file goes after a
+// successful run.
 #pragma once
 
 #include <filesystem>
@@ -29,11 +30,15 @@ class CKXUpgradeDeprRun {
  public:
   // The marker file of every conversion started in the process's current directory.
   static constexpr const char* kMarkerFile = "./ProcessingAssetNum.txt";
+  // Where the asset loop starts: at the marked asset, or at the first one whatever the marker
+  // says (when the caller has just reset what earlier runs took over of every asset).
+  enum class Start { kMarkedAsset, kFirstAsset };
 
   CKXUpgradeDeprRun(std::shared_ptr<QELtvuiCOM::IApplication> application,
                     std::shared_ptr<QELtvbsCOM::ICompany> company,
                     KXDeprCalculatorSettings settings = {},
-                    std::filesystem::path markerFile = kMarkerFile);
+                    std::filesystem::path markerFile = kMarkerFile,
+                    Start start = Start::kMarkedAsset);
   ~CKXUpgradeDeprRun();
   CKXUpgradeDeprRun(const CKXUpgradeDeprRun&) = delete;
   CKXUpgradeDeprRun& operator=(const CKXUpgradeDeprRun&) = delete;
@@ -49,8 +54,10 @@ class CKXUpgradeDeprRun {
   // Marks the periods up to the last one with posted depreciation as taken over.
   HRESULT updateArdFromPlan(const std::string& asstNum, const std::string& fisYear, long area);
 
+  // The marker: the asset number, then the company database's name.
   void writeProcessingAssetNum(const std::string& asstNum);
-  // Empty when there is no marker (or it is empty).
+  // Empty when there is no marker, it is empty or it names another company database (a
+  // marker of one line names none and counts).
   void readProcessingAssetNum(std::string& asstNum);
 
  private:
@@ -60,6 +67,8 @@ class CKXUpgradeDeprRun {
   // One add-on fiscal year of the asset: taken-over periods, then the plan's periods.
   HRESULT UpdateYear(const CLogScope& scope, const std::string& asstNum, bool storeFlag);
   void SetProgress(int value, const std::string* text = nullptr);
+  // The company database's name as the marker holds it.
+  std::string CompanyDatabaseName() const;
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
@@ -71,4 +80,5 @@ class CKXUpgradeDeprRun {
   std::unique_ptr<CKXFiscalYears> fiscal_years_;
   KXDeprCalculatorSettings settings_;
   std::filesystem::path marker_file_;
+  Start start_;
 };

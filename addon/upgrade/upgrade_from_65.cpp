@@ -122,8 +122,8 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
   return scope.GetReturnValue();
 }
 
-HRESULT CKXUpgradeFrom65::ClassifyAreas(const CLogScope& scope, CKXDeprAreas& areas,
-                                        bool& derivedFound) {
+HRESULT CKXUpgradeFrom65::ClassifyAreas(CKXDeprAreas& areas, bool& derivedFound,
+                                        std::vector<CKXDeprAreasCntr>& additional) {
   long highest = 0;
   HRESULT result = areas.First();
   while (!areas.EoF() && result == 0) {
@@ -144,9 +144,7 @@ HRESULT CKXUpgradeFrom65::ClassifyAreas(const CLogScope& scope, CKXDeprAreas& ar
       area.SetCountry(country_);
       area.SetLang(language_);
       area.SetDefName(area.GetDesc());
-      areas.SetData(area);
-      if (areas.Update() != S_OK)
-        scope.LogError("Update of additional depreciation area %d failed", area.GetDprArID());
+      additional.push_back(area);
     }
     result = areas.Next();
   }
@@ -155,11 +153,21 @@ HRESULT CKXUpgradeFrom65::ClassifyAreas(const CLogScope& scope, CKXDeprAreas& ar
   return result;
 }
 
+void CKXUpgradeFrom65::StoreAdditionalAreas(const CLogScope& scope, CKXDeprAreas& areas,
+                                            const std::vector<CKXDeprAreasCntr>& additional) {
+  for (const CKXDeprAreasCntr& area : additional) {
+    areas.SetData(area);
+    if (areas.Update() != S_OK)
+      scope.LogError("Update of additional depreciation area %d failed", area.GetDprArID());
+  }
+}
+
 HRESULT CKXUpgradeFrom65::AddDerivedArea(CKXDeprAreas& areas) {
   CKXDeprAreasCntr derived(*posting_);
   derived.SetDprArID(static_cast<int>(derived_area_));
   derived.SetAreaType(kDerivedAreaType);
   derived.SetPostGL(false);
+  derived.SetCountry(country_);
   derived.SetLang(language_);
   derived.SetDesc(kDerivedAreaName);
   derived.SetDefName(kDerivedAreaName);
@@ -188,11 +196,13 @@ HRESULT CKXUpgradeFrom65::upgradeDeprAreas() {
   if (result != 0) return scope.SetReturnValue(result);
   result = KXGuardedStep(scope, [&] {
     bool derivedFound = false;
-    HRESULT step = ClassifyAreas(scope, *areas, derivedFound);
+    std::vector<CKXDeprAreasCntr> additional;
+    HRESULT step = ClassifyAreas(*areas, derivedFound, additional);
     if (step == 0 && !posting_) {
       scope.LogError("No depreciation area posts to the general ledger");
       step = E_FAIL;
     }
+    if (step == 0) StoreAdditionalAreas(scope, *areas, additional);
     if (step == 0 && !derivedFound) step = AddDerivedArea(*areas);
     if (step == 0) step = StorePostingArea(*areas);
     return step;

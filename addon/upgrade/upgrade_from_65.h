@@ -4,11 +4,14 @@
 // posting area when there is none, gives every asset class the posting area's parameters under
 // the derived area, and copies every asset's posting-area rows of every fiscal year
 // (evaluation parameters, year values, line items, planned and period depreciation) under the
-// derived area. Each step stops the conversion on a failure; what was stored before stays.
+// derived area. Each step stops the conversion on a failure; what was stored before stays
+// (the area step stores nothing before it has found the posting area). Plans are copied as
+// they are stored, not recalculated.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/hresult.h"
 
@@ -21,6 +24,7 @@ class IProgressBar;
 }  // namespace QELtvuiCOM
 class CLogScope;
 class CKXDeprAreas;
+class CKXDeprAreasCntr;
 
 class CKXUpgradeFrom65 {
  public:
@@ -49,8 +53,13 @@ class CKXUpgradeFrom65 {
  private:
   // The conversion language of the company's country.
   std::string ConversionLanguage() const;
-  // Classifies the areas up to the first derived one; the posting area is kept in `posting`.
-  HRESULT ClassifyAreas(const CLogScope& scope, CKXDeprAreas& areas, bool& derivedFound);
+  // Classifies the areas up to the first derived one; the posting area is kept in `posting_`,
+  // the additional areas' new rows in `additional` (nothing is stored).
+  HRESULT ClassifyAreas(CKXDeprAreas& areas, bool& derivedFound,
+                        std::vector<CKXDeprAreasCntr>& additional);
+  // Stores the additional areas; a failed update is logged and the others go on.
+  void StoreAdditionalAreas(const CLogScope& scope, CKXDeprAreas& areas,
+                            const std::vector<CKXDeprAreasCntr>& additional);
   HRESULT AddDerivedArea(CKXDeprAreas& areas);
   HRESULT StorePostingArea(CKXDeprAreas& areas);
   HRESULT CopyAssetYear(const std::string& fisYear);

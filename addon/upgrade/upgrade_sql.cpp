@@ -39,10 +39,14 @@ std::string Render(std::string_view format, std::initializer_list<nq::FormatArg>
 
 std::string AssetsWithPlanQuery(int serverType, const std::string& start) {
   static constexpr Forms kForms = {
-      "SELECT U_AsstNum FROM @KX_ODPVN WHERE U_AsstNum >= '%s' GROUP BY U_AsstNum",
-      "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= '%s' GROUP BY U_AsstNum",
-      "SELECT \"U_AsstNum\" FROM @KX_ODPVN WHERE \"U_AsstNum\" >= '%s' GROUP BY \"U_AsstNum\"",
-      "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'%s' GROUP BY U_AsstNum"};
+      "SELECT U_AsstNum FROM @KX_ODPVN WHERE U_AsstNum >= '%s' GROUP BY U_AsstNum ORDER BY "
+      "U_AsstNum",
+      "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= '%s' GROUP BY U_AsstNum ORDER BY "
+      "U_AsstNum",
+      "SELECT \"U_AsstNum\" FROM @KX_ODPVN WHERE \"U_AsstNum\" >= '%s' GROUP BY \"U_AsstNum\" "
+      "ORDER BY \"U_AsstNum\"",
+      "SELECT U_AsstNum FROM [@KX_ODPVN] WHERE U_AsstNum >= N'%s' GROUP BY U_AsstNum ORDER BY "
+      "U_AsstNum"};
   return Render(Pick(kForms, serverType), {EscapeSqlText(start)});
 }
 

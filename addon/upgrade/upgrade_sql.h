@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The assets that have planned depreciation, from `start` on (the restart point).
+// The assets that have planned depreciation, from `start` on (the restart point), in number
+// order.
 std::string AssetsWithPlanQuery(int serverType, const std::string& start);
 // The end dates of the stored depreciation periods, newest row first.
 std::string NewestPeriodEndQuery(int serverType);

@@ -55,6 +55,12 @@ HRESULT Connect(CKXFixedAssets& addOn, std::string& errorText) {
   }
 }
 
+// The fixed text, followed by the reason the framework kept, if any.
+std::string ConnectFailureText(const CKXFixedAssets& addOn) {
+  const std::string& reason = addOn.GetConnectErrorText();
+  return reason.empty() ? kConnectFailed : std::string(kConnectFailed) + "\n" + reason;
+}
+
 // Lets the add-on go while its whole object exists, so its unload handlers can use it.
 void Release(std::unique_ptr<CKXFixedAssets>& addOn) {
   addOn->Disconnect();
@@ -78,9 +84,9 @@ int main(int argc, char** argv) {
   std::string errorText;
   const HRESULT hr = Connect(*addOn, errorText);
   if (FAILED(hr) || hr == S_FALSE) {
+    if (errorText.empty()) errorText = ConnectFailureText(*addOn);
     Release(addOn);
-    MessageBoxW(nullptr, errorText.empty() ? kConnectFailed : errorText.c_str(), kCaption,
-                MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, errorText.c_str(), kCaption, MB_OK | MB_ICONERROR);
     return 2;
   }
 

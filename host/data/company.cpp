@@ -122,6 +122,11 @@ bool IsUniqueViolation(int rc) {
   return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
+int HostErrorOf(int sqlite_rc) {
+  if (IsUniqueViolation(sqlite_rc)) return herrDuplicateKey;
+  return (sqlite_rc & 0xFF) == SQLITE_BUSY ? herrBusy : herrSqlFailed;
+}
+
 // ---- display formats in OADM: DateOrder "DMY" | "MDY" | "YMD", DateSep, DecSep, ThousSep
 // (empty: no grouping), SumDec, PercentDec ----
 
@@ -440,8 +445,8 @@ void ICompany::Fail(int code, const std::string& text, HRESULT hr) {
 void ICompany::FailSql(int sqlite_rc, const std::string& sqlite_message,
                        const std::string& statement) {
   transactions_->NoteStatementFailure();
-  const int code = IsUniqueViolation(sqlite_rc) ? herrDuplicateKey : herrSqlFailed;
-  Fail(code, "SQL error: " + sqlite_message + " in statement: \"" + statement + "\"");
+  Fail(HostErrorOf(sqlite_rc),
+       "SQL error: " + sqlite_message + " in statement: \"" + statement + "\"");
 }
 
 bool ICompany::InTransaction() const { return transactions_->Depth() > 0; }

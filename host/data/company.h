@@ -50,6 +50,7 @@ enum HostErrorCode : int {
   herrAlreadyExists = -1009,     // user table, field or key that exists
   herrInvalidState = -1010,      // object in the wrong state for the call
   herrRefused = -1011,           // a business rule refused the write
+  herrBusy = -1012,              // another connection held the write lock past the busy timeout
 };
 
 enum class TransactionEnd { Commit, RollBack };
@@ -174,7 +175,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // Sets the last error and throws _com_error(hr, text).
   [[noreturn]] void Fail(int code, const std::string& text, HRESULT hr = E_FAIL);
   // A failed SQLite call: last error herrSqlFailed (herrDuplicateKey for a unique or primary
-  // key violation) with SQLite's message and the statement; notes a transaction SQLite ended.
+  // key violation, herrBusy when the database stayed locked) with SQLite's message and the
+  // statement; notes a transaction SQLite ended.
   [[noreturn]] void FailSql(int sqlite_rc, const std::string& sqlite_message,
                             const std::string& statement);
 

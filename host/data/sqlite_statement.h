@@ -2,7 +2,7 @@
 // framework's own statements: SQL text that is already SQLite, values bound as parameters.
 // The text holds exactly one statement (a second one or a NUL character is an error).
 // Every failure sets the company's last error (herrSqlFailed, or herrDuplicateKey for a
-// unique-key violation) and throws _com_error whose description quotes the statement.
+// unique-key violation, herrBusy for a database locked past the busy timeout) and throws _com_error whose description quotes the statement.
 // A statement comes from the company's pool of prepared statements when one of the same text
 // is idle there, and goes back to it (reset, bindings cleared) when it is destroyed.
 #pragma once

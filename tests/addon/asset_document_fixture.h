@@ -15,6 +15,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_services.h"
+#include "addon/documents/transfer_lines.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "config_company_fixture.h"
 #include "framework/persistent_collection_cache.h"
@@ -138,6 +139,22 @@ class AssetDocumentTest : public config_test::ConfigCompanyTest {
               S_OK);
     return calculator.GetAPCEndOfYear().ToBSTR() + "/" + calculator.GetOrdDeprAccEnd().ToBSTR() +
            "/" + calculator.GetQtyEndOfYear().ToBSTR();
+  }
+
+  // Makes the current transfer line a partial transfer of the quantity, as the form does.
+  void MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
+                           CNQCurrency quantity) {
+    ASSERT_EQ(lines.Calculate(date, "2024"), S_OK) << Log();
+    CNQCurrency amount, ordinary, unplanned, special;
+    ASSERT_EQ(lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special), S_OK)
+        << lines.GetLastErrorMessage();
+    lines.SetPartial(true);
+    lines.SetQuantity(quantity);
+    lines.SetAmount(amount);
+    lines.SetPrice(amount, false);
+    lines.SetPartOrdDepr(ordinary);
+    lines.SetPartUnpDepr(unplanned);
+    lines.SetPartSpecDepr(special);
   }
 
   // A stored line item of the asset (document D9).

@@ -1,6 +1,7 @@
 #include "addon/run/depr_run_engine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "depr_run_fixture.h"
 #include "host/data/company.h"
@@ -149,9 +150,12 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
        QELtvbsCOM::jeErrInjected},
       {"area inactive for a class",
        [this] { Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'N' WHERE U_ItemCode = 'KL-B'"); },
-       E_FAIL},
+       23313, "Depreciation area 1 is not active in asset class KL-B;"},
       {"asset without master record",
        [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL, "A2"},
+      {"area not assigned to a class",
+       [this] { Exec("DELETE FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = 'KL-A'"); }, 23314,
+       "Depreciation area 1 is not assigned to asset class KL-A;"},
   };
   long number = 100000001;
   for (const Case& c : cases) {
@@ -168,7 +172,51 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
     Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = '4830'");
     Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'Y'");
   }
-  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000005");
+  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000006");
+}
+
+// Another connection holds the company's write lock past the busy timeout, from before the run
+// or from between its checks and its transaction: the run says the company is busy, writes
+// nothing and tries to take the lock only once.
+TEST_F(DeprRunEngineTest, BusyCompanyFailsWithItsReasonAndWritesNothing) {
+  struct Case {
+    bool lockAtSeam;
+    long runId;
+  };
+  for (const Case c : {Case{false, -1}, Case{true, 100000001}}) {
+    SCOPED_TRACE(c.lockAtSeam ? "lock taken at the seam" : "lock held before the run");
+    const std::string before = Written();
+    auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+    int attempts = 0;
+    // Refused at once instead of after the host's busy timeout; counts the tries.
+    sqlite3_busy_handler(
+        company_->Connection(),
+        [](void* count, int) {
+          ++*static_cast<int*>(count);
+          return 0;
+        },
+        &attempts);
+    CKXDepreciationRunEngine engine(nullptr, company_);
+    if (c.lockAtSeam) {
+      engine.SetBeforeTransactionHookForTesting([&] { other->StartTransaction(); });
+    } else {
+      other->StartTransaction();
+    }
+    CKXDeprRunParams params = Params();
+    EXPECT_EQ(engine.DoRun(params), E_FAIL);
+    EXPECT_EQ(engine.GetLastErrorNumber(), 25192);
+    EXPECT_EQ(engine.GetLastErrorMessage(),
+              "The company database is busy with another user's work; try again when it has "
+              "finished");
+    EXPECT_EQ(params.GetRunID(), c.runId);
+    EXPECT_EQ(attempts, 1);
+    other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+    sqlite3_busy_handler(company_->Connection(), nullptr, nullptr);
+    EXPECT_EQ(Written(), before);
+  }
+  CKXDeprRunParams params = Params();
+  EXPECT_EQ(Run(params), S_OK) << last_message_;
+  EXPECT_EQ(params.GetRunID(), 100000002);
 }
 
 TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
@@ -210,6 +258,59 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
   }
 }
+
+// Two runs of different periods, the second committed on another connection after the first
+// passed its checks and before it starts its transaction: no period is posted twice, and per
+// asset the posted depreciation, the run records and the ledger equal the plan of the periods
+// posted.
+struct Interleaving {
+  int first;
+  int between;
+  HRESULT result;
+  long error;
+};
+
+void PrintTo(const Interleaving& c, std::ostream* out) {
+  *out << "period " << c.first << " after " << c.between;
+}
+
+class DeprRunInterleavedTest : public DeprRunEngineTest,
+                               public ::testing::WithParamInterface<Interleaving> {};
+
+TEST_P(DeprRunInterleavedTest, NoPeriodIsPostedTwice) {
+  const Interleaving& c = GetParam();
+  auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  CKXDeprRunParams between = Params(c.between);
+  HRESULT betweenResult = E_PENDING;
+  CKXDepreciationRunEngine engine(nullptr, company_);
+  engine.SetBeforeTransactionHookForTesting([&] {
+    CKXDepreciationRunEngine second(nullptr, other);
+    betweenResult = second.DoRun(between);
+  });
+  CKXDeprRunParams first = Params(c.first);
+  EXPECT_EQ(engine.DoRun(first), c.result) << engine.GetLastErrorMessage();
+  EXPECT_EQ(engine.GetLastErrorNumber(), c.error) << engine.GetLastErrorMessage();
+  ASSERT_EQ(betweenResult, S_OK);
+  EXPECT_EQ(first.GetRunID(), 100000001);
+  EXPECT_EQ(between.GetRunID(), 100000002);
+  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum || ':' || printf('%g', posted) || '/' || "
+                 "printf('%g', planned), ' ') FROM (SELECT U_AsstNum, SUM(U_OrDpAct) AS posted, "
+                 "SUM(U_OrDpPlan) AS planned FROM \"@KX_ODPV\" WHERE U_Period <= 3 GROUP BY "
+                 "U_AsstNum ORDER BY U_AsstNum)"),
+            "A1:300/300 A2:150/150 A3:30/30");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_SumDepr)) FROM \"@KX_ODRN\""), "480");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN3\""), "480");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(Credit)) FROM JDT1"), "480");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DeprRunInterleavedTest,
+    ::testing::Values(Interleaving{2, 3, E_FAIL, 23302},  // a later key date came first
+                      Interleaving{3, 2, S_OK, 0}),       // the later run posts the rest
+    [](const ::testing::TestParamInfo<Interleaving>& info) {
+      return "Period" + std::to_string(info.param.first) + "After" +
+             std::to_string(info.param.between);
+    });
 
 TEST(DeprRunRemark, RunNumberReplacesEveryMarkAndTheRemarkFitsItsColumn) {
   EXPECT_EQ(KXRunRemark("Depreciation run %N", 100000001), "Depreciation run 100000001");

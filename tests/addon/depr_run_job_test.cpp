@@ -3,11 +3,15 @@
 #include "addon/run/depr_run_job.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/message_loop.h"
 #include "depr_run_fixture.h"
 #include "framework/event_sink.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "platform/windows.h"
 
@@ -126,16 +130,35 @@ TEST_F(DeprRunJobTest, JobRunsAfterTheEventAndReportsToItsForm) {
 }
 
 TEST_F(DeprRunJobTest, FailedRunShowsTheEnginesError) {
-  Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = ''");
-  CKXDeprRunJob job;
-  ASSERT_EQ(job.ThreadDeprRunStart(March(), frame_, window_), S_OK);
-  RunLoop();
-  EXPECT_EQ(job.GetBlock()->result, E_FAIL);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0],
-            "The depreciation run 100000001 failed and has been cancelled; \nError: 23310 "
-            "(Expense account for ordinary depreciation is missing (Account determination 11))");
-  EXPECT_FALSE(addOn_.IsHeavyJob());
+  const auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  struct Case {
+    std::function<void()> setup;
+    const char* box;
+  };
+  const Case cases[] = {
+      {[this] { Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = ''"); },
+       "The depreciation run 100000001 failed and has been cancelled; \nError: 23310 "
+       "(Expense account for ordinary depreciation is missing (Account determination 11))"},
+      // Another user holds the company database past the busy timeout (here: at once).
+      {[&] {
+         sqlite3_busy_timeout(company_->Connection(), 1);
+         other->StartTransaction();
+       },
+       "The depreciation run -1 failed and has been cancelled; \nError: 25192 (The company "
+       "database is busy with another user's work; try again when it has finished)"},
+  };
+  for (const Case& c : cases) {
+    boxes_.clear();
+    c.setup();
+    CKXDeprRunJob job;
+    ASSERT_EQ(job.ThreadDeprRunStart(March(), frame_, window_), S_OK);
+    RunLoop();
+    EXPECT_EQ(job.GetBlock()->result, E_FAIL);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], c.box);
+    EXPECT_FALSE(addOn_.IsHeavyJob());
+  }
+  other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
 }
 
 TEST_F(DeprRunJobTest, JobWhileAnotherRunsIsRefusedWithAMessage) {

@@ -57,6 +57,21 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
     values.Add(row);
   }
 
+  // Evaluation parameters of a year and area, depreciated from 1 January 2024.
+  void StoreParams(const std::string& asset, const std::string& year, long area, long useLife,
+                   long remainingLife, const std::string& type) {
+    CKXFixedAssetsPColParams params(company_, asset);
+    CKXFixedAssetsCntrParams row;
+    row.SetAsstNum(asset);
+    row.SetFisYear(year);
+    row.SetDprArID(area);
+    row.SetDprDate(Day(2024, 1, 1));
+    row.SetUseLife(useLife);
+    row.SetRemLife(remainingLife);
+    row.SetDprTypID(type);
+    params.Add(row);
+  }
+
   void StoreItem(const Item& spec) {
     CKXTransactionLineItemPCol items(company_, spec.doc, 0, false);
     CKXTransactionLineItemCntr item;
@@ -174,6 +189,12 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
   // area 1 from 2024: 60 months, 12000 acquired on 10 January 2024 (document D9); with
   // `acquisitionDate` the master record carries that date too.
   void AddStraightLineAssetA9(bool acquisitionDate) {
+    AddStraightLineType();
+    AddStraightLineAsset("A9", "D9", acquisitionDate);
+  }
+
+  // Type SLX: straight line, no rounding, on the acquisition cost.
+  void AddStraightLineType() {
     CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
     CKXDeprTypesCntr type;
     type.Clear();
@@ -183,22 +204,19 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
     type.SetsBase(kxBaseAPC);
     ASSERT_EQ(types.SetData(type), S_OK);
     ASSERT_EQ(types.Add(), S_OK) << Log();
-    Exec(std::string("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, "
-                     "U_AcqDate) VALUES ('A9', 'A9', 'A9', 'C1', 3, ") +
+  }
+
+  // An asset of class C1 and type SLX in area 1 from 2024 as A9 above, acquired by `doc`.
+  void AddStraightLineAsset(const std::string& asset, const std::string& doc,
+                            bool acquisitionDate) {
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+         "VALUES ('" +
+         asset + "', '" + asset + "', '" + asset + "', 'C1', 3, " +
          (acquisitionDate ? "'20240110')" : "NULL)"));
-    CKXFixedAssetsPColParams params(company_, "A9");
-    CKXFixedAssetsCntrParams row;
-    row.SetAsstNum("A9");
-    row.SetFisYear("2024");
-    row.SetDprArID(1);
-    row.SetDprDate(Day(2024, 1, 1));
-    row.SetUseLife(60);
-    row.SetRemLife(60);
-    row.SetDprTypID("SLX");
-    params.Add(row);
-    StoreYearValues("A9", "2024", 1, "0", "0", "0", "0");
-    StoreItem({.doc = "D9",
-               .asset = "A9",
+    StoreParams(asset, "2024", 1, 60, 60, "SLX");
+    StoreYearValues(asset, "2024", 1, "0", "0", "0", "0");
+    StoreItem({.doc = doc,
+               .asset = asset,
                .type = 110,
                .date = Day(2024, 1, 10),
                .period = 1,

@@ -11,6 +11,7 @@
 #include "addon/documents/document_list_sql.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
+#include "ledger_register_check.h"
 #include "retirement_fixture.h"
 
 namespace retirement_test {
@@ -104,7 +105,13 @@ TEST_F(RetirementTest, SaleToCustomerByGrossAndNetMethodWithGainAndLoss) {
 // A scrapping takes the net book value to the loss account of the gross method; no revenue.
 TEST_F(RetirementTest, ScrappingPostsTheNetBookValueAsLoss) {
   auto document = Retirement("SC", 0);
+  document->SetRef("R-1");
   const std::string transId = Post(*document);
+  EXPECT_EQ(
+      Text("SELECT Memo || '|' || Ref1 || '|' || Ref2 || '|' || U_KX_TCODE || '|' || "
+           "U_KX_REF FROM OJDT WHERE TransId = " +
+           transId),
+      "FA/Total Scrapping-" + document->GetDocNum() + "|/HMXFA/|R-1|RETM|" + document->GetDocNum());
   const std::vector<EntryLine> lines = Entry(transId);
   EXPECT_EQ(lines, (std::vector<EntryLine>{{"2183", "D", Money(kOrdinary)},
                                            {"0210", "C", Money(kOrdinary)},
@@ -157,6 +164,61 @@ TEST_F(RetirementTest, PartialRetirementOfFortyPercentByQuantity) {
   ASSERT_EQ(assets.Goto(asset_), S_OK);
   EXPECT_EQ(assets.GetStatusID(), kxAssetActive);
   EXPECT_TRUE(assets.GetRetDate().IsNull());
+}
+
+// An asset retired in parts of one unit (by quantity, or by the amount of one unit's APC), then
+// the rest in full: each share is rounded to the cent once and posted and stored alike, so the
+// ledger's asset and depreciation accounts reach zero together with the register.
+TEST_F(RetirementTest, PartialRetirementsLeaveNoCents) {
+  struct Case {
+    const char* name;
+    int units;
+    const char* ordinary;
+    bool byAmount;
+  };
+  const std::vector<Case> cases = {
+      {"thirds by quantity", 3, "0", false},
+      {"thirds by quantity, depreciated", 3, "2401", false},
+      {"sevenths by quantity", 7, "0", false},
+      {"sevenths by quantity, depreciated", 7, "2401", false},
+      {"thirds by amount", 3, "0", true},
+      {"thirds by amount, depreciated", 3, "2401", true},
+      {"sevenths by amount", 7, "0", true},
+      {"sevenths by amount, depreciated", 7, "2401", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Exec("UPDATE \"@KX_OAMD3\" SET U_APC = 10000, U_OrDpAcc = " + std::string(c.ordinary) +
+         ", U_Qty = " + std::to_string(c.units));
+    if (std::string(c.ordinary) == "0") {
+      Exec("DELETE FROM \"@KX_ODPVN\"");
+      Exec("DELETE FROM \"@KX_ODPV\"");
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
+    check.OpenLedger("1200");
+    for (int left = c.units; left > 1; --left) {
+      auto document = Retirement("SC", 0);
+      CKXRetirement_Lines& lines = document->RetirementLines();
+      lines.SetCurrentLinePartial(true);
+      if (c.byAmount) {
+        lines.SetCurrentLineAPC(CNQCurrency::MulDiv(10000, 1, c.units, 2));
+      } else {
+        lines.SetQuantity(1);
+      }
+      Post(*document);
+    }
+    auto rest = Retirement("SC", 0);
+    Post(*rest);
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
+    const ledger_check::RegisterValues left = check.Values(asset_, 100);
+    EXPECT_EQ(left.apc.ToBSTR() + "/" + left.ordinary.ToBSTR() + "/" + left.quantity.ToBSTR(),
+              "0/0/0");
+    EXPECT_EQ(check.NegativeAssets(), std::vector<std::string>{});
+  }
 }
 
 // Half of the year's depreciation up to the retirement period comes back: the manual 100 of
@@ -441,7 +503,8 @@ TEST_F(RetirementTest, ReloadsTypeAndCustomerAndCancelUndoesTheRetirement) {
   }
 }
 
-// The share of a partial retirement by quantity or by APC, unrounded.
+// The share of a partial retirement by quantity or by APC: percentage and quantity exact, the
+// retired APC rounded to the cent.
 TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
   struct Case {
     CNQCurrency assetQuantity;
@@ -461,7 +524,8 @@ TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
       {10, 0, 0, 1, 18978, 0, 0, 0},
       {4, 0, 250, S_OK, 0, 25, 1, 250},
       {4, 0, 1000, 1, 18981, 0, 0, 1000},
-      {3, 1, 0, S_OK, 0, CNQCurrency("33.333333"), 1, CNQCurrency("333.333333")},
+      {3, 1, 0, S_OK, 0, CNQCurrency("33.333333"), 1, CNQCurrency("333.33")},
+      {3, 0, 333, S_OK, 0, CNQCurrency("33.3"), CNQCurrency("0.999"), 333},
   };
   auto document = NewDocument();
   CKXRetirement_Lines& lines = document->RetirementLines();
@@ -581,6 +645,45 @@ TEST_F(RetirementTest, TwoAssetsShareOneCustomerLine) {
   EXPECT_EQ(Text("SELECT group_concat(U_PosNum || ':' || U_Account, ' ') FROM (SELECT * FROM "
                  "\"@KX_ODOC2\" ORDER BY U_PosNum)"),
             "1:" + asset_ + " 2:" + second);
+}
+
+// A sale in US dollars with the ledger holding the asset's values: the asset's values leave the
+// ledger in local currency, so the asset account and the accumulated depreciation end at zero;
+// revenue, customer and tax stay in dollars, and the gain or loss is the price at the posting
+// date's rate less the net book value.
+TEST_F(RetirementTest, SaleInForeignCurrencyClearsTheAssetAccounts) {
+  struct Case {
+    const char* name;
+    int method;
+    CNQCurrency price;
+  };
+  const std::vector<Case> cases = {
+      {"gross, gain", 1, 12000}, {"net, gain", 2, 12000}, {"net, loss", 2, 5000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    SetArea(false, c.method);
+    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
+    check.OpenLedger("1200");
+    auto document = Retirement("BP", c.price);
+    document->SetLinesCurrency("USD");
+    const std::string transId = Post(*document);
+    ASSERT_FALSE(transId.empty());
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(Text("SELECT printf('%s %.2f', FCCurrency, FCCredit) FROM JDT1 WHERE TransId = " +
+                   transId + " AND Account = '8820'"),
+              "USD " + Money(c.price));
+    const CNQCurrency rate(
+        Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+             "'20240615'"));
+    const CNQCurrency result = CNQCurrency::MulDiv(c.price, rate, 1, 2) - kNetBookValue;
+    const bool gain = result > CNQCurrency();
+    EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_RetirRev, U_RetirExp) FROM \"@KX_ODOC3\" "
+                   "WHERE U_DprArID = 100"),
+              Money(gain ? result : 0) + "|" + Money(gain ? 0 : -result));
+  }
 }
 
 TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {

@@ -2,12 +2,15 @@
 // depreciation area posting to the ledger, the language and country lists, and the shell's
 // statements in every server type's form.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/shell/company_settings.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/shell_sql.h"
+#include "config_company_fixture.h"
+#include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
 #include "hostdata_fixture.h"
@@ -95,6 +98,32 @@ TEST(StatusBarMessages, IdColonTextInTheUserLanguageWithItsType) {
   EXPECT_EQ(application->GetStatusBar().Last().type, QELtvuiCOM::smt_Success);
   addOn.ShowStatusBarError(application, "as is");
   EXPECT_EQ(application->GetStatusBar().Last().text, "as is");
+}
+
+class CompanySettingsTest : public config_test::ConfigCompanyTest {};
+
+// Another user's work holding the company database past the busy timeout stops the start with
+// that reason, in the log and in the error the connection's failure text is made of.
+TEST_F(CompanySettingsTest, BusyCompanyStopsTheStartWithItsReason) {
+  auto application = QELtvuiCOM::IApplication::Create();
+  application->SetLanguage(3);
+  QELtvuiCOM::IUICompany uiCompany;
+  uiCompany.CountryCode = "DE";
+  application->SetCompany(uiCompany, false);
+  const auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  other->StartTransaction();
+  sqlite3_busy_timeout(company_->Connection(), 1);
+  const std::string busy =
+      "The company database is busy with another user's work; try again when it has finished";
+  try {
+    CKXCompanySettings settings(application, company_, true);
+    ADD_FAILURE() << "started on a busy company";
+  } catch (const _com_error& e) {
+    EXPECT_EQ(e.Description(), busy);
+  }
+  EXPECT_NE(Log().find("Sync of fiscal years failed! " + busy), std::string::npos) << Log();
+  other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true));
 }
 
 TEST(ShellLists, LanguagesCountriesAndUpgradeGates) {

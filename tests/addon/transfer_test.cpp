@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/transaction_line_items.h"
 #include "asset_document_fixture.h"
 #include "host/data/company.h"
 #include "host/data/journal_entry.h"
@@ -49,17 +50,7 @@ class TransferTest : public AssetDocumentTest {
   void MakePartial(CKXTransferPostings& document, CNQCurrency quantity) {
     CKXTransferPostings_Lines& lines = document.TransferLines();
     lines.SelectLine(0);
-    ASSERT_EQ(lines.Calculate(kDocumentDate, "2024"), S_OK) << Log();
-    CNQCurrency amount, ordinary, unplanned, special;
-    ASSERT_EQ(lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special), S_OK)
-        << lines.GetLastErrorMessage();
-    lines.SetPartial(true);
-    lines.SetQuantity(quantity);
-    lines.SetAmount(amount);
-    lines.SetPrice(amount, false);
-    lines.SetPartOrdDepr(ordinary);
-    lines.SetPartUnpDepr(unplanned);
-    lines.SetPartSpecDepr(special);
+    MakePartialTransfer(lines, kDocumentDate, quantity);
   }
 
   std::string source_;
@@ -178,6 +169,9 @@ TEST_F(TransferTest, PartialSharesFromAQuantityOrAnAmount) {
       {"3 of 10 units", 10, 1000, 400, 3, 0, 0, "30", "3", "300", "120"},
       {"250 of 1000", 4, 1000, 0, 0, 250, 0, "25", "1", "250", "0"},
       {"a third stays exact", 3, 900, 300, 1, 0, 0, "33.333333", "1", "300", "100"},
+      // Amounts are rounded to the cent, a quantity is not.
+      {"a third of 1000", 3, 1000, 400, 1, 0, 0, "33.333333", "1", "333.33", "133.33"},
+      {"333 of 1000", 3, 1000, 400, 0, 333, 0, "33.3", "0.999", "333", "133.2"},
       {"nothing entered", 10, 1000, 400, 0, 0, 21705},
       {"no units", 0, 1000, 400, 2, 0, 21706},
       {"more than all units", 10, 1000, 400, 11, 0, 21704},
@@ -332,6 +326,31 @@ TEST_F(TransferTest, FailuresRollEverythingBackAndShowTheirStep) {
   EXPECT_NE(missingArea->Add(), S_OK);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21709});
   EXPECT_EQ(StoredRows(), 0);
+}
+
+// The source's values of its second area cannot be computed while posting (two acquisitions
+// whose sum no amount holds): the document fails although the next line posts well, and
+// nothing is stored.
+TEST_F(TransferTest, ValuesThatCannotBeComputedFailTheDocument) {
+  CKXTransactionLineItemPCol items(company_, "D9", 0, false);
+  for (long posNum : {1, 2}) {
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("D9");
+    item.SetPosNum(posNum);
+    item.SetDprArID(300);
+    item.SetAccount(source_);
+    item.SetFisYear("2024");
+    item.SetTrnsID(110);
+    item.SetPostDate(kTransferDate);
+    item.SetAPC(CNQCurrency("900000000000000000000000"));
+    items.Add(item);
+  }
+  const std::string second = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 500, 100, 1);
+  auto document = Transfer({{source_, target_}, {second, NewAsset("AC2", "Receiving 2")}});
+  EXPECT_NE(document->Add(), S_OK);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21151});
+  EXPECT_EQ(StoredRows(), 2);  // the two items above
+  EXPECT_EQ(Master(source_).GetStatusID(), kxAssetActive);
 }
 
 TEST_F(TransferTest, DocumentListQuotesItsAliasesInEveryDialect) {

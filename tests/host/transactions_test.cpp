@@ -2,6 +2,7 @@
 #include "host/data/transactions.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <set>
@@ -126,6 +127,26 @@ TEST_F(TransactionsTest, ATransactionTheDatabaseEndedCanOnlyBeRolledBack) {
   EXPECT_FALSE(company_->InTransaction());
   company_->Execute("PRAGMA max_page_count = 100000");
   EXPECT_TRUE(Codes().empty());
+  company_->StartTransaction();
+  Insert("after");
+  company_->EndTransaction(TransactionEnd::Commit);
+  EXPECT_EQ(Codes(), Rows{{"after"}});
+}
+
+// Another connection holding the write lock past the busy timeout: the start and a write
+// outside a transaction fail as busy, nothing is open; once the lock is free both work.
+TEST_F(TransactionsTest, WriteLockHeldElsewhereIsBusy) {
+  auto other = ICompany::Open(folder_.File("c.db"), "other");
+  other->StartTransaction();
+  sqlite3_busy_timeout(company_->Connection(), 20);
+  EXPECT_THROW(company_->StartTransaction(), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrBusy) << company_->LastErrorText();
+  EXPECT_FALSE(company_->InTransaction());
+  company_->ClearLastError();
+  EXPECT_THROW(Insert("waiting"), _com_error);
+  EXPECT_EQ(company_->LastErrorCode(), herrBusy) << company_->LastErrorText();
+  EXPECT_EQ(Codes(), Rows{});  // reading is not refused
+  other->EndTransaction(TransactionEnd::Commit);
   company_->StartTransaction();
   Insert("after");
   company_->EndTransaction(TransactionEnd::Commit);

@@ -7,7 +7,9 @@
 #                                              add-on runs in the scenario's folder, so the
 #                                              script's "company <name>.db" finds it)
 #   #! language <n>                            the user's language (default 3)
-#   #! prestart [@<name>]                      start the add-on once before (empty script)
+#   #! prestart [@<name>] [fails]              start the add-on once before (empty script, in
+#                                              the scenario's folder); "fails": that start ends
+#                                              with a nonzero code
 #   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
 #   #! no-arguments                            start the add-on without a command line
 #   #! connection "<connection string>"        start it with this command line instead ("&"
@@ -16,6 +18,9 @@
 #   #! output "<regex>"                        the program's output matches
 #   #! log "<regex>" / #! no-log "<regex>"     the add-on's log (of the scenario run) does / not
 #   #! check [@<name>] "<statement>" "<regex>" after the run, the statement's result matches
+#   #! file "<name>" "<regex>" / #! no-file "<name>"
+#                                              after the run, the file in the scenario's folder
+#                                              is there and its text matches / is not there
 # "@<name>" addresses the company <name>.db instead of the scenario's own company.
 cmake_minimum_required(VERSION 3.20)
 
@@ -85,9 +90,13 @@ foreach(line IN LISTS directives)
     # At the terminal, with no input: message boxes of the load take their default button.
     file(WRITE ${WORK}/empty.txt "")
     execute_process(COMMAND ${ADDON} "Company=${target};User=manager;Language=${language};Log=${WORK}/prestart.log"
-                    INPUT_FILE ${WORK}/empty.txt RESULT_VARIABLE code OUTPUT_VARIABLE out
-                    ERROR_VARIABLE err)
-    if(NOT code EQUAL 0)
+                    INPUT_FILE ${WORK}/empty.txt WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if("fails" IN_LIST args)
+      if(code EQUAL 0)
+        fail("the start before ended with 0, expected a failure\n${out}${err}")
+      endif()
+    elseif(NOT code EQUAL 0)
       fail("the first start ended with ${code}\n${out}${err}")
     endif()
   elseif(key STREQUAL "sql")
@@ -132,6 +141,20 @@ foreach(line IN LISTS directives)
   elseif(key STREQUAL "no-log")
     if(log_text MATCHES "${args}")
       fail("the log matches '${args}'")
+    endif()
+  elseif(key STREQUAL "file")
+    list(GET args 0 name)
+    list(GET args 1 expected)
+    if(NOT EXISTS ${WORK}/${name})
+      fail("no file ${name}")
+    endif()
+    file(READ ${WORK}/${name} file_text)
+    if(NOT file_text MATCHES "${expected}")
+      fail("the file ${name} holds\n${file_text}\nnot matching '${expected}'")
+    endif()
+  elseif(key STREQUAL "no-file")
+    if(EXISTS ${WORK}/${args})
+      fail("the file ${args} is there")
     endif()
   elseif(key STREQUAL "check")
     list(GET args 0 statement)
