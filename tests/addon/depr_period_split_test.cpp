@@ -21,6 +21,7 @@
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/fixed_assets.h"
 #include "depr_run_fixture.h"
+#include "depreciation_fixture.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {
@@ -189,11 +190,10 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
 
 TEST_F(DeprPeriodSplitTest, StoredPlanValuesByPeriodAndRunAgreeToTheCent) {
   struct Case {
-    const char* what;
     const char* basis;
     const char* year;
-    CNQDateTime from;
-    CNQDateTime to;
+    const char* from;
+    const char* to;
     const char* amount;
     // The parts from the slice's first period on.
     std::vector<const char*> parts;
@@ -201,97 +201,69 @@ TEST_F(DeprPeriodSplitTest, StoredPlanValuesByPeriodAndRunAgreeToTheCent) {
     std::vector<long> runPeriods;
   };
   const Case cases[] = {
-      {"equal periods",
-       "MB",
+      // Equal periods
+      {"MB", "2024", "20240110", "20240320", "100.00", {"33.33", "33.33", "33.34"}, {1, 3}},
+      // By days over a leap February
+      {"DB", "2024", "20240210", "20240410", "1000.00", {"327.87", "508.20", "163.93"}, {2, 4}},
+      // By days over a common February
+      {"DB", "2023", "20230210", "20230410", "1000.00", {"316.67", "516.67", "166.66"}, {2, 4}},
+      // A slice of one day
+      {"DB", "2024", "20240229", "20240229", "12.34", {"12.34"}, {2}},
+      // A whole leap year by days
+      {"DB",
        "2024",
-       CNQDateTime(2024, 1, 10),
-       CNQDateTime(2024, 3, 20),
-       "100.00",
-       {"33.33", "33.33", "33.34"},
-       {1, 3}},
-      {"by days over a leap February",
-       "DB",
-       "2024",
-       CNQDateTime(2024, 2, 10),
-       CNQDateTime(2024, 4, 10),
-       "1000.00",
-       {"327.87", "508.20", "163.93"},
-       {2, 4}},
-      {"by days over a common February",
-       "DB",
-       "2023",
-       CNQDateTime(2023, 2, 10),
-       CNQDateTime(2023, 4, 10),
-       "1000.00",
-       {"316.67", "516.67", "166.66"},
-       {2, 4}},
-      {"a slice of one day",
-       "DB",
-       "2024",
-       CNQDateTime(2024, 2, 29),
-       CNQDateTime(2024, 2, 29),
-       "12.34",
-       {"12.34"},
-       {2}},
-      {"a whole leap year by days",
-       "DB",
-       "2024",
-       CNQDateTime(2024, 1, 1),
-       CNQDateTime(2024, 12, 31),
+       "20240101",
+       "20241231",
        "1000.00",
        {"84.70", "79.23", "84.70", "81.97", "84.70", "81.97", "84.70", "84.70", "81.97", "84.70",
         "81.97", "84.69"},
        {}},
-      {"13 periods by months",
-       "MB",
+      // 13 periods by months
+      {"MB",
        "2026",
-       CNQDateTime(2026, 1, 1),
-       CNQDateTime(2026, 12, 30),
+       "20260101",
+       "20261230",
        "3000.00",
        {"230.77", "230.77", "230.77", "230.77", "230.77", "230.77", "230.77", "230.77", "230.77",
         "230.77", "230.77", "230.77", "230.76"},
        {}},
-      {"13 periods by days",
-       "DB",
-       "2026",
-       CNQDateTime(2026, 1, 15),
-       CNQDateTime(2026, 3, 20),
-       "1000.00",
-       {"215.38", "430.77", "353.85"},
-       {1, 3}},
-      {"won by days",
-       "DB",
+      // 13 periods by days
+      {"DB", "2026", "20260115", "20260320", "1000.00", {"215.38", "430.77", "353.85"}, {1, 3}},
+      // Won by days
+      {"DB",
        "2024",
-       CNQDateTime(2024, 1, 10),
-       CNQDateTime(2024, 3, 20),
+       "20240110",
+       "20240320",
        "1000000000",
        {"309859154.93", "408450704.23", "281690140.84"},
        {1, 3}},
-      {"1e12 by days",
-       "DB",
+      // 1e12 by days
+      {"DB",
        "2026",
-       CNQDateTime(2026, 1, 15),
-       CNQDateTime(2026, 3, 20),
+       "20260115",
+       "20260320",
        "1000000000000",
        {"215384615384.62", "430769230769.23", "353846153846.15"},
        {1, 3}},
-      {"1e12 by months",
-       "MB",
+      // 1e12 by months
+      {"MB",
        "2024",
-       CNQDateTime(2024, 1, 10),
-       CNQDateTime(2024, 3, 20),
+       "20240110",
+       "20240320",
        "1000000000000",
        {"333333333333.33", "333333333333.33", "333333333333.34"},
        {1, 3}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string(c.basis) + " " + c.from + ".." + c.to + " " + c.amount);
+    const CNQDateTime from(c.from);
+    const CNQDateTime to(c.to);
     const CboFisYear year(c.year, company_);
     ASSERT_TRUE(year.IsLoaded());
     SetBasis(c.basis);
-    StoreSliceBetweenEmptyOnes(year, c.from, c.to, c.amount);
+    StoreSliceBetweenEmptyOnes(year, from, to, c.amount);
     Amounts expected;
-    const long first = year.GetPeriodNumByDate(c.from);
+    const long first = year.GetPeriodNumByDate(from);
     for (std::size_t k = 0; k < c.parts.size(); ++k) {
       expected[first + static_cast<long>(k)] = CNQCurrency(c.parts[k]);
     }
@@ -299,7 +271,7 @@ TEST_F(DeprPeriodSplitTest, StoredPlanValuesByPeriodAndRunAgreeToTheCent) {
     for (long period : c.runPeriods) recorded[period] = expected[period];
     EXPECT_EQ(StoredPlanSplit(year, c.basis), expected);
     EXPECT_EQ(ValuesByPeriod(year), expected);
-    EXPECT_EQ(RunRanges(year, c.from, c.to), recorded);
+    EXPECT_EQ(RunRanges(year, from, to), recorded);
   }
 }
 
@@ -317,17 +289,7 @@ TEST_F(DeprPeriodSplitTest, AYearOfAnyCalendarPlansItsShareInStoredPlanPeriodsAn
   ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
   AddDetermination(11);
   AddClass("KL-A", 11, {kGLArea});
-  {
-    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXDeprTypesCntr type;
-    type.Clear();
-    type.SetDprTypID("SLX");
-    type.SetDpMethID(2);
-    type.SetRounding(false);
-    type.SetsBase(kxBaseAPC);
-    ASSERT_EQ(types.SetData(type), S_OK);
-    ASSERT_EQ(types.Add(), S_OK) << Log();
-  }
+  depreciation_test::StoreStraightLineType(company_, "SLX");
   struct Case {
     const char* year;
     CNQDateTime start;

@@ -196,29 +196,11 @@ TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
 TEST_F(PeriodClosingTest, YearChangeWithoutALedgerAreaKeepsTheSalvageFloor) {
   const long glArea = CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), company_);
   ASSERT_GT(glArea, 0);
-  {
-    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    ASSERT_EQ(types.Goto("SLX"), S_OK);
-    CKXDeprTypesCntr type;
-    types.GetData(type);
-    type.SetDprTypID("SLS");
-    type.SetSalvPerc(Amount("0.1"));
-    ASSERT_EQ(types.SetData(type), S_OK);
-    ASSERT_EQ(types.Add(), S_OK) << Log();
-  }
+  depreciation_test::StoreStraightLineType(company_, "SLS", "0.1");
   Exec(
       "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
       "VALUES ('S1', 'S1', 'S1', 'C1', 3, '20240101')");
-  CKXFixedAssetsPColParams params(company_, "S1");
-  CKXFixedAssetsCntrParams row;
-  row.SetAsstNum("S1");
-  row.SetFisYear("2024");
-  row.SetDprArID(glArea);
-  row.SetDprDate(Day(2024, 1, 1));
-  row.SetUseLife(24);
-  row.SetRemLife(24);
-  row.SetDprTypID("SLS");
-  params.Add(row);
+  StoreParams("S1", "2024", glArea, 24, 24, "SLS");
   StoreYearValues("S1", "2024", glArea, "50000", "0", "0", "0");
   Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 5000 WHERE U_AsstNum = 'S1'");
   const std::string planned =
