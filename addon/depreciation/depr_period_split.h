@@ -3,8 +3,8 @@
 // period the same amount to the cent.
 //
 // By months every period takes an equal share of the plan; by days each period takes the share
-// of its days in the slice (the slice's first day counts from its first period, its last day
-// up to its last period). Each share is rounded once to 2 decimals (the plan is multiplied
+// of the slice's days that fall into it (from the slice's first day in its first period, up to
+// its last day in its last). Each share is rounded once to 2 decimals (the plan is multiplied
 // before it is divided) and the last period takes the remainder, so the shares add up to the
 // plan. The special amount falls wholly into the first period. A slice without days or
 // without periods has nothing to split.
