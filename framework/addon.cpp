@@ -61,12 +61,15 @@ HRESULT CNQAddOn::Connect(long /*reserved*/) {
   front_end_result_.reset();
   HRESULT hr = ReadConnectionString();
   if (FAILED(hr)) return hr;
-  OpenLog();
+  // The default log lies beside the company: only a file that opens as a company gets one.
+  if (settings_.log_given) OpenLog();
+  hr = OpenCompany();
+  if (FAILED(hr)) return hr;
+  if (!settings_.log_given) OpenLog();
   CLogBase<CReturnValue<long>> scope("CNQAddOn::Connect", ProcessLogContext(), true, S_OK);
   scope.LogInfo("Add-on %s connecting: company '%s', user '%s', language %d", prefix_,
                 settings_.company, settings_.user, settings_.language);
-  hr = OpenCompany();
-  if (SUCCEEDED(hr)) hr = StartHostClient();
+  hr = StartHostClient();
   if (SUCCEEDED(hr)) hr = LoadApplication();
   if (FAILED(hr)) return scope.SetReturnValue(hr);
   connected_ = true;
@@ -74,25 +77,33 @@ HRESULT CNQAddOn::Connect(long /*reserved*/) {
 }
 
 HRESULT CNQAddOn::Fail(HRESULT hr, const std::string& text) {
-  connect_error_ = text;
+  connect_error_ = text + SeeTheLog();
   CNQLogFile::Write(NQLogLevel::kError, ProcessLogContext(), "CNQAddOn::Connect",
                     text + " (" + xstrerror(hr) + ")");
-  if (connect_error_box_) MessageBoxW(nullptr, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+  if (connect_error_box_) {
+    MessageBoxW(nullptr, connect_error_.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+  }
   Release();
   return hr;
 }
 
 HRESULT CNQAddOn::ReadConnectionString() {
   std::string error;
-  if (FAILED(ParseConnectionString(connection_string_, settings_, error)))
-    return Fail(E_INVALIDARG, error);
-  return S_OK;
+  if (SUCCEEDED(ParseConnectionString(connection_string_, settings_, error))) return S_OK;
+  // The reason goes into a log file the string named before its fault; none is made up.
+  if (settings_.log_given) OpenLog();
+  return Fail(E_INVALIDARG, error);
 }
 
 void CNQAddOn::OpenLog() {
   std::string path = settings_.log_given ? settings_.log : settings_.company + ".log";
   if (path.empty()) return;
   log_opened_ = SUCCEEDED(CNQLogFile::Open(path, settings_.log_level));
+  if (log_opened_) log_path_ = path;
+}
+
+std::string CNQAddOn::SeeTheLog() const {
+  return log_opened_ ? " (see the log " + log_path_ + ")" : std::string();
 }
 
 HRESULT CNQAddOn::OpenCompany() {

@@ -4,9 +4,11 @@
 //
 // Connect, in this order (the connection string: framework/connection_string.h):
 //   1. read the connection string; an error (unknown key, ...) fails with E_INVALIDARG;
-//   2. open the log file (Log key, or "<company file>.log") at the LogLevel threshold;
+//   2. open the log file named by the Log key at the LogLevel threshold (a string that cannot
+//      be read is logged only there, when it named one before its fault);
 //   3. open the company database with the user: a missing file fails with
-//      NQ_E_COMPANY_NOT_FOUND, a file the host cannot open with the host's code;
+//      NQ_E_COMPANY_NOT_FOUND, a file the host cannot open with the host's code; without a
+//      Log key the log is then "<company file>.log" (a file that is no company gets none);
 //   4. start the host client (language and UI company from the connection and the company)
 //      with its console as front end: the Script key's file, else the terminal; the console
 //      becomes the message queue's idle hook, so the add-on's message loop runs it; a script
@@ -15,9 +17,10 @@
 //      (CreateEventSink; null leaves the add-on without one);
 //   6. deliver OnApplicationLoad (application, company): a negative result is Connect's
 //      result, a positive one becomes E_FAIL, a host error thrown from it gives its code.
-// A failure undoes steps 3 to 5, keeps its reason (GetConnectErrorText), writes it to the
-// log and shows it in a message box without owner; Connect returns the code and does not
-// throw. Connect returns S_OK on success. The connection string itself is never logged.
+// A failure undoes steps 3 to 5, keeps its reason (GetConnectErrorText; with the log's name
+// when one is open), writes it to the log and shows it in a message box without owner; Connect
+// returns the code and does not throw. Connect returns S_OK on success. The connection string
+// itself is never logged.
 //
 // When the console's input ends, the host client shuts down: the framework delivers
 // OnApplicationUnload and destroys the hidden window given by SetWndHandle, so the add-on's
@@ -113,6 +116,8 @@ class CNQAddOn {
   HRESULT Fail(HRESULT hr, const std::string& text);
   HRESULT ReadConnectionString();
   void OpenLog();
+  // " (see the log <file>)" while a log is open, else empty.
+  std::string SeeTheLog() const;
   HRESULT OpenCompany();
   HRESULT StartHostClient();
   HRESULT LoadApplication();
@@ -127,6 +132,7 @@ class CNQAddOn {
   HWND wnd_ = nullptr;
   bool connected_ = false;
   bool log_opened_ = false;
+  std::string log_path_;
   std::string connect_error_;
   CNQConnectionSettings settings_;
   CNQResourceLoader default_loader_;

@@ -128,6 +128,16 @@ bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error
 
 }  // namespace
 
+const char* ConnectionStringKeysHelp() {
+  return "  Company=<file>     the company database (required)\n"
+         "  User=<name>        the user (default manager)\n"
+         "  Language=<number>  the user's host language (default 3, English; 9 German)\n"
+         "  Script=<file>      a console script that drives the host client (default: the "
+         "terminal)\n"
+         "  Log=<file>         the log file (default <company file>.log; empty: no log)\n"
+         "  LogLevel=<level>   off, error, warning, info (default), debug0, debug1, debug2\n";
+}
+
 HRESULT ParseConnectionString(std::string_view text, CNQConnectionSettings& settings,
                               std::string& error) {
   settings = CNQConnectionSettings();

@@ -32,6 +32,9 @@ struct CNQConnectionSettings {
   NQLogLevel log_level = NQLogLevel::kInfo;
 };
 
+// The keys as a user reads them: one line a key with what it means.
+const char* ConnectionStringKeysHelp();
+
 // S_OK, or E_INVALIDARG with the reason in `error`.
 HRESULT ParseConnectionString(std::string_view text, CNQConnectionSettings& settings,
                               std::string& error);

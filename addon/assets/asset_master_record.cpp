@@ -6,8 +6,8 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/field_values.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_status.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 
 using Persistence::CConditions;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "addon/assets/field_values.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "addon/assets/field_values.h"
-#include "addon/config/business_object_frame.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "framework/persistence_exception.h"
 #include "platform/com_error.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"

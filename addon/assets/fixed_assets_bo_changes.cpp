@@ -6,8 +6,8 @@
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/config/number_ranges.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"
 

@@ -4,7 +4,7 @@
 
 #include "addon/assets/field_values.h"
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"

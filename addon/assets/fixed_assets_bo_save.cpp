@@ -2,13 +2,13 @@
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/number_ranges.h"
 #include "addon/config/period_control.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -97,13 +97,7 @@ HRESULT CKXBoFixedAssets::RunStep(const CLogScope& scope, HRESULT result, const 
 }
 
 std::string CKXBoFixedAssets::DrawAssetNumber(long rangeId) {
-  if (g_pFixedAssets != nullptr) {
-    return g_pFixedAssets->GetNextNumberFromRange(GetCompany(), kxRangeMasterData, rangeId);
-  }
-  std::string number;
-  CKXNumberRanges ranges(GetCompany(), kxRangeMasterData);
-  if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
-  return number;
+  return KXGetNextNumberFromRange(GetCompany(), kxRangeMasterData, rangeId);
 }
 
 // ---------------------------------------------------------------------------------------------

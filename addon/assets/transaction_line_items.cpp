@@ -7,8 +7,8 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/field_values.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_trans_types.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"

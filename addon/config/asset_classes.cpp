@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_class_collections.h"
-#include "addon/config/business_object_frame.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
 #include "host/data/items.h"

@@ -1,9 +1,9 @@
 #include "addon/config/asset_type.h"
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 #include "platform/com_error.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 #include "framework/persistence_sql.h"

@@ -2,14 +2,17 @@
 
 #include <new>
 
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
-#include "addon/config/business_object_frame.h"
 #include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "platform/com_error.h"
 
 using Persistence::CConditions;
 using Persistence::CNQValueContainer;
@@ -410,4 +413,28 @@ bool CKXDeprAreas::FindPostingAreaWithDerived(int& posting, int& derived) {
   posting = main.GetDprArID();
   derived = main.GetDrvdArea();
   return true;
+}
+
+std::string DprAreaForGLQuery(int serverType) {
+  switch (serverType) {
+    case 5:
+      return "SELECT \"U_DprArID\" FROM @KX_CDPA WHERE \"U_PostGL\" = 'Y'";
+    case 2:
+      return "SELECT U_DprArID FROM @KX_CDPA WHERE U_PostGL = 'Y'";
+    default:
+      return "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'";
+  }
+}
+
+long KXGetDprAreaIDForGL(NQLogContext context,
+                         const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssets::GetDprAreaIDForGL", context, false, -1);
+  auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  const std::string sql = DprAreaForGLQuery(company->DbServerType());
+  scope.LogDbg0("SQL: \"%s\"\n", sql);
+  recordset->DoQuery(sql);
+  if (recordset->RecordCount() > 0)
+    scope.SetReturnValue(static_cast<short>(recordset->FieldValue(0).ToLong()));
+  return scope.GetReturnValue();
 }

@@ -187,3 +187,10 @@ class CKXDeprAreas : public Persistence::CNQBusinessObjectBrowser {
   CKXLanguage language_;
   CKXCountry country_;
 };
+
+// The id of the depreciation area that posts to the general ledger (the first the query gives),
+// or -1; logged under the add-on object's scope name. Host errors propagate.
+long KXGetDprAreaIDForGL(NQLogContext context,
+                         const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+// Its query in the form of the database server type.
+std::string DprAreaForGLQuery(int serverType);

@@ -1,11 +1,12 @@
 #include "addon/config/number_ranges.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/field_values.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 
@@ -270,4 +271,27 @@ long CKXNumberRanges::GetNumberLength(long number, const std::string& prefix,
                                       const std::string& suffix) {
   return static_cast<long>(std::to_string(number).size()) + CharacterCount(prefix) +
          CharacterCount(suffix);
+}
+
+std::string KXGetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                     long rangeType, long rangeId) {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssets::GetNextNumberFromRange", -1, false);
+  std::string number;
+  // A range object that cannot be made (its constructor throws) draws nothing.
+  HRESULT thrown = S_OK;
+  try {
+    thrown = KXCatchDataErrors(scope, [&] {
+      CKXNumberRanges ranges(company, rangeType);
+      if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
+    });
+  } catch (const std::exception& error) {
+    scope.LogError("%s", error.what());
+    thrown = E_FAIL;
+  }
+  if (FAILED(thrown)) number.clear();
+  if (number.empty()) {
+    scope.LogError("Failed to get next number from the range ID = %d, range type = %d", rangeId,
+                   rangeType);
+  }
+  return number;
 }

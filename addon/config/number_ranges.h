@@ -135,3 +135,9 @@ class CKXNumberRanges : public Persistence::CNQBusinessObjectBrowser {
   // The steps of a draw inside its transaction.
   HRESULT DrawNumber(const CLogScope& scope, long id, std::string& drawn);
 };
+
+// The next number of the range (range type, range id) as text: prefix, number, suffix. Empty
+// when no number can be drawn (the reason is logged under the add-on object's scope name);
+// never throws.
+std::string KXGetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                     long rangeType, long rangeId);

@@ -1,9 +1,9 @@
 #include "addon/config/period_control.h"
 
+#include "addon/base/common.h"
 #include "addon/config/depr_type_record.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using HmxUtilities::CboFisYear;

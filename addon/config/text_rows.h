@@ -2,6 +2,7 @@
 // per language and country, keyed by the record's id field, U_Lang and U_Country.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,21 @@
 namespace QELtvbsCOM {
 class ICompany;
 }
+
+// The user tables of language-dependent texts with the field of the id a text belongs to (the
+// release-6.5 conversion rewrites them).
+struct KXLanguageTextTable {
+  const char* table;
+  const char* idField;
+};
+inline constexpr std::array<KXLanguageTextTable, 6> kLanguageTextTables = {{
+    {"@KX_CDPA1", "U_DprArID"},
+    {"@KX_CDPT1", "U_DprTypID"},
+    {"@KX_STYP1", "U_AsstTpID"},
+    {"@KX_SSTA1", "U_StatusID"},
+    {"@KX_SDPM1", "U_DpMethID"},
+    {"@KX_STRN1", "U_TrnsID"},
+}};
 
 class CKXTextRowsPCol : public Persistence::CNQPersistentCollectionProxy {
  public:

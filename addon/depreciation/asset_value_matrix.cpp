@@ -1,6 +1,6 @@
 #include "addon/depreciation/asset_value_matrix.h"
 
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/log.h"
 
 void CKXFixedAssetCalculator::Reset() {

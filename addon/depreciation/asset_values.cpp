@@ -4,13 +4,13 @@
 #include <stdexcept>
 
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 
 using HmxUtilities::CboFisYear;
 using HmxUtilities::CboOFPR;

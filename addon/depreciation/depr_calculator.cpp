@@ -8,8 +8,10 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/depr_methods.h"
@@ -19,7 +21,6 @@
 #include "addon/depreciation/period_closing.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "platform/com_error.h"
@@ -69,7 +70,7 @@ std::unique_ptr<CKXDeprTypes> MakeTypes(const std::shared_ptr<QELtvbsCOM::ICompa
 // The area that posts to the ledger, looked up on the first call.
 std::function<long()> LedgerAreaOf(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   return [company, area = std::optional<long>()]() mutable {
-    if (!area) area = CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), company);
+    if (!area) area = KXGetDprAreaIDForGL(GetLogContext(), company);
     return *area;
   };
 }

@@ -1,6 +1,6 @@
 #include "addon/depreciation/depr_errors.h"
 
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/persistence_exception.h"
 #include "platform/com_error.h"
 

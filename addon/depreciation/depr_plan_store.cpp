@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/common.h"
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using HmxUtilities::CboFisYear;

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using HmxUtilities::CboFisYear;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/depr_errors.h"
@@ -11,7 +12,6 @@
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using HmxUtilities::CboFisYear;

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "addon/assets/field_values.h"
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/depreciation/depr_errors.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

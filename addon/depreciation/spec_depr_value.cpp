@@ -1,6 +1,6 @@
 #include "addon/depreciation/spec_depr_value.h"
 
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/log.h"
 
 void CKXSpecDeprValue::Reset() {

@@ -2,6 +2,7 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
@@ -11,7 +12,6 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
 #include "addon/hostdata/segmented_accounts.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/persistence_exception.h"
 #include "framework/string_table.h"

@@ -2,7 +2,7 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"

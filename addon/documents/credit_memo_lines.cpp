@@ -3,9 +3,9 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
-#include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 

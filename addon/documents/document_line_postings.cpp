@@ -1,6 +1,6 @@
 #include "addon/documents/document_line_postings.h"
 
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/log.h"
 #include "platform/com_error.h"
 

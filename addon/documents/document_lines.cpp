@@ -3,7 +3,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"

@@ -1,10 +1,10 @@
 #include "addon/documents/document_posting.h"
 
 #include "addon/assets/asset_documents.h"
+#include "addon/base/common.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/persistence_exception.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"

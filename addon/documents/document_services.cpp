@@ -3,8 +3,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
-#include "addon/documents/shell_document_services.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "framework/date_time.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
@@ -14,6 +13,8 @@
 namespace {
 constexpr long kStatusError = 2;
 constexpr long kStatusSuccess = 3;
+// Where Current() asks first (see SetCurrentSource).
+CKXDocumentServices::Source current_source = nullptr;
 }  // namespace
 
 std::string DocumentMessageV(long id, nq::FormatArgs args) {
@@ -31,6 +32,15 @@ void CKXDocumentServices::StatusBarSuccessText(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
     const std::string& text) {
   CNQUtil::SetStatusBarMessage(application, kStatusSuccess, std::to_string(id) + ": " + text);
+}
+
+KXDeprCalculatorSettings CKXDocumentServices::CalculatorSettings(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& /*application*/) {
+  KXDeprCalculatorSettings settings;
+  settings.Country = CKXCountry(company->Country());
+  settings.GlAreaID = [this, company] { return GetDprAreaIDForGL(company); };
+  return settings;
 }
 
 long CKXDocumentServices::GetDprAreaIDForGL(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
@@ -109,5 +119,8 @@ std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Default() {
 }
 
 std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Current() {
-  return g_pFixedAssets ? CKXShellDocumentServices::Instance() : Default();
+  std::shared_ptr<CKXDocumentServices> lent = current_source ? current_source() : nullptr;
+  return lent ? lent : Default();
 }
+
+void CKXDocumentServices::SetCurrentSource(Source source) { current_source = source; }

@@ -23,6 +23,7 @@ class CboFisYear;
 class CKXBoFixedAssets;
 class CKXTransactionLineItemCntr;
 class CNQDateTime;
+struct KXDeprCalculatorSettings;
 
 class CKXDocumentServices {
  public:
@@ -38,6 +39,11 @@ class CKXDocumentServices {
   // The next number of a range; empty when none can be drawn.
   virtual std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                              long rangeType, long rangeId);
+  // The depreciation calculator's settings. The default: the company's country and the ledger
+  // area of GetDprAreaIDForGL.
+  virtual KXDeprCalculatorSettings CalculatorSettings(
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+      const std::shared_ptr<QELtvuiCOM::IApplication>& application);
   // Recalculates and stores the planned depreciation of the asset from the fiscal year on.
   virtual HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
                              const HmxUtilities::CboFisYear& fiscalYear);
@@ -64,9 +70,12 @@ class CKXDocumentServices {
                           const std::string& button2);
 
   static std::shared_ptr<CKXDocumentServices> Default();
-  // The services a new document starts with: the shell's and the engine's
-  // (CKXShellDocumentServices) while the add-on object exists, else Default().
+  // The services a new document starts with: those the source lends, else Default(). The
+  // add-on object sets the source when it is made; it lends the shell's and the engine's
+  // services (CKXShellDocumentServices in addon/shell) while the add-on object exists.
   static std::shared_ptr<CKXDocumentServices> Current();
+  using Source = std::shared_ptr<CKXDocumentServices> (*)();
+  static void SetCurrentSource(Source source);
 };
 
 // The string-table text of an id in the user's language, formatted with the arguments.

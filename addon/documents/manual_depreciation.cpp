@@ -1,12 +1,12 @@
 #include "addon/documents/manual_depreciation.h"
 
 #include "addon/assets/asset_documents.h"
+#include "addon/base/common.h"
 #include "addon/config/depr_types.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
-#include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 

@@ -2,10 +2,10 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/documents/document_line_postings.h"
 #include "addon/documents/manual_depreciation_lines.h"
-#include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 

@@ -1,12 +1,12 @@
 // The G/L posting records of the retirement lines.
 #include "addon/assets/cost_accounting_slices.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
 #include "addon/depreciation/depr_amounts_by_key.h"
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/documents/retirement_lines.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/util.h"
 #include "platform/com_error.h"
 

@@ -2,6 +2,7 @@
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
@@ -10,7 +11,6 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"

@@ -4,11 +4,11 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "host/data/items.h"

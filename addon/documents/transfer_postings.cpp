@@ -4,13 +4,13 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/documents/document_line_postings.h"
 #include "addon/documents/transfer_lines.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
@@ -317,7 +317,7 @@ HRESULT CKXTransferPostings_Lines::DoYearChangeSingle(const HmxUtilities::CboFis
   if (years.GetPreviousYear(fiscalYear.GetCategory(), previous) != S_OK) return S_OK;
   if (!years.GetYearChng()) return S_OK;
   CKXPeriodClosing closing(Company(), GetApplication(), 0, 0,
-                           CKXFixedAssets::DeprCalculatorSettings(Company(), GetApplication()));
+                           GetServices()->CalculatorSettings(Company(), GetApplication()));
   CKXBoFixedAssets& assets = *GetFixedAsset();
   if (closing.DoYearChangeSingle(assets, previous, fiscalYear.GetCategory()) < 0) {
     scope.LogError("Year change of asset %s failed (%s -> %s).", assets.GetAsstNum(), previous,

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/persistence_exception.h"
 
 using HmxUtilities::CboFisYear;
@@ -120,17 +120,20 @@ HRESULT CKXFiscalYears::SetData(const CKXFiscalYearsCntr& year) {
   return scope.GetReturnValue();
 }
 
-HRESULT CKXFiscalYears::Goto(const std::string& fisYear) {
-  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Goto", GetLogContext(), false, S_OK);
-  if (getCntr()->GetFisYear() == fisYear) return scope.GetReturnValue();
+HRESULT CKXFiscalYears::ReadYear(const CLogScope& scope, const std::string& fisYear) {
+  if (getCntr()->GetFisYear() == fisYear) return S_OK;
   bool found = false;
   const HRESULT thrown =
       KXCatchDataErrors(scope, [&] { found = PCol().Find(fisYear, *getCntr()); });
-  if (FAILED(thrown) || !found) {
-    getCntr()->Clear();
-    return scope.SetReturnValue(FAILED(thrown) ? thrown : E_FAIL);
-  }
-  return scope.GetReturnValue();
+  if (FAILED(thrown) || !found) getCntr()->Clear();
+  if (FAILED(thrown)) return thrown;
+  return found ? S_OK : S_FALSE;
+}
+
+HRESULT CKXFiscalYears::Goto(const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Goto", GetLogContext(), false, S_OK);
+  const HRESULT read = ReadYear(scope, fisYear);
+  return scope.SetReturnValue(read == S_FALSE ? E_FAIL : read);
 }
 
 HRESULT CKXFiscalYears::GetNextYear(const std::string& fisYear, std::string& next) {
@@ -228,13 +231,14 @@ HRESULT CKXFiscalYears::Update(bool refresh) {
   return scope.SetReturnValue(Write(scope, refresh, [&] { PCol().Update(*getCntr()); }));
 }
 
-HRESULT CKXFiscalYears::AddMissingYears(const CboFisYears& hostYears) {
+HRESULT CKXFiscalYears::AddMissingYears(const CLogScope& scope, const CboFisYears& hostYears) {
   const CNQDateTime today(nqDateToday);
   for (int i = 0; i < hostYears.GetSize(); ++i) {
     const CboFisYear& year = *hostYears.GetAt(i);
-    const HRESULT found = Goto(year.GetCategory());
+    // A year the table lacks is what this looks for, not a failure worth a warning.
+    const HRESULT found = ReadYear(scope, year.GetCategory());
     if (found == S_OK) continue;
-    if (found != E_FAIL) return found;  // the table could not be read
+    if (found != S_FALSE) return found;  // the table could not be read
     getCntr()->Clear();
     getCntr()->SetFisYear(year.GetCategory());
     getCntr()->SetDateFrom(year.GetStartDate());
@@ -264,7 +268,7 @@ HRESULT CKXFiscalYears::SyncWithHMX(CboFisYears* hostYears) {
         if (FAILED(read)) return read;
         hostYears = loaded.get();
       }
-      return AddMissingYears(*hostYears);
+      return AddMissingYears(scope, *hostYears);
     } catch (...) {
       scope.LogError("Exception caught!");
       return E_FAIL;

@@ -128,6 +128,9 @@ class CKXFiscalYears : public Persistence::CNQBusinessObjectBrowser {
   CKXFiscalYearsPCol& PCol() const;
   // Runs the write in a transaction; any error it throws is logged and gives E_FAIL.
   HRESULT Write(const CLogScope& scope, bool refresh, const std::function<void()>& write);
+  // Reads the year into the current row: S_OK, S_FALSE (row cleared) when there is none, or
+  // the error of a table that cannot be read (logged in the scope).
+  HRESULT ReadYear(const CLogScope& scope, const std::string& fisYear);
   // Adds the years of the list the table lacks; stops at the first failure.
-  HRESULT AddMissingYears(const HmxUtilities::CboFisYears& hostYears);
+  HRESULT AddMissingYears(const CLogScope& scope, const HmxUtilities::CboFisYears& hostYears);
 };

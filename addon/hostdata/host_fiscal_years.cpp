@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/log.h"
 
 namespace HmxUtilities {

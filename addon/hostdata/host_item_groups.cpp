@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "addon/config/business_object_frame.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

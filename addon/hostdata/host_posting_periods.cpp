@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 #include "host/data/company.h"

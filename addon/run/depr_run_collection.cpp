@@ -4,10 +4,10 @@
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
 #include "addon/config/field_values.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"

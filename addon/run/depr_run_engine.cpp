@@ -5,9 +5,10 @@
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/run/depr_run_journal_entries.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -89,7 +90,7 @@ CKXDepreciationRunEngine::CKXDepreciationRunEngine(
     scope.LogError("Out of memory: CKXAssetClasses");
     throw _com_error(E_OUTOFMEMORY);
   }
-  gl_area_ = static_cast<int>(CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), GetCompany()));
+  gl_area_ = static_cast<int>(KXGetDprAreaIDForGL(GetLogContext(), GetCompany()));
 }
 
 CKXDepreciationRunEngine::~CKXDepreciationRunEngine() = default;

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/common.h"
 #include "addon/hostdata/journal_entry_log.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"

@@ -3,14 +3,14 @@
 // divides gets its sub-ranges (with their share of the planned amounts) in the engine's
 // amounts by key. Nothing is written to the database.
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_value_set.h"
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/company_settings.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"

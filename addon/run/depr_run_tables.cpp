@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "addon/assets/field_values.h"
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/field_values.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/base/common.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "host/ui/application.h"

@@ -3,11 +3,11 @@
 #include <new>
 #include <utility>
 
+#include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_type.h"
 #include "addon/setup/default_cell_values.h"
 #include "addon/setup/default_tables.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 
 using default_data::DefaultTable;

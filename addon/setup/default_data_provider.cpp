@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/base/business_object_frame.h"
 
 CKXDefaultDataProvider::CKXDefaultDataProvider(std::shared_ptr<QELtvbsCOM::ICompany> company,
                                                std::string isoLanguage, std::string countryCode,

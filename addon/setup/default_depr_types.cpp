@@ -3,11 +3,11 @@
 #include <new>
 #include <utility>
 
+#include "addon/base/common.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_types.h"
 #include "addon/setup/default_cell_values.h"
 #include "addon/setup/default_tables.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 #include "platform/com_error.h"
 

@@ -15,7 +15,6 @@
 #include "framework/util.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
-#include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -49,9 +48,7 @@ void CDbCleaner::ShowMessage(long id, const std::string& text) {
 long CDbCleaner::hasPostings() {
   CLogBase<CReturnValue<long>> scope("CDbCleaner::hasPostings", GetLogContext(), false, 1);
   // A company without the document table has no documents.
-  if (!host::data::RowExists(
-          *company_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", "@KX_ODOC"))
-    return scope.GetReturnValue();
+  if (!company_->TableExists("@KX_ODOC")) return scope.GetReturnValue();
   const std::string sql = FirstDocumentQuery(company_->DbServerType());
   scope.LogDbg0("%s", sql);
   try {
@@ -114,10 +111,13 @@ long CDbCleaner::DeleteAll() {
 long CDbCleaner::CleanUp() {
   CLogBase<CReturnValue<long>> scope("CDbCleaner::CleanUp", GetLogContext(), false, 0);
   const long language = application_->Language();
-  if (hasPostings() != 1) {
+  const long noPostings = hasPostings();
+  if (noPostings != 1) {
+    // Postings that cannot be read may exist all the same: refused, with its own reason.
+    const long id = noPostings == 0 ? 25102 : 25104;
     CNQBSTR text(language);
-    text.LoadStringW(25102, language);
-    ShowMessage(25102, text);
+    text.LoadStringW(id, language);
+    ShowMessage(id, text);
     return scope.SetReturnValue(E_ABORT);
   }
   std::shared_ptr<Persistence::CNQTransaction> transaction;

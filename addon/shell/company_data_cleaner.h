@@ -21,8 +21,8 @@ class CDbCleaner {
              std::shared_ptr<QELtvuiCOM::IApplication> application);
   virtual ~CDbCleaner();
 
-  // 0, or E_ABORT for a refusal (documents exist, 25102) or a failure (25100, 25101, 25103
-  // shown); a partial clean-up stays committed.
+  // 0, or E_ABORT for a refusal (documents exist, 25102; the documents cannot be read, 25104)
+  // or a failure (25100, 25101, 25103 shown); a partial clean-up stays committed.
   long CleanUp();
   // 1 when there are no asset documents (also when the document table does not exist), 0 when
   // there are; E_FAIL when the table exists but cannot be read.

@@ -403,10 +403,13 @@ struct ReleaseStep {
 
 long RunReleaseStep(const ReleaseStep& step, CNQDbDef& dbDef, QELtvbsCOM::ICompany& company) {
   CLogBase<CReturnValue<long>> scope(step.scopeName, GetLogContext(), false, 0);
-  if (dbDef.Create(step.resource, false, CNQVersion(kNoVersion)) < 0)
+  // A delta that is not installed ends the step: its default value has no field to go to.
+  const long installed = dbDef.Create(step.resource, false, CNQVersion(kNoVersion));
+  if (installed < 0) {
     scope.LogError("%s", step.failure);
-  else
-    scope.LogDbg0("%s", step.success);
+    return scope.SetReturnValue(installed);
+  }
+  scope.LogDbg0("%s", step.success);
   try {
     scope.SetReturnValue(RunStatement(company, step.statement(company.DbServerType())));
   } catch (const _com_error& e) {

@@ -6,6 +6,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/data_sources.h"
@@ -134,13 +135,28 @@ long CFrmCompanyDetails::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*) 
       pVal.BeforeAction() || !asset_mode_ || !mode_ || !calc_)
     return 0;
   CLogBase<CReturnValue<long>> scope("CFrmCompanyDetails::OnItemEvent", GetLogContext(), false, 0);
+  CKXAssetModeCntr stored;
+  asset_mode_->GetData(stored);
+  company_->ClearLastError();  // a failure shows its own reason, not an older one
   try {
     SaveChanges();
   } catch (const _com_error& e) {
     scope.LogError("%s", xstrerror(e.Error()));
     scope.SetReturnValue(e.Error());
+    asset_mode_->SetData(stored);
+    ShowSaveFailure(e);
   }
   return scope.GetReturnValue();
+}
+
+// The user sees why nothing was saved, and the combo boxes show the stored values again.
+void CFrmCompanyDetails::ShowSaveFailure(const _com_error& error) {
+  std::string text = company_->LastErrorText();
+  if (text.empty()) text = error.Description();
+  if (text.empty()) text = xstrerror(error.Error());
+  if (g_pFixedAssets) g_pFixedAssets->ShowStatusBarError(GetApplication(), text);
+  mode_->SetValue(std::to_string(asset_mode_->GetSysMode()));
+  calc_->SetValue(asset_mode_->GetDeprCalc());
 }
 
 void CFrmCompanyDetails::SaveChanges() {

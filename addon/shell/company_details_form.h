@@ -14,6 +14,7 @@ namespace QELtvuiCOM {
 class IUserDataSource;
 }
 class CKXAssetMode;
+class _com_error;
 
 class CFrmCompanyDetails : public CNQAddOnForm {
  public:
@@ -35,6 +36,7 @@ class CFrmCompanyDetails : public CNQAddOnForm {
  private:
   void AddFields();
   void SaveChanges();
+  void ShowSaveFailure(const _com_error& error);
   long Language() const;
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;

@@ -1,6 +1,5 @@
 #include "addon/shell/company_settings.h"
 
-#include <map>
 #include <utility>
 
 #include "addon/config/asset_status.h"
@@ -21,65 +20,12 @@ namespace {
 
 constexpr long kMsgCompanyBusy = 25192;
 
-struct FiscalYearCaches {
-  bool enabled = false;
-  std::shared_ptr<QELtvbsCOM::ICompany> company;
-  std::map<CNQDateTime, std::shared_ptr<CboFisYear>> by_date;
-  std::map<std::string, std::shared_ptr<CboFisYear>> by_category;
-};
-
-FiscalYearCaches& Caches() {
-  static FiscalYearCaches caches;
-  return caches;
-}
-
-// A year the host has no period of is no year.
-std::shared_ptr<CboFisYear> LoadedOrNull(std::shared_ptr<CboFisYear> year) {
-  return year->GetCategory().empty() ? nullptr : year;
-}
-
-void RememberCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  FiscalYearCaches& caches = Caches();
-  if (caches.company != company) {
-    ClearFiscalYearCaches();
-    caches.company = company;
-  }
-}
-
 }  // namespace
 
 bool IsSupportedCountry(const std::string& country) {
   for (const char* code : kSupportedCountries)
     if (country == code) return true;
   return false;
-}
-
-std::shared_ptr<CboFisYear> GetFiscalYearForDate(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date) {
-  FiscalYearCaches& caches = Caches();
-  if (!caches.enabled || !date.IsValid())
-    return LoadedOrNull(std::make_shared<CboFisYear>(company, date));
-  RememberCompany(company);
-  auto& entry = caches.by_date[date];
-  if (!entry) entry = std::make_shared<CboFisYear>(company, date);
-  return LoadedOrNull(entry);
-}
-
-std::shared_ptr<CboFisYear> GetFiscalYearByCategory(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& category) {
-  FiscalYearCaches& caches = Caches();
-  if (!caches.enabled) return LoadedOrNull(std::make_shared<CboFisYear>(category, company));
-  RememberCompany(company);
-  auto& entry = caches.by_category[category];
-  if (!entry) entry = std::make_shared<CboFisYear>(category, company);
-  return LoadedOrNull(entry);
-}
-
-bool SetFiscalYearCacheEnabled(bool enabled) { return std::exchange(Caches().enabled, enabled); }
-
-void ClearFiscalYearCaches() {
-  Caches().by_date.clear();
-  Caches().by_category.clear();
 }
 
 CKXCompanySettings::CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication> application,

@@ -1,12 +1,14 @@
 // What the add-on knows about the company it is attached to (language, country, today's host
-// fiscal year and period, the add-on's fiscal years, statuses and transaction types), the
-// supported countries, and the process-wide lookup of the host fiscal year of a date.
+// fiscal year and period, the add-on's fiscal years, statuses and transaction types) and the
+// supported countries. The process-wide lookup of the host fiscal year of a date is in
+// addon/hostdata/fiscal_year_cache.h.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
 
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "framework/date_time.h"
 
 namespace QELtvbsCOM {
@@ -26,9 +28,6 @@ class CKXAssetTransTypes;
 inline constexpr std::array<const char*, 21> kSupportedCountries = {
     "DE", "CH", "AT", "FR", "CA", "BE", "NL", "GB", "ES", "PT", "SE",
     "FI", "CN", "KR", "SG", "DK", "AU", "NZ", "HU", "ZA", "NO"};
-// The user tables of language-dependent texts (the release-6.5 conversion rewrites them).
-inline constexpr std::array<const char*, 6> kLanguageTextTables = {
-    "@KX_CDPA1", "@KX_CDPT1", "@KX_STYP1", "@KX_SSTA1", "@KX_SDPM1", "@KX_STRN1"};
 
 bool IsSupportedCountry(const std::string& country);
 
@@ -74,16 +73,3 @@ class CKXCompanySettings {
   std::unique_ptr<CKXAssetStatus> status_;
   std::unique_ptr<CKXAssetTransTypes> trans_types_;
 };
-
-// The host fiscal year that holds the date; null when no host year does. While the cache is
-// on (long jobs), one shared object per date and company is kept; a call with another company
-// object empties the caches first.
-std::shared_ptr<HmxUtilities::CboFisYear> GetFiscalYearForDate(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date);
-// The host fiscal year of a category, cached the same way (by category).
-std::shared_ptr<HmxUtilities::CboFisYear> GetFiscalYearByCategory(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& category);
-// Switches both caches on or off; gives the previous setting.
-bool SetFiscalYearCacheEnabled(bool enabled);
-// Empties both caches (by date and by category).
-void ClearFiscalYearCaches();

@@ -73,6 +73,7 @@ long CKXDispatch::OnApplicationLoad(const std::shared_ptr<QELtvuiCOM::IApplicati
   if (check != 0) return scope.SetReturnValue(E_FAIL);
   scope.SetReturnValue(BuildCompanySettings());
   if (scope.GetReturnValue() >= 0) scope.SetReturnValue(CheckCompanyDefaultData());
+  attached_ = scope.GetReturnValue() == 0;
   if (scope.GetReturnValue() >= 0) scope.SetReturnValue(CreateMenuTree());
   if (scope.GetReturnValue() != 0) scope.SetReturnValue(E_FAIL);
   return scope.GetReturnValue();
@@ -85,12 +86,13 @@ long CKXDispatch::OnChangeCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& c
     return 0;
   }
   company_ = company;
+  attached_ = false;
   const long check = CheckDatabaseForAttach();
   if (check == E_ABORT) return scope.SetReturnValue(0);
   if (check != 0) {
     // The menus go with the failed company; the previous settings stay.
     try {
-      RemoveMenuTree();
+      if (MenusExist()) RemoveMenuTree();
     } catch (const _com_error& e) {
       scope.LogError("Exception caught: %d,%s", e.Error(), e.Description());
     }
@@ -105,6 +107,10 @@ long CKXDispatch::OnChangeCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& c
       scope.LogError("Exception caught: %d,%s", e.Error(), e.Description());
       scope.SetReturnValue(0);
     }
+  } else if (scope.GetReturnValue() == 0) {
+    // A refused company before this one took the menus away.
+    attached_ = true;
+    if (!MenusExist()) scope.SetReturnValue(CreateMenuTree());
   }
   if (scope.GetReturnValue() != 0) scope.SetReturnValue(E_FAIL);
   return scope.GetReturnValue();
@@ -138,7 +144,7 @@ long CKXDispatch::OnChangeLanguage() {
 long CKXDispatch::OnApplicationUnload() {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::OnApplicationUnload", GetLogContext(), false, 0);
   try {
-    RemoveMenuTree();
+    if (MenusExist()) RemoveMenuTree();
   } catch (const _com_error& e) {
     scope.LogError("Exception caught: %d,%s", e.Error(), e.Description());
   }
@@ -202,7 +208,8 @@ long CKXDispatch::OnFormLoad(const QELtvuiCOM::IItemEvent& pVal, bool*) {
     scope.LogWarning(kHeavyJobWarning);
     return 0;
   }
-  if (pVal.FormType() != kCompanyDetailsFormType) return 0;
+  // A company the database check refused or the user declined gets nothing written.
+  if (pVal.FormType() != kCompanyDetailsFormType || !attached_) return 0;
   try {
     auto extension = std::make_shared<CFrmCompanyDetails>(addon_);
     const auto form = application_->Forms().GetForm(kCompanyDetailsFormType, pVal.FormTypeCount());
@@ -241,6 +248,10 @@ long CKXDispatch::CreateMenuTree() {
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
+}
+
+bool CKXDispatch::MenusExist() const {
+  return application_->Menus().Exists("KX_DEF") && application_->Menus().Exists("KX_APP");
 }
 
 long CKXDispatch::RemoveMenuTree() {

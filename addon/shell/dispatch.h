@@ -36,6 +36,8 @@ class CKXDispatch : public CNQIDispatch {
   // Menus (menu resource 19900 in the user's language).
   long CreateMenuTree();
   long RemoveMenuTree();
+  // Whether the host shows both of the add-on's pop-ups.
+  bool MenusExist() const;
 
   // Database check and upgrade chain, default data.
   long CheckCompanyDatabase();
@@ -83,4 +85,7 @@ class CKXDispatch : public CNQIDispatch {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::unique_ptr<CKXCompanySettings> settings_;
+  // The add-on is attached to the current company: its database check, settings and default
+  // data passed. Only then does the company-details form get the add-on's fields.
+  bool attached_ = false;
 };

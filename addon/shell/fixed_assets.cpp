@@ -1,26 +1,42 @@
 #include "addon/shell/fixed_assets.h"
 
 #include <array>
-#include <exception>
 #include <utility>
 
-#include "addon/config/business_object_frame.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/shell/dispatch.h"
-#include "addon/shell/shell_sql.h"
+#include "addon/shell/shell_document_services.h"
 #include "framework/event_sink.h"
 #include "framework/languages.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
 #include "host/data/company.h"
-#include "host/data/recordset.h"
 #include "host/ui/application.h"
 
 CKXFixedAssets* g_pFixedAssets = nullptr;
 
+namespace {
+
+// The logging context of the add-on's scopes while g_pFixedAssets is set (see GetLogContext).
+NQLogContext AddOnLogContext() {
+  const CNQEventSink* sink = g_pFixedAssets ? g_pFixedAssets->GetEventSink() : nullptr;
+  return sink ? sink->GetLogContext() : 0;
+}
+
+// The services of asset documents while g_pFixedAssets is set, else none (the defaults).
+std::shared_ptr<CKXDocumentServices> AddOnDocumentServices() {
+  return g_pFixedAssets ? CKXShellDocumentServices::Instance() : nullptr;
+}
+
+}  // namespace
+
 CKXFixedAssets::CKXFixedAssets(std::string connectionString, std::string prefix)
-    : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {}
+    : CNQAddOn(std::move(connectionString), std::move(prefix), std::string()) {
+  SetLogContextSource(&AddOnLogContext);
+  CKXDocumentServices::SetCurrentSource(&AddOnDocumentServices);
+}
 
 // The unload handlers (menus removed) run while the whole object still exists.
 CKXFixedAssets::~CKXFixedAssets() { Disconnect(); }
@@ -47,10 +63,6 @@ std::string FormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>
 }
 
 }  // namespace
-
-std::string StatusBarText(long id, const std::string& text) {
-  return std::to_string(id) + ": " + text;
-}
 
 long CKXFixedAssets::StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                      long id, nq::FormatArgs args) {
@@ -98,15 +110,7 @@ KXDeprCalculatorSettings CKXFixedAssets::DeprCalculatorSettings(
 
 long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,
                                        const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  CLogBase<CReturnValue<long>> scope("CKXFixedAssets::GetDprAreaIDForGL", context, false, -1);
-  auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  const std::string sql = DprAreaForGLQuery(company->DbServerType());
-  scope.LogDbg0("SQL: \"%s\"\n", sql);
-  recordset->DoQuery(sql);
-  if (recordset->RecordCount() > 0)
-    scope.SetReturnValue(static_cast<short>(recordset->FieldValue(0).ToLong()));
-  return scope.GetReturnValue();
+  return KXGetDprAreaIDForGL(context, company);
 }
 
 bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
@@ -120,32 +124,5 @@ bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
 
 std::string CKXFixedAssets::GetNextNumberFromRange(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {
-  CLogBase<CReturnValue<void>> scope("CKXFixedAssets::GetNextNumberFromRange", -1, false);
-  std::string number;
-  // A range object that cannot be made (its constructor throws) draws nothing.
-  HRESULT thrown = S_OK;
-  try {
-    thrown = KXCatchDataErrors(scope, [&] {
-      CKXNumberRanges ranges(company, rangeType);
-      if (ranges.GetNextNumberFromRange(rangeId, number) != S_OK) number.clear();
-    });
-  } catch (const std::exception& error) {
-    scope.LogError("%s", error.what());
-    thrown = E_FAIL;
-  }
-  if (FAILED(thrown)) number.clear();
-  if (number.empty()) {
-    scope.LogError("Failed to get next number from the range ID = %d, range type = %d", rangeId,
-                   rangeType);
-  }
-  return number;
+  return KXGetNextNumberFromRange(company, rangeType, rangeId);
 }
-
-NQLogContext GetLogContext() {
-  const CNQEventSink* sink = g_pFixedAssets ? g_pFixedAssets->GetEventSink() : nullptr;
-  return sink ? sink->GetLogContext() : 0;
-}
-
-bool IsYes(const std::string& text) { return text == "Y"; }
-
-std::string BoolToYesNo(bool value) { return value ? "Y" : "N"; }

@@ -1,9 +1,11 @@
-// The add-on object (one per process) and the small helpers every part of the add-on uses.
+// The add-on object (one per process). It lends the rest of the add-on what needs it (the
+// logging context of addon/base/common.h, the services of asset documents) when it is made.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "addon/base/common.h"
 #include "framework/addon.h"
 #include "framework/log.h"
 #include "framework/printf_format.h"
@@ -89,14 +91,3 @@ class CKXFixedAssets : public CNQAddOn {
 // The add-on object of the process: set by the process entry while the object exists, null
 // before and after. Not owning.
 extern CKXFixedAssets* g_pFixedAssets;
-
-// The logging context of the add-on's scopes: the one the framework's event sink of the add-on
-// object keeps; 0 while there is no add-on object or no sink.
-NQLogContext GetLogContext();
-
-// "Y"/"N" flags as the tables store them: only "Y" is true (case-sensitive).
-bool IsYes(const std::string& text);
-std::string BoolToYesNo(bool value);
-
-// The status-bar message of a string id: "<id>: <text>".
-std::string StatusBarText(long id, const std::string& text);

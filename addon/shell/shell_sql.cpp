@@ -1,16 +1,5 @@
 #include "addon/shell/shell_sql.h"
 
-std::string DprAreaForGLQuery(int serverType) {
-  switch (serverType) {
-    case 5:
-      return "SELECT \"U_DprArID\" FROM @KX_CDPA WHERE \"U_PostGL\" = 'Y'";
-    case 2:
-      return "SELECT U_DprArID FROM @KX_CDPA WHERE U_PostGL = 'Y'";
-    default:
-      return "SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = 'Y'";
-  }
-}
-
 std::pair<std::string, std::string> DefaultValue68SP1Statements(int serverType) {
   switch (serverType) {
     case 2:

@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-// The depreciation area that posts to the general ledger.
-std::string DprAreaForGLQuery(int serverType);
 // The default values of the 6.8 SP1 fields: the statement for @KX_CDPT, then for @KX_ODPV.
 std::pair<std::string, std::string> DefaultValue68SP1Statements(int serverType);
 // The default of the items' low-value-asset lower limit (release 2007).

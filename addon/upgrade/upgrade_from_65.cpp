@@ -8,15 +8,15 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
+#include "addon/config/text_rows.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/company_settings.h"
-#include "addon/shell/fixed_assets.h"
 #include "addon/upgrade/upgrade_sql.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
@@ -99,7 +99,8 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
   CLogBase<CReturnValue<long>> scope("CKXUpgradeFrom65::upgradeDesc", GetLogContext(), false, 0);
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) return scope.GetReturnValue();
-  for (const char* table : kLanguageTextTables) {
+  const int serverType = company_->DbServerType();
+  for (const KXLanguageTextTable& texts : kLanguageTextTables) {
     std::shared_ptr<Persistence::CNQTransaction> transaction;
     try {
       transaction = Persistence::CNQTransactionManager::Start(company_);
@@ -108,15 +109,21 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
       return scope.SetReturnValue(E_FAIL);
     }
     try {
-      const std::string sql = FillCountryStatement(company_->DbServerType(), table, country_);
-      scope.LogDbg2("%s", sql);
-      const HRESULT result = recordset->DoQuery(sql);
-      if (FAILED(result)) throw _com_error(result, sql);
+      // A resumed conversion meets the delta's rows again beside those it already filled.
+      for (const std::string& sql :
+           {RemoveCountrylessDuplicatesStatement(serverType, texts.table, texts.idField, country_),
+            FillCountryStatement(serverType, texts.table, country_)}) {
+        scope.LogDbg2("%s", sql);
+        const HRESULT result = recordset->DoQuery(sql);
+        if (FAILED(result)) throw _com_error(result, sql);
+      }
       const HRESULT committed = transaction->Commit();
       if (FAILED(committed)) throw _com_error(committed, "commit");
     } catch (const _com_error&) {
       transaction->Rollback();
       scope.LogError("Error while inserting country");
+      // The other tables are still filled; the step fails.
+      scope.SetReturnValue(E_FAIL);
     }
   }
   return scope.GetReturnValue();

@@ -37,6 +37,8 @@ class CKXUpgradeFrom65 {
 
   // 0 on success, else the code of the first failing step.
   HRESULT upgrade();
+  // Fills the text tables' countries; rows an earlier run left filled are not doubled. E_FAIL
+  // when a table cannot be filled (the others are filled all the same).
   HRESULT upgradeDesc();
   HRESULT upgradeDeprAreas();
   HRESULT upgradeAssetClasses();

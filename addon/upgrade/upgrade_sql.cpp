@@ -95,3 +95,14 @@ std::string FillCountryStatement(int serverType, const std::string& table,
   return Render("UPDATE %s%s%s SET U_Country = '%s' WHERE U_Country = '' OR U_Country IS NULL",
                 {bare ? "" : "[", table, bare ? "" : "]", EscapeSqlText(country)});
 }
+
+std::string RemoveCountrylessDuplicatesStatement(int serverType, const std::string& table,
+                                                 const std::string& idField,
+                                                 const std::string& country) {
+  const bool bare = serverType == 2 || serverType == 5;
+  const std::string name = bare ? table : "[" + table + "]";
+  return Render(
+      "DELETE FROM %s WHERE (U_Country = '' OR U_Country IS NULL) AND EXISTS (SELECT 1 FROM %s "
+      "T WHERE T.U_Country = '%s' AND T.%s = %s.%s AND T.U_Lang = %s.U_Lang)",
+      {name, name, EscapeSqlText(country), idField, name, idField, name});
+}

@@ -19,3 +19,8 @@ std::string MarkTakenOverStatement(int serverType, const std::string& asstNum,
 // Gives the text rows of `table` (with its "@") without a country the company's country.
 std::string FillCountryStatement(int serverType, const std::string& table,
                                  const std::string& country);
+// Deletes the text rows of `table` without a country whose id (`idField`) and language have a
+// row of the company's country already (left by an earlier run of the conversion).
+std::string RemoveCountrylessDuplicatesStatement(int serverType, const std::string& table,
+                                                 const std::string& idField,
+                                                 const std::string& country);

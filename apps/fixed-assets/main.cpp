@@ -1,16 +1,19 @@
 // The add-on's process: the command line is the host's connection string.
 //
 //   fixed-assets "<connection string>"
+//   fixed-assets --help                  prints the usage with the connection string's keys
 //
-// Exit codes: 0 normal end (also when the hidden window cannot be made), 1 no command line,
-// 2 the connection or the application load failed. With a Script key the script's verdict
-// (0 passed, 1 failed) once it ran to the end.
+// Exit codes: 0 normal end (also when the hidden window cannot be made, and after --help),
+// 1 no command line, 2 the connection or the application load failed (the box gives the
+// reason). With a Script key the script's verdict (0 passed, 1 failed) once it ran to the end.
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/message_loop.h"
+#include "framework/connection_string.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
 #include "framework/version.h"
@@ -55,6 +58,13 @@ HRESULT Connect(CKXFixedAssets& addOn, std::string& errorText) {
   }
 }
 
+void PrintUsage() {
+  std::cout << "usage: fixed-assets \"<connection string>\"\n"
+               "The connection string is Key=Value pairs separated by \";\":\n"
+            << ConnectionStringKeysHelp()
+            << "Exit codes: 0 normal end, 1 no command line, 2 the connection failed.\n";
+}
+
 // The fixed text, followed by the reason the framework kept, if any.
 std::string ConnectFailureText(const CKXFixedAssets& addOn) {
   const std::string& reason = addOn.GetConnectErrorText();
@@ -73,6 +83,10 @@ void Release(std::unique_ptr<CKXFixedAssets>& addOn) {
 int main(int argc, char** argv) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (argc < 2 || argv[1][0] == '\0') return 1;
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    PrintUsage();
+    return 0;
+  }
   std::string connection = argv[1];
   for (int i = 2; i < argc; ++i) connection += std::string(" ") + argv[i];
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "addon/run/depr_run_start.h"
+#include "addon/shell/depr_run_start.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
 #include "addon/shell/message_loop.h"

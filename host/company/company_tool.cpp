@@ -1,6 +1,9 @@
 #include "host/company/company_tool.h"
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 
 #include "host/company/company_creator.h"
 #include "host/data/company.h"
@@ -13,7 +16,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: host-company create FILE --country CC [--server-type N] [--language N] [--year YYYY]"
     " [--segmented]\n"
-    "       host-company sql FILE \"STATEMENT\" [--server-type N]\n";
+    "       host-company sql FILE \"STATEMENT\" [--server-type N]\n"
+    "       host-company read-only FILE\n";
 
 struct UsageError {
   std::string text;
@@ -42,7 +46,8 @@ struct Arguments {
 
 Arguments Parse(const std::vector<std::string>& args) {
   Arguments parsed;
-  if (args.empty() || (args[0] != "create" && args[0] != "sql")) throw UsageError{""};
+  if (args.empty() || (args[0] != "create" && args[0] != "sql" && args[0] != "read-only"))
+    throw UsageError{""};
   parsed.command = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -111,12 +116,35 @@ int Sql(const Arguments& args, std::ostream& out) {
   return 0;
 }
 
+// Byte 18 of an SQLite file is its write version: above 2 every connection may only read it,
+// whatever the file's permissions say (a superuser ignores those).
+int ReadOnly(const Arguments& args, std::ostream& out) {
+  if (args.positional.size() != 1) throw UsageError{"read-only needs one FILE"};
+  if (args.country || args.server_type || args.language || args.year || args.segmented) {
+    throw UsageError{"read-only takes no options"};
+  }
+  const std::string& path = args.positional[0];
+  // Opening checks that it is a company; closing the last connection folds the WAL back in.
+  QELtvbsCOM::ICompany::Open(path, "manager").reset();
+  if (std::filesystem::exists(path + "-wal")) {
+    throw std::runtime_error(path + " is still open elsewhere (it has a WAL file)");
+  }
+  constexpr char kReadOnlyWriteVersion = 3;
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(18);
+  file.put(kReadOnlyWriteVersion);
+  if (!file.flush()) throw std::runtime_error("cannot write " + path);
+  out << "Company " << path << " is read-only\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunCompanyTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     const Arguments parsed = Parse(args);
-    return parsed.command == "create" ? Create(parsed, out) : Sql(parsed, out);
+    if (parsed.command == "create") return Create(parsed, out);
+    return parsed.command == "sql" ? Sql(parsed, out) : ReadOnly(parsed, out);
   } catch (const UsageError& error) {
     if (!error.text.empty()) err << "host-company: " << error.text << "\n";
     err << kUsage;

@@ -132,6 +132,11 @@ const std::vector<Probe>& Probes() {
        [](Console& c, const Args& a) { return YesNo(c.Item(a[0])->Enabled()); }, nullptr},
       {"shown", "<item>", 1,
        [](Console& c, const Args& a) { return YesNo(c.Item(a[0])->IsShown()); }, nullptr},
+      {"item", "<item>", 1,
+       [](Console& c, const Args& a) {
+         return YesNo(c.ActiveForm()->Items().Find(a[0]) != nullptr);
+       },
+       nullptr},
       {"menu", "<menu>", 1,
        [](Console& c, const Args& a) { return YesNo(c.app().Menus().Exists(a[0])); }, nullptr},
       {"menu-text", "<menu>", 1,
@@ -238,8 +243,8 @@ std::string ExpectSummary() {
       " show-width (the widest line of `show all` in columns, at most expected). "
       "value is what `show` prints (a combo's shown half alone passes too), code a combo's "
       "value whatever it shows, cursor \"<item>\" or \"<matrix> <row> <column>\". "
-      "Yes/no for visible, enabled, shown, menu (exists); menu-text is a menu's caption, parent "
-      "its father; rows as \"1 3\" for selected; "
+      "Yes/no for visible, enabled, shown, item and menu (exists); menu-text is a menu's "
+      "caption, parent its father; rows as \"1 3\" for selected; "
       "link is \"<object type> <key>\" of the last link the host followed; opened the name of "
       "the file opened last with its program (a help file).";
   return summary;

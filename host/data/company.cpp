@@ -518,6 +518,10 @@ void ICompany::ClearStatementCaches() {
   rewrites_->Clear();
 }
 
+bool ICompany::TableExists(const std::string& name) {
+  return GetSchema().FindTable(ResolveTableName(name)) != nullptr;
+}
+
 std::string ICompany::ResolveTableName(const std::string& name) {
   const Schema& schema = GetSchema();
   if (const TableInfo* table = schema.FindTable(name)) return table->name;

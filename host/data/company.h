@@ -211,6 +211,9 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // truncated name to the one table it abbreviates; elsewhere the name stays as given (an
   // unknown name then fails the statement).
   std::string ResolveTableName(const std::string& name);
+  // Whether the company has the table (a host table, or a user table "@NAME" under the name
+  // the server type keeps).
+  bool TableExists(const std::string& name);
 
   // Runs SQL text that is already SQLite (DDL, PRAGMA); throws on failure.
   void Execute(const std::string& sqlite_sql);

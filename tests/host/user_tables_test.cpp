@@ -175,12 +175,14 @@ TEST_F(UserTablesTest, ServerType2KeepsEightCharactersAndStatementsFindTheTable)
   auto table = company_->GetBusinessObjectAs<IUserTableDefinition>(oUserTables);
   ASSERT_TRUE(table->GetByKey("KX_CCLSDPA"));
   EXPECT_EQ(table->TableName, "KX_CCLSD");
+  EXPECT_TRUE(company_->TableExists("@KX_CCLSDPA"));
   hostdata_test::Query(*company_,
                        "INSERT INTO @KX_CCLSD (Code, Name, U_ItemCode) VALUES ('1','1','C1')");
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT U_ItemCode FROM [@KX_CCLSDPA]"), Rows{{"C1"}});
   company_->SetDbServerType(kDefaultServerType);
   EXPECT_EQ(table->Remove(), 0) << company_->LastErrorText();
   EXPECT_FALSE(table->GetByKey("KX_CCLSD"));
+  EXPECT_FALSE(company_->TableExists("@KX_CCLSD"));
 }
 
 // Only server type 2 maps a name to a table of another length; elsewhere a misspelt name is
@@ -190,6 +192,8 @@ TEST_F(UserTablesTest, AMisspeltTableNameFailsAndChangesNothing) {
   hostdata_test::Query(*company_, "INSERT INTO [@KX_ODPVN] (Code, Name) VALUES ('1', '1')");
   for (const int server_type : {kDefaultServerType, 3, 5}) {
     company_->SetDbServerType(server_type);
+    EXPECT_TRUE(company_->TableExists("@kx_odpvn")) << server_type;
+    EXPECT_FALSE(company_->TableExists("@KX_ODPV")) << server_type;
     for (const std::string sql : {"DELETE FROM [@KX_ODPVNX]", "DELETE FROM [@KX_ODPV]"}) {
       EXPECT_THROW(hostdata_test::Query(*company_, sql), _com_error) << server_type << sql;
     }

@@ -11,6 +11,7 @@
 #                                              the scenario's folder); "fails": that start ends
 #                                              with a nonzero code
 #   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
+#   #! read-only [@<name>]                     the company becomes read-only (after the sql lines)
 #   #! no-arguments                            start the add-on without a command line
 #   #! connection "<connection string>"        start it with this command line instead ("&"
 #                                              for ";", @WORK@ for the scenario's folder)
@@ -101,12 +102,18 @@ foreach(line IN LISTS directives)
     endif()
   elseif(key STREQUAL "sql")
     run_tool(sql ${target} ${args})
+  elseif(key STREQUAL "read-only")
+    list(APPEND read_only ${target})
   elseif(key STREQUAL "no-arguments")
     set(arguments "")
   elseif(key STREQUAL "connection")
     string(REPLACE "@WORK@" "${WORK}" arguments "${args}")
     string(REPLACE "&" ";" arguments "${arguments}")
   endif()
+endforeach()
+
+foreach(target IN LISTS read_only)
+  run_tool(read-only ${target})
 endforeach()
 
 if(arguments STREQUAL "")

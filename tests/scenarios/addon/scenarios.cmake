@@ -10,4 +10,9 @@ if(TARGET fixed-assets AND TARGET host-company)
                      -DWORK=${CMAKE_BINARY_DIR}/scenarios/addon/${name}
                      -P ${CMAKE_CURRENT_LIST_DIR}/run_scenario.cmake)
   endforeach()
+  add_test(NAME addon.connection_failures
+           COMMAND ${CMAKE_COMMAND} -DADDON=$<TARGET_FILE:fixed-assets>
+                   -DCOMPANY_TOOL=$<TARGET_FILE:host-company>
+                   -DWORK=${CMAKE_BINARY_DIR}/scenarios/addon/connection_failures
+                   -P ${CMAKE_CURRENT_LIST_DIR}/connection_failures.cmake)
 endif()

@@ -1,0 +1,79 @@
+#include "addon/shell/depr_run_start.h"
+
+#include "addon/config/depreciation_areas.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/shell/company_settings.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/languages.h"
+#include "framework/log.h"
+#include "host/ui/application.h"
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboOFPR;
+
+namespace {
+
+constexpr long kStrDefaultRemark = 2123;
+constexpr long kMsgNoArea = 23001;
+constexpr long kMsgUnknownArea = 25191;
+constexpr long kMsgInvalidPeriod = 23306;
+
+// The area's posting flags into the parameters; false when the area does not exist.
+bool TakeArea(const CKXThreadDeprRunParams& frame, int area, CKXDeprRunParams& params) {
+  CKXDeprAreas areas(frame.company, CKXLanguage(nq::IsoFromHostLanguage(nq::UserLanguage())),
+                     CKXCountry(""), false);
+  if (area == 0 || areas.Goto(area) != S_OK) return false;
+  params.SetDprArID(area);
+  params.SetPostGL(areas.IsPostGL());
+  params.SetDirectDp(areas.getCntr()->GetDirectDp());
+  return true;
+}
+
+// Key date, posting date and posting period; false when a period is not found.
+bool TakePeriods(const CKXThreadDeprRunParams& frame, const KXDeprRunChoice& choice,
+                 CKXDeprRunParams& params) {
+  const auto toYear = GetFiscalYearByCategory(frame.company, choice.toFisYear);
+  CboOFPR toPeriod;
+  if (!toYear || !toYear->GetPeriodByNum(choice.toPeriod, toPeriod)) return false;
+  const CNQDateTime postDate = choice.postDate.IsNull() ? toPeriod.GetTRefDate() : choice.postDate;
+  const auto postYear = GetFiscalYearForDate(frame.company, postDate);
+  CboOFPR postPeriod;
+  if (!postYear || !postYear->GetPeriodByDate(postDate, postPeriod)) return false;
+  params.SetKeyDate(toPeriod.GetTRefDate());
+  params.SetToFisYear(choice.toFisYear);
+  params.SetToPeriod(choice.toPeriod);
+  params.SetPostDate(postDate);
+  params.SetFisYear(postYear->GetCategory());
+  params.SetPeriod(static_cast<int>(postPeriod.GetSubNum()));
+  return true;
+}
+
+}  // namespace
+
+HRESULT ExecuteDepreciationRun(CKXDeprRunJob& job, const KXDeprRunChoice& choice,
+                               const CKXThreadDeprRunParams& frame, HWND window) {
+  CLogBase<CReturnValue<long>> scope("CFrmDeprRun::ExecuteDepreciationRun", GetLogContext(), false,
+                                     S_OK);
+  CKXDeprRunParams params;
+  params.Clear();
+  if (!TakeArea(frame, choice.area, params)) {
+    scope.LogError("Depreciation area %d does not exist.", choice.area);
+    if (frame.addOn) {
+      if (choice.area == 0) {
+        frame.addOn->StatusBarError(frame.application, kMsgNoArea);
+      } else {
+        frame.addOn->StatusBarError(frame.application, kMsgUnknownArea, choice.area);
+      }
+    }
+    return scope.SetReturnValue(E_FAIL);
+  }
+  if (!TakePeriods(frame, choice, params)) {
+    if (frame.addOn) frame.addOn->StatusBarError(frame.application, kMsgInvalidPeriod);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  params.SetRemark(choice.remark.empty() ? KXRunText(kStrDefaultRemark) : choice.remark);
+  params.SetSumByProject(choice.sumByProject);
+  params.SetSumByDistrRule(choice.sumByDistrRule);
+  return scope.SetReturnValue(job.ThreadDeprRunStart(params, frame, window));
+}

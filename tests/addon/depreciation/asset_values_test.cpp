@@ -1,0 +1,141 @@
+#include "addon/depreciation/asset_values.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "addon/depreciation/depreciation_fixture.h"
+
+namespace {
+
+using depreciation_test::Amount;
+using depreciation_test::Day;
+using depreciation_test::Item;
+
+class AssetValuesTest : public depreciation_test::DepreciationCompanyTest {
+ protected:
+  void SetUp() override {
+    DepreciationCompanyTest::SetUp();
+    StoreFixtureAsset();
+  }
+
+  static size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  const CNQDateTime none_;
+};
+
+TEST_F(AssetValuesTest, TheWholeYearStartsFromTheStoredYearValues) {
+  CKXFixedAssetCalculatorExtended values(company_, "A1");
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK) << Log();
+  EXPECT_EQ(values.GetAssetNum(), "A1");
+  EXPECT_EQ(values.GetAPCBeginOfYear(), Amount("12000"));
+  EXPECT_EQ(values.GetOrdDeprAccBegin(), Amount("2000"));
+  EXPECT_EQ(values.GetOrdDeprAccBeginOfYear(), Amount("2000"));
+  EXPECT_EQ(values.GetUnpDeprAccBegin(), Amount("500"));
+  EXPECT_EQ(values.GetSpecDeprAccBegin(), Amount("300"));
+  EXPECT_EQ(values.GetNBVBeginOfYear(), Amount("9200"));
+  EXPECT_EQ(values.GetAPCOnAcquisition(), Amount("1200"));  // not the cancelled D4 nor area 2
+  EXPECT_EQ(values.GetAPCOnTransfer(), Amount("600"));      // the partner's amounts reversed
+  EXPECT_EQ(values.GetTransferOrDp(), Amount("60"));
+  EXPECT_EQ(values.GetAPCOnWriteUp(), CNQCurrency());
+  EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13800"));
+  EXPECT_EQ(values.GetQtyEndOfYear(), Amount("3"));
+  EXPECT_EQ(values.GetPlanDeprOfYear(), Amount("1000"));
+  EXPECT_EQ(values.GetOrdDeprOfYear(), Amount("1070"));  // plan + manual 50 + back-dated 20
+  EXPECT_EQ(values.GetSpecDeprOfYear(), Amount("67"));
+  EXPECT_EQ(values.GetSpecialDeprByKey().GetByKey(std::string("S2")), Amount("7"));
+  EXPECT_EQ(values.GetOrdDeprAccEnd(), Amount("3130"));
+  EXPECT_EQ(values.GetSpecDeprAccEnd(), Amount("367"));
+  EXPECT_EQ(values.GetAccumulatedDepr(), Amount("3997"));
+  EXPECT_EQ(values.GetNBVEndOfYear(), Amount("9803"));
+  EXPECT_NE(Log().find("Uncovered transaction type: 520"), std::string::npos);
+}
+
+TEST_F(AssetValuesTest, AKeyDateProratesItsSliceAndCutsOffLaterItems) {
+  struct Case {
+    const char* basis;
+    CNQDateTime key;
+    CNQDateTime key2;
+    const char* ordinary;
+    const char* special;
+    const char* apcEnd;
+  };
+  const Case cases[] = {
+      // 2 of 3 months of the first slice; D7 (10 Feb) counts though D1 after the cut comes first.
+      {"MB", Day(2024, 2, 15), CNQDateTime(), "86.67", "15", "12000"},
+      // 46 of 91 days.
+      {"DB", Day(2024, 2, 15), CNQDateTime(), "70.55", "15", "12000"},
+      // A key date on the slice's end takes the whole slice.
+      {"MB", Day(2024, 3, 31), CNQDateTime(), "120", "22", "12000"},
+      // Before the first slice: no plan, but the items up to the second key date.
+      {"MB", Day(2023, 12, 15), Day(2024, 6, 30), "70", "7", "13800"},
+  };
+  for (const Case& c : cases) {
+    SetCalculationBasis(c.basis);
+    CKXFixedAssetCalculatorExtended values(company_, "A1");
+    ASSERT_EQ(values.computeAssetValue("2024", 1, c.key, c.key2, none_, none_), S_OK);
+    const std::string label = std::string(c.basis) + " " + c.key.GetDateAsBSTR_ISO8601();
+    EXPECT_EQ(values.GetOrdDeprOfYear(), Amount(c.ordinary)) << label;
+    EXPECT_EQ(values.GetSpecDeprOfYear(), Amount(c.special)) << label;
+    EXPECT_EQ(values.GetAPCEndOfYear(), Amount(c.apcEnd)) << label;
+  }
+}
+
+TEST_F(AssetValuesTest, APartOfTheYearCountsThePlanByPeriod) {
+  CKXFixedAssetCalculatorExtended values(company_, "A1");
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, Day(2024, 5, 1), Day(2024, 5, 31)),
+            S_OK);
+  EXPECT_EQ(values.GetAPCBeginOfYear(), Amount("13200"));  // D1 before the range
+  EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13200"));    // the transfer comes after it
+  // 2000 + manual 20 + periods 1 to 4 (rows without a first day take their host period's).
+  EXPECT_EQ(values.GetOrdDeprAccBegin(), Amount("2220"));
+  EXPECT_EQ(values.GetPlanDeprOfYear(), Amount("100"));
+  EXPECT_EQ(values.GetOrdDeprOfYear(), Amount("150"));
+  EXPECT_EQ(values.GetSpecDeprAccBegin(), Amount("327"));
+  EXPECT_EQ(values.GetSpecDeprOfYear(), Amount("5"));
+}
+
+TEST_F(AssetValuesTest, SameYearAreaAndKeyDatesKeepTheFirstResultUntilRefresh) {
+  CKXFixedAssetCalculatorExtended values(company_, "A1");
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, Day(2024, 5, 1), Day(2024, 5, 31)),
+            S_OK);
+  EXPECT_EQ(values.GetOrdDeprOfYear(), Amount("1070"));
+
+  StoreItem({.doc = "D9", .type = 110, .date = Day(2024, 7, 1), .period = 7, .apc = "100"});
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
+  EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13800"));
+  ASSERT_EQ(values.refresh(), S_OK);
+  EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13900"));
+}
+
+TEST_F(AssetValuesTest, MissingYearValuesGiveZerosAMissingAreaFails) {
+  CKXFixedAssetCalculatorExtended values(company_, "A1");
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
+  // No row of the year: success with an all-zero matrix.
+  ASSERT_EQ(values.computeAssetValue("2023", 1, none_, none_, none_, none_), S_OK);
+  EXPECT_EQ(values.GetAPCEndOfYear(), CNQCurrency());
+  EXPECT_EQ(values.GetNBVEndOfYear(), CNQCurrency());
+  EXPECT_NE(Log().find("No data available!"), std::string::npos);
+
+  // No row of the area: a failure that leaves the matrix, and the same call computes again.
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
+  EXPECT_LT(values.computeAssetValue("2024", 9, none_, none_, none_, none_), 0);
+  EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13800"));
+  EXPECT_LT(values.computeAssetValue("2024", 9, none_, none_, none_, none_), 0);
+  EXPECT_EQ(Occurrences(Log(), "Invalid data of asset's year value!"), 2u);
+}
+
+TEST_F(AssetValuesTest, AnEmptyAssetNumberIsRefused) {
+  EXPECT_THROW(CKXFixedAssetCalculatorExtended(company_, ""), std::invalid_argument);
+  EXPECT_NE(Log().find("No asset number specified!"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "addon/depreciation/depr_calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/depr_types.h"
+#include "addon/depreciation/depreciation_fixture.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
+
+namespace {
+
+using depreciation_test::Amount;
+using depreciation_test::Day;
+using HmxUtilities::CboFisYear;
+
+class DeprCalculatorTest : public depreciation_test::DepreciationCompanyTest {
+ protected:
+  void SetUp() override {
+    DepreciationCompanyTest::SetUp();
+    AddStraightLineAssetA9(false);
+    asset_ = std::make_unique<CKXBoFixedAssets>(company_, nullptr);
+    ASSERT_EQ(asset_->Goto("A9"), S_OK);
+    CKXFixedAssetsCntr master;
+    asset_->GetData(master);
+    master.SetAcqDate(Day(2024, 1, 10));
+    asset_->SetData(master);
+  }
+
+  std::unique_ptr<CKXBoFixedAssets> asset_;
+};
+
+TEST_F(DeprCalculatorTest, OneYearFromTheStoredAssetAndItsAcquisition) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CboFisYear year("2024", company_);
+  CKXDeprValueSetByYear result;
+  ASSERT_EQ(calculator.CalcDeprByArea("A9", 1, year, result), S_OK) << Log();
+  ASSERT_EQ(result.GetCount(), 1);
+  ASSERT_EQ(result.GetItemCount(0), 1);
+  EXPECT_EQ(result.GetItem(0, 0).DprPlan, Amount("2400"));
+  EXPECT_EQ(result.GetItem(0, 0).APCTotal, Amount("12000"));
+}
+
+TEST_F(DeprCalculatorTest, LaterYearsStartFromTheCarriedValues) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  CKXDeprValueSetByYear result;
+  ASSERT_EQ(calculator.CalcDeprByArea("A9", 1, Day(2024, 1, 1), Day(2026, 12, 31), result), S_OK)
+      << Log();
+  ASSERT_EQ(result.GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const DeprValueSetItem& s = result.GetItem(i, 0);
+    EXPECT_EQ(s.APCAcc, i == 0 ? CNQCurrency() : Amount("12000"));
+    EXPECT_EQ(s.DprAcc, Amount("2400") * CNQCurrency(i));
+    EXPECT_EQ(s.DprPlan, Amount("2400"));
+    EXPECT_EQ(s.UY, i + 1);
+    EXPECT_EQ(s.RL, 60 - 12 * i);
+  }
+}
+
+TEST_F(DeprCalculatorTest, AnEmptyAssetNumberComputesNothing) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CboFisYear year("2024", company_);
+  CKXDeprValueSetByYear result;
+  EXPECT_EQ(calculator.CalcDeprByArea("", 1, year, result), E_INVALIDARG);
+  EXPECT_EQ(result.GetCount(), 0);
+}
+
+TEST_F(DeprCalculatorTest, TypeCacheMergesThePeriodRulesOfTheSecondType) {
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXDeprTypesCntr rules;
+  rules.Clear();
+  rules.SetDprTypID("RUL");
+  rules.SetDpMethID(3);
+  rules.SetRounding(true);
+  rules.SetSubPRTyp(kxPeriodFNP);
+  ASSERT_EQ(types.SetData(rules), S_OK);
+  ASSERT_EQ(types.Add(), S_OK) << Log();
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CKXDeprTypesCntr* merged = calculator.GetDeprType("SLX", "RUL");
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->GetDpMethID(), 2);
+  EXPECT_TRUE(merged->GetRounding());
+  EXPECT_EQ(merged->GetSubPRTyp(), kxPeriodFNP);
+  const CKXDeprTypesCntr* own = calculator.GetDeprType("SLX", "SLX");
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(own->GetRounding());
+  EXPECT_EQ(calculator.GetDeprType("NONE", ""), nullptr);
+  EXPECT_EQ(calculator.GetSecondDeprType("RUL")->GetDpMethID(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+class DeprUpdateTest : public DeprCalculatorTest {
+ protected:
+  void SetUp() override {
+    DeprCalculatorTest::SetUp();
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.SyncWithHMX(), S_OK) << Log();
+  }
+
+  long CountRows(const std::string& table) {
+    return static_cast<long>(
+        Count("SELECT COUNT(*) FROM \"" + table + "\" WHERE U_AsstNum = 'A9'"));
+  }
+
+  CNQCurrency AmountOf(const std::string& sql) { return Amount(Scalar(sql).c_str()); }
+};
+
+TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  EXPECT_EQ(CountRows("@KX_ODPVN"), 1);
+  EXPECT_EQ(CountRows("@KX_ODPV"), 12);
+  EXPECT_EQ(Scalar("SELECT SUM(U_OrDpPlan) FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A9'"),
+            Scalar("SELECT U_OrDpPlan FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"));
+  EXPECT_EQ(asset_->GetFisYear(), "");
+}
+
+TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  ASSERT_EQ(types.Goto("SLX"), S_OK);
+  CKXDeprTypesCntr type;
+  types.GetData(type);
+  type.SetSalvPerc(Amount("0.1"));  // a fraction about to be written (see the type record)
+  ASSERT_EQ(types.SetData(type), S_OK);
+  ASSERT_EQ(types.Update(), S_OK) << Log();
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
+  CKXDeprCalculator calculator(company_, *asset_, nullptr, settings);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  asset_->SetFisYear("2024");
+  CKXFixedAssetsCntrValuesEx values;
+  ASSERT_TRUE(asset_->getYearValue(1, values));
+  EXPECT_EQ(values.GetSalvageV(), Amount("1200"));
+  CKXDeprValueSet plan;
+  ASSERT_EQ(calculator.GetPlannedDeprValues("A9", year, plan), S_OK);
+  ASSERT_EQ(plan.GetCount(), 1);
+  EXPECT_EQ(plan.GetItem(0).DprPlan, Amount("2160"));
+}
+
+// Line items read for one call are read again for the next: rows written in between count.
+TEST_F(DeprUpdateTest, ItemsPostedBetweenTwoUpdatesCountInTheSecond) {
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  EXPECT_EQ(AmountOf("SELECT SUM(U_OrDpPlan) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"),
+            Amount("2400"));
+  StoreItem({.doc = "D10",
+             .asset = "A9",
+             .type = 110,
+             .date = Day(2024, 7, 1),
+             .period = 7,
+             .apc = "6000",
+             .qty = "1"});
+  ASSERT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+  EXPECT_EQ(AmountOf("SELECT SUM(U_OrDpPlan) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"),
+            Amount("3600"));
+}
+
+// The salvage step of an active asset sets the salvage value only in a year with line items
+// posted on the asset or received by it.
+TEST_F(DeprUpdateTest, SalvageValueChangesOnlyInAYearWithItemsOfTheAsset) {
+  struct Case {
+    const char* name;
+    const char* itemYear;  // of the asset's own acquisition D9
+    bool received;         // a transfer to A9 in 2024
+    const char* salvage;
+  };
+  for (const Case& c : {Case{"posted in the year", "2024", false, "0"},
+                        Case{"posted in the year with a trailing space", "2024 ", false, "0"},
+                        Case{"received in the year", "2023", true, "0"},
+                        Case{"posted in another year", "2023", false, "500"}}) {
+    SCOPED_TRACE(c.name);
+    Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 500 WHERE U_AsstNum = 'A9'");
+    Exec(std::string("UPDATE \"@KX_ODOC3\" SET U_FisYear = '") + c.itemYear +
+         "' WHERE U_DocNum = 'D9'");
+    Exec("DELETE FROM \"@KX_ODOC3\" WHERE U_DocNum = 'T1'");
+    if (c.received) {
+      StoreItem({.doc = "T1",
+                 .asset = "A8",
+                 .type = 310,
+                 .date = Day(2024, 3, 1),
+                 .period = 3,
+                 .transferTo = "A9"});
+    }
+    CKXBoFixedAssets asset(company_, nullptr);
+    CKXDeprCalculator calculator(company_, asset, nullptr);
+    ASSERT_EQ(calculator.UpdateDepr("A9", CboFisYear("2024", company_), false, false), S_OK)
+        << Log();
+    EXPECT_EQ(AmountOf("SELECT U_SalvageV FROM \"@KX_OAMD3\" WHERE U_AsstNum = 'A9'"),
+              Amount(c.salvage));
+  }
+}
+
+// Parameters changed in the asset object but not stored do not choose the salvage percentage.
+TEST_F(DeprUpdateTest, TheSalvageStepReadsTheStoredParameters) {
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  ASSERT_EQ(types.Goto("SLX"), S_OK);
+  CKXDeprTypesCntr type;
+  types.GetData(type);
+  type.SetDprTypID("SLP");
+  type.SetSalvPerc(Amount("0.1"));
+  ASSERT_EQ(types.SetData(type), S_OK);
+  ASSERT_EQ(types.Add(), S_OK) << Log();
+  asset_->SetFisYear("2024");
+  CKXFixedAssetsCntrParamsEx params;
+  ASSERT_TRUE(asset_->getParams(1, params));
+  params.SetDprTypID("SLP");
+  ASSERT_EQ(asset_->addParamsItem(params), S_OK);
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
+  CKXDeprCalculator calculator(company_, *asset_, nullptr, settings);
+  ASSERT_EQ(calculator.UpdateDepr("A9", CboFisYear("2024", company_), false, false), S_OK) << Log();
+  EXPECT_EQ(AmountOf("SELECT U_SalvageV FROM \"@KX_OAMD3\" WHERE U_AsstNum = 'A9'"), CNQCurrency());
+}
+
+}  // namespace

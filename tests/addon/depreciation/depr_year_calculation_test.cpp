@@ -1,0 +1,160 @@
+#include "addon/depreciation/depr_year_calculation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/depreciation/depreciation_fixture.h"
+#include "addon/hostdata/host_fiscal_years.h"
+
+namespace {
+
+using depreciation_test::Amount;
+using depreciation_test::Day;
+using HmxUtilities::CboFisYear;
+
+class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTest {
+ protected:
+  void SetUp() override {
+    DepreciationCompanyTest::SetUp();
+    year_ = std::make_unique<CboFisYear>("2024", company_);
+    ASSERT_TRUE(year_->IsLoaded());
+    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+    CKXDeprTypesCntr sl;
+    sl.Clear();
+    sl.SetDprTypID("SL");
+    sl.SetDpMethID(2);
+    sl.SetRounding(false);
+    sl.SetsBase(kxBaseAPC);
+    type_ = sl;
+  }
+
+  void Prepare(const CNQDateTime& start, long life, const char* apc, const char* ordinary) {
+    CKXFixedAssetsCntrParams params;
+    params.SetDprDate(start);
+    params.SetUseLife(life);
+    params.SetDprTypID("SL");
+    CKXFixedAssetsCntrValuesEx values;
+    values.SetAPC(Amount(apc));
+    values.SetOrDpAcc(Amount(ordinary));
+    ASSERT_EQ(Slices().DeprValuesInit(*set_, &params, &values), 0);
+  }
+
+  CKXTransactionLineItemCntr& Add(long type, const CNQDateTime& date, const char* apc,
+                                  const char* ordinary = "0") {
+    auto item = std::make_unique<CKXTransactionLineItemCntr>();
+    item->SetDocNum("D");
+    item->SetDprArID(1);
+    item->SetFisYear("2024");
+    item->SetTrnsID(type);
+    item->SetPostDate(date);
+    item->SetRetirDat(date);
+    item->SetAPC(Amount(apc));
+    item->SetOrDp(Amount(ordinary));
+    items_.push_back(std::move(item));
+    return *items_.back();
+  }
+
+  CKXDeprSlices Slices() {
+    KXDeprSliceContext context;
+    context.AsstNum = "A1";
+    context.CapDate = Day(2024, 1, 1);
+    return CKXDeprSlices(context);
+  }
+
+  long Calculate() {
+    std::vector<const CKXTransactionLineItemCntr*> items;
+    for (const auto& item : items_) items.push_back(item.get());
+    const CKXDeprSlices slices = Slices();
+    slices.ProcessItems(CKXDeprSlices::Pass::kPosted, items, type_, *year_, 1, *set_);
+    KXDeprMethodContext methodContext;
+    methodContext.AsstNum = "A1";
+    const CKXDeprMethods methods(methodContext);
+    KXDeprYearContext context;
+    context.DeprType = [this](const std::string& id, const std::string&) {
+      return id == type_.GetDprTypID() ? &type_ : nullptr;
+    };
+    context.InvalidType = [this](const std::string& id, const CNQDateTime&, const CNQDateTime&) {
+      invalid_.push_back(id);
+    };
+    CKXDeprYearCalculation calculation(methods, slices, context);
+    return calculation.calcDepreciation(*set_);
+  }
+
+  DeprValueSetItem& At(const CNQDateTime& from) {
+    const int i = set_->FindByFrom(from);
+    EXPECT_GE(i, 0);
+    return set_->GetItem(i < 0 ? 0 : i);
+  }
+
+  std::unique_ptr<CboFisYear> year_;
+  std::unique_ptr<CKXDeprValueSet> set_;
+  CKXDeprTypesCntr type_;
+  std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> items_;
+  std::vector<std::string> invalid_;
+};
+
+TEST_F(DeprYearCalculationTest, AcquisitionInTheYearOfTheStart) {
+  Prepare(Day(2024, 1, 1), 60, "0", "0");
+  Add(110, Day(2024, 1, 10), "12000");
+  ASSERT_EQ(Calculate(), 0);
+  ASSERT_EQ(set_->GetCount(), 1);
+  EXPECT_EQ(set_->GetItem(0).DprPlan, Amount("2400"));
+  EXPECT_EQ(set_->GetItem(0).NBVEnd, Amount("9600"));
+  EXPECT_EQ(set_->GetItem(0).UY, 1);
+  EXPECT_TRUE(invalid_.empty());
+}
+
+TEST_F(DeprYearCalculationTest, SlicesCarryThePlanSoFar) {
+  Prepare(Day(2022, 1, 1), 60, "12000", "4800");
+  type_.SetPerAcq2(kxPeriodPR);
+  type_.SetSubPRTyp(kxPeriodEDB);
+  Add(115, Day(2024, 7, 1), "6000");
+  ASSERT_EQ(Calculate(), 0);
+  ASSERT_EQ(set_->GetCount(), 2);
+  const DeprValueSetItem& first = At(Day(2024, 1, 1));
+  const DeprValueSetItem& second = At(Day(2024, 7, 1));
+  EXPECT_EQ(first.DprPlan, Amount("1200"));  // 12000 x 6 / 12 x 12 / 60
+  EXPECT_EQ(second.DprPlanPrv, Amount("1200"));
+  EXPECT_EQ(second.APCTotal, Amount("18000"));
+  EXPECT_EQ(second.DprPlan, Amount("1800"));
+  EXPECT_EQ(second.NBVEnd, Amount("18000") - Amount("4800") - Amount("3000"));
+}
+
+// A total retirement mid-year: the slice before it plans the book value down to the retired
+// one, once; the slice after it has no APC left.
+TEST_F(DeprYearCalculationTest, TotalRetirementMidYear) {
+  Prepare(Day(2022, 1, 1), 60, "12000", "4800");
+  Add(210, Day(2024, 6, 30), "-12000", "-6000");
+  ASSERT_EQ(Calculate(), 0);
+  ASSERT_EQ(set_->GetCount(), 2);
+  const DeprValueSetItem& before = At(Day(2024, 1, 1));
+  EXPECT_EQ(before.DprPlan, Amount("1200"));
+  EXPECT_EQ(before.NBVEnd, Amount("6000"));
+  const DeprValueSetItem& after = At(Day(2024, 7, 1));
+  EXPECT_EQ(after.APCTotal, CNQCurrency());
+  EXPECT_EQ(after.DprPlan, CNQCurrency());
+}
+
+TEST_F(DeprYearCalculationTest, ATypeNotValidForTheYearIsReportedAndStillUsed) {
+  Prepare(Day(2024, 1, 1), 60, "12000", "0");
+  type_.SetValTo(Day(2024, 6, 30));
+  ASSERT_EQ(Calculate(), 0);
+  EXPECT_EQ(invalid_, std::vector<std::string>{"SL"});
+  EXPECT_EQ(set_->GetItem(0).DprPlan, Amount("2400"));
+  EXPECT_NE(Log().find("Asset=A1; DeprType SL is not valid for period 2024-01-01 - 2024-12-31!"),
+            std::string::npos);
+}
+
+TEST_F(DeprYearCalculationTest, AMissingTypeFailsTheYear) {
+  Prepare(Day(2024, 1, 1), 60, "12000", "0");
+  type_.SetDprTypID("OTHER");
+  EXPECT_LT(Calculate(), 0);
+}
+
+}  // namespace

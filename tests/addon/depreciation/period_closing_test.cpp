@@ -1,0 +1,235 @@
+#include "addon/depreciation/period_closing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/depr_types.h"
+#include "addon/depreciation/depreciation_fixture.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
+
+namespace {
+
+using depreciation_test::Amount;
+using depreciation_test::Day;
+using HmxUtilities::CboFisYear;
+
+TEST(RemainingLifeAfterYear, MonthsUsedInTheYear) {
+  struct Case {
+    CNQDateTime start;
+    long remaining;
+    long expected;
+  };
+  const Case cases[] = {{Day(2024, 4, 1), 60, 51},
+                        {Day(2020, 1, 1), 60, 48},
+                        {Day(2025, 2, 1), 60, 60},
+                        {CNQDateTime(), 60, 60},
+                        {Day(2020, 1, 1), 5, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CKXPeriodClosing::RemainingLifeAfterYear(c.start, c.remaining, Day(2024, 1, 1),
+                                                       Day(2024, 12, 31)),
+              c.expected)
+        << c.start.GetDateAsBSTR_ISO8601();
+  }
+}
+
+class PeriodClosingTest : public depreciation_test::DepreciationCompanyTest {
+ protected:
+  void SetUp() override {
+    DepreciationCompanyTest::SetUp();
+    CKXPeriodClosing::SetWait([](int) {});
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.SyncWithHMX(), S_OK) << Log();
+    for (const char* code : {"2024", "2025"}) {  // 2025: the host's following year
+      ASSERT_EQ(years.Goto(code), S_OK);
+      years.SetOpen(true);
+      ASSERT_EQ(years.Update(false), S_OK) << Log();
+    }
+
+    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("SLX");
+    type.SetDpMethID(2);
+    type.SetsBase(kxBaseAPC);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+  }
+
+  void AddAsset(const std::string& number, bool withParams) {
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID) VALUES ('" +
+         number + "', '" + number + "', '" + number + "', 'C1', 3)");
+    if (withParams) {
+      CKXFixedAssetsPColParams params(company_, number);
+      for (long area : {1L, 2L}) {
+        CKXFixedAssetsCntrParams row;
+        row.SetAsstNum(number);
+        row.SetFisYear("2024");
+        row.SetDprArID(area);
+        row.SetDprDate(Day(2024, 4, 1));
+        row.SetUseLife(60);
+        row.SetRemLife(60);
+        row.SetDprTypID("SLX");
+        params.Add(row);
+        StoreYearValues(number, "2024", area, "0", "0", "0", "0");
+      }
+    }
+    CKXBoFixedAssets assets(company_, nullptr);
+    ASSERT_EQ(assets.Goto(number), S_OK);
+    CKXFixedAssetsCntr master;
+    assets.GetData(master);
+    master.SetAcqDate(Day(2024, 4, 1));
+    assets.SetData(master);
+    ASSERT_EQ(assets.Update(), S_OK) << Log();
+  }
+
+  void StoreChange(const std::string& number, long area, long useLife, long remLife) {
+    CKXTransactionLineItemPCol items(company_, "C" + std::to_string(area), 0, false);
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("C" + std::to_string(area));
+    item.SetPosNum(1);
+    item.SetDprArID(area);
+    item.SetAccount(number);
+    item.SetFisYear("2025");
+    item.SetTrnsID(520);
+    item.SetPostDate(Day(2025, 2, 1));
+    item.SetUseLife(useLife);
+    item.SetRemLife(remLife);
+    items.Add(item);
+  }
+
+  KXDeprCalculatorSettings Settings() {
+    return CKXFixedAssets::DeprCalculatorSettings(company_, nullptr);
+  }
+
+  CKXFixedAssetsCntrParamsEx Params2025(const std::string& number, long area) {
+    CKXFixedAssetsCntrParamsEx row;
+    CKXFixedAssetParams(company_, number).getParams("2025", area, row);
+    return row;
+  }
+};
+
+TEST_F(PeriodClosingTest, OneAssetIntoTheNextYearWithAUsefulLifeChangeOfItsOwnArea) {
+  AddAsset("A1", true);
+  StoreChange("A1", 1, 72, 12);
+  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto("A1"), S_OK);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  ASSERT_EQ(closing.DoYearChangeSingle(assets, "2024", ""), S_OK) << Log();
+  EXPECT_EQ(Params2025("A1", 1).GetUseLife(), 72);
+  EXPECT_EQ(Params2025("A1", 1).GetRemLife(), 63);  // 60 + 12 - 9
+  EXPECT_EQ(Params2025("A1", 2).GetUseLife(), 60);
+  EXPECT_EQ(Params2025("A1", 2).GetRemLife(), 51);  // the change is of area 1 only
+  CKXFixedAssetsCntrValuesEx values;
+  ASSERT_EQ(CKXFixedAssetYearValues(company_, "A1").getYearValue("2025", 1, values), S_OK);
+  EXPECT_EQ(values.GetAPC(), Amount("1200"));
+  EXPECT_EQ(values.GetSpDpKey1(), "");  // nothing accumulated: empty keys
+}
+
+TEST_F(PeriodClosingTest, TheFirstFailingAssetRollsEverythingBack) {
+  AddAsset("A1", true);
+  AddAsset("B1", false);  // acquired, but without parameters
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  std::vector<int> percents;
+  closing.SetProgress(
+      {[&](const std::string&, int percent) { percents.push_back(percent); }, nullptr});
+  EXPECT_LT(closing.DoYearChange("2024"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
+  CKXFiscalYears years(company_);
+  ASSERT_EQ(years.Goto("2024"), S_OK);
+  EXPECT_FALSE(years.GetYearChng());
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+}
+
+TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
+  AddAsset("A1", true);
+  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+  AddAsset("C1", true);
+  {
+    CKXBoFixedAssets assets(company_, nullptr);
+    ASSERT_EQ(assets.Goto("C1"), S_OK);
+    CKXFixedAssetsCntr master;
+    assets.GetData(master);
+    master.SetAcqDate(Day(2025, 2, 1));  // acquired after the old year: skipped
+    assets.SetData(master);
+    ASSERT_EQ(assets.Update(), S_OK) << Log();
+  }
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
+  EXPECT_EQ(closing.GetChangedAssetCount(), 1);
+  EXPECT_NE(Log().find("Skip asset C1."), std::string::npos);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025'"), 2);
+  CKXFiscalYears years(company_);
+  ASSERT_EQ(years.Goto("2024"), S_OK);
+  EXPECT_TRUE(years.GetYearChng());
+  EXPECT_EQ(years.GetChangeTo(), "2025");
+}
+
+TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
+  AddAsset("A1", true);
+  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+  {
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.Goto("2024"), S_OK);
+    years.SetYearChng(true);
+    ASSERT_EQ(years.Update(false), S_OK);
+  }
+  CKXBoFixedAssets assets(company_, nullptr);
+  CKXDeprCalculator calculator(company_, assets, nullptr);
+  const CboFisYear year("2024", company_);
+  ASSERT_EQ(calculator.UpdateDepr("A1", year, true, false), S_OK) << Log();
+  EXPECT_EQ(Params2025("A1", 1).GetRemLife(), 51);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025'"), 2);
+}
+
+// Settings that name no ledger area: the calculator finds it, and the last year of a 10 %
+// salvage asset is planned down to the salvage value, not to 0.
+TEST_F(PeriodClosingTest, YearChangeWithoutALedgerAreaKeepsTheSalvageFloor) {
+  const long glArea = CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), company_);
+  ASSERT_GT(glArea, 0);
+  depreciation_test::StoreStraightLineType(company_, "SLS", "0.1");
+  Exec(
+      "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+      "VALUES ('S1', 'S1', 'S1', 'C1', 3, '20240101')");
+  StoreParams("S1", "2024", glArea, 24, 24, "SLS");
+  StoreYearValues("S1", "2024", glArea, "50000", "0", "0", "0");
+  Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 5000 WHERE U_AsstNum = 'S1'");
+  const std::string planned =
+      "SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'S1' AND "
+      "U_FisYear = ";
+  {
+    CKXBoFixedAssets assets(company_, nullptr);
+    CKXDeprCalculator calculator(company_, assets, nullptr, Settings());
+    ASSERT_EQ(calculator.UpdateDepr("S1", CboFisYear("2024", company_), false, false), S_OK)
+        << Log();
+    ASSERT_EQ(Scalar(planned + "'2024'"), "22500.00");
+  }
+  KXDeprCalculatorSettings settings = Settings();
+  settings.GlAreaID = nullptr;
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, settings);
+  ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
+  EXPECT_EQ(Scalar(planned + "'2025'"), "22500.00");  // 27500 book value less 5000 salvage
+}
+
+TEST_F(PeriodClosingTest, YearsCloseInOrderAndReopenBackwards) {
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  EXPECT_FALSE(closing.CheckYearCanClosed("2025"));
+  EXPECT_EQ(closing.DoYearClose("2025"), E_FAIL);
+  EXPECT_EQ(closing.GetLastErrorNumber(), 23708);
+  EXPECT_EQ(closing.DoYearClose("2024"), S_OK) << Log();  // the first year
+  EXPECT_TRUE(closing.CheckYearCanOpened("2024"));
+  EXPECT_EQ(closing.DoYearClose("2025"), S_OK) << Log();
+  EXPECT_FALSE(closing.CheckYearCanOpened("2024"));
+  EXPECT_TRUE(closing.CheckYearCanOpened("2025"));  // the last year
+}
+
+}  // namespace

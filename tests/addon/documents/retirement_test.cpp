@@ -1,0 +1,735 @@
+#include "addon/documents/retirement.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "addon/assets/transaction_line_items.h"
+#include "addon/documents/document_framework_services.h"
+#include "addon/documents/document_list_sql.h"
+#include "addon/documents/ledger_register_check.h"
+#include "addon/documents/retirement_fixture.h"
+#include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
+
+namespace retirement_test {
+namespace {
+
+// Values on 30 June 2024 in the G/L area: APC 12000, ordinary depreciation 2400 before the year
+// and half of the year's 2400, so 3600, and a net book value of 8400.
+const CNQCurrency kApc(12000);
+const CNQCurrency kOrdinary = CNQCurrency(2400) + CNQCurrency::MulDiv(2400, 6, 12);
+const CNQCurrency kNetBookValue = kApc - kOrdinary;
+
+CNQCurrency Tax17(const CNQCurrency& net) { return CNQCurrency::MulDiv(net, 17, 100, 2); }
+
+// A sale to customer C1000 by either method, with indirect depreciation: the entry holds the
+// revenue, the customer with tax, the reversal of accumulated depreciation, the net book value
+// and either the gross-method contra account or the net-method gain or loss.
+TEST_F(RetirementTest, SaleToCustomerByGrossAndNetMethodWithGainAndLoss) {
+  struct Case {
+    const char* name;
+    int method;
+    CNQCurrency price;
+    std::function<std::vector<EntryLine>(const CNQCurrency& price)> expected;
+    CNQCurrency revenue;
+    CNQCurrency expense;
+  };
+  const auto head = [](const CNQCurrency& price) {
+    return std::vector<EntryLine>{{"8820", "C", Money(price)},
+                                  {"C1000", "D", Money(price + Tax17(price))},
+                                  {"2183", "D", Money(kOrdinary)},
+                                  {"0210", "C", Money(kOrdinary)},
+                                  {"0210", "C", Money(kNetBookValue)}};
+  };
+  const auto with = [head](std::vector<EntryLine> tail) {
+    return [head, tail](const CNQCurrency& price) {
+      std::vector<EntryLine> lines = head(price);
+      lines.insert(lines.end(), tail.begin(), tail.end());
+      lines.push_back({"1776", "C", Money(Tax17(price))});  // the host's tax line comes last
+      return lines;
+    };
+  };
+  const CNQCurrency gain = CNQCurrency(10000) - kNetBookValue;
+  const CNQCurrency loss = kNetBookValue - CNQCurrency(5000);
+  const std::vector<Case> cases = {
+      {"gross, gain", 1, 10000, with({{"2315", "D", Money(kNetBookValue)}}), gain, 0},
+      {"gross, loss", 1, 5000, with({{"2310", "D", Money(kNetBookValue)}}), 0, loss},
+      // The contra posting and the gain are both debits of 8837 and are summed.
+      {"net, gain", 2, 10000,
+       with({{"8837", "D", Money(kNetBookValue + gain)}, {"4855", "C", Money(gain)}}), gain, 0},
+      {"net, loss", 2, 5000,
+       with({{"8837", "D", Money(kNetBookValue)},
+             {"8837", "C", Money(loss)},
+             {"6895", "D", Money(loss)}}),
+       0, loss},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    SetArea(false, c.method);
+    auto document = Retirement("BP", c.price);
+    const std::string transId = Post(*document);
+    ASSERT_FALSE(transId.empty());
+    const std::vector<EntryLine> lines = Entry(transId);
+    EXPECT_EQ(lines, c.expected(c.price));
+    ExpectBalanced(lines);
+
+    const std::string docNum = document->GetDocNum();
+    EXPECT_EQ(Text("SELECT U_TrnsID || '|' || U_DocType || '|' || U_Code || '|' || U_GLDocNum "
+                   "FROM \"@KX_ODOC\" WHERE U_DocNum = '" +
+                   docNum + "'"),
+              "RETM|BP|C1000|" + transId);
+    EXPECT_EQ(Text("SELECT U_TrnsID || printf('|%.2f|%.2f|%g|', U_Price, U_Credit, U_Qty) || "
+                   "U_AcctRevn FROM \"@KX_ODOC2\" WHERE U_DocNum = '" +
+                   docNum + "'"),
+              "210|" + Money(c.price) + "|" + Money(kNetBookValue) + "|-10|8820");
+    // Area 100 and area 300 (half the plan: 3000 depreciation on 30 June).
+    EXPECT_EQ(Text("SELECT group_concat(U_DprArID || printf(':%.2f:%.2f:%.2f:%.2f:%.2f', U_APC, "
+                   "U_OrDp, U_SalesRev, U_RetirRev, U_RetirExp) || ':' || U_RetirDat, ' ') FROM "
+                   "(SELECT * FROM \"@KX_ODOC3\" WHERE U_DocNum = '" +
+                   docNum + "' ORDER BY U_DprArID)"),
+              "100:-12000.00:" + Money(-kOrdinary) + ":" + Money(c.price) + ":" + Money(c.revenue) +
+                  ":" + Money(c.expense) + ":20240630 300:-12000.00:-3000.00:" + Money(c.price) +
+                  ":" + Money(c.revenue) + ":" + Money(c.expense) + ":20240630");
+    CKXBoFixedAssets assets(company_, nullptr);
+    ASSERT_EQ(assets.Goto(asset_), S_OK);
+    EXPECT_EQ(assets.GetStatusID(), kxAssetInactive);
+    EXPECT_EQ(assets.GetRetDate(), CNQDateTime(2024, 6, 15));
+    EXPECT_EQ(services_->recalculated, std::vector<std::string>{asset_});
+  }
+}
+
+// A scrapping takes the net book value to the loss account of the gross method; no revenue.
+TEST_F(RetirementTest, ScrappingPostsTheNetBookValueAsLoss) {
+  auto document = Retirement("SC", 0);
+  document->SetRef("R-1");
+  const std::string transId = Post(*document);
+  EXPECT_EQ(
+      Text("SELECT Memo || '|' || Ref1 || '|' || Ref2 || '|' || U_KX_TCODE || '|' || "
+           "U_KX_REF FROM OJDT WHERE TransId = " +
+           transId),
+      "FA/Total Scrapping-" + document->GetDocNum() + "|/HMXFA/|R-1|RETM|" + document->GetDocNum());
+  const std::vector<EntryLine> lines = Entry(transId);
+  EXPECT_EQ(lines, (std::vector<EntryLine>{{"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"2310", "D", Money(kNetBookValue)}}));
+  ExpectBalanced(lines);
+  const std::string docNum = document->GetDocNum();
+  EXPECT_EQ(Text("SELECT U_DocType || '|' || ifnull(U_Code, '') FROM \"@KX_ODOC\""), "GL|");
+  EXPECT_EQ(Text("SELECT U_TrnsID FROM \"@KX_ODOC2\""), "220");
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f|%.2f', U_SalesRev, U_RetirRev, U_RetirExp) FROM "
+                 "\"@KX_ODOC3\" WHERE U_DprArID = 100"),
+            "0.00|0.00|" + Money(kNetBookValue));
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  EXPECT_EQ(assets.GetStatusID(), kxAssetInactive);
+}
+
+// 4 of 10 units: 40 % of APC and depreciation leave the asset; the reversal percentage of the
+// type does not apply to a partial retirement, and the asset stays active.
+TEST_F(RetirementTest, PartialRetirementOfFortyPercentByQuantity) {
+  Exec("UPDATE \"@KX_CDPT\" SET U_PerDpRev = 50");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  auto document = Retirement("BP", 5000);
+  CKXRetirement_Lines& lines = document->RetirementLines();
+  lines.SetCurrentLinePartial(true);
+  lines.SetQuantity(4);
+  const std::string transId = Post(*document);
+  const CNQCurrency apc = CNQCurrency::MulDiv(kApc, 40, 100);
+  const CNQCurrency ordinary = CNQCurrency::MulDiv(kOrdinary, 40, 100);
+  const CNQCurrency netBookValue = apc - ordinary;
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"8820", "C", "5000.00"},
+                                           {"C1000", "D", Money(CNQCurrency(5000) + Tax17(5000))},
+                                           {"2183", "D", Money(ordinary)},
+                                           {"0210", "C", Money(ordinary)},
+                                           {"0210", "C", Money(netBookValue)},
+                                           {"2315", "D", Money(netBookValue)},
+                                           {"1776", "C", Money(Tax17(5000))}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT U_TrnsID || printf('|%.2f|%g', U_Credit, U_Qty) FROM \"@KX_ODOC2\""),
+            "230|" + Money(netBookValue) + "|-4");
+  // Area 300 holds 3000 depreciation on 30 June, 40 % of it 1200.
+  EXPECT_EQ(Text("SELECT group_concat(U_DprArID || printf(':%.2f:%.2f:%g:%.2f', U_APC, U_OrDp, "
+                 "U_Qty, U_RetirRev), ' ') FROM (SELECT * FROM \"@KX_ODOC3\" ORDER BY "
+                 "U_DprArID)"),
+            "100:" + Money(-apc) + ":" + Money(-ordinary) +
+                ":-4:" + Money(CNQCurrency(5000) - netBookValue) + " 300:" + Money(-apc) +
+                ":-1200.00:-4:" + Money(CNQCurrency(5000) - netBookValue));
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset_), S_OK);
+  EXPECT_EQ(assets.GetStatusID(), kxAssetActive);
+  EXPECT_TRUE(assets.GetRetDate().IsNull());
+}
+
+// An asset retired in parts of one unit (by quantity, or by the amount of one unit's APC), then
+// the rest in full: each share is rounded to the cent once and posted and stored alike, so the
+// ledger's asset and depreciation accounts reach zero together with the register.
+TEST_F(RetirementTest, PartialRetirementsLeaveNoCents) {
+  struct Case {
+    const char* name;
+    int units;
+    const char* ordinary;
+    bool byAmount;
+  };
+  const std::vector<Case> cases = {
+      {"thirds by quantity", 3, "0", false},
+      {"thirds by quantity, depreciated", 3, "2401", false},
+      {"sevenths by quantity", 7, "0", false},
+      {"sevenths by quantity, depreciated", 7, "2401", false},
+      {"thirds by amount", 3, "0", true},
+      {"thirds by amount, depreciated", 3, "2401", true},
+      {"sevenths by amount", 7, "0", true},
+      {"sevenths by amount, depreciated", 7, "2401", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Exec("UPDATE \"@KX_OAMD3\" SET U_APC = 10000, U_OrDpAcc = " + std::string(c.ordinary) +
+         ", U_Qty = " + std::to_string(c.units));
+    if (std::string(c.ordinary) == "0") {
+      Exec("DELETE FROM \"@KX_ODPVN\"");
+      Exec("DELETE FROM \"@KX_ODPV\"");
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
+    check.OpenLedger("1200");
+    for (int left = c.units; left > 1; --left) {
+      auto document = Retirement("SC", 0);
+      CKXRetirement_Lines& lines = document->RetirementLines();
+      lines.SetCurrentLinePartial(true);
+      if (c.byAmount) {
+        lines.SetCurrentLineAPC(CNQCurrency::MulDiv(10000, 1, c.units, 2));
+      } else {
+        lines.SetQuantity(1);
+      }
+      Post(*document);
+    }
+    auto rest = Retirement("SC", 0);
+    Post(*rest);
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
+    const ledger_check::RegisterValues left = check.Values(asset_, 100);
+    EXPECT_EQ(left.apc.ToBSTR() + "/" + left.ordinary.ToBSTR() + "/" + left.quantity.ToBSTR(),
+              "0/0/0");
+    EXPECT_EQ(check.NegativeAssets(), std::vector<std::string>{});
+  }
+}
+
+// Half of the year's depreciation up to the retirement period comes back: the manual 100 of
+// March and the planned 6 x 200; the net book value posted grows by what was reversed, while
+// the stored line amounts leave the reversal out.
+TEST_F(RetirementTest, ReversesHalfOfTheRetirementYearsDepreciation) {
+  Exec("UPDATE \"@KX_CDPT\" SET U_PerDpRev = 50");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  StoreItem({.doc = "M1",
+             .area = 100,
+             .asset = asset_,
+             .type = 410,
+             .date = depreciation_test::Day(2024, 3, 10),
+             .period = 3,
+             .ordinary = "100"});
+  auto document = Retirement("SC", 0);
+  const std::string transId = Post(*document);
+  const CNQCurrency ordinary = kOrdinary + 100;
+  const CNQCurrency netBookValue = kApc - ordinary;
+  const CNQCurrency manual = CNQCurrency::MulDiv(100, 50, 100);
+  const CNQCurrency planned = CNQCurrency::MulDiv(6 * 200, 50, 100);
+  const CNQCurrency posted = netBookValue + manual + planned;
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"2183", "D", Money(ordinary)},
+                                           {"0210", "C", Money(ordinary)},
+                                           {"0210", "D", Money(manual)},
+                                           {"4830", "C", Money(manual)},
+                                           {"4830", "C", Money(planned)},
+                                           {"0210", "D", Money(planned)},
+                                           {"0210", "C", Money(posted)},
+                                           {"2310", "D", Money(posted)}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT printf('%.2f', U_Credit) FROM \"@KX_ODOC2\""), Money(netBookValue));
+  EXPECT_EQ(Text("SELECT printf('%.2f', U_RetirExp) FROM \"@KX_ODOC3\" WHERE U_DprArID = 100 "
+                 "AND U_TrnsID = 220"),
+            Money(netBookValue));
+}
+
+// Planned special depreciation (600 for the year, 50 per period) is reversed on the special
+// depreciation account beside the ordinary one: half of the six periods' 300.
+TEST_F(RetirementTest, ReversesPlannedSpecialDepreciation) {
+  Exec("UPDATE \"@KX_CDPT\" SET U_PerDpRev = 50");
+  Exec("DELETE FROM \"@KX_ODPVN\"");
+  Exec("DELETE FROM \"@KX_ODPV\"");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  StorePlan(asset_, 100, depreciation_test::Day(2024, 1, 1), depreciation_test::Day(2024, 12, 31),
+            "2400", "600");
+  for (long period = 1; period <= 12; ++period) StorePeriod(asset_, 100, period, "200", "0", "50");
+  auto document = Retirement("SC", 0);
+  const std::string transId = Post(*document);
+  // A slice's special depreciation counts in full from its first day.
+  const CNQCurrency special = 600;
+  const CNQCurrency netBookValue = kNetBookValue - special;
+  const CNQCurrency ordinaryBack = CNQCurrency::MulDiv(6 * 200, 50, 100);
+  const CNQCurrency specialBack = CNQCurrency::MulDiv(6 * 50, 50, 100);
+  const CNQCurrency posted = netBookValue + ordinaryBack + specialBack;
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"2183", "D", Money(kOrdinary)},
+                                           {"2185", "D", Money(special)},
+                                           {"0210", "C", Money(kOrdinary + special)},
+                                           {"4830", "C", Money(ordinaryBack)},
+                                           {"4850", "C", Money(specialBack)},
+                                           {"0210", "D", Money(ordinaryBack + specialBack)},
+                                           {"0210", "C", Money(posted)},
+                                           {"2310", "D", Money(posted)}}));
+  ExpectBalanced(entry);
+}
+
+// A low-value scrapping of a low-value asset: the accumulated depreciation is reversed, no net
+// book value is posted, the line items carry no APC, and the asset is marked to be deactivated.
+// Its type retires only at the end of the useful life, which gives no retirement date: the
+// whole year's plan counts (2400 + 2400 in area 100, 2400 + 1200 in area 300).
+TEST_F(RetirementTest, LowValueScrapping) {
+  AddDeprType("GWG", "EL", 0);
+  AddClass("GWG1", 2, "GWG");
+  const std::string asset = NewAsset("GWG1", "Chair");
+  auto document = Retirement("GS", 0, asset);
+  const std::string transId = Post(*document);
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"2183", "D", "4800.00"}, {"0210", "C", "4800.00"}}));
+  EXPECT_EQ(Text("SELECT U_TrnsID || printf('|%.2f', U_Credit) FROM \"@KX_ODOC2\""), "270|0.00");
+  EXPECT_EQ(Text("SELECT group_concat(printf('%.2f:%.2f', U_APC, U_OrDp), ' ') FROM "
+                 "\"@KX_ODOC3\""),
+            "0.00:-4800.00 0.00:-3600.00");
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto(asset), S_OK);
+  CKXFixedAssetsCntr master;
+  assets.GetData(master);
+  EXPECT_TRUE(master.GetToBeDeact());
+  EXPECT_EQ(master.GetStatusID(), kxAssetActive);
+  EXPECT_EQ(master.GetRetDate(), CNQDateTime(2024, 6, 15));
+}
+
+// The checks in their order: each case breaks one thing of a valid sale to C1000.
+TEST_F(RetirementTest, ValidationMessagesInOrder) {
+  using Edit = std::function<void(RetirementTest&, CKXRetirement&)>;
+  struct Case {
+    const char* name;
+    const char* type;
+    Edit edit;
+    long message;
+    const char* text;
+  };
+  const auto lines = [](CKXRetirement& d) -> CKXRetirement_Lines& {
+    d.GetLines()->SelectLine(0);
+    return d.RetirementLines();
+  };
+  const std::vector<Case> cases = {
+      {"no document date", "BP", [](RetirementTest&, CKXRetirement& d) { d.ClearDocumentDate(); },
+       18952, "Enter document date"},
+      {"customer not looked up", "BP",
+       [](RetirementTest&, CKXRetirement& d) { d.SetPartnerFound(false); }, 18953, nullptr},
+      {"customer that does not exist", "BP",
+       [](RetirementTest&, CKXRetirement& d) { d.CheckCardCode("C9999"); }, 18953, nullptr},
+      {"customer removed after the look-up", "BP",
+       [](RetirementTest& t, CKXRetirement&) {
+         t.Exec("DELETE FROM OCRD WHERE CardCode = 'C1000'");
+       },
+       21105, "Vendor C1000 does not exist"},
+      {"exchange rate missing", "BP",
+       [lines](RetirementTest& t, CKXRetirement& d) {
+         t.Exec("DELETE FROM ORTT WHERE Currency = 'USD'");
+         lines(d).SetCurrency("USD");
+       },
+       21162, "Exchange rate for currency USD is missing"},
+      // The asset moves to the second line: positions count the line without asset.
+      {"no offset account, line 2", "BP",
+       [lines](RetirementTest& t, CKXRetirement& d) {
+         CKXRetirement_Lines& l = lines(d);
+         l.SelectLine(1);
+         ASSERT_EQ(l.SetCode(t.NewAsset("AC1", "Drill")), S_OK);
+         l.SetPrice(1000, true);
+         l.SetAccCode("");
+         l.SelectLine(0);
+         l.SetCode("");
+       },
+       18974, "Document line 2; has no account"},
+      {"no price", "BP", [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetPrice(0, true); },
+       18955, "Document line 1; has no price"},
+      {"no tax code", "BP", [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetTax(""); },
+       18957, "Document line 1; has  no tax code"},
+      {"partial without quantity or APC", "SC",
+       [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetCurrentLinePartial(true); }, 18975,
+       "Document Line 1; has no APC"},
+      {"no clearing account", "NC",
+       [lines](RetirementTest&, CKXRetirement& d) { lines(d).GetCurrentLine()->SetAccount(""); },
+       18954, "Enter clearing account"},
+      {"no asset", "BP", [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetCode(""); },
+       18956, "Enter at least one asset"},
+      {"low-value type for a normal asset", "GS", [](RetirementTest&, CKXRetirement&) {}, 21171,
+       nullptr},
+      {"asset already retired", "SC",
+       [](RetirementTest& t, CKXRetirement&) {
+         t.Exec("UPDATE \"@KX_OAMD\" SET U_RetDate = '20240101'");
+       },
+       21173, nullptr},
+      {"asset inactive", "SC",
+       [](RetirementTest& t, CKXRetirement&) { t.Exec("UPDATE \"@KX_OAMD\" SET U_StatusID = 4"); },
+       21104, nullptr},
+      {"a later acquisition", "SC",
+       [](RetirementTest& t, CKXRetirement&) {
+         t.StoreItem({.doc = "L1",
+                      .area = 100,
+                      .asset = t.asset_,
+                      .type = 110,
+                      .date = depreciation_test::Day(2024, 8, 1),
+                      .period = 8,
+                      .apc = "10"});
+       },
+       21116, nullptr},
+      {"revenue account unknown", "BP",
+       [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetAccCode("9999"); }, 21110,
+       "Revenue account 9999 does not exist (line item 1)"},
+      {"no parameters of the year", "SC",
+       [](RetirementTest& t, CKXRetirement&) { t.Exec("DELETE FROM \"@KX_OAMD2\""); }, 20001,
+       "Unknown error"},
+      {"partial quantity above the asset's", "SC",
+       [lines](RetirementTest&, CKXRetirement& d) {
+         lines(d).SetCurrentLinePartial(true);
+         lines(d).SetQuantity(11);
+       },
+       18977, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    auto document = Retirement(c.type, std::string(c.type) == "SC" ? 0 : 1000);
+    c.edit(*this, *document);
+    Persistence::CDBRecordCache::ClearAllCaches();
+    EXPECT_NE(document->Validate(), S_OK);
+    ASSERT_FALSE(services_->errors.empty()) << Log();
+    EXPECT_EQ(services_->errors.front().first, c.message) << ErrorText();
+    if (c.text) {
+      EXPECT_EQ(services_->errors.front().second, c.text);
+    }
+  }
+}
+
+// A refused journal entry and a missing number leave nothing stored; the next document draws
+// the same number.
+TEST_F(RetirementTest, FailuresRollEverythingBack) {
+  struct Case {
+    const char* name;
+    std::function<void(RetirementTest&)> arrange;
+    long message;
+  };
+  const std::vector<Case> cases = {
+      {"journal entry refused",
+       [](RetirementTest&) { QELtvbsCOM::FailNextJournalEntryAddForTesting(); }, 21141},
+      {"no number", [](RetirementTest& t) { t.services_->no_number = true; }, 21131},
+      // Before the transaction: the pending message.
+      {"parameters gone before posting",
+       [](RetirementTest& t) {
+         t.Exec("DELETE FROM \"@KX_OAMD2\"");
+         Persistence::CDBRecordCache::ClearAllCaches();
+       },
+       21121},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    auto document = Retirement("BP", 10000);
+    ASSERT_EQ(document->Validate(), S_OK) << ErrorText();
+    const std::string range = Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 2 AND U_ID = 1");
+    c.arrange(*this);
+    EXPECT_NE(document->Add(), S_OK);
+    ASSERT_EQ(ErrorIds(), std::vector<long>{c.message}) << ErrorText();
+    EXPECT_EQ(Count("SELECT (SELECT COUNT(*) FROM \"@KX_ODOC\") + (SELECT COUNT(*) FROM "
+                    "\"@KX_ODOC2\") + (SELECT COUNT(*) FROM \"@KX_ODOC3\") + (SELECT COUNT(*) "
+                    "FROM OJDT)"),
+              0);
+    EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 2 AND U_ID = 1"), range);
+    EXPECT_EQ(Text("SELECT U_StatusID || '|' || ifnull(U_RetDate, '') FROM \"@KX_OAMD\""), "3|");
+  }
+}
+
+// Without posting to the ledger the document is stored without a journal entry.
+TEST_F(RetirementTest, NoJournalEntryWhenTheCompanyDoesNotPostToTheLedger) {
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  auto document = Retirement("SC", 0);
+  EXPECT_EQ(Post(*document), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), 0);
+  EXPECT_EQ(Text("SELECT ifnull(U_GLDocNum, '') || '|' || U_DocNum FROM \"@KX_ODOC\""),
+            "|" + document->GetDocNum());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\""), 2);
+}
+
+// Stored documents load with the type their rows give; cancelling a total scrapping makes the
+// asset active again.
+TEST_F(RetirementTest, ReloadsTypeAndCustomerAndCancelUndoesTheRetirement) {
+  struct Case {
+    const char* type;
+    bool partial;
+    const char* loaded;
+  };
+  const std::vector<Case> cases = {
+      {"BP", false, "BP"}, {"NC", false, "NC"}, {"BP", true, "BP"},
+      {"NC", true, "NC"},  {"SC", true, "SC"},  {"SC", false, "SC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + (c.partial ? " partial" : ""));
+    Renew();
+    auto document = Retirement(c.type, std::string(c.type) == "SC" ? 0 : 1000);
+    if (c.partial) {
+      document->RetirementLines().SetCurrentLinePartial(true);
+      document->RetirementLines().SetQuantity(2);
+    }
+    Post(*document);
+    auto loaded = NewDocument();
+    ASSERT_EQ(loaded->GetByKey(document->GetDocNum()), S_OK) << Log();
+    EXPECT_EQ(loaded->GetDocType(), c.loaded);
+    EXPECT_EQ(loaded->GetCardCode(), std::string(c.type) == "BP" ? "C1000" : "");
+    loaded->GetLines()->SelectLine(0);
+    EXPECT_EQ(loaded->RetirementLines().IsPartial(), c.partial);
+    EXPECT_EQ(loaded->GetLines()->GetCode(), asset_);
+    if (std::string(c.type) != "SC" || c.partial) continue;
+    ASSERT_EQ(loaded->Cancel(true), S_OK) << Log() << ErrorText();
+    CKXBoFixedAssets assets(company_, nullptr);
+    ASSERT_EQ(assets.Goto(asset_), S_OK);
+    EXPECT_EQ(assets.GetStatusID(), kxAssetActive);
+    EXPECT_TRUE(assets.GetRetDate().IsNull());
+  }
+}
+
+// The share of a partial retirement by quantity or by APC: percentage and quantity exact, the
+// retired APC rounded to the cent.
+TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
+  struct Case {
+    CNQCurrency assetQuantity;
+    CNQCurrency quantity;
+    CNQCurrency retiredAPC;
+    HRESULT result;
+    long message;
+    CNQCurrency percent;
+    CNQCurrency quantityAfter;
+    CNQCurrency apcAfter;
+  };
+  const std::vector<Case> cases = {
+      {10, 3, 0, S_OK, 0, 30, 3, 300},
+      {10, 10, 0, 1, 18981, 0, 10, 0},
+      {10, 11, 0, 1, 18977, 0, 11, 0},
+      {0, 1, 0, 1, 18979, 0, 1, 0},
+      {10, 0, 0, 1, 18978, 0, 0, 0},
+      {4, 0, 250, S_OK, 0, 25, 1, 250},
+      {4, 0, 1000, 1, 18981, 0, 0, 1000},
+      {3, 1, 0, S_OK, 0, CNQCurrency("33.333333"), 1, CNQCurrency("333.33")},
+      {3, 0, 333, S_OK, 0, CNQCurrency("33.3"), CNQCurrency("0.999"), 333},
+  };
+  auto document = NewDocument();
+  CKXRetirement_Lines& lines = document->RetirementLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quantity.ToBSTR() + " / " + c.retiredAPC.ToBSTR());
+    lines.CurrentRetLine().SetValues(1000, 0, c.assetQuantity, 0, 0, 0);
+    CNQCurrency quantity = c.quantity;
+    CNQCurrency apc = c.retiredAPC;
+    EXPECT_EQ(lines.CalculatePartialRetirement(quantity, apc), c.result);
+    if (c.result != S_OK) {
+      EXPECT_EQ(lines.GetLastErrorNumber(), c.message);
+    }
+    EXPECT_EQ(lines.CurrentRetLine().GetPartialPercent(), c.percent);
+    EXPECT_EQ(quantity, c.quantityAfter);
+    EXPECT_EQ(apc, c.apcAfter);
+  }
+}
+
+// A retirement method other than gross or net is refused when the asset is set.
+TEST_F(RetirementTest, UnknownRetirementMethodRaisesFailure) {
+  SetArea(false, 3);
+  auto document = NewDocument();
+  try {
+    document->RetirementLines().SetCode(asset_);
+    ADD_FAILURE() << "no error raised";
+  } catch (const _com_error& error) {
+    EXPECT_EQ(error.Error(), E_FAIL);
+  }
+}
+
+// With the sales revenue account of the net method equal to the revenue account and no tax
+// group, the loss merges into the revenue line of the entry; the stored sales revenue stays
+// the price.
+TEST_F(RetirementTest, NetLossMergedIntoTheRevenueLineKeepsTheStoredSalesRevenue) {
+  SetArea(false, 2);
+  Exec("UPDATE \"@KX_CDTN\" SET U_AcSaRevN = '8820'");
+  auto document = Retirement("NC", 5000);
+  document->RetirementLines().SetTax("");
+  const std::string transId = Post(*document);
+  const CNQCurrency loss = kNetBookValue - CNQCurrency(5000);
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"8820", "C", Money(CNQCurrency(5000) + loss)},
+                                           {"1360", "D", "5000.00"},
+                                           {"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"8820", "D", Money(kNetBookValue)},
+                                           {"6895", "D", Money(loss)}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_SalesRev, U_RetirExp) FROM \"@KX_ODOC3\" WHERE "
+                 "U_DprArID = 100"),
+            "5000.00|" + Money(loss));
+}
+
+// The stored line's system-currency amounts: the posted asset line's when a journal entry was
+// added, else the local amount at the posting date's rate of the system currency (USD).
+TEST_F(RetirementTest, StoredSystemCurrencyAmounts) {
+  auto document = Retirement("SC", 0);
+  const std::string transId = Post(*document);
+  EXPECT_EQ(Text("SELECT printf('%.2f', U_CreditSC) FROM \"@KX_ODOC2\""),
+            Text("SELECT printf('%.2f', SYSCred) FROM JDT1 WHERE TransId = " + transId +
+                 " AND Ref2 = 'N1'"));
+  EXPECT_NE(Text("SELECT U_CreditSC FROM \"@KX_ODOC2\""), "0");
+
+  Renew();
+  Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  auto unposted = Retirement("SC", 0);
+  EXPECT_EQ(Post(*unposted), "");
+  const CNQCurrency rate(
+      Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+           "'20240615'"));
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_CreditLC, U_CreditSC) FROM \"@KX_ODOC2\""),
+            Money(kNetBookValue) + "|" + Money(CNQCurrency::MulDiv(kNetBookValue, 1, rate, 2)));
+}
+
+// A scrapping of a fully depreciated asset in a directly depreciating area produces no posting
+// line: the document is stored without a journal entry.
+TEST_F(RetirementTest, ScrappingWithoutPostingLinesAddsNoJournalEntry) {
+  SetArea(true, 1);
+  Exec("UPDATE \"@KX_OAMD3\" SET U_OrDpAcc = 12000");
+  Exec("DELETE FROM \"@KX_ODPVN\"");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  auto document = Retirement("SC", 0);
+  EXPECT_EQ(Post(*document), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), 0);
+  EXPECT_EQ(Text("SELECT ifnull(U_GLDocNum, '') || '|' || U_DocNum FROM \"@KX_ODOC\""),
+            "|" + document->GetDocNum());
+  EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_APC, U_OrDp) FROM \"@KX_ODOC3\" WHERE "
+                 "U_DprArID = 100"),
+            "-12000.00|-12000.00");
+}
+
+// Two assets sold to one customer: one customer line for both, each asset with its own lines
+// (the first at a gain, the second at a loss), one tax line from the host.
+TEST_F(RetirementTest, TwoAssetsShareOneCustomerLine) {
+  const std::string second = NewAsset("AC1", "Drill");
+  auto document = Retirement("BP", 10000);
+  CKXRetirement_Lines& lines = document->RetirementLines();
+  lines.SelectLine(1);
+  ASSERT_EQ(lines.SetCode(second), S_OK);
+  lines.SetPrice(5000, true);
+  const std::string transId = Post(*document);
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"8820", "C", "10000.00"},
+                                           {"C1000", "D", Money(15000 + Tax17(15000))},
+                                           {"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"2315", "D", Money(kNetBookValue)},
+                                           {"8820", "C", "5000.00"},
+                                           {"2183", "D", Money(kOrdinary)},
+                                           {"0210", "C", Money(kOrdinary)},
+                                           {"0210", "C", Money(kNetBookValue)},
+                                           {"2310", "D", Money(kNetBookValue)},
+                                           {"1776", "C", Money(Tax17(15000))}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT group_concat(U_PosNum || ':' || U_Account, ' ') FROM (SELECT * FROM "
+                 "\"@KX_ODOC2\" ORDER BY U_PosNum)"),
+            "1:" + asset_ + " 2:" + second);
+}
+
+// A sale in US dollars with the ledger holding the asset's values: the asset's values leave the
+// ledger in local currency, so the asset account and the accumulated depreciation end at zero;
+// revenue, customer and tax stay in dollars, and the gain or loss is the price at the posting
+// date's rate less the net book value.
+TEST_F(RetirementTest, SaleInForeignCurrencyClearsTheAssetAccounts) {
+  struct Case {
+    const char* name;
+    int method;
+    CNQCurrency price;
+  };
+  const std::vector<Case> cases = {
+      {"gross, gain", 1, 12000}, {"net, gain", 2, 12000}, {"net, loss", 2, 5000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    SetArea(false, c.method);
+    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
+    check.OpenLedger("1200");
+    auto document = Retirement("BP", c.price);
+    document->SetLinesCurrency("USD");
+    const std::string transId = Post(*document);
+    ASSERT_FALSE(transId.empty());
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(Text("SELECT printf('%s %.2f', FCCurrency, FCCredit) FROM JDT1 WHERE TransId = " +
+                   transId + " AND Account = '8820'"),
+              "USD " + Money(c.price));
+    const CNQCurrency rate(
+        Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = "
+             "'20240615'"));
+    const CNQCurrency result = CNQCurrency::MulDiv(c.price, rate, 1, 2) - kNetBookValue;
+    const bool gain = result > CNQCurrency();
+    EXPECT_EQ(Text("SELECT printf('%.2f|%.2f', U_RetirRev, U_RetirExp) FROM \"@KX_ODOC3\" "
+                   "WHERE U_DprArID = 100"),
+              Money(gain ? result : 0) + "|" + Money(gain ? 0 : -result));
+  }
+}
+
+TEST(RetirementChooseListTest, SearchTextBecomesALikePattern) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A*1+", "A%1_%"}, {"", "%"}, {"x%", "x%"}, {"+", "_%"}, {"*", "%"}};
+  for (auto [text, pattern] : cases) EXPECT_EQ(EditChooseListFilter(text), pattern) << text;
+}
+
+}  // namespace
+
+// The statements of the retirement in each server type's dialect: the journal entry number
+// written into the header, and the four choose lists (search texts only as quoted literals).
+class RetirementDialectTest : public RetirementTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int ServerType() const override { return GetParam(); }
+
+  int Rows(CKXRetirement& document, int kind, long item, std::string text) {
+    std::string sql;
+    EXPECT_EQ(document.CreateObjectSQL(kind, item, text, sql), S_OK);
+    QELtvbsCOM::IRecordset recordset(company_);
+    recordset.DoQuery(sql);
+    return recordset.RecordCount();
+  }
+};
+
+TEST_P(RetirementDialectTest, StatementsRunInEachDialect) {
+  auto document = Retirement("BP", 10000);
+  const std::string transId = Post(*document);
+  ASSERT_FALSE(transId.empty());
+  EXPECT_EQ(Text("SELECT U_GLDocNum FROM \"@KX_ODOC\""), transId);
+  EXPECT_EQ(Rows(*document, 4, 18925, "*"), 1);
+  EXPECT_EQ(Rows(*document, 4, 18925, "nope"), 0);
+  EXPECT_EQ(Rows(*document, 1, 18904, asset_), 1);
+  EXPECT_EQ(Rows(*document, 1, 18905, "O'Br*"), 0);
+  EXPECT_EQ(Rows(*document, 2, 18939, "C1*"), 1);
+  EXPECT_EQ(Rows(*document, 2, 18941, "x' OR '1'='1"), 0);
+  Rows(*document, 3, 18963, "Erl*");
+  // An item without a searched column leaves only the list's own filter.
+  EXPECT_EQ(Rows(*document, 2, 0, "x"), 3);
+  EXPECT_EQ(Rows(*document, 4, 0, "x"), 1);
+  std::string text = "A*1+";
+  std::string sql;
+  document->CreateObjectSQL(3, 18962, text, sql);
+  EXPECT_EQ(text, "A%1_%");
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerTypes, RetirementDialectTest, ::testing::Values(1, 2, 3, 5));
+
+}  // namespace retirement_test

@@ -1,0 +1,324 @@
+#include "addon/run/depr_run_engine.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "addon/run/depr_run_fixture.h"
+#include "host/data/company.h"
+#include "host/data/journal_entry.h"
+#include "host/data/recordset.h"
+
+namespace {
+
+using QELtvbsCOM::FailNthJournalEntryAddForTesting;
+
+class DeprRunEngineTest : public run_test::RunCompanyTest {
+ protected:
+  void SetUp() override {
+    RunCompanyTest::SetUp();
+    AddDetermination(11);
+    AddDetermination(12);
+    AddClass("KL-A", 11);
+    AddClass("KL-B", 12);
+    AddAsset("A1", "KL-A", {"100", "100", "100"});
+    AddAsset("A2", "KL-A", {"50", "50", "50"});
+    AddAsset("A3", "KL-B", {"10", "10", "10"});
+  }
+
+  void TearDown() override {
+    FailNthJournalEntryAddForTesting(0);
+    RunCompanyTest::TearDown();
+  }
+
+  // An asset with monthly plan rows of area 1 for January to March 2024.
+  void AddAsset(const std::string& number, const std::string& assetClass,
+                const std::vector<std::string>& plan) {
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) VALUES ('" + number +
+         "', '" + number + "', '" + number + "', '" + assetClass + "')");
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      const std::string period = std::to_string(i + 1);
+      const std::string key = number + "-" + period;
+      Exec(
+          "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
+          "U_DateFrom, U_DateTo, U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, "
+          "U_SpDpArd) VALUES ('" +
+          key + "', '" + key + "', '" + number + "', '2024', 1, " + period + ", '20240" + period +
+          "01', '20240" + period + "28', " + plan[i] + ", 0, 0, 0, 0, 0)");
+    }
+  }
+
+  CKXDeprRunParams Params(int period = 3, bool postGL = true) {
+    CKXDeprRunParams params;
+    params.SetDprArID(1);
+    params.SetPostDate(CNQDateTime(2024, period, 28));
+    params.SetKeyDate(CNQDateTime(2024, period, 28));
+    params.SetFisYear("2024");
+    params.SetPeriod(period);
+    params.SetToFisYear("2024");
+    params.SetToPeriod(period);
+    params.SetRemark("Depreciation run %N");
+    params.SetPostGL(postGL);
+    return params;
+  }
+
+  HRESULT Run(CKXDeprRunParams& params) {
+    CKXDepreciationRunEngine engine(nullptr, company_);
+    const HRESULT result = engine.DoRun(params);
+    last_error_ = engine.GetLastErrorNumber();
+    last_message_ = engine.GetLastErrorMessage();
+    return result;
+  }
+
+  // What a run left: journal entries, run headers, postings, asset rows, posted March amount.
+  std::string Written() {
+    return Text(
+        "SELECT (SELECT COUNT(*) FROM OJDT) || '/' || (SELECT COUNT(*) FROM "
+        "\"@KX_ODRN\") || '/' || (SELECT COUNT(*) FROM \"@KX_ODRN2\") || '/' || (SELECT "
+        "COUNT(*) FROM \"@KX_ODRN3\") || '/' || (SELECT printf('%g', SUM(U_OrDpAct)) "
+        "FROM \"@KX_ODPV\" WHERE U_Period = 3)");
+  }
+
+  long last_error_ = 0;
+  std::string last_message_;
+};
+
+TEST_F(DeprRunEngineTest, MarchRunPostsPerDeterminationAndARepeatPostsNothing) {
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(Run(params), S_OK) << last_message_ << Log();
+  EXPECT_EQ(params.GetRunID(), 100000001);
+  EXPECT_EQ(params.GetRemark(), "Depreciation run 100000001");
+  EXPECT_EQ(Written(), "2/1/2/3/480");
+  EXPECT_EQ(Text("SELECT U_NumDocs || '/' || printf('%g', U_SumDepr) || '/' || U_Status || '/' "
+                 "|| U_Remark FROM \"@KX_ODRN\""),
+            "2/480/1/Depreciation run 100000001");
+  EXPECT_EQ(Text("SELECT group_concat(U_AcctDetn || ':' || printf('%g', U_Credit) || ':' || "
+                 "(U_GLDocNum <> ''), ' ') FROM \"@KX_ODRN2\""),
+            "11:450:1 12:30:1");
+  EXPECT_EQ(Text("SELECT printf('%g', U_OrDpAct) FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A1' AND "
+                 "U_Period = 3"),
+            "300");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "480");
+  EXPECT_EQ(Text("SELECT U_KX_REF FROM OJDT LIMIT 1"), "100000001");
+
+  CKXDeprRunParams again = Params();
+  ASSERT_EQ(Run(again), S_OK) << last_message_;
+  EXPECT_EQ(again.GetRunID(), 100000002);
+  EXPECT_EQ(Written(), "2/2/2/3/480");
+  EXPECT_EQ(Text("SELECT U_NumDocs || '/' || printf('%g', U_SumDepr) FROM \"@KX_ODRN\" WHERE "
+                 "U_RunID = 100000002"),
+            "0/0");
+}
+
+TEST_F(DeprRunEngineTest, EarlierKeyDateIsRefusedAndUsesUpItsNumber) {
+  CKXDeprRunParams march = Params();
+  ASSERT_EQ(Run(march), S_OK) << last_message_;
+  CKXDeprRunParams february = Params(2);
+  EXPECT_EQ(Run(february), E_FAIL);
+  EXPECT_EQ(last_error_, 23302);
+  EXPECT_NE(last_message_.find("100000001"), std::string::npos) << last_message_;
+  EXPECT_EQ(february.GetRunID(), 100000002);
+  EXPECT_EQ(Written(), "2/1/2/3/480");
+  // A cancelled newer run does not count.
+  Exec("UPDATE \"@KX_ODRN\" SET U_Canceled = 'Y'");
+  CKXDeprRunParams retry = Params(2);
+  EXPECT_EQ(Run(retry), S_OK) << last_message_;
+  EXPECT_EQ(retry.GetRunID(), 100000003);
+}
+
+TEST_F(DeprRunEngineTest, UnreadableRunListFailsTheRun) {
+  CKXDeprRunParams march = Params();
+  ASSERT_EQ(Run(march), S_OK) << last_message_;
+  Exec("ALTER TABLE \"@KX_ODRN\" RENAME TO \"@KX_ODRN_AWAY\"");
+  CKXDeprRunParams april = Params(4);
+  EXPECT_EQ(Run(april), E_FAIL);
+  EXPECT_EQ(last_error_, 20001);
+  Exec("ALTER TABLE \"@KX_ODRN_AWAY\" RENAME TO \"@KX_ODRN\"");
+  EXPECT_EQ(Written(), "2/1/2/3/480");
+}
+
+TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    long error;
+    const char* named = "";  // what the message names
+  };
+  const Case cases[] = {
+      {"missing expense account",
+       [this] { Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = '' WHERE U_AcctDetn = 12"); }, 23310},
+      {"rejected second entry", [] { FailNthJournalEntryAddForTesting(2); },
+       QELtvbsCOM::jeErrInjected},
+      {"area inactive for a class",
+       [this] { Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'N' WHERE U_ItemCode = 'KL-B'"); },
+       23313, "Depreciation area 1 is not active in asset class KL-B;"},
+      {"asset without master record",
+       [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL, "A2"},
+      {"area not assigned to a class",
+       [this] { Exec("DELETE FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = 'KL-A'"); }, 23314,
+       "Depreciation area 1 is not assigned to asset class KL-A;"},
+  };
+  long number = 100000001;
+  for (const Case& c : cases) {
+    const std::string before = Written();
+    c.setup();
+    CKXDeprRunParams params = Params();
+    EXPECT_EQ(Run(params), E_FAIL) << c.name;
+    EXPECT_EQ(last_error_, c.error) << c.name << ": " << last_message_;
+    EXPECT_NE(last_message_.find(c.named), std::string::npos) << c.name << ": " << last_message_;
+    EXPECT_EQ(params.GetRunID(), number++) << c.name;
+    EXPECT_EQ(Written(), before) << c.name;
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "0") << c.name;
+    FailNthJournalEntryAddForTesting(0);
+    Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = '4830'");
+    Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'Y'");
+  }
+  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000006");
+}
+
+// Another connection holds the company's write lock past the busy timeout, from before the run
+// or from between its checks and its transaction: the run says the company is busy, writes
+// nothing and tries to take the lock only once.
+TEST_F(DeprRunEngineTest, BusyCompanyFailsWithItsReasonAndWritesNothing) {
+  struct Case {
+    bool lockAtSeam;
+    long runId;
+  };
+  for (const Case c : {Case{false, -1}, Case{true, 100000001}}) {
+    SCOPED_TRACE(c.lockAtSeam ? "lock taken at the seam" : "lock held before the run");
+    const std::string before = Written();
+    auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+    int attempts = 0;
+    // Refused at once instead of after the host's busy timeout; counts the tries.
+    sqlite3_busy_handler(
+        company_->Connection(),
+        [](void* count, int) {
+          ++*static_cast<int*>(count);
+          return 0;
+        },
+        &attempts);
+    CKXDepreciationRunEngine engine(nullptr, company_);
+    if (c.lockAtSeam) {
+      engine.SetBeforeTransactionHookForTesting([&] { other->StartTransaction(); });
+    } else {
+      other->StartTransaction();
+    }
+    CKXDeprRunParams params = Params();
+    EXPECT_EQ(engine.DoRun(params), E_FAIL);
+    EXPECT_EQ(engine.GetLastErrorNumber(), 25192);
+    EXPECT_EQ(engine.GetLastErrorMessage(),
+              "The company database is busy with another user's work; try again when it has "
+              "finished");
+    EXPECT_EQ(params.GetRunID(), c.runId);
+    EXPECT_EQ(attempts, 1);
+    other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+    sqlite3_busy_handler(company_->Connection(), nullptr, nullptr);
+    EXPECT_EQ(Written(), before);
+  }
+  CKXDeprRunParams params = Params();
+  EXPECT_EQ(Run(params), S_OK) << last_message_;
+  EXPECT_EQ(params.GetRunID(), 100000002);
+}
+
+TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
+  CKXDeprRunParams params = Params(3, false);
+  ASSERT_EQ(Run(params), S_OK) << last_message_;
+  EXPECT_EQ(Written(), "0/1/1/3/480");
+  EXPECT_EQ(Text("SELECT U_AcctDetn || '/' || ifnull(U_GLDocNum, '') FROM \"@KX_ODRN2\""), "0/");
+  EXPECT_EQ(Text("SELECT U_NumDocs FROM \"@KX_ODRN\""), "0");
+}
+
+// The collection's statements in each server type's form give the same rows and marks; a
+// fiscal-year code with an apostrophe stays a value.
+TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  const auto query = [this](const std::string& sql) {
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(sql);
+    std::string rows;
+    for (; !recordset->EoF(); recordset->MoveNext()) {
+      rows += recordset->FieldValue(0).ToString() + ":" + recordset->FieldValue(1).ToString() +
+              ":" + recordset->FieldValue(2).ToString() + " ";
+    }
+    return rows;
+  };
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    std::string rows = query(KXSumsStatement(type, "2024", 1, 2));
+    if (type != 1) {  // only the default form leaves out what is fully posted
+      EXPECT_NE(rows.find("A2:100:100 "), std::string::npos) << rows;
+      rows.erase(rows.find("A2:100:100 "), 11);
+    }
+    EXPECT_EQ(rows, "A1:200:0 A3:20:0 ");
+    EXPECT_EQ(query(KXSumsStatement(type, "2024' OR '1'='1", 1, 2)), "");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = 0");
+    query(KXMarkPostedStatement(type, "2024", 1, 2));
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+    query(KXMarkPostedStatement(type, "x' OR 'a'='a", 1, 3));
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+  }
+}
+
+// Two runs of different periods, the second committed on another connection after the first
+// passed its checks and before it starts its transaction: no period is posted twice, and per
+// asset the posted depreciation, the run records and the ledger equal the plan of the periods
+// posted.
+struct Interleaving {
+  int first;
+  int between;
+  HRESULT result;
+  long error;
+};
+
+void PrintTo(const Interleaving& c, std::ostream* out) {
+  *out << "period " << c.first << " after " << c.between;
+}
+
+class DeprRunInterleavedTest : public DeprRunEngineTest,
+                               public ::testing::WithParamInterface<Interleaving> {};
+
+TEST_P(DeprRunInterleavedTest, NoPeriodIsPostedTwice) {
+  const Interleaving& c = GetParam();
+  auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  CKXDeprRunParams between = Params(c.between);
+  HRESULT betweenResult = E_PENDING;
+  CKXDepreciationRunEngine engine(nullptr, company_);
+  engine.SetBeforeTransactionHookForTesting([&] {
+    CKXDepreciationRunEngine second(nullptr, other);
+    betweenResult = second.DoRun(between);
+  });
+  CKXDeprRunParams first = Params(c.first);
+  EXPECT_EQ(engine.DoRun(first), c.result) << engine.GetLastErrorMessage();
+  EXPECT_EQ(engine.GetLastErrorNumber(), c.error) << engine.GetLastErrorMessage();
+  ASSERT_EQ(betweenResult, S_OK);
+  EXPECT_EQ(first.GetRunID(), 100000001);
+  EXPECT_EQ(between.GetRunID(), 100000002);
+  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum || ':' || printf('%g', posted) || '/' || "
+                 "printf('%g', planned), ' ') FROM (SELECT U_AsstNum, SUM(U_OrDpAct) AS posted, "
+                 "SUM(U_OrDpPlan) AS planned FROM \"@KX_ODPV\" WHERE U_Period <= 3 GROUP BY "
+                 "U_AsstNum ORDER BY U_AsstNum)"),
+            "A1:300/300 A2:150/150 A3:30/30");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_SumDepr)) FROM \"@KX_ODRN\""), "480");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN3\""), "480");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(Credit)) FROM JDT1"), "480");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DeprRunInterleavedTest,
+    ::testing::Values(Interleaving{2, 3, E_FAIL, 23302},  // a later key date came first
+                      Interleaving{3, 2, S_OK, 0}),       // the later run posts the rest
+    [](const ::testing::TestParamInfo<Interleaving>& info) {
+      return "Period" + std::to_string(info.param.first) + "After" +
+             std::to_string(info.param.between);
+    });
+
+TEST(DeprRunRemark, RunNumberReplacesEveryMarkAndTheRemarkFitsItsColumn) {
+  EXPECT_EQ(KXRunRemark("Depreciation run %N", 100000001), "Depreciation run 100000001");
+  EXPECT_EQ(KXRunRemark("%N/%N", 7), "7/7");
+  EXPECT_EQ(KXRunRemark("no mark", 7), "no mark");
+  EXPECT_EQ(KXRunRemark(std::string(35, 'x') + " %N", 100000001), std::string(35, 'x') + " 1000");
+  EXPECT_EQ(KXRunRemark(std::string(39, 'x') + "\xc3\xa4\xc3\xa4", 1),
+            std::string(39, 'x') + "\xc3\xa4");
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// A run summarised by project: the plan split by period gives a divided period its sub-ranges,
+// the collection slices the open amounts by them, and the entry carries one expense line per
+// project; periods the run did not post stay open. Also the deactivation of low-value assets.
+#include <gtest/gtest.h>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/depr_run_fixture.h"
+#include "host/ui/application.h"
+
+namespace {
+
+constexpr int kGLArea = 100;  // the base data's area that posts to the ledger
+
+class DeprRunSummarisedTest : public run_test::RunCompanyTest {
+ protected:
+  void SetUp() override {
+    RunCompanyTest::SetUp();
+    AddDetermination(11);
+    AddClass("KL-A", 11, {kGLArea});
+    Exec("UPDATE \"@KX_SMOD\" SET U_DeprCalc = 'DB'");  // shares by days
+    Exec("INSERT INTO OPRJ (PrjCode, PrjName) VALUES ('PRJ1', 'One'), ('PRJ2', 'Two')");
+    // The plan changes on 16 February: 1.00 a day before, 2.00 a day from then on.
+    AddAsset("A1", {{"20240101", "20240215", "46"}, {"20240216", "20240430", "150"}},
+             {"31", "43", "62", "60"});
+    Exec(
+        "INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
+        "U_ToDate) VALUES ('1', '1', 'A1', 1, 'PRJ1', '20240101', '20240215'), ('2', '2', 'A1', "
+        "2, 'PRJ2', '20240216', '20241231')");
+  }
+
+  struct Slice {
+    const char* from;
+    const char* to;
+    const char* amount;
+  };
+
+  // An asset of class KL-A acquired on 1 January 2024 with plan slices and monthly period rows
+  // of the G/L area from January on.
+  void AddAsset(const std::string& number, const std::vector<Slice>& slices,
+                const std::vector<std::string>& periods) {
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_AcqDate) VALUES ('" +
+         number + "', '" + number + "', '" + number + "', 'KL-A', '20240101')");
+    int key = 0;
+    for (const Slice& s : slices) {
+      const std::string code = number + "-" + std::to_string(++key);
+      Exec(
+          "INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
+          "U_FisYear, U_OrDpPlan, U_SpDpPlan) VALUES ('" +
+          code + "', '" + code + "', '" + number + "', 100, '" + s.from + "', '" + s.to +
+          "', '2024', " + s.amount + ", 0)");
+    }
+    static const char* const kEnds[] = {"31", "29", "31", "30"};
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+      const std::string month = "0" + std::to_string(i + 1);
+      const std::string code = number + "-p" + std::to_string(i + 1);
+      Exec(
+          "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
+          "U_DateFrom, U_DateTo, U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, "
+          "U_SpDpArd) VALUES ('" +
+          code + "', '" + code + "', '" + number + "', '2024', 100, " + std::to_string(i + 1) +
+          ", '2024" + month + "01', '2024" + month + kEnds[i] + "', " + periods[i] +
+          ", 0, 0, 0, 0, 0)");
+    }
+  }
+
+  // A run of the G/L area up to March, posted in the given period.
+  CKXDeprRunParams Params(int postingPeriod = 3) {
+    CKXDeprRunParams params;
+    params.SetDprArID(kGLArea);
+    params.SetPostDate(CNQDateTime(2024, postingPeriod, 28));
+    params.SetKeyDate(CNQDateTime(2024, 3, 31));
+    params.SetFisYear("2024");
+    params.SetPeriod(postingPeriod);
+    params.SetToFisYear("2024");
+    params.SetToPeriod(3);
+    params.SetRemark("Run %N");
+    params.SetPostGL(true);
+    params.SetSumByProject(true);
+    return params;
+  }
+
+  HRESULT Run(CKXDeprRunParams& params) {
+    CKXDepreciationRunEngine engine(application_, company_);
+    const HRESULT result = engine.DoRun(params);
+    message_ = engine.GetLastErrorMessage();
+    return result;
+  }
+
+  // The entry's lines: account:project:debit:credit.
+  std::string Lines() {
+    return Text(
+        "SELECT group_concat(Account || ':' || ifnull(Project, '') || ':' || printf('%g', Debit) "
+        "|| ':' || printf('%g', Credit), ' ') FROM (SELECT * FROM JDT1 ORDER BY TransId, "
+        "Line_ID)");
+  }
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::string message_;
+};
+
+TEST_F(DeprRunSummarisedTest, PlanSplitRecordsOnlyTheDividedPeriodOfTheLedgerArea) {
+  CKXDepreciationRunEngine engine(nullptr, company_);
+  EXPECT_EQ(engine.GetGLArea(), kGLArea);
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(engine.UpdatePlannedDeprValues(Params(), assets), S_OK) << Log();
+  const DeprAmountsByKey& split = engine.GetAmountsByKey();
+  ASSERT_EQ(split.GetCount(), 1);
+  EXPECT_EQ(split.GetKeyAt(0), CKXDeprKeyByPeriod("A1", kGLArea, 2));
+  const DeprValueArray& ranges = split.GetRangesAt(0);
+  ASSERT_EQ(ranges.GetSize(), 2);
+  EXPECT_EQ(ranges.GetAt(0).GetDateFrom(), CNQDateTime(2024, 2, 1));
+  EXPECT_EQ(ranges.GetAt(0).GetDateTo(), CNQDateTime(2024, 2, 15));
+  EXPECT_EQ(ranges.GetAt(0).GetAmount(), CNQCurrency("15"));
+  EXPECT_EQ(ranges.GetAt(1).GetDateFrom(), CNQDateTime(2024, 2, 16));
+  EXPECT_EQ(ranges.GetAt(1).GetAmount(), CNQCurrency("28"));
+  // Nothing is written, and a run of another area finds no entries.
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_OrDpArd <> 0"), "0");
+  Exec("UPDATE \"@KX_ODPVN\" SET U_DprArID = 200");
+  CKXDepreciationRunEngine other(nullptr, company_);
+  ASSERT_EQ(other.UpdatePlannedDeprValues(Params(), assets), S_OK);
+  EXPECT_EQ(other.GetAmountsByKey().GetCount(), 0);
+}
+
+TEST_F(DeprRunSummarisedTest, RunByProjectPostsOneExpenseLinePerProject) {
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+  // February is split by the plan (15 + 28), not by days of the assignment (22.24 + 20.76).
+  EXPECT_EQ(Lines(), "4830:PRJ1:46:0 2183::0:136 4830:PRJ2:90:0");
+  EXPECT_EQ(Text("SELECT U_AcctDetn || '/' || printf('%g', U_Credit) || '/' || (U_GLDocNum <> "
+                 "'') FROM \"@KX_ODRN2\""),
+            "11/136/1");
+  EXPECT_EQ(Text("SELECT U_NumDocs || '/' || printf('%g', U_SumDepr) FROM \"@KX_ODRN\""), "1/136");
+  EXPECT_EQ(Text("SELECT U_AsstNum || '/' || printf('%g', U_Credit) FROM \"@KX_ODRN3\""), "A1/136");
+  EXPECT_EQ(Text("SELECT group_concat(U_Period || ':' || printf('%g', U_OrDpAct) || ':' || "
+                 "printf('%g', U_OrDpArd), ' ') FROM \"@KX_ODPV\""),
+            "1:0:31 2:0:43 3:136:62 4:0:0");
+  CKXDeprRunParams again = Params();
+  ASSERT_EQ(Run(again), S_OK) << message_;
+  EXPECT_EQ(Text("SELECT COUNT(*) FROM OJDT"), "1");
+}
+
+// Posted in April up to March: April was neither posted nor marked, so a later run posts it.
+TEST_F(DeprRunSummarisedTest, PostingPeriodAfterTheLastCollectedPeriodLeavesLaterPeriodsOpen) {
+  CKXDeprRunParams params = Params(4);
+  ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+  EXPECT_EQ(Text("SELECT printf('%g', U_OrDpArd) FROM \"@KX_ODPV\" WHERE U_Period = 4"), "0");
+  CKXDeprRunParams april = Params(4);
+  april.SetKeyDate(CNQDateTime(2024, 4, 30));
+  april.SetToPeriod(4);
+  ASSERT_EQ(Run(april), S_OK) << message_;
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN2\""), "196");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpAct)) || '/' || printf('%g', SUM(U_OrDpArd)) "
+                 "FROM \"@KX_ODPV\""),
+            "196/196");
+}
+
+TEST_F(DeprRunSummarisedTest, DividedPeriodWithoutPlannedAmountsFailsNamingTheAsset) {
+  Exec("UPDATE \"@KX_ODPVN\" SET U_OrDpPlan = 0");
+  CKXDeprRunParams params = Params();
+  EXPECT_EQ(Run(params), E_FAIL);
+  EXPECT_NE(message_.find("A1"), std::string::npos) << message_;
+  EXPECT_EQ(Text("SELECT (SELECT COUNT(*) FROM OJDT) || '/' || (SELECT COUNT(*) FROM "
+                 "\"@KX_ODRN\") || '/' || (SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\")"),
+            "0/0/0");
+}
+
+// Low-value assets marked for deactivation become inactive once the "Depreciation To" period
+// reaches their remaining life, in German companies only.
+TEST_F(DeprRunSummarisedTest, LowValueAssetsEndTheirUsefulLife) {
+  struct Case {
+    const char* what;
+    const char* country;
+    int remainingLife;
+    const char* acquired;
+    long status;
+  };
+  const Case cases[] = {
+      {"remaining life equals the period", "DE", 3, "20240101", 4},
+      {"remaining life after the period", "DE", 4, "20240101", 1},
+      {"no acquisition date", "DE", 3, nullptr, 1},
+      {"not a German company", "AT", 3, "20240101", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("DELETE FROM \"@KX_OAMD\"; DELETE FROM \"@KX_OAMD2\"; DELETE FROM \"@KX_ODRN\"");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_OrDpArd = 0");
+    Exec(
+        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_AcqDate, U_StatusID, "
+        "U_ToBeDeact) VALUES ('A1', 'A1', 'A1', 'KL-A', " +
+        (c.acquired ? "'" + std::string(c.acquired) + "'" : std::string("NULL")) + ", 1, 'Y')");
+    Exec(
+        "INSERT INTO \"@KX_OAMD2\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_RemLife) "
+        "VALUES ('1', '1', 'A1', '2024', 100, " +
+        std::to_string(c.remainingLife) + ")");
+    application_ = QELtvuiCOM::IApplication::Create();
+    QELtvuiCOM::IUICompany company = application_->Company();
+    company.CountryCode = c.country;
+    application_->SetCompany(company, false);
+    CKXDeprRunParams params = Params();
+    params.SetSumByProject(false);
+    ASSERT_EQ(Run(params), S_OK) << message_;
+    EXPECT_EQ(Text("SELECT U_StatusID FROM \"@KX_OAMD\""), std::to_string(c.status));
+  }
+}
+
+}  // namespace
