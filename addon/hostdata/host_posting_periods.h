@@ -58,7 +58,7 @@ class CboOFPR : public Persistence::CNQValueContainer {
   bool IsLocked() const { return period_stat_ == "Y"; }
 
   // Days from the first to the last posting date, both counted.
-  long GetDayCount() const { return t_ref_date_.GetDateSpanInDays(f_ref_date_) + 1; }
+  long GetDayCount() const { return t_ref_date_.GetDayCountFrom(f_ref_date_); }
   // First posting date <= date <= last posting date, compared with the time of day.
   bool ContainsDate(const CNQDateTime& date) const {
     return date >= f_ref_date_ && date <= t_ref_date_;
