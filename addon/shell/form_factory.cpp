@@ -2,7 +2,16 @@
 
 #include <array>
 
+#include "addon/shell/account_determination_form.h"
+#include "addon/shell/fixed_assets.h"
+
 namespace {
+
+template <class Form>
+std::shared_ptr<CNQAddOnForm> MakeForm(CKXFixedAssets* addOn,
+                                       const std::shared_ptr<CKXCompanySettings>&, long&) {
+  return std::make_shared<Form>(addOn);
+}
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
@@ -38,7 +47,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
      nullptr},
     {135, "Failed to create instance of CFrmAccountDetermination.",
-     "Failed to create FrmAccountDetermination form.", nullptr},
+     "Failed to create FrmAccountDetermination form.", MakeForm<CFrmAccountDetermination>},
 }};
 
 }  // namespace
