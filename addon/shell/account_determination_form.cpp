@@ -470,13 +470,17 @@ long CFrmAccountDetermination::SaveItem() {
             segmented ? HmxUtilities::GetAccountFormatCode(GetCompany(), text) : text);
   }
   const int mode = Mode();
+  if (mode != fm_ADD_MODE && mode != fm_UPDATE_MODE) return scope.GetReturnValue();
+  // An identifier that was never left (the cleared form's "0") is refused here too.
+  if (TextToLong(row.GetAcctDetn()) == 0) {
+    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20206);
+    return scope.SetReturnValue(E_FAIL);
+  }
   HRESULT hr = S_OK;
   if (mode == fm_ADD_MODE)
     hr = acct_detn_->Add(row);
-  else if (mode == fm_UPDATE_MODE)
-    hr = acct_detn_->Update(row);
   else
-    return scope.GetReturnValue();
+    hr = acct_detn_->Update(row);
   if (hr != S_OK) {
     DirectMessage(mode == fm_ADD_MODE ? 20200 : 20201);
     return scope.SetReturnValue(FAILED(hr) ? hr : E_FAIL);
