@@ -4,6 +4,7 @@
 
 #include "addon/shell/account_determination_form.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/number_range_form.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
      "Failed to create form FrmAssetHistorySheet.", nullptr},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
-     nullptr},
+     MakeForm<CFrmNumberRange>},
     {112, "Failed to create instance of CFrmAssetClasses.",
      "Failed to create FrmAssetClasses form.", nullptr},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
