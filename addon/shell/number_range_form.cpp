@@ -259,6 +259,8 @@ long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
         break;
       case et_CLICK:
         if (before && item == kMatrix) OnMatrixClickEvent(pVal, BubbleEvent);
+        // The host selects the clicked row: the delete-row entry follows it.
+        if (!before && item == kMatrix) FormMatrixChangeSelection();
         if (!before && item == kKeyCombo) OnPaneComboKeyEvent(BubbleEvent);
         break;
       case et_VALIDATE:
