@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "addon/base/common.h"
 #include "addon/shell/account_determination_form.h"
+#include "addon/shell/depreciation_area_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/number_range_form.h"
 
@@ -12,6 +14,14 @@ template <class Form>
 std::shared_ptr<CNQAddOnForm> MakeForm(CKXFixedAssets* addOn,
                                        const std::shared_ptr<CKXCompanySettings>&, long&) {
   return std::make_shared<Form>(addOn);
+}
+
+std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
+                                                 const std::shared_ptr<CKXCompanySettings>&,
+                                                 long& setupResult) {
+  auto form = std::make_shared<CFrmDeprecArea>(addOn);
+  setupResult = form->SetLogContext(GetLogContext());
+  return form;
 }
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
@@ -46,7 +56,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
      nullptr},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
-     nullptr},
+     MakeDeprecAreaForm},
     {135, "Failed to create instance of CFrmAccountDetermination.",
      "Failed to create FrmAccountDetermination form.", MakeForm<CFrmAccountDetermination>},
 }};
