@@ -5,6 +5,7 @@
 #include "addon/base/common.h"
 #include "addon/config/account_determination.h"
 #include "addon/hostdata/segmented_accounts.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
@@ -36,15 +37,24 @@ struct KXAccountRow {
 };
 
 constexpr std::array<KXAccountRow, CFrmAccountDetermination::kAccounts> kAccountRows = {{
-    {"ACBALANC", 1005, 1006, 1007, 1051}, {"ACCLRACQ", 1008, 1009, 1010, 1052},
-    {"ACORD", 1011, 1012, 1013, 1053},    {"ACORDACC", 1014, 1015, 1016, 1065},
-    {"ACUNP", 1017, 1018, 1019, 1054},    {"ACUNPACC", 1020, 1021, 1022, 1055},
-    {"ACSAREVN", 1023, 1024, 1025, 1056}, {"ACREEXPN", 1026, 1027, 1028, 1057},
-    {"ACREREVN", 1029, 1030, 1031, 1058}, {"ACSAREVG", 1032, 1033, 1034, 1059},
-    {"ACREEXPG", 1035, 1036, 1037, 1060}, {"ACREREVG", 1038, 1039, 1040, 1061},
-    {"ACRENBVE", 1041, 1042, 1043, 1062}, {"ACRENBVR", 1044, 1045, 1046, 1063},
-    {"ACCLRDSC", 1047, 1048, 1049, 1064}, {"ACHIDRSV", 1072, 1073, 1074, 1082},
-    {"ACMSPACC", 1075, 1076, 1077, 1081}, {"ACASPACC", 1078, 1079, 1080, 1083},
+    {"ACBALANC", 1005, 1006, 1007, 1051},
+    {"ACCLRACQ", 1008, 1009, 1010, 1052},
+    {"ACORD", 1011, 1012, 1013, 1053},
+    {"ACORDACC", 1014, 1015, 1016, 1065},
+    {"ACUNP", 1017, 1018, 1019, 1054},
+    {"ACUNPACC", 1020, 1021, 1022, 1055},
+    {"ACSAREVN", 1023, 1024, 1025, 1056},
+    {"ACREEXPN", 1026, 1027, 1028, 1057},
+    {"ACREREVN", 1029, 1030, 1031, 1058},
+    {"ACSAREVG", 1032, 1033, 1034, 1059},
+    {"ACREEXPG", 1035, 1036, 1037, 1060},
+    {"ACREREVG", 1038, 1039, 1040, 1061},
+    {"ACRENBVE", 1041, 1042, 1043, 1062},
+    {"ACRENBVR", 1044, 1045, 1046, 1063},
+    {"ACCLRDSC", 1047, 1048, 1049, 1064},
+    {"ACHIDRSV", 1072, 1073, 1074, 1082},
+    {"ACMSPACC", 1075, 1076, 1077, 1081},
+    {"ACASPACC", 1078, 1079, 1080, 1083},
 }};
 
 // The host's menus of the form.
@@ -53,12 +63,6 @@ constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kNext = 1288, kPreviou
 constexpr std::array<long, 4> kBrowseMenus = {kNext, kPrevious, kFirst, kLast};
 
 KXCDTN_Field AccountField(int index) { return static_cast<KXCDTN_Field>(kxCdtnAcBalanc + index); }
-
-std::string StringOf(long id, long language) {
-  CNQBSTR text(language);
-  text.LoadStringW(id, language);
-  return text;
-}
 
 }  // namespace
 
@@ -121,8 +125,8 @@ long CFrmAccountDetermination::OnCreateForm(CNQAddOnXMLForm*) {
 }
 
 long CFrmAccountDetermination::OnInitForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnInitForm", GetLogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnInitForm", GetLogContext(), false,
+                                     0);
   try {
     IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     identifier_ = sources.Item(std::to_string(kIdentifier));
@@ -164,9 +168,7 @@ void CFrmAccountDetermination::DirectMessage(long id) const {
 }
 
 bool CFrmAccountDetermination::ConfirmDropChanges() const {
-  const long language = Language();
-  return GetApplication()->MessageBox(StringOf(780, language), 1, StringOf(1, language),
-                                      StringOf(2, language)) != 2;
+  return KXConfirmOkCancel(GetApplication(), 780);
 }
 
 long CFrmAccountDetermination::FillForm(const KXCDTN_Array* row) {
@@ -192,8 +194,8 @@ long CFrmAccountDetermination::FillForm(const KXCDTN_Array* row) {
 }
 
 long CFrmAccountDetermination::ClearForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::ClearForm", GetLogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::ClearForm", GetLogContext(), false,
+                                     0);
   KXCDTN_Array row;
   acct_detn_->ClearRecord(row);
   return scope.SetReturnValue(FillForm(&row));
@@ -392,27 +394,26 @@ long CFrmAccountDetermination::OnFindAcctDetn(long item) {
   const std::string input = item < 1 ? "*" : ItemText(item);
   const std::string titles[2] = {GetFormItem(1002)->Caption(), GetFormItem(1004)->Caption()};
   std::string sql;
-  HRESULT hr = acct_detn_->FindAcctDetn(titles, 2, SearchPattern(input), sql);
-  if (FAILED(hr)) return scope.SetReturnValue(hr);
-  scope.LogDbg0("SQL: %s", sql);
-  return scope.SetReturnValue(CNQChooseList::GetKey(StringOf(1068, Language()), input, sql, false,
-                                                    false, this, GetApplication(), GetCompany(),
-                                                    false, false, nullptr));
+  const HRESULT hr = acct_detn_->FindAcctDetn(titles, 2, SearchPattern(input), sql);
+  return scope.SetReturnValue(OpenChooseList(scope, hr, 1068, input, sql));
 }
 
 long CFrmAccountDetermination::OnFindAccount(long item) {
   CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnFindAccount", GetLogContext(),
                                      false, 0);
-  const long language = Language();
   const std::string input = ItemText(item);
-  const std::string titles[2] = {StringOf(1066, language), StringOf(1067, language)};
+  const std::string titles[2] = {KXFormText(1066, Language()), KXFormText(1067, Language())};
   std::string sql;
-  HRESULT hr = acct_detn_->FindAccount(titles, 2, SearchPattern(input), sql);
-  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  const HRESULT hr = acct_detn_->FindAccount(titles, 2, SearchPattern(input), sql);
+  return scope.SetReturnValue(OpenChooseList(scope, hr, 1069, input, sql));
+}
+
+long CFrmAccountDetermination::OpenChooseList(const CLogScope& scope, HRESULT built, long title,
+                                              const std::string& input, const std::string& sql) {
+  if (FAILED(built)) return built;
   scope.LogDbg0("SQL: %s", sql);
-  return scope.SetReturnValue(CNQChooseList::GetKey(StringOf(1069, language), input, sql, false,
-                                                    false, this, GetApplication(), GetCompany(),
-                                                    false, false, nullptr));
+  return CNQChooseList::GetKey(KXFormText(title, Language()), input, sql, false, false, this,
+                               GetApplication(), GetCompany(), false, false, nullptr);
 }
 
 long CFrmAccountDetermination::put_Key(const std::string& key) {
@@ -441,8 +442,8 @@ long CFrmAccountDetermination::put_Key(const std::string& key) {
 }
 
 long CFrmAccountDetermination::OnValidateAccount(long item) {
-  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnValidateAccount",
-                                     GetLogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnValidateAccount", GetLogContext(),
+                                     false, 0);
   std::string text = ItemText(item);
   if (text.empty() || text.find_first_not_of(' ') == std::string::npos)
     return scope.GetReturnValue();
@@ -490,8 +491,8 @@ long CFrmAccountDetermination::SaveItem() {
 }
 
 long CFrmAccountDetermination::RemoveItem() {
-  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::RemoveItem", GetLogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::RemoveItem", GetLogContext(), false,
+                                     0);
   GetForm()->Update();
   const int identifier = TextToLong(identifier_->Value());
   if (acct_detn_->hasAssignmentAssetClasses(identifier)) {

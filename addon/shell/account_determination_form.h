@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/addon_form.h"
+#include "framework/log.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
@@ -67,6 +68,9 @@ class CFrmAccountDetermination : public CNQAddOnForm {
   std::string ItemText(long item) const;
   void DirectMessage(long id) const;
   long Language() const;
+  // The choose list of the SQL the business object built (its failure: nothing opens).
+  long OpenChooseList(const CLogScope& scope, HRESULT built, long title, const std::string& input,
+                      const std::string& sql);
   // The search pattern of a typed text: "*" -> "%", "+" -> "_", empty -> "%".
   static std::string SearchPattern(const std::string& text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
@@ -25,12 +26,6 @@ constexpr long kFormResource = 600;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
                kPrevious = 1289, kFirst = 1290, kLast = 1291;
 
-std::string StringOf(long id, long language) {
-  CNQBSTR text(language);
-  text.LoadStringW(id, language);
-  return text;
-}
-
 }  // namespace
 
 int CFrmDeprecArea::open_forms_ = 0;
@@ -50,41 +45,38 @@ long CFrmDeprecArea::InitFormResource() {
 }
 
 long CFrmDeprecArea::InitXMLMap() {
-  const std::pair<const char*, long> entries[] = {
-      {"MEN_FIRST_OBJ_ITEM", kFirst},
-      {"MEN_PREV_OBJ_ITEM", kPrevious},
-      {"MEN_NEXT_OBJ_ITEM", kNext},
-      {"MEN_LAST_OBJ_ITEM", kLast},
-      {"MEN_DELETE_ITEM", kRemove},
-      {"NQ_ITM_BT_OK", 1},
-      {"NQ_ITM_BT_CANCEL", 2},
-      {"KX_FDA", kFormResource},
-      {"KX_FDA_TITLE", 601},
-      {"KX_FDA_ST_CODE", 602},
-      {"KX_FDA_ET_CODE", kCode},
-      {"KX_FDA_ST_DESC", 604},
-      {"KX_FDA_ET_DESC", kDescription},
-      {"KX_FDA_CH_POSTGL", kAreaType},
-      {"KX_FDA_CH_DIRECTDP", kDirectDepr},
-      {"KX_FDA_BT_CODE", kSearch},
-      {"KX_FDA_ST_POSTGL", 615},
-      {"KX_FDA_ST_DIRECTDP", 616},
-      {"KX_FDA_CB_DERIVEDAREA", kDerivedArea},
-      {"KX_FDA_ST_DERIVEDAREA", 618},
-      {"KX_FDA_CB_POSTRETM", kRetirement},
-      {"KX_FDA_ST_POSTRETM", 620},
-      {"KX_FDA_CB_TYPE_LEADING", 621},
-      {"KX_FDA_CB_TYPE_OTHER", 622},
-      {"KX_FDA_CB_TYPE_DERIVED", 623},
-      {"KX_FDA_CB_POSTDEPR_DIRECT", 624},
-      {"KX_FDA_CB_POSTDEPR_INDIRECT", 625},
-      {"KX_FDA_CB_POSTRETM_NET", 626},
-      {"KX_FDA_CB_POSTRETM_GROSS", 627},
-      {"KX_FDA_CB_DERIVEDAREA_NONE", 628},
-  };
-  for (const auto& [symbol, number] : entries)
-    m_XMLMap.push_back({symbol, static_cast<std::uint32_t>(number), ""});
-  m_XMLMap.push_back(XmlMapEnd());
+  KXAppendXmlMap(m_XMLMap, {
+                               {"MEN_FIRST_OBJ_ITEM", kFirst},
+                               {"MEN_PREV_OBJ_ITEM", kPrevious},
+                               {"MEN_NEXT_OBJ_ITEM", kNext},
+                               {"MEN_LAST_OBJ_ITEM", kLast},
+                               {"MEN_DELETE_ITEM", kRemove},
+                               {"NQ_ITM_BT_OK", 1},
+                               {"NQ_ITM_BT_CANCEL", 2},
+                               {"KX_FDA", kFormResource},
+                               {"KX_FDA_TITLE", 601},
+                               {"KX_FDA_ST_CODE", 602},
+                               {"KX_FDA_ET_CODE", kCode},
+                               {"KX_FDA_ST_DESC", 604},
+                               {"KX_FDA_ET_DESC", kDescription},
+                               {"KX_FDA_CH_POSTGL", kAreaType},
+                               {"KX_FDA_CH_DIRECTDP", kDirectDepr},
+                               {"KX_FDA_BT_CODE", kSearch},
+                               {"KX_FDA_ST_POSTGL", 615},
+                               {"KX_FDA_ST_DIRECTDP", 616},
+                               {"KX_FDA_CB_DERIVEDAREA", kDerivedArea},
+                               {"KX_FDA_ST_DERIVEDAREA", 618},
+                               {"KX_FDA_CB_POSTRETM", kRetirement},
+                               {"KX_FDA_ST_POSTRETM", 620},
+                               {"KX_FDA_CB_TYPE_LEADING", 621},
+                               {"KX_FDA_CB_TYPE_OTHER", 622},
+                               {"KX_FDA_CB_TYPE_DERIVED", 623},
+                               {"KX_FDA_CB_POSTDEPR_DIRECT", 624},
+                               {"KX_FDA_CB_POSTDEPR_INDIRECT", 625},
+                               {"KX_FDA_CB_POSTRETM_NET", 626},
+                               {"KX_FDA_CB_POSTRETM_GROSS", 627},
+                               {"KX_FDA_CB_DERIVEDAREA_NONE", 628},
+                           });
   return 0;
 }
 
@@ -137,11 +129,11 @@ long CFrmDeprecArea::FormInitBusinessObjects() {
 }
 
 long CFrmDeprecArea::FormInitCmbDerivedArea() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::FormInitCmbDerivedArea", log_context_,
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::FormInitCmbDerivedArea", log_context_, false,
+                                     0);
   IValidValues& values = derived_combo_->ValidValues();
   values.RemoveAll();
-  values.Add("0", StringOf(628, Language()));
+  values.Add("0", KXFormText(628, Language()));
   CKXDeprAreas all(GetCompany(), CKXLanguage(language_), CKXCountry(country_), false);
   for (HRESULT hr = all.First(); hr == S_OK; hr = all.Next()) {
     std::string name;
@@ -173,19 +165,13 @@ long CFrmDeprecArea::FormPutData() {
 
 long CFrmDeprecArea::FormShow(int mode, bool skipData) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::FormShow", log_context_, false, 0);
-  GetForm()->Freeze(true);
-  try {
+  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
     FormSwitchMode(fm_OK_MODE);
     ClearForm();
-    if (!skipData) scope.SetReturnValue(FormPutData());
+    const long result = skipData ? 0 : FormPutData();
     FormSwitchMode(mode);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
-  }
-  GetForm()->Freeze(false);
-  GetForm()->Update();
-  return scope.GetReturnValue();
+    return result;
+  }));
 }
 
 void CFrmDeprecArea::FormSwitchMode(int mode) {
@@ -256,9 +242,8 @@ long CFrmDeprecArea::FormValidate() {
 }
 
 long CFrmDeprecArea::SaveItem(bool add) {
-  CLogBase<CReturnValue<long>> scope(add ? "CFrmDeprecArea::OnAddItem"
-                                         : "CFrmDeprecArea::OnUpdateItem",
-                                     log_context_, false, 0);
+  CLogBase<CReturnValue<long>> scope(
+      add ? "CFrmDeprecArea::OnAddItem" : "CFrmDeprecArea::OnUpdateItem", log_context_, false, 0);
   try {
     if (scope.SetReturnValue(FormValidate()) < 0) return scope.GetReturnValue();
     areas_->SetData(record_);
@@ -318,7 +303,7 @@ long CFrmDeprecArea::OnFindDeprecArea(const std::string& text) {
   std::replace(filter.begin(), filter.end(), '*', '%');
   const std::string sql = SearchSql(filter, GetCompany()->DbServerType(), language_);
   key_item_ = kCode;
-  return scope.SetReturnValue(CNQChooseList::GetKey(StringOf(601, Language()), filter, sql, false,
+  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(601, Language()), filter, sql, false,
                                                     false, this, GetApplication(), GetCompany(),
                                                     false, false, nullptr));
 }
@@ -341,11 +326,7 @@ long CFrmDeprecArea::put_Key(const std::string& key) {
   return scope.GetReturnValue();
 }
 
-bool CFrmDeprecArea::AskDropChanges() const {
-  const long language = Language();
-  return GetApplication()->MessageBox(StringOf(20232, language), 1, StringOf(1, language),
-                                      StringOf(2, language)) == 1;
-}
+bool CFrmDeprecArea::AskDropChanges() const { return KXConfirmOkCancel(GetApplication(), 20232); }
 
 long CFrmDeprecArea::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::OnMenuEvent", log_context_, false, 0);

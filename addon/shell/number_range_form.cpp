@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
@@ -21,12 +22,6 @@ using namespace QELtvuiCOM;
 
 constexpr long kFormResource = 300;
 constexpr long kAddRow = 1292, kDeleteRow = 1293;
-
-std::string StringOf(long id, long language) {
-  CNQBSTR text(language);
-  text.LoadStringW(id, language);
-  return text;
-}
 
 bool Checks(const std::string& column, long uid) {
   return column.empty() || TextToLong(column) == uid;
@@ -53,21 +48,27 @@ long CFrmNumberRange::InitFormResource() {
 }
 
 long CFrmNumberRange::InitXMLMap() {
-  const std::pair<const char*, long> entries[] = {
-      {"KX_FNR_TITLE", 301},           {"KX_FNR_PC_KEY", kKeyCombo},
-      {"KX_FNR_ST_KEY", 327},          {"KX_FNR_MX_NUMRANGES", kMatrix},
-      {"KX_FNR_MX_COLNUM", kColNum},   {"KX_FNR_MX_COLRANGEID", kColId},
-      {"KX_FNR_MX_COLRANGENAME", kColName}, {"KX_FNR_MX_COLFIRST", kColFirst},
-      {"KX_FNR_MX_COLLAST", kColLast}, {"KX_FNR_MX_COLNEXT", kColNext},
-      {"KX_FNR_MX_COLPREFIX", kColPrefix}, {"KX_FNR_MX_COLSUFFIX", kColSuffix},
-      {"KX_FNR_BT_REMOVE", 310},       {"KX_ITM_BT_OK", 1},
-      {"KX_ITM_BT_CANCEL", 2},         {"KX_FNR_UD_COLNUM", kNumSource},
-      {"KX_FNR_ST_MASTERDATA", 330},   {"KX_FNR_ST_TRANSACTION", 331},
-      {"KX_FNR_ST_DEPRRUN", 332},
-  };
-  for (const auto& [symbol, number] : entries)
-    m_XMLMap.push_back({symbol, static_cast<std::uint32_t>(number), ""});
-  m_XMLMap.push_back(XmlMapEnd());
+  KXAppendXmlMap(m_XMLMap, {
+                               {"KX_FNR_TITLE", 301},
+                               {"KX_FNR_PC_KEY", kKeyCombo},
+                               {"KX_FNR_ST_KEY", 327},
+                               {"KX_FNR_MX_NUMRANGES", kMatrix},
+                               {"KX_FNR_MX_COLNUM", kColNum},
+                               {"KX_FNR_MX_COLRANGEID", kColId},
+                               {"KX_FNR_MX_COLRANGENAME", kColName},
+                               {"KX_FNR_MX_COLFIRST", kColFirst},
+                               {"KX_FNR_MX_COLLAST", kColLast},
+                               {"KX_FNR_MX_COLNEXT", kColNext},
+                               {"KX_FNR_MX_COLPREFIX", kColPrefix},
+                               {"KX_FNR_MX_COLSUFFIX", kColSuffix},
+                               {"KX_FNR_BT_REMOVE", 310},
+                               {"KX_ITM_BT_OK", 1},
+                               {"KX_ITM_BT_CANCEL", 2},
+                               {"KX_FNR_UD_COLNUM", kNumSource},
+                               {"KX_FNR_ST_MASTERDATA", 330},
+                               {"KX_FNR_ST_TRANSACTION", 331},
+                               {"KX_FNR_ST_DEPRRUN", 332},
+                           });
   return 0;
 }
 
@@ -78,8 +79,8 @@ long CFrmNumberRange::OnInitForm() {
         FAILED(GetFormItemSpecific(kMatrix, matrix_)) || !key_combo_ || !matrix_)
       throw _com_error(E_FAIL, "The key combo or the matrix is missing");
     IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
-    for (long uid : {kNumSource, kColId, kColName, kColFirst, kColLast, kColNext, kColPrefix,
-                     kColSuffix})
+    for (long uid :
+         {kNumSource, kColId, kColName, kColFirst, kColLast, kColNext, kColPrefix, kColSuffix})
       sources_.emplace_back(uid, sources.Item(std::to_string(uid)));
     scope.SetReturnValue(InitNumberRangeObject(key_));
     if (scope.GetReturnValue() < 0) return scope.GetReturnValue();
@@ -101,7 +102,9 @@ CFrmNumberRange::DataSourcePtr CFrmNumberRange::Source(long uid) const {
   throw _com_error(E_FAIL, "No data source " + std::to_string(uid));
 }
 
-void CFrmNumberRange::SetSource(long uid, const std::string& value) { Source(uid)->SetValue(value); }
+void CFrmNumberRange::SetSource(long uid, const std::string& value) {
+  Source(uid)->SetValue(value);
+}
 
 std::string CFrmNumberRange::SourceValue(long uid) const { return Source(uid)->Value(); }
 
@@ -130,22 +133,17 @@ long CFrmNumberRange::InitNumberRangeObject(int key) {
 
 long CFrmNumberRange::FormShow(int mode, bool clearOnly) {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::FormShow", GetLogContext(), false, 0);
-  GetForm()->Freeze(true);
-  try {
+  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
+    long result = 0;
     if (clearOnly) {
       matrix_->Clear();
       row_ids_.clear();
-    } else if (scope.SetReturnValue(FormPrepareData()) >= 0) {
-      scope.SetReturnValue(FormPutData());
+    } else if ((result = FormPrepareData()) >= 0) {
+      result = FormPutData();
     }
     if (GetForm()->Mode() != mode) GetForm()->SetMode(mode);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
-  }
-  GetForm()->Freeze(false);
-  GetForm()->Update();
-  return scope.GetReturnValue();
+    return result;
+  }));
 }
 
 long CFrmNumberRange::FormPrepareData() {
@@ -264,8 +262,7 @@ long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
         if (!before && item == kKeyCombo) OnPaneComboKeyEvent(BubbleEvent);
         break;
       case et_VALIDATE:
-        if (!before && item == kMatrix &&
-            ValidateNumberRange(pVal.Row(), pVal.ColUID()) != 0)
+        if (!before && item == kMatrix && ValidateNumberRange(pVal.Row(), pVal.ColUID()) != 0)
           *BubbleEvent = false;
         break;
       default:
@@ -314,15 +311,10 @@ void CFrmNumberRange::ClickCell(int row, long column) {
 void CFrmNumberRange::OnPaneComboKeyEvent(bool* BubbleEvent) {
   const int key = TextToLong(key_combo_->Value());
   if (key == key_) return;
-  if (GetForm()->Mode() == fm_UPDATE_MODE) {
-    const long language = GetApplication()->Language();
-    const int answer = GetApplication()->MessageBox(StringOf(20350, language), 1,
-                                                    StringOf(1, language), StringOf(2, language));
-    if (answer != 1) {
-      key_combo_->Select(std::to_string(key_));
-      *BubbleEvent = false;
-      return;
-    }
+  if (GetForm()->Mode() == fm_UPDATE_MODE && !KXConfirmOkCancel(GetApplication(), 20350)) {
+    key_combo_->Select(std::to_string(key_));
+    *BubbleEvent = false;
+    return;
   }
   key_ = key;
   InitNumberRangeObject(key_);
@@ -406,8 +398,8 @@ CKXNumberRangesCntrEx* CFrmNumberRange::RowForId(int row, int id) {
 }
 
 long CFrmNumberRange::ValidateNumberRange(int row, const std::string& column) {
-  CLogBase<CReturnValue<long>> scope("CFrmNumberRange::ValidateNumberRange", GetLogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmNumberRange::ValidateNumberRange", GetLogContext(), false,
+                                     0);
   if (clicks_ >= 1) {
     clicks_ = 0;
     return scope.GetReturnValue();

@@ -69,10 +69,8 @@ TEST_F(AccountDeterminationFormTest, TypedSearchTextIsQuotedNotSql) {
     std::string sql;  // in the logged statement
   };
   const Case cases[] = {
-      {"10*", 2, "LIKE '10%'"},
-      {"100+", 2, "LIKE '100_'"},
-      {"1'0", 0, "LIKE '1''0'"},
-      {"' OR 1=1", 0, "LIKE ''' OR 1=1'"},
+      {"10*", 2, "LIKE '10%'"},     {"100+", 2, "LIKE '100_'"},
+      {"1'0", 0, "LIKE '1''0'"},    {"' OR 1=1", 0, "LIKE ''' OR 1=1'"},
       {"", 3, "FROM [@KX_CDTN]\n"},
   };
   for (const Case& c : cases) {

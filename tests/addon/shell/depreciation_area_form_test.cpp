@@ -45,10 +45,14 @@ TEST_F(DeprecAreaFormTest, NewAreaIsCheckedByItsType) {
   const Case cases[] = {
       {"", "Extra", "2", {"20230: Depreciation area code is empty", unknown}},
       {"400", "", "2", {"20231: Depreciation area description is empty or 0", unknown}},
-      {"400", "Extra", "1",
+      {"400",
+       "Extra",
+       "1",
        {"20235: Failed to save the depreciation area: 20234 - There is already another "
         "depreciation area 100 to be posted into the general ledger"}},
-      {"400", "Extra", "3",
+      {"400",
+       "Extra",
+       "3",
        {"20235: Failed to save the depreciation area: 20237 - There is already another "
         "depreciation area 300 to be defined as a derived depreciation area"}},
   };

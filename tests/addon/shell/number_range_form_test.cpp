@@ -84,8 +84,8 @@ TEST_F(NumberRangeFormTest, StoredRangesKeepTheirLockedCells) {
     bool locked;
   };
   const Case cases[] = {
-      {1, "303", true},  {1, "304", false}, {1, "305", true},  {1, "306", true},
-      {1, "308", true},  {1, "309", true},  {2, "303", true},  {2, "304", false},
+      {1, "303", true},  {1, "304", false}, {1, "305", true}, {1, "306", true},
+      {1, "308", true},  {1, "309", true},  {2, "303", true}, {2, "304", false},
       {2, "305", false}, {2, "308", false}, {4, "303", true},
   };
   for (const Case& c : cases) {
@@ -114,7 +114,8 @@ TEST_F(NumberRangeFormTest, CheckUndoesEditsOfLockedCells) {
   EXPECT_EQ(Cell(1, "308"), "");
   EXPECT_EQ(Cell(2, "303"), "20");
   EXPECT_EQ(form_->UpdateData(), 0);
-  EXPECT_EQ(Text("SELECT U_Name || ' ' || U_First || ' ' || U_Next FROM \"@KX_CNUM\" WHERE U_Key = 1 AND U_ID = 10"),
+  EXPECT_EQ(Text("SELECT U_Name || ' ' || U_First || ' ' || U_Next FROM \"@KX_CNUM\" WHERE U_Key = "
+                 "1 AND U_ID = 10"),
             "Ten, in use 100001 100005");
   EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_CNUM\" WHERE U_Key = 1"), "4");
 }
@@ -125,19 +126,22 @@ TEST_F(NumberRangeFormTest, CheckUndoesEditsOfLockedCells) {
 TEST_F(NumberRangeFormTest, SecondOkWritesOnlyWhatTheFailedSaveDidNotWrite) {
   for (int row : {1, 2, 3}) SetCell(row, "304", "Renamed " + std::to_string(row));
   form_->GetForm()->SetMode(fm_UPDATE_MODE);
-  Exec("CREATE TRIGGER refuse_20 BEFORE UPDATE ON \"@KX_CNUM\" WHEN NEW.U_Key = 1 AND NEW.U_ID = 20 "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Exec(
+      "CREATE TRIGGER refuse_20 BEFORE UPDATE ON \"@KX_CNUM\" WHEN NEW.U_Key = 1 AND NEW.U_ID = 20 "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   input_.Click(uid_, "1");
   EXPECT_EQ(LastStatus(), "322: Failed to update number range 20");
   EXPECT_EQ(form_->GetForm()->Mode(), fm_UPDATE_MODE);
-  EXPECT_EQ(Text("SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE U_Key = 1 ORDER BY U_ID)"),
+  EXPECT_EQ(Text("SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE "
+                 "U_Key = 1 ORDER BY U_ID)"),
             "Renamed 1|200001-299999|300001-399999|900001-999999");
 
   Exec("DROP TRIGGER refuse_20");
   Exec("UPDATE \"@KX_CNUM\" SET U_Name = 'Changed meanwhile' WHERE U_Key = 1 AND U_ID = 10");
   input_.Click(uid_, "1");
   EXPECT_EQ(form_->GetForm()->Mode(), fm_OK_MODE);
-  EXPECT_EQ(Text("SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE U_Key = 1 ORDER BY U_ID)"),
+  EXPECT_EQ(Text("SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE "
+                 "U_Key = 1 ORDER BY U_ID)"),
             "Changed meanwhile|Renamed 2|Renamed 3|900001-999999");
   EXPECT_NE(Log().find("Range 10: No changes."), std::string::npos);
 }
