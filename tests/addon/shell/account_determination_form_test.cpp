@@ -92,4 +92,23 @@ TEST_F(AccountDeterminationFormTest, IdentifierZeroIsRefusedAtOkAndNothingIsStor
   EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_CDTN\""), "3");
 }
 
+// An identifier that is no whole number above 0 is refused when the field is left.
+TEST_F(AccountDeterminationFormTest, IdentifierIsCheckedWhenLeft) {
+  auto form = Open<CFrmAccountDetermination>();
+  const std::string uid = form->GetFormUID();
+  ASSERT_TRUE(input_.ActivateMenu("1282"));
+  struct Case {
+    std::string typed;
+    bool refused;
+  };
+  for (const Case& c : {Case{"0", true}, Case{"abc", true}, Case{"00", true}, Case{"3001", false},
+                        Case{"12x", true}}) {
+    input_.Type(uid, "1001", "9");  // a change, whatever the field held
+    ClearStatus();
+    input_.Type(uid, "1001", c.typed);
+    EXPECT_EQ(input_.PressKey(uid, "1001", 9), !c.refused) << c.typed;
+    EXPECT_EQ(LastStatus(), c.refused ? "20206: 0 is no valid entry." : "") << c.typed;
+  }
+}
+
 }  // namespace
