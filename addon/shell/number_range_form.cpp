@@ -373,8 +373,9 @@ long CFrmNumberRange::FormValidate() {
   return scope.GetReturnValue();
 }
 
-// The row object the row stands for. A row whose id the user changed: a stored range keeps
-// its id (the cell shows it again); a new range that was checked under another id is dropped.
+// The row object the row stands for; null when another row shows the id. A row whose id the
+// user changed: a stored range keeps its id (the cell shows it again); a new range that was
+// checked under another id is dropped.
 CKXNumberRangesCntrEx* CFrmNumberRange::RowForId(int row, int id) {
   if (row_ids_.size() < static_cast<std::size_t>(row)) row_ids_.resize(row, 0);
   int& shown = row_ids_[row - 1];
@@ -387,6 +388,8 @@ CKXNumberRangesCntrEx* CFrmNumberRange::RowForId(int row, int id) {
     }
     EraseRow(shown);
   }
+  for (std::size_t other = 0; other < row_ids_.size(); ++other)
+    if (other != static_cast<std::size_t>(row - 1) && row_ids_[other] == id) return nullptr;
   shown = id;
   if (CKXNumberRangesCntrEx* range = FindRow(id)) return range;
   auto range = std::make_unique<CKXNumberRangesCntrEx>();
@@ -411,7 +414,14 @@ long CFrmNumberRange::ValidateNumberRange(int row, const std::string& column) {
     StatusBarError(325);
     return scope.SetReturnValue(E_FAIL);
   }
-  CKXNumberRangesCntrEx& range = *RowForId(row, TextToLong(idText));
+  const int id = TextToLong(idText);
+  CKXNumberRangesCntrEx* shownRange = RowForId(row, id);
+  if (shownRange == nullptr) {
+    scope.LogError("Range ID %d is shown twice!\n", id);
+    StatusBarError(334, id);
+    return scope.SetReturnValue(E_FAIL);
+  }
+  CKXNumberRangesCntrEx& range = *shownRange;
   if (Checks(column, kColName)) {
     const std::string name = SourceValue(kColName);
     if (name.empty()) {

@@ -120,6 +120,22 @@ TEST_F(NumberRangeFormTest, CheckUndoesEditsOfLockedCells) {
   EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_CNUM\" WHERE U_Key = 1"), "4");
 }
 
+// A new row under the id of a stored range is refused and leaves the stored range as it was.
+TEST_F(NumberRangeFormTest, NewRowWithAStoredIdIsRefused) {
+  ASSERT_TRUE(input_.ActivateMenu("1292"));
+  SetCell(5, "303", "20");
+  SetCell(5, "304", "Twenty again");
+  SetCell(5, "305", "700000");
+  SetCell(5, "306", "799999");
+  ClearStatus();
+  EXPECT_NE(form_->FormValidate(), 0);
+  EXPECT_EQ(LastStatus(), "334: Number range 20 already exists");
+  input_.Click(uid_, "1");
+  EXPECT_EQ(form_->GetForm()->Mode(), fm_UPDATE_MODE);
+  EXPECT_EQ(Text("SELECT U_Name || ' ' || U_First FROM \"@KX_CNUM\" WHERE U_Key = 1 AND U_ID = 20"),
+            "200001-299999 200001");
+}
+
 // The update of range 20 fails (a trigger refuses it): 10 is written, 30 is not reached, and the
 // form stays in update mode. The next OK writes 20 and 30 and leaves 10 alone, which meanwhile
 // changed in the table.
