@@ -2,7 +2,16 @@
 
 #include <array>
 
+#include "addon/shell/depr_run_form.h"
+#include "addon/shell/fixed_assets.h"
+
 namespace {
+
+// The forms of the depreciation run and the fiscal years.
+std::shared_ptr<CNQAddOnForm> MakeDeprRunForm(CKXFixedAssets* addOn,
+                                              const std::shared_ptr<CKXCompanySettings>&, long&) {
+  return std::make_shared<CFrmDeprRun>(addOn);
+}
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
@@ -20,7 +29,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {131, "Failed to create instance of CFrmDeprForecast.",
      "Failed to create FrmDeprForecast form.", nullptr},
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
-     nullptr},
+     MakeDeprRunForm},
     {130, "Failed to create instance of CFrmFiscalYearChange.",
      "Failed to create FrmFiscalYearChange form.", nullptr},
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
