@@ -19,18 +19,12 @@ constexpr long kStrOk = 1;
 constexpr long kStrRunSucceeded = 2132;
 constexpr long kStrRunFailed = 2133;
 constexpr long kStrRunStart = 2131;
-constexpr long kProgressLeft = 80;
-constexpr long kProgressTop = 30;
 
 // The progress form of the run, placed beside the run form; null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenProgress(const CKXThreadDeprRunParams& block) {
-  if (!block.addOn || !block.application) return nullptr;
-  auto progress = std::make_shared<CFrmProgress>(block.addOn);
-  if (block.formLeft > 0 || block.formTop > 0) {
-    progress->SetPosition(block.formLeft + kProgressLeft, block.formTop + kProgressTop);
-  }
-  if (progress->CreateForm(block.application, block.company) < 0) return nullptr;
-  progress->SetMessage(KXRunText(kStrRunStart), 0);
+  auto progress = OpenLongJobProgress(block.addOn, block.application, block.company,
+                                      block.formLeft, block.formTop);
+  if (progress) progress->SetMessage(KXRunText(kStrRunStart), 0);
   return progress;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "addon/shell/depr_run_form.h"
+#include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 
 namespace {
@@ -11,6 +12,11 @@ namespace {
 std::shared_ptr<CNQAddOnForm> MakeDeprRunForm(CKXFixedAssets* addOn,
                                               const std::shared_ptr<CKXCompanySettings>&, long&) {
   return std::make_shared<CFrmDeprRun>(addOn);
+}
+
+std::shared_ptr<CNQAddOnForm> MakeFiscalYearChangeForm(
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>&, long&) {
+  return std::make_shared<CFrmFiscalYearChange>(addOn);
 }
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
@@ -31,7 +37,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
      MakeDeprRunForm},
     {130, "Failed to create instance of CFrmFiscalYearChange.",
-     "Failed to create FrmFiscalYearChange form.", nullptr},
+     "Failed to create FrmFiscalYearChange form.", MakeFiscalYearChangeForm},
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
      "Failed to create FrmFiscalYearAdmin form.", nullptr},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
