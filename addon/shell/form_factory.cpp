@@ -3,6 +3,7 @@
 #include <array>
 
 #include "addon/shell/depr_run_form.h"
+#include "addon/shell/fiscal_year_admin_form.h"
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 
@@ -17,6 +18,11 @@ std::shared_ptr<CNQAddOnForm> MakeDeprRunForm(CKXFixedAssets* addOn,
 std::shared_ptr<CNQAddOnForm> MakeFiscalYearChangeForm(
     CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>&, long&) {
   return std::make_shared<CFrmFiscalYearChange>(addOn);
+}
+
+std::shared_ptr<CNQAddOnForm> MakeFiscalYearAdminForm(
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>&, long&) {
+  return std::make_shared<CFrmFiscalYearAdmin>(addOn);
 }
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
@@ -39,7 +45,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {130, "Failed to create instance of CFrmFiscalYearChange.",
      "Failed to create FrmFiscalYearChange form.", MakeFiscalYearChangeForm},
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
-     "Failed to create FrmFiscalYearAdmin form.", nullptr},
+     "Failed to create FrmFiscalYearAdmin form.", MakeFiscalYearAdminForm},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
      "Failed to create form FrmAssetHistorySheet.", nullptr},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
