@@ -4,7 +4,6 @@
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
-#include "addon/shell/message_loop.h"
 #include "addon/shell/progress_form.h"
 #include "framework/languages.h"
 #include "framework/log.h"
@@ -65,61 +64,30 @@ std::string ChangeYear(CKXThreadYearChangeParams& block, CKXPeriodClosing& engin
 
 void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& block) {
   CLogBase<CReturnValue<long>> scope("ThreadExecuteYearChange", GetLogContext(), false, 0);
-  CKXFixedAssets* addOn = block->addOn;
-  if (!BeginLongJob(addOn, block->application)) {
-    // The form may start the job again.
-    block->result = E_ABORT;
-    block->done = true;
-    return;
-  }
-  try {
-    Sleep(kStartPause);
-    std::unique_ptr<CKXPeriodClosing> engine = MakeEngine(*block, scope);
-    if (engine) {
-      const std::string text = ChangeYear(*block, *engine);
-      if (block->application) block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
-      Sleep(kEndPause);
-      if (auto form = block->form.lock()) form->OnEndOfYearChange(*block);
-    } else {
-      block->result = E_OUTOFMEMORY;
-      block->done = true;
-    }
-  } catch (...) {
-    if (!block->done) {
-      block->result = E_FAIL;
-      block->done = true;
-    }
-  }
-  EndLongJob(addOn);
+  RunLongJobFrame(
+      *block,
+      [&block, &scope] {
+        Sleep(kStartPause);
+        std::unique_ptr<CKXPeriodClosing> engine = MakeEngine(*block, scope);
+        if (!engine) {
+          block->result = E_OUTOFMEMORY;
+          block->done = true;
+          return;
+        }
+        const std::string text = ChangeYear(*block, *engine);
+        if (block->application) {
+          block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
+        }
+        Sleep(kEndPause);
+        if (auto form = block->form.lock()) form->OnEndOfYearChange(*block);
+      },
+      [] {});
 }
 
 HRESULT CKXYearChangeJob::ThreadYearChangeStart(const CKXThreadYearChangeParams& frame,
                                                 HWND window) {
-  CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::ThreadYearChangeStart",
-                                     GetLogContext(), false, S_OK);
-  if (block_ && !block_->done) {
-    scope.LogError("Thread is still running.\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
-  auto block = std::make_shared<CKXThreadYearChangeParams>(frame);
-  block->done = false;
-  block->result = S_OK;
-  block_ = block;
-  RunOnMainThread(window, [block] { ThreadExecuteYearChange(block); });
-  return scope.SetReturnValue(S_OK);
+  return block_.Start(std::make_shared<CKXThreadYearChangeParams>(frame), window,
+                      ThreadExecuteYearChange);
 }
 
-HRESULT CKXYearChangeJob::ThreadYearChangeCleanup() {
-  CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::ThreadYearChangeCleanup",
-                                     GetLogContext(), false, S_OK);
-  if (!block_) {
-    scope.LogError("Empty pointer to thread params!\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
-  if (!block_->done) {
-    scope.LogError("Thread is still running.\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
-  block_.reset();
-  return scope.SetReturnValue(S_OK);
-}
+HRESULT CKXYearChangeJob::ThreadYearChangeCleanup() { return block_.Cleanup(); }

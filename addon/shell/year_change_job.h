@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/shell/long_job.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
@@ -56,8 +57,10 @@ class CKXYearChangeJob {
   // Releases an ended block: E_FAIL without one or while its job has not ended.
   HRESULT ThreadYearChangeCleanup();
 
-  const std::shared_ptr<CKXThreadYearChangeParams>& GetBlock() const { return block_; }
+  const std::shared_ptr<CKXThreadYearChangeParams>& GetBlock() const { return block_.Get(); }
 
  private:
-  std::shared_ptr<CKXThreadYearChangeParams> block_;
+  CKXJobBlock<CKXThreadYearChangeParams> block_{"CFrmFiscalYearChange::ThreadYearChangeStart",
+                                                "CFrmFiscalYearChange::ThreadYearChangeCleanup",
+                                                "Thread is still running.\n"};
 };
