@@ -87,8 +87,7 @@ bool IsAfter(const QELtvuiCOM::IItemEvent& event) { return !event.BeforeAction()
 
 int CFrmDeprRun::open_forms_ = 0;
 
-CFrmDeprRun::CFrmDeprRun(CNQAddOn* addOn)
-    : CNQAddOnForm(addOn, -1), today_(CNQDateTime::Today()) {}
+CFrmDeprRun::CFrmDeprRun(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1), today_(CNQDateTime::Today()) {}
 
 CFrmDeprRun::~CFrmDeprRun() = default;
 

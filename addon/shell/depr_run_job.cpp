@@ -22,8 +22,8 @@ constexpr long kStrRunStart = 2131;
 
 // The progress form of the run, placed beside the run form; null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenProgress(const CKXThreadDeprRunParams& block) {
-  auto progress = OpenLongJobProgress(block.addOn, block.application, block.company,
-                                      block.formLeft, block.formTop);
+  auto progress = OpenLongJobProgress(block.addOn, block.application, block.company, block.formLeft,
+                                      block.formTop);
   if (progress) progress->SetMessage(KXRunText(kStrRunStart), 0);
   return progress;
 }

@@ -99,8 +99,7 @@ long CFrmDeprRunResults::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmDeprRunResults::OnInitForm", GetLogContext(), false, 0);
   try {
     areas_ = std::make_unique<CKXDeprAreas>(
-        GetCompany(),
-        CKXLanguage(CNQUtil::ISOLangIDFromHMXLanguage(GetApplication()->Language())),
+        GetCompany(), CKXLanguage(CNQUtil::ISOLangIDFromHMXLanguage(GetApplication()->Language())),
         CKXCountry(GetApplication()->Company().Text()), false);
     determinations_ =
         std::make_unique<CKXAccountDetermination>(GetApplication(), GetCompany(), false);
@@ -131,8 +130,8 @@ void CFrmDeprRunResults::FormInitComboBoxDeprArea() {
 }
 
 void CFrmDeprRunResults::FormInitComboBoxStatus() {
-  CLogBase<CReturnValue<void>> scope("CFrmDeprRunResults::FormInitComboBoxStatus",
-                                     GetLogContext(), false);
+  CLogBase<CReturnValue<void>> scope("CFrmDeprRunResults::FormInitComboBoxStatus", GetLogContext(),
+                                     false);
   auto combo = GetFormItem(kCbStatus)->AsComboBox();
   if (!combo) {
     scope.LogError("Combobox 'Status' not found!");
@@ -286,8 +285,8 @@ long CFrmDeprRunResults::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* B
 long CFrmDeprRunResults::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) { return 0; }
 
 long CFrmDeprRunResults::OnShowFixedAsset(long row) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprRunResults::OnShowFixedAsset", GetLogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprRunResults::OnShowFixedAsset", GetLogContext(), false,
+                                     0);
   if (row == -1) return 0;
   GetFormItem(kMxDetails)->AsMatrix()->GetLineData(static_cast<int>(row));
   const std::string asset = KXUserSource(*this, kCoAsset)->Value();

@@ -173,8 +173,7 @@ CKXFiscalYearsCntrFrmAdmin* CFrmFiscalYearAdmin::LoadRow(long row) {
 }
 
 long CFrmFiscalYearAdmin::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmFiscalYearAdmin::OnItemEvent", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmFiscalYearAdmin::OnItemEvent", GetLogContext(), false, 0);
   if (BubbleEvent) *BubbleEvent = true;
   scope.LogDbg2("%s\n", DescribeItemEvent(pVal.FormUID(), pVal.ItemUID(), pVal.EventType(),
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
@@ -299,8 +298,7 @@ long CFrmFiscalYearAdmin::ValidateFisYearPeriod(long row) {
     year->SetPostPrd(period);
     year->IsChanged = true;
   } else {
-    static_cast<CKXFixedAssets*>(GetAddOn())
-        ->StatusBarError(GetApplication(), kMsgNoSpecialPeriod);
+    static_cast<CKXFixedAssets*>(GetAddOn())->StatusBarError(GetApplication(), kMsgNoSpecialPeriod);
   }
   return 0;
 }

@@ -82,8 +82,7 @@ void CFrmFiscalYearChange::Put(long source, const std::string& value) const {
 }
 
 long CFrmFiscalYearChange::OnInitForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::OnInitForm", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::OnInitForm", GetLogContext(), false, 0);
   try {
     years_ = std::make_unique<CKXFiscalYears>(GetCompany());
     close_year_ = preset_close_;

@@ -9,20 +9,11 @@
 
 namespace {
 
-// The forms of the depreciation run and the fiscal years.
-std::shared_ptr<CNQAddOnForm> MakeDeprRunForm(CKXFixedAssets* addOn,
-                                              const std::shared_ptr<CKXCompanySettings>&, long&) {
-  return std::make_shared<CFrmDeprRun>(addOn);
-}
-
-std::shared_ptr<CNQAddOnForm> MakeFiscalYearChangeForm(
-    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>&, long&) {
-  return std::make_shared<CFrmFiscalYearChange>(addOn);
-}
-
-std::shared_ptr<CNQAddOnForm> MakeFiscalYearAdminForm(
-    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>&, long&) {
-  return std::make_shared<CFrmFiscalYearAdmin>(addOn);
+// The forms of the depreciation run and the fiscal years: made with the add-on object alone.
+template <class Form>
+std::shared_ptr<CNQAddOnForm> MakeAddOnForm(CKXFixedAssets* addOn,
+                                            const std::shared_ptr<CKXCompanySettings>&, long&) {
+  return std::make_shared<Form>(addOn);
 }
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
@@ -41,11 +32,11 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {131, "Failed to create instance of CFrmDeprForecast.",
      "Failed to create FrmDeprForecast form.", nullptr},
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
-     MakeDeprRunForm},
+     MakeAddOnForm<CFrmDeprRun>},
     {130, "Failed to create instance of CFrmFiscalYearChange.",
-     "Failed to create FrmFiscalYearChange form.", MakeFiscalYearChangeForm},
+     "Failed to create FrmFiscalYearChange form.", MakeAddOnForm<CFrmFiscalYearChange>},
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
-     "Failed to create FrmFiscalYearAdmin form.", MakeFiscalYearAdminForm},
+     "Failed to create FrmFiscalYearAdmin form.", MakeAddOnForm<CFrmFiscalYearAdmin>},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
      "Failed to create form FrmAssetHistorySheet.", nullptr},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",

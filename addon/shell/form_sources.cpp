@@ -29,8 +29,8 @@ void KXSwitchFormMode(const CNQAddOnForm& form, long mode) {
 bool KXAskUser(const CNQAddOnForm& form, const std::string& text, long firstButton,
                long secondButton) {
   if (!form.GetApplication()) return false;
-  return form.GetApplication()->MessageBox(text, 1, KXRunText(firstButton),
-                                           KXRunText(secondButton), "") == 1;
+  return form.GetApplication()->MessageBox(text, 1, KXRunText(firstButton), KXRunText(secondButton),
+                                           "") == 1;
 }
 
 void KXTellUser(const CNQAddOnForm& form, const std::string& text) {

@@ -55,30 +55,44 @@ TEST_F(DeprRunFormTest, ChecksRefuseABadChoiceInTheirOrderAndStartNoRun) {
   const Case cases[] = {
       {"no area, no date: the area first",
        {{kCbArea, ""}, {kEtPostDate, ""}},
-       {}, "23001: Specify the depreciation area", {}},
+       {},
+       "23001: Specify the depreciation area",
+       {}},
       {"no period",
        {{kCbToPeriod, ""}, {kEtPostDate, ""}},
-       {}, "23002: Specify the depreciation period (Depreciation To)", {}},
-      {"no fiscal year", {{kCbToFisYear, ""}}, {},
-       "23002: Specify the depreciation period (Depreciation To)", {}},
-      {"no posting date", {{kEtPostDate, ""}}, {},
-       "23003: Specify the posting date", {}},
-      {"a date in no fiscal year", {{kEtPostDate, "20310115"}},
+       {},
+       "23002: Specify the depreciation period (Depreciation To)",
+       {}},
+      {"no fiscal year",
+       {{kCbToFisYear, ""}},
+       {},
+       "23002: Specify the depreciation period (Depreciation To)",
+       {}},
+      {"no posting date", {{kEtPostDate, ""}}, {}, "23003: Specify the posting date", {}},
+      {"a date in no fiscal year",
+       {{kEtPostDate, "20310115"}},
        {},
        "23307: The date 15.01.2031 is not within a fiscal year; it is not possible to use this "
        "date as posting date",
        {}},
-      {"a date in the next year", {{kEtPostDate, "20250115"}}, {},
-       "23303: The posting date is in a different fiscal year than the Depr To period", {}},
-      {"an earlier period", {{kEtPostDate, "20240215"}}, {},
-       "23304: The posting period is before the Depr To period", {}},
+      {"a date in the next year",
+       {{kEtPostDate, "20250115"}},
+       {},
+       "23303: The posting date is in a different fiscal year than the Depr To period",
+       {}},
+      {"an earlier period",
+       {{kEtPostDate, "20240215"}},
+       {},
+       "23304: The posting period is before the Depr To period",
+       {}},
       {"a later period not confirmed",
        {{kEtPostDate, "20240415"}},
        {2},
        "",
        {"The posting date 15.04.2024 is in a later period than the Depr To period. Do you want "
         "to start the depreciation run anyway?"}},
-      {"a later period confirmed, the start not", {{kEtPostDate, "20240415"}},
+      {"a later period confirmed, the start not",
+       {{kEtPostDate, "20240415"}},
        {1, 2},
        "",
        {"The posting date 15.04.2024 is in a later period than the Depr To period. Do you want "
@@ -150,7 +164,8 @@ TEST_F(DeprRunFormTest, ARunWithPostingsIsNotRemovedARunWithoutIsRemovedWholly) 
   answers_ = {1};
   EXPECT_LT(form->RemoveDepreciationRun(), 0);
   EXPECT_EQ(boxes_, std::vector<std::string>{"Do you want to reverse the depreciation run 1?"});
-  EXPECT_EQ(Status(), "23308: The depreciation run 1 could not be cancelled; error: Unknown error (-1)");
+  EXPECT_EQ(Status(),
+            "23308: The depreciation run 1 could not be cancelled; error: Unknown error (-1)");
 
   matrix->SelectRow(1);
   EXPECT_EQ(form->RemoveDepreciationRun(), 0);

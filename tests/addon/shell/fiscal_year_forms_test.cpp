@@ -70,7 +70,8 @@ TEST_F(FiscalYearFormsTest, ARefusedOrCancelledStartKeepsTheFormInUpdateMode) {
     const char* status;
   };
   const Case cases[] = {
-      {"the last year", "2025", 1, "23701: There is no subsequent fiscal year for fiscal year '2025'"},
+      {"the last year", "2025", 1,
+       "23701: There is no subsequent fiscal year for fiscal year '2025'"},
       {"no year", "", 1, "23701: There is no subsequent fiscal year for fiscal year ''"},
       {"the question cancelled", "2024", 2, ""},
   };
