@@ -2,11 +2,22 @@
 
 #include <array>
 
+#include "addon/shell/asset_master_data_form.h"
+#include "addon/shell/fixed_assets.h"
+
 namespace {
+
+std::shared_ptr<CNQAddOnForm> MakeAssetMasterData(
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& settings, long& setupResult) {
+  auto form = std::make_shared<CFrmFixedAssetMasterData>(addOn);
+  form->SetCompanySettings(settings);
+  setupResult = 0;
+  return form;
+}
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
-     "Failed to create CFrmFixedAssetMasterData form.", nullptr},
+     "Failed to create CFrmFixedAssetMasterData form.", MakeAssetMasterData},
     {122, "Failed to create instance of CFrmAcquisition.", "Failed to create FrmAcquisition form.",
      nullptr},
     {134, "Failed to create instance of CFrmCreditMemo.", "Failed to create FrmCreditMemo form.",
