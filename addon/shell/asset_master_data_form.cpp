@@ -256,7 +256,7 @@ void CFrmFixedAssetMasterData::FormPutHeader() {
   SetSource(kAssetClass, master.GetItemCode());
   SetSource(kStatus, std::to_string(master.GetStatusID()));
   const CNQDateTime capDate = master.GetCapDate();
-  SetSource(kCapDate, capDate.IsValid() ? capDate.GetDateAsBSTR() : "");
+  SetSource(kCapDate, StringFromDate(capDate));
   SetSource(kInventoryNum, master.GetInvNum());
   SetSource(kSerialNum, master.GetSerNum());
   SetSource(kVendorCode, master.GetVendCode());
@@ -427,7 +427,7 @@ long CFrmFixedAssetMasterData::FormPutAssetEvaluationParams() {
 void CFrmFixedAssetMasterData::PutParamsRow(const CKXFixedAssetsCntrParamsEx& params) {
   SetSource(kColArea, GetDeprAreaName(params.GetDprArID()));
   const CNQDateTime start = params.GetDprDate();
-  SetSource(kColStartDate, start.IsValid() ? start.GetDateAsBSTR() : "");
+  SetSource(kColStartDate, StringFromDate(start));
   SetSource(kColPlannedLife, std::to_string(params.GetUseLife()));
   SetSource(kSourceRemainingLife, std::to_string(params.GetRemLife()));
   SetSource(kColDeprType, params.GetDprTypID());
@@ -470,7 +470,7 @@ long CFrmFixedAssetMasterData::FormPutAssetDocLines() {
       if (!asset_->getDocLineByIndex(index, line)) continue;
       SetSource(kColDocRow, std::to_string(matrix->RowCount() + 1));
       SetSource(kColDocNum, line.GetDocNum());
-      SetSource(kColDocDate, line.GetPostDate().GetDateAsBSTR());
+      SetSource(kColDocDate, StringFromDate(line.GetPostDate()));
       SetSource(kColDocPeriod, line.GetPostPrd() == 0 ? line.GetFisYear()
                                                       : std::to_string(line.GetPostPrd()) + "/" +
                                                             line.GetFisYear());

@@ -138,8 +138,8 @@ void CFrmFixedAssetMasterData::PutAssignments(long matrix, CKXFixedAssetAssignme
   for (HRESULT hr = rows.First(); SUCCEEDED(hr) && !rows.EoF(); hr = rows.Next()) {
     const CNQDateTime from = rows.GetFrmDate();
     const CNQDateTime to = rows.GetToDate();
-    if (from.IsValid()) SetSource(c.from, from.GetDateAsBSTR());
-    if (to.IsValid()) SetSource(c.to, to.GetDateAsBSTR());
+    if (from.IsValid()) SetSource(c.from, StringFromDate(from));
+    if (to.IsValid()) SetSource(c.to, StringFromDate(to));
     SetSource(c.code, CodeOf(rows, projects));
     host->AddRow();
   }
