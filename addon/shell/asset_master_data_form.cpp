@@ -338,7 +338,8 @@ void CFrmFixedAssetMasterData::FormSwitchMode(long mode) {
   }
   const bool documents = GetFormItem(kMxDocuments)->AsMatrix()->RowCount() > 0;
   EnableMenu(kMenuRemove, ok && !postings && !documents);
-  EnableMenu(kMenuDuplicate, ok);
+  // In add mode duplicate stays reachable, so that its refusal (785) says why.
+  EnableMenu(kMenuDuplicate, ok || mode == fm_ADD_MODE);
   if (mode == fm_ADD_MODE)
     for (long matrix : {kMxProjects, kMxDistrRules})
       for (const auto& column : GetFormItem(matrix)->AsMatrix()->Columns().All())

@@ -566,8 +566,17 @@ long CFrmFixedAssetMasterData::OnMenuDuplicate() {
   return SUCCEEDED(hr) ? FormShow(fm_ADD_MODE, false, 0) : hr;
 }
 
+// Moves from the shown asset: the asset object's cursor is first put on it (a search or an
+// add positions the object without moving its cursor).
 long CFrmFixedAssetMasterData::OnMenuMove(long menu) {
-  HRESULT hr = E_FAIL;
+  const std::string shown = asset_->GetAsstNum();
+  HRESULT hr = S_OK;
+  if (!shown.empty() && (menu == kMenuNext || menu == kMenuPrevious)) {
+    for (hr = asset_->First(); SUCCEEDED(hr) && asset_->GetAsstNum() != shown && !asset_->IsEof();
+         hr = asset_->Next()) {
+    }
+  }
+  if (FAILED(hr)) return hr;
   switch (menu) {
     case kMenuNext: hr = asset_->Next(); break;
     case kMenuPrevious: hr = asset_->Previous(); break;
