@@ -278,7 +278,7 @@ long CFrmFixedAssetMasterData::ValidateCostData(bool projects) {
       if (fromText.empty() && toText.empty() && code.empty())
         return fail("Missing information!", 24001);
       if (r == n - 1 && toText.empty() && !fromText.empty() && !code.empty()) {
-        toText = kOpenEnd;
+        toText = StringFromDate(CNQDateTime(kOpenEnd));
         SetSource(toId, toText);
         matrix->SetLineData(r);
       }
