@@ -1,5 +1,6 @@
 // The asset master data form's checks of the user's entries, which copy them into the asset
 // business object in the same pass; nothing is written to the database here.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ namespace {
 constexpr long kMethodNone = 1;
 constexpr long kMethodSpecial = 6;
 constexpr const char* kOpenEnd = "20991231";
+
+// The amount of a data source's text: its one decimal mark is "." or the company's ",";
+// an empty text is 0.
+CNQCurrency AmountOf(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  CNQCurrency amount;
+  CNQCurrency::TryParse(text, amount);
+  return amount;
+}
 
 }  // namespace
 
@@ -94,8 +104,8 @@ long CFrmFixedAssetMasterData::ValidateHeaderData() {
   master.SetVendDesc(SourceValue(kVendorName));
   master.SetUser01(SourceValue(kUser01));
   master.SetUser02(SourceValue(kUser02));
-  master.SetUser03(CNQCurrency::FromDisplayText(SourceValue(kUser03), GetCompany(), 1));
-  master.SetUser04(CNQCurrency::FromDisplayText(SourceValue(kUser04), GetCompany(), 1));
+  master.SetUser03(AmountOf(SourceValue(kUser03)));
+  master.SetUser04(AmountOf(SourceValue(kUser04)));
   if (scope.GetReturnValue() >= 0) scope.SetReturnValue(asset_->SetData(master));
   return scope.GetReturnValue();
 }
@@ -221,10 +231,8 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
 long CFrmFixedAssetMasterData::ValidateYearValues() {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::ValidateYearValues", LogContext(),
                                      false, 0);
-  const CNQCurrency historic =
-      CNQCurrency::FromDisplayText(SourceValue(kHistoricAPC), GetCompany(), 1);
-  const CNQCurrency salvage =
-      CNQCurrency::FromDisplayText(SourceValue(kSalvageValue), GetCompany(), 1);
+  const CNQCurrency historic = AmountOf(SourceValue(kHistoricAPC));
+  const CNQCurrency salvage = AmountOf(SourceValue(kSalvageValue));
   if (salvage < CNQCurrency()) {
     scope.LogError("could not enter a negative value %lf for salvage value", salvage.ToDouble());
     FailStatus(836);
