@@ -60,8 +60,8 @@ long CFrmFixedAssetMasterData::InitXMLMap() {
 }
 
 long CFrmFixedAssetMasterData::OnCreateForm(CNQAddOnXMLForm*) {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnCreateForm", LogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnCreateForm", LogContext(), false,
+                                     0);
   return scope.GetReturnValue();
 }
 
@@ -438,8 +438,8 @@ void CFrmFixedAssetMasterData::PutParamsRow(const CKXFixedAssetsCntrParamsEx& pa
 }
 
 long CFrmFixedAssetMasterData::FormPutAssetEvaluationParamsUpdate(long row) {
-  CLogBase<CReturnValue<long>> scope(
-      "CFrmFixedAssetMasterData::FormPutAssetEvaluationParamsUpdate", LogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::FormPutAssetEvaluationParamsUpdate",
+                                     LogContext(), false, 0);
   try {
     auto matrix = GetFormItem(kMxParams)->AsMatrix();
     matrix->GetLineData(static_cast<int>(row));
@@ -459,8 +459,8 @@ long CFrmFixedAssetMasterData::FormPutAssetEvaluationParamsUpdate(long row) {
 }
 
 long CFrmFixedAssetMasterData::FormPutAssetDocLines() {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::FormPutAssetDocLines",
-                                     LogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::FormPutAssetDocLines", LogContext(),
+                                     false, 0);
   try {
     auto matrix = GetFormItem(kMxDocuments)->AsMatrix();
     matrix->Clear();
@@ -472,9 +472,9 @@ long CFrmFixedAssetMasterData::FormPutAssetDocLines() {
       SetSource(kColDocRow, std::to_string(matrix->RowCount() + 1));
       SetSource(kColDocNum, line.GetDocNum());
       SetSource(kColDocDate, StringFromDate(line.GetPostDate()));
-      SetSource(kColDocPeriod, line.GetPostPrd() == 0 ? line.GetFisYear()
-                                                      : std::to_string(line.GetPostPrd()) + "/" +
-                                                            line.GetFisYear());
+      SetSource(kColDocPeriod, line.GetPostPrd() == 0
+                                   ? line.GetFisYear()
+                                   : std::to_string(line.GetPostPrd()) + "/" + line.GetFisYear());
       std::string type = types && SUCCEEDED(types->Goto(line.GetTrnsID()))
                              ? types->GetDesc()
                              : std::to_string(line.GetTrnsID());
@@ -490,23 +490,24 @@ long CFrmFixedAssetMasterData::FormPutAssetDocLines() {
 }
 
 void CFrmFixedAssetMasterData::InitDeprAreas() {
-  depr_areas_ = std::make_unique<CKXDeprAreas>(GetCompany(), CKXLanguage(settings_->GetISOLanguage()),
-                                               CKXCountry(settings_->GetCountryCode()), false);
+  depr_areas_ =
+      std::make_unique<CKXDeprAreas>(GetCompany(), CKXLanguage(settings_->GetISOLanguage()),
+                                     CKXCountry(settings_->GetCountryCode()), false);
 }
 
 CKXAssetClasses& CFrmFixedAssetMasterData::AssetClasses() {
   if (!asset_classes_)
-    asset_classes_ = std::make_unique<CKXAssetClasses>(
-        GetCompany(), CKXLanguage(settings_->GetISOLanguage()),
-        CKXCountry(settings_->GetCountryCode()));
+    asset_classes_ =
+        std::make_unique<CKXAssetClasses>(GetCompany(), CKXLanguage(settings_->GetISOLanguage()),
+                                          CKXCountry(settings_->GetCountryCode()));
   return *asset_classes_;
 }
 
 CKXDeprTypes& CFrmFixedAssetMasterData::DeprTypes() {
   if (!depr_types_)
-    depr_types_ = std::make_unique<CKXDeprTypes>(GetCompany(),
-                                                 CKXLanguage(settings_->GetISOLanguage()),
-                                                 CKXCountry(settings_->GetCountryCode()));
+    depr_types_ =
+        std::make_unique<CKXDeprTypes>(GetCompany(), CKXLanguage(settings_->GetISOLanguage()),
+                                       CKXCountry(settings_->GetCountryCode()));
   return *depr_types_;
 }
 
@@ -526,8 +527,8 @@ void CFrmFixedAssetMasterData::FormInitComboBoxFiscalYear() {
   auto& values = GetFormItem(kFiscalYear)->AsComboBox()->ValidValues();
   CKXFiscalYears& years = FiscalYears();
   for (HRESULT hr = years.First(); SUCCEEDED(hr) && !years.EoF(); hr = years.Next())
-    values.Add(years.GetFisYear(), StringFromDate(years.GetDateFrom()) + " - " +
-                                       StringFromDate(years.GetDateTo()));
+    values.Add(years.GetFisYear(),
+               StringFromDate(years.GetDateFrom()) + " - " + StringFromDate(years.GetDateTo()));
   SetSource(kFiscalYear, fis_year_);
 }
 
@@ -540,8 +541,7 @@ void CFrmFixedAssetMasterData::FormInitComboBoxStatus() {
 }
 
 void CFrmFixedAssetMasterData::FormInitComboBoxMxDeprType() {
-  auto column =
-      GetFormItem(kMxParams)->AsMatrix()->Columns().Item(std::to_string(kColDeprType));
+  auto column = GetFormItem(kMxParams)->AsMatrix()->Columns().Item(std::to_string(kColDeprType));
   CKXDeprTypes& types = DeprTypes();
   for (HRESULT hr = types.First(); SUCCEEDED(hr) && !types.EoF(); hr = types.Next())
     column->ValidValues().Add(types.GetDprTypID(), types.GetShortDesc());
@@ -618,8 +618,8 @@ long CFrmFixedAssetMasterData::OnClickMatrix(long row, const std::string& column
 }
 
 long CFrmFixedAssetMasterData::OnFocusMatrix(long row, const std::string& column) {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnFocusMatrix", LogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnFocusMatrix", LogContext(), false,
+                                     0);
   const long col = std::atol(column.c_str());
   if (col != kColStartDate && col != kColPlannedLife && col != kColDeprType) return 0;
   if (!IsDerivedAreaRow(row)) return 0;

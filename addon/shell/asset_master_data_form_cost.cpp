@@ -198,8 +198,7 @@ void CFrmFixedAssetMasterData::DeleteMatrixSelectedRow(bool projects) {
     bool deleted = false;
     for (int s = matrix->GetNextSelectedRow(); s >= 1 && s < n; s = matrix->GetNextSelectedRow()) {
       matrix->DeleteRow(s);
-      if (SUCCEEDED(rows.Goto(asset_->GetAsstNum(), s)) && SUCCEEDED(rows.Delete()))
-        deleted = true;
+      if (SUCCEEDED(rows.Goto(asset_->GetAsstNum(), s)) && SUCCEEDED(rows.Delete())) deleted = true;
       if (matrix->RowCount() < s) break;
     }
     if (deleted) {
@@ -294,8 +293,8 @@ long CFrmFixedAssetMasterData::OnChooseFromList(long column, long row, bool forc
     auto formObject = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
     formObject->SetCompanySettings(settings_);
     scope.SetReturnValue(CNQChooseList::GetKey(Text(column), "", sql, false, false, this,
-                                               GetApplication(), GetCompany(), value.empty(),
-                                               false, formObject));
+                                               GetApplication(), GetCompany(), value.empty(), false,
+                                               formObject));
   } catch (const _com_error& e) {
     scope.LogError("%s", e.Description());
     scope.SetReturnValue(e.Error());

@@ -55,15 +55,24 @@ std::string SearchPattern(std::string text) {
 // The asset master field a search on the item looks in; U_AsstNum for any other item.
 const char* SearchFieldOf(long item) {
   switch (item) {
-    case 716: return "U_Desc";
-    case 718: return "U_DescS";
-    case 730: return "U_InvNum";
-    case 732: return "U_SerNum";
-    case 735: return "U_VendCode";
-    case 738: return "U_VendDesc";
-    case 743: return "U_User01";
-    case 744: return "U_User02";
-    default: return "U_AsstNum";
+    case 716:
+      return "U_Desc";
+    case 718:
+      return "U_DescS";
+    case 730:
+      return "U_InvNum";
+    case 732:
+      return "U_SerNum";
+    case 735:
+      return "U_VendCode";
+    case 738:
+      return "U_VendDesc";
+    case 743:
+      return "U_User01";
+    case 744:
+      return "U_User02";
+    default:
+      return "U_AsstNum";
   }
 }
 
@@ -83,10 +92,11 @@ long CFrmFixedAssetMasterData::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, b
   if (!asset_ || !GetForm() || !GetForm()->IsOpen()) return 0;
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnItemEvent", LogContext(), false,
                                      0);
-  scope.LogDbg0("%s\n", DescribeItemEvent(GetFormCode(),
-                                          HMXItemUIDToResourceSymbol(std::atol(pVal.ItemUID().c_str())),
-                                          pVal.EventType(), pVal.BeforeAction(), pVal.FormMode(),
-                                          pVal.Row(), pVal.ColUID(), pVal.InnerEvent()));
+  scope.LogDbg0(
+      "%s\n", DescribeItemEvent(GetFormCode(),
+                                HMXItemUIDToResourceSymbol(std::atol(pVal.ItemUID().c_str())),
+                                pVal.EventType(), pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
+                                pVal.ColUID(), pVal.InnerEvent()));
   long result = 0;
   try {
     OnItemEither(pVal, BubbleEvent, result);
@@ -215,8 +225,7 @@ void CFrmFixedAssetMasterData::OnItemAfter(const QELtvuiCOM::IItemEvent& pVal, b
 
 // A project or distribution-rule code typed into a free-entry column is checked when the cell
 // is left, and Tab or Enter opens the list.
-void CFrmFixedAssetMasterData::OnFreeCodeColumn(const QELtvuiCOM::IItemEvent& pVal,
-                                                long& result) {
+void CFrmFixedAssetMasterData::OnFreeCodeColumn(const QELtvuiCOM::IItemEvent& pVal, long& result) {
   const long item = std::atol(pVal.ItemUID().c_str());
   const long column = std::atol(pVal.ColUID().c_str());
   if (!((item == kMxProjects && column == kColPrjCode) ||
@@ -301,8 +310,8 @@ long CFrmFixedAssetMasterData::OnAddAsset() {
 // Asks 808 at the first parameter row of the year that changed, when the asset has postings;
 // E_FAIL when the user cancels.
 long CFrmFixedAssetMasterData::AskParameterChange(bool& recalculate) {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnUpdateAsset", LogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnUpdateAsset", LogContext(), false,
+                                     0);
   const long count = asset_->getParamsCount();
   for (long index = 0; index < count; ++index) {
     CKXFixedAssetsCntrParamsEx row;
@@ -328,8 +337,8 @@ long CFrmFixedAssetMasterData::AskParameterChange(bool& recalculate) {
 }
 
 long CFrmFixedAssetMasterData::OnUpdateAsset() {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnUpdateAsset", LogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnUpdateAsset", LogContext(), false,
+                                     0);
   bool recalculate = false;
   HRESULT hr = AskParameterChange(recalculate);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
@@ -354,8 +363,8 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
 }
 
 long CFrmFixedAssetMasterData::OnRefreshAssetValues(bool show) {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnRefreshAssetValues",
-                                     LogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnRefreshAssetValues", LogContext(),
+                                     false, 0);
   HRESULT hr = asset_->Refresh();
   if (FAILED(hr)) return scope.SetReturnValue(hr);
   std::shared_ptr<HmxUtilities::CboFisYear> year;
@@ -389,36 +398,35 @@ long CFrmFixedAssetMasterData::OnFindAsset(long item) {
   }
   const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
   const std::string column = quoted ? std::string("\"") + field + "\"" : std::string(field);
-  const std::string condition =
-      column + " LIKE " + host::data::QuoteSqlText(SearchPattern(text));
+  const std::string condition = column + " LIKE " + host::data::QuoteSqlText(SearchPattern(text));
   std::string sql;
-  CNQChooseListHelper::GetSQL(GetCompany(),
-                              {{"U_AsstNum", GetFormItem(712)->Caption()},
-                               {"U_Desc", GetFormItem(715)->Caption()}},
-                              "@KX_OAMD", true, condition, sql);
+  CNQChooseListHelper::GetSQL(
+      GetCompany(),
+      {{"U_AsstNum", GetFormItem(712)->Caption()}, {"U_Desc", GetFormItem(715)->Caption()}},
+      "@KX_OAMD", true, condition, sql);
   scope.LogDbg0("SQL: %s", sql);
   auto formObject = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
   formObject->SetCompanySettings(settings_);
   return scope.SetReturnValue(CNQChooseList::GetKey(Text(774), "", sql, true, true, this,
-                                                    GetApplication(), GetCompany(), false,
-                                                    false, formObject));
+                                                    GetApplication(), GetCompany(), false, false,
+                                                    formObject));
 }
 
 long CFrmFixedAssetMasterData::OnFindVendor(const std::string& code) {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnFindVendor", LogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnFindVendor", LogContext(), false,
+                                     0);
   vendor_search_ = true;
   const std::string condition =
       " CardType='S' AND CardCode LIKE " + host::data::QuoteSqlText(SearchPattern(code));
   std::string sql;
-  CNQChooseListHelper::GetSQL(GetCompany(),
-                              {{"CardCode", GetFormItem(733)->Caption()},
-                               {"CardName", GetFormItem(737)->Caption()}},
-                              "OCRD", false, condition, sql);
+  CNQChooseListHelper::GetSQL(
+      GetCompany(),
+      {{"CardCode", GetFormItem(733)->Caption()}, {"CardName", GetFormItem(737)->Caption()}},
+      "OCRD", false, condition, sql);
   scope.LogDbg0("SQL: %s", sql);
   return scope.SetReturnValue(CNQChooseList::GetKey(Text(773), code, sql, false, false, this,
-                                                    GetApplication(), GetCompany(), false,
-                                                    false, nullptr));
+                                                    GetApplication(), GetCompany(), false, false,
+                                                    nullptr));
 }
 
 long CFrmFixedAssetMasterData::put_Key(const std::string& key) {
@@ -440,8 +448,7 @@ long CFrmFixedAssetMasterData::put_Key(const std::string& key) {
     if (key.empty()) return scope.GetReturnValue();
     if (vendor_search_) {
       SetSource(kVendorCode, key);
-      if (CurrentMode() != fm_FIND_MODE)
-        SetSource(kVendorName, GetComboBoxVal(key).substr(0, 100));
+      if (CurrentMode() != fm_FIND_MODE) SetSource(kVendorName, GetComboBoxVal(key).substr(0, 100));
       if (CurrentMode() == fm_OK_MODE) FormSwitchMode(fm_UPDATE_MODE);
       GetForm()->Update();
       return scope.GetReturnValue();
@@ -488,10 +495,18 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
     if (!pVal.BeforeAction()) return scope.GetReturnValue();
     bool handled = true;
     switch (menu) {
-      case kMenuFind: scope.SetReturnValue(OnMenuFind()); break;
-      case kMenuAdd: scope.SetReturnValue(OnMenuAdd()); break;
-      case kMenuRemove: scope.SetReturnValue(OnMenuDelete()); break;
-      case kMenuDuplicate: scope.SetReturnValue(OnMenuDuplicate()); break;
+      case kMenuFind:
+        scope.SetReturnValue(OnMenuFind());
+        break;
+      case kMenuAdd:
+        scope.SetReturnValue(OnMenuAdd());
+        break;
+      case kMenuRemove:
+        scope.SetReturnValue(OnMenuDelete());
+        break;
+      case kMenuDuplicate:
+        scope.SetReturnValue(OnMenuDuplicate());
+        break;
       case kMenuNext:
       case kMenuPrevious:
       case kMenuFirst:
@@ -501,12 +516,16 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
       case kMenuCancel:
       case kMenuUndoCancel:
       case kMenuCloseObject:
-      case kMenuRowInsert: AddRowToMatrix(); break;
+      case kMenuRowInsert:
+        AddRowToMatrix();
+        break;
       case kMenuRowDelete:
         DeleteMatrixSelectedRow(true);
         DeleteMatrixSelectedRow(false);
         break;
-      default: handled = false; break;
+      default:
+        handled = false;
+        break;
     }
     if (handled && BubbleEvent) *BubbleEvent = false;
   } catch (const _com_error& e) {
@@ -578,10 +597,18 @@ long CFrmFixedAssetMasterData::OnMenuMove(long menu) {
   }
   if (FAILED(hr)) return hr;
   switch (menu) {
-    case kMenuNext: hr = asset_->Next(); break;
-    case kMenuPrevious: hr = asset_->Previous(); break;
-    case kMenuFirst: hr = asset_->First(); break;
-    default: hr = asset_->Last(); break;
+    case kMenuNext:
+      hr = asset_->Next();
+      break;
+    case kMenuPrevious:
+      hr = asset_->Previous();
+      break;
+    case kMenuFirst:
+      hr = asset_->First();
+      break;
+    default:
+      hr = asset_->Last();
+      break;
   }
   return SUCCEEDED(hr) ? FormShow(fm_OK_MODE, false, 0) : hr;
 }

@@ -52,8 +52,8 @@ void CFrmFixedAssetMasterData::FailStatus(long id, long argument) {
 }
 
 long CFrmFixedAssetMasterData::FormValidate() {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::FormValidate", LogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::FormValidate", LogContext(), false,
+                                     0);
   long result = ValidateFiscalYear();
   if (result >= 0) result = ValidateHeaderData();
   if (result >= 0) result = ValidateEvaluationParams(-1);
@@ -161,8 +161,8 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
   if (asset_->getParams(area, stored)) params.SetDprDate(stored.GetDprDate());
   const auto startColumn = matrix->Columns().Item(std::to_string(kColStartDate));
   if (startColumn->Editable()) {
-    const std::string startText = matrix->CellValue(std::to_string(kColStartDate),
-                                                    static_cast<int>(row));
+    const std::string startText =
+        matrix->CellValue(std::to_string(kColStartDate), static_cast<int>(row));
     if (!startText.empty()) {
       CNQDateTime start;
       start.SetDate(startText, GetCompany());
@@ -170,9 +170,10 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
           start >= FiscalYears().GetDateFrom()) {
         params.SetDprDate(start);
       } else {
-        scope.LogError("Depreciation start date in line %d must not be earlier than begin of "
-                       "fiscal year!",
-                       row);
+        scope.LogError(
+            "Depreciation start date in line %d must not be earlier than begin of "
+            "fiscal year!",
+            row);
         FailStatus(809);
         return scope.SetReturnValue(E_FAIL);
       }

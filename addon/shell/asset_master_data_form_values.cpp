@@ -27,14 +27,14 @@ using Detail = CKXFmdFormDataAssetValueDetail;
 constexpr long kValueRowTitles[Detail::kRows] = {799, 800, 801, 802, 803, 804, 805, 818, 806};
 
 void FillValueDetail(const CKXFixedAssetCalculatorExtended& c, Detail& d) {
-  const CNQCurrency apc[] = {c.GetAPCBeginOfYear(), c.GetAPCOnAcquisition(),
-                             c.GetAPCOnRetirement(), c.GetAPCOnTransfer()};
+  const CNQCurrency apc[] = {c.GetAPCBeginOfYear(), c.GetAPCOnAcquisition(), c.GetAPCOnRetirement(),
+                             c.GetAPCOnTransfer()};
   const CNQCurrency depr[] = {c.GetDeprAccBeginOfYear(), c.GetDeprOnAcquisition(),
                               c.GetDeprOnRetirement(), c.GetDeprOnTransfer()};
-  const CNQCurrency nbv[] = {c.GetNBVBeginOfYear(), c.GetNBVOnAcquisition(),
-                             c.GetNBVOnRetirement(), c.GetNBVOnTransfer()};
-  const CNQCurrency qty[] = {c.GetQtyBeginOfYear(), c.GetQtyOnAcquisition(),
-                             c.GetQtyOnRetirement(), c.GetQtyOnTransfer()};
+  const CNQCurrency nbv[] = {c.GetNBVBeginOfYear(), c.GetNBVOnAcquisition(), c.GetNBVOnRetirement(),
+                             c.GetNBVOnTransfer()};
+  const CNQCurrency qty[] = {c.GetQtyBeginOfYear(), c.GetQtyOnAcquisition(), c.GetQtyOnRetirement(),
+                             c.GetQtyOnTransfer()};
   for (int row = 0; row < 4; ++row) {
     d.Cell(Detail::kAPC, row) = apc[row];
     d.Cell(Detail::kDepr, row) = depr[row];
@@ -59,8 +59,8 @@ void FillValueDetail(const CKXFixedAssetCalculatorExtended& c, Detail& d) {
 }  // namespace
 
 long CFrmFixedAssetMasterData::CalculateAssetValue(const std::string& fisYear, long area) {
-  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::CalculateAssetValue",
-                                     LogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::CalculateAssetValue", LogContext(),
+                                     false, 0);
   const std::string asset = asset_->GetAsstNum();
   if (asset.empty()) {
     value_detail_.Reset();
@@ -191,14 +191,15 @@ long CFrmFixedAssetMasterData::FormPutAssetDeprValuesBP() {
       const CNQCurrency posted = period.GetOrdDeprPosted() + period.GetSpecDeprPosted();
       matrix->AddRow();
       const int row = matrix->RowCount();
-      columns.Item(std::to_string(kColPeriod))->SetCellValue(row, std::to_string(period.GetPeriod()));
+      columns.Item(std::to_string(kColPeriod))
+          ->SetCellValue(row, std::to_string(period.GetPeriod()));
       columns.Item(std::to_string(kColPlanDepr))
           ->SetCellValue(row, StringFromMoney(period.GetOrdDeprPlan() + period.GetSpecDeprPlan()));
       columns.Item(std::to_string(kColPostDepr))
           ->SetCellValue(row, StringFromMoney(posted + period.GetSpecAmount()));
       columns.Item(std::to_string(kColManDepr))
-          ->SetCellValue(row, StringFromMoney(posted) + " / " +
-                                  StringFromMoney(period.GetSpecAmount()));
+          ->SetCellValue(row,
+                         StringFromMoney(posted) + " / " + StringFromMoney(period.GetSpecAmount()));
     }
   } catch (const _com_error& e) {
     scope.LogError("Failed to update depreciation values by period (detail) [AsstNum=%s]",

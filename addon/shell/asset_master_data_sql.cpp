@@ -16,7 +16,8 @@ struct CodeTable {
 };
 
 CodeTable TableOf(bool projects) {
-  return projects ? CodeTable{"OPRJ", "PrjCode", "PrjName"} : CodeTable{"OOCR", "OcrCode", "OcrName"};
+  return projects ? CodeTable{"OPRJ", "PrjCode", "PrjName"}
+                  : CodeTable{"OOCR", "OcrCode", "OcrName"};
 }
 
 }  // namespace
@@ -45,6 +46,5 @@ std::string AssetFormCodeSearchQuery(bool projects, int serverType, const std::s
   return "SELECT " + Column(t.code, serverType) + " AS " +
          host::data::QuoteSqlAlias(codeCaption, serverType) + ", " + Column(t.name, serverType) +
          " AS " + host::data::QuoteSqlAlias(nameCaption, serverType) + " FROM " + t.table +
-         " WHERE " + Column(t.code, serverType) + " LIKE " +
-         host::data::QuoteSqlText(typed + "%");
+         " WHERE " + Column(t.code, serverType) + " LIKE " + host::data::QuoteSqlText(typed + "%");
 }

@@ -135,15 +135,20 @@ TEST_F(AssetMasterDataFormTest, EnabledStateByModePostingsAndDocumentLines) {
   };
   const std::vector<Case> cases = {
       {"find", [&] { return Open(); }, {true, false, false, false, false}, false, false},
-      {"ok without postings", [&] { return Open(AddAsset("Z-0006")); },
-       {false, true, true, true, false}, true, true},
+      {"ok without postings",
+       [&] { return Open(AddAsset("Z-0006")); },
+       {false, true, true, true, false},
+       true,
+       true},
       {"ok with postings",
        [&] {
          const std::string asset = AddAsset("Z-0006");
          Acquire(asset, CNQDateTime(2025, 3, 15), CNQCurrency(1200));
          return Open(asset);
        },
-       {false, false, false, true, true}, false, true},
+       {false, false, false, true, true},
+       false,
+       true},
       {"ok with a document line only",
        [&] {
          const std::string asset = AddAsset("Z-0006");
@@ -152,7 +157,9 @@ TEST_F(AssetMasterDataFormTest, EnabledStateByModePostingsAndDocumentLines) {
              asset + "'");
          return Open(asset);
        },
-       {false, true, true, true, false}, false, true},
+       {false, true, true, true, false},
+       false,
+       true},
       // Typing puts the host form into update mode; delete and duplicate stay offered (they
       // ask before the changes are lost).
       {"update",
@@ -162,14 +169,18 @@ TEST_F(AssetMasterDataFormTest, EnabledStateByModePostingsAndDocumentLines) {
          QELtvuiCOM::UserInput(*application_).PressKey(form->GetFormUID(), "718", 'x');
          return form;
        },
-       {false, true, true, false, false}, true, true},
+       {false, true, true, false, false},
+       true,
+       true},
       {"add",
        [&] {
          auto form = Open();
          application_->ActivateMenuItem("1282");
          return form;
        },
-       {false, true, true, false, false}, false, true},
+       {false, true, true, false, false},
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,8 +262,7 @@ TEST_F(AssetMasterDataFormTest, ParameterColumnsEditableByYearStatusAndCapitaliz
   };
   const std::vector<Case> cases = {
       {"open year, active", "", true, true},
-      {"closed year", "UPDATE \"@KX_OFPR\" SET U_Open = 'N' WHERE U_FisYear = '2025'", false,
-       true},
+      {"closed year", "UPDATE \"@KX_OFPR\" SET U_Open = 'N' WHERE U_FisYear = '2025'", false, true},
       {"inactive asset", "UPDATE \"@KX_OAMD\" SET U_StatusID = 4", false, false},
       {"capitalized in another year", "UPDATE \"@KX_OAMD\" SET U_CapDate = '20240601'", true,
        false},
@@ -273,7 +283,8 @@ TEST_F(AssetMasterDataFormTest, ParameterColumnsEditableByYearStatusAndCapitaliz
   }
 }
 
-std::vector<std::string> PlanRows(const QELtvbsCOM::ICompanyPtr& company, const std::string& asset) {
+std::vector<std::string> PlanRows(const QELtvbsCOM::ICompanyPtr& company,
+                                  const std::string& asset) {
   host::data::Statement statement(
       *company,
       "SELECT U_DprArID, U_FisYear, U_Period, U_OrDpPlan FROM \"@KX_ODPV\" WHERE U_AsstNum = '" +
@@ -306,12 +317,15 @@ TEST_F(AssetMasterDataFormTest, PlanAfterALifeChangeIsTheEnginesOwn) {
 
   host::data::Statement sum(*fixture_.Company(),
                             "SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPV\" WHERE "
-                            "U_AsstNum = '" + asset + "' AND U_DprArID = 100 AND U_FisYear = "
-                            "'2025'");
+                            "U_AsstNum = '" +
+                                asset +
+                                "' AND U_DprArID = 100 AND U_FisYear = "
+                                "'2025'");
   ASSERT_TRUE(sum.Step());
   EXPECT_EQ(sum.ColumnText(0), "2000.00");
-  host::data::Statement changes(*fixture_.Company(),
-                                "SELECT COUNT(DISTINCT U_DocNum) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 520");
+  host::data::Statement changes(
+      *fixture_.Company(),
+      "SELECT COUNT(DISTINCT U_DocNum) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 520");
   ASSERT_TRUE(changes.Step());
   EXPECT_EQ(changes.ColumnText(0), "2");
 
@@ -334,8 +348,8 @@ TEST_P(AssetFormStatements, RunInEveryServerTypesForm) {
           AssetFormCodeExactQuery(projects, GetParam(), "O'Brien"),
           AssetFormCodeSearchQuery(projects, GetParam(), "Code", "Description", "O'B")})
       EXPECT_EQ(recordset->DoQuery(sql), S_OK) << sql << "\n" << fixture.Log();
-    EXPECT_EQ(recordset->DoQuery(AssetFormCodeSearchQuery(projects, GetParam(), "Code",
-                                                          "Description", "")),
+    EXPECT_EQ(recordset->DoQuery(
+                  AssetFormCodeSearchQuery(projects, GetParam(), "Code", "Description", "")),
               S_OK);
     EXPECT_EQ(recordset->RecordCount(), 3);
   }
