@@ -332,6 +332,46 @@ TEST_F(AssetMasterDataFormTest, PlanAfterALifeChangeIsTheEnginesOwn) {
   form->GetForm()->Close();
 }
 
+std::string Assignments(const QELtvbsCOM::ICompanyPtr& company, const char* table) {
+  host::data::Statement rows(*company,
+                             std::string("SELECT group_concat(U_PosNum || ':' || ") +
+                                 (std::string(table) == "@KX_OPRJ" ? "U_PrjCode" : "U_OCRCode") +
+                                 ", ' ') FROM (SELECT * FROM \"" + table + "\" ORDER BY U_PosNum)");
+  return rows.Step() ? rows.ColumnText(0) : "";
+}
+
+// The assignments of a save are written in one transaction: when the distribution rules cannot
+// be written, the projects stay as they were stored, and the form stays in update mode with
+// the user's rows.
+TEST_F(AssetMasterDataFormTest, AFailedAssignmentWriteLeavesTheStoredRows) {
+  auto form = Open(AddAsset("Z-0006"));
+  QELtvuiCOM::UserInput input(*application_);
+  const std::string uid = form->GetFormUID();
+  ASSERT_TRUE(input.Click(uid, "833"));
+  auto fillRow = [&](const char* matrix, const char* from, const char* to, const char* code,
+                     int row, const std::string& value) {
+    ASSERT_TRUE(input.TypeCell(uid, matrix, from, row, "01.01.2025"));
+    ASSERT_TRUE(input.TypeCell(uid, matrix, to, row, "31.12.2025"));
+    ASSERT_TRUE(input.SelectComboCell(uid, matrix, code, row, value));
+  };
+  fillRow("821", "823", "824", "825", 1, "P001");
+  ASSERT_TRUE(input.Click(uid, "1"));
+  ASSERT_EQ(form->GetForm()->Mode(), Form::fm_OK_MODE) << Status();
+  ASSERT_EQ(Assignments(fixture_.Company(), "@KX_OPRJ"), "1:P001");
+
+  Run("CREATE TRIGGER refuse_rules BEFORE INSERT ON \"@KX_OOCR\" BEGIN SELECT RAISE(ABORT, "
+      "'refused'); END");
+  ASSERT_TRUE(input.SelectComboCell(uid, "821", "825", 1, "P002"));
+  fillRow("826", "828", "829", "830", 1,
+          Matrix(*form, 826)->Columns().Item("830")->ValidValues().Item(1)->Value);
+  ASSERT_TRUE(input.Click(uid, "1"));
+  EXPECT_EQ(form->GetForm()->Mode(), Form::fm_UPDATE_MODE);
+  EXPECT_EQ(Assignments(fixture_.Company(), "@KX_OPRJ"), "1:P001");
+  EXPECT_EQ(Assignments(fixture_.Company(), "@KX_OOCR"), "");
+  EXPECT_EQ(Matrix(*form, 821)->CellValue("825", 1), "P002");
+  form->GetForm()->Close();
+}
+
 class AssetFormStatements : public ::testing::TestWithParam<int> {};
 
 // The threshold and the project and distribution-rule statements run in each server type's
