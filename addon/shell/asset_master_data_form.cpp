@@ -194,12 +194,8 @@ long CFrmFixedAssetMasterData::FormPrepareData() {
     scope.SetReturnValue(E_FAIL);
   }
   const std::string areaText = SourceValue(kDeprArea);
-  long area = 0;
-  try {
-    area = areaText.empty() ? 0 : std::stol(areaText);
-  } catch (const std::exception&) {
-    scope.LogError("Failed to get the depreciation area!");
-  }
+  const long area = NumberOf(areaText, 0);
+  if (area == 0 && !areaText.empty()) scope.LogError("Failed to get the depreciation area!");
   asset_->SetFisYear(fis_year_);
   if (area == 0) return scope.GetReturnValue();
   const std::string shownArea = areaText.empty() ? "<NULL>" : areaText;
@@ -293,7 +289,7 @@ bool CFrmFixedAssetMasterData::getIsFormGWG() {
   auto matrix = GetFormItem(kMxParams)->AsMatrix();
   for (int row = 1; row <= matrix->RowCount(); ++row) {
     const std::string area = matrix->CellValue(std::to_string(kColAreaId), row);
-    if (area.empty() || FAILED(depr_areas_->Goto(std::stol(area))) || !depr_areas_->IsPostGL())
+    if (area.empty() || FAILED(depr_areas_->Goto(NumberOf(area, 0))) || !depr_areas_->IsPostGL())
       continue;
     const std::string type = matrix->CellValue(std::to_string(kColDeprType), row);
     return SUCCEEDED(DeprTypes().Goto(type)) && DeprTypes().GetPerRet() == kRetireAtLifeEnd;
@@ -445,7 +441,7 @@ long CFrmFixedAssetMasterData::FormPutAssetEvaluationParamsUpdate(long row) {
     matrix->GetLineData(static_cast<int>(row));
     const std::string area = SourceValue(kColAreaId);
     CKXFixedAssetsCntrParamsEx params;
-    if (!area.empty() && asset_->getParams(std::stol(area), params)) {
+    if (!area.empty() && asset_->getParams(NumberOf(area, 0), params)) {
       const std::string name = SourceValue(kColArea);
       PutParamsRow(params);
       SetSource(kColArea, name);
@@ -607,7 +603,8 @@ bool CFrmFixedAssetMasterData::IsDerivedAreaRow(long row) {
   if (row < 1 || row > matrix->RowCount()) return false;
   const std::string area = matrix->CellValue(std::to_string(kColAreaId), static_cast<int>(row));
   int main = 0;
-  return !area.empty() && depr_areas_->FindAreaByDerivedArea(std::stoi(area), main);
+  return !area.empty() &&
+         depr_areas_->FindAreaByDerivedArea(static_cast<int>(NumberOf(area, 0)), main);
 }
 
 long CFrmFixedAssetMasterData::OnClickMatrix(long row, const std::string& column) {

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "addon/config/depr_type_record.h"
@@ -113,6 +117,17 @@ constexpr int kRetireAtLifeEnd = kxPeriodEL;
 constexpr std::array<long, 14> kHeaderSources = {713, 716, 718, 721, 723, 725, 730,
                                                  732, 735, 738, 743, 744, 745, 746};
 constexpr std::array<long, 8> kGeneralValueFields = {752, 754, 757, 758, 760, 711, 811, 835};
+
+// The whole number of an item's text; `fallback` for an empty text, one that is no number or
+// one beyond the range of an int.
+inline long NumberOf(const std::string& text, long fallback) {
+  if (text.empty()) return fallback;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value > INT_MAX || value < INT_MIN) return fallback;
+  return value;
+}
 
 // The form XML's symbols and their numbers.
 constexpr std::pair<const char*, long> kXmlMap[] = {

@@ -149,7 +149,7 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
     FailStatus(20504, row);
     return scope.SetReturnValue(E_FAIL);
   }
-  const int area = std::stoi(areaText);
+  const int area = static_cast<int>(NumberOf(areaText, 0));
   params.SetDprArID(area);
   int mainArea = 0;
   if (depr_areas_->FindAreaByDerivedArea(area, mainArea)) return scope.GetReturnValue();
@@ -199,7 +199,7 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
     params.SetDprTypCa(typeCalc);
   }
   const std::string lifeText = SourceValue(kColPlannedLife);
-  const long life = lifeText.empty() ? 0 : std::stol(lifeText);
+  const long life = NumberOf(lifeText, 0);
   if (life > 0) {
     params.SetUseLife(life);
   } else if (type.empty() || FAILED(DeprTypes().Goto(type)) ||
@@ -213,7 +213,7 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
     scope.LogError("No remaining life in line %d!", row);
     params.SetRemLife(params.GetUseLife());
   } else {
-    params.SetRemLife(std::stol(remainingText));
+    params.SetRemLife(NumberOf(remainingText, params.GetUseLife()));
   }
   if (scope.GetReturnValue() < 0) return scope.GetReturnValue();
   HRESULT hr = asset_->updParamsItem(params);

@@ -124,7 +124,7 @@ long CFrmFixedAssetMasterData::FormPutAssetValuesAccumulated() {
       SetSource(kGeneralValueFields[i], general_[i].ToBSTR());
     SetItemEnabled(kSalvageValue, false);
     const long glArea = CKXFixedAssets::GetDprAreaIDForGL(LogContext(), GetCompany());
-    const long area = areaText.empty() ? -1 : std::stol(areaText);
+    const long area = NumberOf(areaText, -1);
     if (glArea != area) return scope.GetReturnValue();
     const long count = asset_->getParamsCount();
     for (long index = 0; index < count; ++index) {

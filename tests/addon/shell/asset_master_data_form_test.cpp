@@ -225,6 +225,8 @@ TEST_F(AssetMasterDataFormTest, ValidationOrderAndMessages) {
        "future one"},
       {"no life", [&](Form& f) { setCell(f, 765, "0"); },
        "20506: Specify planned useful life for depreciation area Book depreciation"},
+      {"life beyond any number", [&](Form& f) { setCell(f, 765, "99999999999"); },
+       "20506: Specify planned useful life for depreciation area Book depreciation"},
       {"no life with no depreciation",
        [&](Form& f) {
          setCell(f, 765, "0");
