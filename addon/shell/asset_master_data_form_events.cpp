@@ -43,7 +43,7 @@ bool IsSearchField(long item) {
 // A typed search text as a LIKE pattern: empty is "*", "*" is "%", "+" is "_", no trailing
 // blanks.
 std::string SearchPattern(std::string text) {
-  if (text.empty()) text = "*";
+  if (text.empty()) return "%";
   for (char& c : text) {
     if (c == '*') c = '%';
     if (c == '+') c = '_';
