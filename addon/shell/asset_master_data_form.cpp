@@ -16,8 +16,8 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
+#include "addon/shell/config_form_support.h"
 #include "framework/log.h"
-#include "framework/nq_bstr.h"
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
@@ -594,8 +594,8 @@ std::string CFrmFixedAssetMasterData::GetComboBoxVal(const std::string& vendorCo
   return "";
 }
 
-long CFrmFixedAssetMasterData::ShowMessageBox(long stringId) {
-  return GetApplication()->MessageBox(Text(stringId), 1, Text(1), Text(2), "");
+bool CFrmFixedAssetMasterData::Confirm(long stringId) {
+  return KXConfirmOkCancel(GetApplication(), stringId);
 }
 
 bool CFrmFixedAssetMasterData::IsDerivedAreaRow(long row) {
@@ -656,10 +656,6 @@ long CFrmFixedAssetMasterData::Language() const {
   return GetApplication() ? GetApplication()->Language() : 3;
 }
 
-std::string CFrmFixedAssetMasterData::Text(long id) const {
-  CNQBSTR text(Language());
-  text.LoadStringW(id, Language());
-  return text;
-}
+std::string CFrmFixedAssetMasterData::Text(long id) const { return KXFormText(id, Language()); }
 
 NQLogContext CFrmFixedAssetMasterData::LogContext() const { return GetFrameworkLogContext(); }

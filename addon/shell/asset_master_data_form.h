@@ -130,7 +130,8 @@ class CFrmFixedAssetMasterData : public CNQAddOnForm {
   void FormInitComboBoxDeprArea();
   std::string GetDeprAreaName(long areaId);
   std::string GetComboBoxVal(const std::string& vendorCode);
-  long ShowMessageBox(long stringId);
+  // Asks the question of the string id with "OK" and "Cancel"; true for OK.
+  bool Confirm(long stringId);
   long OnClickMatrix(long row, const std::string& column);
   long OnFocusMatrix(long row, const std::string& column);
   bool IsDerivedAreaRow(long row);

@@ -318,7 +318,7 @@ long CFrmFixedAssetMasterData::AskParameterChange(bool& recalculate) {
     if (!asset_->getParamsByIndex(index, row)) continue;
     if (!row.GetDprDateChanged() && !row.GetDprTypChanged() && !row.GetUseLifeChanged()) continue;
     if (!asset_->hasPostings()) continue;
-    if (ShowMessageBox(808) == 1) {
+    if (Confirm(808)) {
       recalculate = true;
     } else {
       scope.LogInfo("User canceled operation.\n");
@@ -538,12 +538,12 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
 // Whether the user agrees to lose the changes: asked (780) only in the given mode.
 bool CFrmFixedAssetMasterData::AnswerYes(long askIn) {
   if (CurrentMode() != askIn) return true;
-  return ShowMessageBox(780) == 1;
+  return Confirm(780);
 }
 
 long CFrmFixedAssetMasterData::OnMenuFind() {
   const long mode = CurrentMode();
-  if ((mode == fm_ADD_MODE || mode == fm_UPDATE_MODE) && ShowMessageBox(780) != 1) return 0;
+  if ((mode == fm_ADD_MODE || mode == fm_UPDATE_MODE) && !Confirm(780)) return 0;
   if (mode == fm_FIND_MODE) return 0;
   asset_->Clear();
   return FormShow(fm_FIND_MODE, true, 0);
