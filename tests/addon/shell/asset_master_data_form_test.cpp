@@ -334,6 +334,45 @@ TEST_F(AssetMasterDataFormTest, PlanAfterALifeChangeIsTheEnginesOwn) {
   form->GetForm()->Close();
 }
 
+// The opener's initial mode: 0 shows the asset of the key (an unknown key: empty in find mode),
+// 1 a new asset, 2 an unsaved copy of the key's asset without its depreciation by period; the
+// copy's OK saves a new asset and closes the form.
+TEST_F(AssetMasterDataFormTest, OpensByTheInitialModeAndTheCopyKey) {
+  const std::string asset = AddAsset("Z-0006");
+  Acquire(asset, CNQDateTime(2025, 3, 15), CNQCurrency(1200));
+  struct Case {
+    long initialMode;
+    std::string key;
+    long mode;
+    std::string number;
+    std::string description;
+  };
+  for (const Case& c :
+       {Case{0, asset, Form::fm_OK_MODE, asset, "Shelf"},
+        Case{0, "999999", Form::fm_FIND_MODE, "", ""}, Case{1, "", Form::fm_ADD_MODE, "", ""},
+        Case{2, asset, Form::fm_ADD_MODE, "", "Shelf"}}) {
+    SCOPED_TRACE(std::to_string(c.initialMode) + " " + c.key);
+    auto form = std::make_shared<Form>(&addOn_);
+    form->SetCompanySettings(hub_.GetCompanySettings());
+    form->PutInitialFormMode(c.initialMode);
+    form->PutCopyKey(c.key);
+    ASSERT_EQ(form->CreateForm(application_, fixture_.Company()), 0) << fixture_.Log();
+    EXPECT_EQ(form->GetForm()->Mode(), c.mode);
+    EXPECT_EQ(Source(*form, 713).Value(), c.number);
+    EXPECT_EQ(Source(*form, 716).Value(), c.description);
+    EXPECT_EQ(form->GetForm()->PaneLevel(), 1);
+    if (c.initialMode == 2) {
+      EXPECT_EQ(Matrix(*form, 819)->RowCount(), 0);
+      EXPECT_EQ(Matrix(*form, 762)->RowCount(), 2);
+      ASSERT_TRUE(QELtvuiCOM::UserInput(*application_).Click(form->GetFormUID(), "1"));
+      EXPECT_FALSE(form->IsFormOpen());
+      EXPECT_EQ(form->GetKeyToReturn(), "100002");
+    } else {
+      form->GetForm()->Close();
+    }
+  }
+}
+
 std::string Assignments(const QELtvbsCOM::ICompanyPtr& company, const char* table) {
   host::data::Statement rows(*company,
                              std::string("SELECT group_concat(U_PosNum || ':' || ") +
