@@ -2,7 +2,17 @@
 
 #include <array>
 
+#include "addon/reports/forms/asset_history_sheet_form.h"
+#include "addon/shell/fixed_assets.h"
+
 namespace {
+
+std::shared_ptr<CNQAddOnForm> MakeAssetHistorySheet(CKXFixedAssets* addOn,
+                                                    const std::shared_ptr<CKXCompanySettings>&,
+                                                    long& setupResult) {
+  setupResult = 0;
+  return std::make_shared<CFrmAssetHistorySheet>(addOn);
+}
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
@@ -26,7 +36,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
      "Failed to create FrmFiscalYearAdmin form.", nullptr},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
-     "Failed to create form FrmAssetHistorySheet.", nullptr},
+     "Failed to create form FrmAssetHistorySheet.", &MakeAssetHistorySheet},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
      nullptr},
     {112, "Failed to create instance of CFrmAssetClasses.",
