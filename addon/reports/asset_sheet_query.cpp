@@ -62,7 +62,13 @@ void CKXAssetSheetQuery::NameAccount(HistorySheetRow& row) {
 }
 
 void CKXAssetSheetQuery::NameClass(HistorySheetRow& row) {
-  if (classes_->Goto(row.GetItemCode()) == S_OK) row.SetItemName(classes_->GetItemName());
+  // Rows come sorted by class within each account: the class is usually the last one named.
+  if (row.GetItemCode() != named_class_) {
+    named_class_ = row.GetItemCode();
+    class_name_.clear();
+    if (classes_->Goto(named_class_) == S_OK) class_name_ = classes_->GetItemName();
+  }
+  row.SetItemName(class_name_);
 }
 
 HRESULT CKXAssetSheetQuery::startQuery() {

@@ -50,4 +50,7 @@ class CKXAssetSheetQuery {
   std::unique_ptr<CKXHistorySheetCompany> root_;
   std::unique_ptr<CKXAccountDetermination> determinations_;
   std::unique_ptr<CKXAssetClasses> classes_;
+  // The class NameClass named last and its name.
+  std::string named_class_;
+  std::string class_name_;
 };
