@@ -17,10 +17,6 @@ namespace {
 
 constexpr const char* kNoAccount = "n/a";
 
-bool UsesSegments(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  return company->GetCompanyService()->GetAdminData()->Segmentation() == 1;
-}
-
 }  // namespace
 
 CKXAssetSheetQuery::CKXAssetSheetQuery(const CKXAssetSheetCriteria& criteria,
@@ -28,7 +24,7 @@ CKXAssetSheetQuery::CKXAssetSheetQuery(const CKXAssetSheetCriteria& criteria,
                                        std::shared_ptr<QELtvuiCOM::IApplication> application)
     : criteria_(criteria), company_(std::move(company)), application_(std::move(application)) {
   // The account combo box offers segmented codes; the table holds the account's key.
-  if (UsesSegments(company_))
+  if (HmxUtilities::UsesSegmentedAccounts(company_))
     criteria_.SetBalanceAccount(
         HmxUtilities::GetAccountFormatCode(company_, criteria_.GetBalanceAccount()));
   sql_ = HistorySheetSQL(company_->DbServerType(), criteria_.GetDprArID(),

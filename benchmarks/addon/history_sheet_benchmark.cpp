@@ -8,6 +8,7 @@
 
 #include "addon/reports/asset_sheet_query.h"
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/per_asset_counters.h"
 #include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
@@ -67,11 +68,7 @@ void BM_HistorySheet(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (seconds <= 0) return;
-  const double perAsset = seconds / assets;
-  if (first_seconds_per_asset == 0) first_seconds_per_asset = perAsset;
-  state.counters["assets_per_second"] = benchmark::Counter(assets / seconds);
-  state.counters["seconds_per_1000_assets"] = benchmark::Counter(perAsset * 1000);
-  state.counters["cost_ratio_to_first"] = benchmark::Counter(perAsset / first_seconds_per_asset);
+  bench::SetPerAssetCounters(state, assets, seconds, first_seconds_per_asset);
   state.counters["assets_listed"] = benchmark::Counter(static_cast<double>(listed));
 }
 BENCHMARK(BM_HistorySheet)

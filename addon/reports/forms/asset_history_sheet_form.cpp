@@ -12,6 +12,7 @@
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/asset_history_sheet_results_form.h"
+#include "addon/reports/forms/report_form_frame.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "framework/util.h"
@@ -45,11 +46,7 @@ constexpr long kMsgUnknownError = 20001;
 // The combo box shows this many characters of an account's name.
 constexpr std::size_t kAccountNameShown = 40;
 
-struct MapEntry {
-  const char* symbol;
-  long number;
-};
-constexpr std::array<MapEntry, 27> kXmlMap = {{
+constexpr std::array<KXXmlMapEntry, 27> kXmlMap = {{
     {"KX_FHS", 2300},
     {"KX_FHS_BT_OK", 2315},
     {"KX_ITM_BT_CANCEL", 2},
@@ -79,10 +76,6 @@ constexpr std::array<MapEntry, 27> kXmlMap = {{
     {"KX_FHS_UDS_DATE_TO", 2323},
 }};
 
-bool UsesSegments(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  return company->GetCompanyService()->GetAdminData()->Segmentation() == 1;
-}
-
 // The other period's first day as the server type writes dates in SQL.
 std::string DateForServer(int serverType, const CNQDateTime& date) {
   if (serverType == QELtvbsCOM::kServerTypeQuoted) return date.GetDateASBSTR_ISO_WithTime();
@@ -110,9 +103,7 @@ long CFrmAssetHistorySheet::InitFormResource() {
 }
 
 long CFrmAssetHistorySheet::InitXMLMap() {
-  for (const MapEntry& entry : kXmlMap)
-    m_XMLMap.push_back({entry.symbol, static_cast<std::uint32_t>(entry.number), ""});
-  m_XMLMap.push_back(XmlMapEnd());
+  KXAppendXmlMap(m_XMLMap, kXmlMap);
   return 0;
 }
 
@@ -232,7 +223,7 @@ HRESULT CFrmAssetHistorySheet::FormInitComboBoxBalanceAccounts() {
       std::string account = row.GetAcBalanc();
       if (account.empty()) continue;
       const std::string name = row.GetAccountName(kxCdtnAcBalanc);
-      if (UsesSegments(GetCompany()))
+      if (HmxUtilities::UsesSegmentedAccounts(GetCompany()))
         account = HmxUtilities::GetSegmentedAccountCode(GetCompany(), account);
       if (!account_names_.emplace(account, name).second) continue;
       account_combo_->ValidValues().Add(account, name.substr(0, kAccountNameShown));
@@ -246,16 +237,11 @@ HRESULT CFrmAssetHistorySheet::FormInitComboBoxBalanceAccounts() {
 HRESULT CFrmAssetHistorySheet::FormShow(long mode, bool clear) {
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheet::FormShow", GetLogContext(), false,
                                      S_OK);
-  GetForm()->Freeze(true);
-  try {
-    if (!clear && FormPrepareData() == S_OK) scope.SetReturnValue(FormPutData());
-    if (GetForm()->Mode() != mode) FormSwitchMode(mode);
-  } catch (...) {
-    scope.LogError("Exception caught!");
-  }
-  GetForm()->Freeze(false);
-  GetForm()->Update();
-  return scope.GetReturnValue();
+  const auto fill = [&]() -> HRESULT {
+    return !clear && FormPrepareData() == S_OK ? FormPutData() : S_OK;
+  };
+  return scope.SetReturnValue(
+      KXShowFrozen(GetForm(), scope, mode, fill, [&](long m) { FormSwitchMode(m); }));
 }
 
 void CFrmAssetHistorySheet::FormSwitchMode(long mode) {

@@ -4,6 +4,7 @@
 #include "addon/base/status_bar.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_query.h"
+#include "addon/reports/forms/report_form_frame.h"
 #include "addon/reports/history_sheet_tree.h"
 #include "framework/currency.h"
 #include "framework/log.h"
@@ -28,11 +29,7 @@ constexpr std::array<long, 25> kSources = {2402, 2404, 2411, 2407, 2413, 2409, 2
                                            2436, 2437, 2438, 2439, 2440, 2441, 2442, 2418, 2419,
                                            2420, 2421, 2422, 2431, 2429, 2427, 2430};
 
-struct MapEntry {
-  const char* symbol;
-  long number;
-};
-constexpr std::array<MapEntry, 39> kXmlMap = {{
+constexpr std::array<KXXmlMapEntry, 39> kXmlMap = {{
     {"KX_FHR", 2400},
     {"KX_FHR_BT_REFRESH", 2405},
     {"KX_ITM_BT_CANCEL", 2},
@@ -80,10 +77,6 @@ constexpr const char* kClassPrefix = "| *       ";
 constexpr const char* kAccountPrefix = "| **    ";
 constexpr const char* kCompanyPrefix = "| *** ";
 
-bool UsesSegments(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  return company->GetCompanyService()->GetAdminData()->Segmentation() == 1;
-}
-
 // A whole number of months as text, truncated towards zero.
 std::string Months(const CNQCurrency& months) {
   return std::to_string(static_cast<long long>(months.ToDouble()));
@@ -110,9 +103,7 @@ long CFrmAssetHistorySheetResults::InitFormResource() {
 }
 
 long CFrmAssetHistorySheetResults::InitXMLMap() {
-  for (const MapEntry& entry : kXmlMap)
-    m_XMLMap.push_back({entry.symbol, static_cast<std::uint32_t>(entry.number), ""});
-  m_XMLMap.push_back(XmlMapEnd());
+  KXAppendXmlMap(m_XMLMap, kXmlMap);
   return 0;
 }
 
@@ -135,20 +126,15 @@ long CFrmAssetHistorySheetResults::OnInitForm() {
 HRESULT CFrmAssetHistorySheetResults::FormShow(long mode, bool clear) {
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheetResults::FormShow", GetLogContext(),
                                      false, S_OK);
-  GetForm()->Freeze(true);
-  try {
+  const auto fill = [&]() -> HRESULT {
     if (clear) {
       FormClear();
-    } else if (FormPrepareData() == S_OK) {
-      scope.SetReturnValue(FormPutData());
+      return S_OK;
     }
-    if (GetForm()->Mode() != mode) FormSwitchMode(mode);
-  } catch (...) {
-    scope.LogError("Exception caught!");
-  }
-  GetForm()->Freeze(false);
-  GetForm()->Update();
-  return scope.GetReturnValue();
+    return FormPrepareData() == S_OK ? FormPutData() : S_OK;
+  };
+  return scope.SetReturnValue(
+      KXShowFrozen(GetForm(), scope, mode, fill, [&](long m) { FormSwitchMode(m); }));
 }
 
 void CFrmAssetHistorySheetResults::FormClear() {
@@ -235,8 +221,9 @@ void CFrmAssetHistorySheetResults::WarnOfFailedAssets(const CKXHistorySheetCompa
 }
 
 std::string CFrmAssetHistorySheetResults::ShownAccount(const std::string& account) const {
-  return UsesSegments(GetCompany()) ? HmxUtilities::GetSegmentedAccountCode(GetCompany(), account)
-                                    : account;
+  return HmxUtilities::UsesSegmentedAccounts(GetCompany())
+             ? HmxUtilities::GetSegmentedAccountCode(GetCompany(), account)
+             : account;
 }
 
 void CFrmAssetHistorySheetResults::FillResultMatrix(const CKXHistorySheetCompany& company) {
