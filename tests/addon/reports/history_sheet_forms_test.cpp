@@ -107,13 +107,14 @@ TEST_F(HistorySheetFormsTest, SelectionRefusesOkInTheOrderOfItsChecks) {
 }
 
 TEST_F(HistorySheetFormsTest, AccountComboCutsLongNamesTheCriteriaKeepWhole) {
-  const std::string name = "Technische Anlagen und Maschinen, Werk Nord";  // 43 characters
+  const std::string name = "Technische Anlagen und Maschinen, Werk No";  // 41 characters
   Exec("UPDATE OACT SET AcctName = '" + name + "' WHERE AcctCode = '0210'");
   auto form = Open<CFrmAssetHistorySheet>();
   std::shared_ptr<QELtvuiCOM::IComboBox> accounts;
   form->GetFormItemSpecific(2314, accounts);
   const auto entry = accounts->ValidValues().Find("0210");
   ASSERT_TRUE(entry);
+  ASSERT_EQ(name.size(), 41u);
   EXPECT_EQ(entry->Description, name.substr(0, 40));
   EXPECT_EQ(accounts->ValidValues().Count(), 3);  // empty, 0210 and 0400 once each
   Source(*form, 2314).SetValue("0210");
