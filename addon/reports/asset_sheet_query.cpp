@@ -4,6 +4,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/field_values.h"
 #include "addon/config/language_country.h"
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
@@ -16,6 +17,23 @@
 namespace {
 
 constexpr const char* kNoAccount = "n/a";
+
+// Every asset of a sheet reads the same fiscal year: the cache is on while the tree computes,
+// and what it kept is dropped afterwards unless someone else had it on.
+class FiscalYearCacheScope {
+ public:
+  FiscalYearCacheScope() : was_enabled_(SetFiscalYearCacheEnabled(true)) {}
+  ~FiscalYearCacheScope() {
+    if (was_enabled_) return;
+    SetFiscalYearCacheEnabled(false);
+    ClearFiscalYearCaches();
+  }
+  FiscalYearCacheScope(const FiscalYearCacheScope&) = delete;
+  FiscalYearCacheScope& operator=(const FiscalYearCacheScope&) = delete;
+
+ private:
+  bool was_enabled_;
+};
 
 }  // namespace
 
@@ -52,9 +70,15 @@ bool CKXAssetSheetQuery::InFiscalYear(const CNQDateTime& acquired,
 }
 
 void CKXAssetSheetQuery::NameAccount(HistorySheetRow& row) {
-  KXCDTN_Array determination;
-  if (determinations_->Find(std::to_string(row.GetAcctDetn()), determination) == S_OK)
-    row.SetAcBalancName(determination.GetAccountName(kxCdtnAcBalanc));
+  // Rows come sorted by account: the determination is usually the last one looked up.
+  if (!named_determination_ || *named_determination_ != row.GetAcctDetn()) {
+    named_determination_ = row.GetAcctDetn();
+    KXCDTN_Array determination;
+    account_name_.reset();
+    if (determinations_->Find(std::to_string(row.GetAcctDetn()), determination) == S_OK)
+      account_name_ = determination.GetAccountName(kxCdtnAcBalanc);
+  }
+  if (account_name_) row.SetAcBalancName(*account_name_);
 }
 
 void CKXAssetSheetQuery::NameClass(HistorySheetRow& row) {
@@ -96,6 +120,9 @@ HRESULT CKXAssetSheetQuery::startQuery() {
     NameClass(row);
     root_->AddRow(row);
   }
-  if (taken > 0) root_->computeAssetValue(criteria_);
+  if (taken > 0) {
+    const FiscalYearCacheScope cache;
+    root_->computeAssetValue(criteria_);
+  }
   return scope.GetReturnValue();
 }

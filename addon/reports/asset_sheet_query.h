@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "addon/reports/asset_sheet_criteria.h"
@@ -50,6 +51,10 @@ class CKXAssetSheetQuery {
   std::unique_ptr<CKXHistorySheetCompany> root_;
   std::unique_ptr<CKXAccountDetermination> determinations_;
   std::unique_ptr<CKXAssetClasses> classes_;
+  // The determination NameAccount looked up last and its balance account's name (none when it
+  // was not found).
+  std::optional<int> named_determination_;
+  std::optional<std::string> account_name_;
   // The class NameClass named last and its name.
   std::string named_class_;
   std::string class_name_;

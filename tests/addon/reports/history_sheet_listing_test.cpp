@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/history_sheet_fixture.h"
 #include "host/data/recordset.h"
@@ -120,6 +121,7 @@ TEST_F(HistorySheetListingTest, RemainingLifeCountsWholeMonthsFromTheDepreciatio
     EXPECT_EQ(asset.GetRemainLife(), CNQCurrency(cases[i].remaining)) << cases[i].what;
     EXPECT_EQ(asset.GetDprTypID(), "STL") << cases[i].what;
   }
+  EXPECT_FALSE(SetFiscalYearCacheEnabled(false)) << "the sheet leaves the year cache off";
 }
 
 TEST_F(HistorySheetListingTest, AnImportedAssetShowsItsCapitalisationDate) {
