@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/assets/field_values.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_trans_types.h"
 #include "framework/conditions.h"
 #include "framework/persistence_exception.h"

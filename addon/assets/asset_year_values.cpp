@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

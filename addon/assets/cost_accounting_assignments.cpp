@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "framework/persistence_exception.h"
 #include "platform/com_error.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "addon/assets/asset_documents.h"
-#include "addon/assets/field_values.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_trans_types.h"
 #include "framework/conditions.h"
 #include "framework/log.h"

@@ -1,7 +1,7 @@
 #include "addon/config/asset_class_collections.h"
 
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "host/data/company.h"
 

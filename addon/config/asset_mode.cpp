@@ -1,7 +1,7 @@
 #include "addon/config/asset_mode.h"
 
 #include "addon/base/business_object_frame.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/log.h"
 
 using Persistence::CNQValueContainer;

@@ -4,7 +4,7 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
@@ -68,52 +68,18 @@ void CKXDeprTypePoolPCol::RemovePool(const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePoolDescPCol
 
+namespace {
+
+using PoolFields = KXFields<CKXDeprTypePoolCntr>;
+constexpr auto kPoolTextFields = KXTextRowFields<CKXDeprTypePoolCntr>(
+    PoolFields::Column<KXText, &CKXDeprTypePoolCntr::GetDeprTpID,
+                       &CKXDeprTypePoolCntr::SetDeprTpID>("U_DeprTpID"));
+
+}  // namespace
+
 CKXDeprTypePoolDescPCol::CKXDeprTypePoolDescPCol(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& poolId)
-    : CKXTextRowsPCol(company, "@KX_CPOL1", "U_DeprTpID", _variant_t(poolId)) {}
-
-CKXDeprTypePoolDescPCol::~CKXDeprTypePoolDescPCol() = default;
-
-void CKXDeprTypePoolDescPCol::MapToContainer(const TyFieldValues& values,
-                                             CNQValueContainer& container) {
-  auto& pool = static_cast<CKXDeprTypePoolCntr&>(container);
-  pool.SetDeprTpID(KXTextOf(GetValue(values, "U_DeprTpID")));
-  pool.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  pool.SetCountry(KXTextOf(GetValue(values, "U_Country")));
-  pool.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
-
-void CKXDeprTypePoolDescPCol::ContainerToMap(const CNQValueContainer& container,
-                                             TyFieldValues& values) {
-  const auto& pool = static_cast<const CKXDeprTypePoolCntr&>(container);
-  values.clear();
-  values["U_DeprTpID"] = _variant_t(pool.GetDeprTpID());
-  values["U_Lang"] = _variant_t(pool.GetLang());
-  values["U_Country"] = _variant_t(pool.GetCountry());
-  values["U_Desc"] = _variant_t(pool.GetDesc());
-}
-
-bool CKXDeprTypePoolDescPCol::FindText(const std::string& lang, const std::string& country,
-                                       CKXDeprTypePoolCntr& pool) {
-  pool.Clear();
-  return Find(KeyOf(lang, country), pool);
-}
-
-bool CKXDeprTypePoolDescPCol::ExistsText(const std::string& lang, const std::string& country) {
-  return Exists(KeyOf(lang, country));
-}
-
-void CKXDeprTypePoolDescPCol::AddText(const CKXDeprTypePoolCntr& pool) { Add(pool); }
-
-void CKXDeprTypePoolDescPCol::UpdateText(const CKXDeprTypePoolCntr& pool) {
-  Update(KeyOf(pool.GetLang(), pool.GetCountry()), pool);
-}
-
-void CKXDeprTypePoolDescPCol::RemoveText(const std::string& lang, const std::string& country) {
-  Remove(KeyOf(lang, country));
-}
-
-void CKXDeprTypePoolDescPCol::RemoveAllTexts() { RemoveAllRows(); }
+    : TKXTextRowsPCol(company, "@KX_CPOL1", kPoolTextFields, _variant_t(poolId)) {}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePool

@@ -61,24 +61,10 @@ class CKXDeprTypePoolPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one pool, in every language and country.
-class CKXDeprTypePoolDescPCol : public CKXTextRowsPCol {
+class CKXDeprTypePoolDescPCol : public TKXTextRowsPCol<CKXDeprTypePoolCntr> {
  public:
   CKXDeprTypePoolDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                           const std::string& poolId);
-  ~CKXDeprTypePoolDescPCol() override;
-
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  bool FindText(const std::string& lang, const std::string& country, CKXDeprTypePoolCntr& pool);
-  bool ExistsText(const std::string& lang, const std::string& country);
-  // Writes; the key is (pool, Lang, Country) of the record.
-  void AddText(const CKXDeprTypePoolCntr& pool);
-  void UpdateText(const CKXDeprTypePoolCntr& pool);
-  void RemoveText(const std::string& lang, const std::string& country);
-  void RemoveAllTexts();
 };
 
 class CKXDeprTypePool : public Persistence::CNQBusinessObjectBrowser {

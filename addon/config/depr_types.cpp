@@ -5,8 +5,8 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/depr_method.h"
-#include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
@@ -250,52 +250,18 @@ void CKXDeprTypesPCol::RemoveType(const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypesDescPCol
 
+namespace {
+
+using TypeFields = KXFields<CKXDeprTypesCntr>;
+constexpr auto kTypeTextFields = KXTextRowFields<CKXDeprTypesCntr>(
+    TypeFields::Column<KXText, &CKXDeprTypesCntr::GetDprTypID, &CKXDeprTypesCntr::SetDprTypID>(
+        "U_DprTypID"));
+
+}  // namespace
+
 CKXDeprTypesDescPCol::CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            const std::string& typeId)
-    : CKXTextRowsPCol(company, "@KX_CDPT1", "U_DprTypID", _variant_t(typeId)) {}
-
-CKXDeprTypesDescPCol::~CKXDeprTypesDescPCol() = default;
-
-void CKXDeprTypesDescPCol::MapToContainer(const TyFieldValues& values,
-                                          CNQValueContainer& container) {
-  auto& type = static_cast<CKXDeprTypesCntr&>(container);
-  type.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
-  type.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  type.SetCountry(KXTextOf(GetValue(values, "U_Country")));
-  type.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
-
-void CKXDeprTypesDescPCol::ContainerToMap(const CNQValueContainer& container,
-                                          TyFieldValues& values) {
-  const auto& type = static_cast<const CKXDeprTypesCntr&>(container);
-  values.clear();
-  values["U_DprTypID"] = _variant_t(type.GetDprTypID());
-  values["U_Lang"] = _variant_t(type.GetLang());
-  values["U_Country"] = _variant_t(type.GetCountry());
-  values["U_Desc"] = _variant_t(type.GetDesc());
-}
-
-bool CKXDeprTypesDescPCol::FindText(const std::string& lang, const std::string& country,
-                                    CKXDeprTypesCntr& type) {
-  type.Clear();
-  return Find(KeyOf(lang, country), type);
-}
-
-bool CKXDeprTypesDescPCol::ExistsText(const std::string& lang, const std::string& country) {
-  return Exists(KeyOf(lang, country));
-}
-
-void CKXDeprTypesDescPCol::AddText(const CKXDeprTypesCntr& type) { Add(type); }
-
-void CKXDeprTypesDescPCol::UpdateText(const CKXDeprTypesCntr& type) {
-  Update(KeyOf(type.GetLang(), type.GetCountry()), type);
-}
-
-void CKXDeprTypesDescPCol::RemoveText(const std::string& lang, const std::string& country) {
-  Remove(KeyOf(lang, country));
-}
-
-void CKXDeprTypesDescPCol::RemoveAllTexts() { RemoveAllRows(); }
+    : TKXTextRowsPCol(company, "@KX_CDPT1", kTypeTextFields, _variant_t(typeId)) {}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypes

@@ -54,25 +54,10 @@ class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one type, in every language and country.
-class CKXDeprTypesDescPCol : public CKXTextRowsPCol {
+class CKXDeprTypesDescPCol : public TKXTextRowsPCol<CKXDeprTypesCntr> {
  public:
   CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        const std::string& typeId);
-  ~CKXDeprTypesDescPCol() override;
-
-  // DprTypID, Lang, Country and Desc of the record.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  bool FindText(const std::string& lang, const std::string& country, CKXDeprTypesCntr& type);
-  bool ExistsText(const std::string& lang, const std::string& country);
-  // Writes; the key is (type, Lang, Country) of the record.
-  void AddText(const CKXDeprTypesCntr& type);
-  void UpdateText(const CKXDeprTypesCntr& type);
-  void RemoveText(const std::string& lang, const std::string& country);
-  void RemoveAllTexts();
 };
 
 class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {

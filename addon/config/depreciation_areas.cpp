@@ -4,9 +4,9 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
-#include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/nq_bstr.h"
@@ -106,53 +106,18 @@ void CKXDeprAreasPCol::Remove(int id) { Remove({{"U_DprArID", _variant_t(id)}});
 // ---------------------------------------------------------------------------------------------
 // CKXDeprAreasDescPCol
 
+namespace {
+
+using AreaFields = KXFields<CKXDeprAreasCntr>;
+constexpr auto kAreaTextFields = KXTextRowFields<CKXDeprAreasCntr>(
+    AreaFields::Column<KXInt, &CKXDeprAreasCntr::GetDprArID, &CKXDeprAreasCntr::SetDprArID>(
+        "U_DprArID"));
+
+}  // namespace
+
 CKXDeprAreasDescPCol::CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            int id)
-    : CKXTextRowsPCol(company, "@KX_CDPA1", "U_DprArID", _variant_t(id)) {}
-
-CKXDeprAreasDescPCol::~CKXDeprAreasDescPCol() = default;
-
-void CKXDeprAreasDescPCol::MapToContainer(const TyFieldValues& values,
-                                          CNQValueContainer& container) {
-  auto& area = static_cast<CKXDeprAreasCntr&>(container);
-  area.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  area.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  area.SetCountry(KXTextOf(GetValue(values, "U_Country")));
-  area.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
-
-void CKXDeprAreasDescPCol::ContainerToMap(const CNQValueContainer& container,
-                                          TyFieldValues& values) {
-  const auto& area = static_cast<const CKXDeprAreasCntr&>(container);
-  values.clear();
-  values["U_DprArID"] = _variant_t(area.GetDprArID());
-  values["U_Lang"] = _variant_t(area.GetLang());
-  values["U_Country"] = _variant_t(area.GetCountry());
-  values["U_Desc"] = _variant_t(area.GetDesc());
-}
-
-bool CKXDeprAreasDescPCol::Find(const std::string& language, const std::string& country,
-                                CKXDeprAreasCntr& area) {
-  area.Clear();
-  return Find(KeyOf(language, country), area);
-}
-
-bool CKXDeprAreasDescPCol::Exists(const std::string& language, const std::string& country) {
-  return Exists(KeyOf(language, country));
-}
-
-void CKXDeprAreasDescPCol::Update(const CKXDeprAreasCntr& area) {
-  Update({{"U_DprArID", _variant_t(area.GetDprArID())},
-          {"U_Lang", _variant_t(area.GetLang())},
-          {"U_Country", _variant_t(area.GetCountry())}},
-         area);
-}
-
-void CKXDeprAreasDescPCol::Remove(const std::string& language, const std::string& country) {
-  Remove(KeyOf(language, country));
-}
-
-void CKXDeprAreasDescPCol::RemoveAll() { RemoveAllRows(); }
+    : TKXTextRowsPCol(company, "@KX_CDPA1", kAreaTextFields, _variant_t(id)) {}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprAreas
@@ -314,7 +279,7 @@ HRESULT CKXDeprAreas::Add() {
     if (FAILED(step)) return step;
     PCol().Add(Cntr());
     step = WithAuxiliary(scope, [&] {
-      CKXDeprAreasDescPCol(GetCompany(), id).Add(Cntr());
+      CKXDeprAreasDescPCol(GetCompany(), id).AddText(Cntr());
       return S_OK;
     });
     if (FAILED(step)) return step;
@@ -339,10 +304,10 @@ HRESULT CKXDeprAreas::Update() {
     PCol().Update(Cntr());
     return WithAuxiliary(scope, [&] {
       CKXDeprAreasDescPCol texts(GetCompany(), id);
-      if (texts.Exists(language_.str(), country_.str())) {
-        texts.Update(Cntr());
+      if (texts.ExistsText(language_.str(), country_.str())) {
+        texts.UpdateText(Cntr());
       } else {
-        texts.Add(Cntr());
+        texts.AddText(Cntr());
       }
       return S_OK;
     });
@@ -359,7 +324,7 @@ HRESULT CKXDeprAreas::Delete() {
   const int id = Cntr().GetDprArID();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     HRESULT step = WithAuxiliary(scope, [&] {
-      CKXDeprAreasDescPCol(GetCompany(), id).RemoveAll();
+      CKXDeprAreasDescPCol(GetCompany(), id).RemoveAllTexts();
       return S_OK;
     });
     if (FAILED(step)) return step;

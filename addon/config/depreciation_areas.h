@@ -108,27 +108,9 @@ class CKXDeprAreasPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one area, in every language and country.
-class CKXDeprAreasDescPCol : public CKXTextRowsPCol {
+class CKXDeprAreasDescPCol : public TKXTextRowsPCol<CKXDeprAreasCntr> {
  public:
   CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int id);
-  ~CKXDeprAreasDescPCol() override;
-
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  using CNQPersistentCollection::Exists;
-  using CNQPersistentCollection::Find;
-  using CNQPersistentCollection::Remove;
-  using CNQPersistentCollection::Update;
-  bool Find(const std::string& language, const std::string& country, CKXDeprAreasCntr& area);
-  bool Exists(const std::string& language, const std::string& country);
-  // Keyed by the container's DprArID, Lang and Country.
-  void Update(const CKXDeprAreasCntr& area);
-  void Remove(const std::string& language, const std::string& country);
-  // Every text row of the area.
-  void RemoveAll();
 };
 
 // The business object of the areas, with texts in one language and country.

@@ -6,7 +6,7 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 

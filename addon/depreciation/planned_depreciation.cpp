@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "framework/log.h"
 

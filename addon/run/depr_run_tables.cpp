@@ -2,10 +2,9 @@
 
 #include <functional>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 

@@ -1,12 +1,11 @@
-// Reading the values of a field map as the add-on's collections read them.
+// Reading and writing the values of a field map as the add-on's collections do.
 #pragma once
 
 #include <string>
 
+#include "framework/currency.h"
+#include "framework/date_time.h"
 #include "platform/variant.h"
-
-class CNQCurrency;
-class CNQDateTime;
 
 // A text field: its text; null or absent (the integer 0 of GetValue) is the empty text.
 std::string KXTextOf(const _variant_t& value);
@@ -14,3 +13,7 @@ std::string KXTextOf(const _variant_t& value);
 CNQCurrency KXCurrencyOf(const _variant_t& value);
 // A date field: its date; null or absent is the null date.
 CNQDateTime KXDateOf(const _variant_t& value);
+
+// A date to store: a null date is the date value 0.
+_variant_t KXDateValue(const CNQDateTime& date);
+_variant_t KXAmountValue(const CNQCurrency& amount);

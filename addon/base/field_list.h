@@ -1,0 +1,180 @@
+// Row containers described by field lists, and the one mapping between a container and a field
+// map that every collection of the add-on shares.
+//
+// A field list is a static table of KXField entries, one per column: the column's name in the
+// field map ("U_DprArID", "T.U_Desc" for a joined text table), how its value is set into the
+// container and how it is taken out of it. A column that is only read (a joined text) has no
+// write, one that is only written no read. The entries are made from the container's getters
+// and setters and the column's kind:
+//
+//   using F = KXFields<CKXAssetStatusCntr>;
+//   constexpr F::Field kFields[] = {
+//       F::Column<KXText, &C::GetDefName, &C::SetDefName>("U_DefName"),
+//       F::ReadOnly<KXText, &C::SetLang>("T.U_Lang"),
+//   };
+//
+// TKXFieldListPCol<C, Base> implements MapToContainer and ContainerToMap from the collection's
+// Fields(): reading sets every read column in the list's order through the collection's
+// GetValue (an absent field reads as the integer 0), then calls AfterRead for what a row
+// derives from its columns; writing clears the map and puts every written column. Collections
+// that insert many rows build their insert rows from the same list (FieldsToInsertRow).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "addon/base/common.h"
+#include "addon/base/field_values.h"
+#include "framework/persistent_collection.h"
+#include "framework/value_container.h"
+#include "platform/variant.h"
+
+// One column of a row container C.
+template <class C>
+struct KXField {
+  const char* column;
+  void (*read)(C& row, const _variant_t& value);  // null: the column is only written
+  _variant_t (*write)(const C& row);              // null: the column is only read
+};
+
+template <class C>
+using KXFieldList = std::span<const KXField<C>>;
+
+// The kinds of columns: how a stored value is read and how a member's value is stored.
+struct KXText {  // null or absent is the empty text
+  static std::string Read(const _variant_t& value) { return KXTextOf(value); }
+  static _variant_t Write(const std::string& text) { return _variant_t(text); }
+};
+struct KXInt {  // a 4-byte integer
+  static std::int32_t Read(const _variant_t& value) { return value.ToLong(); }
+  static _variant_t Write(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
+};
+struct KXAmount {  // null or absent is 0
+  static CNQCurrency Read(const _variant_t& value) { return KXCurrencyOf(value); }
+  static _variant_t Write(const CNQCurrency& amount) { return KXAmountValue(amount); }
+};
+struct KXDate {  // null is the null date, stored as the date value 0
+  static CNQDateTime Read(const _variant_t& value) { return KXDateOf(value); }
+  static _variant_t Write(const CNQDateTime& date) { return KXDateValue(date); }
+};
+struct KXYesNo {  // "Y"/"N"
+  static bool Read(const _variant_t& value) { return IsYes(KXTextOf(value)); }
+  static _variant_t Write(bool flag) { return _variant_t(BoolToYesNo(flag)); }
+};
+// A column of kind Stored whose value the row converts: In on reading, Out on writing.
+template <class Stored, auto In, auto Out>
+struct KXConverted {
+  static auto Read(const _variant_t& value) { return In(Stored::Read(value)); }
+  template <class T>
+  static _variant_t Write(const T& value) {
+    return Stored::Write(Out(value));
+  }
+};
+// A column converted on reading only (a stored code outside its range reads as 0).
+template <class Stored, auto In>
+struct KXReadConverted {
+  static auto Read(const _variant_t& value) { return In(Stored::Read(value)); }
+  template <class T>
+  static _variant_t Write(const T& value) {
+    return Stored::Write(value);
+  }
+};
+
+// The makers of a container's entries from its getters and setters.
+template <class C>
+struct KXFields {
+  using Field = KXField<C>;
+
+  template <class Kind, auto Get, auto Set>
+  static constexpr Field Column(const char* column) {
+    return {column, &ReadInto<Kind, Set>, &WriteFrom<Kind, Get>};
+  }
+  template <class Kind, auto Set>
+  static constexpr Field ReadOnly(const char* column) {
+    return {column, &ReadInto<Kind, Set>, nullptr};
+  }
+  template <class Kind, auto Get>
+  static constexpr Field WriteOnly(const char* column) {
+    return {column, nullptr, &WriteFrom<Kind, Get>};
+  }
+
+ private:
+  template <class Kind, auto Set>
+  static void ReadInto(C& row, const _variant_t& value) {
+    (row.*Set)(Kind::Read(value));
+  }
+  template <class Kind, auto Get>
+  static _variant_t WriteFrom(const C& row) {
+    return Kind::Write((row.*Get)());
+  }
+};
+
+// Reads the columns of a field list from a collection's field map into a container.
+template <class C>
+void KXReadFields(const Persistence::CNQPersistentCollection& collection, KXFieldList<C> fields,
+                  const Persistence::TyFieldValues& values, C& row) {
+  for (const KXField<C>& field : fields) {
+    if (field.read) field.read(row, collection.GetValue(values, field.column));
+  }
+}
+
+// Writes the columns of a field list into a cleared field map.
+template <class C>
+void KXWriteFields(KXFieldList<C> fields, const C& row, Persistence::TyFieldValues& values) {
+  values.clear();
+  for (const KXField<C>& field : fields) {
+    if (field.write) values[field.column] = field.write(row);
+  }
+}
+
+// A collection whose rows are containers C described by a field list.
+template <class C, class Base = Persistence::CNQPersistentCollectionProxy>
+class TKXFieldListPCol : public Base {
+ public:
+  using Base::Base;
+
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override {
+    auto& row = static_cast<C&>(container);
+    KXReadFields<C>(*this, Fields(), values, row);
+    AfterRead(row);
+  }
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override {
+    KXWriteFields<C>(Fields(), static_cast<const C&>(container), values);
+  }
+
+ protected:
+  virtual KXFieldList<C> Fields() const = 0;
+  // What a row derives from its columns once they are read (a name that falls back to the
+  // default name); nothing by default.
+  virtual void AfterRead(C& /*row*/) const {}
+
+  // The insert row of a container: the written columns in the list's order (one column list
+  // shared by every row of the collection) and their values.
+  void FieldsToInsertRow(const Persistence::CNQValueContainer& container,
+                         Persistence::CNQPersistentCollection::TyInsertRow& row) {
+    if (!insert_columns_) insert_columns_ = WrittenColumns();
+    row.columns = insert_columns_;
+    const auto& source = static_cast<const C&>(container);
+    row.values.clear();
+    row.values.reserve(insert_columns_->size());
+    for (const KXField<C>& field : Fields()) {
+      if (field.write) row.values.push_back(field.write(source));
+    }
+  }
+
+ private:
+  std::shared_ptr<const Persistence::TyFieldNames> WrittenColumns() const {
+    auto columns = std::make_shared<Persistence::TyFieldNames>();
+    for (const KXField<C>& field : Fields()) {
+      if (field.write) columns->emplace_back(field.column);
+    }
+    return columns;
+  }
+
+  std::shared_ptr<const Persistence::TyFieldNames> insert_columns_;
+};
