@@ -92,6 +92,12 @@ struct KXFields {
   static constexpr Field Column(const char* column) {
     return {column, &ReadInto<Kind, Set>, &WriteFrom<Kind, Get>};
   }
+  // One element of an indexed member: Get(Index) and Set(Index, value).
+  template <class Kind, auto Get, auto Set, int Index>
+  static constexpr Field Element(const char* column) {
+    return {column, [](C& row, const _variant_t& value) { (row.*Set)(Index, Kind::Read(value)); },
+            [](const C& row) { return Kind::Write((row.*Get)(Index)); }};
+  }
   template <class Kind, auto Set>
   static constexpr Field ReadOnly(const char* column) {
     return {column, &ReadInto<Kind, Set>, nullptr};

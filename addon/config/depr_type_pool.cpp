@@ -11,8 +11,6 @@
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePoolPCol
@@ -30,21 +28,21 @@ CKXDeprTypePoolPCol::CKXDeprTypePoolPCol(const std::shared_ptr<QELtvbsCOM::IComp
 
 CKXDeprTypePoolPCol::~CKXDeprTypePoolPCol() = default;
 
-void CKXDeprTypePoolPCol::MapToContainer(const TyFieldValues& values,
-                                         CNQValueContainer& container) {
-  auto& pool = static_cast<CKXDeprTypePoolCntr&>(container);
-  pool.SetDeprTpID(KXTextOf(GetValue(values, "U_DeprTpID")));
-  pool.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
-  pool.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
-  pool.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
-}
+namespace {
 
-void CKXDeprTypePoolPCol::ContainerToMap(const CNQValueContainer& container,
-                                         TyFieldValues& values) {
-  values.clear();
-  values["U_DeprTpID"] =
-      _variant_t(static_cast<const CKXDeprTypePoolCntr&>(container).GetDeprTpID());
-}
+using PoolRow = CKXDeprTypePoolCntr;
+using PoolFields = KXFields<PoolRow>;
+// Only the pool id is written; the texts are those of the joined text row.
+constexpr PoolFields::Field kPoolFields[] = {
+    PoolFields::Column<KXText, &PoolRow::GetDeprTpID, &PoolRow::SetDeprTpID>("U_DeprTpID"),
+    PoolFields::ReadOnly<KXText, &PoolRow::SetLang>("T.U_Lang"),
+    PoolFields::ReadOnly<KXText, &PoolRow::SetCountry>("T.U_Country"),
+    PoolFields::ReadOnly<KXText, &PoolRow::SetDesc>("T.U_Desc"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDeprTypePoolCntr> CKXDeprTypePoolPCol::Fields() const { return kPoolFields; }
 
 bool CKXDeprTypePoolPCol::FindPool(const std::string& id, CKXDeprTypePoolCntr& pool) {
   pool.Clear();

@@ -40,17 +40,14 @@ class CKXDeprTypePoolCntr : public Persistence::CNQValueContainer {
 };
 
 // All pools, each with its text row of one language and country.
-class CKXDeprTypePoolPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprTypePoolPCol : public TKXFieldListPCol<CKXDeprTypePoolCntr> {
  public:
   CKXDeprTypePoolPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                       const CKXLanguage& language, const CKXCountry& country);
   ~CKXDeprTypePoolPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
   // Writes the pool id only.
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprTypePoolCntr> Fields() const override;
 
   bool FindPool(const std::string& id, CKXDeprTypePoolCntr& pool);
   bool ExistsPool(const std::string& id);

@@ -23,7 +23,7 @@ class ICompany;
 }
 
 // All types of the company, each with its text row in the collection's language.
-class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprTypesPCol : public TKXFieldListPCol<CKXDeprTypesCntr> {
  public:
   CKXDeprTypesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                    const CKXLanguage& language, const CKXCountry& country);
@@ -31,8 +31,8 @@ class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
 
   // Row to record: percentages divided by 100, codes from their texts, and the description
   // (the stored name when there is no text row) as DefName.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
+  KXFieldList<CKXDeprTypesCntr> Fields() const override;
+  void AfterRead(CKXDeprTypesCntr& type) const override;
   // Record to row (@KX_CDPT only): codes as texts, percentages times 100.
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override;

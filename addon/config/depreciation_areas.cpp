@@ -15,7 +15,6 @@
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -61,33 +60,33 @@ CKXDeprAreasPCol::CKXDeprAreasPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& 
 
 CKXDeprAreasPCol::~CKXDeprAreasPCol() = default;
 
-void CKXDeprAreasPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& area = static_cast<CKXDeprAreasCntr&>(container);
-  area.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  area.SetDefName(KXTextOf(GetValue(values, "U_DefName")));
-  area.SetAreaType(AreaTypeFromInt(GetValue(values, "U_AreaType").ToLong()));
-  area.SetPostGL(IsYes(KXTextOf(GetValue(values, "U_PostGL"))));
-  area.SetDirectDp(IsYes(KXTextOf(GetValue(values, "U_DirectDp"))));
-  area.SetRetMeth(RetMethFromInt(GetValue(values, "U_RetMeth").ToLong()));
-  area.SetPostMode(PostModeFromInt(GetValue(values, "U_PostMode").ToLong()));
-  area.SetDrvdArea(GetValue(values, "U_DrvdArea").ToLong());
-  area.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
-  area.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
-  area.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
-  if (area.GetDesc().empty()) area.SetDesc(area.GetDefName());
-}
+namespace {
 
-void CKXDeprAreasPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& area = static_cast<const CKXDeprAreasCntr&>(container);
-  values.clear();
-  values["U_DprArID"] = _variant_t(area.GetDprArID());
-  values["U_DefName"] = _variant_t(area.GetDefName());
-  values["U_AreaType"] = _variant_t(area.GetAreaType());
-  values["U_PostGL"] = _variant_t(BoolToYesNo(area.GetPostGL()));
-  values["U_DirectDp"] = _variant_t(BoolToYesNo(area.GetDirectDp()));
-  values["U_RetMeth"] = _variant_t(area.GetRetMeth());
-  values["U_PostMode"] = _variant_t(area.GetPostMode());
-  values["U_DrvdArea"] = _variant_t(area.GetDrvdArea());
+using AreaRow = CKXDeprAreasCntr;
+using AreaFields = KXFields<AreaRow>;
+constexpr AreaFields::Field kAreaFields[] = {
+    AreaFields::Column<KXInt, &AreaRow::GetDprArID, &AreaRow::SetDprArID>("U_DprArID"),
+    AreaFields::Column<KXText, &AreaRow::GetDefName, &AreaRow::SetDefName>("U_DefName"),
+    AreaFields::Column<KXReadConverted<KXInt, AreaTypeFromInt>, &AreaRow::GetAreaType,
+                       &AreaRow::SetAreaType>("U_AreaType"),
+    AreaFields::Column<KXYesNo, &AreaRow::GetPostGL, &AreaRow::SetPostGL>("U_PostGL"),
+    AreaFields::Column<KXYesNo, &AreaRow::GetDirectDp, &AreaRow::SetDirectDp>("U_DirectDp"),
+    AreaFields::Column<KXReadConverted<KXInt, RetMethFromInt>, &AreaRow::GetRetMeth,
+                       &AreaRow::SetRetMeth>("U_RetMeth"),
+    AreaFields::Column<KXReadConverted<KXInt, PostModeFromInt>, &AreaRow::GetPostMode,
+                       &AreaRow::SetPostMode>("U_PostMode"),
+    AreaFields::Column<KXInt, &AreaRow::GetDrvdArea, &AreaRow::SetDrvdArea>("U_DrvdArea"),
+    AreaFields::ReadOnly<KXText, &AreaRow::SetLang>("T.U_Lang"),
+    AreaFields::ReadOnly<KXText, &AreaRow::SetCountry>("T.U_Country"),
+    AreaFields::ReadOnly<KXText, &AreaRow::SetDesc>("T.U_Desc"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDeprAreasCntr> CKXDeprAreasPCol::Fields() const { return kAreaFields; }
+
+void CKXDeprAreasPCol::AfterRead(CKXDeprAreasCntr& area) const {
+  if (area.GetDesc().empty()) area.SetDesc(area.GetDefName());
 }
 
 bool CKXDeprAreasPCol::Find(int id, CKXDeprAreasCntr& area) {
