@@ -64,6 +64,17 @@ struct KXYesNo {  // "Y"/"N"
   static bool Read(const _variant_t& value) { return IsYes(KXTextOf(value)); }
   static _variant_t Write(bool flag) { return _variant_t(BoolToYesNo(flag)); }
 };
+// A text read whatever the value's type (a number as its digits, null as the empty text).
+struct KXAnyText {
+  static std::string Read(const _variant_t& value) { return value.ToString(); }
+  static _variant_t Write(const std::string& text) { return _variant_t(text); }
+};
+// A date read through the value's date conversion (a text as a date text, null as the null
+// date), stored as KXDate stores it.
+struct KXOleDate {
+  static CNQDateTime Read(const _variant_t& value) { return CNQDateTime(value.ToDate()); }
+  static _variant_t Write(const CNQDateTime& date) { return KXDateValue(date); }
+};
 // A column of kind Stored whose value the row converts: In on reading, Out on writing.
 template <class Stored, auto In, auto Out>
 struct KXConverted {
