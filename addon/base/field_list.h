@@ -16,7 +16,8 @@
 // TKXFieldListPCol<C, Base> implements MapToContainer and ContainerToMap from the collection's
 // Fields(): reading sets every read column in the list's order through the collection's
 // GetValue (an absent field reads as the integer 0), then calls AfterRead for what a row
-// derives from its columns; writing clears the map and puts every written column. Collections
+// derives from its columns; writing clears the map, puts every written column and calls
+// AfterWrite. Insert rows (FieldsToInsertRow) take the list's written columns only. Collections
 // that insert many rows build their insert rows from the same list (FieldsToInsertRow).
 #pragma once
 
@@ -157,18 +158,22 @@ class TKXFieldListPCol : public Base {
                       Persistence::CNQValueContainer& container) override {
     auto& row = static_cast<C&>(container);
     KXReadFields<C>(*this, Fields(), values, row);
-    AfterRead(row);
+    AfterRead(row, values);
   }
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override {
-    KXWriteFields<C>(Fields(), static_cast<const C&>(container), values);
+    const auto& row = static_cast<const C&>(container);
+    KXWriteFields<C>(Fields(), row, values);
+    AfterWrite(row, values);
   }
 
  protected:
   virtual KXFieldList<C> Fields() const = 0;
   // What a row derives from its columns once they are read (a name that falls back to the
-  // default name); nothing by default.
-  virtual void AfterRead(C& /*row*/) const {}
+  // default name, a stamp made of a date, a time and a user); nothing by default.
+  virtual void AfterRead(C& /*row*/, const Persistence::TyFieldValues& /*values*/) const {}
+  // The columns a row writes beyond its list (a stamp written as a whole); none by default.
+  virtual void AfterWrite(const C& /*row*/, Persistence::TyFieldValues& /*values*/) const {}
 
   // The insert row of a container: the written columns in the list's order (one column list
   // shared by every row of the collection) and their values.

@@ -24,6 +24,12 @@ CNQDateTime KXDateOf(const _variant_t& value) {
   return CNQDateTime();
 }
 
+CNQDateTime KXStampOf(const _variant_t& date, const _variant_t& time) {
+  CNQDateTime when = KXDateOf(date);
+  if (!when.IsNull()) when.SetTime(time.ToLong());
+  return when;
+}
+
 _variant_t KXDateValue(const CNQDateTime& date) {
   return _variant_t::FromDate(date.IsNull() || !date.IsValid() ? 0.0 : date.GetOleDate());
 }

@@ -14,6 +14,10 @@ CNQCurrency KXCurrencyOf(const _variant_t& value);
 // A date field: its date; null or absent is the null date.
 CNQDateTime KXDateOf(const _variant_t& value);
 
+// A date with its time of day from a date field and a time field (the time an integer the
+// date's SetTime takes); a null date stays null.
+CNQDateTime KXStampOf(const _variant_t& date, const _variant_t& time);
+
 // A date to store: a null date is the date value 0.
 _variant_t KXDateValue(const CNQDateTime& date);
 _variant_t KXAmountValue(const CNQCurrency& amount);

@@ -87,7 +87,8 @@ constexpr ClassFields::Field kClassFields[] = {
 
 KXFieldList<CKXAssetClassesCntr> CKXAssetClassesPCol::Fields() const { return kClassFields; }
 
-void CKXAssetClassesPCol::AfterRead(CKXAssetClassesCntr& assetClass) const {
+void CKXAssetClassesPCol::AfterRead(CKXAssetClassesCntr& assetClass,
+                                    const Persistence::TyFieldValues& /*values*/) const {
   assetClass.SetItemNameShort(FirstCharacters(assetClass.GetItemName(), kShortNameLength));
 }
 

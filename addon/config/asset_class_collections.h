@@ -22,7 +22,8 @@ class CKXAssetClassesPCol
   ~CKXAssetClassesPCol() override;
 
   KXFieldList<CKXAssetClassesCntr> Fields() const override;
-  void AfterRead(CKXAssetClassesCntr& assetClass) const override;
+  void AfterRead(CKXAssetClassesCntr& assetClass,
+                 const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Exists;
   // Clears the class and fills it; false when the code is no asset class.

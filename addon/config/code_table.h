@@ -58,7 +58,9 @@ class TKXCodeTablePCol : public TKXFieldListPCol<C> {
   }
 
   KXFieldList<C> Fields() const override { return def_.fields; }
-  void AfterRead(C& row) const override { def_.afterRead(row); }
+  void AfterRead(C& row, const Persistence::TyFieldValues& /*values*/) const override {
+    def_.afterRead(row);
+  }
 
  private:
   const KXCodeTableDef<C>& def_;

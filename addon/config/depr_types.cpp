@@ -216,7 +216,8 @@ constexpr TypeFields::Field kTypeFields[] = {
 
 KXFieldList<CKXDeprTypesCntr> CKXDeprTypesPCol::Fields() const { return kTypeFields; }
 
-void CKXDeprTypesPCol::AfterRead(CKXDeprTypesCntr& type) const {
+void CKXDeprTypesPCol::AfterRead(CKXDeprTypesCntr& type,
+                                 const Persistence::TyFieldValues& /*values*/) const {
   if (type.GetDesc().empty()) type.SetDesc(type.GetDefName());
   type.SetDefName(type.GetDesc());
 }

@@ -32,7 +32,7 @@ class CKXDeprTypesPCol : public TKXFieldListPCol<CKXDeprTypesCntr> {
   // Row to record: percentages divided by 100, codes from their texts, and the description
   // (the stored name when there is no text row) as DefName.
   KXFieldList<CKXDeprTypesCntr> Fields() const override;
-  void AfterRead(CKXDeprTypesCntr& type) const override;
+  void AfterRead(CKXDeprTypesCntr& type, const Persistence::TyFieldValues& values) const override;
   // Record to row (@KX_CDPT only): codes as texts, percentages times 100.
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override;

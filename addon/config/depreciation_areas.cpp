@@ -85,7 +85,8 @@ constexpr AreaFields::Field kAreaFields[] = {
 
 KXFieldList<CKXDeprAreasCntr> CKXDeprAreasPCol::Fields() const { return kAreaFields; }
 
-void CKXDeprAreasPCol::AfterRead(CKXDeprAreasCntr& area) const {
+void CKXDeprAreasPCol::AfterRead(CKXDeprAreasCntr& area,
+                                 const Persistence::TyFieldValues& /*values*/) const {
   if (area.GetDesc().empty()) area.SetDesc(area.GetDefName());
 }
 

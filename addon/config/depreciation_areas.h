@@ -92,7 +92,7 @@ class CKXDeprAreasPCol : public TKXFieldListPCol<CKXDeprAreasCntr> {
   ~CKXDeprAreasPCol() override;
 
   KXFieldList<CKXDeprAreasCntr> Fields() const override;
-  void AfterRead(CKXDeprAreasCntr& area) const override;
+  void AfterRead(CKXDeprAreasCntr& area, const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Find;

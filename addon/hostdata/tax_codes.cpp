@@ -76,7 +76,8 @@ KXFieldList<CHMXboTaxCodesCntr> CHMXboTaxCodesPCol::Fields() const {
   return sales_tax_ ? kSalesTaxCodeFields : KXFieldList<TaxCodeRow>(kTaxCodeFields);
 }
 
-void CHMXboTaxCodesPCol::AfterRead(CHMXboTaxCodesCntr& taxCode) const {
+void CHMXboTaxCodesPCol::AfterRead(CHMXboTaxCodesCntr& taxCode,
+                                   const Persistence::TyFieldValues& /*values*/) const {
   if (sales_tax_) taxCode.SetAccount(std::string());
 }
 

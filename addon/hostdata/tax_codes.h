@@ -61,7 +61,8 @@ class CHMXboTaxCodesPCol : public TKXFieldListPCol<CHMXboTaxCodesCntr> {
 
   // Code, name and rate; the account except for sales-tax codes, whose account reads empty.
   KXFieldList<CHMXboTaxCodesCntr> Fields() const override;
-  void AfterRead(CHMXboTaxCodesCntr& taxCode) const override;
+  void AfterRead(CHMXboTaxCodesCntr& taxCode,
+                 const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Find;
   // Clears the container and fills it with the code; false when there is none.
