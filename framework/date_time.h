@@ -20,6 +20,9 @@
 //   SetDay       a day beyond the month's end becomes its last day (SetDay(31) = month end).
 // Spans (called on the later date with the earlier one; 0 when either is null or invalid):
 //   GetDateSpanInDays    calendar days between the two dates; times of day do not count.
+//   GetDayCountFrom      the days of the range from the earlier date to this one, both
+//                        counted (the span in days plus 1): 1 for the same day, 0 for the
+//                        day before.
 //   GetDateSpanInMonths  whole months: the largest n for which earlier.AddMonths(n) is not
 //                        after this date (by day), so 1 Jan..31 Mar gives 2, 1 Jan..31 Dec
 //                        gives 11, 31 Jan..28 Feb gives 1, 1 Mar..28 Mar gives 0. When the
@@ -84,6 +87,9 @@ class CNQDateTime {
   // Replaces the clock behind Now, Today, SetCurrentDate and nqDateToday; the function must
   // give a valid date. An empty function restores the system's local clock.
   static void SetClock(std::function<CNQDateTime()> clock);
+  // Reads exactly "YYYY-MM-DD" naming a day of the calendar (midnight); false and `day`
+  // unchanged for any other text.
+  static bool TryParseIsoDay(std::string_view text, CNQDateTime& day);
 
   Status GetStatus() const { return status_; }
   // Marking valid a date that holds no date value changes nothing.
@@ -115,6 +121,7 @@ class CNQDateTime {
   CNQDateTime& AddMonths(int months);
 
   int GetDateSpanInDays(const CNQDateTime& earlier) const;
+  int GetDayCountFrom(const CNQDateTime& first) const { return GetDateSpanInDays(first) + 1; }
   int GetDateSpanInMonths(const CNQDateTime& earlier) const;
 
   // Parts of a valid date; 0 for a null or invalid one.

@@ -8,11 +8,6 @@ namespace {
 
 CNQDateTime Day(const CNQDateTime& date) { return date.DateOnly(); }
 
-// Days from the first to the last day, both included.
-long DaysOf(const CNQDateTime& from, const CNQDateTime& to) {
-  return Day(to).GetDateSpanInDays(Day(from)) + 1;
-}
-
 CNQDateTime DayBefore(const CNQDateTime& date) {
   CNQDateTime day = Day(date);
   return day.AddDays(-1);
@@ -87,12 +82,12 @@ void CostAccountingPairArray::Split(const CNQCurrency& amount, const CNQCurrency
   if (count == 0) return;
   // Each share is amount x days / total days, rounded once to cents; the last slice takes the
   // remainder.
-  const CNQCurrency total(DaysOf(pairs_.front().FrmDate, pairs_.back().ToDate));
+  const CNQCurrency total(pairs_.back().ToDate.GetDayCountFrom(pairs_.front().FrmDate));
   CNQCurrency sum;
   CNQCurrency sum2;
   for (long i = 0; i + 1 < count; ++i) {
     CostAccountingPair& pair = (*this)[i];
-    const CNQCurrency days(DaysOf(pair.FrmDate, pair.ToDate));
+    const CNQCurrency days(pair.ToDate.GetDayCountFrom(pair.FrmDate));
     pair.Amount = CNQCurrency::MulDiv(amount, days, total, 2);
     sum += pair.Amount;
     pair.Amount2 = CNQCurrency::MulDiv(amount2, days, total, 2);

@@ -309,8 +309,8 @@ CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CNQCurrency& planned,
   if (!IsSet(key_date_) || key > to.DateOnly()) return planned;
   if (key < from.DateOnly()) return CNQCurrency();
   const bool byMonths = basis == "MB";
-  const long total = byMonths ? to.GetDateSpanInMonths(from) + 1 : to.GetDateSpanInDays(from) + 1;
-  const long part = byMonths ? key.GetDateSpanInMonths(from) + 1 : key.GetDateSpanInDays(from) + 1;
+  const long total = byMonths ? to.GetDateSpanInMonths(from) + 1 : to.GetDayCountFrom(from);
+  const long part = byMonths ? key.GetDateSpanInMonths(from) + 1 : key.GetDayCountFrom(from);
   return CNQCurrency::MulDiv(planned, CNQCurrency(part), CNQCurrency(total), 2);
 }
 

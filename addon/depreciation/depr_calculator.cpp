@@ -1,6 +1,7 @@
 #include "addon/depreciation/depr_calculator.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "addon/assets/asset_parameters.h"
@@ -10,6 +11,7 @@
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/depr_methods.h"
@@ -65,6 +67,14 @@ std::unique_ptr<CKXDeprTypes> MakeTypes(const std::shared_ptr<QELtvbsCOM::ICompa
   }
 }
 
+// The area that posts to the ledger, looked up on the first call.
+std::function<long()> LedgerAreaOf(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  return [company, area = std::optional<long>()]() mutable {
+    if (!area) area = KXGetDprAreaIDForGL(GetLogContext(), company);
+    return *area;
+  };
+}
+
 // Keeps the line items of the asset, once read, while it lives: one year of UpdateDepr, whose
 // writes (salvage values, the stored plan) leave them as they are.
 class KeptItems {
@@ -94,6 +104,7 @@ CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>
       asset_(&asset) {
   CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::CKXDeprCalculator", GetLogContext(),
                                      false);
+  if (!settings_.GlAreaID) settings_.GlAreaID = LedgerAreaOf(company);
   fis_years_ = MakeFiscalYears(company, scope);
   types_ = MakeTypes(company, settings_, scope);
 }
@@ -107,6 +118,7 @@ CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>
       settings_(std::move(settings)) {
   CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::CKXDeprCalculator", GetLogContext(),
                                      false);
+  if (!settings_.GlAreaID) settings_.GlAreaID = LedgerAreaOf(company);
   fis_years_ = MakeFiscalYears(company, scope);
   types_ = MakeTypes(company, settings_, scope);
   try {

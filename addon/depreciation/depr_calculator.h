@@ -46,7 +46,7 @@ struct KXDeprCalculatorSettings {
   CKXLanguage Language{"EN"};
   CKXCountry Country{"DE"};
   // The id of the area that posts to the general ledger (its salvage value is every area's
-  // floor); 0 when none is known.
+  // floor); unset: the calculator looks it up once (KXGetDprAreaIDForGL).
   std::function<long()> GlAreaID;
   // The language code of message 23004 (3 is the host's English).
   long MessageLanguage = 3;

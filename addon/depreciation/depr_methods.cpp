@@ -17,7 +17,7 @@ bool HasSalvagePercentage(const CKXDeprTypesCntr& t) { return !t.GetSalvPerc().I
 }  // namespace
 
 bool CKXDeprMethods::isLastSlice(const DeprValueSetItem& s) {
-  return s.To.GetDateSpanInDays(s.From) + 1 >= s.RL_Days;
+  return s.To.GetDayCountFrom(s.From) >= s.RL_Days;
 }
 
 CNQCurrency CKXDeprMethods::DispatchFloor(const CKXDeprTypesCntr& t) const {

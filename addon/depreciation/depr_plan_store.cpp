@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "addon/base/common.h"
+#include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -12,13 +13,8 @@
 #include "framework/log.h"
 
 using HmxUtilities::CboFisYear;
-using HmxUtilities::CboOFPR;
 
 namespace {
-
-long SpanDays(const CNQDateTime& from, const CNQDateTime& to) {
-  return to.GetDateSpanInDays(from) + 1;
-}
 
 // The area of every item, or none when they are of several areas or there are none.
 std::optional<long> OnlyArea(const CKXDeprValueSet& items) {
@@ -93,7 +89,7 @@ HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
     DeprValueSetItem copy;
     copy.Assign(source->GetItem(i));
     copy.Periods = year.CountPeriodsInRange(copy.From, copy.To);
-    copy.Days = SpanDays(copy.From, copy.To);
+    copy.Days = copy.To.GetDayCountFrom(copy.From);
     copy.YearDays = year.GetNumberOfDays();
     copy.DprPlanAcc = CNQCurrency();
     copy.DprPlanNew = CNQCurrency();
@@ -145,62 +141,11 @@ HRESULT CKXDeprPlanStore::splitDeprValuesByPeriod(const CboFisYear& year,
   periods.RemoveAll();
   HRESULT result = S_OK;
   for (int i = 0; i < plan.GetCount(); ++i) {
-    const HRESULT hr = SplitSlice(year, plan.GetItem(i), periods, scope);
+    const HRESULT hr =
+        CKXDeprPeriodSplit::AddPeriodRows(year, plan.GetItem(i), deprCalc_ == "MB", periods, scope);
     if (FAILED(hr)) result = hr;
   }
   return scope.SetReturnValue(result);
-}
-
-// Equal shares by months, or shares by days; each rounded to 2 decimals, the last period
-// taking the remainder. The special amount stays in the first period.
-HRESULT CKXDeprPlanStore::SplitSlice(const CboFisYear& year, const DeprValueSetItem& s,
-                                     CKXDeprValueSet& periods, const CLogScope& scope) const {
-  const CNQCurrency total = s.DprPlan;
-  const long n = s.Periods;
-  const long first = year.GetPeriodNumByDate(s.From);
-  const long days = SpanDays(s.From, s.To);
-  const bool months = deprCalc_ == "MB";
-  if (days <= 0 || n <= 0) {
-    scope.LogWarning("Total days of plan depreciation is 0, skipping to split into periods.");
-    return S_OK;
-  }
-  DeprValueSetItem r;
-  r.Assign(s);
-  CNQCurrency sum;
-  for (long k = 0; k < n; ++k) {
-    CboOFPR period;
-    if (!year.GetPeriodByNum(first + k, period)) {
-      scope.LogError("Period %d/%s not found!", first + k, year.GetCategory());
-      return E_FAIL;
-    }
-    r.Period = period.GetSubNum();
-    if (k > 0) r.From = period.GetFRefDate();
-    r.To = k == n - 1 ? s.To : period.GetTRefDate();
-    r.Periods = 1;
-    r.Days = SpanDays(r.From, r.To);
-    const CNQCurrency share =
-        (months ? total / CNQCurrency(n) : total * CNQCurrency(r.Days) / CNQCurrency(days))
-            .Rounded(2);
-    r.From = period.GetFRefDate();
-    r.To = period.GetTRefDate();
-    if (k == n - 1) {
-      r.DprPlan = total - sum;
-    } else {
-      r.DprPlan = share;
-      sum += share;
-    }
-    if (k > 0) {
-      r.SpecCurrentAuto.Reset();
-      r.SpDpKey.clear();
-    }
-    r.DprPlanAcc = CNQCurrency();
-    r.DprPlanNew = CNQCurrency();
-    if (!periods.AddItem(r, true)) {
-      scope.LogError("Adding fiscal period values failed!");
-      return E_FAIL;
-    }
-  }
-  return S_OK;
 }
 
 HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, const CboFisYear& year,
@@ -306,31 +251,33 @@ HRESULT CKXDeprPlanStore::GetPlannedDeprValues(const std::string& asstNum, const
                    year.GetCategory());
     return scope.SetReturnValue(E_FAIL);
   }
+  ReadSlices(*rows, year, set);
+  return scope.SetReturnValue(S_OK);
+}
+
+void CKXDeprPlanStore::ReadSlices(CKXDeprValuesPlan& rows, const CboFisYear& year,
+                                  CKXDeprValueSet& set) {
   set.RemoveAll();
-  for (rows->First(); !rows->EoF(); rows->Next()) {
-    CKXDeprValuesCntr row;
-    rows->GetData(row);
-    DeprValueSetItem s;
+  DeprValueSetItem s;
+  for (rows.First(); !rows.EoF(); rows.Next()) {
+    const CKXDeprValuesCntr& row = rows.GetCntr();
+    s.Clear();
+    s.TakeFiscalYear(year);
     s.AsstNum = row.GetAsstNum();
     s.FisYear = row.GetFisYear();
     s.DprArID = row.GetDprArID();
-    s.From = row.GetRefFrom();
-    s.To = row.GetRefTo();
-    s.YearFrom = year.GetStartDate();
-    s.YearTo = year.GetEndDate();
+    s.From = row.GetRefFrom().DateOnly();
+    s.To = row.GetRefTo().DateOnly();
     s.PrftCntr = row.GetPrftCntr();
     s.Project = row.GetProject();
-    s.Period = 0;
-    s.YearPeriods = 12;
     s.Periods = year.CountPeriodsInRange(s.From, s.To);
-    s.Days = SpanDays(s.From, s.To);
-    s.YearDays = SpanDays(year.GetStartDate(), year.GetEndDate());
+    s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = row.GetOrDpPlan();
     s.SpDpKey = row.GetSpDpKey();
-    s.SpecCurrentAuto.SetByKey(row.GetSpDpKey(), row.GetSpDpPlan());
+    s.SpecCurrentAuto.SetByKey(s.SpDpKey, row.GetSpDpPlan());
     set.AddItem(s, false);
   }
-  return scope.SetReturnValue(S_OK);
+  rows.First();
 }
 
 HRESULT CKXDeprPlanStore::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& year,

@@ -20,6 +20,7 @@
 namespace HmxUtilities {
 class CboFisYear;
 }
+class CKXDeprValuesPlan;
 class CKXDeprValuesPosted;
 class CKXDeprValuesPostedCntr;
 
@@ -41,6 +42,10 @@ class CKXDeprPlanStore {
                                  const CKXDeprValueSet& periods, bool addRowsOnly);
   HRESULT GetPlannedDeprValues(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                                CKXDeprValueSet& set);
+  // The set becomes the stored rows from the first as slices of the year (all areas); the rows
+  // stand on their first row again afterwards.
+  static void ReadSlices(CKXDeprValuesPlan& rows, const HmxUtilities::CboFisYear& year,
+                         CKXDeprValueSet& set);
   // Re-splits the stored plan of the year into periods; the plan is not recalculated.
   HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                          bool addRowsOnly);
@@ -54,8 +59,6 @@ class CKXDeprPlanStore {
   static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
   static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);
-  HRESULT SplitSlice(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& s,
-                     CKXDeprValueSet& periods, const CLogScope& scope) const;
   // Runs the writes in one transaction; a failure or an exception rolls it back.
   HRESULT InTransaction(const CLogScope& scope, const std::function<HRESULT()>& writes);
 

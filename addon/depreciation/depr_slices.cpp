@@ -83,8 +83,8 @@ long CKXDeprSlices::calcUsedYears(const DeprValueSetItem& s) {
   if (s.Start.IsNull()) return 0;
   if (s.Start == s.YearFrom) return 1;
   if (s.Start < s.YearFrom) {
-    // Whole months, plus one for a part month: a start on 15 Dec 2022 makes 2024 (from 1 Jan)
-    // the third year, not the second.
+    // A started month counts: whole months, plus one for a part month; a start on 15 Dec 2022
+    // makes 2024 (from 1 Jan) the third year, not the second.
     const long m = s.YearFrom.GetDateSpanInMonths(s.Start);
     const bool partMonth = AddedMonths(s.Start, m) != s.YearFrom;
     return m / 12 + (m % 12 > 0 || partMonth ? 1 : 0) + 1;
@@ -104,6 +104,7 @@ long CKXDeprSlices::calcRemainingLife(DeprValueSetItem& s) const {
     s.UY = 0;
     reference = s.Start;
   } else {
+    // Completed months only: a started month is not used up.
     const long m = s.From.GetDateSpanInMonths(s.Start);
     if (m > s.TUL) {
       s.RL = 0;

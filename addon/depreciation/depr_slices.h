@@ -50,6 +50,9 @@ class CKXDeprSlices {
   // it where the useful life ends; 1 with a warning when there is no depreciation start date.
   long DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCntrParams* params,
                       const CKXFixedAssetsCntrValuesEx* values) const;
+  // Month spans: the remaining life counts the completed months since the start (as does the
+  // split of a slice into periods, CKXDeprValueSet::Split); the used years count a started
+  // month as one.
   long calcRemainingLife(DeprValueSetItem& s) const;
   static long calcUsedYears(const DeprValueSetItem& s);
 

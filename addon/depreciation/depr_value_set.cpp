@@ -34,6 +34,15 @@ void DeprValueSetItem::Assign(const DeprValueSetItem& other) {
   SpecCurrentManual.Assign(other.SpecCurrentManual);
 }
 
+void DeprValueSetItem::TakeFiscalYear(const CboFisYear& fisYear) {
+  FisYear = fisYear.GetCategory();
+  YearFrom = fisYear.GetStartDate().DateOnly();
+  YearTo = fisYear.GetEndDate().DateOnly();
+  SubType = fisYear.GetSubType();
+  YearPeriods = fisYear.GetPeriodsOfFullYear();
+  YearDays = fisYear.GetNumberOfDays();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CKXDeprValueSet
 
@@ -113,13 +122,20 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   later.DprManSpc = old.DprManSpc;
   later.SpecAccumulated.Assign(old.SpecAccumulated);
   later.SpecCurrentManual.Assign(old.SpecCurrentManual);
+  // A total retirement marks the slice that ends the day before it: the later part ends there.
+  std::swap(later.RetmTotal, old.RetmTotal);
+  std::swap(later.RetmTotalNBV, old.RetmTotalNBV);
 
   later.From = date.DateOnly();
   CNQDateTime dayBefore = date.DateOnly();
   dayBefore.AddDays(-1);
   old.To = dayBefore;
+  // Completed months from the first day to the last, and the month it ends in; in a calendar
+  // whose periods are not months, that many months in its periods.
   const long periodsBefore = old.Periods;
-  old.Periods = old.To.GetDateSpanInMonths(old.From) + 1;
+  const long months = old.To.GetDateSpanInMonths(old.From) + 1;
+  old.Periods =
+      old.YearPeriods <= 0 || old.YearPeriods == 12 ? months : (months * old.YearPeriods + 6) / 12;
   later.Periods = periodsBefore - old.Periods;
   return added;
 }
@@ -170,14 +186,10 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
   if (added < 0) return false;
   DeprValueSetItem& item = GetItem(added);
   item.DprArID = dprArID;
-  item.FisYear = fisYear.GetCategory();
-  item.From = item.YearFrom = fisYear.GetStartDate().DateOnly();
-  item.To = item.YearTo = fisYear.GetEndDate().DateOnly();
-  item.SubType = fisYear.GetSubType();
-  // Monthly posting periods are assumed: a full year has 12.
-  item.YearPeriods = 12;
+  item.TakeFiscalYear(fisYear);
+  item.From = item.YearFrom;
+  item.To = item.YearTo;
   item.Periods = fisYear.GetSubNum();
-  item.YearDays = fisYear.GetNumberOfDays();
   return true;
 }
 

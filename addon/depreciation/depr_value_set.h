@@ -93,6 +93,8 @@ struct DeprValueSetItem : DeprValueSetFields {
   void Clear();
   // Copies every field; the special-depreciation records by their Assign.
   void Assign(const DeprValueSetItem& other);
+  // The fields of the fiscal year: FisYear, YearFrom, YearTo, SubType, YearPeriods, YearDays.
+  void TakeFiscalYear(const HmxUtilities::CboFisYear& fisYear);
 
   CKXSpecDeprValue SpecAccumulated;
   CKXSpecDeprValue SpecPreviousAuto;
@@ -125,7 +127,9 @@ class CKXDeprValueSet {
   // Index of the slice beginning on the date, splitting the slice that holds it when needed;
   // -1 when no slice holds the date or the split fails.
   int SplitAt(const CNQDateTime& date);
-  // Cuts slice `index` before the date; the later part is appended. Its index, or -1.
+  // Cuts slice `index` before the date; the later part is appended. Its index, or -1. The
+  // earlier part's periods are its completed months plus the month it ends in (converted into
+  // the calendar's periods where they are not months); the later part keeps the rest.
   int Split(int index, const CNQDateTime& date);
   // With merge, adds the plan to the slice of the same asset, period and area when there is
   // one; otherwise appends a copy. False when nothing could be stored.

@@ -7,6 +7,8 @@
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/depr_errors.h"
+#include "addon/depreciation/depr_period_split.h"
+#include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -16,10 +18,6 @@ using HmxUtilities::CboFisYear;
 using HmxUtilities::CboOFPR;
 
 namespace {
-
-long DaysBetween(const CNQDateTime& from, const CNQDateTime& to) {
-  return to.DateOnly().GetDateSpanInDays(from.DateOnly()) + 1;
-}
 
 // True when the current posted row is of the area, the asset and the fiscal year.
 bool IsRowOf(const CKXDeprValuesPosted& posted, long dprArID, const std::string& asset,
@@ -191,76 +189,7 @@ HRESULT CKXFixedAssetDeprValuesBP::GetPlannedDeprValues(const CboFisYear& fisYea
     scope.LogError("Needs first to be created: CKXDeprValuesPlan (%s, %s)", asset_, fis_year_);
     return scope.SetReturnValue(E_FAIL);
   }
-  DeprValueSetItem item;
-  for (plan_->First(); !plan_->EoF(); plan_->Next()) {
-    item.Clear();
-    item.AsstNum = plan_->GetAsstNum();
-    item.DprArID = plan_->GetDprArID();
-    item.FisYear = plan_->GetFisYear();
-    item.From = plan_->GetRefFrom().DateOnly();
-    item.To = plan_->GetRefTo().DateOnly();
-    item.YearFrom = fisYear.GetStartDate().DateOnly();
-    item.YearTo = fisYear.GetEndDate().DateOnly();
-    item.PrftCntr = plan_->GetPrftCntr();
-    item.Project = plan_->GetProject();
-    item.YearPeriods = 12;
-    item.Periods = fisYear.CountPeriodsInRange(item.From, item.To);
-    item.Days = DaysBetween(item.From, item.To);
-    item.YearDays = fisYear.GetNumberOfDays();
-    item.DprPlan = plan_->GetOrDpPlan();
-    item.SpDpKey = plan_->GetSpDpKey();
-    item.SpecCurrentAuto.SetByKey(item.SpDpKey, plan_->GetSpDpPlan());
-    slices.AddItem(item, false);
-  }
-  plan_->First();
-  return scope.GetReturnValue();
-}
-
-HRESULT CKXFixedAssetDeprValuesBP::SplitSlice(const DeprValueSetItem& slice,
-                                              const CboFisYear& fisYear, const std::string& basis) {
-  CLogBase<CReturnValue<long>> scope("CKXFixedAssetDeprValuesBP::GetAndSplitPlannedDeprValues",
-                                     GetLogContext(), false, S_OK);
-  const CNQCurrency total = slice.DprPlan;
-  const long n = slice.Periods;
-  const long first = fisYear.GetPeriodNumByDate(slice.From);
-  const long sliceDays = DaysBetween(slice.From, slice.To);
-  if (sliceDays <= 0) {
-    scope.LogWarning("Total days of plan depreciation is 0, skipping to split into periods.");
-    return scope.GetReturnValue();
-  }
-  CNQCurrency earlier;
-  DeprValueSetItem item;
-  CboOFPR period;
-  for (long k = 0; k < n; ++k) {
-    if (!fisYear.GetPeriodByNum(first + k, period)) {
-      scope.LogError("Period %d/%s not found!", first + k, slice.FisYear);
-      return scope.SetReturnValue(E_FAIL);
-    }
-    item.Assign(slice);
-    item.Period = period.GetSubNum();
-    item.Periods = 1;
-    const CNQDateTime from = k == 0 ? slice.From : period.GetFRefDate();
-    const CNQDateTime to = k == n - 1 ? slice.To : period.GetTRefDate();
-    item.Days = DaysBetween(from, to);
-    CNQCurrency share =
-        basis == "MB" ? total / CNQCurrency(n)
-                      : CNQCurrency::MulDiv(total, CNQCurrency(item.Days), CNQCurrency(sliceDays));
-    share.Round(2);
-    item.From = period.GetFRefDate().DateOnly();
-    item.To = period.GetTRefDate().DateOnly();
-    item.DprPlan = k == n - 1 ? total - earlier : share;
-    earlier += share;
-    if (k > 0) {
-      item.SpDpKey.clear();
-      item.SpecCurrentAuto.Reset();
-    }
-    item.DprPlanAcc = CNQCurrency();
-    item.DprPlanNew = CNQCurrency();
-    if (!period_plan_.AddItem(item, true)) {
-      scope.LogError("Adding fiscal period values failed!");
-      return scope.SetReturnValue(E_FAIL);
-    }
-  }
+  CKXDeprPlanStore::ReadSlices(*plan_, fisYear, slices);
   return scope.GetReturnValue();
 }
 
@@ -271,10 +200,11 @@ HRESULT CKXFixedAssetDeprValuesBP::GetAndSplitPlannedDeprValues(const CboFisYear
   CKXDeprValueSet slices;
   HRESULT result = GetPlannedDeprValues(fisYear, slices);
   if (FAILED(result)) return scope.SetReturnValue(result);
-  const std::string basis = CKXAssetMode(GetCompany()).GetDeprCalc();
+  const bool byMonths = CKXAssetMode(GetCompany()).GetDeprCalc() == "MB";
   for (int i = 0; i < slices.GetCount(); ++i) {
     // A slice that fails is reported; the others are still split.
-    const HRESULT split = SplitSlice(slices.GetItem(i), fisYear, basis);
+    const HRESULT split = CKXDeprPeriodSplit::AddPeriodRows(fisYear, slices.GetItem(i), byMonths,
+                                                            period_plan_, scope);
     if (FAILED(split)) result = split;
   }
   return scope.SetReturnValue(result);
@@ -405,9 +335,9 @@ HRESULT CKXFixedAssetDeprValuesBP::GetPostedDeprValues(const CboFisYear& fisYear
         CNQCurrency pending = entry.GetOrdDeprPlan() - entry.GetOrdDeprPosted();
         CboOFPR period;
         if (i == m - 1 && fisYear.GetPeriodByNum(entry.GetPeriod(), period)) {
-          pending = CNQCurrency::MulDiv(
-              pending, CNQCurrency(DaysBetween(period.GetFRefDate(), date)),
-              CNQCurrency(DaysBetween(period.GetFRefDate(), period.GetTRefDate())));
+          pending =
+              CNQCurrency::MulDiv(pending, CNQCurrency(date.GetDayCountFrom(period.GetFRefDate())),
+                                  CNQCurrency(period.GetDayCount()));
         }
         ordinary += pending;
       } else {

@@ -122,9 +122,6 @@ class CKXFixedAssetDeprValuesBP : public Persistence::CNQBusinessObject {
   HRESULT Prepare(const std::string& fisYear, long dprArID);
   // The entry of the period, made when the map has none.
   CKXDeprValuesPeriod& EntryOf(long period);
-  // Splits one stored slice into its posting periods, added to the period plan.
-  HRESULT SplitSlice(const DeprValueSetItem& slice, const HmxUtilities::CboFisYear& fisYear,
-                     const std::string& basis);
 
   std::string asset_;
   std::string fis_year_;

@@ -117,7 +117,7 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
     matrix_.Compute();
     ReadMatrix(s);
-    s.Days = s.To.GetDateSpanInDays(s.From) + 1;
+    s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
     matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec);

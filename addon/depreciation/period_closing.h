@@ -27,10 +27,11 @@ struct KXYearChangeProgress {
 
 class CKXPeriodClosing : public Persistence::CNQBusinessObject {
  public:
-  // Throws _com_error(E_OUTOFMEMORY) when the fiscal years cannot be made.
+  // Throws _com_error(E_OUTOFMEMORY) when the fiscal years cannot be made. The settings are
+  // those of the calculator that plans each asset's new year (the add-on's settings).
   CKXPeriodClosing(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long left,
-                   long top, KXDeprCalculatorSettings settings = {});
+                   long top, KXDeprCalculatorSettings settings);
   ~CKXPeriodClosing() override;
 
   // The waits after the first and the last progress message (300 and 500 ms); tests set a

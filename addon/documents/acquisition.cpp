@@ -213,6 +213,7 @@ HRESULT CKXAcquisition::ValidateVendor() {
 HRESULT CKXAcquisition::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
   HRESULT result = ValidateHeader(18552, 18566, 18553);
+  if (result == S_OK) result = ValidateBeforePosting();
   if (result == S_OK) result = ValidateExchangeRate();
   if (result == S_OK) result = ValidateQuantities();
   if (result == S_OK) result = ValidateVendor();
@@ -316,6 +317,7 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
     result = error.Error();
   } catch (const Persistence::CNQPersistenceException& error) {
     result = error.GetErrorCode();
+    LogPersistenceError(scope, error);
   } catch (...) {
     rollBack();
     scope.LogError("Unknown error during transaction\n");
@@ -329,10 +331,8 @@ HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
     ShowError(messageId, messageText);
     return scope.SetReturnValue(FAILED(result) ? result : E_FAIL);
   }
-  GetHeaderCntr()->Clear();
-  Refresh();
-  GetByKey(GetDocNum());
-  return scope.SetReturnValue(FillFromContainer());
+  ReloadPosted(scope);
+  return scope.SetReturnValue(S_OK);
 }
 
 // ---------------------------------------------------------------------------------------------

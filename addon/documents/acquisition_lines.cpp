@@ -6,6 +6,10 @@
 #include "addon/base/common.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/period_control.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
@@ -72,11 +76,11 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
   }
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
-  for (const auto& other : GetLines()) {
-    if (other->GetCode() == code) {
-      ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
-      return scope.SetReturnValue(1);
-    }
+  // The lookup finds the asset also by a number typed with trailing blanks: its own number
+  // decides.
+  if (HoldsAsset(GetFixedAsset()->GetAsstNum(), false)) {
+    ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
+    return scope.SetReturnValue(1);
   }
   line.SetCode(GetFixedAsset()->GetAsstNum());
   line.SetName(GetFixedAsset()->GetDesc());
@@ -168,6 +172,12 @@ HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& ass
   return scope.SetReturnValue(assets.Update());
 }
 
+HRESULT CKXAcquisition_Lines::CheckReinstatement(const std::string& docNum) {
+  return RefuseReinstatementFor(docNum, [](const CKXDocumentLineCntr& row) {
+    return row.GetTrnsID() == kTypeAcquisition ? row.GetAccount() : std::string();
+  });
+}
+
 int CKXAcquisition_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
   const bool acquired = HasAcquisitionPosting();
   switch (lineItem.GetTrnsID()) {
@@ -204,7 +214,10 @@ HRESULT CKXAcquisition_Lines::Validate(const CNQDateTime& documentDate, bool isC
     if (line.GetCode().empty()) continue;
     const int n = i + 1;
     const bool accountExists = AccountExists(line.GetAccount());
-    if (line.IsFixedAssetLine()) {
+    if (IsAssetOnEarlierLine(i)) {
+      ShowError(18558, DocumentMessage(18558));
+      result = 1;
+    } else if (line.IsFixedAssetLine()) {
       result = ValidateAssetLine(documentDate, fisYear, n, accountExists);
     } else if (!accountExists) {
       ShowError(21102, DocumentMessage(21102, line.GetAccount(), n));
@@ -247,7 +260,31 @@ HRESULT CKXAcquisition_Lines::ValidateAssetLine(const CNQDateTime& documentDate,
     ShowError(21116, DocumentMessage(21116, line.GetCode()));
     return 1;
   }
+  if (!HasAcquisitionPosting() && CheckDepreciationStart(documentDate) != S_OK) return 1;
   return CheckLowValue(fisYear, n);
+}
+
+HRESULT CKXAcquisition_Lines::CheckDepreciationStart(const CNQDateTime& documentDate) {
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  const HmxUtilities::CboFisYear hostYear(Company(), documentDate);
+  assets.SetFisYear(hostYear.GetCategory());
+  CKXDeprTypes types(Company(), EnglishLanguage(), CKXCountry(Company()->Country()));
+  const std::string calculation = CKXAssetMode(Company()).GetDeprCalc();
+  for (long i = 0; i < assets.getParamsCount(); ++i) {
+    CKXFixedAssetsCntrParamsEx params;
+    if (!assets.getParamsByIndex(i, params) || !params.GetDprDate().IsNull()) continue;
+    if (types.Goto(params.GetDprTypID()) != S_OK) continue;
+    const bool proRata = types.GetPerAcq1() == kxPeriodPR;
+    const int rule = proRata ? types.GetAcqPRTyp() : types.GetPerAcq1();
+    const CNQDateTime start =
+        CKXPeriodControl().getDueDate(documentDate, hostYear, rule, kTypeAcquisition, calculation);
+    if (!start.IsNull() && start.IsValid()) continue;
+    const std::string control =
+        PeriodControlToText(types.GetPerAcq1()) + (proRata ? "/" + PeriodControlToText(rule) : "");
+    ShowError(21168, DocumentMessage(21168, params.GetDprTypID(), control));
+    return 1;
+  }
+  return S_OK;
 }
 
 HRESULT CKXAcquisition_Lines::ValidateTaxAndClearing(bool isClearingDocument, int n) {

@@ -52,6 +52,9 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   int Add() override;
   HRESULT AddLines(const std::string& docNum) override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
+  // A cancelled first acquisition took the asset's acquisition date and start of depreciation:
+  // its document is not reinstated.
+  HRESULT CheckReinstatement(const std::string& docNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
 
   bool IsFixedAssetLine() const { return GetCurrentLine()->IsFixedAssetLine(); }
@@ -102,6 +105,9 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
  private:
   HRESULT ValidateAssetLine(const CNQDateTime& documentDate, const std::string& fisYear, int n,
                             bool accountExists);
+  // A first acquisition sets the start of depreciation in every area from the area's type:
+  // 0 when each type gives one for the document date, else 1 after 21168.
+  HRESULT CheckDepreciationStart(const CNQDateTime& documentDate);
   long PostingType(const CKXDocument_Line& line);
   HRESULT UpdateMasterData(long transType, const KXPostLinesArgs& args);
 

@@ -6,6 +6,7 @@
 #include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
+#include "framework/util.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
@@ -60,7 +61,9 @@ HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isCl
     if (line.GetCode().empty()) continue;
     const int n = i + 1;
     result = 1;
-    if (AssetExists(line.GetCode()) != S_OK) {
+    if (IsAssetOnEarlierLine(i)) {
+      ShowError(18757, DocumentMessage(18757));
+    } else if (AssetExists(line.GetCode()) != S_OK) {
       ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
     } else if (!AccountExists(line.GetAccount())) {
       ShowError(21103, DocumentMessage(21103, line.GetAccount(), GetAcctDetnID(), n));
@@ -153,6 +156,9 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
       throw _com_error(1);
     }
     const CKXDocument_Line& line = *GetCurrentLine();
+    CNQCurrency net;
+    const HRESULT converted = LocalNetAmount(net);
+    if (converted != S_OK) throw _com_error(FAILED(converted) ? converted : E_FAIL);
     const HRESULT loaded = GetFixedAsset()->Goto(line.GetCode());
     if (FAILED(loaded)) throw _com_error(loaded);
     GetFixedAsset()->SetFisYear(fisYear);
@@ -169,7 +175,7 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
       if (FAILED(values)) continue;
       computed = true;
       result = values;
-      if (line.GetPrice() > apc || line.GetPrice() > limit || line.GetQuantity() > quantity) {
+      if (net > apc || net > limit || line.GetQuantity() > quantity) {
         result = E_FAIL;
         break;
       }
@@ -179,6 +185,19 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
     scope.LogError("Error checking Asset APC: %s\n", CLogScope::xstrerror(result));
   }
   return scope.SetReturnValue(computed ? result : kxNoAreaComputed);
+}
+
+HRESULT CKXCreditMemo_Lines::LocalNetAmount(CNQCurrency& net) {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  net = line.GetPrice();
+  if (line.GetCurrency().empty() || line.GetCurrency() == GetLocalCurrency()) return S_OK;
+  CNQCurrency rate;
+  const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), Company(), GetPostingDate(),
+                                                  line.GetCurrency(), rate);
+  if (result != S_OK) return result;
+  if (rate.IsZero()) return E_FAIL;
+  net = CNQCurrency::MulDiv(line.GetPrice(), rate, 1, 2);
+  return S_OK;
 }
 
 HRESULT CKXCreditMemo_Lines::Calculate(const CNQDateTime& documentDate,

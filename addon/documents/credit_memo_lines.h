@@ -44,4 +44,9 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   int CompareWithAssetQuantity(const CNQCurrency& quantity) const;
 
   static constexpr HRESULT kxNoAreaComputed = static_cast<HRESULT>(0x80070490);
+
+ private:
+  // The current line's net amount in local currency: a foreign amount at the rate of the
+  // posting date, rounded to the cent. E_FAIL without a rate.
+  HRESULT LocalNetAmount(CNQCurrency& net);
 };

@@ -10,8 +10,10 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
 #include "framework/languages.h"
 #include "framework/persistence_exception.h"
+#include "framework/text_cut.h"
 #include "framework/util.h"
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
@@ -20,6 +22,12 @@
 #include "platform/com_error.h"
 
 namespace {
+
+// The sizes of the stored texts the user enters: U_Ref and U_PostDesc of the header, U_Remark
+// of a line.
+constexpr std::size_t kRefSize = 11;
+constexpr std::size_t kPostDescSize = 100;
+constexpr std::size_t kRemarkSize = 40;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -77,6 +85,40 @@ HRESULT CKXDocument::CheckExchangeRate() {
     return result == S_OK ? 1 : result;
   }
   return result;
+}
+
+HRESULT CKXDocument::ValidateBeforePosting() {
+  if (posting_date_ == 0) {
+    ShowError(21163, DocumentMessage(21163));
+    return 1;
+  }
+  const HRESULT open = CheckPostingPeriodOpen();
+  return open == S_OK ? CheckTextSizes() : open;
+}
+
+HRESULT CKXDocument::CheckPostingPeriodOpen() {
+  const CNQDateTime date(posting_date_);
+  const HmxUtilities::CboFisYear hostYear(GetCompany(), date);
+  HmxUtilities::CboOFPR period;
+  if (!hostYear.GetPeriodByDate(date, period) || !period.IsLocked()) return S_OK;
+  ShowError(21164, DocumentMessage(21164, period.GetCode()));
+  return 1;
+}
+
+HRESULT CKXDocument::CheckTextSizes() {
+  const auto refuse = [this](long caption, std::size_t size) {
+    ShowError(21165, DocumentMessage(21165, DocumentMessage(caption), size));
+    return 1;
+  };
+  if (CountCharacters(ref_) > kRefSize) return refuse(18573, kRefSize);
+  if (CountCharacters(post_desc_) > kPostDescSize) return refuse(2110, kPostDescSize);
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    const CKXDocument_Line& line = *lines_->GetLines()[i];
+    if (line.GetCode().empty() || CountCharacters(line.GetRemark()) <= kRemarkSize) continue;
+    ShowError(21166, DocumentMessage(21166, DocumentMessage(2121), i + 1, kRemarkSize));
+    return 1;
+  }
+  return S_OK;
 }
 
 void CKXDocument::SetServices(std::shared_ptr<CKXDocumentServices> services) {
@@ -173,10 +215,21 @@ void RethrowAsHostError(const CLogScope& scope) {
     code = error.Error();
   } catch (const Persistence::CNQPersistenceException& error) {
     code = error.GetErrorCode();
+    LogPersistenceError(scope, error);
   } catch (...) {
   }
   scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
   throw _com_error(code);
+}
+
+void CKXDocument::ReloadPosted(const CLogScope& scope) {
+  try {
+    GetHeaderCntr()->Clear();
+    Refresh();
+    if (GetByKey(doc_num_) == S_OK) return;
+  } catch (...) {
+  }
+  scope.LogError("Posted document %s could not be loaded again\n", doc_num_);
 }
 
 HRESULT CKXDocument::GetByKey(const std::string& docNum) {
@@ -328,6 +381,12 @@ bool CKXDocument::HasIncompatibleLaterPostings() {
       ShowError(21116, DocumentMessage(21116, lines_->GetCode()));
       return true;
     }
+    // The values the line gave another asset are gone once that asset has moved on.
+    const std::string receiving = lines_->GetReceivingAsset();
+    if (!receiving.empty() && lines_->HasPostingsAfter(receiving, date, rowCode)) {
+      ShowError(21116, DocumentMessage(21116, receiving));
+      return true;
+    }
   }
   return false;
 }
@@ -347,6 +406,10 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
       scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
     }
     return result;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
+    LogPersistenceError(scope, error);
+    return E_FAIL;
   } catch (...) {
     return E_FAIL;
   }
@@ -354,12 +417,18 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
 
 HRESULT CKXDocument::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
+  // A closed year takes no posting, and a cancellation is one.
+  if (!GetFisYearIsOpen()) {
+    ShowError(21118, DocumentMessage(21118));
+    return scope.SetReturnValue(E_FAIL);
+  }
   if (HasIncompatibleLaterPostings()) return scope.SetReturnValue(E_FAIL);
   if (GetHeaderCntr()->GetCanceled() == cancel) {
     scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
                   cancel ? "true" : "false");
     return scope.SetReturnValue(S_OK);
   }
+  if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return scope.SetReturnValue(E_FAIL);
   HRESULT result = TransactionStart();
   if (result == S_OK) result = CancelSteps(cancel);
   if (result == S_OK) result = TransactionCommit();

@@ -95,6 +95,10 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // 0 when the document's currency is the local one or has a rate at the posting date; else
   // shows 21162 and gives 1 or the failure of the rate lookup.
   HRESULT CheckExchangeRate();
+  // The checks every document makes before it posts, after its own header checks: a posting
+  // date in a fiscal year whose host period is not locked (whether or not a journal entry is
+  // made), and texts that fit their fields. 0, or 1 after the message.
+  HRESULT ValidateBeforePosting();
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
 
@@ -118,6 +122,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   HRESULT AssetExists(const std::string& asstNum);
   // Cancels (true) or reinstates (false) the loaded stored document in one transaction.
   HRESULT Cancel(bool cancel);
+  // After the posting has committed: loads the stored document again. A failure is logged only,
+  // the posting stands.
+  void ReloadPosted(const CLogScope& scope);
 
   int GetSysMode() const;
   bool IsGLPosting() const { return GetSysMode() == 1; }
@@ -138,6 +145,11 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
 
  private:
   bool HasIncompatibleLaterPostings();
+  // 0 when the host period of the posting date is open, else 1 after the message.
+  HRESULT CheckPostingPeriodOpen();
+  // 0 when the reference, the description and every line's remark fit their stored fields,
+  // else 1 after the message naming the field and its size.
+  HRESULT CheckTextSizes();
   HRESULT CancelSteps(bool cancel);
   HRESULT DeriveDate(double date, double& target, std::string& fisYear, std::string& period);
 

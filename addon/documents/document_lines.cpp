@@ -4,12 +4,18 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "framework/persistence_exception.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
 const char* const kxItemTypeAsset = "FA";
 const char* const kxItemTypeAccount = "GL";
+
+void LogPersistenceError(const CLogScope& scope,
+                         const Persistence::CNQPersistenceException& error) {
+  scope.LogError("Persistence error 0x%08X: %s\n", error.GetErrorCode(), error.GetErrorString());
+}
 
 CKXDocument_Line::CKXDocument_Line(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
@@ -248,6 +254,23 @@ int CKXDocument_Lines::CheckLowValueAsset(bool lowValueDocument) {
   }
 }
 
+bool CKXDocument_Lines::HoldsAsset(const std::string& asstNum, bool skipCurrent) const {
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (skipCurrent && i == current_index_) continue;
+    if (lines_[i]->IsFixedAssetLine() && lines_[i]->GetCode() == asstNum) return true;
+  }
+  return false;
+}
+
+bool CKXDocument_Lines::IsAssetOnEarlierLine(int index) const {
+  const CKXDocument_Line& line = *lines_[index];
+  if (!line.IsFixedAssetLine() || line.GetCode().empty()) return false;
+  for (int i = 0; i < index; ++i) {
+    if (lines_[i]->IsFixedAssetLine() && lines_[i]->GetCode() == line.GetCode()) return true;
+  }
+  return false;
+}
+
 int CKXDocument_Lines::CheckLaterPostings(const CNQDateTime& date) {
   later_postings_.reset();
   later_postings_ =
@@ -269,6 +292,12 @@ bool CKXDocument_Lines::HasLaterEnteredPostings(const CNQDateTime& date,
                                                 const std::string& rowCode) {
   CKXTransactionLineItems items(company_, current_line_->GetCode(), date, rowCode, true);
   return items.GetCount() > 0;
+}
+
+bool CKXDocument_Lines::HasPostingsAfter(const std::string& asstNum, const CNQDateTime& date,
+                                         const std::string& rowCode) {
+  return CKXTransactionLineItems(company_, asstNum, date).GetCount() > 0 ||
+         CKXTransactionLineItems(company_, asstNum, date, rowCode, true).GetCount() > 0;
 }
 
 HRESULT CKXDocument_Lines::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
@@ -330,6 +359,10 @@ HRESULT CKXDocument_Lines::Cancel(bool cancel) {
     }
     collection->Refresh(row);
     return scope.SetReturnValue(S_OK);
+  } catch (const Persistence::CNQPersistenceException& error) {
+    LogPersistenceError(scope, error);
+    scope.LogError("Exception during update document lines in database");
+    return scope.SetReturnValue(E_FAIL);
   } catch (...) {
     scope.LogError("Exception during update document lines in database");
     return scope.SetReturnValue(E_FAIL);
@@ -394,6 +427,18 @@ bool CKXDocument_Lines::GLAccountExists(const std::string& account) const {
   auto accounts =
       company_->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
   return accounts && accounts->GetByKey(account);
+}
+
+HRESULT CKXDocument_Lines::RefuseReinstatementFor(
+    const std::string& docNum,
+    const std::function<std::string(const CKXDocumentLineCntr&)>& changedAsset) const {
+  CKXDocumentLinePCol rows(company_, docNum);
+  CKXDocumentLineCntr row;
+  for (HRESULT moved = rows.First(row); moved == S_OK && !rows.Eof(); moved = rows.Next(row)) {
+    const std::string asset = changedAsset(row);
+    if (!asset.empty()) return RefuseLine(21167, DocumentMessage(21167, docNum, asset));
+  }
+  return S_OK;
 }
 
 HRESULT CKXDocument_Lines::RefuseLine(long id, const std::string& text) const {

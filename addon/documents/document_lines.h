@@ -28,6 +28,12 @@ class CKXDocumentLineCntr;
 class CKXDocumentLinePCol;
 class CLogScope;
 
+namespace Persistence {
+class CNQPersistenceException;
+}
+// Logs the database's own text of a failed read or write.
+void LogPersistenceError(const CLogScope& scope, const Persistence::CNQPersistenceException& error);
+
 extern const char* const kxItemTypeAsset;    // "FA"
 extern const char* const kxItemTypeAccount;  // "GL"
 
@@ -102,6 +108,12 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   virtual HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) = 0;
   // 1 compatible, 2 compatible after a recalculation, 3 incompatible.
   virtual int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) = 0;
+  // The asset besides its own to which the current line gave values (a transfer's receiving
+  // asset); empty when there is none.
+  virtual std::string GetReceivingAsset() const { return {}; }
+  // Before a cancelled stored document is reinstated: 0 when it may be, else 1 after the
+  // message (its cancellation changed what reinstating cannot bring back).
+  virtual HRESULT CheckReinstatement(const std::string&) { return S_OK; }
 
   // Cursor and list.
   int GetLineCount() const { return static_cast<int>(lines_.size()); }
@@ -175,9 +187,18 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // 1 both agree, 2 low-value asset on a normal document, 3 the reverse, 4 no asset.
   int CheckLowValueAsset(bool lowValueDocument);
 
+  // Whether an asset line holds the asset number; the current line counts unless skipped.
+  bool HoldsAsset(const std::string& asstNum, bool skipCurrent) const;
+  // Whether an asset line before the line at the index holds the same asset.
+  bool IsAssetOnEarlierLine(int index) const;
+
   // 0 no later posting, else the worst rating (1, 2, 3) of the later postings.
   int CheckLaterPostings(const CNQDateTime& date);
   bool HasLaterEnteredPostings(const CNQDateTime& date, const std::string& rowCode);
+  // Whether the asset has postings after the date, or on it in documents entered after the
+  // header row.
+  bool HasPostingsAfter(const std::string& asstNum, const CNQDateTime& date,
+                        const std::string& rowCode);
   // Marks the stored lines and line items of the loaded document; cancelling also undoes the
   // master-data effect of each line. E_FAIL without loaded lines or on any failure.
   HRESULT Cancel(bool cancel);
@@ -216,6 +237,11 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   bool GLAccountExists(const std::string& account) const;
   // Shows the status-bar error and gives 1.
   HRESULT RefuseLine(long id, const std::string& text) const;
+  // For CheckReinstatement: walks the document's stored line rows; the first row for which
+  // `changedAsset` names an asset refuses with 21167 naming it (1). Else 0.
+  HRESULT RefuseReinstatementFor(
+      const std::string& docNum,
+      const std::function<std::string(const CKXDocumentLineCntr&)>& changedAsset) const;
   // Loads the current line's asset into the fixed-asset object; false when it cannot.
   bool LoadCurrentAsset();
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);

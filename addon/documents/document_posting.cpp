@@ -31,6 +31,7 @@ class CKXPostingRun {
     } catch (const _com_error& error) {
       result = Failed(error.Error(), true);
     } catch (const Persistence::CNQPersistenceException& error) {
+      LogPersistenceError(scope_, error);
       result = Failed(error.GetErrorCode(), true);
     } catch (...) {
       RollBack();
@@ -80,10 +81,8 @@ class CKXPostingRun {
     const HRESULT committed = document_.TransactionCommit();
     if (committed != S_OK) throw _com_error(committed);
     scope_.LogInfo(texts_.committed);
-    document_.GetHeaderCntr()->Clear();
-    document_.Refresh();
-    document_.GetByKey(document_.GetDocNum());
-    return document_.FillFromContainer();
+    document_.ReloadPosted(scope_);
+    return S_OK;
   }
 
   void DrawNumber() {

@@ -3,6 +3,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "framework/date_time.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
@@ -31,6 +32,15 @@ void CKXDocumentServices::StatusBarSuccessText(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
     const std::string& text) {
   CNQUtil::SetStatusBarMessage(application, kStatusSuccess, std::to_string(id) + ": " + text);
+}
+
+KXDeprCalculatorSettings CKXDocumentServices::CalculatorSettings(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& /*application*/) {
+  KXDeprCalculatorSettings settings;
+  settings.Country = CKXCountry(company->Country());
+  settings.GlAreaID = [this, company] { return GetDprAreaIDForGL(company); };
+  return settings;
 }
 
 long CKXDocumentServices::GetDprAreaIDForGL(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {

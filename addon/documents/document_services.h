@@ -23,6 +23,7 @@ class CboFisYear;
 class CKXBoFixedAssets;
 class CKXTransactionLineItemCntr;
 class CNQDateTime;
+struct KXDeprCalculatorSettings;
 
 class CKXDocumentServices {
  public:
@@ -38,6 +39,11 @@ class CKXDocumentServices {
   // The next number of a range; empty when none can be drawn.
   virtual std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                              long rangeType, long rangeId);
+  // The depreciation calculator's settings. The default: the company's country and the ledger
+  // area of GetDprAreaIDForGL.
+  virtual KXDeprCalculatorSettings CalculatorSettings(
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+      const std::shared_ptr<QELtvuiCOM::IApplication>& application);
   // Recalculates and stores the planned depreciation of the asset from the fiscal year on.
   virtual HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
                              const HmxUtilities::CboFisYear& fiscalYear);

@@ -94,7 +94,8 @@ HRESULT CKXManDepreciation::ValidateHeader() {
 
 HRESULT CKXManDepreciation::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation::Validate", GetLogContext(), false, S_OK);
-  const HRESULT header = ValidateHeader();
+  HRESULT header = ValidateHeader();
+  if (header == S_OK) header = ValidateBeforePosting();
   if (header != S_OK) return scope.SetReturnValue(header);
   try {
     return scope.SetReturnValue(GetLines()->Validate(CNQDateTime(GetDocumentDate()), true, ""));

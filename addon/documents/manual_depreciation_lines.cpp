@@ -111,14 +111,15 @@ HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
   }
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
+  const std::string asset = GetFixedAsset()->GetAsstNum();
   for (int i = 0; i < GetLineCount(); ++i) {
     if (i == GetCurrentIndex()) continue;
-    if (LineAt(i).GetCode() == code && LineAt(i).GetDprArea() == kxAllAreas) {
+    if (LineAt(i).GetCode() == asset && LineAt(i).GetDprArea() == kxAllAreas) {
       RefuseLine(22103, DocumentMessage(22103));
       return scope.SetReturnValue(1);
     }
   }
-  line.SetCode(code);
+  line.SetCode(asset);
   line.SetName(GetFixedAsset()->GetDesc());
   DetermineAccounts(line);
   const HRESULT area = depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company()));

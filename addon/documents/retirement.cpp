@@ -214,6 +214,7 @@ HRESULT CKXRetirement::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::Validate", GetLogContext(), false, S_OK);
   GetLines()->SelectLine(0);
   HRESULT result = ValidateHeader();
+  if (result == S_OK) result = ValidateBeforePosting();
   if (result == S_OK) result = CheckExchangeRate();
   if (result == S_OK) result = ValidateLineHeaders();
   if (result == S_OK && HasCustomer()) {
@@ -392,6 +393,7 @@ HRESULT CKXRetirement::Add() {
   } catch (const Persistence::CNQPersistenceException& error) {
     result = error.GetErrorCode();
     raised = true;
+    LogPersistenceError(scope, error);
   } catch (...) {
     state.messageId = 1;
     state.messageText = "Unknown error during transaction\n";
@@ -408,9 +410,7 @@ HRESULT CKXRetirement::Add() {
     return scope.SetReturnValue(FAILED(result) || !raised ? result : E_FAIL);
   }
   scope.LogInfo("Asset Retirement transaction finished - COMMIT.\n");
-  GetHeaderCntr()->Clear();
-  Refresh();
-  if (GetByKey(GetDocNum()) != S_OK) return scope.SetReturnValue(E_FAIL);
+  ReloadPosted(scope);
   return scope.SetReturnValue(S_OK);
 }
 

@@ -144,13 +144,11 @@ HRESULT CKXRetirement_Lines::SetCode(const std::string& code) {
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
-  for (const auto& other : GetLines()) {
-    if (other->GetCode() == code) {
-      ShowError(18958, DocumentMessage(18958));
-      return scope.SetReturnValue(1);
-    }
+  if (HoldsAsset(assets.GetAsstNum(), false)) {
+    ShowError(18958, DocumentMessage(18958));
+    return scope.SetReturnValue(1);
   }
-  line.SetCode(code);
+  line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const bool itemFound = items && items->GetByKey(assets.GetItemCode());
@@ -236,6 +234,13 @@ HRESULT CKXRetirement_Lines::OnChangeBPType(int, const std::string& documentType
   return S_OK;
 }
 
+HRESULT CKXRetirement_Lines::CheckReinstatement(const std::string& docNum) {
+  return RefuseReinstatementFor(docNum, [](const CKXDocumentLineCntr& row) {
+    const long type = row.GetTrnsID();
+    return type == 210 || type == 220 ? row.GetAccount() : std::string();
+  });
+}
+
 int CKXRetirement_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
   const bool partial = CurrentRetLine().IsPartial();
   switch (lineItem.GetTrnsID()) {
@@ -314,6 +319,7 @@ HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool s
     ShowError(id, text);
     return 1;
   };
+  if (IsAssetOnEarlierLine(i)) return fail(18958, DocumentMessage(18958));
   if (AssetExists(code) != S_OK) return fail(21101, DocumentMessage(21101, code, n));
   if (german) {
     switch (CheckLowValueAsset(lowValueDocument)) {

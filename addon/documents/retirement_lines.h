@@ -138,6 +138,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   int Add() override;
   HRESULT AddLines(const std::string& docNum) override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
+  // A cancelled total retirement made its asset active again: its document is not reinstated.
+  HRESULT CheckReinstatement(const std::string& docNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
 
   HRESULT SetAccCode(const std::string& code);

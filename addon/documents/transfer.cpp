@@ -106,7 +106,8 @@ HRESULT CKXTransferPostings::ValidateHeader() {
 
 HRESULT CKXTransferPostings::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
-  const HRESULT header = ValidateHeader();
+  HRESULT header = ValidateHeader();
+  if (header == S_OK) header = ValidateBeforePosting();
   if (header != S_OK) return scope.SetReturnValue(header);
   try {
     return scope.SetReturnValue(GetLines()->Validate(CNQDateTime(GetDocumentDate()), true, ""));

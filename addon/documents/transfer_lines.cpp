@@ -14,6 +14,10 @@
 #include "host/data/items.h"
 #include "platform/com_error.h"
 
+namespace {
+constexpr long kWholeTransfer = 310;
+}
+
 CKXTransferPostings_Line::CKXTransferPostings_Line(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application)
@@ -100,14 +104,12 @@ HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
   }
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
-  for (const auto& other : GetLines()) {
-    if (other->GetCode() == code) {
-      RefuseLine(21702, DocumentMessage(21702));
-      return scope.SetReturnValue(1);
-    }
-  }
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  line.SetCode(code);
+  if (HoldsAsset(assets.GetAsstNum(), false)) {
+    RefuseLine(21702, DocumentMessage(21702));
+    return scope.SetReturnValue(1);
+  }
+  line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
   KXCDTN_Array row;
   FindAccounts(assets.GetItemCode(), row);
@@ -137,7 +139,7 @@ HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  line.SetNewAsset(code);
+  line.SetNewAsset(assets.GetAsstNum());
   line.SetNewAssetName(assets.GetDesc());
   KXCDTN_Array row;
   FindAccounts(assets.GetItemCode(), row);
@@ -157,6 +159,16 @@ HRESULT CKXTransferPostings_Lines::SetTax(const std::string& taxCode) {
 }
 
 void CKXTransferPostings_Lines::Log() { LogLineCodes("CKXTransferPostings_Lines::Log"); }
+
+HRESULT CKXTransferPostings_Lines::CheckReinstatement(const std::string& docNum) {
+  return RefuseReinstatementFor(docNum, [this](const CKXDocumentLineCntr& row) {
+    if (row.GetTrnsID() == kWholeTransfer) return row.GetAccount();
+    const std::string receiving = row.GetAcctRevn();
+    CKXFixedAssetsCntr master;
+    if (GetFixedAsset()->Goto(receiving) == S_OK) GetFixedAsset()->GetData(master);
+    return master.GetAcqDate().IsNull() ? receiving : std::string();
+  });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -344,6 +356,11 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   const CKXTransferPostings_Line& line = CurrentTransferLine();
   const int n = index + 1;
   const std::string& source = line.GetCode();
+  if (IsAssetOnEarlierLine(index)) return RefuseLine(21702, DocumentMessage(21702));
+  // An asset cannot receive values on the document that takes values out of it.
+  if (!line.GetNewAsset().empty() && HoldsAsset(line.GetNewAsset(), false)) {
+    return RefuseLine(21714, DocumentMessage(21714, line.GetNewAsset(), n));
+  }
   if (!GLAccountExists(line.GetAccount())) {
     return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
   }

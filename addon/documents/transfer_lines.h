@@ -145,6 +145,10 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT AddLines(const std::string& docNum) override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
+  std::string GetReceivingAsset() const override { return GetNewAsset(); }
+  // A cancelled whole transfer made its source active again, and a cancelled transfer that set
+  // up its receiving asset took that asset's acquisition: such a document is not reinstated.
+  HRESULT CheckReinstatement(const std::string& docNum) override;
 
   // The receiving asset of the current line: 0; 1 when cleared; else the load's code.
   HRESULT SetCodeO(const std::string& code);

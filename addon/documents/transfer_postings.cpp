@@ -316,7 +316,8 @@ HRESULT CKXTransferPostings_Lines::DoYearChangeSingle(const HmxUtilities::CboFis
   std::string previous;
   if (years.GetPreviousYear(fiscalYear.GetCategory(), previous) != S_OK) return S_OK;
   if (!years.GetYearChng()) return S_OK;
-  CKXPeriodClosing closing(Company(), GetApplication(), 0, 0);
+  CKXPeriodClosing closing(Company(), GetApplication(), 0, 0,
+                           GetServices()->CalculatorSettings(Company(), GetApplication()));
   CKXBoFixedAssets& assets = *GetFixedAsset();
   if (closing.DoYearChangeSingle(assets, previous, fiscalYear.GetCategory()) < 0) {
     scope.LogError("Year change of asset %s failed (%s -> %s).", assets.GetAsstNum(), previous,

@@ -171,7 +171,24 @@ long CboFisYear::CountPeriodsInRange(const CNQDateTime& from, const CNQDateTime&
   return count;
 }
 
-long CboFisYear::GetNumberOfDays() const { return end_.GetDateSpanInDays(start_) + 1; }
+long CboFisYear::GetNumberOfDays() const { return end_.GetDayCountFrom(start_); }
+
+long CboFisYear::GetCalendarMonths() const {
+  CNQDateTime after = end_.DateOnly();
+  after.AddDays(1);
+  long months = after.GetDateSpanInMonths(start_);
+  CNQDateTime reached = start_.DateOnly();
+  reached.AddMonths(static_cast<int>(months));
+  if (after.GetDateSpanInDays(reached) >= 15) ++months;
+  return months;
+}
+
+long CboFisYear::GetPeriodsOfFullYear() const {
+  const long months = GetCalendarMonths();
+  if (period_num_ <= 0 || months <= 0) return 12;
+  if (months == 12) return period_num_;
+  return (period_num_ * 12 + months / 2) / months;
+}
 
 bool CboFisYear::ContainsDate(const CNQDateTime& date) const {
   return date >= start_ && date <= end_;

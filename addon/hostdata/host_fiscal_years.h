@@ -61,6 +61,13 @@ class CboFisYear {
 
   // Days from start to end, both counted.
   long GetNumberOfDays() const;
+  // The calendar months from start to end: whole months, and one more for a rest of at least
+  // 15 days (a year of thirteen four-week periods or of 52 weeks has 12).
+  long GetCalendarMonths() const;
+  // The periods of a full year of this calendar: the year's own number of periods when it
+  // spans 12 calendar months (12, 13 or 4), else its periods scaled to 12 months (a short
+  // year of six monthly periods gives 12); 12 for a year without periods.
+  long GetPeriodsOfFullYear() const;
   // start <= date <= end.
   bool ContainsDate(const CNQDateTime& date) const;
 

@@ -105,6 +105,7 @@ bool CNQPersistentOFPR::ReadPeriodRow(CboOFPR& period) {
   period.SetTRefDate(DateOf(recordset_->FieldValue("T_RefDate")));
   period.SetFDueDate(DateOf(recordset_->FieldValue("F_DueDate")));
   period.SetTDueDate(DateOf(recordset_->FieldValue("T_DueDate")));
+  period.SetPeriodStat(recordset_->FieldValue("PeriodStat").ToString());
   return true;
 }
 
@@ -120,6 +121,8 @@ HRESULT CNQPersistentOFPR::GetByKey(long absEntry, CboOFPR& period) {
 HRESULT CNQPersistentOFPR::GetFiscalYearsByDate(const CNQDateTime& date, TKXMapPeriods& periods) {
   CLogBase<CReturnValue<long>> scope("CNQPersistentOFPR::GetFiscalYearsByDate", GetLogContext(),
                                      false, S_OK);
+  // No period holds the absence of a date (and no date literal can be built of it).
+  if (date.IsNull() || !date.IsValid()) return scope.SetReturnValue(E_PENDING);
   recordset_->DoQuery(DateQuery(server_type_, GetDateLiteral(date)));
   if (recordset_->RecordCount() == 0) {
     scope.LogDbg0("No period selected from OFPR.");

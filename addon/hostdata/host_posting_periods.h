@@ -53,9 +53,13 @@ class CboOFPR : public Persistence::CNQValueContainer {
   void SetFDueDate(const CNQDateTime& value) { f_due_date_ = value; }
   CNQDateTime GetTDueDate() const { return t_due_date_; }
   void SetTDueDate(const CNQDateTime& value) { t_due_date_ = value; }
+  // PeriodStat: "N" unlocked, "S" unlocked except sales, "C" closing, "Y" locked.
+  std::string GetPeriodStat() const { return period_stat_; }
+  void SetPeriodStat(const std::string& value) { period_stat_ = value; }
+  bool IsLocked() const { return period_stat_ == "Y"; }
 
   // Days from the first to the last posting date, both counted.
-  long GetDayCount() const { return t_ref_date_.GetDateSpanInDays(f_ref_date_) + 1; }
+  long GetDayCount() const { return t_ref_date_.GetDayCountFrom(f_ref_date_); }
   // First posting date <= date <= last posting date, compared with the time of day.
   bool ContainsDate(const CNQDateTime& date) const {
     return date >= f_ref_date_ && date <= t_ref_date_;
@@ -73,6 +77,7 @@ class CboOFPR : public Persistence::CNQValueContainer {
   CNQDateTime t_ref_date_;
   CNQDateTime f_due_date_;
   CNQDateTime t_due_date_;
+  std::string period_stat_;
 };
 
 // The container of CHMXboFisYearsPCol.
@@ -108,7 +113,7 @@ class CNQPersistentOFPR {
   // and the result is still S_OK.
   HRESULT GetByKey(long absEntry, CboOFPR& period);
   // All periods of the category that holds the date, appended in date order; E_PENDING (map
-  // untouched) when no period holds the date.
+  // untouched) when no period holds the date, also for a null date.
   HRESULT GetFiscalYearsByDate(const CNQDateTime& date, TKXMapPeriods& periods);
   // All periods of the category, appended in date order; E_PENDING when there are none.
   HRESULT GetFiscalYearByCategory(const std::string& category, TKXMapPeriods& periods);

@@ -5,6 +5,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
+#include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_value_set.h"
 #include "addon/hostdata/fiscal_year_cache.h"
@@ -20,10 +21,6 @@ using HmxUtilities::CboOFPR;
 namespace {
 
 constexpr long kStrProcessAsset = 2134;
-
-long DaysBetween(const CNQDateTime& from, const CNQDateTime& to) {
-  return to.GetDateSpanInDays(from) + 1;
-}
 
 bool SameDay(const CNQDateTime& a, const CNQDateTime& b) { return a.DateOnly() == b.DateOnly(); }
 
@@ -133,38 +130,23 @@ HRESULT CKXDepreciationRunEngine::SplitPlannedDeprValues(const CKXDeprRunParams&
       scope.LogError("The period number count is less than zero");
       return scope.SetReturnValue(E_FAIL);
     }
-    const long p = year.GetPeriodNumByDate(s.From);
-    if (p < 0) {
+    CKXDeprPeriodSplit split(year, s, byMonths);
+    if (split.GetFirstPeriodNum() < 0) {
       scope.LogError("The period is not found.");
       return scope.SetReturnValue(E_FAIL);
     }
-    const long days = DaysBetween(s.From, s.To);
-    if (days <= 0) {
-      scope.LogWarning("Total days of plan depreciation is 0, skipping to split into periods.");
-      continue;
-    }
+    if (!split.HasParts(scope)) continue;
     const bool recorded = record && s.DprArID == gl_area_;
-    CNQCurrency sum;
-    for (long k = 0; k < n; ++k) {
-      CboOFPR period;
-      if (!year.GetPeriodByNum(p + k, period)) {
-        scope.LogError("Period %d/%s not found!", p + k, year.GetCategory());
-        result = E_FAIL;
-        break;
-      }
+    while (split.Next(scope)) {
+      if (!recorded) continue;
       CKXDeprValueInTimeRange part;
-      part.SetDateFrom(k == 0 ? s.From : period.GetFRefDate());
-      part.SetDateTo(k == n - 1 ? s.To : period.GetTRefDate());
-      const CNQCurrency share =
-          (byMonths ? s.DprPlan / CNQCurrency(n)
-                    : s.DprPlan * CNQCurrency(DaysBetween(part.GetDateFrom(), part.GetDateTo())) /
-                          CNQCurrency(days))
-              .Rounded(2);
-      part.SetAmount(k == n - 1 ? s.DprPlan - sum : share);
-      sum += share;
-      part.SetAmount2(k == 0 ? s.SpecCurrentAuto.GetByKey(s.SpDpKey) : CNQCurrency());
-      if (recorded) divided.Take(s.AsstNum, s.DprArID, period, part);
+      part.SetDateFrom(split.GetFrom());
+      part.SetDateTo(split.GetTo());
+      part.SetAmount(split.GetOrdinary());
+      part.SetAmount2(split.GetSpecial());
+      divided.Take(s.AsstNum, s.DprArID, split.GetPeriod(), part);
     }
+    if (split.Failed()) result = E_FAIL;
   }
   return scope.SetReturnValue(result);
 }

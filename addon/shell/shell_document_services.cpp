@@ -24,16 +24,6 @@ CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
   return CKXLanguage(nq::IsoFromHostLanguage(HostLanguage(application)));
 }
 
-// The calculator's view of the add-on: the user's language, the company's country and the
-// area that posts to the ledger.
-KXDeprCalculatorSettings CalculatorSettings(
-    CKXDocumentServices& services, const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  KXDeprCalculatorSettings settings = CKXFixedAssets::DeprCalculatorSettings(company, application);
-  settings.GlAreaID = [&services, company] { return services.GetDprAreaIDForGL(company); };
-  return settings;
-}
-
 // Runs a value computation of the asset; an asset that cannot be read gives its code.
 template <class Compute>
 HRESULT ComputeValues(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -78,12 +68,20 @@ std::string CKXShellDocumentServices::GetNextNumberFromRange(
   return g_pFixedAssets->GetNextNumberFromRange(company, rangeType, rangeId);
 }
 
+KXDeprCalculatorSettings CKXShellDocumentServices::CalculatorSettings(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
+  KXDeprCalculatorSettings settings = CKXFixedAssets::DeprCalculatorSettings(company, application);
+  settings.GlAreaID = [this, company] { return GetDprAreaIDForGL(company); };
+  return settings;
+}
+
 HRESULT CKXShellDocumentServices::UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
                                              const HmxUtilities::CboFisYear& fiscalYear) {
   const auto& company = assets.GetCompany();
   const auto& application = assets.GetApplication();
   CKXDeprCalculator calculator(company, assets, application,
-                               CalculatorSettings(*this, company, application));
+                               CalculatorSettings(company, application));
   return calculator.UpdateDepr(asstNum, fiscalYear, true, false);
 }
 
@@ -132,7 +130,7 @@ HRESULT CKXShellDocumentServices::ValueForecast(
   CNQCurrency forecast;
   {
     CKXDeprCalculator calculator(company, assets, application,
-                                 CalculatorSettings(*this, company, application));
+                                 CalculatorSettings(company, application));
     calculator.AddVirtualItem(std::make_unique<CKXTransactionLineItemCntr>(item));
     CKXDeprValueSetByYear values;
     const HRESULT calculated = calculator.CalcDeprByArea(asstNum, area, item.GetPostDate(),

@@ -18,6 +18,11 @@ class CKXShellDocumentServices : public CKXDocumentServices {
   long GetDprAreaIDForGL(const std::shared_ptr<QELtvbsCOM::ICompany>& company) override;
   std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                      long rangeType, long rangeId) override;
+  // The add-on's settings (CKXFixedAssets::DeprCalculatorSettings) with this object's ledger
+  // area.
+  KXDeprCalculatorSettings CalculatorSettings(
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+      const std::shared_ptr<QELtvuiCOM::IApplication>& application) override;
   // CKXDeprCalculator::UpdateDepr with roll forward, all rows rewritten.
   HRESULT UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
                      const HmxUtilities::CboFisYear& fiscalYear) override;

@@ -109,8 +109,10 @@ TEST(DateTimeTest, DaySpansCountCalendarDays) {
       {CNQDateTime(), D(2023, 3, 1), 0},
       {D(2023, 3, 1), Invalid(), 0},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(c.later.GetDateSpanInDays(c.earlier), c.days) << c.earlier << " .. " << c.later;
+    EXPECT_EQ(c.later.GetDayCountFrom(c.earlier), c.days + 1) << c.earlier << " .. " << c.later;
+  }
   EXPECT_EQ(D(2024, 2, 28).AddDays(2), D(2024, 3, 1));
   EXPECT_EQ(D(2024, 3, 1).AddDays(-366), D(2023, 3, 1));
 }

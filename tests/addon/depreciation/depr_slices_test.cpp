@@ -186,6 +186,36 @@ TEST_F(DeprSlicesTest, TotalRetirementMarksTheSliceBeforeIt) {
   EXPECT_FALSE(At(Day(2024, 7, 1)).RetmTotal);
 }
 
+// An item applied after a total retirement that cuts the marked slice earlier (a posted one
+// whose document number sorts after the retirement's, or a forecast's virtual item) leaves the
+// mark on the part that ends the day before the retirement.
+TEST_F(DeprSlicesTest, TotalRetirementMarkStaysOnThePartEndingBeforeIt) {
+  for (const Pass acquisitionPass : {Pass::kPosted, Pass::kVirtual}) {
+    SCOPED_TRACE(acquisitionPass == Pass::kPosted ? "posted" : "virtual");
+    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+    items_.clear();
+    Init(Day(2020, 1, 1), 120);
+    type_.SetPerAcq2(kxPeriodPR);
+    type_.SetSubPRTyp(kxPeriodFCP);
+    CKXTransactionLineItemCntr& retirement = Add(210, Day(2024, 5, 10), "-1000");
+    retirement.SetOrDp(Amount("300"));
+    if (acquisitionPass == Pass::kVirtual) {
+      Run(Pass::kPosted);
+      items_.clear();
+    }
+    Add(115, Day(2024, 3, 15), "500");  // due on 1 March
+    Run(acquisitionPass);
+    ASSERT_EQ(set_->GetCount(), 3);
+    EXPECT_FALSE(At(Day(2024, 1, 1)).RetmTotal);
+    EXPECT_TRUE(At(Day(2024, 1, 1)).RetmTotalNBV.IsZero());
+    const DeprValueSetItem& before = At(Day(2024, 3, 1));
+    EXPECT_EQ(before.To, Day(2024, 5, 10));
+    EXPECT_TRUE(before.RetmTotal);
+    EXPECT_EQ(before.RetmTotalNBV, Amount("1300"));
+    EXPECT_FALSE(At(Day(2024, 5, 11)).RetmTotal);
+  }
+}
+
 TEST_F(DeprSlicesTest, TransferOnOneDateForGiverAndReceiver) {
   Init(Day(2020, 1, 1), 120);
   CKXTransactionLineItemCntr& give = Add(310, Day(2024, 5, 15), "-700");

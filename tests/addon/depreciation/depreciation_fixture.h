@@ -17,6 +17,22 @@ namespace depreciation_test {
 inline CNQDateTime Day(int year, int month, int day) { return CNQDateTime(year, month, day); }
 inline CNQCurrency Amount(const char* text) { return CNQCurrency(text); }
 
+// Type `id`: straight line, no rounding, on the acquisition cost; `salvage` is the salvage
+// percentage as the type record holds it (a fraction, "0.1" for 10 %).
+inline void StoreStraightLineType(const QELtvbsCOM::ICompanyPtr& company, const std::string& id,
+                                  const char* salvage = "0") {
+  CKXDeprTypes types(company, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXDeprTypesCntr type;
+  type.Clear();
+  type.SetDprTypID(id);
+  type.SetDpMethID(2);
+  type.SetRounding(false);
+  type.SetsBase(kxBaseAPC);
+  type.SetSalvPerc(Amount(salvage));
+  ASSERT_EQ(types.SetData(type), S_OK);
+  ASSERT_EQ(types.Add(), S_OK);
+}
+
 // One line item to store.
 struct Item {
   std::string doc{};
@@ -194,25 +210,16 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
   }
 
   // Type SLX: straight line, no rounding, on the acquisition cost.
-  void AddStraightLineType() {
-    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXDeprTypesCntr type;
-    type.Clear();
-    type.SetDprTypID("SLX");
-    type.SetDpMethID(2);
-    type.SetRounding(false);
-    type.SetsBase(kxBaseAPC);
-    ASSERT_EQ(types.SetData(type), S_OK);
-    ASSERT_EQ(types.Add(), S_OK) << Log();
-  }
+  void AddStraightLineType() { StoreStraightLineType(company_, "SLX"); }
 
   // An asset of class C1 and type SLX in area 1 from 2024 as A9 above, acquired by `doc`.
   void AddStraightLineAsset(const std::string& asset, const std::string& doc,
                             bool acquisitionDate) {
-    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
-         "VALUES ('" +
-         asset + "', '" + asset + "', '" + asset + "', 'C1', 3, " +
-         (acquisitionDate ? "'20240110')" : "NULL)"));
+    Exec(
+        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+        "VALUES ('" +
+        asset + "', '" + asset + "', '" + asset + "', 'C1', 3, " +
+        (acquisitionDate ? "'20240110')" : "NULL)"));
     StoreParams(asset, "2024", 1, 60, 60, "SLX");
     StoreYearValues(asset, "2024", 1, "0", "0", "0", "0");
     StoreItem({.doc = doc,

@@ -12,6 +12,7 @@
 #include "addon/depreciation/depreciation_fixture.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/fixed_assets.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ class PeriodClosingTest : public depreciation_test::DepreciationCompanyTest {
     items.Add(item);
   }
 
+  KXDeprCalculatorSettings Settings() {
+    return CKXFixedAssets::DeprCalculatorSettings(company_, nullptr);
+  }
+
   CKXFixedAssetsCntrParamsEx Params2025(const std::string& number, long area) {
     CKXFixedAssetsCntrParamsEx row;
     CKXFixedAssetParams(company_, number).getParams("2025", area, row);
@@ -116,7 +121,7 @@ TEST_F(PeriodClosingTest, OneAssetIntoTheNextYearWithAUsefulLifeChangeOfItsOwnAr
   StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
   CKXBoFixedAssets assets(company_, nullptr);
   ASSERT_EQ(assets.Goto("A1"), S_OK);
-  CKXPeriodClosing closing(company_, nullptr, 0, 0);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   ASSERT_EQ(closing.DoYearChangeSingle(assets, "2024", ""), S_OK) << Log();
   EXPECT_EQ(Params2025("A1", 1).GetUseLife(), 72);
   EXPECT_EQ(Params2025("A1", 1).GetRemLife(), 63);  // 60 + 12 - 9
@@ -131,7 +136,7 @@ TEST_F(PeriodClosingTest, OneAssetIntoTheNextYearWithAUsefulLifeChangeOfItsOwnAr
 TEST_F(PeriodClosingTest, TheFirstFailingAssetRollsEverythingBack) {
   AddAsset("A1", true);
   AddAsset("B1", false);  // acquired, but without parameters
-  CKXPeriodClosing closing(company_, nullptr, 0, 0);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   std::vector<int> percents;
   closing.SetProgress(
       {[&](const std::string&, int percent) { percents.push_back(percent); }, nullptr});
@@ -157,7 +162,7 @@ TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
     assets.SetData(master);
     ASSERT_EQ(assets.Update(), S_OK) << Log();
   }
-  CKXPeriodClosing closing(company_, nullptr, 0, 0);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
   EXPECT_EQ(closing.GetChangedAssetCount(), 1);
   EXPECT_NE(Log().find("Skip asset C1."), std::string::npos);
@@ -186,8 +191,37 @@ TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025'"), 2);
 }
 
+// Settings that name no ledger area: the calculator finds it, and the last year of a 10 %
+// salvage asset is planned down to the salvage value, not to 0.
+TEST_F(PeriodClosingTest, YearChangeWithoutALedgerAreaKeepsTheSalvageFloor) {
+  const long glArea = CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), company_);
+  ASSERT_GT(glArea, 0);
+  depreciation_test::StoreStraightLineType(company_, "SLS", "0.1");
+  Exec(
+      "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+      "VALUES ('S1', 'S1', 'S1', 'C1', 3, '20240101')");
+  StoreParams("S1", "2024", glArea, 24, 24, "SLS");
+  StoreYearValues("S1", "2024", glArea, "50000", "0", "0", "0");
+  Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 5000 WHERE U_AsstNum = 'S1'");
+  const std::string planned =
+      "SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'S1' AND "
+      "U_FisYear = ";
+  {
+    CKXBoFixedAssets assets(company_, nullptr);
+    CKXDeprCalculator calculator(company_, assets, nullptr, Settings());
+    ASSERT_EQ(calculator.UpdateDepr("S1", CboFisYear("2024", company_), false, false), S_OK)
+        << Log();
+    ASSERT_EQ(Scalar(planned + "'2024'"), "22500.00");
+  }
+  KXDeprCalculatorSettings settings = Settings();
+  settings.GlAreaID = nullptr;
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, settings);
+  ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
+  EXPECT_EQ(Scalar(planned + "'2025'"), "22500.00");  // 27500 book value less 5000 salvage
+}
+
 TEST_F(PeriodClosingTest, YearsCloseInOrderAndReopenBackwards) {
-  CKXPeriodClosing closing(company_, nullptr, 0, 0);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   EXPECT_FALSE(closing.CheckYearCanClosed("2025"));
   EXPECT_EQ(closing.DoYearClose("2025"), E_FAIL);
   EXPECT_EQ(closing.GetLastErrorNumber(), 23708);

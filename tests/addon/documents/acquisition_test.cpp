@@ -620,11 +620,62 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   services_->successes.clear();
   EXPECT_EQ(first->Cancel(true), S_OK);
   EXPECT_TRUE(services_->successes.empty());
-  // Reinstating leaves the asset alone.
-  EXPECT_EQ(first->Cancel(false), S_OK) << Log();
-  EXPECT_FALSE(first->IsCanceled());
+  // Its cancellation took the asset's acquisition: the first acquisition is not reinstated,
+  // the subsequent one is.
+  EXPECT_EQ(first->Cancel(false), E_FAIL);
+  ASSERT_EQ(ErrorIds(), std::vector<long>{21167});
+  EXPECT_EQ(services_->errors[0].second, "Document " + first->GetDocNum() +
+                                             " cannot be reinstated: its cancellation changed "
+                                             "the master data of asset " +
+                                             asset_);
+  EXPECT_TRUE(first->IsCanceled());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_Canceled <> 'Y'"), 0);
   ASSERT_EQ(assets.Goto(asset_), S_OK);
   EXPECT_FALSE(assets.hasPostings());
+  EXPECT_EQ(second->Cancel(false), S_OK) << Log();
+  EXPECT_FALSE(second->IsCanceled());
+}
+
+// A first acquisition sets each area's start of depreciation from the area's type; a type
+// whose acquisition period control gives no date is refused before anything is written. A
+// subsequent acquisition sets no start and passes.
+TEST_F(AcquisitionTest, TypeWithoutStartOfDepreciationIsRefused) {
+  Run("INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_PerAcq1, "
+      "U_AcqPRTyp, U_maDecBa) VALUES ('LIN', 'LIN', 'LIN', 1, 0, 'PR', 'EDB', 'N')");
+  const auto setType = [this](const std::string& control, const std::string& proRata) {
+    Run("UPDATE \"@KX_CDPT\" SET U_PerAcq1 = '" + control + "', U_AcqPRTyp = '" + proRata + "'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  };
+  struct Case {
+    const char* control;
+    const char* proRata;
+    const char* named;  // empty: passes
+  };
+  for (const Case& c :
+       {Case{"PR", "EDB", ""}, Case{"FY", "EDB", ""}, Case{"YR", "EDB", "YR"},
+        Case{"EL", "EDB", "EL"}, Case{"PR", "LPP", "PR/LPP"}, Case{"PR", "LCP", "PR/LCP"}}) {
+    SCOPED_TRACE(std::string(c.control) + "/" + c.proRata);
+    services_->errors.clear();
+    setType(c.control, c.proRata);
+    auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+    if (*c.named == 0) {
+      EXPECT_EQ(document->Validate(), S_OK) << Log();
+      EXPECT_TRUE(services_->errors.empty());
+      continue;
+    }
+    EXPECT_EQ(document->Validate(), 1);
+    ASSERT_EQ(ErrorIds(), std::vector<long>{21168});
+    EXPECT_EQ(services_->errors[0].second,
+              std::string("Depreciation type LIN gives no start of depreciation for an "
+                          "acquisition (acquisition period control ") +
+                  c.named + ")");
+  }
+  setType("PR", "EDB");
+  ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
+  setType("YR", "EDB");
+  services_->errors.clear();
+  EXPECT_EQ(Acquisition({{asset_, CNQCurrency(500)}})->Validate(), S_OK) << Log();
+  EXPECT_TRUE(services_->errors.empty());
 }
 
 // Refusals of a cancellation: a later posting of the asset (also a compatible one) and a
@@ -693,6 +744,9 @@ TEST_F(AcquisitionTest, CancelledCreditMemoLeavesTheAssetAlone) {
   ASSERT_EQ(credit->Cancel(true), S_OK) << Log();
   EXPECT_EQ(Text("SELECT U_AcqDate || U_CapDate || U_StatusID || U_VendCode FROM \"@KX_OAMD\""),
             master);
+  // Nothing of the asset went with it: it may be reinstated.
+  EXPECT_EQ(credit->Cancel(false), S_OK) << Log();
+  ASSERT_EQ(credit->Cancel(true), S_OK) << Log();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120 AND U_Canceled = 'Y'"),
             2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 110 AND U_Canceled = 'Y'"),
@@ -725,11 +779,18 @@ TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
   struct Case {
     const char* net;
     long message;
+    const char* currency = "";
   };
-  for (const Case& c : {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766}}) {
-    SCOPED_TRACE(c.net);
+  // A foreign amount counts at the rate of the posting date: 9,600.00 USD at 1.25 are
+  // 12,000.00.
+  Run("INSERT OR REPLACE INTO ORTT (RateDate, Currency, Rate) VALUES ('20240320', 'USD', 1.25)");
+  for (const Case& c :
+       {Case{"12000", 0}, Case{"12000.01", 18752}, Case{"0", 18766}, Case{"9600", 0, "USD"},
+        Case{"9600.01", 18752, "USD"}, Case{"11000", 18752, "USD"}}) {
+    SCOPED_TRACE(std::string(c.net) + c.currency);
     services_->errors.clear();
     auto document = CreditMemo(CNQCurrency(c.net));
+    if (*c.currency != 0) document->SetLinesCurrency(c.currency);
     if (std::string(c.net) == "0") {
       document->GetLines()->SelectLine(0);
       document->GetLines()->SetQuantity(0);

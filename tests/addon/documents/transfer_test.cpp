@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,99 @@ TEST_F(TransferTest, HeaderChecksAndTheSameSourceTwice) {
   lines.SetCodeO(target_);
   EXPECT_EQ(document->Validate(), 1);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21118});
+}
+
+// An asset cannot take values on the document that takes values out of it.
+TEST_F(TransferTest, ReceivingAssetThatIsASourceIsRefused) {
+  const std::string other = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 500, 100, 1);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string named;
+    int line;
+  };
+  const Case cases[] = {
+      {"to itself", {{source_, source_}}, source_, 1},
+      {"to the source of a later line", {{source_, other}, {other, target_}}, other, 1},
+      {"to the source of an earlier line", {{source_, target_}, {other, source_}}, source_, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_->errors.clear();
+    auto document = Transfer(c.lines);
+    EXPECT_EQ(document->Validate(), 1);
+    ASSERT_EQ(ErrorIds(), std::vector<long>{21714});
+    EXPECT_EQ(services_->errors[0].second, "The receiving asset " + c.named +
+                                               " is a source asset of this transfer (document "
+                                               "line " +
+                                               std::to_string(c.line) + ")");
+  }
+}
+
+// The values the receiving asset took are gone once it has postings after the transfer, or on
+// its date in a document entered after it: the transfer is then no longer cancelled.
+TEST_F(TransferTest, CancellationAsksTheReceivingAssetToo) {
+  struct Case {
+    const char* what;
+    std::function<void(TransferTest&, const std::string& target)> after;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"nothing after", [](TransferTest&, const std::string&) {}, false},
+      {"a posting before the transfer",
+       [](TransferTest& t, const std::string& target) {
+         t.AddLineItem(target, CNQDateTime(2024, 2, 1), 520);
+       },
+       false},
+      {"a later retirement",
+       [](TransferTest& t, const std::string& target) {
+         t.AddLineItem(target, CNQDateTime(2024, 5, 1), 210, 2);
+       },
+       true},
+      {"a transfer on the same day entered after it",
+       [](TransferTest& t, const std::string& target) {
+         const std::string next = t.NewAsset("AC2", "Next");
+         ASSERT_EQ(t.Transfer({{target, next}})->Add(), S_OK);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 1000, 400, 10);
+    const std::string target = NewAsset("AC2", "Receiving");
+    auto document = Transfer({{source, target}});
+    ASSERT_EQ(document->Add(), S_OK) << Log();
+    c.after(*this, target);
+    Persistence::CDBRecordCache::ClearAllCaches();
+    services_->errors.clear();
+    if (!c.refused) {
+      EXPECT_EQ(document->Cancel(true), S_OK) << Log();
+      EXPECT_TRUE(document->IsCanceled());
+      continue;
+    }
+    EXPECT_EQ(document->Cancel(true), E_FAIL);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+    const std::string shown = services_->errors.empty() ? "" : services_->errors[0].second;
+    EXPECT_NE(shown.find(target), std::string::npos) << shown;
+    EXPECT_FALSE(document->IsCanceled());
+    EXPECT_EQ(Master(source).GetStatusID(), kxAssetInactive);
+  }
+}
+
+// Cancelling a transfer that set up its receiving asset took that asset's acquisition again:
+// the transfer is not reinstated, also when it was partial.
+TEST_F(TransferTest, ReinstatingATransferThatSetUpItsReceiverIsRefused) {
+  auto document = Transfer({{source_, target_}});
+  MakePartial(*document, 4);
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  ASSERT_EQ(document->Cancel(true), S_OK) << Log();
+  ASSERT_TRUE(Master(target_).GetAcqDate().IsNull());
+  services_->errors.clear();
+  EXPECT_EQ(document->Cancel(false), E_FAIL);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21167});
+  const std::string shown = services_->errors.empty() ? "" : services_->errors[0].second;
+  EXPECT_NE(shown.find(target_), std::string::npos) << shown;
+  EXPECT_TRUE(document->IsCanceled());
 }
 
 TEST_F(TransferTest, EqualAccountsOrNoLedgerPostingStoreTheDocumentWithoutAnEntry) {

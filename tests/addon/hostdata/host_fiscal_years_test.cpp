@@ -96,6 +96,48 @@ TEST_P(FiscalYearsTest, ExtrapolatedYearsStayContiguousAcrossTheTwentyNinthOfFeb
   EXPECT_EQ(years.GetAt(2)->GetNumberOfDays(), 365);
 }
 
+// A year of about twelve calendar months keeps its own number of periods as a full year's;
+// a shorter or longer one has its periods scaled to twelve months.
+TEST_P(FiscalYearsTest, PeriodsOfAFullYearOfTheCalendar) {
+  fixture_.ClearCalendar();
+  struct Case {
+    const char* category;
+    CNQDateTime first;
+    int count;
+    int months;  // each period's length
+    int days;
+    long calendarMonths;
+    long fullYear;
+  };
+  const Case cases[] = {
+      {"M12", CNQDateTime(2030, 1, 1), 12, 1, 0, 12, 12},
+      {"W13", CNQDateTime(2030, 12, 29), 13, 0, 28, 12, 13},  // four-week periods, 52 weeks
+      {"Q4", CNQDateTime(2032, 1, 1), 4, 3, 0, 12, 4},
+      {"S6", CNQDateTime(2033, 7, 15), 6, 1, 0, 6, 12},
+      {"L15", CNQDateTime(2034, 1, 1), 15, 1, 0, 15, 12},
+      {"Q2", CNQDateTime(2036, 1, 1), 2, 3, 0, 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    fixture_.Run(std::string("INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, "
+                             "FinancYear) VALUES ('") +
+                 c.category + "', 'x', 'M', " + std::to_string(c.count) + ", '" +
+                 c.first.GetDateAsBSTR() + "')");
+    CNQDateTime from = c.first;
+    for (int n = 1; n <= c.count; ++n) {
+      CNQDateTime next = from;
+      next.AddMonths(c.months).AddDays(c.days);
+      CNQDateTime to = next;
+      fixture_.AddPeriod(c.category, n, from, to.AddDays(-1));
+      from = next;
+    }
+    const CboFisYear year(c.category, fixture_.Company());
+    ASSERT_TRUE(year.IsLoaded());
+    EXPECT_EQ(year.GetCalendarMonths(), c.calendarMonths);
+    EXPECT_EQ(year.GetPeriodsOfFullYear(), c.fullYear);
+  }
+}
+
 TEST_P(FiscalYearsTest, PeriodByDateOnBoundariesAndWithATimeOfDay) {
   fixture_.ClearCalendar();
   fixture_.AddPeriod("B", 1, CNQDateTime(2030, 1, 1), CNQDateTime(2030, 1, 31));

@@ -1,0 +1,74 @@
+#include "addon/depreciation/depr_period_split.h"
+
+#include "addon/hostdata/host_fiscal_years.h"
+
+using HmxUtilities::CboFisYear;
+
+CKXDeprPeriodSplit::CKXDeprPeriodSplit(const CboFisYear& year, const DeprValueSetItem& slice,
+                                       bool byMonths)
+    : year_(year),
+      slice_(slice),
+      by_months_(byMonths),
+      count_(slice.Periods),
+      first_(year.GetPeriodNumByDate(slice.From)),
+      slice_days_(slice.To.GetDayCountFrom(slice.From)) {}
+
+bool CKXDeprPeriodSplit::HasParts(const CLogScope& scope) const {
+  if (slice_days_ > 0 && count_ > 0) return true;
+  scope.LogWarning("Total days of plan depreciation is 0, skipping to split into periods.");
+  return false;
+}
+
+bool CKXDeprPeriodSplit::Next(const CLogScope& scope) {
+  if (failed_ || slice_days_ <= 0 || index_ + 1 >= count_) return false;
+  ++index_;
+  if (!year_.GetPeriodByNum(first_ + index_, period_)) {
+    scope.LogError("Period %d/%s not found!", first_ + index_, year_.GetCategory());
+    failed_ = true;
+    return false;
+  }
+  const bool last = index_ == count_ - 1;
+  from_ = index_ == 0 ? slice_.From : period_.GetFRefDate();
+  to_ = last ? slice_.To : period_.GetTRefDate();
+  days_ = to_.GetDayCountFrom(from_);
+  if (last) {
+    ordinary_ = slice_.DprPlan - earlier_;
+    return true;
+  }
+  ordinary_ = by_months_ ? CNQCurrency::MulDiv(slice_.DprPlan, 1, count_, 2)
+                         : CNQCurrency::MulDiv(slice_.DprPlan, days_, slice_days_, 2);
+  earlier_ += ordinary_;
+  return true;
+}
+
+CNQCurrency CKXDeprPeriodSplit::GetSpecial() const {
+  return IsFirst() ? slice_.SpecCurrentAuto.GetByKey(slice_.SpDpKey) : CNQCurrency();
+}
+
+HRESULT CKXDeprPeriodSplit::AddPeriodRows(const CboFisYear& year, const DeprValueSetItem& slice,
+                                          bool byMonths, CKXDeprValueSet& rows,
+                                          const CLogScope& scope) {
+  CKXDeprPeriodSplit split(year, slice, byMonths);
+  if (!split.HasParts(scope)) return S_OK;
+  DeprValueSetItem row;
+  row.Assign(slice);
+  row.Periods = 1;
+  row.DprPlanAcc = CNQCurrency();
+  row.DprPlanNew = CNQCurrency();
+  while (split.Next(scope)) {
+    if (!split.IsFirst()) {
+      row.SpecCurrentAuto.Reset();
+      row.SpDpKey.clear();
+    }
+    row.Period = split.GetPeriod().GetSubNum();
+    row.Days = split.GetDays();
+    row.From = split.GetPeriod().GetFRefDate();
+    row.To = split.GetPeriod().GetTRefDate();
+    row.DprPlan = split.GetOrdinary();
+    if (!rows.AddItem(row, true)) {
+      scope.LogError("Adding fiscal period values failed!");
+      return E_FAIL;
+    }
+  }
+  return split.Failed() ? E_FAIL : S_OK;
+}

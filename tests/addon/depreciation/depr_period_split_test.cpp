@@ -1,0 +1,341 @@
+// A slice's plan split into posting periods gives the same amount to the cent in the stored
+// period rows, in the values by period and in the ranges a summarised run records; and a year
+// of any calendar plans its share of the year in the stored plan, its periods and a run.
+#include "addon/depreciation/depr_period_split.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/depr_types.h"
+#include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/depr_plan_store.h"
+#include "addon/depreciation/depr_values_by_period.h"
+#include "addon/depreciation/depreciation_fixture.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/depr_run_fixture.h"
+#include "addon/shell/fixed_assets.h"
+#include "framework/persistent_collection_cache.h"
+
+namespace {
+
+using HmxUtilities::CboFisYear;
+using HmxUtilities::CboOFPR;
+
+constexpr long kGLArea = 100;  // the base data's area that posts to the ledger
+
+using Amounts = std::map<long, CNQCurrency>;
+
+class DeprPeriodSplitTest : public run_test::RunCompanyTest {
+ protected:
+  void SetUp() override {
+    RunCompanyTest::SetUp();
+    AddHostYear("2026", CNQDateTime(2026, 1, 1), 13, 0, 28);  // 1 January to 30 December
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum) VALUES ('X1', 'X1', 'X1')");
+    owner_ = std::make_unique<Persistence::CNQBusinessObject>(company_);
+  }
+
+  // A host year of `count` periods from `first`, each `months` months and `days` days long.
+  void AddHostYear(const std::string& category, const CNQDateTime& first, int count, int months,
+                   int days) {
+    Exec("INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) VALUES ('" +
+         category + "', '" + category + "', 'M', " + std::to_string(count) + ", '" +
+         first.GetDateAsBSTR() + "')");
+    CNQDateTime from = first;
+    for (int n = 1; n <= count; ++n) {
+      CNQDateTime next = from;
+      next.AddMonths(months).AddDays(days);
+      CNQDateTime to = next;
+      to.AddDays(-1);
+      const std::string code = "'" + category + "-" + std::to_string(n) + "'";
+      const std::string dates = "'" + from.GetDateAsBSTR() + "', '" + to.GetDateAsBSTR() + "'";
+      Exec(
+          "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, "
+          "F_DueDate, T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (" +
+          std::to_string(++abs_entry_) + ", " + code + ", " + code + ", '" + category + "', " +
+          std::to_string(n) + ", " + dates + ", " + dates + ", " + dates + ", 'N')");
+      from = next;
+    }
+  }
+
+  void StoreSlice(const std::string& year, const CNQDateTime& from, const CNQDateTime& to,
+                  const std::string& amount) {
+    const std::string code = "'X1-" + from.GetDateAsBSTR() + "'";
+    Exec(
+        "INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
+        "U_FisYear, U_OrDpPlan, U_SpDpPlan) VALUES (" +
+        code + ", " + code + ", 'X1', " + std::to_string(kGLArea) + ", '" + from.GetDateAsBSTR() +
+        "', '" + to.GetDateAsBSTR() + "', '" + year + "', " + amount + ", 0)");
+  }
+
+  // The slice, with slices of nothing planned before and after it in the periods it shares
+  // with them, so that a summarised run records its parts there.
+  void StoreSliceBetweenEmptyOnes(const CboFisYear& year, const CNQDateTime& from,
+                                  const CNQDateTime& to, const std::string& amount) {
+    Exec("DELETE FROM \"@KX_ODPVN\"");
+    CboOFPR period;
+    ASSERT_TRUE(year.GetPeriodByDate(from, period));
+    if (period.GetFRefDate() < from) {
+      CNQDateTime before = from;
+      StoreSlice(year.GetCategory(), period.GetFRefDate(), before.AddDays(-1), "0");
+    }
+    StoreSlice(year.GetCategory(), from, to, amount);
+    ASSERT_TRUE(year.GetPeriodByDate(to, period));
+    if (to < period.GetTRefDate()) {
+      CNQDateTime after = to;
+      StoreSlice(year.GetCategory(), after.AddDays(1), period.GetTRefDate(), "0");
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  void SetBasis(const std::string& basis) {
+    Exec("UPDATE \"@KX_SMOD\" SET U_DeprCalc = '" + basis + "'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  static Amounts ByPeriod(const CKXDeprValueSet& rows) {
+    Amounts amounts;
+    for (int i = 0; i < rows.GetCount(); ++i)
+      amounts[rows.GetItem(i).Period] += rows.GetItem(i).DprPlan;
+    return amounts;
+  }
+
+  Amounts StoredPlanSplit(const CboFisYear& year, const std::string& basis) {
+    CKXDeprPlanStore store(*owner_, basis);
+    CKXDeprValueSet slices;
+    CKXDeprValueSet rows;
+    EXPECT_EQ(store.GetPlannedDeprValues("X1", year, slices), S_OK);
+    EXPECT_EQ(store.splitDeprValuesByPeriod(year, slices, rows), S_OK) << Log();
+    return ByPeriod(rows);
+  }
+
+  Amounts ValuesByPeriod(const CboFisYear& year) {
+    CKXFixedAssetDeprValuesBP values(company_, "X1");
+    EXPECT_EQ(values.computeAssetValue(year.GetCategory(), kGLArea), S_OK) << Log();
+    return ByPeriod(values.GetPeriodPlan());
+  }
+
+  // The amounts of the ranges a summarised run records within the slice, by period.
+  Amounts RunRanges(const CboFisYear& year, const CNQDateTime& from, const CNQDateTime& to) {
+    CKXDeprRunParams params;
+    params.SetDprArID(kGLArea);
+    params.SetKeyDate(year.GetEndDate());
+    params.SetFisYear(year.GetCategory());
+    params.SetSumByProject(true);
+    CKXDepreciationRunEngine engine(nullptr, company_);
+    CKXBoFixedAssets assets(company_, nullptr);
+    EXPECT_EQ(engine.UpdatePlannedDeprValues(params, assets), S_OK) << Log();
+    Amounts amounts;
+    const DeprAmountsByKey& recorded = engine.GetAmountsByKey();
+    for (int i = 0; i < recorded.GetCount(); ++i) {
+      const DeprValueArray& ranges = recorded.GetRangesAt(i);
+      for (int j = 0; j < ranges.GetSize(); ++j) {
+        const CKXDeprValueInTimeRange& range = ranges.GetAt(j);
+        if (range.GetDateFrom() >= from && range.GetDateTo() <= to) {
+          amounts[recorded.GetKeyAt(i).GetPeriod()] = range.GetAmount();
+        }
+      }
+    }
+    return amounts;
+  }
+
+  // Asset Y1 of class KL-A alone in the ledger area of the year: straight-line (SLX) over 48
+  // months from the start, when 12,000.00 are acquired (document Y1).
+  void AddAsset(const CboFisYear& year, const CNQDateTime& start) {
+    for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODOC3", "@KX_ODPVN",
+                              "@KX_ODPV", "@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3"}) {
+      Exec(std::string("DELETE FROM \"") + table + "\"");
+    }
+    const std::string day = "'" + start.GetDateAsBSTR() + "'";
+    const std::string key =
+        "'Y1', 'Y1', 'Y1', '" + year.GetCategory() + "', " + std::to_string(kGLArea);
+    Exec(
+        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+        "VALUES ('Y1', 'Y1', 'Y1', 'KL-A', 3, " +
+        day + ")");
+    Exec(
+        "INSERT INTO \"@KX_OAMD2\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_DprDate, "
+        "U_UseLife, U_RemLife, U_DprTypID) VALUES (" +
+        key + ", " + day + ", 48, 48, 'SLX')");
+    Exec(
+        "INSERT INTO \"@KX_OAMD3\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_APC, U_Qty) "
+        "VALUES (" +
+        key + ", 0, 0)");
+    CKXTransactionLineItemPCol items(company_, "Y1", 0, false);
+    CKXTransactionLineItemCntr item;
+    item.SetDocNum("Y1");
+    item.SetPosNum(1);
+    item.SetDprArID(kGLArea);
+    item.SetAccount("Y1");
+    item.SetFisYear(year.GetCategory());
+    item.SetPostPrd(year.GetPeriodNumByDate(start));
+    item.SetTrnsID(110);
+    item.SetPostDate(start);
+    item.SetAPC(CNQCurrency(12000));
+    item.SetQty(CNQCurrency(1));
+    items.Add(item);
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  std::unique_ptr<Persistence::CNQBusinessObject> owner_;
+  int abs_entry_ = 5000;
+};
+
+TEST_F(DeprPeriodSplitTest, StoredPlanValuesByPeriodAndRunAgreeToTheCent) {
+  struct Case {
+    const char* basis;
+    const char* year;
+    const char* from;
+    const char* to;
+    const char* amount;
+    // The parts from the slice's first period on.
+    std::vector<const char*> parts;
+    // The parts that do not cover their whole period: the run records only those.
+    std::vector<long> runPeriods;
+  };
+  const Case cases[] = {
+      // Equal periods
+      {"MB", "2024", "20240110", "20240320", "100.00", {"33.33", "33.33", "33.34"}, {1, 3}},
+      // By days over a leap February
+      {"DB", "2024", "20240210", "20240410", "1000.00", {"327.87", "508.20", "163.93"}, {2, 4}},
+      // By days over a common February
+      {"DB", "2023", "20230210", "20230410", "1000.00", {"316.67", "516.67", "166.66"}, {2, 4}},
+      // A slice of one day
+      {"DB", "2024", "20240229", "20240229", "12.34", {"12.34"}, {2}},
+      // A whole leap year by days
+      {"DB",
+       "2024",
+       "20240101",
+       "20241231",
+       "1000.00",
+       {"84.70", "79.23", "84.70", "81.97", "84.70", "81.97", "84.70", "84.70", "81.97", "84.70",
+        "81.97", "84.69"},
+       {}},
+      // 13 periods by months
+      {"MB",
+       "2026",
+       "20260101",
+       "20261230",
+       "3000.00",
+       {"230.77", "230.77", "230.77", "230.77", "230.77", "230.77", "230.77", "230.77", "230.77",
+        "230.77", "230.77", "230.77", "230.76"},
+       {}},
+      // 13 periods by days
+      {"DB", "2026", "20260115", "20260320", "1000.00", {"215.38", "430.77", "353.85"}, {1, 3}},
+      // Won by days
+      {"DB",
+       "2024",
+       "20240110",
+       "20240320",
+       "1000000000",
+       {"309859154.93", "408450704.23", "281690140.84"},
+       {1, 3}},
+      // 1e12 by days
+      {"DB",
+       "2026",
+       "20260115",
+       "20260320",
+       "1000000000000",
+       {"215384615384.62", "430769230769.23", "353846153846.15"},
+       {1, 3}},
+      // 1e12 by months
+      {"MB",
+       "2024",
+       "20240110",
+       "20240320",
+       "1000000000000",
+       {"333333333333.33", "333333333333.33", "333333333333.34"},
+       {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.basis) + " " + c.from + ".." + c.to + " " + c.amount);
+    const CNQDateTime from(c.from);
+    const CNQDateTime to(c.to);
+    const CboFisYear year(c.year, company_);
+    ASSERT_TRUE(year.IsLoaded());
+    SetBasis(c.basis);
+    StoreSliceBetweenEmptyOnes(year, from, to, c.amount);
+    Amounts expected;
+    const long first = year.GetPeriodNumByDate(from);
+    for (std::size_t k = 0; k < c.parts.size(); ++k) {
+      expected[first + static_cast<long>(k)] = CNQCurrency(c.parts[k]);
+    }
+    Amounts recorded;
+    for (long period : c.runPeriods) recorded[period] = expected[period];
+    EXPECT_EQ(StoredPlanSplit(year, c.basis), expected);
+    EXPECT_EQ(ValuesByPeriod(year), expected);
+    EXPECT_EQ(RunRanges(year, from, to), recorded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// By months a year's share is its periods over the periods of a full year of its calendar; by
+// days its days over the useful life's. The stored plan, its period rows and a run of the whole
+// year give that share: 12,000.00 straight-line over four years from the year's first day.
+TEST_F(DeprPeriodSplitTest, AYearOfAnyCalendarPlansItsShareInStoredPlanPeriodsAndRun) {
+  AddHostYear("2027", CNQDateTime(2027, 1, 1), 4, 3, 0);   // quarters
+  AddHostYear("2028", CNQDateTime(2028, 7, 1), 6, 1, 0);   // a short year
+  AddHostYear("2029", CNQDateTime(2029, 1, 1), 15, 1, 0);  // a long year, to March 2030
+  ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
+  AddDetermination(11);
+  AddClass("KL-A", 11, {kGLArea});
+  depreciation_test::StoreStraightLineType(company_, "SLX");
+  struct Case {
+    const char* year;
+    CNQDateTime start;
+    long periods;
+    const char* byMonths;
+    const char* byDays;
+  };
+  const Case cases[] = {
+      {"2024", CNQDateTime(2024, 1, 1), 12, "3000.00", "3006.16"},
+      {"2026", CNQDateTime(2026, 1, 1), 13, "3000.00", "2989.73"},
+      {"2027", CNQDateTime(2027, 1, 1), 4, "3000.00", "2997.95"},
+      {"2027", CNQDateTime(2027, 4, 1), 4, "2250.00", "2258.73"},  // from the second quarter
+      {"2028", CNQDateTime(2028, 7, 1), 6, "1500.00", "1511.29"},
+      {"2029", CNQDateTime(2029, 1, 1), 15, "3750.00", "3737.17"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string basis : {"MB", "DB"}) {
+      SCOPED_TRACE(c.start.GetDateAsBSTR_ISO8601() + " " + basis);
+      const std::string planned = basis == "MB" ? c.byMonths : c.byDays;
+      const CboFisYear year(c.year, company_);
+      ASSERT_TRUE(year.IsLoaded());
+      SetBasis(basis);
+      AddAsset(year, c.start);
+      CKXBoFixedAssets assets(company_, nullptr);
+      CKXDeprCalculator calculator(company_, assets, nullptr,
+                                   CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+      ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
+      EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\""), planned);
+      EXPECT_EQ(Text("SELECT COUNT(*) || '/' || printf('%.2f', SUM(U_OrDpPlan)) FROM "
+                     "\"@KX_ODPV\""),
+                std::to_string(c.periods) + "/" + planned);
+      CKXDeprRunParams params;
+      params.SetDprArID(kGLArea);
+      params.SetPostDate(year.GetEndDate());
+      params.SetKeyDate(year.GetEndDate());
+      params.SetFisYear(c.year);
+      params.SetPeriod(c.periods);
+      params.SetToFisYear(c.year);
+      params.SetToPeriod(c.periods);
+      params.SetRemark("Run %N");
+      params.SetPostGL(false);  // the company has exchange rates up to 2025 only
+      CKXDepreciationRunEngine engine(nullptr, company_);
+      ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage() << Log();
+      EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\""), planned);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+// What every kind of asset document checks alike before it posts or cancels, run over all five:
+// the same asset on two lines, the posting date, the host period, the texts' sizes, a stored
+// posting that cannot be loaded again, and a cancellation in a closed year.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/documents/acquisition.h"
+#include "addon/documents/credit_memo.h"
+#include "addon/documents/manual_depreciation.h"
+#include "addon/documents/retirement_fixture.h"
+#include "addon/documents/transfer.h"
+
+namespace {
+
+const CNQDateTime kDocumentDate(2024, 6, 15);
+
+class DocumentChecksTest : public retirement_test::RetirementTest {
+ public:
+  void SetUp() override {
+    RetirementTest::SetUp();
+    other_ = NewAsset("AC1", "Drill");
+    target_ = NewAsset("AC1", "Receiving");
+  }
+
+  // One kind of document: a new one dated 15 June 2024 with its header complete and no line
+  // entered, and how a line of an asset is entered (the code's result; a line whose code was
+  // taken is completed and followed by an empty one).
+  struct Kind {
+    const char* name;
+    long duplicate;  // the kind's message for an asset on two lines
+    std::function<std::unique_ptr<CKXDocument>(DocumentChecksTest&)> make;
+    std::function<void(DocumentChecksTest&, CKXDocument&)> complete;
+  };
+
+  template <class Document>
+  std::unique_ptr<Document> Dated(std::unique_ptr<Document> document) {
+    document->SetServices(services_);
+    EXPECT_EQ(document->SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+    return document;
+  }
+
+  static std::vector<Kind> Kinds() {
+    using T = DocumentChecksTest;
+    return {
+        {"acquisition", 18558,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           auto d = t.Dated(std::make_unique<CKXAcquisition>(t.application_, t.company_));
+           d->LoadVendor("V1000");
+           return d;
+         },
+         [](T&, CKXDocument& d) {
+           d.GetLines()->SetPrice(1000, true);
+           d.GetLines()->SetQuantity(1);
+         }},
+        {"credit memo", 18757,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           t.services_->engine = true;  // the asset's values come from its year values
+           auto d = t.Dated(std::make_unique<CKXCreditMemo>(t.application_, t.company_));
+           d->LoadVendor("V1000");
+           return d;
+         },
+         [](T&, CKXDocument& d) { d.GetLines()->SetPrice(100, true); }},
+        {"retirement", 18958,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           auto d = t.Dated(t.NewDocument());
+           d->SetDocType("SC");
+           return d;
+         },
+         [](T&, CKXDocument&) {}},
+        {"transfer", 21702,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           return t.Dated(std::make_unique<CKXTransferPostings>(t.application_, t.company_));
+         },
+         [](T& t, CKXDocument& d) {
+           static_cast<CKXTransferPostings&>(d).TransferLines().SetCodeO(t.target_);
+         }},
+        {"manual depreciation", 22103,
+         [](T& t) -> std::unique_ptr<CKXDocument> {
+           auto d = t.Dated(std::make_unique<CKXManDepreciation>(t.application_, t.company_));
+           d->SetDocType("PL");
+           return d;
+         },
+         [](T&, CKXDocument& d) {
+           auto& lines = static_cast<CKXManDepreciation&>(d).ManLines();
+           lines.SetDprArea("*");
+           lines.SetPrice(100, false);
+         }},
+    };
+  }
+
+  // Enters the asset on the document's last line: the code's result.
+  HRESULT Enter(const Kind& kind, CKXDocument& document, const std::string& asset) {
+    CKXDocument_Lines& lines = *document.GetLines();
+    lines.SelectLine(lines.GetLineCount() - 1);
+    const HRESULT result = lines.SetCode(asset);
+    if (result != S_OK) return result;
+    kind.complete(*this, document);
+    lines.Add();
+    return result;
+  }
+
+  std::unique_ptr<CKXDocument> Valid(const Kind& kind) {
+    services_->engine = false;
+    auto document = kind.make(*this);
+    EXPECT_EQ(Enter(kind, *document, asset_), S_OK) << Log() << ErrorText();
+    return document;
+  }
+
+  // Sets everything a case may have changed back.
+  void Reset() {
+    services_->errors.clear();
+    Exec("UPDATE OFPR SET PeriodStat = 'N'");
+    Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 1");
+    Exec("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  long long StoredRows() {
+    return Count(
+        "SELECT (SELECT COUNT(*) FROM \"@KX_ODOC\") + (SELECT COUNT(*) FROM \"@KX_ODOC2\") + "
+        "(SELECT COUNT(*) FROM \"@KX_ODOC3\") + (SELECT COUNT(*) FROM OJDT)");
+  }
+
+  std::string other_;
+  std::string target_;
+};
+
+// An asset number typed with a trailing blank finds the asset; it is stored as the asset's own
+// number, so the asset is refused on a second line, and Validate refuses two lines of one asset
+// however they came about.
+TEST_F(DocumentChecksTest, SameAssetTwiceIsRefusedOnEveryDocument) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    CKXDocument_Lines& lines = *document->GetLines();
+    EXPECT_EQ(Enter(kind, *document, asset_ + " "), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{kind.duplicate});
+    EXPECT_TRUE(lines.GetLines()[1]->GetCode().empty());
+
+    auto typed = kind.make(*this);
+    ASSERT_EQ(Enter(kind, *typed, asset_ + " "), S_OK) << Log();
+    EXPECT_EQ(typed->GetLines()->GetLines()[0]->GetCode(), asset_);
+
+    services_->errors.clear();
+    ASSERT_EQ(Enter(kind, *document, other_), S_OK) << Log();
+    lines.GetLines()[1]->SetCode(asset_);
+    EXPECT_EQ(document->Validate(), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{kind.duplicate}) << ErrorText();
+  }
+}
+
+TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
+  using Edit = std::function<void(DocumentChecksTest&, CKXDocument&)>;
+  struct Case {
+    const char* what;
+    Edit edit;
+    long error;  // 0: passes
+  };
+  const auto remark = [](const std::string& text) {
+    return [text](DocumentChecksTest&, CKXDocument& d) {
+      d.GetLines()->SelectLine(0);
+      d.GetLines()->SetRemark(text);
+    };
+  };
+  std::string twoByte;
+  for (int i = 0; i < 40; ++i) twoByte += "\xC3\xA9";
+  const Case cases[] = {
+      {"valid", [](DocumentChecksTest&, CKXDocument&) {}, 0},
+      {"reference of 11 characters",
+       [](DocumentChecksTest&, CKXDocument& d) { d.SetRef("INV-2024-01"); }, 0},
+      {"remark of 40 two-byte characters", remark(twoByte), 0},
+      {"posting date in no fiscal year",
+       [](DocumentChecksTest&, CKXDocument& d) {
+         EXPECT_NE(d.SetPostingDate(CNQDateTime(2030, 1, 2).GetOleDate()), S_OK);
+       },
+       21163},
+      {"posting date cleared",
+       [](DocumentChecksTest&, CKXDocument& d) { EXPECT_NE(d.SetPostingDate(0), S_OK); }, 21163},
+      {"locked period",
+       [](DocumentChecksTest& t, CKXDocument&) {
+         t.Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+       },
+       21164},
+      {"locked period without a journal entry",
+       [](DocumentChecksTest& t, CKXDocument&) {
+         t.Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+         t.Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+         Persistence::CDBRecordCache::ClearAllCaches();
+       },
+       21164},
+      {"reference of 13 characters",
+       [](DocumentChecksTest&, CKXDocument& d) { d.SetRef("INV-2024-0001"); }, 21165},
+      {"description of 101 characters",
+       [](DocumentChecksTest&, CKXDocument& d) { d.SetPostDesc(std::string(101, 'd')); }, 21165},
+      {"remark of 41 characters", remark(std::string(41, 'r')), 21166},
+  };
+  for (const Kind& kind : Kinds()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+      Reset();
+      auto document = Valid(kind);
+      c.edit(*this, *document);
+      const long long stored = Count("SELECT COUNT(*) FROM \"@KX_ODOC\"");
+      EXPECT_EQ(document->Validate(), c.error == 0 ? S_OK : 1) << Log();
+      EXPECT_EQ(ErrorIds(), c.error == 0 ? std::vector<long>{} : std::vector<long>{c.error})
+          << ErrorText();
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored);
+    }
+  }
+  // The messages name what is wrong.
+  Reset();
+  auto document = Valid(Kinds()[0]);
+  document->SetRef("INV-2024-0001");
+  document->Validate();
+  EXPECT_EQ(ErrorText(), "Reference may have at most 11 characters\n");
+  Exec("UPDATE OFPR SET PeriodStat = 'Y' WHERE Code = '2024-06'");
+  services_->errors.clear();
+  document->SetRef("");
+  document->Validate();
+  EXPECT_EQ(ErrorText(), "The posting period 2024-06 is locked\n");
+}
+
+// A write the database refuses (here a reference the checks would have refused): nothing
+// stays, and the log tells the database's reason, not only its code.
+TEST_F(DocumentChecksTest, ARefusedWriteLogsTheDatabasesReason) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    document->SetRef("INV-2024-0001");
+    const long long stored = StoredRows();
+    const std::size_t logged = Log().size();
+    EXPECT_NE(document->Add(), S_OK);
+    EXPECT_EQ(ErrorIds().size(), 1u) << ErrorText();
+    EXPECT_EQ(StoredRows(), stored);
+    EXPECT_NE(Log().substr(logged).find("CHECK constraint failed: length(\"U_Ref\") <= 11"),
+              std::string::npos);
+  }
+}
+
+// The header is stored without a posting date (as an older version could store it): the
+// posting still succeeds once committed, and the stored document loads.
+TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
+  Exec(
+      "CREATE TRIGGER NoPostingDate AFTER INSERT ON \"@KX_ODOC\" BEGIN UPDATE \"@KX_ODOC\" SET "
+      "U_GLPostDt = NULL WHERE Code = NEW.Code; END");
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->Validate(), S_OK) << Log() << ErrorText();
+    const long long stored = Count("SELECT COUNT(*) FROM \"@KX_ODOC\"");
+    EXPECT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+    EXPECT_TRUE(services_->errors.empty()) << ErrorText();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored + 1);
+
+    auto loaded = kind.make(*this);
+    ASSERT_EQ(loaded->GetByKey(document->GetDocNum()), S_OK) << Log();
+    EXPECT_EQ(loaded->GetDocumentDate(), kDocumentDate.GetOleDate());
+    EXPECT_EQ(loaded->GetPostingDate(), 0);
+    // Cancel the document again so that the asset takes the next kind.
+    ASSERT_EQ(loaded->Cancel(true), S_OK) << Log() << ErrorText();
+  }
+}
+
+// A refused cancellation leaves the document as stored: in a closed year (cancelling is
+// posting), and where the database refuses the write (the log then tells the database's reason).
+TEST_F(DocumentChecksTest, ARefusedCancellationLeavesTheDocumentAsStored) {
+  struct Case {
+    const char* what;
+    const char* refuse;  // the SQL that makes the cancellation fail
+    const char* undo;
+    long error;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"closed year", "UPDATE \"@KX_OFPR\" SET U_Open = 'N'",
+       "UPDATE \"@KX_OFPR\" SET U_Open = 'Y'", 21118, ""},
+      {"refused write",
+       "CREATE TRIGGER KeepLines BEFORE UPDATE ON \"@KX_ODOC2\" BEGIN SELECT RAISE(ABORT, "
+       "'lines are kept'); END",
+       "DROP TRIGGER KeepLines", 21151, "lines are kept"},
+  };
+  const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
+  for (const Case& c : cases) {
+    for (const Kind& kind : Kinds()) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+      Reset();
+      auto document = Valid(kind);
+      ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+      const long long before = Count(cancelled);
+      Exec(c.refuse);
+      Persistence::CDBRecordCache::ClearAllCaches();
+      const std::size_t logged = Log().size();
+      EXPECT_NE(document->Cancel(true), S_OK);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{c.error}) << ErrorText();
+      EXPECT_FALSE(document->IsCanceled());
+      EXPECT_EQ(Count(cancelled), before);
+      EXPECT_NE(Log().substr(logged).find(c.logged), std::string::npos);
+      // Without the refusal it is cancelled, so that the asset takes the next kind.
+      Exec(c.undo);
+      Persistence::CDBRecordCache::ClearAllCaches();
+      services_->errors.clear();
+      ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+      EXPECT_EQ(Count(cancelled), before + 1);
+    }
+  }
+}
+
+// Reinstating brings back the document's rows, not what its cancellation did to the asset: a
+// document whose cancellation made the retired asset active again (a total retirement, a whole
+// transfer) stays cancelled; the others are reinstated.
+TEST_F(DocumentChecksTest, ReinstatingIsRefusedWhereTheCancellationChangedTheAsset) {
+  const std::vector<std::string> refused = {"retirement", "transfer"};
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+    ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+    const std::string master = Text(
+        "SELECT U_StatusID || '|' || ifnull(U_RetDate, '') FROM "
+        "\"@KX_OAMD\" WHERE U_AsstNum = '" +
+        asset_ + "'");
+    services_->errors.clear();
+    if (std::find(refused.begin(), refused.end(), kind.name) == refused.end()) {
+      EXPECT_EQ(document->Cancel(false), S_OK) << Log() << ErrorText();
+      EXPECT_FALSE(document->IsCanceled());
+      continue;
+    }
+    EXPECT_EQ(document->Cancel(false), E_FAIL);
+    EXPECT_EQ(ErrorText(), "Document " + document->GetDocNum() +
+                               " cannot be reinstated: its cancellation changed the master data "
+                               "of asset " +
+                               asset_ + "\n");
+    EXPECT_TRUE(document->IsCanceled());
+    EXPECT_EQ(Text("SELECT U_StatusID || '|' || ifnull(U_RetDate, '') FROM \"@KX_OAMD\" WHERE "
+                   "U_AsstNum = '" +
+                   asset_ + "'"),
+              master);
+  }
+}
+
+}  // namespace
