@@ -25,6 +25,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/base/common.h"
@@ -175,28 +176,29 @@ class TKXFieldListPCol : public Base {
   // The columns a row writes beyond its list (a stamp written as a whole); none by default.
   virtual void AfterWrite(const C& /*row*/, Persistence::TyFieldValues& /*values*/) const {}
 
-  // The insert row of a container: the written columns in the list's order (one column list
-  // shared by every row of the collection) and their values.
+  // The insert row of a container: the written columns in the list's order and their values.
+  // The column list is made once per collection class, so every row and every object of the
+  // class hands the same list to the insert.
   void FieldsToInsertRow(const Persistence::CNQValueContainer& container,
-                         Persistence::CNQPersistentCollection::TyInsertRow& row) {
-    if (!insert_columns_) insert_columns_ = WrittenColumns();
-    row.columns = insert_columns_;
+                         Persistence::CNQPersistentCollection::TyInsertRow& row) const {
+    const KXFieldList<C> fields = Fields();
+    static const std::pair<const KXField<C>*, std::shared_ptr<const Persistence::TyFieldNames>>
+        kColumns{fields.data(), WrittenColumns(fields)};
+    row.columns = kColumns.first == fields.data() ? kColumns.second : WrittenColumns(fields);
     const auto& source = static_cast<const C&>(container);
     row.values.clear();
-    row.values.reserve(insert_columns_->size());
-    for (const KXField<C>& field : Fields()) {
+    row.values.reserve(row.columns->size());
+    for (const KXField<C>& field : fields) {
       if (field.write) row.values.push_back(field.write(source));
     }
   }
 
  private:
-  std::shared_ptr<const Persistence::TyFieldNames> WrittenColumns() const {
+  static std::shared_ptr<const Persistence::TyFieldNames> WrittenColumns(KXFieldList<C> fields) {
     auto columns = std::make_shared<Persistence::TyFieldNames>();
-    for (const KXField<C>& field : Fields()) {
+    for (const KXField<C>& field : fields) {
       if (field.write) columns->emplace_back(field.column);
     }
     return columns;
   }
-
-  std::shared_ptr<const Persistence::TyFieldNames> insert_columns_;
 };
