@@ -68,10 +68,8 @@ void CKXDeprTypePoolPCol::RemovePool(const std::string& id) {
 
 namespace {
 
-using PoolFields = KXFields<CKXDeprTypePoolCntr>;
-constexpr auto kPoolTextFields = KXTextRowFields<CKXDeprTypePoolCntr>(
-    PoolFields::Column<KXText, &CKXDeprTypePoolCntr::GetDeprTpID,
-                       &CKXDeprTypePoolCntr::SetDeprTpID>("U_DeprTpID"));
+// The text rows name the record by the id column of its own list.
+constexpr auto kPoolTextFields = KXTextRowFields<PoolRow>(kPoolFields[0]);
 
 }  // namespace
 

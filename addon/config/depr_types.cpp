@@ -260,10 +260,8 @@ void CKXDeprTypesPCol::RemoveType(const std::string& id) {
 
 namespace {
 
-using TypeFields = KXFields<CKXDeprTypesCntr>;
-constexpr auto kTypeTextFields = KXTextRowFields<CKXDeprTypesCntr>(
-    TypeFields::Column<KXText, &CKXDeprTypesCntr::GetDprTypID, &CKXDeprTypesCntr::SetDprTypID>(
-        "U_DprTypID"));
+// The text rows name the record by the id column of its own list.
+constexpr auto kTypeTextFields = KXTextRowFields<TypeRow>(kTypeFields[0]);
 
 }  // namespace
 

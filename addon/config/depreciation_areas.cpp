@@ -108,10 +108,8 @@ void CKXDeprAreasPCol::Remove(int id) { Remove({{"U_DprArID", _variant_t(id)}});
 
 namespace {
 
-using AreaFields = KXFields<CKXDeprAreasCntr>;
-constexpr auto kAreaTextFields = KXTextRowFields<CKXDeprAreasCntr>(
-    AreaFields::Column<KXInt, &CKXDeprAreasCntr::GetDprArID, &CKXDeprAreasCntr::SetDprArID>(
-        "U_DprArID"));
+// The text rows name the record by the id column of its own list.
+constexpr auto kAreaTextFields = KXTextRowFields<AreaRow>(kAreaFields[0]);
 
 }  // namespace
 

@@ -119,7 +119,9 @@ TEST(FieldListTest, ReadsEveryReadColumnByItsKindAndDerivesAfterwards) {
     EXPECT_EQ(row.GetCode(), c.code);
     EXPECT_EQ(row.GetAmount(), c.amount);
     EXPECT_EQ(row.GetDate().IsNull(), c.date.IsNull());
-    if (!c.date.IsNull()) EXPECT_EQ(row.GetDate().GetOleDate(), c.date.GetOleDate());
+    if (!c.date.IsNull()) {
+      EXPECT_EQ(row.GetDate().GetOleDate(), c.date.GetOleDate());
+    }
     EXPECT_EQ(row.GetFlag(), c.flag);
     EXPECT_EQ(row.GetText(), c.text);
     EXPECT_EQ(row.GetStamp(), c.name + "/" + KXTextOf(collection.GetValue(c.values, "U_User")));
