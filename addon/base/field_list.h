@@ -7,7 +7,8 @@
 // write, one that is only written no read. The entries are made from the container's getters
 // and setters and the column's kind:
 //
-//   using F = KXFields<CKXAssetStatusCntr>;
+//   using C = CKXAssetStatusCntr;
+//   using F = KXFields<C>;
 //   constexpr F::Field kFields[] = {
 //       F::Column<KXText, &C::GetDefName, &C::SetDefName>("U_DefName"),
 //       F::ReadOnly<KXText, &C::SetLang>("T.U_Lang"),
@@ -17,8 +18,8 @@
 // Fields(): reading sets every read column in the list's order through the collection's
 // GetValue (an absent field reads as the integer 0), then calls AfterRead for what a row
 // derives from its columns; writing clears the map, puts every written column and calls
-// AfterWrite. Insert rows (FieldsToInsertRow) take the list's written columns only. Collections
-// that insert many rows build their insert rows from the same list (FieldsToInsertRow).
+// AfterWrite. Collections that insert many rows build their insert rows from the same list
+// (FieldsToInsertRow: the written columns only, in the list's order).
 #pragma once
 
 #include <cstdint>
