@@ -22,7 +22,9 @@
 // (FieldsToInsertRow: the written columns only, in the list's order).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -177,24 +179,29 @@ class TKXFieldListPCol : public Base {
   // The columns a row writes beyond its list (a stamp written as a whole); none by default.
   virtual void AfterWrite(const C& /*row*/, Persistence::TyFieldValues& /*values*/) const {}
 
-  // The insert row of a container: the written columns in the list's order and their values.
-  // The column list is made once per collection class, so every row and every object of the
-  // class hands the same list to the insert.
-  void FieldsToInsertRow(const Persistence::CNQValueContainer& container,
-                         Persistence::CNQPersistentCollection::TyInsertRow& row) const {
-    const KXFieldList<C> fields = Fields();
-    static const std::pair<const KXField<C>*, std::shared_ptr<const Persistence::TyFieldNames>>
-        kColumns{fields.data(), WrittenColumns(fields)};
-    row.columns = kColumns.first == fields.data() ? kColumns.second : WrittenColumns(fields);
-    const auto& source = static_cast<const C&>(container);
+  // The insert row of a container: the written columns of the static list kList in its order
+  // and their values. The column list is made once per list, so every row and every object
+  // hands the same list to the insert; the calls are fixed when the collection is compiled.
+  template <const auto& kList>
+  static void FieldsToInsertRow(const Persistence::CNQValueContainer& container,
+                                Persistence::CNQPersistentCollection::TyInsertRow& row) {
+    static const std::shared_ptr<const Persistence::TyFieldNames> kColumns = WrittenColumns(kList);
+    row.columns = kColumns;
     row.values.clear();
-    row.values.reserve(row.columns->size());
-    for (const KXField<C>& field : fields) {
-      if (field.write) row.values.push_back(field.write(source));
+    row.values.reserve(kColumns->size());
+    const auto& source = static_cast<const C&>(container);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (WriteInto<kList[I]>(source, row.values), ...);
     }
+    (std::make_index_sequence<std::size(kList)>());
   }
 
  private:
+  static constexpr bool Writes(const KXField<C>& field) { return field.write != nullptr; }
+  template <const KXField<C>& kField>
+  static void WriteInto(const C& row, std::vector<_variant_t>& values) {
+    if (Writes(kField)) values.push_back(kField.write(row));
+  }
   static std::shared_ptr<const Persistence::TyFieldNames> WrittenColumns(KXFieldList<C> fields) {
     auto columns = std::make_shared<Persistence::TyFieldNames>();
     for (const KXField<C>& field : fields) {

@@ -58,7 +58,7 @@ constexpr SliceFields::Field kSliceFields[] = {
 KXFieldList<CKXDeprValuesCntr> CKXDeprValuesPCol::Fields() const { return kSliceFields; }
 
 void CKXDeprValuesPCol::ContainerToInsertRow(const CNQValueContainer& container, TyInsertRow& row) {
-  FieldsToInsertRow(container, row);
+  FieldsToInsertRow<kSliceFields>(container, row);
 }
 
 bool CKXDeprValuesPCol::FindByKey(long dprArID, const CNQDateTime& refFrom,

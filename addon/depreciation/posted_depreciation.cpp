@@ -101,7 +101,7 @@ KXFieldList<CKXDeprValuesPostedCntr> CKXDeprValuesPostedPCol::Fields() const {
 
 void CKXDeprValuesPostedPCol::ContainerToInsertRow(const CNQValueContainer& container,
                                                    TyInsertRow& row) {
-  FieldsToInsertRow(container, row);
+  FieldsToInsertRow<kPeriodFields>(container, row);
 }
 
 TyFieldValues CKXDeprValuesPostedPCol::KeyOf(long dprArID, long period) const {

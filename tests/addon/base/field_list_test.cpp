@@ -60,7 +60,9 @@ class RowPCol : public TKXFieldListPCol<Row> {
   void AfterWrite(const Row& row, Persistence::TyFieldValues& values) const override {
     values["U_User"] = _variant_t(row.GetStamp());
   }
-  void InsertRow(const Row& row, TyInsertRow& insert) const { FieldsToInsertRow(row, insert); }
+  void InsertRow(const Row& row, TyInsertRow& insert) const {
+    FieldsToInsertRow<kRowFields>(row, insert);
+  }
 };
 
 TEST(FieldListTest, ReadsEveryReadColumnByItsKindAndDerivesAfterwards) {
