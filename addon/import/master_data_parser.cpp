@@ -99,16 +99,15 @@ long CKXMasterDataParser::CheckLineDataFormat(const std::string& line) const {
 }
 
 long CKXMasterDataParser::ConvertData(const std::string& line, CKXMasterDataCntr& data) const {
-  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertData", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertData", GetLogContext(), false, 0);
   Fields fields;
   if (ConvertLineDataInArr(line, fields) != 0) return scope.SetReturnValue(1);
   return scope.SetReturnValue(ConvertArrDataInCntr(fields, data));
 }
 
 long CKXMasterDataParser::ConvertLineDataInArr(const std::string& line, Fields& fields) const {
-  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertLineDataInArr",
-                                     GetLogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertLineDataInArr", GetLogContext(),
+                                     false, 0);
   for (std::string& field : fields) field.clear();
   if (CheckLineDataFormat(line) != 0) return scope.SetReturnValue(1);
   std::string_view rest = line;
@@ -127,8 +126,8 @@ long CKXMasterDataParser::ConvertLineDataInArr(const std::string& line, Fields& 
 
 long CKXMasterDataParser::ConvertArrDataInCntr(const Fields& fields,
                                                CKXMasterDataCntr& data) const {
-  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertArrDataInCntr",
-                                     GetLogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertArrDataInCntr", GetLogContext(),
+                                     false, 0);
   data.Clear();
   CKXFixedAssetsCntr asset;
   if (ConvertArrDataInAssetCntr(fields, asset) != 0) return scope.SetReturnValue(1);
@@ -190,8 +189,8 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
     return fields[static_cast<std::size_t>(index)];
   };
   // A number field into the row; false (logged) when it is no number.
-  const auto number = [&](int index, const char* name, void (CKXFixedAssetsCntrValues::*set)(
-                                                           const CNQCurrency&)) {
+  const auto number = [&](int index, const char* name,
+                          void (CKXFixedAssetsCntrValues::*set)(const CNQCurrency&)) {
     CNQCurrency value;
     if (ConvertToDouble(field(index), value) != 0) {
       scope.LogError("Invalid value of %s(Field Index = %d) in line data(%s).", name, index, line);
@@ -310,8 +309,8 @@ long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& da
 }
 
 long CKXMasterDataParser::ConvertToDouble(const std::string& text, CNQCurrency& value) const {
-  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertToDouble", GetLogContext(),
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertToDouble", GetLogContext(), false,
+                                     0);
   if (text.empty()) {
     value = CNQCurrency();
     return scope.GetReturnValue();

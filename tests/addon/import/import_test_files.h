@@ -56,9 +56,9 @@ class ScratchFile {
  public:
   explicit ScratchFile(const std::string& bytes, const std::string& stem = "import") {
     static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("kx_" + stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) +
-             ".txt");
+    path_ =
+        std::filesystem::temp_directory_path() / ("kx_" + stem + "_" + std::to_string(::getpid()) +
+                                                  "_" + std::to_string(++counter) + ".txt");
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~ScratchFile() { std::filesystem::remove(path_); }

@@ -59,14 +59,22 @@ TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
   const std::vector<Case> cases = {
       {"latin-1, CR LF, last line without end", "a;\xE9\r\nb\r\nc", {"a;\xC3\xA9", "b", "c"}},
       {"a lone CR stays", "a\rb\n", {"a\rb"}},
-      {"utf-8 read byte by byte, its mark kept", "\xEF\xBB\xBFx\xC3\xA9\n",
+      {"utf-8 read byte by byte, its mark kept",
+       "\xEF\xBB\xBFx\xC3\xA9\n",
        {"\xC3\xAF\xC2\xBB\xC2\xBFx\xC3\x83\xC2\xA9"}},
       {"utf-16 little-endian with CR LF", Utf16("a;b\r\nc;d\r\n"), {"a;b", "c;d"}},
       {"utf-16 big-endian", Utf16("a;b\nc", true), {"a;b", "c"}},
-      {"utf-16 surrogate pair", std::string("\xFF\xFE" "a\0\x3D\xD8\x00\xDE\n\0", 10),
+      {"utf-16 surrogate pair",
+       std::string("\xFF\xFE"
+                   "a\0\x3D\xD8\x00\xDE\n\0",
+                   10),
        {"a\xF0\x9F\x98\x80"}},
       {"utf-16 odd last byte", Utf16("ok\n") + "x", {"ok", "<refused>"}},
-      {"utf-16 unpaired surrogate", std::string("\xFF\xFE" "a\0\n\0\x00\xD8" "b\0", 10),
+      {"utf-16 unpaired surrogate",
+       std::string("\xFF\xFE"
+                   "a\0\n\0\x00\xD8"
+                   "b\0",
+                   10),
        {"a", "<refused>"}},
       {"NUL in 8-bit text", std::string("a\nb\0c\n", 6), {"a", "<refused>"}},
       {"empty file", "", {}},
@@ -115,10 +123,14 @@ TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) 
       {"blank line", "", 1, "in line data(). The correct number"},
       {"header", import_test::Header(), 0, ""},
       {"header with 67 separators", import_test::Header() + ";", 1, "incorrect number of ';'"},
-      {"header with a long caption 2", "Inventory Number;1;" + std::string(150, 'c') +
-       Line().substr(Line().find(";Press;Press") + 6), 0, ""},
-      {"lower-case header is checked", "inventory number;1;" + std::string(101, 'c') +
-       Line().substr(Line().find(";Press;Press") + 6), 1, "Length of Description more then 100"},
+      {"header with a long caption 2",
+       "Inventory Number;1;" + std::string(150, 'c') +
+           Line().substr(Line().find(";Press;Press") + 6),
+       0, ""},
+      {"lower-case header is checked",
+       "inventory number;1;" + std::string(101, 'c') +
+           Line().substr(Line().find(";Press;Press") + 6),
+       1, "Length of Description more then 100"},
       {"description 100 characters", Line({{2, e100}}), 0, ""},
       {"description 101 characters", Line({{2, e100 + "x"}}), 1,
        "Length of Description more then 100: "},
@@ -146,36 +158,58 @@ TEST_F(MasterDataParserTest, ConvertsEveryFieldKindOrRefusesTheLineWithItsField)
   const std::vector<Case> cases = {
       {"ten-character date with dots", {{4, "2007.01.15"}}, 0, ""},
       {"eight-digit date", {{4, "20070115"}}, 0, ""},
-      {"date without leading zeros", {{4, "2007-1-15"}}, 1,
+      {"date without leading zeros",
+       {{4, "2007-1-15"}},
+       1,
        "Invalid Date Format(2007115), The correct format"},
-      {"date with a letter", {{16, "2007-01-1x"}}, 1,
+      {"date with a letter",
+       {{16, "2007-01-1x"}},
+       1,
        "Invalid Date Format(2007011x), There is non-digit char"},
       {"no calendar date", {{16, "2023-02-30"}}, 1, ""},
       {"empty date", {{4, ""}}, 1, ""},
-      {"area with a blank", {{15, " 100"}}, 1,
+      {"area with a blank",
+       {{15, " 100"}},
+       1,
        "Invalid value of Depreciation Area (Field Index = 15) in line data(Z-0001)."},
-      {"life -5", {{17, "-5"}}, 1,
+      {"life -5",
+       {{17, "-5"}},
+       1,
        "Invalid value of Useful life (Field Index = 17) in line data(Z-0001)."},
       {"remaining +5", {{18, "+5"}}, 1, "Remaining useful life (Field Index = 18)"},
       {"life 12.0", {{17, "12.0"}}, 1, "Useful life (Field Index = 17)"},
       {"life beyond 32 bits", {{17, "4294967308"}}, 1, "Useful life (Field Index = 17)"},
-      {"APC with a comma", {{12, "1,5"}}, 1,
+      {"APC with a comma",
+       {{12, "1,5"}},
+       1,
        "Invalid value of APC(Field Index = 12) in line data(Z-0001)."},
       {"quantity negative", {{13, "-100"}}, 1, "Quantity(Field Index = 13)"},
       {"historical APC with exponent", {{14, "1e3"}}, 1, "APC History(Field Index = 14)"},
-      {"accumulated with a blank", {{20, "1 000"}}, 1,
+      {"accumulated with a blank",
+       {{20, "1 000"}},
+       1,
        "Accumulated Ordinary Depreciatiion(Field Index = 20)"},
-      {"unplanned beyond the amount range", {{21, std::string(40, '9')}}, 1,
+      {"unplanned beyond the amount range",
+       {{21, std::string(40, '9')}},
+       1,
        "Accumulated Unplanned Depreciatiion(Field Index = 21)"},
-      {"special 01 amount refused", {{22, "S1"}, {23, "x"}}, 1,
+      {"special 01 amount refused",
+       {{22, "S1"}, {23, "x"}},
+       1,
        "Special depreciation 01(Field Index = 23)"},
-      {"special 03 amount refused", {{26, "S3"}, {27, "-1"}}, 1,
+      {"special 03 amount refused",
+       {{26, "S3"}, {27, "-1"}},
+       1,
        "Special depreciation 03(Field Index = 27)"},
-      {"user field 3 abc", {{10, "abc"}}, 1,
+      {"user field 3 abc",
+       {{10, "abc"}},
+       1,
        "Invalid value of User field 3(Field Index = 10) in line data(Z-0001)."},
       {"user field 4 refused", {{11, "1,5"}}, 1, "User field 4(Field Index = 11)"},
       {"second group fails after the first", {{28, "300"}, {29, ""}}, 1, ""},
-      {"empty area group with other fields ignored", {{41, ""}, {42, "garbage"}, {43, "-1"}}, 0,
+      {"empty area group with other fields ignored",
+       {{41, ""}, {42, "garbage"}, {43, "-1"}},
+       0,
        ""},
   };
   for (const Case& c : cases) {
@@ -216,13 +250,24 @@ TEST_F(MasterDataParserTest, NumbersAndIntegersAreReadExactly) {
 
 TEST_F(MasterDataParserTest, FillsAssetAndAreaRows) {
   CKXMasterDataCntr data;
-  const std::string line = Line({{5, "V1"}, {10, "12.5"}, {28, "300"}, {29, "2024-01-01"},
-                                 {30, "60"}, {31, "48"}, {32, "LINP"}, {33, "1"},
+  const std::string line = Line({{5, "V1"},
+                                 {10, "12.5"},
+                                 {28, "300"},
+                                 {29, "2024-01-01"},
+                                 {30, "60"},
+                                 {31, "48"},
+                                 {32, "LINP"},
+                                 {33, "1"},
                                  // special 02 without 01
-                                 {37, "S2"}, {38, "5.5"},
+                                 {37, "S2"},
+                                 {38, "5.5"},
                                  // the same area again replaces the first group
-                                 {41, "100"}, {42, "2023-01-01"}, {43, "36"}, {44, "12"},
-                                 {45, "LINP"}, {46, "2000"}});
+                                 {41, "100"},
+                                 {42, "2023-01-01"},
+                                 {43, "36"},
+                                 {44, "12"},
+                                 {45, "LINP"},
+                                 {46, "2000"}});
   ASSERT_EQ(parser_.ConvertData(line, data), 0) << Log();
   const CKXFixedAssetsCntr& asset = data.GetAsset();
   EXPECT_EQ(asset.GetInvNum(), "Z-0001");
@@ -259,7 +304,8 @@ TEST_F(MasterDataParserTest, FillsAssetAndAreaRows) {
 }
 
 TEST_F(MasterDataParserTest, Utf16FileConvertsItsLastFieldLikeAnyOther) {
-  ScratchFile file(import_test::Utf16(import_test::Header() + "\r\n" + Line({{66, "77"}}) + "\r\n"));
+  ScratchFile file(
+      import_test::Utf16(import_test::Header() + "\r\n" + Line({{66, "77"}}) + "\r\n"));
   CKXMasterDataReader reader(file.Path());
   ASSERT_EQ(reader.FileOpen(), 0);
   std::optional<std::string> line;
