@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "addon/shell/import_job.h"
+
 namespace {
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
@@ -32,7 +34,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {112, "Failed to create instance of CFrmAssetClasses.",
      "Failed to create FrmAssetClasses form.", nullptr},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
-     "Failed to create FrmMasterDataTransfer form.", nullptr},
+     "Failed to create FrmMasterDataTransfer form.", MakeMasterDataTransferForm},
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
      nullptr},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
