@@ -134,6 +134,8 @@ TEST_F(ImportFormTest, JobShowsItsCountsAndRefreshesTheLog) {
   }
   EXPECT_FALSE(addOn_.IsHeavyJob());
   // While another long job runs the import is refused with a message.
+  ScratchFile another(import_test::Header() + "\n" + Line({{0, "Z-0003"}}) + "\n");
+  Put(*form, "2502", another.Path());
   boxes_.clear();
   addOn_.SetHeavyJob(true);
   input_->Click("", "2504");
