@@ -225,7 +225,7 @@ bool CKXMasterDataTransfer::ImportLine() {
   for (long i = 0; line_data_.GetParamsAt(i, params); ++i) line_asset_->addParamsItem(params);
   CKXFixedAssetsCntrValuesEx values;
   for (long i = 0; line_data_.GetValuesAt(i, values); ++i) line_asset_->addValuesItem(values);
-  line_asset_->SetCreationStamp(application_);
+  if (application_) line_asset_->SetCreationStamp(application_);
   if (line_asset_->Add(*classes_, false) != S_OK) {
     scope.LogError("Data Saving Error: %s\n", line_);
     return false;
