@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +17,9 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
+#include "addon/config/asset_classes.h"
 #include "common/test_files.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
@@ -50,9 +53,9 @@ inline std::string MakeTemplateCompany(int serverType, const std::string& countr
       std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
   const std::string key = std::to_string(std::hash<std::string>{}(stamp + base));
   const std::string file =
-      (program.parent_path() / ("kx_config_template_" + std::to_string(serverType) +
-                                (country == "DE" ? "" : country) +
-                                (year == 2024 ? "" : std::to_string(year)) + "_" + key + ".db"))
+      (program.parent_path() /
+       ("kx_config_template_" + std::to_string(serverType) + (country == "DE" ? "" : country) +
+        (year == 2024 ? "" : std::to_string(year)) + "_" + key + ".db"))
           .string();
   if (std::filesystem::exists(file)) return file;
   // One process makes it while the others wait for it.
@@ -94,6 +97,33 @@ inline std::string TemplateCompany(int serverType, const std::string& country = 
   if (it == paths.end())
     it = paths.emplace(key, MakeTemplateCompany(serverType, country, year)).first;
   return it->second;
+}
+
+// An asset class (number range 10, item group 101) with rows of the areas 100, 200 and 300
+// under the determination and the type, active in the areas named.
+inline HRESULT AddAssetClass(const QELtvbsCOM::ICompanyPtr& company, const std::string& code,
+                             int acctDetn, const std::vector<int>& active,
+                             const std::string& deprType,
+                             const std::function<long(int area)>& useLife) {
+  CKXAssetClasses classes(company, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXAssetClassesCntr assetClass;
+  assetClass.SetItemCode(code);
+  assetClass.SetItemName("Class " + code);
+  assetClass.SetItmsGrpCod(101);
+  assetClass.SetNumID(10);
+  assetClass.SetTypID(1);
+  classes.SetData(assetClass);
+  for (int area : {100, 200, 300}) {
+    CKXAssetClassesCntrEvalParams row;
+    row.SetItemCode(code);
+    row.SetDprArID(area);
+    row.SetActive(std::find(active.begin(), active.end(), area) != active.end());
+    row.SetAcctDetn(acctDetn);
+    row.SetDprTypID(deprType);
+    row.SetUseLife(useLife(area));
+    classes.SetEvalParams(row);
+  }
+  return classes.Add();
 }
 
 // Each test works on its own copy of the template, with a log file of its own.

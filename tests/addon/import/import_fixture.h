@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "addon/config/asset_classes.h"
 #include "addon/config/config_company_fixture.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/import/import_test_files.h"
@@ -52,7 +50,10 @@ class ImportCompanyTest : public config_test::ConfigCompanyTest {
     Exec(
         "INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_SalvPerc) "
         "VALUES ('1', '1', 'LINP', 2, 0, 0), ('2', '2', 'SALV', 2, 0, 10)");
-    AddClass("Z", {100, 300});
+    ASSERT_EQ(
+        config_test::AddAssetClass(company_, "Z", 1, {100, 300}, "LINP", [](int) { return 36; }),
+        S_OK)
+        << Log();
     Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
     Persistence::CDBRecordCache::ClearAllCaches();
   }
@@ -60,28 +61,6 @@ class ImportCompanyTest : public config_test::ConfigCompanyTest {
   void TearDown() override {
     platform::SetSleepEnabled(true);
     ConfigCompanyTest::TearDown();
-  }
-
-  void AddClass(const std::string& code, const std::vector<int>& areas) {
-    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXAssetClassesCntr assetClass;
-    assetClass.SetItemCode(code);
-    assetClass.SetItemName("Class " + code);
-    assetClass.SetItmsGrpCod(101);
-    assetClass.SetNumID(10);
-    assetClass.SetTypID(1);
-    classes.SetData(assetClass);
-    for (int area : {100, 200, 300}) {
-      CKXAssetClassesCntrEvalParams row;
-      row.SetItemCode(code);
-      row.SetDprArID(area);
-      row.SetActive(std::find(areas.begin(), areas.end(), area) != areas.end());
-      row.SetAcctDetn(1);
-      row.SetDprTypID("LINP");
-      row.SetUseLife(36);
-      classes.SetEvalParams(row);
-    }
-    ASSERT_EQ(classes.Add(), S_OK) << Log();
   }
 
   // Imports a file of the header and the lines as the import job does.
