@@ -10,6 +10,7 @@
 
 #include "addon/run/depr_run_engine.h"
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/cost_counters.h"
 #include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
@@ -103,11 +104,7 @@ void BM_DepreciationRun(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (runSeconds <= 0) return;
-  const double perAsset = runSeconds / assets;
-  if (first_seconds_per_asset == 0) first_seconds_per_asset = perAsset;
-  state.counters["assets_per_second"] = benchmark::Counter(assets / runSeconds);
-  state.counters["seconds_per_1000_assets"] = benchmark::Counter(perAsset * 1000);
-  state.counters["cost_ratio_to_first"] = benchmark::Counter(perAsset / first_seconds_per_asset);
+  bench::ReportCostPerUnit(state, "assets", assets, runSeconds, first_seconds_per_asset);
   state.counters["rows_written"] = benchmark::Counter(static_cast<double>(rows));
   state.counters["raw_sqlite_seconds"] = benchmark::Counter(rawSeconds);
   state.counters["run_to_raw_ratio"] = benchmark::Counter(runSeconds / rawSeconds);

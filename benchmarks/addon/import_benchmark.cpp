@@ -14,6 +14,7 @@
 
 #include "addon/import/master_data_transfer.h"
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/cost_counters.h"
 #include "framework/persistent_collection_cache.h"
 #include "platform/windows.h"
 
@@ -95,11 +96,7 @@ void BM_Import(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (importSeconds <= 0) return;
-  const double perLine = importSeconds / lines;
-  if (first_seconds_per_line == 0) first_seconds_per_line = perLine;
-  state.counters["lines_per_second"] = benchmark::Counter(lines / importSeconds);
-  state.counters["seconds_per_1000_lines"] = benchmark::Counter(perLine * 1000);
-  state.counters["cost_ratio_to_first"] = benchmark::Counter(perLine / first_seconds_per_line);
+  bench::ReportCostPerUnit(state, "lines", lines, importSeconds, first_seconds_per_line);
   state.counters["undo_seconds"] = benchmark::Counter(undoSeconds);
   state.counters["undo_lines_per_second"] = benchmark::Counter(lines / undoSeconds);
 }
