@@ -146,6 +146,25 @@ TEST_F(ImportFormTest, JobShowsItsCountsAndRefreshesTheLog) {
   addOn_.SetHeavyJob(false);
 }
 
+TEST_F(ImportFormTest, JobOfAFormClosedMeanwhileRunsWithoutIt) {
+  ScratchFile file(import_test::Header() + "\n" + Line() + "\n");
+  std::weak_ptr<CFrmMasterDataTransfer> closed;
+  {
+    auto form = Open();
+    closed = form;
+    Put(*form, "2502", file.Path());
+    Put(*form, "2506", "2025");
+    input_->Click("", "2504");
+    form->GetForm()->Close();
+  }
+  ASSERT_TRUE(closed.expired());
+  RunPostedMessages();
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Import end; Number of successfully imported "
+                                             "assets: 1; Number of processed assets: 1"});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 1);
+  EXPECT_FALSE(addOn_.IsHeavyJob());
+}
+
 TEST_F(ImportFormTest, UndoRefusedOutsideTransferModeAndForPostedAssets) {
   ASSERT_EQ(Import({Line()}).saved, 1);
   auto form = Open();
