@@ -14,17 +14,13 @@
 
 #include "addon/import/master_data_transfer.h"
 #include "benchmarks/support/company_generator.h"
-#include "benchmarks/support/cost_counters.h"
+#include "benchmarks/support/scaling_report.h"
 #include "framework/persistent_collection_cache.h"
 #include "platform/windows.h"
 
 namespace {
 
 double first_seconds_per_line = 0;
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A header and `lines` asset lines, each 48 months from 2023 with 24 left.
 std::string WriteFile(int lines) {
@@ -71,7 +67,7 @@ void BM_Import(benchmark::State& state) {
       result = KXRunImportInTransaction(engine, generated->Company());
       saved = engine.getSavedCount();
     }
-    importSeconds = Seconds(start);
+    importSeconds = bench::SecondsSince(start);
     state.PauseTiming();
     std::remove(file.c_str());
     if (result != S_OK || saved != lines) {
@@ -87,7 +83,7 @@ void BM_Import(benchmark::State& state) {
       CKXMasterDataTransfer engine(generated->Company(), nullptr, undo);
       result = engine.startUndo();
     }
-    undoSeconds = Seconds(start);
+    undoSeconds = bench::SecondsSince(start);
     if (result != S_OK) {
       state.SkipWithError("the undo failed");
       break;
@@ -96,7 +92,7 @@ void BM_Import(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (importSeconds <= 0) return;
-  bench::ReportCostPerUnit(state, "lines", lines, importSeconds, first_seconds_per_line);
+  bench::ReportUnitScaling(state, "lines", lines, importSeconds, first_seconds_per_line);
   state.counters["undo_seconds"] = benchmark::Counter(undoSeconds);
   state.counters["undo_lines_per_second"] = benchmark::Counter(lines / undoSeconds);
 }

@@ -146,7 +146,6 @@ void Console::AddAction(CommandSpec spec) {
   auto run = std::move(spec.run);
   spec.run = [this, run = std::move(run)](const Command& command) {
     run(command);
-    if (action_end_hook_) action_end_hook_();
     FlushProgress();
     if (autoshow_ && app_.ActiveFormOrNull()) Print(RenderedForm("", false));
   };

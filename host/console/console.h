@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -56,11 +55,6 @@ class Console {
   platform::IdleHook IdleHook();
   // The exit code after the input has ended (see CommandShell::Finish).
   int Finish() { return shell_.Finish(); }
-
-  // What runs at the end of every action, before its answers are checked: a front end that
-  // defers work to its message queue runs it here, so what an action posted (a job and its
-  // message boxes) belongs to the action.
-  void SetActionEndHook(std::function<void()> hook) { action_end_hook_ = std::move(hook); }
 
   // For front ends that add commands of their own (the test runner).
   CommandShell& shell() { return shell_; }
@@ -128,7 +122,6 @@ class Console {
   std::optional<PendingProgress> pending_progress_;
   std::string last_progress_;
   std::string last_status_progress_;
-  std::function<void()> action_end_hook_;
 };
 
 }  // namespace host::console
