@@ -191,16 +191,18 @@ class TKXFieldListPCol : public Base {
     row.values.reserve(kColumns->size());
     const auto& source = static_cast<const C&>(container);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (WriteInto<kList[I]>(source, row.values), ...);
+      (WriteInto<kList, I>(source, row.values), ...);
     }
     (std::make_index_sequence<std::size(kList)>());
   }
 
  private:
-  static constexpr bool Writes(const KXField<C>& field) { return field.write != nullptr; }
-  template <const KXField<C>& kField>
+  // The list and the index rather than a reference to the entry: not every compiler takes a
+  // reference to an array element as a template argument.
+  template <const auto& kList, std::size_t I>
   static void WriteInto(const C& row, std::vector<_variant_t>& values) {
-    if (Writes(kField)) values.push_back(kField.write(row));
+    constexpr auto write = kList[I].write;
+    if (write != nullptr) values.push_back(write(row));
   }
   static std::shared_ptr<const Persistence::TyFieldNames> WrittenColumns(KXFieldList<C> fields) {
     auto columns = std::make_shared<Persistence::TyFieldNames>();
