@@ -1,13 +1,13 @@
 #include "addon/upgrade/upgrade_from_65.h"
 
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depreciation_areas.h"
@@ -37,13 +37,8 @@ constexpr const char* kDerivedAreaName = "Derived Area";
 // E_OUTOFMEMORY.
 template <typename T, typename... Args>
 HRESULT Make(const CLogScope& scope, const char* what, std::unique_ptr<T>& object, Args&&... args) {
-  try {
-    object = std::make_unique<T>(std::forward<Args>(args)...);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: %s", what);
-    return E_OUTOFMEMORY;
-  }
+  return KXTryAllocate(scope, what,
+                       [&] { object = std::make_unique<T>(std::forward<Args>(args)...); });
 }
 
 }  // namespace
