@@ -1,6 +1,7 @@
 #include "addon/base/transaction_frame.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <stdexcept>
@@ -68,8 +69,8 @@ TEST_F(TransactionFrameTest, CommitsRollsBackAndMapsWhatTheStepsThrow) {
   const std::vector<Case> cases = {
       {"ok", texts, [] { return S_OK; }, S_OK, "1;", "done"},
       {"positive commits", texts, [] { return S_FALSE; }, S_OK, "1;", "done"},
-      {"positive fails when only S_OK passes", with({}, true), [] { return S_FALSE; }, S_FALSE,
-       "", "undone"},
+      {"positive fails when only S_OK passes", with({}, true), [] { return S_FALSE; }, S_FALSE, "",
+       "undone"},
       {"negative", texts, [] { return E_ABORT; }, E_ABORT, "", "undone"},
       {"host error", with(KXMapDataErrors), []() -> HRESULT { throw _com_error(E_NOTIMPL, "x"); },
        E_NOTIMPL, "", "COM error: "},
@@ -146,11 +147,10 @@ TEST_F(TransactionFrameTest, NestedFramesLeaveTheDecisionToTheOutermost) {
   }
 }
 
-// What the caller learns of the end: a refused start runs no step and rolls nothing back (not
-// even a level the object opened before), a refused commit is no rollback either.
+// What the caller learns of the end: rolled back, committed, or a commit the database refused
+// (which is no rollback of the frame's).
 TEST_F(TransactionFrameTest, TellsHowTheWriteEnded) {
-  const KXTransactionFrame frame{.startFailed = "start refused: %d",
-                                 .commitFailed = "commit refused: %d"};
+  const KXTransactionFrame frame{.commitFailed = "commit refused: %d"};
   KXTransactionResult result = KXRunInTransaction(object_, scope_, frame, [] { return E_FAIL; });
   EXPECT_EQ(result.end, KXTransactionEnd::kRolledBack);
   result = KXRunInTransaction(object_, scope_, frame, [] { return S_OK; });
@@ -167,6 +167,31 @@ TEST_F(TransactionFrameTest, TellsHowTheWriteEnded) {
   EXPECT_NE(Log().find("commit refused: "), std::string::npos) << Log();
   EXPECT_EQ(Stored(), "");
   EXPECT_FALSE(object_.IsInTransaction());
+}
+
+// A start the database refuses (another connection holds the write lock) runs no step and
+// ends no level; on the company's level the mapping reads the refusal.
+TEST_F(TransactionFrameTest, ARefusedStartRunsNothing) {
+  const auto other = QELtvbsCOM::ICompany::Open(log_.Folder().File("frame.db"), "other");
+  sqlite3_busy_handler(
+      company_->Connection(), [](void*, int) { return 0; }, nullptr);
+  other->StartTransaction();
+  bool ran = false;
+  const auto steps = [&] {
+    ran = true;
+    return S_OK;
+  };
+  const KXTransactionFrame frame{.startFailed = "start refused: %d",
+                                 .mapError = [](const CLogScope&) { return E_ABORT; }};
+  const KXTransactionResult result = KXRunInTransaction(object_, scope_, frame, steps);
+  EXPECT_EQ(result.end, KXTransactionEnd::kNotStarted);
+  EXPECT_TRUE(FAILED(result.result));
+  EXPECT_NE(Log().find("start refused: "), std::string::npos) << Log();
+  EXPECT_EQ(KXInTransaction(company_, scope_, frame, steps), E_ABORT);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(object_.IsInTransaction());
+  EXPECT_FALSE(company_->InTransaction());
+  other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
 }
 
 // The company's own level: a thrown error is read by the mapping and rolls the level back.
