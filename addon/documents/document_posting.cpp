@@ -188,10 +188,11 @@ KXPostingError KXReadPostingError(const CLogScope& scope) {
   try {
     throw;
   } catch (const _com_error& error) {
-    return {error.Error(), false};
+    // A thrown error is never a success, whatever code it carries.
+    return {error.Error() == S_OK ? E_FAIL : error.Error(), false};
   } catch (const Persistence::CNQPersistenceException& error) {
     LogPersistenceError(scope, error);
-    return {error.GetErrorCode(), false};
+    return {error.GetErrorCode() == S_OK ? E_FAIL : error.GetErrorCode(), false};
   } catch (...) {
     return {1, true};
   }

@@ -45,8 +45,8 @@ void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
                      const CLogScope& scope, long& messageId, std::string& messageText);
 
 // What an exception thrown while a document is posted is; read while it is handled. A host
-// error gives its code; a persistence error is logged and gives its code; anything else is
-// unknown and gives 1.
+// error gives its code; a persistence error is logged and gives its code (E_FAIL for either
+// when the code is S_OK); anything else is unknown and gives 1.
 struct KXPostingError {
   HRESULT code;
   bool unknown;
