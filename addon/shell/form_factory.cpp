@@ -4,12 +4,16 @@
 
 #include "addon/base/common.h"
 #include "addon/shell/account_determination_form.h"
+#include "addon/shell/depr_run_form.h"
 #include "addon/shell/depreciation_area_form.h"
+#include "addon/shell/fiscal_year_admin_form.h"
+#include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/number_range_form.h"
 
 namespace {
 
+// A form made with the add-on object alone.
 template <class Form>
 std::shared_ptr<CNQAddOnForm> MakeForm(CKXFixedAssets* addOn,
                                        const std::shared_ptr<CKXCompanySettings>&, long&) {
@@ -40,11 +44,11 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {131, "Failed to create instance of CFrmDeprForecast.",
      "Failed to create FrmDeprForecast form.", nullptr},
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
-     nullptr},
+     MakeForm<CFrmDeprRun>},
     {130, "Failed to create instance of CFrmFiscalYearChange.",
-     "Failed to create FrmFiscalYearChange form.", nullptr},
+     "Failed to create FrmFiscalYearChange form.", MakeForm<CFrmFiscalYearChange>},
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
-     "Failed to create FrmFiscalYearAdmin form.", nullptr},
+     "Failed to create FrmFiscalYearAdmin form.", MakeForm<CFrmFiscalYearAdmin>},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
      "Failed to create form FrmAssetHistorySheet.", nullptr},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",

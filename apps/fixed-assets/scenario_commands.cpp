@@ -154,6 +154,8 @@ void PostAcquisition(CKXFixedAssets& addOn, const Command& c) {
 void AddScenarioCommands(CKXFixedAssets& addOn, HWND window) {
   Console* console = addOn.GetConsole();
   if (!console) return;
+  // A job an action posts (the run form's Start) runs before the script's next line.
+  console->shell().SetAfterActionHook([] { RunPostedMessages(); });
   console->shell().Add({"depreciation-run", "<area> <to-year> <to-period> [project|rule|both]",
                         "starts a depreciation run as the run form does (after this command)", 3, 4,
                         false, [&addOn, window](const Command& c) { StartRun(addOn, window, c); }});
