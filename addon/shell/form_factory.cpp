@@ -4,6 +4,7 @@
 
 #include "addon/base/common.h"
 #include "addon/shell/account_determination_form.h"
+#include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/depr_run_form.h"
 #include "addon/shell/depreciation_area_form.h"
 #include "addon/shell/fiscal_year_admin_form.h"
@@ -28,9 +29,17 @@ std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
   return form;
 }
 
+std::shared_ptr<CNQAddOnForm> MakeAssetMasterData(
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& settings, long& setupResult) {
+  auto form = std::make_shared<CFrmFixedAssetMasterData>(addOn);
+  form->SetCompanySettings(settings);
+  setupResult = 0;
+  return form;
+}
+
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
-     "Failed to create CFrmFixedAssetMasterData form.", nullptr},
+     "Failed to create CFrmFixedAssetMasterData form.", MakeAssetMasterData},
     {122, "Failed to create instance of CFrmAcquisition.", "Failed to create FrmAcquisition form.",
      nullptr},
     {134, "Failed to create instance of CFrmCreditMemo.", "Failed to create FrmCreditMemo form.",

@@ -1,0 +1,50 @@
+#include "addon/shell/asset_master_data_sql.h"
+
+#include "host/data/company.h"
+#include "host/data/sql_quote.h"
+
+namespace {
+
+std::string Column(const char* name, int serverType) {
+  return serverType == QELtvbsCOM::kServerTypeQuoted ? std::string("\"") + name + "\"" : name;
+}
+
+struct CodeTable {
+  const char* table;
+  const char* code;
+  const char* name;
+};
+
+CodeTable TableOf(bool projects) {
+  return projects ? CodeTable{"OPRJ", "PrjCode", "PrjName"}
+                  : CodeTable{"OOCR", "OcrCode", "OcrName"};
+}
+
+}  // namespace
+
+std::string AssetFormThresholdQuery(int serverType) {
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst) return "SELECT U_ThresVal FROM @KX_SMOD";
+  if (serverType == QELtvbsCOM::kServerTypeQuoted) return "SELECT \"U_ThresVal\" FROM @KX_SMOD";
+  return "SELECT U_ThresVal FROM [@KX_SMOD]";
+}
+
+std::string AssetFormCodeListQuery(bool projects, int serverType) {
+  const CodeTable t = TableOf(projects);
+  return "SELECT " + Column(t.code, serverType) + ", " + Column(t.name, serverType) + " FROM " +
+         t.table;
+}
+
+std::string AssetFormCodeExactQuery(bool projects, int serverType, const std::string& code) {
+  const CodeTable t = TableOf(projects);
+  return AssetFormCodeListQuery(projects, serverType) + " WHERE " + Column(t.code, serverType) +
+         " = " + host::data::QuoteSqlText(code);
+}
+
+std::string AssetFormCodeSearchQuery(bool projects, int serverType, const std::string& codeCaption,
+                                     const std::string& nameCaption, const std::string& typed) {
+  const CodeTable t = TableOf(projects);
+  return "SELECT " + Column(t.code, serverType) + " AS " +
+         host::data::QuoteSqlAlias(codeCaption, serverType) + ", " + Column(t.name, serverType) +
+         " AS " + host::data::QuoteSqlAlias(nameCaption, serverType) + " FROM " + t.table +
+         " WHERE " + Column(t.code, serverType) + " LIKE " + host::data::QuoteSqlText(typed + "%");
+}
