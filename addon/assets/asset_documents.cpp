@@ -4,13 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "addon/assets/field_values.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_trans_types.h"
 #include "framework/conditions.h"
 #include "framework/persistence_exception.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -75,47 +74,42 @@ CKXDocumentPCol::CKXDocumentPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& co
 
 CKXDocumentPCol::~CKXDocumentPCol() = default;
 
-void CKXDocumentPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& header = static_cast<CKXDocumentCntr&>(container);
-  header.SetDocNum(KXTextOf(GetValue(values, "U_DocNum")));
-  header.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  header.SetTrnsID(DocTypeFromCode(KXTextOf(GetValue(values, "U_TrnsID"))));
-  header.SetCanceled(KXTextOf(GetValue(values, "U_Canceled")) == "Y");
-  header.SetGLDocNum(KXTextOf(GetValue(values, "U_GLDocNum")));
-  header.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
-  header.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
-  header.SetPostDesc(KXTextOf(GetValue(values, "U_PostDesc")));
-  header.SetDocType(OffsetTypeFromCode(KXTextOf(GetValue(values, "U_DocType"))));
-  header.SetCode(KXTextOf(GetValue(values, "U_Code")));
-  CNQDateTime created = KXDateOf(GetValue(values, "U_CreaDate"));
-  if (!created.IsNull()) created.SetTime(GetValue(values, "U_CreaTime").ToLong());
-  header.SetCreationDateTime(created, KXTextOf(GetValue(values, "U_CreaUser")));
-  header.SetRowCode(KXTextOf(GetValue(values, "Code")));
-  header.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
-  header.SetGLPostDt(KXDateOf(GetValue(values, "U_GLPostDt")));
-  header.SetRef(KXTextOf(GetValue(values, "U_Ref")));
-}
+namespace {
 
-void CKXDocumentPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& header = static_cast<const CKXDocumentCntr&>(container);
-  values.clear();
-  values["U_DocNum"] = _variant_t(header.GetDocNum());
-  values["U_FisYear"] = _variant_t(header.GetFisYear());
-  values["U_TrnsID"] = _variant_t(DocTypeToCode(header.GetTrnsID()));
-  values["U_Canceled"] = _variant_t(BoolToYN(header.GetCanceled()));
-  values["U_GLDocNum"] = _variant_t(header.GetGLDocNum());
-  values["U_PostDate"] = KXDateValue(header.GetPostDate());
-  values["U_PostPrd"] = _variant_t(static_cast<std::int32_t>(header.GetPostPrd()));
-  values["U_PostDesc"] = _variant_t(header.GetPostDesc());
-  values["U_DocType"] = _variant_t(OffsetTypeToCode(header.GetDocType()));
-  values["U_Code"] = _variant_t(header.GetCode());
-  values["U_CreaUser"] = _variant_t(header.GetCreationUser());
-  values["U_CreaDate"] = KXDateValue(header.GetCreationDate());
-  values["U_CreaTime"] = _variant_t(static_cast<std::int32_t>(header.GetCreationTime()));
-  values["Code"] = _variant_t(header.GetRowCode());
-  values["U_DprTypID"] = _variant_t(header.GetDprTypID());
-  values["U_GLPostDt"] = KXDateValue(header.GetGLPostDt());
-  values["U_Ref"] = _variant_t(header.GetRef());
+using DocRow = CKXDocumentCntr;
+using DocFields = KXFields<DocRow>;
+constexpr DocFields::Field kDocFields[] = {
+    DocFields::Column<KXText, &DocRow::GetDocNum, &DocRow::SetDocNum>("U_DocNum"),
+    DocFields::Column<KXText, &DocRow::GetFisYear, &DocRow::SetFisYear>("U_FisYear"),
+    DocFields::Column<KXConverted<KXText, DocTypeFromCode, DocTypeToCode>, &DocRow::GetTrnsID,
+                      &DocRow::SetTrnsID>("U_TrnsID"),
+    DocFields::Column<KXYesNo, &DocRow::GetCanceled, &DocRow::SetCanceled>("U_Canceled"),
+    DocFields::Column<KXText, &DocRow::GetGLDocNum, &DocRow::SetGLDocNum>("U_GLDocNum"),
+    DocFields::Column<KXDate, &DocRow::GetPostDate, &DocRow::SetPostDate>("U_PostDate"),
+    DocFields::Column<KXInt, &DocRow::GetPostPrd, &DocRow::SetPostPrd>("U_PostPrd"),
+    DocFields::Column<KXText, &DocRow::GetPostDesc, &DocRow::SetPostDesc>("U_PostDesc"),
+    DocFields::Column<KXConverted<KXText, OffsetTypeFromCode, OffsetTypeToCode>,
+                      &DocRow::GetDocType, &DocRow::SetDocType>("U_DocType"),
+    DocFields::Column<KXText, &DocRow::GetCode, &DocRow::SetCode>("U_Code"),
+    DocFields::Column<KXText, &DocRow::GetRowCode, &DocRow::SetRowCode>("Code"),
+    DocFields::Column<KXText, &DocRow::GetDprTypID, &DocRow::SetDprTypID>("U_DprTypID"),
+    DocFields::Column<KXDate, &DocRow::GetGLPostDt, &DocRow::SetGLPostDt>("U_GLPostDt"),
+    DocFields::Column<KXText, &DocRow::GetRef, &DocRow::SetRef>("U_Ref"),
+    DocFields::WriteOnly<KXText, &DocRow::GetCreationUser>("U_CreaUser"),
+    DocFields::WriteOnly<KXDate, &DocRow::GetCreationDate>("U_CreaDate"),
+    DocFields::WriteOnly<KXInt, &DocRow::GetCreationTime>("U_CreaTime"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDocumentCntr> CKXDocumentPCol::Fields() const { return kDocFields; }
+
+// The creation is read as one stamp of date, time and user.
+void CKXDocumentPCol::AfterRead(CKXDocumentCntr& header,
+                                const Persistence::TyFieldValues& values) const {
+  header.SetCreationDateTime(
+      KXStampOf(GetValue(values, "U_CreaDate"), GetValue(values, "U_CreaTime")),
+      KXTextOf(GetValue(values, "U_CreaUser")));
 }
 
 bool CKXDocumentPCol::Find(const std::string& docNum, CKXDocumentCntr& header) {
@@ -168,64 +162,45 @@ CKXDocumentLinePCol::CKXDocumentLinePCol(const std::shared_ptr<QELtvbsCOM::IComp
 
 CKXDocumentLinePCol::~CKXDocumentLinePCol() = default;
 
-void CKXDocumentLinePCol::MapToContainer(const TyFieldValues& values,
-                                         CNQValueContainer& container) {
-  auto& line = static_cast<CKXDocumentLineCntr&>(container);
-  line.SetDocNum(KXTextOf(GetValue(values, "U_DocNum")));
-  line.SetPosNum(GetValue(values, "U_PosNum").ToLong());
-  line.SetCanceled(KXTextOf(GetValue(values, "U_Canceled")) == "Y");
-  line.SetPosTyp(LineTargetFromCode(KXTextOf(GetValue(values, "U_PosTyp"))));
-  line.SetAccount(KXTextOf(GetValue(values, "U_Account")));
-  line.SetAcctRevn(KXTextOf(GetValue(values, "U_AcctRevn")));
-  line.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  line.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
-  line.SetTrnsID(TrnsIDFromString(KXTextOf(GetValue(values, "U_TrnsID"))));
-  line.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
-  line.SetPrice(KXCurrencyOf(GetValue(values, "U_Price")));
-  line.SetCurrency(KXTextOf(GetValue(values, "U_Currency")));
-  line.SetTaxKey(KXTextOf(GetValue(values, "U_TaxKey")));
-  line.SetTaxAmt(KXCurrencyOf(GetValue(values, "U_TaxAmt")));
-  line.SetRemark(KXTextOf(GetValue(values, "U_Remark")));
-  line.SetDebit(KXCurrencyOf(GetValue(values, "U_Debit")));
-  line.SetCredit(KXCurrencyOf(GetValue(values, "U_Credit")));
-  line.SetCurrCode(KXTextOf(GetValue(values, "U_CurrCode")));
-  line.SetDebitLC(KXCurrencyOf(GetValue(values, "U_DebitLC")));
-  line.SetCreditLC(KXCurrencyOf(GetValue(values, "U_CreditLC")));
-  line.SetDebitSC(KXCurrencyOf(GetValue(values, "U_DebitSC")));
-  line.SetCreditSC(KXCurrencyOf(GetValue(values, "U_CreditSC")));
-  line.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  line.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
-}
+namespace {
 
-void CKXDocumentLinePCol::ContainerToMap(const CNQValueContainer& container,
-                                         TyFieldValues& values) {
-  const auto& line = static_cast<const CKXDocumentLineCntr&>(container);
-  values.clear();
-  values["U_DocNum"] = _variant_t(line.GetDocNum());
-  values["U_PosNum"] = _variant_t(static_cast<std::int32_t>(line.GetPosNum()));
-  values["U_Canceled"] = _variant_t(BoolToYN(line.GetCanceled()));
-  values["U_PosTyp"] = _variant_t(LineTargetToCode(line.GetPosTyp()));
-  values["U_Account"] = _variant_t(line.GetAccount());
-  values["U_AcctRevn"] = _variant_t(line.GetAcctRevn());
-  values["U_FisYear"] = _variant_t(line.GetFisYear());
-  values["U_PostPrd"] = _variant_t(static_cast<std::int32_t>(line.GetPostPrd()));
-  values["U_TrnsID"] = _variant_t(TrnsIDToString(line.GetTrnsID()));
-  values["U_PostDate"] = KXDateValue(line.GetPostDate());
-  values["U_Price"] = KXAmountValue(line.GetPrice());
-  values["U_Currency"] = _variant_t(line.GetCurrency());
-  values["U_TaxKey"] = _variant_t(line.GetTaxKey());
-  values["U_TaxAmt"] = KXAmountValue(line.GetTaxAmt());
-  values["U_Remark"] = _variant_t(line.GetRemark());
-  values["U_Debit"] = KXAmountValue(line.GetDebit());
-  values["U_Credit"] = KXAmountValue(line.GetCredit());
-  values["U_CurrCode"] = _variant_t(line.GetCurrCode());
-  values["U_DebitLC"] = KXAmountValue(line.GetDebitLC());
-  values["U_CreditLC"] = KXAmountValue(line.GetCreditLC());
-  values["U_DebitSC"] = KXAmountValue(line.GetDebitSC());
-  values["U_CreditSC"] = KXAmountValue(line.GetCreditSC());
-  values["U_DprArID"] = _variant_t(static_cast<std::int32_t>(line.GetDprArID()));
-  values["U_Qty"] = KXAmountValue(line.GetQty());
-}
+using DocLineRow = CKXDocumentLineCntr;
+using DocLineFields = KXFields<DocLineRow>;
+constexpr DocLineFields::Field kDocLineFields[] = {
+    DocLineFields::Column<KXText, &DocLineRow::GetDocNum, &DocLineRow::SetDocNum>("U_DocNum"),
+    DocLineFields::Column<KXInt, &DocLineRow::GetPosNum, &DocLineRow::SetPosNum>("U_PosNum"),
+    DocLineFields::Column<KXYesNo, &DocLineRow::GetCanceled, &DocLineRow::SetCanceled>(
+        "U_Canceled"),
+    DocLineFields::Column<KXConverted<KXText, LineTargetFromCode, LineTargetToCode>,
+                          &DocLineRow::GetPosTyp, &DocLineRow::SetPosTyp>("U_PosTyp"),
+    DocLineFields::Column<KXText, &DocLineRow::GetAccount, &DocLineRow::SetAccount>("U_Account"),
+    DocLineFields::Column<KXText, &DocLineRow::GetAcctRevn, &DocLineRow::SetAcctRevn>("U_AcctRevn"),
+    DocLineFields::Column<KXText, &DocLineRow::GetFisYear, &DocLineRow::SetFisYear>("U_FisYear"),
+    DocLineFields::Column<KXInt, &DocLineRow::GetPostPrd, &DocLineRow::SetPostPrd>("U_PostPrd"),
+    DocLineFields::Column<KXConverted<KXText, TrnsIDFromString, TrnsIDToString>,
+                          &DocLineRow::GetTrnsID, &DocLineRow::SetTrnsID>("U_TrnsID"),
+    DocLineFields::Column<KXDate, &DocLineRow::GetPostDate, &DocLineRow::SetPostDate>("U_PostDate"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetPrice, &DocLineRow::SetPrice>("U_Price"),
+    DocLineFields::Column<KXText, &DocLineRow::GetCurrency, &DocLineRow::SetCurrency>("U_Currency"),
+    DocLineFields::Column<KXText, &DocLineRow::GetTaxKey, &DocLineRow::SetTaxKey>("U_TaxKey"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetTaxAmt, &DocLineRow::SetTaxAmt>("U_TaxAmt"),
+    DocLineFields::Column<KXText, &DocLineRow::GetRemark, &DocLineRow::SetRemark>("U_Remark"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetDebit, &DocLineRow::SetDebit>("U_Debit"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetCredit, &DocLineRow::SetCredit>("U_Credit"),
+    DocLineFields::Column<KXText, &DocLineRow::GetCurrCode, &DocLineRow::SetCurrCode>("U_CurrCode"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetDebitLC, &DocLineRow::SetDebitLC>("U_DebitLC"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetCreditLC, &DocLineRow::SetCreditLC>(
+        "U_CreditLC"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetDebitSC, &DocLineRow::SetDebitSC>("U_DebitSC"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetCreditSC, &DocLineRow::SetCreditSC>(
+        "U_CreditSC"),
+    DocLineFields::Column<KXInt, &DocLineRow::GetDprArID, &DocLineRow::SetDprArID>("U_DprArID"),
+    DocLineFields::Column<KXAmount, &DocLineRow::GetQty, &DocLineRow::SetQty>("U_Qty"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDocumentLineCntr> CKXDocumentLinePCol::Fields() const { return kDocLineFields; }
 
 TyFieldValues CKXDocumentLinePCol::KeyOf(long posNum) const {
   return {{"U_DocNum", _variant_t(key_)},

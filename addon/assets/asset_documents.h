@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "addon/hostdata/time_stamp.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -191,15 +192,13 @@ class CKXDocumentLineCntr : public Persistence::CNQValueContainer {
 };
 
 // The headers of one document type (uncached, loaded at construction), keyed by U_DocNum.
-class CKXDocumentPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDocumentPCol : public TKXFieldListPCol<CKXDocumentCntr> {
  public:
   CKXDocumentPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, long docType);
   ~CKXDocumentPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDocumentCntr> Fields() const override;
+  void AfterRead(CKXDocumentCntr& header, const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;
@@ -216,16 +215,13 @@ class CKXDocumentPCol : public Persistence::CNQPersistentCollectionProxy {
 // The lines of one document (by-account flag 0), or every line whose U_Account or U_AcctRevn
 // is an asset number (flag 1). Key operations need the document: opened by account, Find and
 // Exists answer false, Update and Remove throw.
-class CKXDocumentLinePCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDocumentLinePCol : public TKXFieldListPCol<CKXDocumentLineCntr> {
  public:
   CKXDocumentLinePCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& key,
                       int byAccount = 0);
   ~CKXDocumentLinePCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDocumentLineCntr> Fields() const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Find;

@@ -5,25 +5,17 @@
 #include <string>
 
 #include "addon/assets/asset_documents.h"
-#include "addon/assets/field_values.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_status.h"
 #include "framework/conditions.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
 
 _variant_t Int(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
-
-// The stamp read back from its three fields: the date with the integer time.
-CNQDateTime StampOf(const _variant_t& date, const _variant_t& time) {
-  CNQDateTime when = KXDateOf(date);
-  if (!when.IsNull()) when.SetTime(time.ToLong());
-  return when;
-}
 
 // A stamp without a date is written as no user, date 0 and time 0.
 void WriteStamp(TyFieldValues& values, const char* prefix, const CNQDateTime& date,
@@ -85,57 +77,47 @@ CKXFixedAssetsPCol::CKXFixedAssetsPCol(const std::shared_ptr<QELtvbsCOM::ICompan
 
 CKXFixedAssetsPCol::~CKXFixedAssetsPCol() = default;
 
-void CKXFixedAssetsPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& row = static_cast<CKXFixedAssetsCntr&>(container);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  row.SetItemCode(KXTextOf(GetValue(values, "U_ItemCode")));
-  row.SetStatusID(AssetStatusFromInt(GetValue(values, "U_StatusID").ToLong()));
-  row.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-  row.SetDescS(KXTextOf(GetValue(values, "U_DescS")));
-  row.SetCapDate(KXDateOf(GetValue(values, "U_CapDate")));
-  row.SetAcqDate(KXDateOf(GetValue(values, "U_AcqDate")));
-  row.SetRetDate(KXDateOf(GetValue(values, "U_RetDate")));
-  row.SetToBeDeact(KXTextOf(GetValue(values, "U_ToBeDeact")) == "Y");
-  row.SetInvNum(KXTextOf(GetValue(values, "U_InvNum")));
-  row.SetSerNum(KXTextOf(GetValue(values, "U_SerNum")));
-  row.SetVendCode(KXTextOf(GetValue(values, "U_VendCode")));
-  row.SetVendDesc(KXTextOf(GetValue(values, "U_VendDesc")));
-  row.SetUser01(KXTextOf(GetValue(values, "U_User01")));
-  row.SetUser02(KXTextOf(GetValue(values, "U_User02")));
-  row.SetUser03(KXCurrencyOf(GetValue(values, "U_User03")));
-  row.SetUser04(KXCurrencyOf(GetValue(values, "U_User04")));
-  row.SetDxDate(KXDateOf(GetValue(values, "U_DxDate")));
-  row.SetDxFsYear(KXTextOf(GetValue(values, "U_DxFsYear")));
-  row.SetDxPeriod(GetValue(values, "U_DxPeriod").ToLong());
-  row.SetCreationStamp(StampOf(GetValue(values, "U_CreaDate"), GetValue(values, "U_CreaTime")),
+namespace {
+
+using AssetRow = CKXFixedAssetsCntr;
+using AssetFields = KXFields<AssetRow>;
+// The creation and update stamps are read and written as a whole (AfterRead, AfterWrite).
+constexpr AssetFields::Field kAssetFields[] = {
+    AssetFields::Column<KXText, &AssetRow::GetAsstNum, &AssetRow::SetAsstNum>("U_AsstNum"),
+    AssetFields::Column<KXText, &AssetRow::GetItemCode, &AssetRow::SetItemCode>("U_ItemCode"),
+    AssetFields::Column<KXReadConverted<KXInt, AssetStatusFromInt>, &AssetRow::GetStatusID,
+                        &AssetRow::SetStatusID>("U_StatusID"),
+    AssetFields::Column<KXText, &AssetRow::GetDesc, &AssetRow::SetDesc>("U_Desc"),
+    AssetFields::Column<KXText, &AssetRow::GetDescS, &AssetRow::SetDescS>("U_DescS"),
+    AssetFields::Column<KXDate, &AssetRow::GetCapDate, &AssetRow::SetCapDate>("U_CapDate"),
+    AssetFields::Column<KXDate, &AssetRow::GetAcqDate, &AssetRow::SetAcqDate>("U_AcqDate"),
+    AssetFields::Column<KXDate, &AssetRow::GetRetDate, &AssetRow::SetRetDate>("U_RetDate"),
+    AssetFields::Column<KXYesNo, &AssetRow::GetToBeDeact, &AssetRow::SetToBeDeact>("U_ToBeDeact"),
+    AssetFields::Column<KXText, &AssetRow::GetInvNum, &AssetRow::SetInvNum>("U_InvNum"),
+    AssetFields::Column<KXText, &AssetRow::GetSerNum, &AssetRow::SetSerNum>("U_SerNum"),
+    AssetFields::Column<KXText, &AssetRow::GetVendCode, &AssetRow::SetVendCode>("U_VendCode"),
+    AssetFields::Column<KXText, &AssetRow::GetVendDesc, &AssetRow::SetVendDesc>("U_VendDesc"),
+    AssetFields::Column<KXText, &AssetRow::GetUser01, &AssetRow::SetUser01>("U_User01"),
+    AssetFields::Column<KXText, &AssetRow::GetUser02, &AssetRow::SetUser02>("U_User02"),
+    AssetFields::Column<KXAmount, &AssetRow::GetUser03, &AssetRow::SetUser03>("U_User03"),
+    AssetFields::Column<KXAmount, &AssetRow::GetUser04, &AssetRow::SetUser04>("U_User04"),
+    AssetFields::Column<KXDate, &AssetRow::GetDxDate, &AssetRow::SetDxDate>("U_DxDate"),
+    AssetFields::Column<KXText, &AssetRow::GetDxFsYear, &AssetRow::SetDxFsYear>("U_DxFsYear"),
+    AssetFields::Column<KXInt, &AssetRow::GetDxPeriod, &AssetRow::SetDxPeriod>("U_DxPeriod"),
+};
+
+}  // namespace
+
+KXFieldList<CKXFixedAssetsCntr> CKXFixedAssetsPCol::Fields() const { return kAssetFields; }
+
+void CKXFixedAssetsPCol::AfterRead(CKXFixedAssetsCntr& row, const TyFieldValues& values) const {
+  row.SetCreationStamp(KXStampOf(GetValue(values, "U_CreaDate"), GetValue(values, "U_CreaTime")),
                        KXTextOf(GetValue(values, "U_CreaUser")));
-  row.SetUpdateStamp(StampOf(GetValue(values, "U_UpdtDate"), GetValue(values, "U_UpdtTime")),
+  row.SetUpdateStamp(KXStampOf(GetValue(values, "U_UpdtDate"), GetValue(values, "U_UpdtTime")),
                      KXTextOf(GetValue(values, "U_UpdtUser")));
 }
 
-void CKXFixedAssetsPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& row = static_cast<const CKXFixedAssetsCntr&>(container);
-  values.clear();
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
-  values["U_ItemCode"] = _variant_t(row.GetItemCode());
-  values["U_StatusID"] = Int(row.GetStatusID());
-  values["U_InvNum"] = _variant_t(row.GetInvNum());
-  values["U_Desc"] = _variant_t(row.GetDesc());
-  values["U_DescS"] = _variant_t(row.GetDescS());
-  values["U_CapDate"] = KXDateValue(row.GetCapDate());
-  values["U_AcqDate"] = KXDateValue(row.GetAcqDate());
-  values["U_RetDate"] = KXDateValue(row.GetRetDate());
-  values["U_VendCode"] = _variant_t(row.GetVendCode());
-  values["U_VendDesc"] = _variant_t(row.GetVendDesc());
-  values["U_SerNum"] = _variant_t(row.GetSerNum());
-  values["U_User01"] = _variant_t(row.GetUser01());
-  values["U_User02"] = _variant_t(row.GetUser02());
-  values["U_User03"] = KXAmountValue(row.GetUser03());
-  values["U_User04"] = KXAmountValue(row.GetUser04());
-  values["U_DxDate"] = KXDateValue(row.GetDxDate());
-  values["U_DxFsYear"] = _variant_t(row.GetDxFsYear());
-  values["U_DxPeriod"] = Int(row.GetDxPeriod());
-  values["U_ToBeDeact"] = _variant_t(BoolToYN(row.GetToBeDeact()));
+void CKXFixedAssetsPCol::AfterWrite(const CKXFixedAssetsCntr& row, TyFieldValues& values) const {
   WriteStamp(values, "Crea", row.GetCreaDate(), row.GetCreaUser(), row.GetCreaTime());
   WriteStamp(values, "Updt", row.GetUpdtDate(), row.GetUpdtUser(), row.GetUpdtTime());
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "addon/hostdata/time_stamp.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -122,17 +123,17 @@ class CKXFixedAssetsCntr : public Persistence::CNQValueContainer {
 
 // Asset master rows, cached (at most one hour), optionally of one class or one number: a text
 // given (also an empty one) restricts the rows, none reads all.
-class CKXFixedAssetsPCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXFixedAssetsPCol
+    : public TKXFieldListPCol<CKXFixedAssetsCntr, Persistence::CNQPersistentCollection_CacheBased> {
  public:
   CKXFixedAssetsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, bool keysOnly,
                      const std::optional<std::string>& itemCode,
                      const std::optional<std::string>& asstNum);
   ~CKXFixedAssetsPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXFixedAssetsCntr> Fields() const override;
+  void AfterRead(CKXFixedAssetsCntr& row, const Persistence::TyFieldValues& values) const override;
+  void AfterWrite(const CKXFixedAssetsCntr& row, Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;

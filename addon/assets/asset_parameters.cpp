@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "framework/log.h"
 
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -48,33 +47,26 @@ CKXFixedAssetsPColParams::CKXFixedAssetsPColParams(
 
 CKXFixedAssetsPColParams::~CKXFixedAssetsPColParams() = default;
 
-void CKXFixedAssetsPColParams::MapToContainer(const TyFieldValues& values,
-                                              CNQValueContainer& container) {
-  auto& row = static_cast<CKXFixedAssetsCntrParams&>(container);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  row.SetDprDate(KXDateOf(GetValue(values, "U_DprDate")));
-  row.SetUseLife(GetValue(values, "U_UseLife").ToLong());
-  row.SetRemLife(GetValue(values, "U_RemLife").ToLong());
-  row.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
-  row.SetDprTypCa(KXTextOf(GetValue(values, "U_DprTypCa")));
-  row.SetUseLifeC(GetValue(values, "U_UseLifeC").ToLong());
-}
+namespace {
 
-void CKXFixedAssetsPColParams::ContainerToMap(const CNQValueContainer& container,
-                                              TyFieldValues& values) {
-  const auto& row = static_cast<const CKXFixedAssetsCntrParams&>(container);
-  values.clear();
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
-  values["U_FisYear"] = _variant_t(row.GetFisYear());
-  values["U_DprArID"] = Int(row.GetDprArID());
-  values["U_DprDate"] = KXDateValue(row.GetDprDate());
-  values["U_UseLife"] = Int(row.GetUseLife());
-  values["U_RemLife"] = Int(row.GetRemLife());
-  values["U_DprTypID"] = _variant_t(row.GetDprTypID());
-  values["U_DprTypCa"] = _variant_t(row.GetDprTypCa());
-  values["U_UseLifeC"] = Int(row.GetUseLifeC());
+using ParamRow = CKXFixedAssetsCntrParams;
+using ParamFields = KXFields<ParamRow>;
+constexpr ParamFields::Field kParamFields[] = {
+    ParamFields::Column<KXText, &ParamRow::GetAsstNum, &ParamRow::SetAsstNum>("U_AsstNum"),
+    ParamFields::Column<KXText, &ParamRow::GetFisYear, &ParamRow::SetFisYear>("U_FisYear"),
+    ParamFields::Column<KXInt, &ParamRow::GetDprArID, &ParamRow::SetDprArID>("U_DprArID"),
+    ParamFields::Column<KXDate, &ParamRow::GetDprDate, &ParamRow::SetDprDate>("U_DprDate"),
+    ParamFields::Column<KXInt, &ParamRow::GetUseLife, &ParamRow::SetUseLife>("U_UseLife"),
+    ParamFields::Column<KXInt, &ParamRow::GetRemLife, &ParamRow::SetRemLife>("U_RemLife"),
+    ParamFields::Column<KXText, &ParamRow::GetDprTypID, &ParamRow::SetDprTypID>("U_DprTypID"),
+    ParamFields::Column<KXText, &ParamRow::GetDprTypCa, &ParamRow::SetDprTypCa>("U_DprTypCa"),
+    ParamFields::Column<KXInt, &ParamRow::GetUseLifeC, &ParamRow::SetUseLifeC>("U_UseLifeC"),
+};
+
+}  // namespace
+
+KXFieldList<CKXFixedAssetsCntrParams> CKXFixedAssetsPColParams::Fields() const {
+  return kParamFields;
 }
 
 bool CKXFixedAssetsPColParams::FindByKey(const std::string& fisYear, long dprArID,

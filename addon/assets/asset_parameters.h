@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addon/assets/asset_year_rows.h"
+#include "addon/base/field_list.h"
 #include "framework/date_time.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
@@ -90,16 +91,15 @@ class CKXFixedAssetsCntrParamsEx : public CKXFixedAssetsCntrParams {
 };
 
 // The parameter rows of one asset; keys are (its asset number, fiscal year, area).
-class CKXFixedAssetsPColParams : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXFixedAssetsPColParams
+    : public TKXFieldListPCol<CKXFixedAssetsCntrParams,
+                              Persistence::CNQPersistentCollection_CacheBased> {
  public:
   CKXFixedAssetsPColParams(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                            const std::string& asset, bool load = false);
   ~CKXFixedAssetsPColParams() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXFixedAssetsCntrParams> Fields() const override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;

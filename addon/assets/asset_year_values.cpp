@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "framework/log.h"
 
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -46,47 +45,33 @@ CKXFixedAssetsPColValues::CKXFixedAssetsPColValues(
 
 CKXFixedAssetsPColValues::~CKXFixedAssetsPColValues() = default;
 
-void CKXFixedAssetsPColValues::MapToContainer(const TyFieldValues& values,
-                                              CNQValueContainer& container) {
-  auto& row = static_cast<CKXFixedAssetsCntrValues&>(container);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  row.SetAPC(KXCurrencyOf(GetValue(values, "U_APC")));
-  row.SetAPCHist(KXCurrencyOf(GetValue(values, "U_APCHist")));
-  row.SetAPCAlt(KXCurrencyOf(GetValue(values, "U_APCAlt")));
-  row.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
-  row.SetOrDpAcc(KXCurrencyOf(GetValue(values, "U_OrDpAcc")));
-  row.SetUnDpAcc(KXCurrencyOf(GetValue(values, "U_UnDpAcc")));
-  row.SetSpDpKey1(KXTextOf(GetValue(values, "U_SpDpKey1")));
-  row.SetSpDpAcc1(KXCurrencyOf(GetValue(values, "U_SpDpAcc1")));
-  row.SetSpDpKey2(KXTextOf(GetValue(values, "U_SpDpKey2")));
-  row.SetSpDpAcc2(KXCurrencyOf(GetValue(values, "U_SpDpAcc2")));
-  row.SetSpDpKey3(KXTextOf(GetValue(values, "U_SpDpKey3")));
-  row.SetSpDpAcc3(KXCurrencyOf(GetValue(values, "U_SpDpAcc3")));
-  row.SetSalvageV(KXCurrencyOf(GetValue(values, "U_SalvageV")));
-}
+namespace {
 
-void CKXFixedAssetsPColValues::ContainerToMap(const CNQValueContainer& container,
-                                              TyFieldValues& values) {
-  const auto& row = static_cast<const CKXFixedAssetsCntrValues&>(container);
-  values.clear();
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
-  values["U_FisYear"] = _variant_t(row.GetFisYear());
-  values["U_DprArID"] = Int(row.GetDprArID());
-  values["U_APC"] = KXAmountValue(row.GetAPC());
-  values["U_APCHist"] = KXAmountValue(row.GetAPCHist());
-  values["U_APCAlt"] = KXAmountValue(row.GetAPCAlt());
-  values["U_Qty"] = KXAmountValue(row.GetQty());
-  values["U_OrDpAcc"] = KXAmountValue(row.GetOrDpAcc());
-  values["U_UnDpAcc"] = KXAmountValue(row.GetUnDpAcc());
-  values["U_SpDpKey1"] = _variant_t(row.GetSpDpKey1());
-  values["U_SpDpAcc1"] = KXAmountValue(row.GetSpDpAcc1());
-  values["U_SpDpKey2"] = _variant_t(row.GetSpDpKey2());
-  values["U_SpDpAcc2"] = KXAmountValue(row.GetSpDpAcc2());
-  values["U_SpDpKey3"] = _variant_t(row.GetSpDpKey3());
-  values["U_SpDpAcc3"] = KXAmountValue(row.GetSpDpAcc3());
-  values["U_SalvageV"] = KXAmountValue(row.GetSalvageV());
+using ValueRow = CKXFixedAssetsCntrValues;
+using ValueFields = KXFields<ValueRow>;
+constexpr ValueFields::Field kValueFields[] = {
+    ValueFields::Column<KXText, &ValueRow::GetAsstNum, &ValueRow::SetAsstNum>("U_AsstNum"),
+    ValueFields::Column<KXText, &ValueRow::GetFisYear, &ValueRow::SetFisYear>("U_FisYear"),
+    ValueFields::Column<KXInt, &ValueRow::GetDprArID, &ValueRow::SetDprArID>("U_DprArID"),
+    ValueFields::Column<KXAmount, &ValueRow::GetAPC, &ValueRow::SetAPC>("U_APC"),
+    ValueFields::Column<KXAmount, &ValueRow::GetAPCHist, &ValueRow::SetAPCHist>("U_APCHist"),
+    ValueFields::Column<KXAmount, &ValueRow::GetAPCAlt, &ValueRow::SetAPCAlt>("U_APCAlt"),
+    ValueFields::Column<KXAmount, &ValueRow::GetQty, &ValueRow::SetQty>("U_Qty"),
+    ValueFields::Column<KXAmount, &ValueRow::GetOrDpAcc, &ValueRow::SetOrDpAcc>("U_OrDpAcc"),
+    ValueFields::Column<KXAmount, &ValueRow::GetUnDpAcc, &ValueRow::SetUnDpAcc>("U_UnDpAcc"),
+    ValueFields::Column<KXText, &ValueRow::GetSpDpKey1, &ValueRow::SetSpDpKey1>("U_SpDpKey1"),
+    ValueFields::Column<KXAmount, &ValueRow::GetSpDpAcc1, &ValueRow::SetSpDpAcc1>("U_SpDpAcc1"),
+    ValueFields::Column<KXText, &ValueRow::GetSpDpKey2, &ValueRow::SetSpDpKey2>("U_SpDpKey2"),
+    ValueFields::Column<KXAmount, &ValueRow::GetSpDpAcc2, &ValueRow::SetSpDpAcc2>("U_SpDpAcc2"),
+    ValueFields::Column<KXText, &ValueRow::GetSpDpKey3, &ValueRow::SetSpDpKey3>("U_SpDpKey3"),
+    ValueFields::Column<KXAmount, &ValueRow::GetSpDpAcc3, &ValueRow::SetSpDpAcc3>("U_SpDpAcc3"),
+    ValueFields::Column<KXAmount, &ValueRow::GetSalvageV, &ValueRow::SetSalvageV>("U_SalvageV"),
+};
+
+}  // namespace
+
+KXFieldList<CKXFixedAssetsCntrValues> CKXFixedAssetsPColValues::Fields() const {
+  return kValueFields;
 }
 
 bool CKXFixedAssetsPColValues::FindByKey(const std::string& fisYear, long dprArID,

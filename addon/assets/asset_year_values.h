@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addon/assets/asset_year_rows.h"
+#include "addon/base/field_list.h"
 #include "framework/currency.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
@@ -103,16 +104,15 @@ class CKXFixedAssetsCntrValuesEx : public CKXFixedAssetsCntrValues {
 };
 
 // The year-value rows of one asset; keys are (its asset number, fiscal year, area).
-class CKXFixedAssetsPColValues : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXFixedAssetsPColValues
+    : public TKXFieldListPCol<CKXFixedAssetsCntrValues,
+                              Persistence::CNQPersistentCollection_CacheBased> {
  public:
   CKXFixedAssetsPColValues(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                            const std::string& asset);
   ~CKXFixedAssetsPColValues() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXFixedAssetsCntrValues> Fields() const override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;

@@ -4,14 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/base/transaction_frame.h"
 #include "framework/persistence_exception.h"
 #include "platform/com_error.h"
 
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -41,25 +40,36 @@ CKXFixedAssetAssignmentPCol::CKXFixedAssetAssignmentPCol(
 
 CKXFixedAssetAssignmentPCol::~CKXFixedAssetAssignmentPCol() = default;
 
-void CKXFixedAssetAssignmentPCol::MapToContainer(const TyFieldValues& values,
-                                                 CNQValueContainer& container) {
-  auto& row = static_cast<CKXFixedAssetAssignmentCntr&>(container);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  row.SetPosNum(GetValue(values, "U_PosNum").ToLong());
-  row.code_ = KXTextOf(GetValue(values, code_field_));
-  row.SetFrmDate(KXDateOf(GetValue(values, "U_FrmDate")));
-  row.SetToDate(KXDateOf(GetValue(values, "U_ToDate")));
+namespace {
+
+using AssignmentRow = CKXFixedAssetAssignmentCntr;
+using AssignmentFields = KXFields<AssignmentRow>;
+// The code's column is the collection's (AfterRead, AfterWrite).
+constexpr AssignmentFields::Field kAssignmentFields[] = {
+    AssignmentFields::Column<KXText, &AssignmentRow::GetAsstNum, &AssignmentRow::SetAsstNum>(
+        "U_AsstNum"),
+    AssignmentFields::Column<KXInt, &AssignmentRow::GetPosNum, &AssignmentRow::SetPosNum>(
+        "U_PosNum"),
+    AssignmentFields::Column<KXDate, &AssignmentRow::GetFrmDate, &AssignmentRow::SetFrmDate>(
+        "U_FrmDate"),
+    AssignmentFields::Column<KXDate, &AssignmentRow::GetToDate, &AssignmentRow::SetToDate>(
+        "U_ToDate"),
+};
+
+}  // namespace
+
+KXFieldList<CKXFixedAssetAssignmentCntr> CKXFixedAssetAssignmentPCol::Fields() const {
+  return kAssignmentFields;
 }
 
-void CKXFixedAssetAssignmentPCol::ContainerToMap(const CNQValueContainer& container,
-                                                 TyFieldValues& values) {
-  const auto& row = static_cast<const CKXFixedAssetAssignmentCntr&>(container);
-  values.clear();
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
-  values["U_PosNum"] = _variant_t(static_cast<std::int32_t>(row.GetPosNum()));
+void CKXFixedAssetAssignmentPCol::AfterRead(CKXFixedAssetAssignmentCntr& row,
+                                            const TyFieldValues& values) const {
+  row.code_ = KXTextOf(GetValue(values, code_field_));
+}
+
+void CKXFixedAssetAssignmentPCol::AfterWrite(const CKXFixedAssetAssignmentCntr& row,
+                                             TyFieldValues& values) const {
   values[code_field_] = _variant_t(row.code_);
-  values["U_FrmDate"] = KXDateValue(row.GetFrmDate());
-  values["U_ToDate"] = KXDateValue(row.GetToDate());
 }
 
 bool CKXFixedAssetAssignmentPCol::FindByKey(const std::string& asset, long posNum,

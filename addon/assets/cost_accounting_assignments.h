@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
@@ -61,14 +62,17 @@ class CKXFixedAssetDistrRuleCntr : public CKXFixedAssetAssignmentCntr {
 };
 
 // The assignments of one asset in order of position; key U_AsstNum + U_PosNum.
-class CKXFixedAssetAssignmentPCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXFixedAssetAssignmentPCol
+    : public TKXFieldListPCol<CKXFixedAssetAssignmentCntr,
+                              Persistence::CNQPersistentCollection_CacheBased> {
  public:
   ~CKXFixedAssetAssignmentPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXFixedAssetAssignmentCntr> Fields() const override;
+  void AfterRead(CKXFixedAssetAssignmentCntr& row,
+                 const Persistence::TyFieldValues& values) const override;
+  void AfterWrite(const CKXFixedAssetAssignmentCntr& row,
+                  Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Remove;

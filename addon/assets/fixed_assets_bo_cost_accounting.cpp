@@ -2,9 +2,9 @@
 // a date range, with the accounts' own defaults where it has none.
 #include <string>
 
-#include "addon/assets/field_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"

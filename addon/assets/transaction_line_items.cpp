@@ -5,9 +5,9 @@
 #include <string>
 
 #include "addon/assets/asset_documents.h"
-#include "addon/assets/field_values.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_trans_types.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
@@ -15,7 +15,6 @@
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -135,65 +134,52 @@ CKXTransactionLineItemPCol::CKXTransactionLineItemPCol(
 
 CKXTransactionLineItemPCol::~CKXTransactionLineItemPCol() = default;
 
-void CKXTransactionLineItemPCol::MapToContainer(const TyFieldValues& values,
-                                                CNQValueContainer& container) {
-  auto& item = static_cast<CKXTransactionLineItemCntr&>(container);
-  item.SetDocNum(KXTextOf(GetValue(values, "U_DocNum")));
-  item.SetPosNum(GetValue(values, "U_PosNum").ToLong());
-  item.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  item.SetCanceled(KXTextOf(GetValue(values, "U_Canceled")) == "Y");
-  item.SetAccount(KXTextOf(GetValue(values, "U_Account")));
-  item.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  item.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
-  item.SetTrnsID(TrnsIDFromString(KXTextOf(GetValue(values, "U_TrnsID"))));
-  item.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
-  item.SetAPC(KXCurrencyOf(GetValue(values, "U_APC")));
-  item.SetOrDp(KXCurrencyOf(GetValue(values, "U_OrDp")));
-  item.SetUnDp(KXCurrencyOf(GetValue(values, "U_UnDp")));
-  item.SetSpDpKey(KXTextOf(GetValue(values, "U_SpDpKey")));
-  item.SetSpDp(KXCurrencyOf(GetValue(values, "U_SpDp")));
-  item.SetSalesRev(KXCurrencyOf(GetValue(values, "U_SalesRev")));
-  item.SetRetirExp(KXCurrencyOf(GetValue(values, "U_RetirExp")));
-  item.SetRetirRev(KXCurrencyOf(GetValue(values, "U_RetirRev")));
-  item.SetRetirDat(KXDateOf(GetValue(values, "U_RetirDat")));
-  item.SetTrnfAsst(KXTextOf(GetValue(values, "U_TrnfAsst")));
-  item.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
-  item.SetDprDate(KXDateOf(GetValue(values, "U_DprDate")));
-  item.SetUseLife(GetValue(values, "U_UseLife").ToLong());
-  item.SetRemLife(GetValue(values, "U_RemLife").ToLong());
-  item.SetQty(KXCurrencyOf(GetValue(values, "U_Qty")));
-  item.SetSalvageV(KXCurrencyOf(GetValue(values, "U_SalvageV")));
-}
+namespace {
 
-void CKXTransactionLineItemPCol::ContainerToMap(const CNQValueContainer& container,
-                                                TyFieldValues& values) {
-  const auto& item = static_cast<const CKXTransactionLineItemCntr&>(container);
-  values.clear();
-  values["U_DocNum"] = _variant_t(item.GetDocNum());
-  values["U_PosNum"] = Int(item.GetPosNum());
-  values["U_DprArID"] = Int(item.GetDprArID());
-  values["U_Canceled"] = _variant_t(BoolToYN(item.GetCanceled()));
-  values["U_Account"] = _variant_t(item.GetAccount());
-  values["U_FisYear"] = _variant_t(item.GetFisYear());
-  values["U_PostPrd"] = Int(item.GetPostPrd());
-  values["U_TrnsID"] = _variant_t(TrnsIDToString(item.GetTrnsID()));
-  values["U_PostDate"] = KXDateValue(item.GetPostDate());
-  values["U_APC"] = KXAmountValue(item.GetAPC());
-  values["U_OrDp"] = KXAmountValue(item.GetOrDp());
-  values["U_UnDp"] = KXAmountValue(item.GetUnDp());
-  values["U_SpDpKey"] = _variant_t(item.GetSpDpKey());
-  values["U_SpDp"] = KXAmountValue(item.GetSpDp());
-  values["U_SalesRev"] = KXAmountValue(item.GetSalesRev());
-  values["U_RetirExp"] = KXAmountValue(item.GetRetirExp());
-  values["U_RetirRev"] = KXAmountValue(item.GetRetirRev());
-  values["U_RetirDat"] = KXDateValue(item.GetRetirDat());
-  values["U_TrnfAsst"] = _variant_t(item.GetTrnfAsst());
-  values["U_DprTypID"] = _variant_t(item.GetDprTypID());
-  values["U_DprDate"] = KXDateValue(item.GetDprDate());
-  values["U_UseLife"] = Int(item.GetUseLife());
-  values["U_RemLife"] = Int(item.GetRemLife());
-  values["U_Qty"] = KXAmountValue(item.GetQty());
-  values["U_SalvageV"] = KXAmountValue(item.GetSalvageV());
+using LineItemRow = CKXTransactionLineItemCntr;
+using LineItemFields = KXFields<LineItemRow>;
+constexpr LineItemFields::Field kLineItemFields[] = {
+    LineItemFields::Column<KXText, &LineItemRow::GetDocNum, &LineItemRow::SetDocNum>("U_DocNum"),
+    LineItemFields::Column<KXInt, &LineItemRow::GetPosNum, &LineItemRow::SetPosNum>("U_PosNum"),
+    LineItemFields::Column<KXInt, &LineItemRow::GetDprArID, &LineItemRow::SetDprArID>("U_DprArID"),
+    LineItemFields::Column<KXYesNo, &LineItemRow::GetCanceled, &LineItemRow::SetCanceled>(
+        "U_Canceled"),
+    LineItemFields::Column<KXText, &LineItemRow::GetAccount, &LineItemRow::SetAccount>("U_Account"),
+    LineItemFields::Column<KXText, &LineItemRow::GetFisYear, &LineItemRow::SetFisYear>("U_FisYear"),
+    LineItemFields::Column<KXInt, &LineItemRow::GetPostPrd, &LineItemRow::SetPostPrd>("U_PostPrd"),
+    LineItemFields::Column<KXConverted<KXText, TrnsIDFromString, TrnsIDToString>,
+                           &LineItemRow::GetTrnsID, &LineItemRow::SetTrnsID>("U_TrnsID"),
+    LineItemFields::Column<KXDate, &LineItemRow::GetPostDate, &LineItemRow::SetPostDate>(
+        "U_PostDate"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetAPC, &LineItemRow::SetAPC>("U_APC"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetOrDp, &LineItemRow::SetOrDp>("U_OrDp"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetUnDp, &LineItemRow::SetUnDp>("U_UnDp"),
+    LineItemFields::Column<KXText, &LineItemRow::GetSpDpKey, &LineItemRow::SetSpDpKey>("U_SpDpKey"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetSpDp, &LineItemRow::SetSpDp>("U_SpDp"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetSalesRev, &LineItemRow::SetSalesRev>(
+        "U_SalesRev"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetRetirExp, &LineItemRow::SetRetirExp>(
+        "U_RetirExp"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetRetirRev, &LineItemRow::SetRetirRev>(
+        "U_RetirRev"),
+    LineItemFields::Column<KXDate, &LineItemRow::GetRetirDat, &LineItemRow::SetRetirDat>(
+        "U_RetirDat"),
+    LineItemFields::Column<KXText, &LineItemRow::GetTrnfAsst, &LineItemRow::SetTrnfAsst>(
+        "U_TrnfAsst"),
+    LineItemFields::Column<KXText, &LineItemRow::GetDprTypID, &LineItemRow::SetDprTypID>(
+        "U_DprTypID"),
+    LineItemFields::Column<KXDate, &LineItemRow::GetDprDate, &LineItemRow::SetDprDate>("U_DprDate"),
+    LineItemFields::Column<KXInt, &LineItemRow::GetUseLife, &LineItemRow::SetUseLife>("U_UseLife"),
+    LineItemFields::Column<KXInt, &LineItemRow::GetRemLife, &LineItemRow::SetRemLife>("U_RemLife"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetQty, &LineItemRow::SetQty>("U_Qty"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetSalvageV, &LineItemRow::SetSalvageV>(
+        "U_SalvageV"),
+};
+
+}  // namespace
+
+KXFieldList<CKXTransactionLineItemCntr> CKXTransactionLineItemPCol::Fields() const {
+  return kLineItemFields;
 }
 
 TyFieldValues CKXTransactionLineItemPCol::KeyOf(long posNum, long dprArID) const {

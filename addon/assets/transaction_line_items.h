@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -109,7 +110,7 @@ class CKXTransactionLineItemCntr : public Persistence::CNQValueContainer {
 // Line items, loaded at construction in one of five ways. Mode 0: opened on one document
 // (the key text is its number); mode 1: opened on an asset, where Find and Exists answer false
 // and Update and Remove throw.
-class CKXTransactionLineItemPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXTransactionLineItemPCol : public TKXFieldListPCol<CKXTransactionLineItemCntr> {
  public:
   // A: mode other than 1: the items of document `key`; mode 1: the items posted on asset `key`
   // (U_Account), or with the transfer flag the items it receives (U_TrnfAsst).
@@ -133,10 +134,7 @@ class CKXTransactionLineItemPCol : public Persistence::CNQPersistentCollectionPr
                              const std::string& rowCode, bool after);
   ~CKXTransactionLineItemPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXTransactionLineItemCntr> Fields() const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Find;

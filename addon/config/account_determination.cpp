@@ -4,10 +4,10 @@
 #include <cctype>
 #include <functional>
 
+#include "addon/base/field_values.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
-#include "addon/config/field_values.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"

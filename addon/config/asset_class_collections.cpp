@@ -1,12 +1,11 @@
 #include "addon/config/asset_class_collections.h"
 
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "host/data/company.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -61,46 +60,36 @@ CKXAssetClassesPCol::CKXAssetClassesPCol(const std::shared_ptr<QELtvbsCOM::IComp
 
 CKXAssetClassesPCol::~CKXAssetClassesPCol() = default;
 
-void CKXAssetClassesPCol::MapToContainer(const TyFieldValues& values,
-                                         CNQValueContainer& container) {
-  auto& assetClass = static_cast<CKXAssetClassesCntr&>(container);
-  assetClass.SetItemCode(KXTextOf(GetValue(values, "ItemCode")));
-  assetClass.SetItemName(KXTextOf(GetValue(values, "ItemName")));
-  assetClass.SetItemNameShort(FirstCharacters(assetClass.GetItemName(), kShortNameLength));
-  assetClass.SetFrgnName(KXTextOf(GetValue(values, "FrgnName")));
-  assetClass.SetItmsGrpCod(GetValue(values, "ItmsGrpCod").ToLong());
-  assetClass.SetVatGroupPu(KXTextOf(GetValue(values, "VatGroupPu")));
-  assetClass.SetVatGourpSa(KXTextOf(GetValue(values, "VatGourpSa")));
-  assetClass.SetIsFA(IsYes(KXTextOf(GetValue(values, "U_KX_IsFA"))));
-  assetClass.SetTypID(AssetTypeFromInt(GetValue(values, "U_KX_TypID").ToLong()));
-  assetClass.SetNumID(GetValue(values, "U_KX_NumID").ToLong());
-  assetClass.SetLVAFrom(KXCurrencyOf(GetValue(values, "U_KX_LVAFrom")));
-  assetClass.SetLVA(KXCurrencyOf(GetValue(values, "U_KX_LVA")));
-  assetClass.SetTaxCodeAR(KXTextOf(GetValue(values, "TaxCodeAR")));
-  assetClass.SetTaxCodeAP(KXTextOf(GetValue(values, "TaxCodeAP")));
-  assetClass.SetIndirctTax(IsYes(KXTextOf(GetValue(values, "IndirctTax"))));
-  assetClass.SetTaxType(KXTextOf(GetValue(values, "TaxType")));
-}
+namespace {
 
-void CKXAssetClassesPCol::ContainerToMap(const CNQValueContainer& container,
-                                         TyFieldValues& values) {
-  const auto& assetClass = static_cast<const CKXAssetClassesCntr&>(container);
-  values.clear();
-  values["ItemCode"] = _variant_t(assetClass.GetItemCode());
-  values["ItemName"] = _variant_t(assetClass.GetItemName());
-  values["FrgnName"] = _variant_t(assetClass.GetFrgnName());
-  values["ItmsGrpCod"] = _variant_t(assetClass.GetItmsGrpCod());
-  values["VatGroupPu"] = _variant_t(assetClass.GetVatGroupPu());
-  values["VatGourpSa"] = _variant_t(assetClass.GetVatGourpSa());
-  values["U_KX_IsFA"] = _variant_t(BoolToYesNo(assetClass.GetIsFA()));
-  values["U_KX_TypID"] = _variant_t(assetClass.GetTypID());
-  values["U_KX_NumID"] = _variant_t(assetClass.GetNumID());
-  values["U_KX_LVAFrom"] = _variant_t(assetClass.GetLVAFrom().ToDouble());
-  values["U_KX_LVA"] = _variant_t(assetClass.GetLVA().ToDouble());
-  values["TaxCodeAR"] = _variant_t(assetClass.GetTaxCodeAR());
-  values["TaxCodeAP"] = _variant_t(assetClass.GetTaxCodeAP());
-  values["IndirctTax"] = _variant_t(BoolToYesNo(assetClass.GetIndirctTax()));
-  values["TaxType"] = _variant_t(assetClass.GetTaxType());
+using ClassRow = CKXAssetClassesCntr;
+using ClassFields = KXFields<ClassRow>;
+constexpr ClassFields::Field kClassFields[] = {
+    ClassFields::Column<KXText, &ClassRow::GetItemCode, &ClassRow::SetItemCode>("ItemCode"),
+    ClassFields::Column<KXText, &ClassRow::GetItemName, &ClassRow::SetItemName>("ItemName"),
+    ClassFields::Column<KXText, &ClassRow::GetFrgnName, &ClassRow::SetFrgnName>("FrgnName"),
+    ClassFields::Column<KXInt, &ClassRow::GetItmsGrpCod, &ClassRow::SetItmsGrpCod>("ItmsGrpCod"),
+    ClassFields::Column<KXText, &ClassRow::GetVatGroupPu, &ClassRow::SetVatGroupPu>("VatGroupPu"),
+    ClassFields::Column<KXText, &ClassRow::GetVatGourpSa, &ClassRow::SetVatGourpSa>("VatGourpSa"),
+    ClassFields::Column<KXYesNo, &ClassRow::GetIsFA, &ClassRow::SetIsFA>("U_KX_IsFA"),
+    ClassFields::Column<KXReadConverted<KXInt, AssetTypeFromInt>, &ClassRow::GetTypID,
+                        &ClassRow::SetTypID>("U_KX_TypID"),
+    ClassFields::Column<KXInt, &ClassRow::GetNumID, &ClassRow::SetNumID>("U_KX_NumID"),
+    ClassFields::Column<KXAmount, &ClassRow::GetLVAFrom, &ClassRow::SetLVAFrom>("U_KX_LVAFrom"),
+    ClassFields::Column<KXAmount, &ClassRow::GetLVA, &ClassRow::SetLVA>("U_KX_LVA"),
+    ClassFields::Column<KXText, &ClassRow::GetTaxCodeAR, &ClassRow::SetTaxCodeAR>("TaxCodeAR"),
+    ClassFields::Column<KXText, &ClassRow::GetTaxCodeAP, &ClassRow::SetTaxCodeAP>("TaxCodeAP"),
+    ClassFields::Column<KXYesNo, &ClassRow::GetIndirctTax, &ClassRow::SetIndirctTax>("IndirctTax"),
+    ClassFields::Column<KXText, &ClassRow::GetTaxType, &ClassRow::SetTaxType>("TaxType"),
+};
+
+}  // namespace
+
+KXFieldList<CKXAssetClassesCntr> CKXAssetClassesPCol::Fields() const { return kClassFields; }
+
+void CKXAssetClassesPCol::AfterRead(CKXAssetClassesCntr& assetClass,
+                                    const Persistence::TyFieldValues& /*values*/) const {
+  assetClass.SetItemNameShort(FirstCharacters(assetClass.GetItemName(), kShortNameLength));
 }
 
 bool CKXAssetClassesPCol::FindClass(const std::string& code, CKXAssetClassesCntr& assetClass) {
@@ -143,27 +132,29 @@ const char* CKXAssetClassesPColEvalParams::TableName(int serverType) {
   return serverType == QELtvbsCOM::kServerTypeFetchFirst ? kEvalParamsTableShort : kEvalParamsTable;
 }
 
-void CKXAssetClassesPColEvalParams::MapToContainer(const TyFieldValues& values,
-                                                   CNQValueContainer& container) {
-  auto& row = static_cast<CKXAssetClassesCntrEvalParams&>(container);
-  row.SetItemCode(KXTextOf(GetValue(values, "U_ItemCode")));
-  row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  row.SetActive(IsYes(KXTextOf(GetValue(values, "U_Active"))));
-  row.SetAcctDetn(GetValue(values, "U_AcctDetn").ToLong());
-  row.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
-  row.SetUseLife(GetValue(values, "U_UseLife").ToLong());
-}
+namespace {
 
-void CKXAssetClassesPColEvalParams::ContainerToMap(const CNQValueContainer& container,
-                                                   TyFieldValues& values) {
-  const auto& row = static_cast<const CKXAssetClassesCntrEvalParams&>(container);
-  values.clear();
-  values["U_ItemCode"] = _variant_t(row.GetItemCode());
-  values["U_DprArID"] = _variant_t(row.GetDprArID());
-  values["U_Active"] = _variant_t(BoolToYesNo(row.GetActive()));
-  values["U_AcctDetn"] = _variant_t(row.GetAcctDetn());
-  values["U_DprTypID"] = _variant_t(row.GetDprTypID());
-  values["U_UseLife"] = _variant_t(row.GetUseLife());
+using EvalParamRow = CKXAssetClassesCntrEvalParams;
+using EvalParamFields = KXFields<EvalParamRow>;
+constexpr EvalParamFields::Field kEvalParamFields[] = {
+    EvalParamFields::Column<KXText, &EvalParamRow::GetItemCode, &EvalParamRow::SetItemCode>(
+        "U_ItemCode"),
+    EvalParamFields::Column<KXInt, &EvalParamRow::GetDprArID, &EvalParamRow::SetDprArID>(
+        "U_DprArID"),
+    EvalParamFields::Column<KXYesNo, &EvalParamRow::GetActive, &EvalParamRow::SetActive>(
+        "U_Active"),
+    EvalParamFields::Column<KXInt, &EvalParamRow::GetAcctDetn, &EvalParamRow::SetAcctDetn>(
+        "U_AcctDetn"),
+    EvalParamFields::Column<KXText, &EvalParamRow::GetDprTypID, &EvalParamRow::SetDprTypID>(
+        "U_DprTypID"),
+    EvalParamFields::Column<KXInt, &EvalParamRow::GetUseLife, &EvalParamRow::SetUseLife>(
+        "U_UseLife"),
+};
+
+}  // namespace
+
+KXFieldList<CKXAssetClassesCntrEvalParams> CKXAssetClassesPColEvalParams::Fields() const {
+  return kEvalParamFields;
 }
 
 void CKXAssetClassesPColEvalParams::Update(const CKXAssetClassesCntrEvalParams& row) {
@@ -198,23 +189,23 @@ CKXAssetClassesPColUserFields::CKXAssetClassesPColUserFields(
 
 CKXAssetClassesPColUserFields::~CKXAssetClassesPColUserFields() = default;
 
-void CKXAssetClassesPColUserFields::MapToContainer(const TyFieldValues& values,
-                                                   CNQValueContainer& container) {
-  auto& row = static_cast<CKXAssetClassesCntrUserFields&>(container);
-  row.SetItemCode(KXTextOf(GetValue(values, "U_ItemCode")));
-  row.SetFieldID(KXTextOf(GetValue(values, "U_FieldID")));
-  row.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  row.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
+namespace {
 
-void CKXAssetClassesPColUserFields::ContainerToMap(const CNQValueContainer& container,
-                                                   TyFieldValues& values) {
-  const auto& row = static_cast<const CKXAssetClassesCntrUserFields&>(container);
-  values.clear();
-  values["U_ItemCode"] = _variant_t(row.GetItemCode());
-  values["U_FieldID"] = _variant_t(row.GetFieldID());
-  values["U_Lang"] = _variant_t(row.GetLang());
-  values["U_Desc"] = _variant_t(row.GetDesc());
+using UserFieldRow = CKXAssetClassesCntrUserFields;
+using UserFieldFields = KXFields<UserFieldRow>;
+constexpr UserFieldFields::Field kUserFieldFields[] = {
+    UserFieldFields::Column<KXText, &UserFieldRow::GetItemCode, &UserFieldRow::SetItemCode>(
+        "U_ItemCode"),
+    UserFieldFields::Column<KXText, &UserFieldRow::GetFieldID, &UserFieldRow::SetFieldID>(
+        "U_FieldID"),
+    UserFieldFields::Column<KXText, &UserFieldRow::GetLang, &UserFieldRow::SetLang>("U_Lang"),
+    UserFieldFields::Column<KXText, &UserFieldRow::GetDesc, &UserFieldRow::SetDesc>("U_Desc"),
+};
+
+}  // namespace
+
+KXFieldList<CKXAssetClassesCntrUserFields> CKXAssetClassesPColUserFields::Fields() const {
+  return kUserFieldFields;
 }
 
 void CKXAssetClassesPColUserFields::Update(const CKXAssetClassesCntrUserFields& row) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_type.h"
 #include "addon/config/language_country.h"
@@ -13,15 +14,16 @@
 
 // The asset-class items of OITM (U_KX_IsFA = "Y"), record cache "CKXAssetClassesPCol".
 // Classes are written through the host's item master, never through this collection.
-class CKXAssetClassesPCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXAssetClassesPCol
+    : public TKXFieldListPCol<CKXAssetClassesCntr,
+                              Persistence::CNQPersistentCollection_CacheBased> {
  public:
   explicit CKXAssetClassesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXAssetClassesPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXAssetClassesCntr> Fields() const override;
+  void AfterRead(CKXAssetClassesCntr& assetClass,
+                 const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Exists;
   // Clears the class and fills it; false when the code is no asset class.
@@ -33,7 +35,7 @@ class CKXAssetClassesPCol : public Persistence::CNQPersistentCollection_CacheBas
 // maxRecords rows (none above 0: no limit); then the first restriction that applies: area id
 // >= 1 gives the active rows of that area, else a type id the rows of that type, else an
 // account determination > 0 the rows naming it; none: every row.
-class CKXAssetClassesPColEvalParams : public Persistence::CNQPersistentCollectionProxy {
+class CKXAssetClassesPColEvalParams : public TKXFieldListPCol<CKXAssetClassesCntrEvalParams> {
  public:
   CKXAssetClassesPColEvalParams(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                 long maxRecords, int area, const std::string& deprType,
@@ -43,10 +45,7 @@ class CKXAssetClassesPColEvalParams : public Persistence::CNQPersistentCollectio
   // The table's name as the server type addresses it.
   static const char* TableName(int serverType);
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXAssetClassesCntrEvalParams> Fields() const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Remove;
@@ -60,16 +59,13 @@ class CKXAssetClassesPColEvalParams : public Persistence::CNQPersistentCollectio
 };
 
 // The labels of @KX_CUDF1 in one language.
-class CKXAssetClassesPColUserFields : public Persistence::CNQPersistentCollectionProxy {
+class CKXAssetClassesPColUserFields : public TKXFieldListPCol<CKXAssetClassesCntrUserFields> {
  public:
   CKXAssetClassesPColUserFields(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                 const CKXLanguage& language);
   ~CKXAssetClassesPColUserFields() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXAssetClassesCntrUserFields> Fields() const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Update;

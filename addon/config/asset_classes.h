@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/field_list.h"
 #include "addon/config/language_country.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"

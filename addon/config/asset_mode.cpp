@@ -1,11 +1,8 @@
 #include "addon/config/asset_mode.h"
 
 #include "addon/base/business_object_frame.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/log.h"
-
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
 
 int SysModeFromInt(int stored) {
   return stored == kxSysModeProduction || stored == kxSysModeTransfer ? stored : kxSysModeNone;
@@ -36,24 +33,23 @@ CKXAssetModePCol::CKXAssetModePCol(const std::shared_ptr<QELtvbsCOM::ICompany>& 
 
 CKXAssetModePCol::~CKXAssetModePCol() = default;
 
-void CKXAssetModePCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& mode = static_cast<CKXAssetModeCntr&>(container);
-  mode.SetSysMode(SysModeFromInt(GetValue(values, "U_SysMode").ToLong()));
-  mode.SetSysInit(SysInitFromInt(GetValue(values, "U_SysInit").ToLong()));
-  mode.SetDeprCalc(KXTextOf(GetValue(values, "U_DeprCalc")));
-  mode.SetCode(KXTextOf(GetValue(values, "Code")));
-  mode.SetName(KXTextOf(GetValue(values, "Name")));
-}
+namespace {
 
-void CKXAssetModePCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& mode = static_cast<const CKXAssetModeCntr&>(container);
-  values.clear();
-  values["Code"] = _variant_t(mode.GetCode());
-  values["Name"] = _variant_t(mode.GetName());
-  values["U_SysMode"] = _variant_t(mode.GetSysMode());
-  values["U_SysInit"] = _variant_t(mode.GetSysInit());
-  values["U_DeprCalc"] = _variant_t(mode.GetDeprCalc());
-}
+using ModeRow = CKXAssetModeCntr;
+using ModeFields = KXFields<ModeRow>;
+constexpr ModeFields::Field kModeFields[] = {
+    ModeFields::Column<KXReadConverted<KXInt, SysModeFromInt>, &ModeRow::GetSysMode,
+                       &ModeRow::SetSysMode>("U_SysMode"),
+    ModeFields::Column<KXReadConverted<KXInt, SysInitFromInt>, &ModeRow::GetSysInit,
+                       &ModeRow::SetSysInit>("U_SysInit"),
+    ModeFields::Column<KXText, &ModeRow::GetDeprCalc, &ModeRow::SetDeprCalc>("U_DeprCalc"),
+    ModeFields::Column<KXText, &ModeRow::GetCode, &ModeRow::SetCode>("Code"),
+    ModeFields::Column<KXText, &ModeRow::GetName, &ModeRow::SetName>("Name"),
+};
+
+}  // namespace
+
+KXFieldList<CKXAssetModeCntr> CKXAssetModePCol::Fields() const { return kModeFields; }
 
 void CKXAssetModePCol::UpdateRow(const CKXAssetModeCntr& mode) {
   Update({{"Code", _variant_t(mode.GetCode())}}, mode);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
@@ -51,15 +52,13 @@ class CKXAssetModeCntr : public Persistence::CNQValueContainer {
 };
 
 // All rows of @KX_SMOD, cached (record cache "CKXAssetModePCol").
-class CKXAssetModePCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXAssetModePCol
+    : public TKXFieldListPCol<CKXAssetModeCntr, Persistence::CNQPersistentCollection_CacheBased> {
  public:
   explicit CKXAssetModePCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXAssetModePCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXAssetModeCntr> Fields() const override;
 
   // Writes the container into the row of its Code; a failure throws CNQPersistenceException.
   void UpdateRow(const CKXAssetModeCntr& mode);

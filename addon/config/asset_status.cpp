@@ -1,14 +1,5 @@
 #include "addon/config/asset_status.h"
 
-#include "addon/base/business_object_frame.h"
-#include "addon/base/common.h"
-#include "addon/config/field_values.h"
-#include "addon/config/text_join.h"
-#include "framework/log.h"
-
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
-
 int AssetStatusFromInt(int stored) { return stored >= 1 && stored <= 4 ? stored : 0; }
 
 void CKXAssetStatusCntr::Clear() {
@@ -20,63 +11,41 @@ void CKXAssetStatusCntr::Clear() {
   country_.clear();
 }
 
-CKXAssetStatusPCol::CKXAssetStatusPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                       const CKXLanguage& language, const CKXCountry& country) {
-  Connect(company, "@KX_SSTA", true);
-  const Persistence::TyFieldNames keys{"U_StatusID"};
-  SetCorrelationName("A");
-  SetKeysOnly(false);
-  KXLinkTextTable(*this, "@KX_SSTA1", "U_StatusID", language, &country,
-                  {"U_Lang", "U_Country", "U_Name", "U_Desc"});
-  Load(keys, nullptr);
-}
+namespace {
 
-CKXAssetStatusPCol::~CKXAssetStatusPCol() = default;
+using C = CKXAssetStatusCntr;
+using F = KXFields<C>;
 
-void CKXAssetStatusPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& status = static_cast<CKXAssetStatusCntr&>(container);
-  status.SetStatusID(AssetStatusFromInt(GetValue(values, "U_StatusID").ToLong()));
-  status.SetDefName(KXTextOf(GetValue(values, "U_DefName")));
-  status.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
-  status.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
-  status.SetName(KXTextOf(GetValue(values, "T.U_Name")));
-  status.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
+constexpr F::Field kFields[] = {
+    F::Column<KXReadConverted<KXInt, AssetStatusFromInt>, &C::GetStatusID, &C::SetStatusID>(
+        "U_StatusID"),
+    F::Column<KXText, &C::GetDefName, &C::SetDefName>("U_DefName"),
+    F::ReadOnly<KXText, &C::SetLang>("T.U_Lang"),
+    F::ReadOnly<KXText, &C::SetCountry>("T.U_Country"),
+    F::ReadOnly<KXText, &C::SetName>("T.U_Name"),
+    F::ReadOnly<KXText, &C::SetDesc>("T.U_Desc"),
+};
+constexpr const char* kTextFields[] = {"U_Lang", "U_Country", "U_Name", "U_Desc"};
+
+void NamesFallBackToDefName(C& status) {
   if (status.GetName().empty()) status.SetName(status.GetDefName());
   if (status.GetDesc().empty()) status.SetDesc(status.GetDefName());
 }
 
-void CKXAssetStatusPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& status = static_cast<const CKXAssetStatusCntr&>(container);
-  values.clear();
-  values["U_StatusID"] = _variant_t(status.GetStatusID());
-  values["U_DefName"] = _variant_t(status.GetDefName());
-}
+constexpr KXCodeTableDef<C> kStatuses = {.table = "@KX_SSTA",
+                                          .textTable = "@KX_SSTA1",
+                                          .idField = "U_StatusID",
+                                          .storedId = &KXInt::Write,
+                                          .textFields = kTextFields,
+                                          .fields = kFields,
+                                          .afterRead = &NamesFallBackToDefName};
 
-bool CKXAssetStatusPCol::Find(int id, CKXAssetStatusCntr& status) {
-  status.Clear();
-  return CNQPersistentCollection::Find({{"U_StatusID", _variant_t(id)}}, status);
-}
+}  // namespace
+
+CKXAssetStatusPCol::CKXAssetStatusPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                       const CKXLanguage& language, const CKXCountry& country)
+    : TKXCodeTablePCol(company, kStatuses, language, country) {}
 
 CKXAssetStatus::CKXAssetStatus(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                const CKXLanguage& language, const CKXCountry& country)
-    : CNQBusinessObjectBrowser(company) {
-  CLogBase<CReturnValue<void>> scope("CKXAssetStatus::CKXAssetStatus", GetLogContext(), false);
-  KXAttachCollectionAndContainer(
-      *this, scope,
-      [&] { return std::make_unique<CKXAssetStatusPCol>(company, language, country); },
-      [] { return std::make_unique<CKXAssetStatusCntr>(); });
-  getCntr()->Clear();
-}
-
-CKXAssetStatus::~CKXAssetStatus() = default;
-
-CKXAssetStatusCntr* CKXAssetStatus::getCntr() const {
-  return static_cast<CKXAssetStatusCntr*>(CNQBusinessObjectBrowser::getCntr());
-}
-
-void CKXAssetStatus::GetData(CKXAssetStatusCntr& status) const { status.Assign(*getCntr()); }
-
-HRESULT CKXAssetStatus::SetData(const CKXAssetStatusCntr& status) {
-  getCntr()->Assign(status);
-  return S_OK;
-}
+    : TKXCodeTable(company, language, country, "CKXAssetStatus::CKXAssetStatus") {}

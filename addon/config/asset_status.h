@@ -4,11 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
-#include "framework/business_object.h"
-#include "framework/persistent_collection.h"
 #include "framework/value_container.h"
-#include "platform/hresult.h"
 
 namespace QELtvbsCOM {
 class ICompany;
@@ -45,33 +43,19 @@ class CKXAssetStatusCntr : public Persistence::CNQValueContainer {
   std::string country_;
 };
 
-// All statuses with the text row of one language and country.
-class CKXAssetStatusPCol : public Persistence::CNQPersistentCollectionProxy {
+// All statuses with the text row of one language and country. A status without a text takes
+// its default name as name and description.
+class CKXAssetStatusPCol : public TKXCodeTablePCol<CKXAssetStatusCntr> {
  public:
   CKXAssetStatusPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                      const CKXLanguage& language, const CKXCountry& country);
-  ~CKXAssetStatusPCol() override;
-
-  // A status without a text takes its default name as name and description.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  // Clears the container and fills it with the status; false when there is none.
-  bool Find(int id, CKXAssetStatusCntr& status);
 };
 
-class CKXAssetStatus : public Persistence::CNQBusinessObjectBrowser {
+class CKXAssetStatus : public TKXCodeTable<CKXAssetStatusCntr, CKXAssetStatusPCol> {
  public:
   // Loads all statuses; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
   CKXAssetStatus(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
                  const CKXCountry& country);
-  ~CKXAssetStatus() override;
-
-  CKXAssetStatusCntr* getCntr() const;
-  void GetData(CKXAssetStatusCntr& status) const;
-  HRESULT SetData(const CKXAssetStatusCntr& status);
 
   int GetStatusID() const { return getCntr()->GetStatusID(); }
   std::string GetName() const { return getCntr()->GetName(); }

@@ -1,14 +1,5 @@
 #include "addon/config/asset_trans_types.h"
 
-#include "addon/base/business_object_frame.h"
-#include "addon/base/common.h"
-#include "addon/config/field_values.h"
-#include "addon/config/text_join.h"
-#include "framework/log.h"
-
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
-
 long TrnsIDFromString(const std::string& text) { return TextToLong(text); }
 
 std::string TrnsIDToString(long id) { return std::to_string(id); }
@@ -19,71 +10,47 @@ void CKXAssetTransTypeCntr::Clear() {
   desc_.clear();
 }
 
-CKXAssetTransTypesPCol::CKXAssetTransTypesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                               const CKXLanguage& language,
-                                               const CKXCountry& country) {
-  Connect(company, "@KX_STRN", true);
-  const Persistence::TyFieldNames keys{"U_TrnsID"};
-  SetCorrelationName("A");
-  SetKeysOnly(false);
-  KXLinkTextTable(*this, "@KX_STRN1", "U_TrnsID", language, &country, {"U_Desc"});
-  Load(keys, nullptr);
-}
+namespace {
 
-CKXAssetTransTypesPCol::~CKXAssetTransTypesPCol() = default;
+using C = CKXAssetTransTypeCntr;
+using F = KXFields<C>;
 
-void CKXAssetTransTypesPCol::MapToContainer(const TyFieldValues& values,
-                                            CNQValueContainer& container) {
-  auto& type = static_cast<CKXAssetTransTypeCntr&>(container);
-  type.SetTrnsID(TrnsIDFromString(KXTextOf(GetValue(values, "U_TrnsID"))));
-  type.SetTrnsName(KXTextOf(GetValue(values, "U_TrnsName")));
-  type.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
+constexpr F::Field kFields[] = {
+    F::ReadOnly<KXReadConverted<KXText, TrnsIDFromString>, &C::SetTrnsID>("U_TrnsID"),
+    F::ReadOnly<KXText, &C::SetTrnsName>("U_TrnsName"),
+    F::ReadOnly<KXText, &C::SetDesc>("T.U_Desc"),
+};
+constexpr const char* kTextFields[] = {"U_Desc"};
+
+void DescFallsBackToName(C& type) {
   if (type.GetDesc().empty()) type.SetDesc(type.GetTrnsName());
 }
 
-void CKXAssetTransTypesPCol::ContainerToMap(const CNQValueContainer& /*container*/,
-                                            TyFieldValues& values) {
-  values.clear();
-}
+_variant_t StoredTrnsID(long id) { return _variant_t(TrnsIDToString(id)); }
 
-bool CKXAssetTransTypesPCol::Find(long id, CKXAssetTransTypeCntr& type) {
-  type.Clear();
-  return CNQPersistentCollection::Find({{"U_TrnsID", _variant_t(TrnsIDToString(id))}}, type);
-}
+constexpr KXCodeTableDef<C> kTransTypes = {.table = "@KX_STRN",
+                                           .textTable = "@KX_STRN1",
+                                           .idField = "U_TrnsID",
+                                           .storedId = &StoredTrnsID,
+                                           .textFields = kTextFields,
+                                           .fields = kFields,
+                                           .afterRead = &DescFallsBackToName};
+
+}  // namespace
+
+CKXAssetTransTypesPCol::CKXAssetTransTypesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                               const CKXLanguage& language,
+                                               const CKXCountry& country)
+    : TKXCodeTablePCol(company, kTransTypes, language, country) {}
 
 CKXAssetTransTypes::CKXAssetTransTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                        const CKXLanguage& language, const CKXCountry& country)
-    : CNQBusinessObjectBrowser(company) {
-  CLogBase<CReturnValue<void>> scope("CKXAssetTransTypes::CKXAssetTransTypes", GetLogContext(),
-                                     false);
-  KXAttachCollectionAndContainer(
-      *this, scope,
-      [&] { return std::make_unique<CKXAssetTransTypesPCol>(company, language, country); },
-      [] { return std::make_unique<CKXAssetTransTypeCntr>(); });
-  getCntr()->Clear();
-}
-
-CKXAssetTransTypes::~CKXAssetTransTypes() = default;
-
-CKXAssetTransTypeCntr* CKXAssetTransTypes::getCntr() const {
-  return static_cast<CKXAssetTransTypeCntr*>(CNQBusinessObjectBrowser::getCntr());
-}
-
-CKXAssetTransTypesPCol& CKXAssetTransTypes::PCol() const {
-  return *static_cast<CKXAssetTransTypesPCol*>(getPCol());
-}
-
-void CKXAssetTransTypes::GetData(CKXAssetTransTypeCntr& type) const { type.Assign(*getCntr()); }
-
-HRESULT CKXAssetTransTypes::SetData(const CKXAssetTransTypeCntr& type) {
-  getCntr()->Assign(type);
-  return S_OK;
-}
+    : TKXCodeTable(company, language, country, "CKXAssetTransTypes::CKXAssetTransTypes") {}
 
 HRESULT CKXAssetTransTypes::Goto(long id) {
   CLogBase<CReturnValue<long>> scope("CKXAssetTransTypes::Goto", GetLogContext(), false, S_OK);
-  if (PCol().Find(id, *getCntr())) return scope.GetReturnValue();
-  PCol().Refresh(*getCntr());
-  if (PCol().Find(id, *getCntr())) return scope.GetReturnValue();
+  if (Rows().Find(id, *getCntr())) return scope.GetReturnValue();
+  Rows().Refresh(*getCntr());
+  if (Rows().Find(id, *getCntr())) return scope.GetReturnValue();
   return scope.SetReturnValue(E_FAIL);
 }

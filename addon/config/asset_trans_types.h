@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
-#include "framework/business_object.h"
-#include "framework/persistent_collection.h"
 #include "framework/value_container.h"
 #include "platform/hresult.h"
 
@@ -39,41 +38,25 @@ class CKXAssetTransTypeCntr : public Persistence::CNQValueContainer {
   std::string desc_;
 };
 
-// All transaction types with the text of one language and country.
-class CKXAssetTransTypesPCol : public Persistence::CNQPersistentCollectionProxy {
+// All transaction types with the text of one language and country. A type without a text takes
+// its name as description. The table is never written through this collection: the map stays
+// empty.
+class CKXAssetTransTypesPCol : public TKXCodeTablePCol<CKXAssetTransTypeCntr> {
  public:
   CKXAssetTransTypesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                          const CKXLanguage& language, const CKXCountry& country);
-  ~CKXAssetTransTypesPCol() override;
-
-  // A type without a text takes its name as description.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  // The table is never written through this collection: the map stays empty.
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  // Clears the container and fills it with the type; false when there is none.
-  bool Find(long id, CKXAssetTransTypeCntr& type);
 };
 
-class CKXAssetTransTypes : public Persistence::CNQBusinessObjectBrowser {
+class CKXAssetTransTypes : public TKXCodeTable<CKXAssetTransTypeCntr, CKXAssetTransTypesPCol> {
  public:
   // Loads all types; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
   CKXAssetTransTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                      const CKXLanguage& language, const CKXCountry& country);
-  ~CKXAssetTransTypes() override;
 
-  CKXAssetTransTypeCntr* getCntr() const;
-  void GetData(CKXAssetTransTypeCntr& type) const;
-  HRESULT SetData(const CKXAssetTransTypeCntr& type);
   // Makes the type current, reading the table again once when it is missing; E_FAIL when it
   // is still missing.
   HRESULT Goto(long id);
 
   long GetTrnsID() const { return getCntr()->GetTrnsID(); }
   std::string GetDesc() const { return getCntr()->GetDesc(); }
-
- private:
-  CKXAssetTransTypesPCol& PCol() const;
 };

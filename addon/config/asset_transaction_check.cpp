@@ -2,12 +2,11 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 CKXAssetTransactionPCol::CKXAssetTransactionPCol(
@@ -31,20 +30,18 @@ CKXAssetTransactionPCol::CKXAssetTransactionPCol(
 
 CKXAssetTransactionPCol::~CKXAssetTransactionPCol() = default;
 
-void CKXAssetTransactionPCol::MapToContainer(const TyFieldValues& values,
-                                             CNQValueContainer& container) {
-  auto& item = static_cast<CKXAssetTransactionCntr&>(container);
-  item.SetPosNum(GetValue(values, "U_PosNum").ToLong());
-  item.SetDocNum(KXTextOf(GetValue(values, "U_DocNum")));
-}
+namespace {
 
-void CKXAssetTransactionPCol::ContainerToMap(const CNQValueContainer& container,
-                                             TyFieldValues& values) {
-  const auto& item = static_cast<const CKXAssetTransactionCntr&>(container);
-  values.clear();
-  values["U_DocNum"] = _variant_t(item.GetDocNum());
-  values["U_PosNum"] = _variant_t(item.GetPosNum());
-}
+using ItemRow = CKXAssetTransactionCntr;
+using ItemFields = KXFields<ItemRow>;
+constexpr ItemFields::Field kItemFields[] = {
+    ItemFields::Column<KXInt, &ItemRow::GetPosNum, &ItemRow::SetPosNum>("U_PosNum"),
+    ItemFields::Column<KXText, &ItemRow::GetDocNum, &ItemRow::SetDocNum>("U_DocNum"),
+};
+
+}  // namespace
+
+KXFieldList<CKXAssetTransactionCntr> CKXAssetTransactionPCol::Fields() const { return kItemFields; }
 
 CKXAssetTransaction::CKXAssetTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                          const std::string& assetClass, int area)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
@@ -32,16 +33,13 @@ class CKXAssetTransactionCntr : public Persistence::CNQValueContainer {
 
 // The line items of an area for the assets of a class, at most maxRecords of them (no limit
 // when not above 0).
-class CKXAssetTransactionPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXAssetTransactionPCol : public TKXFieldListPCol<CKXAssetTransactionCntr> {
  public:
   CKXAssetTransactionPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                           const std::string& assetClass, int area, long maxRecords);
   ~CKXAssetTransactionPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXAssetTransactionCntr> Fields() const override;
 };
 
 class CKXAssetTransaction : public Persistence::CNQBusinessObjectBrowser {

@@ -1,14 +1,5 @@
 #include "addon/config/asset_type.h"
 
-#include "addon/base/business_object_frame.h"
-#include "addon/base/common.h"
-#include "addon/config/field_values.h"
-#include "addon/config/text_join.h"
-#include "framework/log.h"
-
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
-
 int AssetTypeFromInt(int stored) { return stored >= 1 && stored <= 3 ? stored : 0; }
 
 void CKXAssetTypeCntr::Clear() {
@@ -19,68 +10,46 @@ void CKXAssetTypeCntr::Clear() {
   desc_.clear();
 }
 
-CKXAssetTypePCol::CKXAssetTypePCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                   const CKXLanguage& language, const CKXCountry& country) {
-  Connect(company, "@KX_STYP", true);
-  const Persistence::TyFieldNames keys{"U_AsstTpID"};
-  SetCorrelationName("A");
-  SetKeysOnly(false);
-  KXLinkTextTable(*this, "@KX_STYP1", "U_AsstTpID", language, &country,
-                  {"U_Lang", "U_Country", "U_Desc"});
-  Load(keys, nullptr);
-}
+namespace {
 
-CKXAssetTypePCol::~CKXAssetTypePCol() = default;
+using C = CKXAssetTypeCntr;
+using F = KXFields<C>;
 
-void CKXAssetTypePCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& type = static_cast<CKXAssetTypeCntr&>(container);
-  type.SetAsstTpID(AssetTypeFromInt(GetValue(values, "U_AsstTpID").ToLong()));
-  type.SetAsstTpNm(KXTextOf(GetValue(values, "U_AsstTpNm")));
-  type.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
-  type.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
-  type.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
+constexpr F::Field kFields[] = {
+    F::Column<KXReadConverted<KXInt, AssetTypeFromInt>, &C::GetAsstTpID, &C::SetAsstTpID>(
+        "U_AsstTpID"),
+    F::Column<KXText, &C::GetAsstTpNm, &C::SetAsstTpNm>("U_AsstTpNm"),
+    F::ReadOnly<KXText, &C::SetLang>("T.U_Lang"),
+    F::ReadOnly<KXText, &C::SetCountry>("T.U_Country"),
+    F::ReadOnly<KXText, &C::SetDesc>("T.U_Desc"),
+};
+constexpr const char* kTextFields[] = {"U_Lang", "U_Country", "U_Desc"};
+
+void DescFallsBackToName(C& type) {
   if (type.GetDesc().empty()) type.SetDesc(type.GetAsstTpNm());
 }
 
-void CKXAssetTypePCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& type = static_cast<const CKXAssetTypeCntr&>(container);
-  values.clear();
-  values["U_AsstTpID"] = _variant_t(type.GetAsstTpID());
-  values["U_AsstTpNm"] = _variant_t(type.GetAsstTpNm());
-}
+constexpr KXCodeTableDef<C> kTypes = {.table = "@KX_STYP",
+                                      .textTable = "@KX_STYP1",
+                                      .idField = "U_AsstTpID",
+                                      .storedId = &KXInt::Write,
+                                      .textFields = kTextFields,
+                                      .fields = kFields,
+                                      .afterRead = &DescFallsBackToName};
 
-bool CKXAssetTypePCol::Find(int id, CKXAssetTypeCntr& type) {
-  type.Clear();
-  return CNQPersistentCollection::Find({{"U_AsstTpID", _variant_t(id)}}, type);
-}
+}  // namespace
+
+CKXAssetTypePCol::CKXAssetTypePCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                   const CKXLanguage& language, const CKXCountry& country)
+    : TKXCodeTablePCol(company, kTypes, language, country) {}
 
 CKXAssetType::CKXAssetType(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                            const CKXLanguage& language, const CKXCountry& country)
-    : CNQBusinessObjectBrowser(company) {
-  CLogBase<CReturnValue<void>> scope("CKXAssetType::CKXAssetType", GetLogContext(), false);
-  KXAttachCollectionAndContainer(
-      *this, scope, [&] { return std::make_unique<CKXAssetTypePCol>(company, language, country); },
-      [] { return std::make_unique<CKXAssetTypeCntr>(); });
-  getCntr()->Clear();
-}
-
-CKXAssetType::~CKXAssetType() = default;
-
-CKXAssetTypeCntr* CKXAssetType::getCntr() const {
-  return static_cast<CKXAssetTypeCntr*>(CNQBusinessObjectBrowser::getCntr());
-}
-
-void CKXAssetType::GetData(CKXAssetTypeCntr& type) const { type.Assign(*getCntr()); }
-
-HRESULT CKXAssetType::SetData(const CKXAssetTypeCntr& type) {
-  getCntr()->Assign(type);
-  return S_OK;
-}
+    : TKXCodeTable(company, language, country, "CKXAssetType::CKXAssetType") {}
 
 HRESULT CKXAssetType::Goto(int id) {
   CLogBase<CReturnValue<long>> scope("CKXAssetType::Goto", GetLogContext(), false, S_OK);
-  auto& collection = *static_cast<CKXAssetTypePCol*>(getPCol());
-  if (collection.Find(id, *getCntr())) return scope.GetReturnValue();
+  if (Rows().Find(id, *getCntr())) return scope.GetReturnValue();
   getCntr()->Clear();
   return scope.SetReturnValue(E_FAIL);
 }

@@ -4,9 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
-#include "framework/business_object.h"
-#include "framework/persistent_collection.h"
 #include "framework/value_container.h"
 #include "platform/hresult.h"
 
@@ -42,33 +41,20 @@ class CKXAssetTypeCntr : public Persistence::CNQValueContainer {
   std::string desc_;
 };
 
-// All asset types with the text of one language and country.
-class CKXAssetTypePCol : public Persistence::CNQPersistentCollectionProxy {
+// All asset types with the text of one language and country. A type without a text takes its
+// name as description.
+class CKXAssetTypePCol : public TKXCodeTablePCol<CKXAssetTypeCntr> {
  public:
   CKXAssetTypePCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                    const CKXLanguage& language, const CKXCountry& country);
-  ~CKXAssetTypePCol() override;
-
-  // A type without a text takes its name as description.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  // Clears the container and fills it with the type; false when there is none.
-  bool Find(int id, CKXAssetTypeCntr& type);
 };
 
-class CKXAssetType : public Persistence::CNQBusinessObjectBrowser {
+class CKXAssetType : public TKXCodeTable<CKXAssetTypeCntr, CKXAssetTypePCol> {
  public:
   // Loads all types; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
   CKXAssetType(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
                const CKXCountry& country);
-  ~CKXAssetType() override;
 
-  CKXAssetTypeCntr* getCntr() const;
-  void GetData(CKXAssetTypeCntr& type) const;
-  HRESULT SetData(const CKXAssetTypeCntr& type);
   // Makes the type current; E_FAIL (container cleared) when there is none.
   HRESULT Goto(int id);
 

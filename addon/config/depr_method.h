@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
-#include "framework/business_object.h"
-#include "framework/persistent_collection.h"
 #include "framework/value_container.h"
 #include "platform/hresult.h"
 
@@ -44,33 +43,19 @@ class CKXDeprMethodCntr : public Persistence::CNQValueContainer {
   std::string desc_;
 };
 
-// All methods with the text of one language and country.
-class CKXDeprMethodPCol : public Persistence::CNQPersistentCollectionProxy {
+// All methods with the text of one language and country. A method without a text takes its
+// name as description.
+class CKXDeprMethodPCol : public TKXCodeTablePCol<CKXDeprMethodCntr> {
  public:
   CKXDeprMethodPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                     const CKXLanguage& language, const CKXCountry& country);
-  ~CKXDeprMethodPCol() override;
-
-  // A method without a text takes its name as description.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  // Clears the container and fills it with the method; false when there is none.
-  bool Find(int id, CKXDeprMethodCntr& type);
 };
 
-class CKXDeprMethod : public Persistence::CNQBusinessObjectBrowser {
+class CKXDeprMethod : public TKXCodeTable<CKXDeprMethodCntr, CKXDeprMethodPCol> {
  public:
   // Loads all methods; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
   CKXDeprMethod(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
                 const CKXCountry& country);
-  ~CKXDeprMethod() override;
-
-  CKXDeprMethodCntr* getCntr() const;
-  void GetData(CKXDeprMethodCntr& type) const;
-  HRESULT SetData(const CKXDeprMethodCntr& type);
 
   int GetDpMethID() const { return getCntr()->GetDpMethID(); }
   std::string GetDesc() const { return getCntr()->GetDesc(); }

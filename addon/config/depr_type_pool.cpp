@@ -3,15 +3,13 @@
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePoolPCol
@@ -29,21 +27,21 @@ CKXDeprTypePoolPCol::CKXDeprTypePoolPCol(const std::shared_ptr<QELtvbsCOM::IComp
 
 CKXDeprTypePoolPCol::~CKXDeprTypePoolPCol() = default;
 
-void CKXDeprTypePoolPCol::MapToContainer(const TyFieldValues& values,
-                                         CNQValueContainer& container) {
-  auto& pool = static_cast<CKXDeprTypePoolCntr&>(container);
-  pool.SetDeprTpID(KXTextOf(GetValue(values, "U_DeprTpID")));
-  pool.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
-  pool.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
-  pool.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
-}
+namespace {
 
-void CKXDeprTypePoolPCol::ContainerToMap(const CNQValueContainer& container,
-                                         TyFieldValues& values) {
-  values.clear();
-  values["U_DeprTpID"] =
-      _variant_t(static_cast<const CKXDeprTypePoolCntr&>(container).GetDeprTpID());
-}
+using PoolRow = CKXDeprTypePoolCntr;
+using PoolFields = KXFields<PoolRow>;
+// Only the pool id is written; the texts are those of the joined text row.
+constexpr PoolFields::Field kPoolFields[] = {
+    PoolFields::Column<KXText, &PoolRow::GetDeprTpID, &PoolRow::SetDeprTpID>("U_DeprTpID"),
+    PoolFields::ReadOnly<KXText, &PoolRow::SetLang>("T.U_Lang"),
+    PoolFields::ReadOnly<KXText, &PoolRow::SetCountry>("T.U_Country"),
+    PoolFields::ReadOnly<KXText, &PoolRow::SetDesc>("T.U_Desc"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDeprTypePoolCntr> CKXDeprTypePoolPCol::Fields() const { return kPoolFields; }
 
 bool CKXDeprTypePoolPCol::FindPool(const std::string& id, CKXDeprTypePoolCntr& pool) {
   pool.Clear();
@@ -67,52 +65,16 @@ void CKXDeprTypePoolPCol::RemovePool(const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePoolDescPCol
 
+namespace {
+
+// The text rows name the record by the id column of its own list.
+constexpr auto kPoolTextFields = KXTextRowFields<PoolRow>(kPoolFields[0]);
+
+}  // namespace
+
 CKXDeprTypePoolDescPCol::CKXDeprTypePoolDescPCol(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& poolId)
-    : CKXTextRowsPCol(company, "@KX_CPOL1", "U_DeprTpID", _variant_t(poolId)) {}
-
-CKXDeprTypePoolDescPCol::~CKXDeprTypePoolDescPCol() = default;
-
-void CKXDeprTypePoolDescPCol::MapToContainer(const TyFieldValues& values,
-                                             CNQValueContainer& container) {
-  auto& pool = static_cast<CKXDeprTypePoolCntr&>(container);
-  pool.SetDeprTpID(KXTextOf(GetValue(values, "U_DeprTpID")));
-  pool.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  pool.SetCountry(KXTextOf(GetValue(values, "U_Country")));
-  pool.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
-
-void CKXDeprTypePoolDescPCol::ContainerToMap(const CNQValueContainer& container,
-                                             TyFieldValues& values) {
-  const auto& pool = static_cast<const CKXDeprTypePoolCntr&>(container);
-  values.clear();
-  values["U_DeprTpID"] = _variant_t(pool.GetDeprTpID());
-  values["U_Lang"] = _variant_t(pool.GetLang());
-  values["U_Country"] = _variant_t(pool.GetCountry());
-  values["U_Desc"] = _variant_t(pool.GetDesc());
-}
-
-bool CKXDeprTypePoolDescPCol::FindText(const std::string& lang, const std::string& country,
-                                       CKXDeprTypePoolCntr& pool) {
-  pool.Clear();
-  return Find(KeyOf(lang, country), pool);
-}
-
-bool CKXDeprTypePoolDescPCol::ExistsText(const std::string& lang, const std::string& country) {
-  return Exists(KeyOf(lang, country));
-}
-
-void CKXDeprTypePoolDescPCol::AddText(const CKXDeprTypePoolCntr& pool) { Add(pool); }
-
-void CKXDeprTypePoolDescPCol::UpdateText(const CKXDeprTypePoolCntr& pool) {
-  Update(KeyOf(pool.GetLang(), pool.GetCountry()), pool);
-}
-
-void CKXDeprTypePoolDescPCol::RemoveText(const std::string& lang, const std::string& country) {
-  Remove(KeyOf(lang, country));
-}
-
-void CKXDeprTypePoolDescPCol::RemoveAllTexts() { RemoveAllRows(); }
+    : TKXTextRowsPCol(company, "@KX_CPOL1", kPoolTextFields, _variant_t(poolId)) {}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypePool

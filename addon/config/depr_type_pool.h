@@ -40,17 +40,14 @@ class CKXDeprTypePoolCntr : public Persistence::CNQValueContainer {
 };
 
 // All pools, each with its text row of one language and country.
-class CKXDeprTypePoolPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprTypePoolPCol : public TKXFieldListPCol<CKXDeprTypePoolCntr> {
  public:
   CKXDeprTypePoolPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                       const CKXLanguage& language, const CKXCountry& country);
   ~CKXDeprTypePoolPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
   // Writes the pool id only.
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprTypePoolCntr> Fields() const override;
 
   bool FindPool(const std::string& id, CKXDeprTypePoolCntr& pool);
   bool ExistsPool(const std::string& id);
@@ -61,24 +58,10 @@ class CKXDeprTypePoolPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one pool, in every language and country.
-class CKXDeprTypePoolDescPCol : public CKXTextRowsPCol {
+class CKXDeprTypePoolDescPCol : public TKXTextRowsPCol<CKXDeprTypePoolCntr> {
  public:
   CKXDeprTypePoolDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                           const std::string& poolId);
-  ~CKXDeprTypePoolDescPCol() override;
-
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  bool FindText(const std::string& lang, const std::string& country, CKXDeprTypePoolCntr& pool);
-  bool ExistsText(const std::string& lang, const std::string& country);
-  // Writes; the key is (pool, Lang, Country) of the record.
-  void AddText(const CKXDeprTypePoolCntr& pool);
-  void UpdateText(const CKXDeprTypePoolCntr& pool);
-  void RemoveText(const std::string& lang, const std::string& country);
-  void RemoveAllTexts();
 };
 
 class CKXDeprTypePool : public Persistence::CNQBusinessObjectBrowser {

@@ -5,8 +5,8 @@
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/depr_method.h"
-#include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
@@ -19,8 +19,6 @@ using Persistence::TyFieldValues;
 using Persistence::detail::TyRowSet;
 
 namespace {
-
-constexpr const char* kLevelSuffix[CKXDeprTypesCntr::kLevels] = {"01", "02", "03", "04", "05"};
 
 // Countries whose texts are joined by country as well as by language.
 bool JoinsByCountry(const std::string& country) {
@@ -36,10 +34,6 @@ CNQCurrency PercentOf(const _variant_t& value) { return KXCurrencyOf(value) / kH
 
 _variant_t StoredPercent(const CNQCurrency& fraction) {
   return _variant_t((fraction * kHundred).ToDouble());
-}
-
-_variant_t DateValue(const CNQDateTime& date) {
-  return _variant_t::FromDate(date.IsNull() ? 0.0 : date.GetOleDate());
 }
 
 // Whether some rows of a table hold the value in the field (any row when the value is empty
@@ -121,103 +115,117 @@ std::shared_ptr<const TyRowSet> CKXDeprTypesPCol::ReadRows(const TyDataStamp& st
   return kept;
 }
 
-void CKXDeprTypesPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& type = static_cast<CKXDeprTypesCntr&>(container);
-  const auto text = [&](const char* field) { return KXTextOf(GetValue(values, field)); };
-  const auto flag = [&](const char* field) { return IsYes(text(field)); };
-  const auto integer = [&](const std::string& field) {
-    return static_cast<int>(GetValue(values, field).ToLong());
-  };
-  type.SetDprTypID(text("U_DprTypID"));
-  type.SetDefName(text("U_DefName"));
-  type.SetLang(text("T.U_Lang"));
-  type.SetCountry(text("T.U_Country"));
-  type.SetDesc(text("T.U_Desc"));
+namespace {
+
+using TypeRow = CKXDeprTypesCntr;
+using TypeFields = KXFields<TypeRow>;
+
+// A percentage: stored as a percent, held as a fraction.
+struct KXPercent {
+  static CNQCurrency Read(const _variant_t& value) { return PercentOf(value); }
+  static _variant_t Write(const CNQCurrency& fraction) { return StoredPercent(fraction); }
+};
+// Read as stored, written as a percentage of the value.
+struct KXAmountWrittenAsPercent {
+  static CNQCurrency Read(const _variant_t& value) { return KXCurrencyOf(value); }
+  static _variant_t Write(const CNQCurrency& fraction) { return StoredPercent(fraction); }
+};
+// A pro-rata period control: an empty text is the exact day.
+struct KXProRata {
+  static int Read(const _variant_t& value) {
+    const std::string stored = KXTextOf(value);
+    return stored.empty() ? kxPeriodEDB : PeriodControlFromText(stored);
+  }
+  static _variant_t Write(int code) { return _variant_t(PeriodControlToText(code)); }
+};
+using KXPeriodControl = KXConverted<KXText, PeriodControlFromText, PeriodControlToText>;
+using KXDeprBase = KXConverted<KXText, DeprBaseFromText, DeprBaseToText>;
+
+template <int Level>
+constexpr TypeFields::Field LevelBase(const char* column) {
+  return TypeFields::Element<KXDeprBase, &TypeRow::GetMBase, &TypeRow::SetMBase, Level>(column);
+}
+template <int Level>
+constexpr TypeFields::Field LevelYears(const char* column) {
+  return TypeFields::Element<KXInt, &TypeRow::GetMYear, &TypeRow::SetMYear, Level>(column);
+}
+template <int Level>
+constexpr TypeFields::Field LevelPercent(const char* column) {
+  return TypeFields::Element<KXPercent, &TypeRow::GetMPerc, &TypeRow::SetMPerc, Level>(column);
+}
+
+// The description comes from the text row ("T.U_Desc"); AfterRead makes it the DefName.
+constexpr TypeFields::Field kTypeFields[] = {
+    TypeFields::Column<KXText, &TypeRow::GetDprTypID, &TypeRow::SetDprTypID>("U_DprTypID"),
+    TypeFields::Column<KXText, &TypeRow::GetDefName, &TypeRow::SetDefName>("U_DefName"),
+    TypeFields::ReadOnly<KXText, &TypeRow::SetLang>("T.U_Lang"),
+    TypeFields::ReadOnly<KXText, &TypeRow::SetCountry>("T.U_Country"),
+    TypeFields::ReadOnly<KXText, &TypeRow::SetDesc>("T.U_Desc"),
+    TypeFields::Column<KXConverted<KXInt, DeprMethodFromInt, DeprMethodToInt>,
+                       &TypeRow::GetDpMethID, &TypeRow::SetDpMethID>("U_DpMethID"),
+    TypeFields::Column<KXAmount, &TypeRow::GetDeprTo, &TypeRow::SetDeprTo>("U_DeprTo"),
+    TypeFields::Column<KXYesNo, &TypeRow::GetRounding, &TypeRow::SetRounding>("U_Rounding"),
+    TypeFields::Column<KXYesNo, &TypeRow::GetInclude, &TypeRow::SetInclude>("U_Include"),
+    TypeFields::Column<KXYesNo, &TypeRow::GetDprRtMon, &TypeRow::SetDprRtMon>("U_DprRtMon"),
+    TypeFields::Column<KXYesNo, &TypeRow::GetmaDecBa, &TypeRow::SetmaDecBa>("U_maDecBa"),
+    TypeFields::Column<KXAmountWrittenAsPercent, &TypeRow::GetSalvPerc, &TypeRow::SetSalvPerc>(
+        "U_SalvPerc"),
+    TypeFields::Column<KXAmountWrittenAsPercent, &TypeRow::GetPerDpRev, &TypeRow::SetPerDpRev>(
+        "U_PerDpRev"),
+    TypeFields::Column<KXPeriodControl, &TypeRow::GetPerAcq1, &TypeRow::SetPerAcq1>("U_PerAcq1"),
+    TypeFields::Column<KXPeriodControl, &TypeRow::GetPerAcq2, &TypeRow::SetPerAcq2>("U_PerAcq2"),
+    TypeFields::Column<KXPeriodControl, &TypeRow::GetPerRet, &TypeRow::SetPerRet>("U_PerRet"),
+    TypeFields::Column<KXProRata, &TypeRow::GetAcqPRTyp, &TypeRow::SetAcqPRTyp>("U_AcqPRTyp"),
+    TypeFields::Column<KXProRata, &TypeRow::GetSubPRTyp, &TypeRow::SetSubPRTyp>("U_SubPRTyp"),
+    TypeFields::Column<KXProRata, &TypeRow::GetRtPRTyp, &TypeRow::SetRtPRTyp>("U_RtPRTyp"),
+    TypeFields::Column<KXDate, &TypeRow::GetValFrom, &TypeRow::SetValFrom>("U_ValFrom"),
+    TypeFields::Column<KXDate, &TypeRow::GetValTo, &TypeRow::SetValTo>("U_ValTo"),
+    TypeFields::Column<KXDeprBase, &TypeRow::GetsBase, &TypeRow::SetsBase>("U_sBase"),
+    TypeFields::Column<KXDeprBase, &TypeRow::GetdBase, &TypeRow::SetdBase>("U_dBase"),
+    TypeFields::Column<KXConverted<KXText, DivisorFromText, DivisorToText>, &TypeRow::GetsDivisor,
+                       &TypeRow::SetsDivisor>("U_sDivisor"),
+    TypeFields::Column<KXPercent, &TypeRow::GetsPercent, &TypeRow::SetsPercent>("U_sPercent"),
+    TypeFields::Column<KXPercent, &TypeRow::GetdPercent, &TypeRow::SetdPercent>("U_dPercent"),
+    TypeFields::Column<KXPercent, &TypeRow::GetspMaxPe, &TypeRow::SetspMaxPe>("U_spMaxPe"),
+    LevelBase<0>("U_mBase01"),
+    LevelYears<0>("U_mYear01"),
+    LevelPercent<0>("U_mPerc01"),
+    LevelBase<1>("U_mBase02"),
+    LevelYears<1>("U_mYear02"),
+    LevelPercent<1>("U_mPerc02"),
+    LevelBase<2>("U_mBase03"),
+    LevelYears<2>("U_mYear03"),
+    LevelPercent<2>("U_mPerc03"),
+    LevelBase<3>("U_mBase04"),
+    LevelYears<3>("U_mYear04"),
+    LevelPercent<3>("U_mPerc04"),
+    LevelBase<4>("U_mBase05"),
+    LevelYears<4>("U_mYear05"),
+    LevelPercent<4>("U_mPerc05"),
+    TypeFields::Column<KXAmount, &TypeRow::GetdFactor, &TypeRow::SetdFactor>("U_dFactor"),
+    TypeFields::Column<KXText, &TypeRow::GetdAltDTyp, &TypeRow::SetdAltDTyp>("U_dAltDTyp"),
+    TypeFields::Column<KXText, &TypeRow::GetspAdDpr, &TypeRow::SetspAdDpr>("U_spAdDpr"),
+    TypeFields::Column<KXText, &TypeRow::GetspAlDpr, &TypeRow::SetspAlDpr>("U_spAlDpr"),
+    TypeFields::Column<KXText, &TypeRow::GetDeprTpID, &TypeRow::SetDeprTpID>("U_DeprTpID"),
+    TypeFields::Column<KXInt, &TypeRow::GetspConcP, &TypeRow::SetspConcP>("U_spConcP"),
+    TypeFields::Column<KXConverted<KXText, SpecialMethodFromText, SpecialMethodToText>,
+                       &TypeRow::GetspMeth, &TypeRow::SetspMeth>("U_spMeth"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDeprTypesCntr> CKXDeprTypesPCol::Fields() const { return kTypeFields; }
+
+void CKXDeprTypesPCol::AfterRead(CKXDeprTypesCntr& type,
+                                 const Persistence::TyFieldValues& /*values*/) const {
   if (type.GetDesc().empty()) type.SetDesc(type.GetDefName());
   type.SetDefName(type.GetDesc());
-  type.SetDpMethID(DeprMethodFromInt(integer("U_DpMethID")));
-  type.SetDeprTo(KXCurrencyOf(GetValue(values, "U_DeprTo")));
-  type.SetRounding(flag("U_Rounding"));
-  type.SetInclude(flag("U_Include"));
-  type.SetDprRtMon(flag("U_DprRtMon"));
-  type.SetmaDecBa(flag("U_maDecBa"));
-  type.SetSalvPerc(KXCurrencyOf(GetValue(values, "U_SalvPerc")));
-  type.SetPerDpRev(KXCurrencyOf(GetValue(values, "U_PerDpRev")));
-  type.SetPerAcq1(PeriodControlFromText(text("U_PerAcq1")));
-  type.SetPerAcq2(PeriodControlFromText(text("U_PerAcq2")));
-  type.SetPerRet(PeriodControlFromText(text("U_PerRet")));
-  const auto proRata = [&](const char* field) {
-    const std::string stored = text(field);
-    return stored.empty() ? kxPeriodEDB : PeriodControlFromText(stored);
-  };
-  type.SetAcqPRTyp(proRata("U_AcqPRTyp"));
-  type.SetSubPRTyp(proRata("U_SubPRTyp"));
-  type.SetRtPRTyp(proRata("U_RtPRTyp"));
-  type.SetValFrom(KXDateOf(GetValue(values, "U_ValFrom")));
-  type.SetValTo(KXDateOf(GetValue(values, "U_ValTo")));
-  type.SetsBase(DeprBaseFromText(text("U_sBase")));
-  type.SetdBase(DeprBaseFromText(text("U_dBase")));
-  type.SetsDivisor(DivisorFromText(text("U_sDivisor")));
-  type.SetsPercent(PercentOf(GetValue(values, "U_sPercent")));
-  type.SetdPercent(PercentOf(GetValue(values, "U_dPercent")));
-  type.SetspMaxPe(PercentOf(GetValue(values, "U_spMaxPe")));
-  for (int level = 0; level < CKXDeprTypesCntr::kLevels; ++level) {
-    const std::string suffix = kLevelSuffix[level];
-    type.SetMBase(level, DeprBaseFromText(KXTextOf(GetValue(values, "U_mBase" + suffix))));
-    type.SetMYear(level, integer("U_mYear" + suffix));
-    type.SetMPerc(level, PercentOf(GetValue(values, "U_mPerc" + suffix)));
-  }
-  type.SetdFactor(KXCurrencyOf(GetValue(values, "U_dFactor")));
-  type.SetdAltDTyp(text("U_dAltDTyp"));
-  type.SetspAdDpr(text("U_spAdDpr"));
-  type.SetspAlDpr(text("U_spAlDpr"));
-  type.SetDeprTpID(text("U_DeprTpID"));
-  type.SetspConcP(integer("U_spConcP"));
-  type.SetspMeth(SpecialMethodFromText(text("U_spMeth")));
 }
 
 void CKXDeprTypesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
   CLogBase<CReturnValue<void>> scope("CKXDeprTypesPCol::ContainerToMap", GetLogContext(), false);
-  const auto& type = static_cast<const CKXDeprTypesCntr&>(container);
   try {
-    values.clear();
-    values["U_DprTypID"] = _variant_t(type.GetDprTypID());
-    values["U_DefName"] = _variant_t(type.GetDefName());
-    values["U_DpMethID"] = _variant_t(DeprMethodToInt(type.GetDpMethID()));
-    values["U_DeprTo"] = _variant_t(type.GetDeprTo().ToDouble());
-    values["U_Rounding"] = _variant_t(BoolToYesNo(type.GetRounding()));
-    values["U_PerAcq1"] = _variant_t(PeriodControlToText(type.GetPerAcq1()));
-    values["U_PerAcq2"] = _variant_t(PeriodControlToText(type.GetPerAcq2()));
-    values["U_PerRet"] = _variant_t(PeriodControlToText(type.GetPerRet()));
-    values["U_AcqPRTyp"] = _variant_t(PeriodControlToText(type.GetAcqPRTyp()));
-    values["U_SubPRTyp"] = _variant_t(PeriodControlToText(type.GetSubPRTyp()));
-    values["U_RtPRTyp"] = _variant_t(PeriodControlToText(type.GetRtPRTyp()));
-    values["U_PerDpRev"] = StoredPercent(type.GetPerDpRev());
-    values["U_DprRtMon"] = _variant_t(BoolToYesNo(type.GetDprRtMon()));
-    values["U_ValFrom"] = DateValue(type.GetValFrom());
-    values["U_ValTo"] = DateValue(type.GetValTo());
-    values["U_sBase"] = _variant_t(DeprBaseToText(type.GetsBase()));
-    values["U_sDivisor"] = _variant_t(DivisorToText(type.GetsDivisor()));
-    values["U_sPercent"] = StoredPercent(type.GetsPercent());
-    values["U_dBase"] = _variant_t(DeprBaseToText(type.GetdBase()));
-    values["U_dPercent"] = StoredPercent(type.GetdPercent());
-    values["U_dFactor"] = _variant_t(type.GetdFactor().ToDouble());
-    values["U_dAltDTyp"] = _variant_t(type.GetdAltDTyp());
-    for (int level = 0; level < CKXDeprTypesCntr::kLevels; ++level) {
-      const std::string suffix = kLevelSuffix[level];
-      values["U_mBase" + suffix] = _variant_t(DeprBaseToText(type.GetMBase(level)));
-      values["U_mYear" + suffix] = _variant_t(type.GetMYear(level));
-      values["U_mPerc" + suffix] = StoredPercent(type.GetMPerc(level));
-    }
-    values["U_maDecBa"] = _variant_t(BoolToYesNo(type.GetmaDecBa()));
-    values["U_spMeth"] = _variant_t(SpecialMethodToText(type.GetspMeth()));
-    values["U_spConcP"] = _variant_t(type.GetspConcP());
-    values["U_spMaxPe"] = StoredPercent(type.GetspMaxPe());
-    values["U_spAdDpr"] = _variant_t(type.GetspAdDpr());
-    values["U_spAlDpr"] = _variant_t(type.GetspAlDpr());
-    values["U_DeprTpID"] = _variant_t(type.GetDeprTpID());
-    values["U_Include"] = _variant_t(BoolToYesNo(type.GetInclude()));
-    values["U_SalvPerc"] = StoredPercent(type.GetSalvPerc());
+    TKXFieldListPCol::ContainerToMap(container, values);
   } catch (...) {
     scope.LogError("Error while putting container data to map");
     throw;
@@ -250,52 +258,16 @@ void CKXDeprTypesPCol::RemoveType(const std::string& id) {
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypesDescPCol
 
+namespace {
+
+// The text rows name the record by the id column of its own list.
+constexpr auto kTypeTextFields = KXTextRowFields<TypeRow>(kTypeFields[0]);
+
+}  // namespace
+
 CKXDeprTypesDescPCol::CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            const std::string& typeId)
-    : CKXTextRowsPCol(company, "@KX_CDPT1", "U_DprTypID", _variant_t(typeId)) {}
-
-CKXDeprTypesDescPCol::~CKXDeprTypesDescPCol() = default;
-
-void CKXDeprTypesDescPCol::MapToContainer(const TyFieldValues& values,
-                                          CNQValueContainer& container) {
-  auto& type = static_cast<CKXDeprTypesCntr&>(container);
-  type.SetDprTypID(KXTextOf(GetValue(values, "U_DprTypID")));
-  type.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  type.SetCountry(KXTextOf(GetValue(values, "U_Country")));
-  type.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
-
-void CKXDeprTypesDescPCol::ContainerToMap(const CNQValueContainer& container,
-                                          TyFieldValues& values) {
-  const auto& type = static_cast<const CKXDeprTypesCntr&>(container);
-  values.clear();
-  values["U_DprTypID"] = _variant_t(type.GetDprTypID());
-  values["U_Lang"] = _variant_t(type.GetLang());
-  values["U_Country"] = _variant_t(type.GetCountry());
-  values["U_Desc"] = _variant_t(type.GetDesc());
-}
-
-bool CKXDeprTypesDescPCol::FindText(const std::string& lang, const std::string& country,
-                                    CKXDeprTypesCntr& type) {
-  type.Clear();
-  return Find(KeyOf(lang, country), type);
-}
-
-bool CKXDeprTypesDescPCol::ExistsText(const std::string& lang, const std::string& country) {
-  return Exists(KeyOf(lang, country));
-}
-
-void CKXDeprTypesDescPCol::AddText(const CKXDeprTypesCntr& type) { Add(type); }
-
-void CKXDeprTypesDescPCol::UpdateText(const CKXDeprTypesCntr& type) {
-  Update(KeyOf(type.GetLang(), type.GetCountry()), type);
-}
-
-void CKXDeprTypesDescPCol::RemoveText(const std::string& lang, const std::string& country) {
-  Remove(KeyOf(lang, country));
-}
-
-void CKXDeprTypesDescPCol::RemoveAllTexts() { RemoveAllRows(); }
+    : TKXTextRowsPCol(company, "@KX_CDPT1", kTypeTextFields, _variant_t(typeId)) {}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprTypes

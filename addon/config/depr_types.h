@@ -23,7 +23,7 @@ class ICompany;
 }
 
 // All types of the company, each with its text row in the collection's language.
-class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprTypesPCol : public TKXFieldListPCol<CKXDeprTypesCntr> {
  public:
   CKXDeprTypesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                    const CKXLanguage& language, const CKXCountry& country);
@@ -31,8 +31,8 @@ class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
 
   // Row to record: percentages divided by 100, codes from their texts, and the description
   // (the stored name when there is no text row) as DefName.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
+  KXFieldList<CKXDeprTypesCntr> Fields() const override;
+  void AfterRead(CKXDeprTypesCntr& type, const Persistence::TyFieldValues& values) const override;
   // Record to row (@KX_CDPT only): codes as texts, percentages times 100.
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override;
@@ -54,25 +54,10 @@ class CKXDeprTypesPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one type, in every language and country.
-class CKXDeprTypesDescPCol : public CKXTextRowsPCol {
+class CKXDeprTypesDescPCol : public TKXTextRowsPCol<CKXDeprTypesCntr> {
  public:
   CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        const std::string& typeId);
-  ~CKXDeprTypesDescPCol() override;
-
-  // DprTypID, Lang, Country and Desc of the record.
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  bool FindText(const std::string& lang, const std::string& country, CKXDeprTypesCntr& type);
-  bool ExistsText(const std::string& lang, const std::string& country);
-  // Writes; the key is (type, Lang, Country) of the record.
-  void AddText(const CKXDeprTypesCntr& type);
-  void UpdateText(const CKXDeprTypesCntr& type);
-  void RemoveText(const std::string& lang, const std::string& country);
-  void RemoveAllTexts();
 };
 
 class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {

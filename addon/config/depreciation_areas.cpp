@@ -5,9 +5,9 @@
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
-#include "addon/config/field_values.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/nq_bstr.h"
@@ -16,7 +16,6 @@
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -62,33 +61,34 @@ CKXDeprAreasPCol::CKXDeprAreasPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& 
 
 CKXDeprAreasPCol::~CKXDeprAreasPCol() = default;
 
-void CKXDeprAreasPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& area = static_cast<CKXDeprAreasCntr&>(container);
-  area.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  area.SetDefName(KXTextOf(GetValue(values, "U_DefName")));
-  area.SetAreaType(AreaTypeFromInt(GetValue(values, "U_AreaType").ToLong()));
-  area.SetPostGL(IsYes(KXTextOf(GetValue(values, "U_PostGL"))));
-  area.SetDirectDp(IsYes(KXTextOf(GetValue(values, "U_DirectDp"))));
-  area.SetRetMeth(RetMethFromInt(GetValue(values, "U_RetMeth").ToLong()));
-  area.SetPostMode(PostModeFromInt(GetValue(values, "U_PostMode").ToLong()));
-  area.SetDrvdArea(GetValue(values, "U_DrvdArea").ToLong());
-  area.SetLang(KXTextOf(GetValue(values, "T.U_Lang")));
-  area.SetCountry(KXTextOf(GetValue(values, "T.U_Country")));
-  area.SetDesc(KXTextOf(GetValue(values, "T.U_Desc")));
-  if (area.GetDesc().empty()) area.SetDesc(area.GetDefName());
-}
+namespace {
 
-void CKXDeprAreasPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& area = static_cast<const CKXDeprAreasCntr&>(container);
-  values.clear();
-  values["U_DprArID"] = _variant_t(area.GetDprArID());
-  values["U_DefName"] = _variant_t(area.GetDefName());
-  values["U_AreaType"] = _variant_t(area.GetAreaType());
-  values["U_PostGL"] = _variant_t(BoolToYesNo(area.GetPostGL()));
-  values["U_DirectDp"] = _variant_t(BoolToYesNo(area.GetDirectDp()));
-  values["U_RetMeth"] = _variant_t(area.GetRetMeth());
-  values["U_PostMode"] = _variant_t(area.GetPostMode());
-  values["U_DrvdArea"] = _variant_t(area.GetDrvdArea());
+using AreaRow = CKXDeprAreasCntr;
+using AreaFields = KXFields<AreaRow>;
+constexpr AreaFields::Field kAreaFields[] = {
+    AreaFields::Column<KXInt, &AreaRow::GetDprArID, &AreaRow::SetDprArID>("U_DprArID"),
+    AreaFields::Column<KXText, &AreaRow::GetDefName, &AreaRow::SetDefName>("U_DefName"),
+    AreaFields::Column<KXReadConverted<KXInt, AreaTypeFromInt>, &AreaRow::GetAreaType,
+                       &AreaRow::SetAreaType>("U_AreaType"),
+    AreaFields::Column<KXYesNo, &AreaRow::GetPostGL, &AreaRow::SetPostGL>("U_PostGL"),
+    AreaFields::Column<KXYesNo, &AreaRow::GetDirectDp, &AreaRow::SetDirectDp>("U_DirectDp"),
+    AreaFields::Column<KXReadConverted<KXInt, RetMethFromInt>, &AreaRow::GetRetMeth,
+                       &AreaRow::SetRetMeth>("U_RetMeth"),
+    AreaFields::Column<KXReadConverted<KXInt, PostModeFromInt>, &AreaRow::GetPostMode,
+                       &AreaRow::SetPostMode>("U_PostMode"),
+    AreaFields::Column<KXInt, &AreaRow::GetDrvdArea, &AreaRow::SetDrvdArea>("U_DrvdArea"),
+    AreaFields::ReadOnly<KXText, &AreaRow::SetLang>("T.U_Lang"),
+    AreaFields::ReadOnly<KXText, &AreaRow::SetCountry>("T.U_Country"),
+    AreaFields::ReadOnly<KXText, &AreaRow::SetDesc>("T.U_Desc"),
+};
+
+}  // namespace
+
+KXFieldList<CKXDeprAreasCntr> CKXDeprAreasPCol::Fields() const { return kAreaFields; }
+
+void CKXDeprAreasPCol::AfterRead(CKXDeprAreasCntr& area,
+                                 const Persistence::TyFieldValues& /*values*/) const {
+  if (area.GetDesc().empty()) area.SetDesc(area.GetDefName());
 }
 
 bool CKXDeprAreasPCol::Find(int id, CKXDeprAreasCntr& area) {
@@ -107,53 +107,16 @@ void CKXDeprAreasPCol::Remove(int id) { Remove({{"U_DprArID", _variant_t(id)}});
 // ---------------------------------------------------------------------------------------------
 // CKXDeprAreasDescPCol
 
+namespace {
+
+// The text rows name the record by the id column of its own list.
+constexpr auto kAreaTextFields = KXTextRowFields<AreaRow>(kAreaFields[0]);
+
+}  // namespace
+
 CKXDeprAreasDescPCol::CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            int id)
-    : CKXTextRowsPCol(company, "@KX_CDPA1", "U_DprArID", _variant_t(id)) {}
-
-CKXDeprAreasDescPCol::~CKXDeprAreasDescPCol() = default;
-
-void CKXDeprAreasDescPCol::MapToContainer(const TyFieldValues& values,
-                                          CNQValueContainer& container) {
-  auto& area = static_cast<CKXDeprAreasCntr&>(container);
-  area.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  area.SetLang(KXTextOf(GetValue(values, "U_Lang")));
-  area.SetCountry(KXTextOf(GetValue(values, "U_Country")));
-  area.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-}
-
-void CKXDeprAreasDescPCol::ContainerToMap(const CNQValueContainer& container,
-                                          TyFieldValues& values) {
-  const auto& area = static_cast<const CKXDeprAreasCntr&>(container);
-  values.clear();
-  values["U_DprArID"] = _variant_t(area.GetDprArID());
-  values["U_Lang"] = _variant_t(area.GetLang());
-  values["U_Country"] = _variant_t(area.GetCountry());
-  values["U_Desc"] = _variant_t(area.GetDesc());
-}
-
-bool CKXDeprAreasDescPCol::Find(const std::string& language, const std::string& country,
-                                CKXDeprAreasCntr& area) {
-  area.Clear();
-  return Find(KeyOf(language, country), area);
-}
-
-bool CKXDeprAreasDescPCol::Exists(const std::string& language, const std::string& country) {
-  return Exists(KeyOf(language, country));
-}
-
-void CKXDeprAreasDescPCol::Update(const CKXDeprAreasCntr& area) {
-  Update({{"U_DprArID", _variant_t(area.GetDprArID())},
-          {"U_Lang", _variant_t(area.GetLang())},
-          {"U_Country", _variant_t(area.GetCountry())}},
-         area);
-}
-
-void CKXDeprAreasDescPCol::Remove(const std::string& language, const std::string& country) {
-  Remove(KeyOf(language, country));
-}
-
-void CKXDeprAreasDescPCol::RemoveAll() { RemoveAllRows(); }
+    : TKXTextRowsPCol(company, "@KX_CDPA1", kAreaTextFields, _variant_t(id)) {}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDeprAreas
@@ -312,7 +275,7 @@ HRESULT CKXDeprAreas::Add() {
     if (FAILED(step)) return step;
     PCol().Add(Cntr());
     step = WithAuxiliary(scope, [&] {
-      CKXDeprAreasDescPCol(GetCompany(), id).Add(Cntr());
+      CKXDeprAreasDescPCol(GetCompany(), id).AddText(Cntr());
       return S_OK;
     });
     if (FAILED(step)) return step;
@@ -337,10 +300,10 @@ HRESULT CKXDeprAreas::Update() {
     PCol().Update(Cntr());
     return WithAuxiliary(scope, [&] {
       CKXDeprAreasDescPCol texts(GetCompany(), id);
-      if (texts.Exists(language_.str(), country_.str())) {
-        texts.Update(Cntr());
+      if (texts.ExistsText(language_.str(), country_.str())) {
+        texts.UpdateText(Cntr());
       } else {
-        texts.Add(Cntr());
+        texts.AddText(Cntr());
       }
       return S_OK;
     });
@@ -357,7 +320,7 @@ HRESULT CKXDeprAreas::Delete() {
   const int id = Cntr().GetDprArID();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     HRESULT step = WithAuxiliary(scope, [&] {
-      CKXDeprAreasDescPCol(GetCompany(), id).RemoveAll();
+      CKXDeprAreasDescPCol(GetCompany(), id).RemoveAllTexts();
       return S_OK;
     });
     if (FAILED(step)) return step;

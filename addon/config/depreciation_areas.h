@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "addon/config/language_country.h"
 #include "addon/config/text_rows.h"
 #include "framework/business_object.h"
@@ -84,16 +85,14 @@ class CKXDeprAreasCntr : public Persistence::CNQValueContainer {
 // The areas with their text row of one language and country (left join: an area without one
 // reads with empty Lang and Country and its DefName as Desc). With derivedOnly, only areas
 // of type 3. Writes touch @KX_CDPA only.
-class CKXDeprAreasPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprAreasPCol : public TKXFieldListPCol<CKXDeprAreasCntr> {
  public:
   CKXDeprAreasPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                    const CKXLanguage& language, const CKXCountry& country, bool derivedOnly);
   ~CKXDeprAreasPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprAreasCntr> Fields() const override;
+  void AfterRead(CKXDeprAreasCntr& area, const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Find;
@@ -108,27 +107,9 @@ class CKXDeprAreasPCol : public Persistence::CNQPersistentCollectionProxy {
 };
 
 // The text rows of one area, in every language and country.
-class CKXDeprAreasDescPCol : public CKXTextRowsPCol {
+class CKXDeprAreasDescPCol : public TKXTextRowsPCol<CKXDeprAreasCntr> {
  public:
   CKXDeprAreasDescPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int id);
-  ~CKXDeprAreasDescPCol() override;
-
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
-
-  using CNQPersistentCollection::Exists;
-  using CNQPersistentCollection::Find;
-  using CNQPersistentCollection::Remove;
-  using CNQPersistentCollection::Update;
-  bool Find(const std::string& language, const std::string& country, CKXDeprAreasCntr& area);
-  bool Exists(const std::string& language, const std::string& country);
-  // Keyed by the container's DprArID, Lang and Country.
-  void Update(const CKXDeprAreasCntr& area);
-  void Remove(const std::string& language, const std::string& country);
-  // Every text row of the area.
-  void RemoveAll();
 };
 
 // The business object of the areas, with texts in one language and country.

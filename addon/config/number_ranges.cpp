@@ -6,12 +6,11 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -69,34 +68,26 @@ CKXNumberRangesPCol::CKXNumberRangesPCol(const std::shared_ptr<QELtvbsCOM::IComp
 
 CKXNumberRangesPCol::~CKXNumberRangesPCol() = default;
 
-void CKXNumberRangesPCol::MapToContainer(const TyFieldValues& values,
-                                         CNQValueContainer& container) {
-  auto& range = static_cast<CKXNumberRangesCntr&>(container);
-  range.SetKey(RangeTypeOf(GetValue(values, "U_Key").ToLong()));
-  range.SetID(GetValue(values, "U_ID").ToLong());
-  range.SetName(KXTextOf(GetValue(values, "U_Name")));
-  range.SetFirst(GetValue(values, "U_First").ToLong());
-  range.SetLast(GetValue(values, "U_Last").ToLong());
-  range.SetNext(GetValue(values, "U_Next").ToLong());
-  range.SetPrefix(KXTextOf(GetValue(values, "U_Prefix")));
-  range.SetSuffix(KXTextOf(GetValue(values, "U_Suffix")));
-  range.SetReadOnly(IsYes(KXTextOf(GetValue(values, "U_ReadOnly"))));
-}
+namespace {
 
-void CKXNumberRangesPCol::ContainerToMap(const CNQValueContainer& container,
-                                         TyFieldValues& values) {
-  const auto& range = static_cast<const CKXNumberRangesCntr&>(container);
-  values.clear();
-  values["U_Key"] = _variant_t(range.GetKey());
-  values["U_ID"] = _variant_t(range.GetID());
-  values["U_Name"] = _variant_t(range.GetName());
-  values["U_First"] = _variant_t(range.GetFirst());
-  values["U_Last"] = _variant_t(range.GetLast());
-  values["U_Next"] = _variant_t(range.GetNext());
-  values["U_Prefix"] = _variant_t(range.GetPrefix());
-  values["U_Suffix"] = _variant_t(range.GetSuffix());
-  values["U_ReadOnly"] = _variant_t(BoolToYesNo(range.GetReadOnly()));
-}
+using RangeRow = CKXNumberRangesCntr;
+using RangeFields = KXFields<RangeRow>;
+constexpr RangeFields::Field kRangeFields[] = {
+    RangeFields::Column<KXReadConverted<KXInt, RangeTypeOf>, &RangeRow::GetKey, &RangeRow::SetKey>(
+        "U_Key"),
+    RangeFields::Column<KXInt, &RangeRow::GetID, &RangeRow::SetID>("U_ID"),
+    RangeFields::Column<KXText, &RangeRow::GetName, &RangeRow::SetName>("U_Name"),
+    RangeFields::Column<KXInt, &RangeRow::GetFirst, &RangeRow::SetFirst>("U_First"),
+    RangeFields::Column<KXInt, &RangeRow::GetLast, &RangeRow::SetLast>("U_Last"),
+    RangeFields::Column<KXInt, &RangeRow::GetNext, &RangeRow::SetNext>("U_Next"),
+    RangeFields::Column<KXText, &RangeRow::GetPrefix, &RangeRow::SetPrefix>("U_Prefix"),
+    RangeFields::Column<KXText, &RangeRow::GetSuffix, &RangeRow::SetSuffix>("U_Suffix"),
+    RangeFields::Column<KXYesNo, &RangeRow::GetReadOnly, &RangeRow::SetReadOnly>("U_ReadOnly"),
+};
+
+}  // namespace
+
+KXFieldList<CKXNumberRangesCntr> CKXNumberRangesPCol::Fields() const { return kRangeFields; }
 
 TyFieldValues CKXNumberRangesPCol::KeyOf(int id) const {
   return {{"U_Key", _variant_t(range_type_)}, {"U_ID", _variant_t(id)}};

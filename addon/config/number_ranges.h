@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection_cache.h"
@@ -75,15 +76,14 @@ class CKXNumberRangesCntr : public Persistence::CNQValueContainer {
 // The ranges of one range type, cached (record cache "CKXNumberRangesPCol"). Every key it
 // builds is (U_Key = its range type, U_ID = id), except UpdateRange, which takes both from the
 // container.
-class CKXNumberRangesPCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXNumberRangesPCol
+    : public TKXFieldListPCol<CKXNumberRangesCntr,
+                              Persistence::CNQPersistentCollection_CacheBased> {
  public:
   CKXNumberRangesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int rangeType);
   ~CKXNumberRangesPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXNumberRangesCntr> Fields() const override;
 
   // Clears the container and fills it with the stored range; false when there is none.
   bool FindRange(int id, CKXNumberRangesCntr& range);

@@ -1,11 +1,13 @@
 // The text rows of one configuration record (the record table's name with a final 1): one row
-// per language and country, keyed by the record's id field, U_Lang and U_Country.
+// per language and country, keyed by the record's id field, U_Lang and U_Country, read into
+// the record's container (its id, Lang, Country and Desc).
 #pragma once
 
 #include <array>
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/persistent_collection.h"
 #include "platform/variant.h"
 
@@ -45,4 +47,47 @@ class CKXTextRowsPCol : public Persistence::CNQPersistentCollectionProxy {
  private:
   std::string id_field_;
   _variant_t id_;
+};
+
+// The columns of a text row of container C: the record's id column, then U_Lang, U_Country and
+// U_Desc.
+template <class C>
+constexpr std::array<KXField<C>, 4> KXTextRowFields(KXField<C> idColumn) {
+  using F = KXFields<C>;
+  return {idColumn, F::template Column<KXText, &C::GetLang, &C::SetLang>("U_Lang"),
+          F::template Column<KXText, &C::GetCountry, &C::SetCountry>("U_Country"),
+          F::template Column<KXText, &C::GetDesc, &C::SetDesc>("U_Desc")};
+}
+
+// The text rows of one record read into containers C; fields is the record's KXTextRowFields.
+template <class C>
+class TKXTextRowsPCol : public TKXFieldListPCol<C, CKXTextRowsPCol> {
+ public:
+  // Clears the container and fills it with the row of the language and country; false when
+  // there is none.
+  bool FindText(const std::string& lang, const std::string& country, C& row) {
+    row.Clear();
+    return this->Find(this->KeyOf(lang, country), row);
+  }
+  bool ExistsText(const std::string& lang, const std::string& country) {
+    return this->Exists(this->KeyOf(lang, country));
+  }
+  // Writes; the key is the record, Lang and Country of the container.
+  void AddText(const C& row) { this->Add(row); }
+  void UpdateText(const C& row) { this->Update(this->KeyOf(row.GetLang(), row.GetCountry()), row); }
+  void RemoveText(const std::string& lang, const std::string& country) {
+    this->Remove(this->KeyOf(lang, country));
+  }
+  void RemoveAllTexts() { this->RemoveAllRows(); }
+
+ protected:
+  TKXTextRowsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                  const std::string& textTable, const KXFieldList<C>& fields, const _variant_t& id)
+      : TKXFieldListPCol<C, CKXTextRowsPCol>(company, textTable, fields.front().column, id),
+        fields_(fields) {}
+
+  KXFieldList<C> Fields() const override { return fields_; }
+
+ private:
+  KXFieldList<C> fields_;
 };

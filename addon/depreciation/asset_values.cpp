@@ -10,6 +10,7 @@
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 
 using HmxUtilities::CboFisYear;
@@ -181,9 +182,10 @@ HRESULT CKXFixedAssetValues::computeAssetValue(const std::string& fisYear, long 
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::computeAssetValue", GetLogContext(),
                                      false, S_OK);
   const HRESULT result = KXGuardedStep(scope, [&]() -> HRESULT {
-    const CboFisYear year(fisYear, GetCompany());
-    year_start_ = year.GetStartDate();
-    year_end_ = year.GetEndDate();
+    // Cached while a long job or a report over many assets has the cache on.
+    const std::shared_ptr<CboFisYear> year = GetFiscalYearByCategory(GetCompany(), fisYear);
+    year_start_ = year ? year->GetStartDate() : CNQDateTime();
+    year_end_ = year ? year->GetEndDate() : CNQDateTime();
     if (rangeStart.IsNull() || rangeEnd.IsNull()) {
       range_start_ = year_start_;
       range_end_ = year_end_;
@@ -338,7 +340,8 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {
 CNQDateTime CKXFixedAssetValues::PeriodStartOf(const std::string& fisYear,
                                                const CNQDateTime& dateTo) {
   if (period_year_ == nullptr || period_year_->GetCategory() != fisYear) {
-    period_year_ = std::make_unique<CboFisYear>(fisYear, GetCompany());
+    period_year_ = GetFiscalYearByCategory(GetCompany(), fisYear);
+    if (period_year_ == nullptr) return CNQDateTime();
   }
   CboOFPR period;
   return period_year_->GetPeriodByDate(dateTo, period) ? period.GetFRefDate() : CNQDateTime();

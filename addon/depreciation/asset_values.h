@@ -128,7 +128,7 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   CNQDateTime year_start_;
   CNQDateTime year_end_;
   KXAssetValueDeltas before_;
-  std::unique_ptr<HmxUtilities::CboFisYear> period_year_;
+  std::shared_ptr<HmxUtilities::CboFisYear> period_year_;
 };
 
 class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "framework/log.h"
 
@@ -14,7 +14,6 @@ using Persistence::TyFieldValues;
 namespace {
 
 _variant_t Int(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
-long IntOf(const _variant_t& value) { return value.ToLong(); }
 
 }  // namespace
 
@@ -36,48 +35,30 @@ CKXDeprValuesPCol::CKXDeprValuesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>
 
 CKXDeprValuesPCol::~CKXDeprValuesPCol() = default;
 
-void CKXDeprValuesPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& row = static_cast<CKXDeprValuesCntr&>(container);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  row.SetDprArID(IntOf(GetValue(values, "U_DprArID")));
-  row.SetRefFrom(KXDateOf(GetValue(values, "U_RefFrom")));
-  row.SetRefTo(KXDateOf(GetValue(values, "U_RefTo")));
-  row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  row.SetPrftCntr(KXTextOf(GetValue(values, "U_PrftCntr")));
-  row.SetProject(KXTextOf(GetValue(values, "U_Project")));
-  row.SetOrDpPlan(KXCurrencyOf(GetValue(values, "U_OrDpPlan")));
-  row.SetSpDpKey(KXTextOf(GetValue(values, "U_SpDpKey")));
-  row.SetSpDpPlan(KXCurrencyOf(GetValue(values, "U_SpDpPlan")));
-}
-
 namespace {
 
-// The columns a slice row is written to, and its values in their order.
-const std::shared_ptr<const Persistence::TyFieldNames>& SliceColumns() {
-  static const auto columns =
-      std::make_shared<const Persistence::TyFieldNames>(Persistence::TyFieldNames{
-          "U_AsstNum", "U_DprArID", "U_RefFrom", "U_RefTo", "U_FisYear", "U_PrftCntr", "U_Project",
-          "U_OrDpPlan", "U_SpDpKey", "U_SpDpPlan"});
-  return columns;
-}
-
-void SliceValues(const CKXDeprValuesCntr& row, std::vector<_variant_t>& values) {
-  values = {_variant_t(row.GetAsstNum()),  Int(row.GetDprArID()),
-            KXDateValue(row.GetRefFrom()), KXDateValue(row.GetRefTo()),
-            _variant_t(row.GetFisYear()),  _variant_t(row.GetPrftCntr()),
-            _variant_t(row.GetProject()),  KXAmountValue(row.GetOrDpPlan()),
-            _variant_t(row.GetSpDpKey()),  KXAmountValue(row.GetSpDpPlan())};
-}
+using SliceRow = CKXDeprValuesCntr;
+using SliceFields = KXFields<SliceRow>;
+// The columns of a slice row, in the order its insert writes them.
+constexpr SliceFields::Field kSliceFields[] = {
+    SliceFields::Column<KXText, &SliceRow::GetAsstNum, &SliceRow::SetAsstNum>("U_AsstNum"),
+    SliceFields::Column<KXInt, &SliceRow::GetDprArID, &SliceRow::SetDprArID>("U_DprArID"),
+    SliceFields::Column<KXDate, &SliceRow::GetRefFrom, &SliceRow::SetRefFrom>("U_RefFrom"),
+    SliceFields::Column<KXDate, &SliceRow::GetRefTo, &SliceRow::SetRefTo>("U_RefTo"),
+    SliceFields::Column<KXText, &SliceRow::GetFisYear, &SliceRow::SetFisYear>("U_FisYear"),
+    SliceFields::Column<KXText, &SliceRow::GetPrftCntr, &SliceRow::SetPrftCntr>("U_PrftCntr"),
+    SliceFields::Column<KXText, &SliceRow::GetProject, &SliceRow::SetProject>("U_Project"),
+    SliceFields::Column<KXAmount, &SliceRow::GetOrDpPlan, &SliceRow::SetOrDpPlan>("U_OrDpPlan"),
+    SliceFields::Column<KXText, &SliceRow::GetSpDpKey, &SliceRow::SetSpDpKey>("U_SpDpKey"),
+    SliceFields::Column<KXAmount, &SliceRow::GetSpDpPlan, &SliceRow::SetSpDpPlan>("U_SpDpPlan"),
+};
 
 }  // namespace
 
-void CKXDeprValuesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  InsertRowToMap(container, values);
-}
+KXFieldList<CKXDeprValuesCntr> CKXDeprValuesPCol::Fields() const { return kSliceFields; }
 
 void CKXDeprValuesPCol::ContainerToInsertRow(const CNQValueContainer& container, TyInsertRow& row) {
-  row.columns = SliceColumns();
-  SliceValues(static_cast<const CKXDeprValuesCntr&>(container), row.values);
+  FieldsToInsertRow<kSliceFields>(container, row);
 }
 
 bool CKXDeprValuesPCol::FindByKey(long dprArID, const CNQDateTime& refFrom,

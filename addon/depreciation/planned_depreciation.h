@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -62,17 +63,15 @@ class CKXDeprValuesCntr : public Persistence::CNQValueContainer {
 };
 
 // The plan rows of one asset and fiscal year, in key order (area, first day).
-class CKXDeprValuesPCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXDeprValuesPCol
+    : public TKXFieldListPCol<CKXDeprValuesCntr, Persistence::CNQPersistentCollection_CacheBased> {
  public:
   // Throws _com_error(E_INVALIDARG) for an empty asset number or fiscal year.
   CKXDeprValuesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
                     const std::string& fisYear);
   ~CKXDeprValuesPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprValuesCntr> Fields() const override;
   void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
                             TyInsertRow& row) override;
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "framework/log.h"
 
@@ -70,59 +70,38 @@ CKXDeprValuesPostedPCol::CKXDeprValuesPostedPCol(
 
 CKXDeprValuesPostedPCol::~CKXDeprValuesPostedPCol() = default;
 
-void CKXDeprValuesPostedPCol::MapToContainer(const TyFieldValues& values,
-                                             CNQValueContainer& container) {
-  auto& row = static_cast<CKXDeprValuesPostedCntr&>(container);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  row.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  row.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  row.SetPeriod(GetValue(values, "U_Period").ToLong());
-  row.SetDateTo(KXDateOf(GetValue(values, "U_DateTo")));
-  row.SetOrDpPlan(KXCurrencyOf(GetValue(values, "U_OrDpPlan")));
-  row.SetOrDpArd(KXCurrencyOf(GetValue(values, "U_OrDpArd")));
-  row.SetOrDpAct(KXCurrencyOf(GetValue(values, "U_OrDpAct")));
-  row.SetSpDpKey(KXTextOf(GetValue(values, "U_SpDpKey")));
-  row.SetSpDpPlan(KXCurrencyOf(GetValue(values, "U_SpDpPlan")));
-  row.SetSpDpArd(KXCurrencyOf(GetValue(values, "U_SpDpArd")));
-  row.SetSpDpAct(KXCurrencyOf(GetValue(values, "U_SpDpAct")));
-  row.SetPrftCntr(KXTextOf(GetValue(values, "U_PrftCntr")));
-  row.SetProject(KXTextOf(GetValue(values, "U_Project")));
-  row.SetDateFrom(KXDateOf(GetValue(values, "U_DateFrom")));
-}
-
 namespace {
 
-// The columns a period row is written to, and its values in their order.
-const std::shared_ptr<const Persistence::TyFieldNames>& PeriodColumns() {
-  static const auto columns = std::make_shared<const Persistence::TyFieldNames>(
-      Persistence::TyFieldNames{"U_AsstNum", "U_FisYear", "U_DprArID", "U_Period", "U_DateTo",
-                                "U_OrDpPlan", "U_OrDpArd", "U_OrDpAct", "U_SpDpKey", "U_SpDpPlan",
-                                "U_SpDpArd", "U_SpDpAct", "U_PrftCntr", "U_Project", "U_DateFrom"});
-  return columns;
-}
-
-void PeriodValues(const CKXDeprValuesPostedCntr& row, std::vector<_variant_t>& values) {
-  values = {_variant_t(row.GetAsstNum()),    _variant_t(row.GetFisYear()),
-            Int(row.GetDprArID()),           Int(row.GetPeriod()),
-            KXDateValue(row.GetDateTo()),    KXAmountValue(row.GetOrDpPlan()),
-            KXAmountValue(row.GetOrDpArd()), KXAmountValue(row.GetOrDpAct()),
-            _variant_t(row.GetSpDpKey()),    KXAmountValue(row.GetSpDpPlan()),
-            KXAmountValue(row.GetSpDpArd()), KXAmountValue(row.GetSpDpAct()),
-            _variant_t(row.GetPrftCntr()),   _variant_t(row.GetProject()),
-            KXDateValue(row.GetDateFrom())};
-}
+using PeriodRow = CKXDeprValuesPostedCntr;
+using PeriodFields = KXFields<PeriodRow>;
+// The columns of a period row, in the order its insert writes them.
+constexpr PeriodFields::Field kPeriodFields[] = {
+    PeriodFields::Column<KXText, &PeriodRow::GetAsstNum, &PeriodRow::SetAsstNum>("U_AsstNum"),
+    PeriodFields::Column<KXText, &PeriodRow::GetFisYear, &PeriodRow::SetFisYear>("U_FisYear"),
+    PeriodFields::Column<KXInt, &PeriodRow::GetDprArID, &PeriodRow::SetDprArID>("U_DprArID"),
+    PeriodFields::Column<KXInt, &PeriodRow::GetPeriod, &PeriodRow::SetPeriod>("U_Period"),
+    PeriodFields::Column<KXDate, &PeriodRow::GetDateTo, &PeriodRow::SetDateTo>("U_DateTo"),
+    PeriodFields::Column<KXAmount, &PeriodRow::GetOrDpPlan, &PeriodRow::SetOrDpPlan>("U_OrDpPlan"),
+    PeriodFields::Column<KXAmount, &PeriodRow::GetOrDpArd, &PeriodRow::SetOrDpArd>("U_OrDpArd"),
+    PeriodFields::Column<KXAmount, &PeriodRow::GetOrDpAct, &PeriodRow::SetOrDpAct>("U_OrDpAct"),
+    PeriodFields::Column<KXText, &PeriodRow::GetSpDpKey, &PeriodRow::SetSpDpKey>("U_SpDpKey"),
+    PeriodFields::Column<KXAmount, &PeriodRow::GetSpDpPlan, &PeriodRow::SetSpDpPlan>("U_SpDpPlan"),
+    PeriodFields::Column<KXAmount, &PeriodRow::GetSpDpArd, &PeriodRow::SetSpDpArd>("U_SpDpArd"),
+    PeriodFields::Column<KXAmount, &PeriodRow::GetSpDpAct, &PeriodRow::SetSpDpAct>("U_SpDpAct"),
+    PeriodFields::Column<KXText, &PeriodRow::GetPrftCntr, &PeriodRow::SetPrftCntr>("U_PrftCntr"),
+    PeriodFields::Column<KXText, &PeriodRow::GetProject, &PeriodRow::SetProject>("U_Project"),
+    PeriodFields::Column<KXDate, &PeriodRow::GetDateFrom, &PeriodRow::SetDateFrom>("U_DateFrom"),
+};
 
 }  // namespace
 
-void CKXDeprValuesPostedPCol::ContainerToMap(const CNQValueContainer& container,
-                                             TyFieldValues& values) {
-  InsertRowToMap(container, values);
+KXFieldList<CKXDeprValuesPostedCntr> CKXDeprValuesPostedPCol::Fields() const {
+  return kPeriodFields;
 }
 
 void CKXDeprValuesPostedPCol::ContainerToInsertRow(const CNQValueContainer& container,
                                                    TyInsertRow& row) {
-  row.columns = PeriodColumns();
-  PeriodValues(static_cast<const CKXDeprValuesPostedCntr&>(container), row.values);
+  FieldsToInsertRow<kPeriodFields>(container, row);
 }
 
 TyFieldValues CKXDeprValuesPostedPCol::KeyOf(long dprArID, long period) const {

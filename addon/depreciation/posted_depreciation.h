@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -79,7 +80,9 @@ class CKXDeprValuesPostedCntr : public Persistence::CNQValueContainer {
 
 // The period rows of one asset and fiscal year (all areas), or of one area of it; in key order
 // (year, area, period).
-class CKXDeprValuesPostedPCol : public Persistence::CNQPersistentCollection_CacheBased {
+class CKXDeprValuesPostedPCol
+    : public TKXFieldListPCol<CKXDeprValuesPostedCntr,
+                              Persistence::CNQPersistentCollection_CacheBased> {
  public:
   // Throw _com_error(E_INVALIDARG) for an empty asset number or fiscal year.
   CKXDeprValuesPostedPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -88,10 +91,7 @@ class CKXDeprValuesPostedPCol : public Persistence::CNQPersistentCollection_Cach
                           const std::string& asset, const std::string& fisYear, long dprArID);
   ~CKXDeprValuesPostedPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprValuesPostedCntr> Fields() const override;
   void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
                             TyInsertRow& row) override;
 

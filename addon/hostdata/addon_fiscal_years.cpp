@@ -11,16 +11,11 @@
 
 using HmxUtilities::CboFisYear;
 using HmxUtilities::CboFisYears;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
 
 constexpr const char* kTable = "@KX_OFPR";
-
-std::string TextOf(const _variant_t& value) {
-  return value.vt() == VT_BSTR ? value.ToString() : std::string();
-}
 
 TyFieldValues KeyOf(const std::string& fisYear) { return {{"U_FisYear", _variant_t(fisYear)}}; }
 
@@ -52,28 +47,23 @@ CKXFiscalYearsPCol::CKXFiscalYearsPCol(const std::shared_ptr<QELtvbsCOM::ICompan
 
 CKXFiscalYearsPCol::~CKXFiscalYearsPCol() = default;
 
-void CKXFiscalYearsPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& year = static_cast<CKXFiscalYearsCntr&>(container);
-  year.SetFisYear(TextOf(GetValue(values, "U_FisYear")));
-  year.SetDateFrom(CNQDateTime(GetValue(values, "U_DateFrom").ToDate()));
-  year.SetDateTo(CNQDateTime(GetValue(values, "U_DateTo").ToDate()));
-  year.SetOpen(IsYes(TextOf(GetValue(values, "U_Open"))));
-  year.SetYearChng(IsYes(TextOf(GetValue(values, "U_YearChng"))));
-  year.SetChangeTo(TextOf(GetValue(values, "U_ChangeTo")));
-  year.SetPostPrd(GetValue(values, "U_PostPrd").ToLong());
-}
+namespace {
 
-void CKXFiscalYearsPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& year = static_cast<const CKXFiscalYearsCntr&>(container);
-  values.clear();
-  values["U_FisYear"] = _variant_t(year.GetFisYear());
-  values["U_DateFrom"] = _variant_t::FromDate(year.GetDateFrom().GetOleDate());
-  values["U_DateTo"] = _variant_t::FromDate(year.GetDateTo().GetOleDate());
-  values["U_Open"] = _variant_t(BoolToYesNo(year.GetOpen()));
-  values["U_YearChng"] = _variant_t(BoolToYesNo(year.GetYearChng()));
-  values["U_ChangeTo"] = _variant_t(year.GetChangeTo());
-  values["U_PostPrd"] = _variant_t(static_cast<std::int32_t>(year.GetPostPrd()));
-}
+using YearRow = CKXFiscalYearsCntr;
+using YearFields = KXFields<YearRow>;
+constexpr YearFields::Field kYearFields[] = {
+    YearFields::Column<KXText, &YearRow::GetFisYear, &YearRow::SetFisYear>("U_FisYear"),
+    YearFields::Column<KXOleDate, &YearRow::GetDateFrom, &YearRow::SetDateFrom>("U_DateFrom"),
+    YearFields::Column<KXOleDate, &YearRow::GetDateTo, &YearRow::SetDateTo>("U_DateTo"),
+    YearFields::Column<KXYesNo, &YearRow::GetOpen, &YearRow::SetOpen>("U_Open"),
+    YearFields::Column<KXYesNo, &YearRow::GetYearChng, &YearRow::SetYearChng>("U_YearChng"),
+    YearFields::Column<KXText, &YearRow::GetChangeTo, &YearRow::SetChangeTo>("U_ChangeTo"),
+    YearFields::Column<KXInt, &YearRow::GetPostPrd, &YearRow::SetPostPrd>("U_PostPrd"),
+};
+
+}  // namespace
+
+KXFieldList<CKXFiscalYearsCntr> CKXFiscalYearsPCol::Fields() const { return kYearFields; }
 
 bool CKXFiscalYearsPCol::Find(const std::string& fisYear, CKXFiscalYearsCntr& year) {
   year.Clear();

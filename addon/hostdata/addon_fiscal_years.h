@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
@@ -58,15 +59,12 @@ class CKXFiscalYearsCntr : public Persistence::CNQValueContainer {
 };
 
 // All rows of @KX_OFPR in U_DateFrom order (uncached). Writes throw CNQPersistenceException.
-class CKXFiscalYearsPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXFiscalYearsPCol : public TKXFieldListPCol<CKXFiscalYearsCntr> {
  public:
   explicit CKXFiscalYearsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXFiscalYearsPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXFiscalYearsCntr> Fields() const override;
 
   using CNQPersistentCollection::Exists;
   using CNQPersistentCollection::Find;

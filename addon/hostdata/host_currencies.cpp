@@ -10,9 +10,6 @@
 #include "host/data/utility_object.h"
 #include "platform/com_error.h"
 
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
-
 namespace HmxUtilities {
 
 CHMXboCurrencyPCol::CHMXboCurrencyPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
@@ -24,18 +21,20 @@ CHMXboCurrencyPCol::CHMXboCurrencyPCol(const std::shared_ptr<QELtvbsCOM::ICompan
 
 CHMXboCurrencyPCol::~CHMXboCurrencyPCol() = default;
 
-void CHMXboCurrencyPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& currency = static_cast<CHMXboCurrencyCntr&>(container);
-  currency.SetCurrCode(GetValue(values, "CurrCode").ToString());
-  currency.SetCurrName(GetValue(values, "CurrName").ToString());
-}
+namespace {
 
-void CHMXboCurrencyPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& currency = static_cast<const CHMXboCurrencyCntr&>(container);
-  values.clear();
-  values["CurrCode"] = _variant_t(currency.GetCurrCode());
-  values["CurrName"] = _variant_t(currency.GetCurrName());
-}
+using CurrencyRow = CHMXboCurrencyCntr;
+using CurrencyFields = KXFields<CurrencyRow>;
+constexpr CurrencyFields::Field kCurrencyFields[] = {
+    CurrencyFields::Column<KXAnyText, &CurrencyRow::GetCurrCode, &CurrencyRow::SetCurrCode>(
+        "CurrCode"),
+    CurrencyFields::Column<KXAnyText, &CurrencyRow::GetCurrName, &CurrencyRow::SetCurrName>(
+        "CurrName"),
+};
+
+}  // namespace
+
+KXFieldList<CHMXboCurrencyCntr> CHMXboCurrencyPCol::Fields() const { return kCurrencyFields; }
 
 CHMXboCurrency::CHMXboCurrency(const std::shared_ptr<QELtvbsCOM::ICompany>& company)
     : CNQBusinessObjectBrowser(company) {

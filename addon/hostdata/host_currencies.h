@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
@@ -30,15 +31,12 @@ class CHMXboCurrencyCntr : public Persistence::CNQValueContainer {
 };
 
 // All currencies in CurrCode order.
-class CHMXboCurrencyPCol : public Persistence::CNQPersistentCollectionProxy {
+class CHMXboCurrencyPCol : public TKXFieldListPCol<CHMXboCurrencyCntr> {
  public:
   explicit CHMXboCurrencyPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CHMXboCurrencyPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CHMXboCurrencyCntr> Fields() const override;
 };
 
 class CHMXboCurrency : public Persistence::CNQBusinessObjectBrowser {

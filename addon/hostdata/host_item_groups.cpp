@@ -7,9 +7,6 @@
 #include "addon/base/common.h"
 #include "framework/log.h"
 
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
-
 namespace HmxUtilities {
 
 namespace {
@@ -43,20 +40,19 @@ CHMXboItemGroupsPCol::CHMXboItemGroupsPCol(const std::shared_ptr<QELtvbsCOM::ICo
 
 CHMXboItemGroupsPCol::~CHMXboItemGroupsPCol() = default;
 
-void CHMXboItemGroupsPCol::MapToContainer(const TyFieldValues& values,
-                                          CNQValueContainer& container) {
-  auto& group = static_cast<CHMXboItemGroupsCntr&>(container);
-  group.SetItmsGrpCod(GetValue(values, "ItmsGrpCod").ToLong());
-  group.SetItmsGrpNam(GetValue(values, "ItmsGrpNam").ToString());
-}
+namespace {
 
-void CHMXboItemGroupsPCol::ContainerToMap(const CNQValueContainer& container,
-                                          TyFieldValues& values) {
-  const auto& group = static_cast<const CHMXboItemGroupsCntr&>(container);
-  values.clear();
-  values["ItmsGrpCod"] = _variant_t(static_cast<std::int32_t>(group.GetItmsGrpCod()));
-  values["ItmsGrpNam"] = _variant_t(group.GetItmsGrpNam());
-}
+using GroupRow = CHMXboItemGroupsCntr;
+using GroupFields = KXFields<GroupRow>;
+constexpr GroupFields::Field kGroupFields[] = {
+    GroupFields::Column<KXInt, &GroupRow::GetItmsGrpCod, &GroupRow::SetItmsGrpCod>("ItmsGrpCod"),
+    GroupFields::Column<KXAnyText, &GroupRow::GetItmsGrpNam, &GroupRow::SetItmsGrpNam>(
+        "ItmsGrpNam"),
+};
+
+}  // namespace
+
+KXFieldList<CHMXboItemGroupsCntr> CHMXboItemGroupsPCol::Fields() const { return kGroupFields; }
 
 CHMXboItemGroups::CHMXboItemGroups(const std::shared_ptr<QELtvbsCOM::ICompany>& company)
     : CNQBusinessObjectBrowser(company) {

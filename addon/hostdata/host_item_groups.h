@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
@@ -35,15 +36,12 @@ class CHMXboItemGroupsCntr : public Persistence::CNQValueContainer {
 };
 
 // All item groups in ItmsGrpCod order.
-class CHMXboItemGroupsPCol : public Persistence::CNQPersistentCollectionProxy {
+class CHMXboItemGroupsPCol : public TKXFieldListPCol<CHMXboItemGroupsCntr> {
  public:
   explicit CHMXboItemGroupsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CHMXboItemGroupsPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CHMXboItemGroupsCntr> Fields() const override;
 };
 
 class CHMXboItemGroups : public Persistence::CNQBusinessObjectBrowser {

@@ -11,19 +11,12 @@
 #include "host/data/sql_quote.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
-using Persistence::TyFieldValues;
 
 namespace HmxUtilities {
 
 namespace {
 
-// A text field of a collection row; a missing field (the integer 0) is the empty text.
-std::string TextOf(const _variant_t& value) {
-  return value.vt() == VT_BSTR ? value.ToString() : std::string();
-}
-
-CNQDateTime DateOf(const _variant_t& value) { return CNQDateTime(value.ToDate()); }
+CNQDateTime DateOf(const _variant_t& value) { return KXOleDate::Read(value); }
 
 }  // namespace
 
@@ -188,22 +181,26 @@ CHMXboFisYearsPCol::CHMXboFisYearsPCol(const std::shared_ptr<QELtvbsCOM::ICompan
 
 CHMXboFisYearsPCol::~CHMXboFisYearsPCol() = default;
 
-void CHMXboFisYearsPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& period = static_cast<CHMXboFisYearsCntr&>(container);
-  period.SetAbsEntry(GetValue(values, "AbsEntry").ToLong());
-  period.SetCode(TextOf(GetValue(values, "Code")));
-  period.SetName(TextOf(GetValue(values, "Name")));
-  period.SetFRefDate(DateOf(GetValue(values, "F_RefDate")));
-  period.SetTRefDate(DateOf(GetValue(values, "T_RefDate")));
-  period.SetFDueDate(DateOf(GetValue(values, "F_DueDate")));
-  period.SetTDueDate(DateOf(GetValue(values, "T_DueDate")));
-  period.SetSubNum(GetValue(values, "SubNum").ToLong());
-  period.SetPeriodNum(GetValue(values, "PeriodNum").ToLong());
-  period.SetSubType(TextOf(GetValue(values, "SubType")));
-  period.SetCategory(TextOf(GetValue(values, "Category")));
-}
+namespace {
 
-void CHMXboFisYearsPCol::ContainerToMap(const CNQValueContainer& /*container*/,
-                                        TyFieldValues& /*values*/) {}
+using PeriodRow = CHMXboFisYearsCntr;
+using PeriodFields = KXFields<PeriodRow>;
+constexpr PeriodFields::Field kPeriodFields[] = {
+    PeriodFields::ReadOnly<KXInt, &PeriodRow::SetAbsEntry>("AbsEntry"),
+    PeriodFields::ReadOnly<KXText, &PeriodRow::SetCode>("Code"),
+    PeriodFields::ReadOnly<KXText, &PeriodRow::SetName>("Name"),
+    PeriodFields::ReadOnly<KXOleDate, &PeriodRow::SetFRefDate>("F_RefDate"),
+    PeriodFields::ReadOnly<KXOleDate, &PeriodRow::SetTRefDate>("T_RefDate"),
+    PeriodFields::ReadOnly<KXOleDate, &PeriodRow::SetFDueDate>("F_DueDate"),
+    PeriodFields::ReadOnly<KXOleDate, &PeriodRow::SetTDueDate>("T_DueDate"),
+    PeriodFields::ReadOnly<KXInt, &PeriodRow::SetSubNum>("SubNum"),
+    PeriodFields::ReadOnly<KXInt, &PeriodRow::SetPeriodNum>("PeriodNum"),
+    PeriodFields::ReadOnly<KXText, &PeriodRow::SetSubType>("SubType"),
+    PeriodFields::ReadOnly<KXText, &PeriodRow::SetCategory>("Category"),
+};
+
+}  // namespace
+
+KXFieldList<CHMXboFisYearsCntr> CHMXboFisYearsPCol::Fields() const { return kPeriodFields; }
 
 }  // namespace HmxUtilities

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/field_list.h"
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
@@ -137,16 +138,13 @@ class CNQPersistentOFPR {
 
 // All rows of OFPR (read only), in AbsEntry order; with `restrict` the periods whose
 // PeriodStat is "S" are left out.
-class CHMXboFisYearsPCol : public Persistence::CNQPersistentCollectionProxy {
+class CHMXboFisYearsPCol : public TKXFieldListPCol<CHMXboFisYearsCntr> {
  public:
   CHMXboFisYearsPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, bool restrict);
   ~CHMXboFisYearsPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  // Writes nothing: the collection is only read.
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  // Every column is only read: the map of a container stays empty.
+  KXFieldList<CHMXboFisYearsCntr> Fields() const override;
 };
 
 }  // namespace HmxUtilities

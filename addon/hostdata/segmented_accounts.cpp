@@ -13,11 +13,11 @@
 
 namespace HmxUtilities {
 
-namespace {
-
-bool UsesSegments(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+bool UsesSegmentedAccounts(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   return company->GetCompanyService()->GetAdminData()->Segmentation() == 1;
 }
+
+namespace {
 
 std::shared_ptr<QELtvbsCOM::IRecordset> NewRecordset(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
@@ -49,7 +49,7 @@ std::string GetSegmentedAccountCode(const std::shared_ptr<QELtvbsCOM::ICompany>&
                                     const std::string& key) {
   const auto account =
       company->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
-  if (!UsesSegments(company) || !account->GetByKey(key)) return key;
+  if (!UsesSegmentedAccounts(company) || !account->GetByKey(key)) return key;
   try {
     std::string columns;
     AppendSegmentColumns(company, "", columns);
@@ -65,7 +65,7 @@ std::string GetSegmentedAccountCode(const std::shared_ptr<QELtvbsCOM::ICompany>&
 
 std::string GetAccountCodeFromFormatCode(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                          const std::string& text) {
-  if (!UsesSegments(company)) return text;
+  if (!UsesSegmentedAccounts(company)) return text;
   std::string formatCode = text;
   formatCode.erase(std::remove(formatCode.begin(), formatCode.end(), '-'), formatCode.end());
   const auto utility =

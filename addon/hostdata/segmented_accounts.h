@@ -12,6 +12,9 @@ class ICompany;
 
 namespace HmxUtilities {
 
+// Whether the company's account codes are segmented (its administration data's setting is 1).
+bool UsesSegmentedAccounts(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
 // The displayed code of the account; the key itself when the chart is not segmented, the
 // account does not exist or its segments cannot be read.
 std::string GetSegmentedAccountCode(const std::shared_ptr<QELtvbsCOM::ICompany>& company,

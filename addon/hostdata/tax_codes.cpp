@@ -14,7 +14,6 @@
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace HmxUtilities {
@@ -24,10 +23,6 @@ namespace {
 constexpr const char* kSalesTaxCountry = "CA";
 // The loaders' result for a sales-tax code or authority the host does not have.
 constexpr HRESULT kSalesTaxNotFound = -2052;
-
-std::string TextOf(const _variant_t& value) {
-  return value.vt() == VT_BSTR ? value.ToString() : std::string();
-}
 
 // The error lines of a failed host call, with the company's last error.
 void LogHostError(const CLogScope& scope, const QELtvbsCOM::ICompany& company,
@@ -62,21 +57,28 @@ CHMXboTaxCodesPCol::CHMXboTaxCodesPCol(const std::shared_ptr<QELtvbsCOM::ICompan
 
 CHMXboTaxCodesPCol::~CHMXboTaxCodesPCol() = default;
 
-void CHMXboTaxCodesPCol::MapToContainer(const TyFieldValues& values, CNQValueContainer& container) {
-  auto& taxCode = static_cast<CHMXboTaxCodesCntr&>(container);
-  taxCode.SetCode(TextOf(GetValue(values, "Code")));
-  taxCode.SetName(TextOf(GetValue(values, "Name")));
-  taxCode.SetAccount(sales_tax_ ? std::string() : TextOf(GetValue(values, "Account")));
-  taxCode.SetRate(CNQCurrency(GetValue(values, "Rate").ToDouble()));
+namespace {
+
+using TaxCodeRow = CHMXboTaxCodesCntr;
+using TaxCodeFields = KXFields<TaxCodeRow>;
+constexpr TaxCodeFields::Field kTaxCodeFields[] = {
+    TaxCodeFields::Column<KXText, &TaxCodeRow::GetCode, &TaxCodeRow::SetCode>("Code"),
+    TaxCodeFields::Column<KXText, &TaxCodeRow::GetName, &TaxCodeRow::SetName>("Name"),
+    TaxCodeFields::Column<KXAmount, &TaxCodeRow::GetRate, &TaxCodeRow::SetRate>("Rate"),
+    TaxCodeFields::Column<KXText, &TaxCodeRow::GetAccount, &TaxCodeRow::SetAccount>("Account"),
+};
+// The sales-tax codes have no account: the list without its column.
+constexpr KXFieldList<TaxCodeRow> kSalesTaxCodeFields(kTaxCodeFields, 3);
+
+}  // namespace
+
+KXFieldList<CHMXboTaxCodesCntr> CHMXboTaxCodesPCol::Fields() const {
+  return sales_tax_ ? kSalesTaxCodeFields : KXFieldList<TaxCodeRow>(kTaxCodeFields);
 }
 
-void CHMXboTaxCodesPCol::ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) {
-  const auto& taxCode = static_cast<const CHMXboTaxCodesCntr&>(container);
-  values.clear();
-  values["Code"] = _variant_t(taxCode.GetCode());
-  values["Name"] = _variant_t(taxCode.GetName());
-  if (!sales_tax_) values["Account"] = _variant_t(taxCode.GetAccount());
-  values["Rate"] = _variant_t(taxCode.GetRate().ToBSTR());
+void CHMXboTaxCodesPCol::AfterRead(CHMXboTaxCodesCntr& taxCode,
+                                   const Persistence::TyFieldValues& /*values*/) const {
+  if (sales_tax_) taxCode.SetAccount(std::string());
 }
 
 bool CHMXboTaxCodesPCol::Find(const std::string& code, CHMXboTaxCodesCntr& taxCode) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/field_list.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -52,16 +53,16 @@ class CHMXboTaxCodesCntr : public Persistence::CNQValueContainer {
 };
 
 // The codes valid for the direction, in code order.
-class CHMXboTaxCodesPCol : public Persistence::CNQPersistentCollectionProxy {
+class CHMXboTaxCodesPCol : public TKXFieldListPCol<CHMXboTaxCodesCntr> {
  public:
   CHMXboTaxCodesPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                      const std::string& direction, const std::string& country);
   ~CHMXboTaxCodesPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  // Code, name and rate; the account except for sales-tax codes, whose account reads empty.
+  KXFieldList<CHMXboTaxCodesCntr> Fields() const override;
+  void AfterRead(CHMXboTaxCodesCntr& taxCode,
+                 const Persistence::TyFieldValues& values) const override;
 
   using CNQPersistentCollection::Find;
   // Clears the container and fills it with the code; false when there is none.

@@ -5,7 +5,7 @@
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/run/depr_run_engine.h"
 #include "framework/languages.h"

@@ -1,16 +1,15 @@
 #include "addon/run/depr_run_tables.h"
 
+#include <array>
 #include <functional>
 
-#include "addon/assets/field_values.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
 
 using Persistence::CConditions;
-using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
 namespace {
@@ -24,34 +23,49 @@ void LoadRunRows(Persistence::CNQPersistentCollectionProxy& collection,
   CConditions::Remove(conditions);
 }
 
-void ReadPosting(const Persistence::CNQPersistentCollection& collection,
-                 const TyFieldValues& values, CKXDeprRunPostingAccCntr& row) {
-  row.SetRunID(collection.GetValue(values, "U_RunID").ToLong());
-  row.SetAcctDetn(collection.GetValue(values, "U_AcctDetn").ToLong());
-  row.SetDprArID(collection.GetValue(values, "U_DprArID").ToLong());
-  row.SetAcOrdDp(KXTextOf(collection.GetValue(values, "U_AcOrdDp")));
-  row.SetAcSpeDp(KXTextOf(collection.GetValue(values, "U_AcSpeDp")));
-  row.SetAcBalanc(KXTextOf(collection.GetValue(values, "U_AcBalanc")));
-  row.SetAcSpeBal(KXTextOf(collection.GetValue(values, "U_AcSpeBal")));
-  row.SetDebit(KXCurrencyOf(collection.GetValue(values, "U_Debit")));
-  row.SetCredit(KXCurrencyOf(collection.GetValue(values, "U_Credit")));
-  row.SetDebiSpDp(KXCurrencyOf(collection.GetValue(values, "U_DebiSpDp")));
-  row.SetCredSpDp(KXCurrencyOf(collection.GetValue(values, "U_CredSpDp")));
+// The columns of a posting row (C: the posting or the per-asset row), then its own one.
+template <class C>
+constexpr std::array<KXField<C>, 12> PostingFields(KXField<C> own) {
+  using F = KXFields<C>;
+  return {F::template Column<KXInt, &C::GetRunID, &C::SetRunID>("U_RunID"),
+          F::template Column<KXInt, &C::GetAcctDetn, &C::SetAcctDetn>("U_AcctDetn"),
+          F::template Column<KXInt, &C::GetDprArID, &C::SetDprArID>("U_DprArID"),
+          F::template Column<KXText, &C::GetAcOrdDp, &C::SetAcOrdDp>("U_AcOrdDp"),
+          F::template Column<KXText, &C::GetAcSpeDp, &C::SetAcSpeDp>("U_AcSpeDp"),
+          F::template Column<KXText, &C::GetAcBalanc, &C::SetAcBalanc>("U_AcBalanc"),
+          F::template Column<KXText, &C::GetAcSpeBal, &C::SetAcSpeBal>("U_AcSpeBal"),
+          F::template Column<KXAmount, &C::GetDebit, &C::SetDebit>("U_Debit"),
+          F::template Column<KXAmount, &C::GetCredit, &C::SetCredit>("U_Credit"),
+          F::template Column<KXAmount, &C::GetDebiSpDp, &C::SetDebiSpDp>("U_DebiSpDp"),
+          F::template Column<KXAmount, &C::GetCredSpDp, &C::SetCredSpDp>("U_CredSpDp"),
+          own};
 }
 
-void WritePosting(const CKXDeprRunPostingAccCntr& row, TyFieldValues& values) {
-  values["U_RunID"] = _variant_t(row.GetRunID());
-  values["U_AcctDetn"] = _variant_t(row.GetAcctDetn());
-  values["U_DprArID"] = _variant_t(row.GetDprArID());
-  values["U_AcOrdDp"] = _variant_t(row.GetAcOrdDp());
-  values["U_AcSpeDp"] = _variant_t(row.GetAcSpeDp());
-  values["U_AcBalanc"] = _variant_t(row.GetAcBalanc());
-  values["U_AcSpeBal"] = _variant_t(row.GetAcSpeBal());
-  values["U_Debit"] = KXAmountValue(row.GetDebit());
-  values["U_Credit"] = KXAmountValue(row.GetCredit());
-  values["U_DebiSpDp"] = KXAmountValue(row.GetDebiSpDp());
-  values["U_CredSpDp"] = KXAmountValue(row.GetCredSpDp());
-}
+using AccRow = CKXDeprRunPostingAccCntr;
+constexpr auto kPostingAccFields = PostingFields<AccRow>(
+    KXFields<AccRow>::Column<KXText, &AccRow::GetGLDocNum, &AccRow::SetGLDocNum>("U_GLDocNum"));
+using DetailRow = CKXDeprRunPostingDetailCntr;
+constexpr auto kPostingDetailFields = PostingFields<DetailRow>(
+    KXFields<DetailRow>::Column<KXText, &DetailRow::GetAsstNum, &DetailRow::SetAsstNum>(
+        "U_AsstNum"));
+
+using HeaderRow = CKXDeprRunHeaderCntr;
+using HeaderFields = KXFields<HeaderRow>;
+// The release is read and written as one stamp (AfterRead, AfterWrite).
+constexpr HeaderFields::Field kHeaderFields[] = {
+    HeaderFields::Column<KXInt, &HeaderRow::GetRunID, &HeaderRow::SetRunID>("U_RunID"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetDprArID, &HeaderRow::SetDprArID>("U_DprArID"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetStatus, &HeaderRow::SetStatus>("U_Status"),
+    HeaderFields::Column<KXYesNo, &HeaderRow::GetCanceled, &HeaderRow::SetCanceled>("U_Canceled"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetRvrslRun, &HeaderRow::SetRvrslRun>("U_RvrslRun"),
+    HeaderFields::Column<KXDate, &HeaderRow::GetPostDate, &HeaderRow::SetPostDate>("U_PostDate"),
+    HeaderFields::Column<KXText, &HeaderRow::GetFisYear, &HeaderRow::SetFisYear>("U_FisYear"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetPeriod, &HeaderRow::SetPeriod>("U_Period"),
+    HeaderFields::Column<KXDate, &HeaderRow::GetKeyDate, &HeaderRow::SetKeyDate>("U_KeyDate"),
+    HeaderFields::Column<KXText, &HeaderRow::GetRemark, &HeaderRow::SetRemark>("U_Remark"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetNumDocs, &HeaderRow::SetNumDocs>("U_NumDocs"),
+    HeaderFields::Column<KXAmount, &HeaderRow::GetSumDepr, &HeaderRow::SetSumDepr>("U_SumDepr"),
+};
 
 // Goto of the three objects: the row of the key, or E_FAIL with a cleared container.
 HRESULT GotoRow(const char* name, const std::function<bool()>& find,
@@ -151,42 +165,17 @@ CKXDeprRunHeaderPCol::CKXDeprRunHeaderPCol(const std::shared_ptr<QELtvbsCOM::ICo
 
 CKXDeprRunHeaderPCol::~CKXDeprRunHeaderPCol() = default;
 
-void CKXDeprRunHeaderPCol::MapToContainer(const TyFieldValues& values,
-                                          CNQValueContainer& container) {
-  auto& header = static_cast<CKXDeprRunHeaderCntr&>(container);
-  header.SetRunID(GetValue(values, "U_RunID").ToLong());
-  header.SetDprArID(GetValue(values, "U_DprArID").ToLong());
-  header.SetStatus(GetValue(values, "U_Status").ToLong());
-  header.SetCanceled(IsYes(KXTextOf(GetValue(values, "U_Canceled"))));
-  header.SetRvrslRun(GetValue(values, "U_RvrslRun").ToLong());
-  header.SetPostDate(KXDateOf(GetValue(values, "U_PostDate")));
-  header.SetFisYear(KXTextOf(GetValue(values, "U_FisYear")));
-  header.SetPeriod(GetValue(values, "U_Period").ToLong());
-  header.SetKeyDate(KXDateOf(GetValue(values, "U_KeyDate")));
-  header.SetRemark(KXTextOf(GetValue(values, "U_Remark")));
-  header.SetNumDocs(GetValue(values, "U_NumDocs").ToLong());
-  header.SetSumDepr(KXCurrencyOf(GetValue(values, "U_SumDepr")));
+KXFieldList<CKXDeprRunHeaderCntr> CKXDeprRunHeaderPCol::Fields() const { return kHeaderFields; }
+
+void CKXDeprRunHeaderPCol::AfterRead(CKXDeprRunHeaderCntr& header,
+                                     const TyFieldValues& values) const {
   CNQDateTime released = KXDateOf(GetValue(values, "U_RelDate"));
   released.SetTime(GetValue(values, "U_RelTime").ToLong());
   header.SetRelease(released, KXTextOf(GetValue(values, "U_RelUser")));
 }
 
-void CKXDeprRunHeaderPCol::ContainerToMap(const CNQValueContainer& container,
-                                          TyFieldValues& values) {
-  const auto& header = static_cast<const CKXDeprRunHeaderCntr&>(container);
-  values.clear();
-  values["U_RunID"] = _variant_t(header.GetRunID());
-  values["U_DprArID"] = _variant_t(header.GetDprArID());
-  values["U_Status"] = _variant_t(header.GetStatus());
-  values["U_Canceled"] = _variant_t(BoolToYesNo(header.GetCanceled()));
-  values["U_RvrslRun"] = _variant_t(header.GetRvrslRun());
-  values["U_PostDate"] = KXDateValue(header.GetPostDate());
-  values["U_FisYear"] = _variant_t(header.GetFisYear());
-  values["U_Period"] = _variant_t(header.GetPeriod());
-  values["U_KeyDate"] = KXDateValue(header.GetKeyDate());
-  values["U_Remark"] = _variant_t(header.GetRemark());
-  values["U_NumDocs"] = _variant_t(header.GetNumDocs());
-  values["U_SumDepr"] = KXAmountValue(header.GetSumDepr());
+void CKXDeprRunHeaderPCol::AfterWrite(const CKXDeprRunHeaderCntr& header,
+                                      TyFieldValues& values) const {
   values["U_RelDate"] = KXDateValue(header.GetRelease().GetDateTime());
   values["U_RelTime"] = _variant_t(static_cast<int>(header.GetRelease().GetTimeAsInt()));
   values["U_RelUser"] = _variant_t(header.GetRelease().GetUser());
@@ -223,19 +212,8 @@ CKXDeprRunPostingAccPCol::CKXDeprRunPostingAccPCol(
 
 CKXDeprRunPostingAccPCol::~CKXDeprRunPostingAccPCol() = default;
 
-void CKXDeprRunPostingAccPCol::MapToContainer(const TyFieldValues& values,
-                                              CNQValueContainer& container) {
-  auto& row = static_cast<CKXDeprRunPostingAccCntr&>(container);
-  ReadPosting(*this, values, row);
-  row.SetGLDocNum(KXTextOf(GetValue(values, "U_GLDocNum")));
-}
-
-void CKXDeprRunPostingAccPCol::ContainerToMap(const CNQValueContainer& container,
-                                              TyFieldValues& values) {
-  const auto& row = static_cast<const CKXDeprRunPostingAccCntr&>(container);
-  values.clear();
-  WritePosting(row, values);
-  values["U_GLDocNum"] = _variant_t(row.GetGLDocNum());
+KXFieldList<CKXDeprRunPostingAccCntr> CKXDeprRunPostingAccPCol::Fields() const {
+  return kPostingAccFields;
 }
 
 TyFieldValues CKXDeprRunPostingAccPCol::KeyOf(int acctDetn) const {
@@ -273,19 +251,8 @@ CKXDeprRunPostingDetailPCol::CKXDeprRunPostingDetailPCol(
 
 CKXDeprRunPostingDetailPCol::~CKXDeprRunPostingDetailPCol() = default;
 
-void CKXDeprRunPostingDetailPCol::MapToContainer(const TyFieldValues& values,
-                                                 CNQValueContainer& container) {
-  auto& row = static_cast<CKXDeprRunPostingDetailCntr&>(container);
-  ReadPosting(*this, values, row);
-  row.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-}
-
-void CKXDeprRunPostingDetailPCol::ContainerToMap(const CNQValueContainer& container,
-                                                 TyFieldValues& values) {
-  const auto& row = static_cast<const CKXDeprRunPostingDetailCntr&>(container);
-  values.clear();
-  WritePosting(row, values);
-  values["U_AsstNum"] = _variant_t(row.GetAsstNum());
+KXFieldList<CKXDeprRunPostingDetailCntr> CKXDeprRunPostingDetailPCol::Fields() const {
+  return kPostingDetailFields;
 }
 
 TyFieldValues CKXDeprRunPostingDetailPCol::KeyOf(int acctDetn, const std::string& asset) const {

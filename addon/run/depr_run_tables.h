@@ -10,6 +10,7 @@
 #include <string>
 
 #include "addon/assets/cost_accounting_slices.h"
+#include "addon/base/field_list.h"
 #include "addon/hostdata/time_stamp.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -195,15 +196,16 @@ class CKXDeprRunPostingDetailCntr : public CKXDeprRunPostingAccCntr {
   std::string asst_num_;
 };
 
-class CKXDeprRunHeaderPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprRunHeaderPCol : public TKXFieldListPCol<CKXDeprRunHeaderCntr> {
  public:
   explicit CKXDeprRunHeaderPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXDeprRunHeaderPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprRunHeaderCntr> Fields() const override;
+  void AfterRead(CKXDeprRunHeaderCntr& header,
+                 const Persistence::TyFieldValues& values) const override;
+  void AfterWrite(const CKXDeprRunHeaderCntr& header,
+                  Persistence::TyFieldValues& values) const override;
 
   bool FindByKey(int runId, CKXDeprRunHeaderCntr& header);
   void Update(const CKXDeprRunHeaderCntr& header);
@@ -211,15 +213,12 @@ class CKXDeprRunHeaderPCol : public Persistence::CNQPersistentCollectionProxy {
   bool Exists(int runId);
 };
 
-class CKXDeprRunPostingAccPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprRunPostingAccPCol : public TKXFieldListPCol<CKXDeprRunPostingAccCntr> {
  public:
   CKXDeprRunPostingAccPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int runId);
   ~CKXDeprRunPostingAccPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprRunPostingAccCntr> Fields() const override;
 
   bool FindByKey(int acctDetn, CKXDeprRunPostingAccCntr& row);
   void Update(const CKXDeprRunPostingAccCntr& row);
@@ -231,15 +230,12 @@ class CKXDeprRunPostingAccPCol : public Persistence::CNQPersistentCollectionProx
   int run_id_;
 };
 
-class CKXDeprRunPostingDetailPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXDeprRunPostingDetailPCol : public TKXFieldListPCol<CKXDeprRunPostingDetailCntr> {
  public:
   CKXDeprRunPostingDetailPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int runId);
   ~CKXDeprRunPostingDetailPCol() override;
 
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
+  KXFieldList<CKXDeprRunPostingDetailCntr> Fields() const override;
 
   bool FindByKey(int acctDetn, const std::string& asset, CKXDeprRunPostingDetailCntr& row);
   void Update(const CKXDeprRunPostingDetailCntr& row);

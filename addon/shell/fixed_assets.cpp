@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "addon/base/status_bar.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
@@ -50,23 +51,9 @@ void CKXFixedAssets::SetHeavyJob(bool heavy) {
   if (CNQEventSink* sink = GetEventSink()) sink->SetAcceptEvents(!heavy);
 }
 
-namespace {
-
-constexpr long kStatusError = 2;
-constexpr long kStatusSuccess = 3;
-
-std::string FormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                 long id, nq::FormatArgs args) {
-  CNQBSTR text(3);
-  text.FormatV(application->Language(), id, args);
-  return text;
-}
-
-}  // namespace
-
 long CKXFixedAssets::StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                      long id, nq::FormatArgs args) {
-  return StatusBarErrorText(application, id, FormatInUserLanguage(application, id, args));
+  return StatusBarErrorText(application, id, KXFormatInUserLanguage(application, id, args));
 }
 
 long CKXFixedAssets::StatusBarErrorText(
@@ -77,12 +64,17 @@ long CKXFixedAssets::StatusBarErrorText(
 
 long CKXFixedAssets::ShowStatusBarError(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
-  return CNQUtil::SetStatusBarMessage(application, kStatusError, text);
+  return CNQUtil::SetStatusBarMessage(application, static_cast<long>(KXStatusBarType::error), text);
+}
+
+long CKXFixedAssets::StatusBarWarningV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                       long id, nq::FormatArgs args) {
+  return KXShowStatusBarMessage(application, KXStatusBarType::warning, id, args);
 }
 
 long CKXFixedAssets::StatusBarSuccessV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                        long id, nq::FormatArgs args) {
-  return StatusBarSuccessText(application, id, FormatInUserLanguage(application, id, args));
+  return StatusBarSuccessText(application, id, KXFormatInUserLanguage(application, id, args));
 }
 
 long CKXFixedAssets::StatusBarSuccessText(
@@ -93,7 +85,8 @@ long CKXFixedAssets::StatusBarSuccessText(
 
 long CKXFixedAssets::SendStatusBarSuccess(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
-  return CNQUtil::SetStatusBarMessage(application, kStatusSuccess, text);
+  return CNQUtil::SetStatusBarMessage(application, static_cast<long>(KXStatusBarType::success),
+                                      text);
 }
 
 KXDeprCalculatorSettings CKXFixedAssets::DeprCalculatorSettings(

@@ -37,8 +37,9 @@ class CKXFixedAssets : public CNQAddOn {
   bool IsHeavyJob() const { return heavy_job_; }
   void SetHeavyJob(bool heavy);
 
-  // Status-bar messages "<id>: <text in the user's language>": errors (type 2) and successes
-  // (type 3). The printf forms always return 0, the others the host's result.
+  // Status-bar messages "<id>: <text in the user's language>": errors (type 2), warnings
+  // (type 1) and successes (type 3). The printf forms always return 0, the others the host's
+  // result.
   template <class... Args>
   long StatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
                       const Args&... args) {
@@ -51,6 +52,14 @@ class CKXFixedAssets : public CNQAddOn {
                           const std::string& text);
   long ShowStatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                           const std::string& text);
+  template <class... Args>
+  long StatusBarWarning(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                        const Args&... args) {
+    StatusBarWarningV(application, id, nq::PackedArgs({nq::FormatArg(args)...}));
+    return 0;
+  }
+  long StatusBarWarningV(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                         nq::FormatArgs args);
   template <class... Args>
   long StatusBarSuccess(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
                         const Args&... args) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "addon/base/common.h"
+#include "addon/reports/forms/asset_history_sheet_form.h"
 #include "addon/shell/account_determination_form.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/depr_run_form.h"
@@ -59,7 +60,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
      "Failed to create FrmFiscalYearAdmin form.", MakeForm<CFrmFiscalYearAdmin>},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
-     "Failed to create form FrmAssetHistorySheet.", nullptr},
+     "Failed to create form FrmAssetHistorySheet.", MakeForm<CFrmAssetHistorySheet>},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
      MakeForm<CFrmNumberRange>},
     {112, "Failed to create instance of CFrmAssetClasses.",

@@ -5,7 +5,7 @@
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/config/field_values.h"
+#include "addon/base/field_values.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"

@@ -32,10 +32,6 @@ bool IsNumber(const std::string& text, bool whole, char decimal_separator) {
   return !whole && AllDigits(text.substr(at, mark - at)) && AllDigits(text.substr(mark + 1));
 }
 
-bool IsDay(int year, int month, int day) {
-  return month >= 1 && month <= 12 && day >= 1 && day <= platform::DaysInMonth(year, month);
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts(1);
   for (char c : text) {
@@ -45,6 +41,26 @@ std::vector<std::string> Split(const std::string& text, char separator) {
       parts.back() += c;
   }
   return parts;
+}
+
+// An amount as the company writes it: an optional sign, one to three digits, groups of three
+// after each thousands separator, and optionally the decimal separator with digits.
+bool IsGroupedAmount(const std::string& text, const Formats& formats) {
+  if (formats.thousands_separator.size() != 1) return false;
+  const std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const std::size_t mark = text.find(formats.decimal_separator, at);
+  if (mark != std::string::npos && !AllDigits(text.substr(mark + 1))) return false;
+  const std::vector<std::string> groups =
+      Split(text.substr(at, mark == std::string::npos ? std::string::npos : mark - at),
+            formats.thousands_separator[0]);
+  if (groups.size() < 2 || !AllDigits(groups[0]) || groups[0].size() > 3) return false;
+  for (std::size_t i = 1; i < groups.size(); ++i)
+    if (!AllDigits(groups[i]) || groups[i].size() != 3) return false;
+  return true;
+}
+
+bool IsDay(int year, int month, int day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= platform::DaysInMonth(year, month);
 }
 
 // "yyyymmdd", or day, month and year in the company's order and separator.
@@ -103,7 +119,8 @@ std::optional<std::string> Misfit(const std::string& value, BoDataType type, int
       if (length <= 0 || CharCount(value) <= static_cast<std::size_t>(length)) return std::nullopt;
       return "at most " + std::to_string(length) + " characters";
     default:
-      if (IsNumber(value, false, formats.decimal_separator)) return std::nullopt;
+      if (IsNumber(value, false, formats.decimal_separator) || IsGroupedAmount(value, formats))
+        return std::nullopt;
       return std::string("a number");
   }
 }

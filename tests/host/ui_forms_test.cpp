@@ -114,7 +114,8 @@ TEST_F(UiFormsTest, UnknownTypesAttributesAndLinksOfTheXmlAreRefusedWithTheirLin
   }
 }
 
-// A value must fit its source's type; the company's date form comes from the UI company.
+// A value must fit its source's type; the company's date and amount forms come from the UI
+// company.
 TEST_F(UiFormsTest, DataSourceValuesMustFitTheirType) {
   struct Case {
     BoDataType type;
@@ -136,6 +137,11 @@ TEST_F(UiFormsTest, DataSourceValuesMustFitTheirType) {
       {dt_SHORT_NUMBER, 4, "1.5", false},
       {dt_SUM, 20, "1000.50", true},
       {dt_SUM, 20, "1000,50", true},
+      {dt_SUM, 20, "12.000,00", true},  // as the company writes amounts
+      {dt_SUM, 20, "-1.234.567", true},
+      {dt_SUM, 20, "12.00,00", false},
+      {dt_SUM, 20, "1234.567,00", false},
+      {dt_SUM, 20, ".123,00", false},
       {dt_PERCENT, 20, "12.5.1", false},
       {dt_QUANTITY, 20, "1e3", false},
       {dt_SHORT_TEXT, 1, "Y", true},

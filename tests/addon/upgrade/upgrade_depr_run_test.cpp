@@ -12,8 +12,8 @@
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/field_values.h"
 #include "addon/config/depr_types.h"
-#include "addon/config/field_values.h"
 #include "addon/depreciation/depreciation_fixture.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"

@@ -1,7 +1,4 @@
-#include "addon/config/field_values.h"
-
-#include "framework/currency.h"
-#include "framework/date_time.h"
+#include "addon/base/field_values.h"
 
 std::string KXTextOf(const _variant_t& value) {
   return value.vt() == VT_BSTR ? value.ToString() : std::string();
@@ -26,3 +23,15 @@ CNQDateTime KXDateOf(const _variant_t& value) {
   if (value.vt() == VT_BSTR) return CNQDateTime(value.ToString());
   return CNQDateTime();
 }
+
+CNQDateTime KXStampOf(const _variant_t& date, const _variant_t& time) {
+  CNQDateTime when = KXDateOf(date);
+  if (!when.IsNull()) when.SetTime(time.ToLong());
+  return when;
+}
+
+_variant_t KXDateValue(const CNQDateTime& date) {
+  return _variant_t::FromDate(date.IsNull() || !date.IsValid() ? 0.0 : date.GetOleDate());
+}
+
+_variant_t KXAmountValue(const CNQCurrency& amount) { return _variant_t(amount.ToDouble()); }

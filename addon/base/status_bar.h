@@ -1,0 +1,39 @@
+// Status-bar messages of the add-on: "<id>: <text of the id in the user's language>", formatted
+// with printf-style arguments, as an error, a warning or a success. The add-on object's
+// StatusBar... members and the forms below the shell show them through these.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/printf_format.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+}
+
+// The host's message types.
+enum class KXStatusBarType : long { warning = 1, error = 2, success = 3 };
+
+// The text of the id in the user's language, formatted with the arguments.
+std::string KXFormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                   long id, nq::FormatArgs args);
+// Shows "<id>: <text>" of the type; the host's result.
+long KXShowStatusBarText(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                         KXStatusBarType type, long id, const std::string& text);
+long KXShowStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                            KXStatusBarType type, long id, nq::FormatArgs args);
+
+template <class... Args>
+long KXStatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                      const Args&... args) {
+  return KXShowStatusBarMessage(application, KXStatusBarType::error, id,
+                                nq::PackedArgs({nq::FormatArg(args)...}));
+}
+
+template <class... Args>
+long KXStatusBarWarning(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
+                        const Args&... args) {
+  return KXShowStatusBarMessage(application, KXStatusBarType::warning, id,
+                                nq::PackedArgs({nq::FormatArg(args)...}));
+}

@@ -1,0 +1,128 @@
+#include "addon/reports/asset_sheet_query.h"
+
+#include "addon/config/account_determination.h"
+#include "addon/config/asset_classes.h"
+#include "addon/base/field_values.h"
+#include "addon/config/language_country.h"
+#include "addon/hostdata/fiscal_year_cache.h"
+#include "addon/hostdata/segmented_accounts.h"
+#include "addon/reports/asset_sheet_sql.h"
+#include "framework/log.h"
+#include "framework/util.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+
+namespace {
+
+constexpr const char* kNoAccount = "n/a";
+
+// Every asset of a sheet reads the same fiscal year: the cache is on while the tree computes,
+// and what it kept is dropped afterwards unless someone else had it on.
+class FiscalYearCacheScope {
+ public:
+  FiscalYearCacheScope() : was_enabled_(SetFiscalYearCacheEnabled(true)) {}
+  ~FiscalYearCacheScope() {
+    if (was_enabled_) return;
+    SetFiscalYearCacheEnabled(false);
+    ClearFiscalYearCaches();
+  }
+  FiscalYearCacheScope(const FiscalYearCacheScope&) = delete;
+  FiscalYearCacheScope& operator=(const FiscalYearCacheScope&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
+}  // namespace
+
+CKXAssetSheetQuery::CKXAssetSheetQuery(const CKXAssetSheetCriteria& criteria,
+                                       std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                       std::shared_ptr<QELtvuiCOM::IApplication> application)
+    : criteria_(criteria), company_(std::move(company)), application_(std::move(application)) {
+  // The account combo box offers segmented codes; the table holds the account's key.
+  if (HmxUtilities::UsesSegmentedAccounts(company_))
+    criteria_.SetBalanceAccount(
+        HmxUtilities::GetAccountFormatCode(company_, criteria_.GetBalanceAccount()));
+  sql_ = HistorySheetSQL(company_->DbServerType(), criteria_.GetDprArID(),
+                         criteria_.GetAssetClass(), criteria_.GetBalanceAccount());
+  root_ = std::make_unique<CKXHistorySheetCompany>(company_, criteria_.GetCompanyName());
+  const CKXLanguage language(CNQUtil::ISOLangIDFromHMXLanguage(application_->Language()));
+  try {
+    classes_ = std::make_unique<CKXAssetClasses>(company_, language, CKXCountry(""));
+    determinations_ = std::make_unique<CKXAccountDetermination>(application_, company_, true);
+  } catch (const std::bad_alloc&) {
+    throw _com_error(E_OUTOFMEMORY);
+  }
+}
+
+CKXAssetSheetQuery::~CKXAssetSheetQuery() {
+  root_.reset();
+  determinations_.reset();
+  classes_.reset();
+}
+
+bool CKXAssetSheetQuery::InFiscalYear(const CNQDateTime& acquired,
+                                      const CNQDateTime& retired) const {
+  if (acquired.IsNull() || acquired > criteria_.GetFisYearDateTo()) return false;
+  return retired.IsNull() || !(retired < criteria_.GetFisYearDateFrom());
+}
+
+void CKXAssetSheetQuery::NameAccount(HistorySheetRow& row) {
+  // Rows come sorted by account: the determination is usually the last one looked up.
+  if (!named_determination_ || *named_determination_ != row.GetAcctDetn()) {
+    named_determination_ = row.GetAcctDetn();
+    KXCDTN_Array determination;
+    account_name_.reset();
+    if (determinations_->Find(std::to_string(row.GetAcctDetn()), determination) == S_OK)
+      account_name_ = determination.GetAccountName(kxCdtnAcBalanc);
+  }
+  if (account_name_) row.SetAcBalancName(*account_name_);
+}
+
+void CKXAssetSheetQuery::NameClass(HistorySheetRow& row) {
+  // Rows come sorted by class within each account: the class is usually the last one named.
+  if (row.GetItemCode() != named_class_) {
+    named_class_ = row.GetItemCode();
+    class_name_.clear();
+    if (classes_->Goto(named_class_) == S_OK) class_name_ = classes_->GetItemName();
+  }
+  row.SetItemName(class_name_);
+}
+
+HRESULT CKXAssetSheetQuery::startQuery() {
+  CLogBase<CReturnValue<long>> scope("CKXAssetSheetQuery::startQuery", 0, false, S_OK);
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  root_->Reset();
+  scope.SetReturnValue(recordset->DoQuery(sql_));
+  if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
+  long taken = 0;
+  HistorySheetRow row;
+  for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext()) {
+    row.Clear();
+    const CNQDateTime acquired = KXDateOf(recordset->FieldValue(6));
+    if (!InFiscalYear(acquired, KXDateOf(recordset->FieldValue(7)))) continue;
+    ++taken;
+    row.SetAcBalanc(KXTextOf(recordset->FieldValue(0)));
+    if (row.GetAcBalanc().empty()) {
+      row.SetAcBalanc(kNoAccount);
+      row.SetAcBalancName(kNoAccount);
+    }
+    row.SetItemCode(KXTextOf(recordset->FieldValue(1)));
+    row.SetAsstNum(KXTextOf(recordset->FieldValue(2)));
+    row.SetDesc(KXTextOf(recordset->FieldValue(3)));
+    row.SetAcqDate(acquired);
+    row.SetDprArID(recordset->FieldValue(4).ToLong());
+    row.SetAcctDetn(recordset->FieldValue(5).ToLong());
+    NameAccount(row);
+    NameClass(row);
+    root_->AddRow(row);
+  }
+  if (taken > 0) {
+    const FiscalYearCacheScope cache;
+    root_->computeAssetValue(criteria_);
+  }
+  return scope.GetReturnValue();
+}

@@ -1,0 +1,93 @@
+#include "addon/reports/asset_sheet_sql.h"
+
+#include "host/data/company.h"
+#include "host/data/sql_quote.h"
+
+using host::data::EscapeSqlText;
+using QELtvbsCOM::kServerTypeFetchFirst;
+using QELtvbsCOM::kServerTypeQuoted;
+using QELtvbsCOM::kServerTypeRowCount;
+
+namespace {
+
+// A column in the form of the server type.
+std::string Column(int serverType, const std::string& alias, const std::string& name) {
+  const std::string column = serverType == kServerTypeQuoted ? "\"" + name + "\"" : name;
+  return alias.empty() ? column : alias + "." + column;
+}
+
+bool PlainNamesAndTexts(int serverType) {
+  return serverType == kServerTypeFetchFirst || serverType == kServerTypeQuoted;
+}
+
+// A text literal: '...' on types 2 and 5 (and 3 unless `nationalOnType3`), N'...' elsewhere.
+std::string Literal(int serverType, const std::string& text, bool nationalOnType3 = false) {
+  const bool national =
+      !PlainNamesAndTexts(serverType) && (nationalOnType3 || serverType != kServerTypeRowCount);
+  return (national ? "N'" : "'") + EscapeSqlText(text) + "'";
+}
+
+// A user table: bare on types 2 and 5, bracketed elsewhere.
+std::string Table(int serverType, const std::string& name) {
+  return PlainNamesAndTexts(serverType) ? name : "[" + name + "]";
+}
+
+std::string HistorySheetFilter(int serverType, const std::string& assetClass,
+                               const std::string& balanceAccount) {
+  std::string filter;
+  if (!assetClass.empty())
+    filter +=
+        "AND " + Column(serverType, "A", "U_ItemCode") + " = '" + EscapeSqlText(assetClass) + "'";
+  if (!balanceAccount.empty()) {
+    if (!filter.empty()) filter += " ";
+    filter += "AND " + Column(serverType, "C", "U_AcBalanc") + " = '" +
+              EscapeSqlText(balanceAccount) + "'";
+  }
+  return filter;
+}
+
+}  // namespace
+
+std::string HistorySheetSQL(int serverType, int dprArID, const std::string& assetClass,
+                            const std::string& balanceAccount) {
+  const auto a = [&](const char* name) { return Column(serverType, "A", name); };
+  const auto b = [&](const char* name) { return Column(serverType, "B", name); };
+  const auto c = [&](const char* name) { return Column(serverType, "C", name); };
+  // The host keeps eight characters of a user table's name on type 2.
+  const std::string areaRows =
+      serverType == kServerTypeFetchFirst ? "@KX_CCLSD" : Table(serverType, "@KX_CCLSDPA");
+  return "SELECT " + c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum") + ", " +
+         a("U_Desc") + ", " + b("U_DprArID") + ", " + c("U_AcctDetn") + ", " + a("U_AcqDate") +
+         ", " + a("U_RetDate") + " FROM         " + Table(serverType, "@KX_OAMD") +
+         " A INNER JOIN " + areaRows + " B ON " + a("U_ItemCode") + " = " + b("U_ItemCode") +
+         " LEFT OUTER JOIN " + Table(serverType, "@KX_CDTN") + " C ON " + b("U_AcctDetn") + " = " +
+         c("U_AcctDetn") + " WHERE (" + b("U_Active") + " = 'Y') AND (" + b("U_DprArID") + " = " +
+         std::to_string(dprArID) + ") " +
+         HistorySheetFilter(serverType, assetClass, balanceAccount) + " ORDER BY " +
+         c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum");
+}
+
+std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {
+  return "SELECT * FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " +
+         Column(serverType, "", "U_AsstNum") + " = " + Literal(serverType, asstNum);
+}
+
+std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,
+                          const std::string& fisYear) {
+  const auto col = [&](const char* name) { return Column(serverType, "", name); };
+  const std::string date = serverType == kServerTypeFetchFirst
+                               ? "TIMESTAMP_ISO(" + Literal(serverType, refDate) + ")"
+                               : Literal(serverType, refDate, true);
+  const std::string bound = fromPeriod ? col("F_RefDate") + " <= " + date + " and " +
+                                             col("F_RefDate") + " >= (select " + col("U_DateFrom")
+                                       : col("F_RefDate") + " >= " + date + " and " +
+                                             col("T_RefDate") + " <= (select " + col("U_DateTo");
+  return "select " + col("Code") + ", " + col("Name") + " from OFPR where " + bound + " from " +
+         Table(serverType, "@KX_OFPR") + " where " + col("U_FisYear") + " = " +
+         Literal(serverType, fisYear, true) + ")";
+}
+
+std::string PeriodEntrySQL(int serverType, const std::string& code) {
+  return "SELECT " + Column(serverType, "", "AbsEntry") + " FROM OFPR WHERE " +
+         Column(serverType, "", "Code") + "=" + Literal(serverType, code);
+}

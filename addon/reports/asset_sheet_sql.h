@@ -1,0 +1,21 @@
+// The SQL texts of the asset history sheet in the form of each database server type. Every text
+// value is escaped inside its literal.
+#pragma once
+
+#include <string>
+
+// The assets of the area whose class has an active row of it, with balance account, class,
+// number, description, area, account determination, acquisition and retirement date, ordered
+// by account, class and number; optionally of one class and one balance account.
+std::string HistorySheetSQL(int serverType, int dprArID, const std::string& assetClass,
+                            const std::string& balanceAccount);
+// The rows the master-data transfer wrote for the asset.
+std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
+// The posting periods a period list offers: for the from-period those of the fiscal year that
+// start no later than the to-period's first day; for the to-period those that start no earlier
+// than the from-period's first day and end within the year. `refDate` is the other period's
+// first day as the server type writes dates.
+std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,
+                          const std::string& fisYear);
+// The internal number of the posting period with the code.
+std::string PeriodEntrySQL(int serverType, const std::string& code);

@@ -1,0 +1,189 @@
+#include "addon/reports/history_sheet_tree.h"
+
+#include <type_traits>
+
+#include "addon/assets/asset_master_record.h"
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
+#include "addon/base/common.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/reports/asset_sheet_sql.h"
+#include "framework/log.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "platform/com_error.h"
+
+void CKXHistorySheetTotals::ResetValues() { *this = CKXHistorySheetTotals(); }
+
+void CKXHistorySheetTotals::AddValues(const CKXHistorySheetTotals& child) {
+  apc_begin_ += child.apc_begin_;
+  apc_acq_ += child.apc_acq_;
+  apc_ret_ += child.apc_ret_;
+  apc_trn_ += child.apc_trn_;
+  apc_wup_ += child.apc_wup_;
+  apc_end_ += child.apc_end_;
+  depr_acc_begin_ += child.depr_acc_begin_;
+  depr_of_year_ += child.depr_of_year_;
+  nbv_begin_ += child.nbv_begin_;
+  nbv_end_ += child.nbv_end_;
+  apc_hist_ += child.apc_hist_;
+}
+
+// --- asset ------------------------------------------------------------------------------------
+
+CKXHistorySheetAsset::CKXHistorySheetAsset(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                           std::string asstNum, std::string desc,
+                                           const CNQDateTime& acqDate)
+    : company_(std::move(company)),
+      asst_num_(std::move(asstNum)),
+      desc_(std::move(desc)),
+      acq_date_(acqDate) {}
+
+HRESULT CKXHistorySheetAsset::computeAssetValue(const CKXAssetSheetCriteria& criteria) {
+  CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::computeAssetValue", 0, false, S_OK);
+  try {
+    computed_ = SUCCEEDED(CopyCalculatedValues(criteria));
+    scope.SetReturnValue(putDataEx(criteria));
+  } catch (...) {
+    scope.LogError("Exception caught!");
+    computed_ = false;
+    scope.SetReturnValue(S_OK);
+  }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXHistorySheetAsset::CopyCalculatedValues(const CKXAssetSheetCriteria& criteria) {
+  CKXFixedAssetCalculatorExtended calculator(company_, asst_num_);
+  const HRESULT result =
+      calculator.computeAssetValue(criteria.GetFisYear(), criteria.GetDprArID(), CNQDateTime(0),
+                                   CNQDateTime(0), criteria.GetDateFrom(), criteria.GetDateTo());
+  if (FAILED(result)) return result;
+  apc_begin_ = calculator.GetAPCBeginOfYear();
+  apc_acq_ = calculator.GetAPCOnAcquisition();
+  apc_ret_ = calculator.GetAPCOnRetirement();
+  apc_trn_ = calculator.GetAPCOnTransfer();
+  apc_wup_ = calculator.GetAPCOnWriteUp();
+  apc_end_ = calculator.GetAPCEndOfYear();
+  depr_acc_begin_ = calculator.GetDeprAccBeginOfYear();
+  depr_of_year_ = calculator.GetOrdDeprOfYear() + calculator.GetUnpDeprOfYear() +
+                  calculator.GetSpecDeprOfYear();
+  nbv_begin_ = calculator.GetNBVBeginOfYear();
+  nbv_end_ = calculator.GetNBVEndOfYear();
+  return result;
+}
+
+namespace {
+
+// The months left of the useful life at the end of the range; never below 0.
+long RemainingLife(long useLife, const CNQDateTime& deprStart, const CNQDateTime& rangeEnd) {
+  if (deprStart.IsNull() || !deprStart.IsValid() || rangeEnd < deprStart) return useLife;
+  const long remaining = useLife - rangeEnd.GetDateSpanInMonths(deprStart) - 1;
+  return remaining < 0 ? 0 : remaining;
+}
+
+}  // namespace
+
+HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria) {
+  CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::putDataEx", 0, false, S_OK);
+  CKXFixedAssetsPColValues values(company_, asst_num_);
+  CKXFixedAssetsCntrValues yearValues;
+  values.FindByKey(criteria.GetFisYear(), criteria.GetDprArID(), yearValues);
+  apc_hist_ = yearValues.GetAPCHist();
+
+  CKXFixedAssetsPColParams params(company_, asst_num_);
+  CKXFixedAssetsCntrParams parameters;
+  params.FindByKey(criteria.GetFisYear(), criteria.GetDprArID(), parameters);
+  dpr_typ_id_ = parameters.GetDprTypID();
+  use_life_ = CNQCurrency(parameters.GetUseLife());
+  remain_life_ = CNQCurrency(
+      RemainingLife(parameters.GetUseLife(), parameters.GetDprDate(), criteria.GetDateTo()));
+
+  CKXFixedAssetsPCol masters(company_, false, std::nullopt, asst_num_);
+  CKXFixedAssetsCntr master;
+  masters.FindByKey(asst_num_, master);
+
+  // An asset of the master-data transfer keeps the date of its file as capitalisation date.
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  const std::string sql = ImportedAssetSQL(company_->DbServerType(), asst_num_);
+  scope.LogDbg0("SQL: \"%s\"\n", sql);
+  recordset->DoQuery(sql);
+  acq_date_ = recordset->RecordCount() > 0 ? master.GetCapDate() : master.GetAcqDate();
+  return scope.GetReturnValue();
+}
+
+// --- groups -----------------------------------------------------------------------------------
+
+template <class Child>
+HRESULT CKXHistorySheetGroup<Child>::computeAssetValue(const CKXAssetSheetCriteria& criteria) {
+  CLogBase<CReturnValue<long>> scope(scope_name_, 0, false, S_OK);
+  ResetValues();
+  for (auto& [key, child] : children_) {
+    scope.SetReturnValue(child->computeAssetValue(criteria));
+    AddValues(*child);
+    if (FAILED(scope.GetReturnValue())) break;
+  }
+  return scope.GetReturnValue();
+}
+
+template <class Child>
+std::vector<std::string> CKXHistorySheetGroup<Child>::GetFailedAssets() const {
+  std::vector<std::string> failed;
+  for (const auto& [key, child] : children_) {
+    if constexpr (std::is_same_v<Child, CKXHistorySheetAsset>) {
+      if (!child->IsComputed()) failed.push_back(child->GetAsstNum());
+    } else {
+      for (std::string& asset : child->GetFailedAssets()) failed.push_back(std::move(asset));
+    }
+  }
+  return failed;
+}
+
+template class CKXHistorySheetGroup<CKXHistorySheetAsset>;
+template class CKXHistorySheetGroup<CKXHistorySheetClass>;
+template class CKXHistorySheetGroup<CKXHistorySheetAccount>;
+
+CKXHistorySheetClass::CKXHistorySheetClass(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                           std::string itemCode, std::string itemName)
+    : CKXHistorySheetGroup("CKXHistorySheetClass::computeAssetValue"),
+      company_(std::move(company)),
+      item_code_(std::move(itemCode)),
+      item_name_(std::move(itemName)) {}
+
+void CKXHistorySheetClass::AddRow(const HistorySheetRow& row) {
+  ChildFor(row.GetAsstNum(), [&] {
+    return std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
+                                                  row.GetAcqDate());
+  });
+}
+
+CKXHistorySheetAccount::CKXHistorySheetAccount(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                               std::string acBalanc, std::string acBalancName)
+    : CKXHistorySheetGroup("CKXHistorySheetAccount::computeAssetValue"),
+      company_(std::move(company)),
+      ac_balanc_(std::move(acBalanc)),
+      ac_balanc_name_(std::move(acBalancName)) {}
+
+void CKXHistorySheetAccount::AddRow(const HistorySheetRow& row) {
+  ChildFor(row.GetItemCode(), [&] {
+    return std::make_unique<CKXHistorySheetClass>(company_, row.GetItemCode(), row.GetItemName());
+  }).AddRow(row);
+}
+
+CKXHistorySheetCompany::CKXHistorySheetCompany(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                               std::string companyName)
+    : CKXHistorySheetGroup("CKXHistorySheetCompany::computeAssetValue"),
+      company_(std::move(company)),
+      company_name_(std::move(companyName)) {}
+
+void CKXHistorySheetCompany::AddRow(const HistorySheetRow& row) {
+  ChildFor(row.GetAcBalanc(), [&] {
+    return std::make_unique<CKXHistorySheetAccount>(company_, row.GetAcBalanc(),
+                                                    row.GetAcBalancName());
+  }).AddRow(row);
+}
+
+void CKXHistorySheetCompany::Reset() {
+  ResetValues();
+  children_.clear();
+}

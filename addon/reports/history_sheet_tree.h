@@ -1,0 +1,168 @@
+// The tree of an asset history sheet: the company, under it one node per balance account, under
+// each account one per asset class, under each class one per asset. An asset computes its values
+// for the selected range with the extended asset calculator; every node above it holds the sums
+// over its children. Children keep the order in which rows were filed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addon/reports/asset_sheet_criteria.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+// The amounts every node shows, for the range of the criteria.
+class CKXHistorySheetTotals {
+ public:
+  virtual ~CKXHistorySheetTotals() = default;
+
+  const CNQCurrency& GetAPCBeginOfYear() const { return apc_begin_; }
+  const CNQCurrency& GetAPCOnAcquisition() const { return apc_acq_; }
+  const CNQCurrency& GetAPCOnRetirement() const { return apc_ret_; }
+  const CNQCurrency& GetAPCOnTransfer() const { return apc_trn_; }
+  const CNQCurrency& GetAPCOnWriteUp() const { return apc_wup_; }
+  const CNQCurrency& GetAPCEndOfYear() const { return apc_end_; }
+  const CNQCurrency& GetDeprAccBeginOfYear() const { return depr_acc_begin_; }
+  // Ordinary, unplanned and special depreciation of the range.
+  CNQCurrency GetDeprOfYear() const { return depr_of_year_; }
+  const CNQCurrency& GetNBVBeginOfYear() const { return nbv_begin_; }
+  const CNQCurrency& GetNBVEndOfYear() const { return nbv_end_; }
+  const CNQCurrency& GetAPCHist() const { return apc_hist_; }
+
+  void ResetValues();
+
+ protected:
+  void AddValues(const CKXHistorySheetTotals& child);
+
+  CNQCurrency apc_begin_;
+  CNQCurrency apc_acq_;
+  CNQCurrency apc_ret_;
+  CNQCurrency apc_trn_;
+  CNQCurrency apc_wup_;
+  CNQCurrency apc_end_;
+  CNQCurrency depr_acc_begin_;
+  CNQCurrency depr_of_year_;
+  CNQCurrency nbv_begin_;
+  CNQCurrency nbv_end_;
+  CNQCurrency apc_hist_;
+};
+
+class CKXHistorySheetAsset : public CKXHistorySheetTotals {
+ public:
+  CKXHistorySheetAsset(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string asstNum,
+                       std::string desc, const CNQDateTime& acqDate);
+
+  // Always 0: a failed calculation leaves the amounts as they were (see IsComputed) and the
+  // master data is read all the same.
+  HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria);
+  // Historical APC, useful life, remaining life, depreciation type and the date shown.
+  HRESULT putDataEx(const CKXAssetSheetCriteria& criteria);
+
+  const std::string& GetAsstNum() const { return asst_num_; }
+  const std::string& GetDesc() const { return desc_; }
+  const CNQDateTime& GetAcqDate() const { return acq_date_; }
+  const CNQCurrency& GetUseLife() const { return use_life_; }
+  const CNQCurrency& GetRemainLife() const { return remain_life_; }
+  const std::string& GetDprTypID() const { return dpr_typ_id_; }
+  // False after a computation whose calculator failed or threw.
+  bool IsComputed() const { return computed_; }
+
+ private:
+  HRESULT CopyCalculatedValues(const CKXAssetSheetCriteria& criteria);
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string asst_num_;
+  std::string desc_;
+  CNQDateTime acq_date_;
+  CNQCurrency use_life_;
+  CNQCurrency remain_life_;
+  std::string dpr_typ_id_;
+  bool computed_ = true;
+};
+
+// A node that sums its children (kept by key, in the order they were added).
+template <class Child>
+class CKXHistorySheetGroup : public CKXHistorySheetTotals {
+ public:
+  using Children = std::vector<std::pair<std::string, std::unique_ptr<Child>>>;
+
+  // The name of the computation's log scope.
+  explicit CKXHistorySheetGroup(const char* scopeName) : scope_name_(scopeName) {}
+
+  // Resets the amounts, computes each child and adds its amounts; stops after a child with a
+  // negative result, which it returns.
+  HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria);
+  // The assets below the node whose computation failed, in the order of the sheet.
+  std::vector<std::string> GetFailedAssets() const;
+
+ protected:
+  // The child of the key; made by `make` and appended when there is none.
+  template <class Make>
+  Child& ChildFor(const std::string& key, Make make) {
+    for (auto& [childKey, child] : children_)
+      if (childKey == key) return *child;
+    children_.emplace_back(key, make());
+    return *children_.back().second;
+  }
+
+  Children children_;
+
+ private:
+  const char* scope_name_;
+};
+
+class CKXHistorySheetClass : public CKXHistorySheetGroup<CKXHistorySheetAsset> {
+ public:
+  CKXHistorySheetClass(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string itemCode,
+                       std::string itemName);
+  // The first row of an asset makes its node; later rows of it change nothing.
+  void AddRow(const HistorySheetRow& row);
+  const std::string& GetItemCode() const { return item_code_; }
+  const std::string& GetItemName() const { return item_name_; }
+  const Children& GetAssets() const { return children_; }
+
+ private:
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string item_code_;
+  std::string item_name_;
+};
+
+class CKXHistorySheetAccount : public CKXHistorySheetGroup<CKXHistorySheetClass> {
+ public:
+  CKXHistorySheetAccount(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string acBalanc,
+                         std::string acBalancName);
+  void AddRow(const HistorySheetRow& row);
+  const std::string& GetAcBalanc() const { return ac_balanc_; }
+  const std::string& GetAcBalancName() const { return ac_balanc_name_; }
+  const Children& GetClasses() const { return children_; }
+
+ private:
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string ac_balanc_;
+  std::string ac_balanc_name_;
+};
+
+class CKXHistorySheetCompany : public CKXHistorySheetGroup<CKXHistorySheetAccount> {
+ public:
+  CKXHistorySheetCompany(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string companyName);
+  void AddRow(const HistorySheetRow& row);
+  // The amounts to zero and every account node gone.
+  void Reset();
+  const std::string& GetCompanyName() const { return company_name_; }
+  const Children& GetAccounts() const { return children_; }
+
+ private:
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string company_name_;
+};
+
+extern template class CKXHistorySheetGroup<CKXHistorySheetAsset>;
+extern template class CKXHistorySheetGroup<CKXHistorySheetClass>;
+extern template class CKXHistorySheetGroup<CKXHistorySheetAccount>;
