@@ -17,8 +17,16 @@ function(nq_read_layers table)
 endfunction()
 
 # The unit of a path relative to the source root ("addon/run/x.h" -> "addon/run",
-# "host/data/x.h" -> "host", "addon/x.h" -> "addon").
+# "host/data/x.h" -> "host", "addon/x.h" -> "addon"). A folder inside an add-on folder is a unit
+# of its own when the table has a row for it ("addon/import/forms/x.h" -> "addon/import/forms").
 function(nq_layer_unit path out)
+  if(path MATCHES "^addon/([a-z_]+/[a-z_]+)/")
+    set(nested addon/${CMAKE_MATCH_1})
+    if(nested IN_LIST NQ_LAYER_UNITS)
+      set(${out} ${nested} PARENT_SCOPE)
+      return()
+    endif()
+  endif()
   if(path MATCHES "^addon/([a-z_]+)/")
     set(${out} addon/${CMAKE_MATCH_1} PARENT_SCOPE)
   elseif(path MATCHES "^([a-z_-]+)/")

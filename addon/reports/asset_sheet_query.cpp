@@ -1,8 +1,8 @@
 #include "addon/reports/asset_sheet_query.h"
 
+#include "addon/base/field_values.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
-#include "addon/base/field_values.h"
 #include "addon/config/language_country.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/segmented_accounts.h"

@@ -11,6 +11,7 @@
 #include "addon/shell/fiscal_year_admin_form.h"
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/import_job.h"
 #include "addon/shell/number_range_form.h"
 
 namespace {
@@ -66,7 +67,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {112, "Failed to create instance of CFrmAssetClasses.",
      "Failed to create FrmAssetClasses form.", nullptr},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
-     "Failed to create FrmMasterDataTransfer form.", nullptr},
+     "Failed to create FrmMasterDataTransfer form.", MakeMasterDataTransferForm},
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
      nullptr},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",

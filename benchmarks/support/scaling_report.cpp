@@ -34,14 +34,19 @@ double RawWriteSeconds(QELtvbsCOM::ICompany& company, long long rows) {
   return SecondsSince(start);
 }
 
+void ReportUnitScaling(benchmark::State& state, const std::string& unit, double count,
+                       double seconds, double& firstSecondsPerUnit) {
+  const double perUnit = seconds / count;
+  if (firstSecondsPerUnit == 0) firstSecondsPerUnit = perUnit;
+  state.counters[unit + "_per_second"] = benchmark::Counter(count / seconds);
+  state.counters["seconds_per_1000_" + unit] = benchmark::Counter(perUnit * 1000);
+  state.counters["cost_ratio_to_first"] = benchmark::Counter(perUnit / firstSecondsPerUnit);
+}
+
 void ReportAssetScaling(benchmark::State& state, int assets, double seconds, long long rows,
                         double rawSeconds, double& firstSecondsPerAsset, const char* ratioName) {
   if (seconds <= 0) return;
-  const double perAsset = seconds / assets;
-  if (firstSecondsPerAsset == 0) firstSecondsPerAsset = perAsset;
-  state.counters["assets_per_second"] = benchmark::Counter(assets / seconds);
-  state.counters["seconds_per_1000_assets"] = benchmark::Counter(perAsset * 1000);
-  state.counters["cost_ratio_to_first"] = benchmark::Counter(perAsset / firstSecondsPerAsset);
+  ReportUnitScaling(state, "assets", assets, seconds, firstSecondsPerAsset);
   state.counters["rows_written"] = benchmark::Counter(static_cast<double>(rows));
   state.counters["raw_sqlite_seconds"] = benchmark::Counter(rawSeconds);
   state.counters[ratioName] = benchmark::Counter(seconds / rawSeconds);

@@ -20,6 +20,12 @@ long long CountRows(QELtvbsCOM::ICompany& company, const std::string& sql);
 // the company) in one transaction.
 double RawWriteSeconds(QELtvbsCOM::ICompany& company, long long rows);
 
+// One size's result of a job over `count` units (assets, lines): "<unit>_per_second",
+// "seconds_per_1000_<unit>" and the cost per unit over that of the first size reported
+// (`firstSecondsPerUnit` keeps it).
+void ReportUnitScaling(benchmark::State& state, const std::string& unit, double count,
+                       double seconds, double& firstSecondsPerUnit);
+
 // One size's result of a job over `assets` assets: assets per second, seconds per 1000 assets,
 // the cost per asset over that of the first size reported (`firstSecondsPerAsset` keeps it),
 // the rows written, the raw time and the job's time over it (counter `ratioName`).

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +15,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
+#include "addon/config/asset_classes.h"
 #include "common/test_files.h"
 #include "framework/db_def.h"
 #include "framework/log.h"
@@ -40,7 +44,8 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 // (beside it, named after the program's time stamp and the document's content, so a rebuilt program
 // or a changed document makes a new one) and shared by the test processes: each test is a process
 // of its own, and making the company takes seconds.
-inline std::string MakeTemplateCompany(int serverType, const std::string& country = "DE") {
+inline std::string MakeTemplateCompany(int serverType, const std::string& country = "DE",
+                                       int year = 2024) {
   const std::string base =
       ReadFile(test_support::SourceFolder() / "addon" / "resources" / "db" / "19501_base.xml");
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
@@ -48,8 +53,9 @@ inline std::string MakeTemplateCompany(int serverType, const std::string& countr
       std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
   const std::string key = std::to_string(std::hash<std::string>{}(stamp + base));
   const std::string file =
-      (program.parent_path() / ("kx_config_template_" + std::to_string(serverType) +
-                                (country == "DE" ? "" : country) + "_" + key + ".db"))
+      (program.parent_path() /
+       ("kx_config_template_" + std::to_string(serverType) + (country == "DE" ? "" : country) +
+        (year == 2024 ? "" : std::to_string(year)) + "_" + key + ".db"))
           .string();
   if (std::filesystem::exists(file)) return file;
   // One process makes it while the others wait for it.
@@ -66,7 +72,7 @@ inline std::string MakeTemplateCompany(int serverType, const std::string& countr
   std::filesystem::remove(scratch);
   host::company::CompanyCreationOptions options;
   options.country = country;
-  options.year = 2024;
+  options.year = year;
   options.server_type = serverType;
   {
     QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(scratch, options);
@@ -83,12 +89,41 @@ inline std::string MakeTemplateCompany(int serverType, const std::string& countr
   return file;
 }
 
-inline std::string TemplateCompany(int serverType, const std::string& country = "DE") {
-  static std::map<std::pair<int, std::string>, std::string> paths;
-  const auto key = std::make_pair(serverType, country);
+inline std::string TemplateCompany(int serverType, const std::string& country = "DE",
+                                   int year = 2024) {
+  static std::map<std::tuple<int, std::string, int>, std::string> paths;
+  const auto key = std::make_tuple(serverType, country, year);
   auto it = paths.find(key);
-  if (it == paths.end()) it = paths.emplace(key, MakeTemplateCompany(serverType, country)).first;
+  if (it == paths.end())
+    it = paths.emplace(key, MakeTemplateCompany(serverType, country, year)).first;
   return it->second;
+}
+
+// An asset class (number range 10, item group 101) with rows of the areas 100, 200 and 300
+// under the determination and the type, active in the areas named.
+inline HRESULT AddAssetClass(const QELtvbsCOM::ICompanyPtr& company, const std::string& code,
+                             int acctDetn, const std::vector<int>& active,
+                             const std::string& deprType,
+                             const std::function<long(int area)>& useLife) {
+  CKXAssetClasses classes(company, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXAssetClassesCntr assetClass;
+  assetClass.SetItemCode(code);
+  assetClass.SetItemName("Class " + code);
+  assetClass.SetItmsGrpCod(101);
+  assetClass.SetNumID(10);
+  assetClass.SetTypID(1);
+  classes.SetData(assetClass);
+  for (int area : {100, 200, 300}) {
+    CKXAssetClassesCntrEvalParams row;
+    row.SetItemCode(code);
+    row.SetDprArID(area);
+    row.SetActive(std::find(active.begin(), active.end(), area) != active.end());
+    row.SetAcctDetn(acctDetn);
+    row.SetDprTypID(deprType);
+    row.SetUseLife(useLife(area));
+    classes.SetEvalParams(row);
+  }
+  return classes.Add();
 }
 
 // Each test works on its own copy of the template, with a log file of its own.
@@ -102,7 +137,7 @@ class ConfigCompanyTest : public ::testing::Test {
     path_ = (folder / (stem + ".db")).string();
     log_ = (folder / (stem + ".log")).string();
     RemoveFiles();
-    std::filesystem::copy_file(TemplateCompany(ServerType(), Country()), path_);
+    std::filesystem::copy_file(TemplateCompany(ServerType(), Country(), Year()), path_);
     company_ = QELtvbsCOM::ICompany::Open(path_, "manager");
     Persistence::CDBRecordCache::ClearAllCaches();
     ASSERT_EQ(CNQLogFile::Open(log_, NQLogLevel::kDebug2), S_OK);
@@ -112,6 +147,8 @@ class ConfigCompanyTest : public ::testing::Test {
   virtual int ServerType() const { return QELtvbsCOM::kDefaultServerType; }
   // The country of the company.
   virtual std::string Country() const { return "DE"; }
+  // The company's first fiscal year.
+  virtual int Year() const { return 2024; }
 
   void TearDown() override {
     CNQLogFile::Close();

@@ -63,25 +63,10 @@ class AssetDocumentTest : public config_test::ConfigCompanyTest {
   }
 
   void AddClass(const std::string& code, int acctDetn, const std::vector<int>& areas) {
-    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXAssetClassesCntr assetClass;
-    assetClass.SetItemCode(code);
-    assetClass.SetItemName("Class " + code);
-    assetClass.SetItmsGrpCod(101);
-    assetClass.SetNumID(10);
-    assetClass.SetTypID(1);
-    classes.SetData(assetClass);
-    for (int area : {100, 200, 300}) {
-      CKXAssetClassesCntrEvalParams row;
-      row.SetItemCode(code);
-      row.SetDprArID(area);
-      row.SetActive(std::find(areas.begin(), areas.end(), area) != areas.end());
-      row.SetAcctDetn(acctDetn);
-      row.SetDprTypID("LIN");
-      row.SetUseLife(area == 300 ? 48 : 60);
-      classes.SetEvalParams(row);
-    }
-    ASSERT_EQ(classes.Add(), S_OK) << Log();
+    ASSERT_EQ(config_test::AddAssetClass(company_, code, acctDetn, areas, "LIN",
+                                         [](int area) { return area == 300 ? 48 : 60; }),
+              S_OK)
+        << Log();
   }
 
   // An active asset of the class with its rows of 2024.

@@ -13,6 +13,8 @@
 #                                              with a nonzero code
 #   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
 #   #! read-only [@<name>]                     the company becomes read-only (after the sql lines)
+#   #! copy "<file>"                           copies the file (beside the script) into the
+#                                              scenario's folder before the run
 #   #! no-arguments                            start the add-on without a command line
 #   #! connection "<connection string>"        start it with this command line instead ("&"
 #                                              for ";", @WORK@ for the scenario's folder)
@@ -110,6 +112,9 @@ foreach(line IN LISTS directives)
     run_tool(sql ${target} ${args})
   elseif(key STREQUAL "read-only")
     list(APPEND read_only ${target})
+  elseif(key STREQUAL "copy")
+    get_filename_component(script_folder ${SCRIPT} DIRECTORY)
+    file(COPY ${script_folder}/${args} DESTINATION ${WORK})
   elseif(key STREQUAL "no-arguments")
     set(arguments "")
   elseif(key STREQUAL "connection")

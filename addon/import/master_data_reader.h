@@ -1,0 +1,54 @@
+// CKXMasterDataReader: the import file, line by line. The file is UTF-16 when it starts with a
+// byte-order mark (FF FE little-endian, FE FF big-endian), otherwise 8-bit text in which every
+// byte is one character of ISO 8859-1 (a UTF-8 file is read byte by byte, too). Lines come out
+// as UTF-8 without their line end (LF, or CR LF); a physical line longer than 9999 characters
+// comes in pieces of 9999.
+//
+// Results are plain codes: 0 success, 1 failure. A file whose text cannot be decoded (an odd
+// last byte or an unpaired surrogate of UTF-16, a NUL character in any encoding) fails at the
+// line that holds the fault: ReadLine answers 1, logs the line number and marks a read error.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class CKXMasterDataReader {
+ public:
+  static constexpr std::size_t kMaxLineCharacters = 9999;
+
+  explicit CKXMasterDataReader(std::string fileName);
+  ~CKXMasterDataReader();
+  CKXMasterDataReader(const CKXMasterDataReader&) = delete;
+  CKXMasterDataReader& operator=(const CKXMasterDataReader&) = delete;
+
+  // Opens the file and decides its encoding; 1 when it cannot be read.
+  long FileOpen();
+  // Closing a closed reader succeeds.
+  long FileClose();
+  // 1 while more may follow, 0 at the end or with no open file.
+  long FileEnde() const;
+  // 1 while no read error occurred, 0 after one or with no open file.
+  long FileError() const;
+  // The next line in `line` (left empty when nothing followed). 1 with no open file, at the end
+  // or on a read error; 0 with no line when the end is reached without further data.
+  long ReadLine(std::optional<std::string>& line);
+  // Lines delivered since construction.
+  int GetLineNumber() const { return line_number_; }
+
+ private:
+  enum class Encoding { kLatin1, kUtf16LE, kUtf16BE };
+
+  // The next character (a code point) at the position; false at the end. Sets `invalid` for a
+  // character that cannot be decoded.
+  bool NextCharacter(char32_t& character, bool& invalid);
+
+  std::string file_name_;
+  bool open_ = false;
+  bool at_end_ = false;
+  bool error_ = false;
+  Encoding encoding_ = Encoding::kLatin1;
+  std::string content_;
+  std::size_t position_ = 0;
+  int line_number_ = 0;
+};

@@ -1,0 +1,428 @@
+#include "addon/import/master_data_transfer.h"
+
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
+#include "addon/config/asset_classes.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/depr_calculator.h"
+#include "addon/hostdata/fiscal_year_cache.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/import/master_data_parser.h"
+#include "addon/import/master_data_reader.h"
+#include "addon/import/md_transfer_log.h"
+#include "framework/languages.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "framework/transaction.h"
+#include "host/data/company.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+#include "platform/windows.h"
+
+namespace {
+
+constexpr long kStrOk = 1;
+constexpr long kStrStart = 2509;
+constexpr long kStrCheckFormat = 2510;
+constexpr long kStrImport = 2511;
+constexpr long kStrImportAssets = 2512;
+constexpr long kStrUndoImport = 2527;
+constexpr long kMsgPostingsExist = 25102;
+constexpr long kDefaultLanguage = 3;
+constexpr DWORD kStepPause = 300;
+constexpr int kProgressEnd = 90;
+
+// Makes a part of the engine; a failure is logged with its text and thrown as E_OUTOFMEMORY.
+template <class T, class Make>
+std::unique_ptr<T> MakePart(const CLogScope& scope, const char* what, Make&& make) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    scope.LogError("Out of memory: %s", what);
+    throw _com_error(E_OUTOFMEMORY);
+  }
+}
+
+CNQCurrency AccumulatedDepreciation(const CKXFixedAssetsCntrValues& values) {
+  return values.GetOrDpAcc() + values.GetUnDpAcc() + values.GetSpDpAcc1() + values.GetSpDpAcc2() +
+         values.GetSpDpAcc3();
+}
+
+}  // namespace
+
+CKXMasterDataTransfer::CKXMasterDataTransfer(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application, KXImportJobChoice choice,
+    KXImportProgress progress)
+    : company_(company),
+      application_(application),
+      choice_(std::move(choice)),
+      progress_(std::move(progress)),
+      language_(application ? application->Language() : kDefaultLanguage) {
+  CLogBase<CReturnValue<void>> scope("CKXMasterDataTransfer::CKXMasterDataTransfer",
+                                     GetLogContext(), false);
+  const CKXLanguage language(nq::IsoFromHostLanguage(language_));
+  const CKXCountry country(application ? application->Company().CountryCode : company->Country());
+  reader_ = MakePart<CKXMasterDataReader>(scope, "CKXMasterDataReader", [&] {
+    return std::make_unique<CKXMasterDataReader>(choice_.file);
+  });
+  parser_ = MakePart<CKXMasterDataParser>(scope, "CKXMasterDataParser", [&] {
+    return std::make_unique<CKXMasterDataParser>(choice_.transferDate, choice_.fisYear);
+  });
+  assets_ = MakePart<CKXBoFixedAssets>(scope, "CKXFixedAssets", [&] {
+    return std::make_unique<CKXBoFixedAssets>(company, application);
+  });
+  classes_ = MakePart<CKXAssetClasses>(scope, "CKXAssetClasses", [&] {
+    return std::make_unique<CKXAssetClasses>(company, language, CKXCountry(""));
+  });
+  areas_ = MakePart<CKXDeprAreas>(scope, "CKXDeprAreas", [&] {
+    return std::make_unique<CKXDeprAreas>(company, language, country, false);
+  });
+  int posting = 0;
+  int derived = 0;
+  if (areas_->FindPostingAreaWithDerived(posting, derived)) {
+    posting_area_ = posting;
+    derived_area_ = derived;
+  }
+  types_ = MakePart<CKXDeprTypes>(scope, "CKXDeprTypes", [&] {
+    return std::make_unique<CKXDeprTypes>(company, language, country);
+  });
+  calculator_ = MakePart<CKXDeprCalculator>(scope, "CKXDeprCalculator", [&] {
+    return std::make_unique<CKXDeprCalculator>(company, *assets_, application);
+  });
+  if (choice_.import) {
+    fiscal_year_ = GetFiscalYearForDate(company, choice_.transferDate);
+    if (!fiscal_year_) {
+      scope.LogError("Out of memory: CboFisYear");
+      throw _com_error(E_OUTOFMEMORY);
+    }
+  }
+  log_ = MakePart<CKXMDTransferLog>(scope, "CKXMDTransferLog", [&] {
+    return std::make_unique<CKXMDTransferLog>(company, application);
+  });
+}
+
+CKXMasterDataTransfer::~CKXMasterDataTransfer() = default;
+
+std::string CKXMasterDataTransfer::Text(long id) const {
+  CNQBSTR text;
+  text.LoadStringW(id, language_);
+  return text.str();
+}
+
+void CKXMasterDataTransfer::ShowStep(long textId) {
+  progress_.show(Text(textId), 0);
+  Sleep(kStepPause);
+}
+
+HRESULT CKXMasterDataTransfer::startTransfer() {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::startTransfer", GetLogContext(), false,
+                                     S_OK);
+  progress_.open();
+  ShowStep(kStrStart);
+  ShowStep(kStrCheckFormat);
+  HRESULT result = doDataFormatCheck();
+  if (result == S_OK) {
+    ShowStep(kStrImport);
+    result = doDataImport();
+  }
+  progress_.close();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMasterDataTransfer::doDataFormatCheck() {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataFormatCheck", GetLogContext(),
+                                     false, S_OK);
+  HRESULT result = reader_->FileOpen();
+  while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
+    std::optional<std::string> line;
+    result = reader_->ReadLine(line);
+    if (result != S_OK || !line) continue;
+    result = parser_->CheckLineDataFormat(*line);
+    if (result != S_OK) scope.LogError("Format Error: %s\n", *line);
+  }
+  lines_read_ = reader_->GetLineNumber();
+  if (result == S_OK) lines_of_file_ = lines_read_;
+  reader_->FileClose();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMasterDataTransfer::doDataImport() {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataImport", GetLogContext(), false,
+                                     S_OK);
+  // The reader counts from its construction; the import pass reads the file a second time.
+  reader_ = std::make_unique<CKXMasterDataReader>(choice_.file);
+  lines_read_ = 0;
+  saved_ = 0;
+  bool allStored = true;
+  const int impId = log_->GetNextImpID();
+  log_->ClearDetails();
+  const std::string caption = Text(kStrImportAssets);
+  HRESULT result = reader_->FileOpen();
+  while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
+    std::optional<std::string> line;
+    if (reader_->ReadLine(line) != S_OK || !line) continue;
+    line_data_.Clear();
+    if (++lines_read_ == 1) continue;  // the header line is never imported
+    const std::string progress = std::string(caption) + ": " + std::to_string(lines_read_ - 1) +
+                                 "/" + std::to_string(lines_of_file_ - 1);
+    scope.LogInfo("%s", progress);
+    progress_.show(progress, lines_of_file_ > 0 ? lines_read_ * kProgressEnd / lines_of_file_ : 0);
+    line_ = *line;
+    if (!ImportLine()) continue;
+    CKXMDTransferDetailCntr detail;
+    detail.SetAsstNum(line_asset_->GetAsstNum());
+    detail.SetImpID(impId);
+    detail.SetDesc(line_data_.GetAsset().GetDesc());
+    detail.SetInvNum(line_data_.GetAsset().GetInvNum());
+    log_->AddDetail(detail);
+    ++saved_;
+    // The asset is stored; a plan that cannot be stored marks the run as failed, and the asset
+    // stays in the log so that its undo finds it.
+    if (calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false) != S_OK) {
+      scope.LogError("Data Saving Error: %s\n", *line);
+      allStored = false;
+    }
+  }
+  reader_->FileClose();
+  line_asset_.reset();
+  if (saved_ > 0) {
+    CKXMDTransferHeaderCntr header;
+    header.SetImpID(impId);
+    header.SetNumSave(saved_);
+    header.SetNumProc(lines_read_ - 1);
+    header.SetStatus(allStored && saved_ == lines_read_ - 1 ? kxImportSuccessful : kxImportFailed);
+    if (application_) header.SetImportStamp(*application_);
+    log_->SetData(header);
+    result = log_->Add();
+    assets_->ReloadCollection();
+  }
+  return scope.SetReturnValue(result);
+}
+
+bool CKXMasterDataTransfer::ImportLine() {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataImport", GetLogContext(), false,
+                                     S_OK);
+  if (parser_->ConvertData(line_, line_data_) != 0) {
+    scope.LogError("Data Conversion Error: %s\n", line_);
+    return false;
+  }
+  if (doDataValidation(line_data_) != kxLineValid) return false;
+  line_asset_.reset();
+  line_asset_ = MakePart<CKXBoFixedAssets>(scope, "CKXFixedAssets", [&] {
+    return std::make_unique<CKXBoFixedAssets>(company_, application_);
+  });
+  line_asset_->SetFisYear(choice_.fisYear);
+  line_asset_->SetData(line_data_.GetAsset());
+  line_data_.CopyAreaData(posting_area_, derived_area_, *types_);
+  CKXFixedAssetsCntrParamsEx params;
+  for (long i = 0; line_data_.GetParamsAt(i, params); ++i) line_asset_->addParamsItem(params);
+  CKXFixedAssetsCntrValuesEx values;
+  for (long i = 0; line_data_.GetValuesAt(i, values); ++i) line_asset_->addValuesItem(values);
+  if (application_) line_asset_->SetCreationStamp(application_);
+  if (line_asset_->Add(*classes_, false) != S_OK) {
+    scope.LogError("Data Saving Error: %s\n", line_);
+    return false;
+  }
+  return true;
+}
+
+// --- validation ------------------------------------------------------------------------------
+
+long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
+                                     false, kxLineValid);
+  const std::string itemCode = data.GetAsset().GetItemCode();
+  if (!classes_->Exists(itemCode)) {
+    scope.LogError("Asset Class unavailable: %s", line_);
+    return scope.SetReturnValue(kxLineClass);
+  }
+  classes_->Goto(itemCode);
+  std::string postingType;
+  long code = ValidateParams(data, itemCode, postingType);
+  if (code != kxLineValid) return scope.SetReturnValue(code);
+  types_->Goto(postingType);
+  return scope.SetReturnValue(ValidateValues(data));
+}
+
+long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
+                                           const std::string& itemCode, std::string& postingType) {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
+                                     false, kxLineValid);
+  CKXFixedAssetsCntrParamsEx params;
+  for (long i = 0; data.GetParamsAt(i, params); ++i) {
+    const long area = params.GetDprArID();
+    if (area == posting_area_) postingType = params.GetDprTypID();
+    if (!types_->Exists(params.GetDprTypID())) {
+      scope.LogError("Depr. Type unavailable: %s", line_);
+      return scope.SetReturnValue(kxLineDeprType);
+    }
+    if (!areas_->Exists(area)) {
+      scope.LogError("Depr. Area unavailable: %s", line_);
+      return scope.SetReturnValue(kxLineDeprArea);
+    }
+    CKXAssetClassesCntrEvalParams classRow;
+    if (!classes_->GetEvalParams(static_cast<int>(area), classRow)) {
+      scope.LogError("Depr. Area %d is not defined for asset Class %s: %s", area, itemCode, line_);
+      return scope.SetReturnValue(kxLineClass);
+    }
+    if (!classRow.GetActive()) {
+      scope.LogError("Depr. Area %d is inactiv for asset Class %s: %s", area, itemCode, line_);
+      return scope.SetReturnValue(kxLineClass);
+    }
+    const long code = ValidateLife(params);
+    if (code != kxLineValid) return scope.SetReturnValue(code);
+  }
+  return scope.GetReturnValue();
+}
+
+long CKXMasterDataTransfer::ValidateLife(const CKXFixedAssetsCntrParamsEx& params) {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
+                                     false, kxLineValid);
+  const long useLife = params.GetUseLife();
+  const long remLife = params.GetRemLife();
+  if (useLife < 0 || remLife < 0 || useLife < remLife) {
+    scope.LogError("Life Parameter is negativ or remaining life is greater than planned life: %s",
+                   line_);
+    return scope.SetReturnValue(kxLineLife);
+  }
+  const long months = choice_.transferDate.GetDateSpanInMonths(params.GetDprDate());
+  if (useLife > 0 && remLife > 0 && useLife - remLife != months) {
+    scope.LogError("error when compare remain-plan with GetDateSpanInMonths()");
+    scope.LogError("Life Parameter: %s", line_);
+    return scope.SetReturnValue(kxLineLife);
+  }
+  if (remLife == 0 && useLife > months) {
+    scope.LogError("Life Parameter: %s", line_);
+    scope.LogError(
+        "Import Fixed Asset Master Data,Life Parameter Invalid: Depreciated Months != (Useful "
+        "Life  - Remaining Life);Depreciate Start Date = %s, Transfer Date(YYYY-01-01) = %s, "
+        "Useful life = %d, Remaining life = %d, Line Data = (%s)",
+        params.GetDprDate().GetDateAsBSTR_ISO8601(), choice_.transferDate.GetDateAsBSTR_ISO8601(),
+        useLife, remLife, line_);
+    return scope.SetReturnValue(kxLineLife);
+  }
+  return scope.GetReturnValue();
+}
+
+long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
+                                     false, kxLineValid);
+  CNQCurrency salvage;
+  CKXFixedAssetsCntrValuesEx values;
+  for (long i = 0; data.GetValuesAt(i, values); ++i) {
+    if (values.GetAPC() < AccumulatedDepreciation(values)) {
+      scope.LogError("Year Values: %s", line_);
+      return scope.SetReturnValue(kxLineAccumulated);
+    }
+    if (values.GetDprArID() == posting_area_ && !types_->GetSalvPerc().IsZero())
+      salvage = CNQCurrency::MulDiv(values.GetAPC(), types_->GetSalvPerc(), CNQCurrency(100));
+  }
+  if (salvage.IsZero()) return scope.GetReturnValue();
+  salvage.Round(2);
+  for (long i = 0; data.GetValuesAt(i, values); ++i) {
+    values.SetSalvageV(salvage);
+    data.SetValues(values);
+    const CNQCurrency bookValue = values.GetAPC() - AccumulatedDepreciation(values);
+    if (values.GetDprArID() == posting_area_ && bookValue < salvage) {
+      scope.LogError("Year Values: %s", line_);
+      scope.LogError("Salvage value %lf could not be greater thatn NBV %lf", salvage.ToDouble(),
+                     bookValue.ToDouble());
+      return scope.SetReturnValue(kxLineSalvage);
+    }
+  }
+  return scope.GetReturnValue();
+}
+
+// --- undo ------------------------------------------------------------------------------------
+
+HRESULT CKXMasterDataTransfer::startUndo() {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::startUndo", GetLogContext(), false,
+                                     S_OK);
+  HRESULT result = progress_.open();
+  CNQBSTR text;
+  text.Format(Text(kStrUndoImport).c_str(), choice_.undoImportId);
+  undo_text_ = text.str();
+  progress_.show(undo_text_, 0);
+  Sleep(kStepPause);
+  if (result == S_OK) result = doUndoImport();
+  progress_.close();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMasterDataTransfer::doUndoImport() {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doUndoImport", GetLogContext(), false,
+                                     S_OK);
+  HRESULT result = log_->Goto(choice_.undoImportId);
+  log_->loadMDTransferDetails();
+  removed_ = 0;
+  if (result != S_OK) return scope.SetReturnValue(result);
+  logged_ = static_cast<int>(log_->GetDetailCount());
+  CKXMDTransferDetailCntr detail;
+  for (long i = 0; result == S_OK && log_->GetDetailAt(i, detail); ++i) {
+    const std::string& asset = detail.GetAsstNum();
+    if (!assets_->Exists(asset)) continue;
+    if (FAILED(assets_->Goto(asset))) {
+      scope.LogInfo("Asset %s is not available in the database", asset);
+      continue;
+    }
+    if (hasAssetPostings(*assets_)) {
+      const std::string refusal = Text(kMsgPostingsExist);
+      scope.LogError("%s", refusal);
+      if (application_) application_->MessageBox(refusal, 1, Text(kStrOk), "", "");
+      progress_.close();
+      result = E_ABORT;
+      break;
+    }
+    result = assets_->DeleteAssetsFromImport();
+    if (FAILED(result)) {
+      scope.LogError("Failed to remove asset %s", asset);
+      break;
+    }
+    ++removed_;
+    progress_.show(undo_text_, logged_ > 0 ? removed_ * kProgressEnd / logged_ : 0);
+  }
+  if (result == S_OK) {
+    try {
+      assets_->Refresh();
+    } catch (...) {  // the assets are removed; a reload that fails changes nothing of that
+    }
+    result = log_->Delete();
+  }
+  return scope.SetReturnValue(result);
+}
+
+bool CKXMasterDataTransfer::hasAssetPostings(CKXBoFixedAssets& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::hasAssetPostings", GetLogContext(),
+                                     false, 0);
+  if (!asset.hasPostings()) return false;
+  CKXTransactionLineItems items(company_, asset.GetAsstNum(), "", false);
+  for (HRESULT moved = items.First(); moved == S_OK && !items.EoF(); moved = items.Next()) {
+    if (!items.GetCntr()->GetCanceled()) {
+      scope.SetReturnValue(1);
+      return true;
+    }
+  }
+  return false;
+}
+
+HRESULT KXRunImportInTransaction(CKXMasterDataTransfer& engine,
+                                 const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  CLogBase<CReturnValue<long>> scope("ThreadExecute", GetLogContext(), false, S_OK);
+  std::shared_ptr<Persistence::CNQTransaction> transaction;
+  try {
+    transaction = Persistence::CNQTransactionManager::Start(company);
+    const HRESULT result = engine.startTransfer();
+    const HRESULT ended = FAILED(result) ? transaction->Rollback() : transaction->Commit();
+    return scope.SetReturnValue(FAILED(result) ? result : (FAILED(ended) ? ended : result));
+  } catch (...) {
+    if (transaction && transaction->IsOpen()) transaction->Rollback();
+    return scope.SetReturnValue(E_FAIL);
+  }
+}

@@ -1,0 +1,138 @@
+// CKXMasterDataTransfer: one job of the master-data import, the import of a file
+// (startTransfer) or the undo of an earlier import (startUndo).
+//
+// An import reads the file twice: a format pass that stops at the first line of a wrong form
+// (nothing is written then), and an import pass that converts, validates and saves asset by
+// asset, each in its own transaction level, recalculates each saved asset's plan and at the end
+// writes the import log. A line that fails is logged with its reason and writes nothing of its
+// own; the pass goes on. The caller's transaction around the job decides the run
+// (KXRunImportInTransaction). The undo removes the run's assets one at a time, stops at the
+// first asset with an uncancelled line item, and deletes the log rows when all are gone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "addon/import/master_data_cntr.h"
+#include "framework/date_time.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace QELtvuiCOM {
+class IApplication;
+}
+namespace HmxUtilities {
+class CboFisYear;
+}
+class CKXAssetClasses;
+class CKXBoFixedAssets;
+class CKXDeprAreas;
+class CKXDeprCalculator;
+class CKXDeprTypes;
+class CKXMasterDataParser;
+class CKXMasterDataReader;
+class CKXMDTransferLog;
+
+// What the engine shows of its progress; the job gives it the progress form. The defaults show
+// nothing.
+struct KXImportProgress {
+  std::function<HRESULT()> open = [] { return S_OK; };
+  std::function<void(const std::string& text, int position)> show = [](const std::string&, int) {};
+  std::function<void()> close = [] {};
+};
+
+// The values the user chose for one job.
+struct KXImportJobChoice {
+  std::string file;          // the import file (import)
+  CNQDateTime transferDate;  // the first day of the import's fiscal year (import)
+  std::string fisYear;       // its code (import)
+  bool import = true;
+  int undoImportId = -1;  // the run to undo (undo)
+};
+
+// Validation codes of a line.
+enum KXImportValidation : long {
+  kxLineValid = 0,
+  kxLineClass = 1,  // class missing, or the area not defined or not active for it
+  kxLineDeprType = 2,
+  kxLineDeprArea = 3,
+  kxLineLife = 4,         // life parameters inconsistent
+  kxLineAccumulated = 5,  // accumulated depreciation above the APC
+  kxLineSalvage = 6,      // salvage value above the net book value
+};
+
+class CKXMasterDataTransfer {
+ public:
+  // Throws _com_error(E_OUTOFMEMORY) when a part cannot be made (also when no host fiscal year
+  // holds the transfer date of an import).
+  CKXMasterDataTransfer(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                        const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                        KXImportJobChoice choice, KXImportProgress progress = {});
+  ~CKXMasterDataTransfer();
+  CKXMasterDataTransfer(const CKXMasterDataTransfer&) = delete;
+  CKXMasterDataTransfer& operator=(const CKXMasterDataTransfer&) = delete;
+
+  // 0 when the file was read to its end (and, with saved assets, the log written); 1 from the
+  // format pass or the reader; the negative result of writing the log.
+  HRESULT startTransfer();
+  // 0, E_ABORT when an asset has postings, else the failing step's result.
+  HRESULT startUndo();
+
+  int getLinesRead() const { return lines_read_; }
+  int getSavedCount() const { return saved_; }
+  int getLogCount() const { return logged_; }
+  int getRemovedCount() const { return removed_; }
+
+  HRESULT doDataFormatCheck();
+  HRESULT doDataImport();
+  long doDataValidation(CKXMasterDataCntr& data);
+  HRESULT doUndoImport();
+  bool hasAssetPostings(CKXBoFixedAssets& asset);
+
+ private:
+  // Steps of one line of the import pass; false when the line is passed over.
+  // Converts, validates and adds the current line's asset; false (logged) when it is passed
+  // over.
+  bool ImportLine();
+  long ValidateParams(const CKXMasterDataCntr& data, const std::string& itemCode,
+                      std::string& postingType);
+  long ValidateLife(const CKXFixedAssetsCntrParamsEx& params);
+  long ValidateValues(CKXMasterDataCntr& data);
+  void ShowStep(long textId);
+  std::string Text(long id) const;
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  KXImportJobChoice choice_;
+  KXImportProgress progress_;
+  long language_;
+  int lines_read_ = 0;
+  int saved_ = 0;
+  int lines_of_file_ = 0;
+  int logged_ = 0;
+  int removed_ = 0;
+  int posting_area_ = 0;
+  int derived_area_ = 0;
+  std::unique_ptr<CKXMasterDataReader> reader_;
+  std::unique_ptr<CKXMasterDataParser> parser_;
+  std::unique_ptr<CKXBoFixedAssets> assets_;
+  std::unique_ptr<CKXAssetClasses> classes_;
+  std::unique_ptr<CKXDeprAreas> areas_;
+  std::unique_ptr<CKXDeprTypes> types_;
+  std::unique_ptr<CKXDeprCalculator> calculator_;
+  std::shared_ptr<HmxUtilities::CboFisYear> fiscal_year_;
+  std::unique_ptr<CKXMDTransferLog> log_;
+  CKXMasterDataCntr line_data_;
+  std::string line_;                              // the text of the current line
+  std::unique_ptr<CKXBoFixedAssets> line_asset_;  // the asset of the current line
+  std::string undo_text_;
+};
+
+// The import job's frame: startTransfer inside one transaction of the company, committed
+// unless the result is negative (then nothing of the run stays). A thrown error rolls back and
+// gives E_FAIL.
+HRESULT KXRunImportInTransaction(CKXMasterDataTransfer& engine,
+                                 const std::shared_ptr<QELtvbsCOM::ICompany>& company);

@@ -1,0 +1,337 @@
+#include "addon/import/md_transfer_log.h"
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
+#include "addon/base/field_values.h"
+#include "framework/conditions.h"
+#include "framework/log.h"
+#include "platform/com_error.h"
+
+using Persistence::CConditions;
+using Persistence::CNQValueContainer;
+using Persistence::TyFieldValues;
+
+void CKXMDTransferHeaderCntr::Clear() {
+  imp_id_ = -1;
+  status_ = 0;
+  num_proc_ = 0;
+  num_save_ = 0;
+  stamp_.Set(CNQDateTime(0.0), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXMDTransferHeaderPCol
+
+CKXMDTransferHeaderPCol::CKXMDTransferHeaderPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  Connect(company, "@KX_CMDIM", true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  SetSortFields("U_ImpID", Persistence::nqSortDescending);
+  Load({"U_ImpID"}, nullptr);
+}
+
+CKXMDTransferHeaderPCol::~CKXMDTransferHeaderPCol() = default;
+
+void CKXMDTransferHeaderPCol::MapToContainer(const TyFieldValues& values,
+                                             CNQValueContainer& container) {
+  auto& header = static_cast<CKXMDTransferHeaderCntr&>(container);
+  header.SetImpID(GetValue(values, "U_ImpID").ToLong());
+  header.SetStatus(GetValue(values, "U_Status").ToLong());
+  header.SetNumProc(GetValue(values, "U_NumProc").ToLong());
+  header.SetNumSave(GetValue(values, "U_NumSave").ToLong());
+  CNQDateTime stamp = KXDateOf(GetValue(values, "U_ImpDate"));
+  stamp.SetTime(GetValue(values, "U_ImpTime").ToLong());
+  header.SetTimeStamp(stamp, KXTextOf(GetValue(values, "U_ImpUser")));
+}
+
+void CKXMDTransferHeaderPCol::ContainerToMap(const CNQValueContainer& container,
+                                             TyFieldValues& values) {
+  const auto& header = static_cast<const CKXMDTransferHeaderCntr&>(container);
+  values.clear();
+  values["U_ImpID"] = _variant_t(header.GetImpID());
+  values["U_Status"] = _variant_t(header.GetStatus());
+  values["U_NumProc"] = _variant_t(header.GetNumProc());
+  values["U_NumSave"] = _variant_t(header.GetNumSave());
+  values["U_ImpUser"] = _variant_t(header.GetImpUser());
+  values["U_ImpDate"] = KXDateValue(header.GetImpDate());
+  values["U_ImpTime"] = _variant_t(static_cast<int>(header.GetImpTime()));
+}
+
+bool CKXMDTransferHeaderPCol::FindByKey(int impId, CKXMDTransferHeaderCntr& header) {
+  header.Clear();
+  return Find({{"U_ImpID", _variant_t(impId)}}, header);
+}
+
+void CKXMDTransferHeaderPCol::Update(const CKXMDTransferHeaderCntr& header) {
+  CNQPersistentCollection::Update({{"U_ImpID", _variant_t(header.GetImpID())}}, header);
+}
+
+void CKXMDTransferHeaderPCol::Remove(int impId) {
+  CNQPersistentCollection::Remove({{"U_ImpID", _variant_t(impId)}});
+}
+
+bool CKXMDTransferHeaderPCol::Exists(int impId) {
+  return CNQPersistentCollection::Exists({{"U_ImpID", _variant_t(impId)}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKXMDTransferDetailPCol
+
+CKXMDTransferDetailPCol::CKXMDTransferDetailPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId)
+    : imp_id_(impId) {
+  Connect(company, "@KX_MDIM2", true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  std::unique_ptr<CConditions> conditions =
+      GetConditionsFromKeyFields(TyFieldValues{{"U_ImpID", _variant_t(impId)}});
+  Load({"U_ImpID", "U_AsstNum"}, conditions.get());
+  CConditions::Remove(conditions);
+}
+
+CKXMDTransferDetailPCol::~CKXMDTransferDetailPCol() = default;
+
+void CKXMDTransferDetailPCol::MapToContainer(const TyFieldValues& values,
+                                             CNQValueContainer& container) {
+  auto& detail = static_cast<CKXMDTransferDetailCntr&>(container);
+  detail.SetImpID(GetValue(values, "U_ImpID").ToLong());
+  detail.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
+  detail.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
+  detail.SetInvNum(KXTextOf(GetValue(values, "U_InvNum")));
+}
+
+void CKXMDTransferDetailPCol::ContainerToMap(const CNQValueContainer& container,
+                                             TyFieldValues& values) {
+  const auto& detail = static_cast<const CKXMDTransferDetailCntr&>(container);
+  values.clear();
+  values["U_ImpID"] = _variant_t(detail.GetImpID());
+  values["U_AsstNum"] = _variant_t(detail.GetAsstNum());
+  values["U_Desc"] = _variant_t(detail.GetDesc());
+  values["U_InvNum"] = _variant_t(detail.GetInvNum());
+}
+
+TyFieldValues CKXMDTransferDetailPCol::KeyOf(const std::string& asstNum) const {
+  return {{"U_ImpID", _variant_t(imp_id_)}, {"U_AsstNum", _variant_t(asstNum)}};
+}
+
+bool CKXMDTransferDetailPCol::FindByKey(const std::string& asstNum,
+                                        CKXMDTransferDetailCntr& detail) {
+  detail.Clear();
+  return Find(KeyOf(asstNum), detail);
+}
+
+void CKXMDTransferDetailPCol::Update(const CKXMDTransferDetailCntr& detail) {
+  CNQPersistentCollection::Update(KeyOf(detail.GetAsstNum()), detail);
+}
+
+void CKXMDTransferDetailPCol::Remove(const std::string& asstNum) {
+  CNQPersistentCollection::Remove(KeyOf(asstNum));
+}
+
+bool CKXMDTransferDetailPCol::Exists(const std::string& asstNum) {
+  return CNQPersistentCollection::Exists(KeyOf(asstNum));
+}
+
+void CKXMDTransferDetailPCol::RemoveAll() { RemoveRange({{"U_ImpID", _variant_t(imp_id_)}}); }
+
+// ---------------------------------------------------------------------------------------------
+// CKXMDTransferLog
+
+CKXMDTransferLog::CKXMDTransferLog(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                   const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+    : CNQBusinessObjectBrowser(company), application_(application) {
+  CLogBase<CReturnValue<void>> scope("CKXMDTransferLog::CKXMDTransferLog", GetLogContext(), false);
+  KXAttachCollectionAndContainer(
+      *this, scope, [&] { return std::make_unique<CKXMDTransferHeaderPCol>(company); },
+      [] { return std::make_unique<CKXMDTransferHeaderCntr>(); });
+  assets_ = std::make_unique<CKXBoFixedAssets>(company, application);
+}
+
+CKXMDTransferLog::~CKXMDTransferLog() = default;
+
+CKXMDTransferHeaderCntr& CKXMDTransferLog::Cntr() const {
+  return *static_cast<CKXMDTransferHeaderCntr*>(getCntr());
+}
+
+CKXMDTransferHeaderPCol& CKXMDTransferLog::PCol() const {
+  return *static_cast<CKXMDTransferHeaderPCol*>(getPCol());
+}
+
+HRESULT CKXMDTransferLog::Goto(int impId) {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::Goto", GetLogContext(), false, S_OK);
+  ClearDetails();
+  bool found = false;
+  const HRESULT thrown = KXCatchDataErrors(scope, [&] {
+    found = PCol().FindByKey(impId, Cntr());
+    if (!found) {
+      PCol().Refresh(Cntr());
+      found = PCol().FindByKey(impId, Cntr());
+    }
+  });
+  if (FAILED(thrown) || !found) {
+    Cntr().Clear();
+    return scope.SetReturnValue(FAILED(thrown) ? thrown : E_FAIL);
+  }
+  return scope.GetReturnValue();
+}
+
+void CKXMDTransferLog::GetData(CKXMDTransferHeaderCntr& header) const { header.Assign(Cntr()); }
+
+HRESULT CKXMDTransferLog::SetData(const CKXMDTransferHeaderCntr& header) {
+  Cntr().Assign(header);
+  return S_OK;
+}
+
+int CKXMDTransferLog::GetImpID() const { return Cntr().GetImpID(); }
+
+long CKXMDTransferLog::GetRecordCount() { return PCol().GetRecordCount(); }
+
+HRESULT CKXMDTransferLog::Refresh() {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::Refresh", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(CNQBusinessObjectBrowser::Refresh(Cntr()));
+}
+
+int CKXMDTransferLog::GetNextImpID() {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::GetNextImpID", GetLogContext(), false, 1);
+  if (PCol().GetRecordCount() == 0) return 1;
+  CKXMDTransferHeaderCntr highest;
+  if (PCol().First(highest) != S_OK) return 1;
+  return static_cast<int>(scope.SetReturnValue(highest.GetImpID() + 1));
+}
+
+HRESULT CKXMDTransferLog::Write(const char* scopeName, bool update) {
+  CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
+  const int impId = Cntr().GetImpID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    if (update) {
+      PCol().Update(Cntr());
+    } else {
+      PCol().Add(Cntr());
+    }
+    return saveMDTransferDetails();
+  });
+  if (SUCCEEDED(result) && SUCCEEDED(KXCatchDataErrors(scope, [&] { PCol().Refresh(Cntr()); })))
+    Goto(impId);
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMDTransferLog::Add() { return Write("CKXMDTransferLog::Add", false); }
+
+HRESULT CKXMDTransferLog::Update() { return Write("CKXMDTransferLog::Update", true); }
+
+HRESULT CKXMDTransferLog::Delete() {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::Delete", GetLogContext(), false, S_OK);
+  const int impId = Cntr().GetImpID();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    const HRESULT deleted = DeleteMDTransferDetails();
+    if (FAILED(deleted)) return deleted;
+    PCol().Remove(impId);
+    return S_OK;
+  });
+  // Once committed the deletion stands; a reload that fails afterwards changes nothing of it.
+  if (SUCCEEDED(result)) KXCatchDataErrors(scope, [&] { PCol().Refresh(Cntr()); });
+  return scope.SetReturnValue(result);
+}
+
+void CKXMDTransferLog::ClearDetails() {
+  details_.clear();
+  detail_index_.clear();
+}
+
+bool CKXMDTransferLog::GetDetailAt(long index, CKXMDTransferDetailCntr& detail) const {
+  if (index < 0 || index >= GetDetailCount()) {
+    detail.Clear();
+    return false;
+  }
+  detail.Assign(*details_[static_cast<std::size_t>(index)]);
+  return true;
+}
+
+bool CKXMDTransferLog::GetDetail(const std::string& asstNum,
+                                 CKXMDTransferDetailCntr& detail) const {
+  const auto it = detail_index_.find(asstNum);
+  if (it == detail_index_.end()) return false;
+  detail.Assign(*details_[it->second]);
+  return true;
+}
+
+void CKXMDTransferLog::AddDetail(const CKXMDTransferDetailCntr& detail) {
+  const auto [it, added] = detail_index_.emplace(detail.GetAsstNum(), details_.size());
+  if (added) {
+    details_.push_back(std::make_unique<CKXMDTransferDetailCntr>(detail));
+  } else {
+    details_[it->second]->Assign(detail);
+  }
+}
+
+void CKXMDTransferLog::RemoveDetail(const CKXMDTransferDetailCntr& detail) {
+  const auto it = detail_index_.find(detail.GetAsstNum());
+  if (it == detail_index_.end()) return;
+  details_.erase(details_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  detail_index_.clear();
+  for (std::size_t i = 0; i < details_.size(); ++i)
+    detail_index_.emplace(details_[i]->GetAsstNum(), i);
+}
+
+CKXMDTransferDetailPCol& CKXMDTransferLog::NewDetailCollection() {
+  detail_pcol_.reset();
+  detail_pcol_ = std::make_unique<CKXMDTransferDetailPCol>(GetCompany(), Cntr().GetImpID());
+  return *detail_pcol_;
+}
+
+void CKXMDTransferLog::loadMDTransferDetails() {
+  CLogBase<CReturnValue<void>> scope("CKXMDTransferLog::loadMDTransferDetails", GetLogContext(),
+                                     false);
+  ClearDetails();
+  CKXMDTransferDetailPCol& rows = NewDetailCollection();
+  CKXMDTransferDetailCntr detail;
+  for (HRESULT moved = rows.First(detail); moved == S_OK && !rows.Eof(); moved = rows.Next(detail))
+    AddDetail(detail);
+}
+
+HRESULT CKXMDTransferLog::saveMDTransferDetails() {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::saveMDTransferDetails", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(KXCatchDataErrors(scope, [&] {
+    CKXMDTransferDetailPCol& rows = NewDetailCollection();
+    if (rows.GetRecordCount() == 0) {  // a new run: all rows in one go
+      rows.AddRows(details_.size(),
+                   [this](std::size_t i) -> const CNQValueContainer& { return *details_[i]; });
+      return;
+    }
+    for (const auto& detail : details_) {
+      if (rows.Exists(detail->GetAsstNum())) {
+        rows.Update(*detail);
+      } else {
+        rows.Add(*detail);
+      }
+    }
+  }));
+}
+
+HRESULT CKXMDTransferLog::DeleteMDTransferDetails() {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::DeleteMDTransferDetails", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(KXCatchDataErrors(scope, [&] { NewDetailCollection().RemoveAll(); }));
+}
+
+bool CKXMDTransferLog::existPostings() {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::existPostings", GetLogContext(), false, 0);
+  loadMDTransferDetails();
+  for (const auto& detail : details_) {
+    const std::string& asset = detail->GetAsstNum();
+    if (!assets_->Exists(asset)) continue;
+    if (FAILED(assets_->Goto(asset))) {
+      scope.LogInfo("Asset %s is not available in the database", asset);
+      continue;
+    }
+    if (assets_->hasGLEntries()) {
+      scope.LogInfo("Asset %s has already G/L entries", asset);
+      scope.SetReturnValue(1);
+      return true;
+    }
+  }
+  return false;
+}

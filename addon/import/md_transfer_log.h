@@ -1,0 +1,190 @@
+// The import log: @KX_CMDIM, one header row per import run that saved assets (number, status,
+// counts, time stamp), and @KX_MDIM2, one detail row per asset the run created. The engine
+// writes a run once (Add, header and details in one transaction); the import form lists the
+// runs and the undo deletes a run's rows (Delete) after its assets.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "addon/hostdata/time_stamp.h"
+#include "framework/business_object.h"
+#include "framework/date_time.h"
+#include "framework/persistent_collection.h"
+#include "framework/value_container.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+namespace QELtvuiCOM {
+class IApplication;
+}
+class CKXBoFixedAssets;
+
+// Stored status codes (U_Status) with the texts the forms show.
+enum KXImportStatus : int {
+  kxImportSuccessful = 1,  // every processed asset line was saved
+  kxImportFailed = 2,
+};
+
+// One @KX_CMDIM row.
+class CKXMDTransferHeaderCntr : public Persistence::CNQValueContainer {
+ public:
+  CKXMDTransferHeaderCntr() { Clear(); }
+  ~CKXMDTransferHeaderCntr() override = default;
+
+  void Clear();
+  void Assign(const CKXMDTransferHeaderCntr& other) { *this = other; }
+
+  int GetImpID() const { return imp_id_; }
+  void SetImpID(int id) { imp_id_ = id; }
+  int GetStatus() const { return status_; }
+  void SetStatus(int status) { status_ = status; }
+  int GetNumProc() const { return num_proc_; }
+  void SetNumProc(int count) { num_proc_ = count; }
+  int GetNumSave() const { return num_save_; }
+  void SetNumSave(int count) { num_save_ = count; }
+  CNQDateTime GetImpDate() const { return stamp_.GetDateTime(); }
+  std::string GetImpUser() const { return stamp_.GetUser(); }
+  long GetImpTime() const { return stamp_.GetTimeAsInt(); }
+  const HmxUtilities::CHMXTimeStamp& GetImportStamp() const { return stamp_; }
+  // The host's current user, server date and time.
+  void SetImportStamp(const QELtvuiCOM::IApplication& application) { stamp_.SetNow(application); }
+  void SetTimeStamp(const CNQDateTime& dateTime, const std::string& user) {
+    stamp_.Set(dateTime, user);
+  }
+
+ private:
+  int imp_id_ = -1;
+  int status_ = 0;
+  int num_proc_ = 0;
+  int num_save_ = 0;
+  HmxUtilities::CHMXTimeStamp stamp_;
+};
+
+// One @KX_MDIM2 row.
+class CKXMDTransferDetailCntr : public Persistence::CNQValueContainer {
+ public:
+  CKXMDTransferDetailCntr() { Clear(); }
+  ~CKXMDTransferDetailCntr() override = default;
+
+  void Clear() {
+    imp_id_ = -1;
+    asst_num_.clear();
+    desc_.clear();
+    inv_num_.clear();
+  }
+  void Assign(const CKXMDTransferDetailCntr& other) { *this = other; }
+
+  int GetImpID() const { return imp_id_; }
+  void SetImpID(int id) { imp_id_ = id; }
+  const std::string& GetAsstNum() const { return asst_num_; }
+  void SetAsstNum(const std::string& number) { asst_num_ = number; }
+  const std::string& GetDesc() const { return desc_; }
+  void SetDesc(const std::string& desc) { desc_ = desc; }
+  const std::string& GetInvNum() const { return inv_num_; }
+  void SetInvNum(const std::string& number) { inv_num_ = number; }
+
+ private:
+  int imp_id_ = -1;
+  std::string asst_num_;
+  std::string desc_;
+  std::string inv_num_;
+};
+
+// All header rows, the highest import number first. The writes throw what the framework throws.
+class CKXMDTransferHeaderPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  explicit CKXMDTransferHeaderPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+  ~CKXMDTransferHeaderPCol() override;
+
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  bool FindByKey(int impId, CKXMDTransferHeaderCntr& header);
+  void Update(const CKXMDTransferHeaderCntr& header);
+  void Remove(int impId);
+  bool Exists(int impId);
+};
+
+// The detail rows of one import.
+class CKXMDTransferDetailPCol : public Persistence::CNQPersistentCollectionProxy {
+ public:
+  CKXMDTransferDetailPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId);
+  ~CKXMDTransferDetailPCol() override;
+
+  void MapToContainer(const Persistence::TyFieldValues& values,
+                      Persistence::CNQValueContainer& container) override;
+  void ContainerToMap(const Persistence::CNQValueContainer& container,
+                      Persistence::TyFieldValues& values) override;
+
+  bool FindByKey(const std::string& asstNum, CKXMDTransferDetailCntr& detail);
+  void Update(const CKXMDTransferDetailCntr& detail);
+  void Remove(const std::string& asstNum);
+  bool Exists(const std::string& asstNum);
+  void RemoveAll();
+
+ private:
+  Persistence::TyFieldValues KeyOf(const std::string& asstNum) const;
+  int imp_id_;
+};
+
+class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
+ public:
+  // Throws _com_error(E_OUTOFMEMORY) when a part cannot be made.
+  CKXMDTransferLog(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                   const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  ~CKXMDTransferLog() override;
+
+  // Makes the run current (after one reload of the runs when it is not found); E_FAIL and a
+  // cleared row when it does not exist. The loaded details are dropped in any case.
+  HRESULT Goto(int impId);
+  void GetData(CKXMDTransferHeaderCntr& header) const;
+  HRESULT SetData(const CKXMDTransferHeaderCntr& header);
+  int GetImpID() const;
+  long GetRecordCount();
+  HRESULT Refresh();
+  // One more than the highest number loaded; 1 without runs.
+  int GetNextImpID();
+
+  // Each one transaction of its own (a level inside an open one): Add and Update write the
+  // header row and the loaded details, Delete removes the current run's details and header.
+  // A failure before the commit rolls back and is returned; nothing of it stays.
+  HRESULT Add();
+  HRESULT Update();
+  HRESULT Delete();
+
+  // The details in memory, one per asset number, in the order added.
+  void ClearDetails();
+  long GetDetailCount() const { return static_cast<long>(details_.size()); }
+  bool GetDetailAt(long index, CKXMDTransferDetailCntr& detail) const;
+  bool GetDetail(const std::string& asstNum, CKXMDTransferDetailCntr& detail) const;
+  void AddDetail(const CKXMDTransferDetailCntr& detail);
+  void SetDetail(const CKXMDTransferDetailCntr& detail) { AddDetail(detail); }
+  void RemoveDetail(const CKXMDTransferDetailCntr& detail);
+
+  // Replaces the details by the current run's stored rows.
+  void loadMDTransferDetails();
+  HRESULT saveMDTransferDetails();
+  HRESULT DeleteMDTransferDetails();
+  // Whether an asset of the current run has entries in the general ledger; an asset that
+  // cannot be read counts as having them.
+  bool existPostings();
+
+ private:
+  CKXMDTransferHeaderCntr& Cntr() const;
+  CKXMDTransferHeaderPCol& PCol() const;
+  HRESULT Write(const char* scopeName, bool update);
+  CKXMDTransferDetailPCol& NewDetailCollection();
+
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::vector<std::unique_ptr<CKXMDTransferDetailCntr>> details_;
+  std::unordered_map<std::string, std::size_t> detail_index_;
+  std::unique_ptr<CKXMDTransferDetailPCol> detail_pcol_;
+  std::unique_ptr<CKXBoFixedAssets> assets_;
+};

@@ -1,0 +1,143 @@
+#include "addon/shell/import_job.h"
+
+#include <string>
+#include <utility>
+
+#include "addon/base/common.h"
+#include "addon/hostdata/fiscal_year_cache.h"
+#include "addon/import/master_data_transfer.h"
+#include "addon/shell/fixed_assets.h"
+#include "addon/shell/long_job.h"
+#include "addon/shell/message_loop.h"
+#include "addon/shell/progress_form.h"
+#include "framework/event_sink.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "host/ui/application.h"
+#include "platform/com_error.h"
+#include "platform/windows.h"
+
+namespace {
+
+constexpr long kStrOk = 1;
+constexpr long kStrImported = 2507;
+constexpr long kStrImportFailed = 2508;
+constexpr long kStrUndone = 2528;
+constexpr long kStrUndoFailed = 2529;
+constexpr long kMsgUnknownError = 20001;
+constexpr long kProgressOffset = 30;
+constexpr DWORD kStartPause = 500;
+constexpr DWORD kEndPause = 300;
+
+// The engine's progress in the add-on's progress form, placed beside the import form.
+KXImportProgress ProgressForm(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
+  auto form = std::make_shared<std::shared_ptr<CFrmProgress>>();
+  KXImportProgress progress;
+  progress.open = [addOn, &block, form] {
+    CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::initProgressForm", GetLogContext(),
+                                       false, S_OK);
+    if (!addOn || !block.application) return scope.SetReturnValue(E_FAIL);
+    auto opened = std::make_shared<CFrmProgress>(addOn);
+    if (block.formLeft != 0)
+      opened->SetPosition(block.formLeft + kProgressOffset, block.formTop + kProgressOffset);
+    if (opened->CreateForm(block.application, block.company) < 0) {
+      scope.LogError("Failed to create FrmProgress form.");
+      return scope.SetReturnValue(E_FAIL);
+    }
+    *form = opened;
+    return scope.GetReturnValue();
+  };
+  progress.show = [form](const std::string& text, int position) {
+    if (*form) (*form)->SetMessage(text, position);
+  };
+  progress.close = [form] {
+    if (*form) (*form)->CloseForm();
+    form->reset();
+  };
+  return progress;
+}
+
+std::string ResultText(long language, const CKXThreadImportParams& block,
+                       const CKXMasterDataTransfer& engine, HRESULT result) {
+  CNQBSTR text;
+  if (block.import && result == S_OK) {
+    text.Format(language, kStrImported, engine.getSavedCount(), engine.getLinesRead() - 1);
+  } else if (block.import) {
+    text.Format(language, kStrImportFailed, engine.getSavedCount(), engine.getLinesRead() - 1,
+                static_cast<long>(result));
+  } else if (result == S_OK) {
+    text.Format(language, kStrUndone, engine.getRemovedCount(), engine.getLogCount());
+  } else {
+    text.Format(language, kStrUndoFailed, engine.getRemovedCount(), engine.getLogCount(),
+                static_cast<long>(result));
+  }
+  return text.str();
+}
+
+void RunJob(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
+  CLogBase<CReturnValue<long>> scope("ThreadExecute", 0, false, S_OK);
+  std::unique_ptr<CKXMasterDataTransfer> engine;
+  try {
+    KXImportJobChoice choice;
+    choice.file = block.file;
+    choice.transferDate = block.keyDate;
+    choice.fisYear = block.fisYear;
+    choice.import = block.import;
+    choice.undoImportId = block.importId;
+    engine = std::make_unique<CKXMasterDataTransfer>(block.company, block.application, choice,
+                                                     ProgressForm(addOn, block));
+  } catch (...) {
+    scope.LogError("Out of memory: CKXMasterDataTransfer");
+    if (addOn) addOn->StatusBarError(block.application, kMsgUnknownError);
+    scope.SetReturnValue(E_OUTOFMEMORY);
+    return;
+  }
+  const HRESULT result =
+      block.import ? KXRunImportInTransaction(*engine, block.company) : engine->startUndo();
+  const long language = block.application ? block.application->Language() : 3;
+  if (block.application) {
+    CNQBSTR ok;
+    ok.LoadStringW(kStrOk, language);
+    block.application->MessageBox(ResultText(language, block, *engine, result), 1, ok.str(), "",
+                                  "");
+  }
+  Sleep(kEndPause);
+  if (auto form = block.form.lock()) form->FormPutData();
+}
+
+}  // namespace
+
+void ThreadExecuteImport(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
+  if (!BeginLongJob(addOn, block.application)) return;
+  SetFiscalYearCacheEnabled(true);
+  ClearFiscalYearCaches();
+  try {
+    Sleep(kStartPause);
+    RunJob(addOn, block);
+  } catch (...) {  // the job ends whatever happened; the transaction has decided
+  }
+  ClearFiscalYearCaches();
+  EndLongJob(addOn);
+}
+
+KXImportFormShell MakeImportFormShell(CKXFixedAssets* addOn) {
+  KXImportFormShell shell;
+  shell.postJob = [addOn](std::unique_ptr<CKXThreadImportParams> block) {
+    std::shared_ptr<const CKXThreadImportParams> owned(std::move(block));
+    const HWND window =
+        addOn && addOn->GetEventSink() ? addOn->GetEventSink()->GetWndHandle() : nullptr;
+    RunOnMainThread(window, [addOn, owned] { ThreadExecuteImport(addOn, *owned); });
+  };
+  shell.statusBarError = [addOn](const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                 long id) {
+    if (addOn) addOn->StatusBarError(application, id);
+  };
+  return shell;
+}
+
+std::shared_ptr<CNQAddOnForm> MakeMasterDataTransferForm(
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& /*settings*/,
+    long& setupResult) {
+  setupResult = 0;
+  return std::make_shared<CFrmMasterDataTransfer>(addOn, MakeImportFormShell(addOn));
+}

@@ -1,0 +1,320 @@
+// The import file's reader, the line parser and the line container: encodings, line ends and
+// pieces, the format check, every field kind's conversion and the area groups.
+#include "addon/import/master_data_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addon/import/import_test_files.h"
+#include "addon/import/master_data_cntr.h"
+#include "addon/import/master_data_reader.h"
+#include "framework/log.h"
+
+namespace {
+
+using import_test::FieldEdits;
+using import_test::Line;
+using import_test::ScratchFile;
+
+class MasterDataParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::make_unique<ScratchFile>("", "parser_log");
+    ASSERT_EQ(CNQLogFile::Open(log_->Path(), NQLogLevel::kError), S_OK);
+  }
+  void TearDown() override { CNQLogFile::Close(); }
+  std::string Log() const { return import_test::ReadFile(log_->Path()); }
+
+  CKXMasterDataParser parser_{CNQDateTime(2025, 1, 1), "2025"};
+  std::unique_ptr<ScratchFile> log_;
+};
+
+// Every line the reader delivers, or "<refused>" where ReadLine failed.
+std::vector<std::string> ReadAll(const std::string& bytes) {
+  ScratchFile file(bytes);
+  CKXMasterDataReader reader(file.Path());
+  std::vector<std::string> lines;
+  if (reader.FileOpen() != 0) return {"<not opened>"};
+  while (reader.FileEnde() == 1 && reader.FileError() == 1) {
+    std::optional<std::string> line;
+    if (reader.ReadLine(line) != 0) {
+      lines.push_back("<refused>");
+      break;
+    }
+    if (line) lines.push_back(*line);
+  }
+  return lines;
+}
+
+TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
+  using import_test::Utf16;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"latin-1, CR LF, last line without end", "a;\xE9\r\nb\r\nc", {"a;\xC3\xA9", "b", "c"}},
+      {"a lone CR stays", "a\rb\n", {"a\rb"}},
+      {"utf-8 read byte by byte, its mark kept",
+       "\xEF\xBB\xBFx\xC3\xA9\n",
+       {"\xC3\xAF\xC2\xBB\xC2\xBFx\xC3\x83\xC2\xA9"}},
+      {"utf-16 little-endian with CR LF", Utf16("a;b\r\nc;d\r\n"), {"a;b", "c;d"}},
+      {"utf-16 big-endian", Utf16("a;b\nc", true), {"a;b", "c"}},
+      {"utf-16 surrogate pair",
+       std::string("\xFF\xFE"
+                   "a\0\x3D\xD8\x00\xDE\n\0",
+                   10),
+       {"a\xF0\x9F\x98\x80"}},
+      {"utf-16 odd last byte", Utf16("ok\n") + "x", {"ok", "<refused>"}},
+      {"utf-16 unpaired surrogate",
+       std::string("\xFF\xFE"
+                   "a\0\n\0\x00\xD8"
+                   "b\0",
+                   10),
+       {"a", "<refused>"}},
+      {"NUL in 8-bit text", std::string("a\nb\0c\n", 6), {"a", "<refused>"}},
+      {"empty file", "", {}},
+      {"blank line kept", "a\n\nb\n", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
+  EXPECT_NE(Log().find("Invalid character in line 2 of the import file"), std::string::npos);
+}
+
+TEST_F(MasterDataParserTest, ReaderDeliversLongLinesInPiecesAndCountsThem) {
+  const std::string longLine(10005, 'x');
+  ScratchFile file(longLine + "\nend\n");
+  CKXMasterDataReader reader(file.Path());
+  ASSERT_EQ(reader.FileOpen(), 0);
+  std::vector<std::size_t> sizes;
+  std::optional<std::string> line;
+  while (reader.FileEnde() == 1 && reader.ReadLine(line) == 0)
+    if (line) sizes.push_back(line->size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{9999, 6, 3}));
+  EXPECT_EQ(reader.GetLineNumber(), 3);
+  EXPECT_EQ(reader.ReadLine(line), 1) << "at the end";
+  EXPECT_EQ(reader.FileClose(), 0);
+  EXPECT_EQ(reader.FileEnde(), 0);
+  CKXMasterDataReader missing("/nonexistent/import.txt");
+  EXPECT_EQ(missing.FileOpen(), 1);
+  EXPECT_EQ(missing.ReadLine(line), 1);
+}
+
+TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) {
+  const std::string e100 = [] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "\xC3\xA9";  // 100 characters, 200 bytes
+    return text;
+  }();
+  struct Case {
+    const char* name;
+    std::string line;
+    long result;
+    const char* log;
+  };
+  const std::vector<Case> cases = {
+      {"good line", Line(), 0, ""},
+      {"last field empty", Line({{66, ""}}), 0, ""},
+      {"65 separators", Line().substr(0, Line().rfind(';')), 1,
+       "There is incorrect number of ';' in line data("},
+      {"blank line", "", 1, "in line data(). The correct number"},
+      {"header", import_test::Header(), 0, ""},
+      {"header with 67 separators", import_test::Header() + ";", 1, "incorrect number of ';'"},
+      {"header with a long caption 2",
+       "Inventory Number;1;" + std::string(150, 'c') +
+           Line().substr(Line().find(";Press;Press") + 6),
+       0, ""},
+      {"lower-case header is checked",
+       "inventory number;1;" + std::string(101, 'c') +
+           Line().substr(Line().find(";Press;Press") + 6),
+       1, "Length of Description more then 100"},
+      {"description 100 characters", Line({{2, e100}}), 0, ""},
+      {"description 101 characters", Line({{2, e100 + "x"}}), 1,
+       "Length of Description more then 100: "},
+      {"short description 30", Line({{3, std::string(30, 's')}}), 0, ""},
+      {"short description 31", Line({{3, std::string(31, 's')}}), 1,
+       "Length of Short Description more than 30: sssssssssssssssssssssssssssssss"},
+  };
+  for (const Case& c : cases) {
+    CNQLogFile::Open(log_->Path(), NQLogLevel::kError);
+    std::ofstream(log_->Path(), std::ios::trunc);
+    EXPECT_EQ(parser_.CheckLineDataFormat(c.line), c.result) << c.name;
+    if (*c.log) {
+      EXPECT_NE(Log().find(c.log), std::string::npos) << c.name << "\n" << Log();
+    }
+  }
+}
+
+TEST_F(MasterDataParserTest, ConvertsEveryFieldKindOrRefusesTheLineWithItsField) {
+  struct Case {
+    const char* name;
+    FieldEdits edits;
+    long result;
+    const char* log;  // "" : no message
+  };
+  const std::vector<Case> cases = {
+      {"ten-character date with dots", {{4, "2007.01.15"}}, 0, ""},
+      {"eight-digit date", {{4, "20070115"}}, 0, ""},
+      {"date without leading zeros",
+       {{4, "2007-1-15"}},
+       1,
+       "Invalid Date Format(2007115), The correct format"},
+      {"date with a letter",
+       {{16, "2007-01-1x"}},
+       1,
+       "Invalid Date Format(2007011x), There is non-digit char"},
+      {"no calendar date", {{16, "2023-02-30"}}, 1, ""},
+      {"empty date", {{4, ""}}, 1, ""},
+      {"area with a blank",
+       {{15, " 100"}},
+       1,
+       "Invalid value of Depreciation Area (Field Index = 15) in line data(Z-0001)."},
+      {"life -5",
+       {{17, "-5"}},
+       1,
+       "Invalid value of Useful life (Field Index = 17) in line data(Z-0001)."},
+      {"remaining +5", {{18, "+5"}}, 1, "Remaining useful life (Field Index = 18)"},
+      {"life 12.0", {{17, "12.0"}}, 1, "Useful life (Field Index = 17)"},
+      {"life beyond 32 bits", {{17, "4294967308"}}, 1, "Useful life (Field Index = 17)"},
+      {"APC with a comma",
+       {{12, "1,5"}},
+       1,
+       "Invalid value of APC(Field Index = 12) in line data(Z-0001)."},
+      {"quantity negative", {{13, "-100"}}, 1, "Quantity(Field Index = 13)"},
+      {"historical APC with exponent", {{14, "1e3"}}, 1, "APC History(Field Index = 14)"},
+      {"accumulated with a blank",
+       {{20, "1 000"}},
+       1,
+       "Accumulated Ordinary Depreciatiion(Field Index = 20)"},
+      {"unplanned beyond the amount range",
+       {{21, std::string(40, '9')}},
+       1,
+       "Accumulated Unplanned Depreciatiion(Field Index = 21)"},
+      {"special 01 amount refused",
+       {{22, "S1"}, {23, "x"}},
+       1,
+       "Special depreciation 01(Field Index = 23)"},
+      {"special 03 amount refused",
+       {{26, "S3"}, {27, "-1"}},
+       1,
+       "Special depreciation 03(Field Index = 27)"},
+      {"user field 3 abc",
+       {{10, "abc"}},
+       1,
+       "Invalid value of User field 3(Field Index = 10) in line data(Z-0001)."},
+      {"user field 4 refused", {{11, "1,5"}}, 1, "User field 4(Field Index = 11)"},
+      {"second group fails after the first", {{28, "300"}, {29, ""}}, 1, ""},
+      {"empty area group with other fields ignored",
+       {{41, ""}, {42, "garbage"}, {43, "-1"}},
+       0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(log_->Path(), std::ios::trunc);
+    CKXMasterDataCntr data;
+    EXPECT_EQ(parser_.ConvertData(Line(c.edits), data), c.result) << c.name;
+    if (*c.log) {
+      EXPECT_NE(Log().find(c.log), std::string::npos) << c.name << "\n" << Log();
+    } else {
+      EXPECT_EQ(Log().find("Invalid"), std::string::npos) << c.name << "\n" << Log();
+    }
+  }
+}
+
+TEST_F(MasterDataParserTest, NumbersAndIntegersAreReadExactly) {
+  struct Case {
+    const char* text;
+    long result;
+    const char* value;
+  };
+  for (const Case& c : std::vector<Case>{{"1234.56", 0, "1234.56"},
+                                         {".5", 0, "0.5"},
+                                         {"", 0, "0"},
+                                         {".", 0, "0"},
+                                         {"1.2.3", 0, "1.2"},
+                                         {"0.1", 0, "0.1"},
+                                         {"1,5", 1, "7"},
+                                         {"-100", 1, "7"}}) {
+    CNQCurrency value(7);
+    EXPECT_EQ(parser_.ConvertToDouble(c.text, value), c.result) << c.text;
+    EXPECT_EQ(value.ToBSTR(), c.value) << c.text;
+  }
+  EXPECT_EQ(CKXMasterDataParser::ConvertToInt(""), 0);
+  EXPECT_EQ(CKXMasterDataParser::ConvertToInt("2147483647"), 2147483647);
+  EXPECT_EQ(CKXMasterDataParser::ConvertToInt("2147483648"), CKXMasterDataParser::kInvalidInt);
+  EXPECT_EQ(CKXMasterDataParser::CountSeparators("a;;b;", ";"), 3);
+}
+
+TEST_F(MasterDataParserTest, FillsAssetAndAreaRows) {
+  CKXMasterDataCntr data;
+  const std::string line = Line({{5, "V1"},
+                                 {10, "12.5"},
+                                 {28, "300"},
+                                 {29, "2024-01-01"},
+                                 {30, "60"},
+                                 {31, "48"},
+                                 {32, "LINP"},
+                                 {33, "1"},
+                                 // special 02 without 01
+                                 {37, "S2"},
+                                 {38, "5.5"},
+                                 // the same area again replaces the first group
+                                 {41, "100"},
+                                 {42, "2023-01-01"},
+                                 {43, "36"},
+                                 {44, "12"},
+                                 {45, "LINP"},
+                                 {46, "2000"}});
+  ASSERT_EQ(parser_.ConvertData(line, data), 0) << Log();
+  const CKXFixedAssetsCntr& asset = data.GetAsset();
+  EXPECT_EQ(asset.GetInvNum(), "Z-0001");
+  EXPECT_EQ(asset.GetVendCode(), "V1");
+  EXPECT_EQ(asset.GetUser03().ToBSTR(), "12.5");
+  EXPECT_EQ(asset.GetCapDate(), CNQDateTime(2023, 1, 1));
+  EXPECT_EQ(asset.GetDxDate(), CNQDateTime(2025, 1, 1));
+  EXPECT_EQ(asset.GetAcqDate(), CNQDateTime(2025, 1, 1));
+  EXPECT_EQ(asset.GetStatusID(), 3);
+  ASSERT_EQ(data.GetParamsCount(), 2);
+  ASSERT_EQ(data.GetValuesCount(), 2);
+  CKXFixedAssetsCntrParamsEx params;
+  CKXFixedAssetsCntrValuesEx values;
+  ASSERT_TRUE(data.GetParamsAt(0, params));
+  EXPECT_EQ(params.GetDprArID(), 100);
+  EXPECT_EQ(params.GetFisYear(), "2025");
+  ASSERT_TRUE(data.GetValues(100, values));
+  EXPECT_EQ(values.GetOrDpAcc().ToBSTR(), "2000") << "the later group wins";
+  EXPECT_EQ(values.GetAPC().ToBSTR(), "3600");
+  ASSERT_TRUE(data.GetValues(300, values));
+  EXPECT_EQ(values.GetSpDpKey1(), "");
+  EXPECT_TRUE(values.GetSpDpAcc1().IsZero());
+  EXPECT_EQ(values.GetSpDpKey2(), "S2");
+  EXPECT_EQ(values.GetSpDpAcc2().ToBSTR(), "5.5");
+  EXPECT_EQ(values.GetOrDpAcc().ToBSTR(), "1");
+  // Out of range leaves the caller's row untouched.
+  params.SetDprArID(77);
+  EXPECT_FALSE(data.GetParamsAt(-1, params));
+  EXPECT_FALSE(data.GetParamsAt(2, params));
+  EXPECT_FALSE(data.GetParams(200, params));
+  EXPECT_EQ(params.GetDprArID(), 77);
+  data.RemoveValues(values);
+  EXPECT_EQ(data.GetValuesCount(), 1);
+}
+
+TEST_F(MasterDataParserTest, Utf16FileConvertsItsLastFieldLikeAnyOther) {
+  ScratchFile file(
+      import_test::Utf16(import_test::Header() + "\r\n" + Line({{66, "77"}}) + "\r\n"));
+  CKXMasterDataReader reader(file.Path());
+  ASSERT_EQ(reader.FileOpen(), 0);
+  std::optional<std::string> line;
+  ASSERT_EQ(reader.ReadLine(line), 0);
+  ASSERT_EQ(reader.ReadLine(line), 0);
+  ASSERT_TRUE(line);
+  CKXMasterDataParser::Fields fields;
+  ASSERT_EQ(parser_.ConvertLineDataInArr(*line, fields), 0);
+  EXPECT_EQ(fields[66], "77");
+}
+
+}  // namespace

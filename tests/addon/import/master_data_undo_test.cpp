@@ -1,0 +1,124 @@
+// The undo of an import, and imports whose writes the database refuses: an asset refused in the
+// middle of a run, a run whose log cannot be written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addon/import/import_fixture.h"
+
+namespace {
+
+using import_test::ImportCompanyTest;
+using import_test::Line;
+
+class MasterDataUndoTest : public ImportCompanyTest {
+ protected:
+  std::vector<std::string> ThreeLines() {
+    return {Line(), Line({{0, "Z-0002"}}), Line({{0, "Z-0003"}})};
+  }
+  // The counts of the asset, plan, log and number-range tables, as one text.
+  std::string State() {
+    std::string state;
+    for (const char* table :
+         {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN", "@KX_CMDIM", "@KX_MDIM2"})
+      state += Text(std::string("SELECT COUNT(*) FROM \"") + table + "\"") + ",";
+    return state + Text("SELECT group_concat(U_Next, ',') FROM \"@KX_CNUM\"");
+  }
+};
+
+TEST_F(MasterDataUndoTest, UndoRemovesAssetsAndLogAndFreesTheNumber) {
+  ASSERT_EQ(Import(ThreeLines()).saved, 3) << Log();
+  const import_test::ImportRun undo = Undo(1);
+  EXPECT_EQ(undo.result, S_OK) << Log();
+  EXPECT_EQ(undo.removed, 3);
+  EXPECT_EQ(undo.logged, 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 0);
+  ASSERT_EQ(Import({Line()}).result, S_OK);
+  EXPECT_EQ(Text("SELECT U_ImpID FROM \"@KX_CMDIM\""), "1") << "the number is given out again";
+}
+
+TEST_F(MasterDataUndoTest, UndoStopsAtAnAssetWithAnUncancelledLineItemUntilItIsCancelled) {
+  ASSERT_EQ(Import(ThreeLines()).saved, 3) << Log();
+  Exec(
+      "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Canceled, "
+      "U_Account, U_FisYear, U_TrnsID, U_PostDate, U_APC) VALUES ('L1', 'L1', '100000001', 1, "
+      "100, 'N', '100003', '2025', '110', '20250301', 100)");
+
+  const import_test::ImportRun stopped = Undo(1);
+  EXPECT_EQ(stopped.result, E_ABORT);
+  EXPECT_EQ(stopped.removed, 2);
+  EXPECT_EQ(boxes_, std::vector<std::string>{
+                        "Removing Diriz Izovor data is not possible, because postings exist"});
+  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum, ',') FROM \"@KX_OAMD\""), "100003");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 3) << "the log stays";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 1);
+
+  Exec("UPDATE \"@KX_ODOC3\" SET U_Canceled = 'Y'");
+  const import_test::ImportRun completed = Undo(1);
+  EXPECT_EQ(completed.result, S_OK) << Log();
+  EXPECT_EQ(completed.removed, 1);
+  EXPECT_EQ(completed.logged, 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 0);
+  EXPECT_EQ(Undo(1).result, E_FAIL) << "a run that no longer exists";
+}
+
+TEST_F(MasterDataUndoTest, RefusedAssetLeavesTheOthersStoredAndOnlyItselfLogged) {
+  Exec(
+      "CREATE TRIGGER refuse_third BEFORE INSERT ON \"@KX_OAMD3\" WHEN (SELECT U_InvNum FROM "
+      "\"@KX_OAMD\" WHERE U_AsstNum = NEW.U_AsstNum) = 'Z-0003' BEGIN SELECT RAISE(ABORT, "
+      "'refused'); END");
+  std::vector<std::string> lines = ThreeLines();
+  lines.push_back(Line({{0, "Z-0004"}}));
+  const import_test::ImportRun run = Import(lines);
+  ASSERT_EQ(run.result, S_OK) << Log();
+  EXPECT_EQ(run.saved, 3);
+  EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM (SELECT * FROM \"@KX_OAMD\" ORDER BY "
+                 "U_AsstNum)"),
+            "Z-0001,Z-0002,Z-0004");
+  EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM \"@KX_MDIM2\""), "Z-0001,Z-0002,Z-0004");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_AsstNum NOT IN (SELECT U_AsstNum "
+                  "FROM \"@KX_OAMD\")"),
+            0);
+  EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\""),
+            "2/4/3");
+  const std::string log = Log();
+  EXPECT_NE(log.find("Data Saving Error: " + lines[2]), std::string::npos);
+  EXPECT_EQ(log.find("Data Saving Error: " + lines[3]), std::string::npos);
+}
+
+TEST_F(MasterDataUndoTest, AssetWhosePlanCannotBeStoredStaysLoggedForTheUndo) {
+  Exec(
+      "CREATE TRIGGER refuse_plan BEFORE INSERT ON \"@KX_ODPVN\" WHEN NEW.U_AsstNum = '100002' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::vector<std::string> lines = ThreeLines();
+  const import_test::ImportRun run = Import(lines);
+  ASSERT_EQ(run.result, S_OK) << Log();
+  EXPECT_EQ(run.saved, 3);
+  EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\""),
+            "2/3/3");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 3);
+  EXPECT_NE(Log().find("Data Saving Error: " + lines[1]), std::string::npos);
+  const import_test::ImportRun undo = Undo(1);
+  EXPECT_EQ(undo.result, S_OK) << Log();
+  EXPECT_EQ(undo.removed, 3);
+}
+
+TEST_F(MasterDataUndoTest, RunWhoseLogCannotBeWrittenLeavesTheDatabaseAsBefore) {
+  ASSERT_EQ(Import({Line({{0, "EARLIER"}})}).saved, 1) << Log();
+  const std::string before = State();
+  Exec(
+      "CREATE TRIGGER refuse_log BEFORE INSERT ON \"@KX_CMDIM\" BEGIN SELECT RAISE(ABORT, "
+      "'refused'); END");
+  const import_test::ImportRun run = Import(ThreeLines());
+  EXPECT_LT(run.result, 0);
+  EXPECT_EQ(run.saved, 3) << "the three assets were added before the log failed";
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM \"@KX_MDIM2\""), "EARLIER");
+  EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
