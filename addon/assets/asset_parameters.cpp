@@ -22,10 +22,10 @@ const KXYearRowTexts kParamTexts = {
     "(W) No matching params for fiscal year: Asset=%s, FisYear=%s, DprArea=%d!",
     "(E) No matching params for depreciation area: Asset=%s, FisYear=%s, DprArea=%d!",
     "Asset %s: No parameters exists!",
-    "Out of memory: CKXFixedAssetsPColParams",
-    "Out of memory: TKXMapFixedAssetParams",
-    "Out of memory: CKXFixedAssetsCntrParamsEx",
-    "Out of memory: CKXFixedAssetsCntrParamsEx",
+    "CKXFixedAssetsPColParams",
+    "TKXMapFixedAssetParams",
+    "CKXFixedAssetsCntrParamsEx",
+    "CKXFixedAssetsCntrParamsEx",
 };
 
 }  // namespace

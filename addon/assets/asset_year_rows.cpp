@@ -1,13 +1,21 @@
 #include "addon/assets/asset_year_rows.h"
 
-#include <new>
 #include <utility>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
+#include "addon/base/allocation.h"
+#include "addon/base/transaction_frame.h"
 #include "platform/com_error.h"
 
 using Persistence::TyFieldValues;
+
+namespace {
+
+// The writes of a year's rows: an exception rolls the level back and fails the write.
+const KXTransactionFrame kYearWrite{.mapError = KXMapAnyError("Exception caught!")};
+
+}  // namespace
 
 bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection,
                      const TyFieldValues& fields) {
@@ -60,23 +68,21 @@ template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
   years_.clear();
   collection_.reset();
-  try {
-    collection_ = make_collection_(asset_);
-  } catch (const std::bad_alloc&) {
-    scope.LogError(texts_.oom_collection);
+  if (FAILED(KXTryAllocate(scope, texts_.oom_collection,
+                           [&] { collection_ = make_collection_(asset_); }))) {
     return E_FAIL;
   }
   try {
-    Row scratch;
-    for (collection_->First(&scratch); !collection_->Eof(); collection_->Next(&scratch)) {
-      if (years_.empty() || years_.back().year != scratch.GetFisYear()) {
-        years_.push_back(YearEntry{scratch.GetFisYear(), {}});
+    const HRESULT read = KXTryAllocate(scope, texts_.oom_load_row, [&] {
+      Row scratch;
+      for (collection_->First(&scratch); !collection_->Eof(); collection_->Next(&scratch)) {
+        if (years_.empty() || years_.back().year != scratch.GetFisYear()) {
+          years_.push_back(YearEntry{scratch.GetFisYear(), {}});
+        }
+        years_.back().rows.push_back(std::make_unique<Row>(scratch));
       }
-      years_.back().rows.push_back(std::make_unique<Row>(scratch));
-    }
-  } catch (const std::bad_alloc&) {
-    scope.LogError(texts_.oom_load_row);
-    return E_FAIL;
+    });
+    if (FAILED(read)) return E_FAIL;
   } catch (...) {
     // A failed read ends the walk; the rows read so far stay.
   }
@@ -166,14 +172,13 @@ HRESULT CKXAssetYearRows<Row, Collection>::RowOf(const CLogScope& scope, const s
 template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::Store(const CLogScope& scope, const Row& row) {
   YearEntry* entry = FindYear(row.GetFisYear());
-  try {
-    if (entry == nullptr) {
-      years_.push_back(YearEntry{row.GetFisYear(), {}});
-      entry = &years_.back();
+  if (entry == nullptr) {
+    if (FAILED(KXTryAllocate(scope, texts_.oom_year, [&] {
+          years_.push_back(YearEntry{row.GetFisYear(), {}});
+        }))) {
+      return E_FAIL;
     }
-  } catch (const std::bad_alloc&) {
-    scope.LogError(texts_.oom_year);
-    return E_FAIL;
+    entry = &years_.back();
   }
   for (auto& cached : entry->rows) {
     if (cached->GetDprArID() == row.GetDprArID()) {
@@ -181,10 +186,8 @@ HRESULT CKXAssetYearRows<Row, Collection>::Store(const CLogScope& scope, const R
       return S_OK;
     }
   }
-  try {
-    entry->rows.push_back(std::make_unique<Row>(row));
-  } catch (const std::bad_alloc&) {
-    scope.LogError(texts_.oom_row);
+  if (FAILED(KXTryAllocate(scope, texts_.oom_row,
+                           [&] { entry->rows.push_back(std::make_unique<Row>(row)); }))) {
     return E_FAIL;
   }
   return S_OK;
@@ -279,31 +282,19 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
     TransactionRollBack();
     return E_FAIL;
   }
-  HRESULT result = TransactionStart();
-  if (FAILED(result)) return result;
-  try {
+  return KXInTransaction(*this, scope, kYearWrite, [&] {
     WriteRows(*entry, owner);
-    return TransactionCommit();
-  } catch (...) {
-    scope.LogError("Exception caught!");
-    TransactionRollBack();
-    return E_FAIL;
-  }
+    return S_OK;
+  });
 }
 
 template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::RemoveAllStored(const CLogScope& scope,
                                                            const std::string& asset) {
-  HRESULT result = TransactionStart();
-  if (FAILED(result)) return result;
-  try {
+  return KXInTransaction(*this, scope, kYearWrite, [&] {
     collection_->RemoveAll(asset);
-    return TransactionCommit();
-  } catch (...) {
-    scope.LogError("Exception caught!");
-    TransactionRollBack();
-    return E_FAIL;
-  }
+    return S_OK;
+  });
 }
 
 template class CKXAssetYearRows<CKXFixedAssetsCntrParamsEx, CKXFixedAssetsPColParams>;

@@ -33,7 +33,7 @@ struct KXYearRowTexts {
   const char* area_no_year;     // (%s asset, %s year, %d area)
   const char* area_missing;     // (%s asset, %s year, %d area)
   const char* no_year_to_copy;  // (%s asset)
-  const char* oom_collection;   // allocation texts of loading and storing
+  const char* oom_collection;   // what failed allocations name ("Out of memory: <what>")
   const char* oom_year;
   const char* oom_load_row;
   const char* oom_row;

@@ -22,10 +22,10 @@ const KXYearRowTexts kValueTexts = {
     "No matching values for fiscal year: Asset=%s, FisYear=%s, DprArea=%d!",
     "No matching values for depreciation area: Asset=%s, FisYear=%s, DprArea=%d!",
     "Asset %s: No year-values exists!",
-    "Out of memory: pCol",
-    "Out of memory: TKXMapFixedAssetValues",
-    "Out of memory: CKXFixedAssetsCntrValues",
-    "Out of memory: CKXFixedAssetsCntrValuesEx",
+    "pCol",
+    "TKXMapFixedAssetValues",
+    "CKXFixedAssetsCntrValues",
+    "CKXFixedAssetsCntrValuesEx",
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/transaction_frame.h"
 #include "framework/persistence_exception.h"
 #include "platform/com_error.h"
 
@@ -17,10 +18,6 @@ namespace {
 TyFieldValues KeyOf(const std::string& asset, long posNum) {
   return {{"U_AsstNum", _variant_t(asset)},
           {"U_PosNum", _variant_t(static_cast<std::int32_t>(posNum))}};
-}
-
-std::string ComErrorText(const _com_error& error) {
-  return error.Description().empty() ? error.ErrorMessage() : error.Description();
 }
 
 }  // namespace
@@ -160,16 +157,18 @@ HRESULT CKXFixedAssetAssignments::Write(
   CLogBase<CReturnValue<long>> scope(name_ + "::" + operation, GetLogContext(), false, S_OK);
   const std::string asset = Cntr().GetAsstNum();
   const long posNum = Cntr().GetPosNum();
-  HRESULT result = S_OK;
-  try {
-    result = KXWriteInTransaction(*this, scope, [&] {
-      write(PCol());
-      return S_OK;
-    });
-  } catch (...) {
-    scope.LogError("Unknown error");
-    result = E_FAIL;
-  }
+  static const KXTransactionFrame kFrame{.mapError = [](const CLogScope& scope) -> HRESULT {
+    try {
+      return KXMapDataErrors(scope);
+    } catch (...) {
+      scope.LogError("Unknown error");
+      return E_FAIL;
+    }
+  }};
+  const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
+    write(PCol());
+    return S_OK;
+  });
   if (FAILED(result)) return scope.SetReturnValue(E_FAIL);
   if (refresh) {
     Refresh();
@@ -191,29 +190,13 @@ HRESULT CKXFixedAssetAssignments::Delete() {
   CLogBase<CReturnValue<long>> scope(name_ + "::Delete", GetLogContext(), false, S_OK);
   const std::string asset = Cntr().GetAsstNum();
   const long posNum = Cntr().GetPosNum();
-  HRESULT result = TransactionStart();
-  if (FAILED(result)) {
-    scope.LogError("No delete in previous step: ErrNo=%d", result);
-    return scope.SetReturnValue(result);
-  }
-  try {
+  static const KXTransactionFrame kFrame{.startFailed = "No delete in previous step: ErrNo=%d",
+                                         .mapError = KXMapErrorsToFail};
+  const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
     PCol().Remove(asset, posNum);
-    result = TransactionCommit();
-  } catch (const _com_error& error) {
-    scope.LogError("COM error: ErrNo=%d (%s)", error.Error(), ComErrorText(error));
-    result = E_FAIL;
-  } catch (const Persistence::CNQPersistenceException& error) {
-    scope.LogError("PersistenceException: ErrNo=%d (%s)", error.GetErrorCode(),
-                   error.GetErrorString());
-    result = E_FAIL;
-  } catch (...) {
-    scope.LogError("Unexpected error!");
-    result = E_FAIL;
-  }
-  if (FAILED(result)) {
-    TransactionRollBack();
-    return scope.SetReturnValue(result);
-  }
+    return S_OK;
+  });
+  if (FAILED(result)) return scope.SetReturnValue(result);
   Refresh();
   return scope.SetReturnValue(result);
 }

@@ -1,9 +1,9 @@
 #include "addon/assets/fixed_assets_bo.h"
 
-#include <new>
 #include <string>
 #include <utility>
 
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_types.h"
@@ -20,6 +20,16 @@ namespace {
 constexpr const char* kClass = "CKXBoFixedAssets::";
 
 std::string ScopeName(const char* operation) { return std::string(kClass) + operation; }
+
+// An allocation of the asset's details: a failure is logged ("Out of memory: <what>"), makes
+// the scope's result E_FAIL and is thrown as _com_error(thrown).
+template <class Make>
+void AllocateDetail(CLogBase<CReturnValue<long>>& scope, const char* what, HRESULT thrown,
+                    Make&& make) {
+  if (SUCCEEDED(KXTryAllocate(scope, what, std::forward<Make>(make)))) return;
+  scope.SetReturnValue(E_FAIL);
+  throw _com_error(thrown);
+}
 
 // Period control "EL" of retirements and the asset type of low-value assets.
 constexpr int kPeriodControlEL = 12;
@@ -83,12 +93,8 @@ CKXBoFixedAssets::CKXBoFixedAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& 
                                    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
     : CNQBusinessObject(company), application_(application) {
   CLogBase<CReturnValue<void>> scope(ScopeName("CKXBoFixedAssets"), GetLogContext(), false);
-  try {
-    assets_ = std::make_unique<CKXFixedAssetsPCol>(company, false, std::nullopt, std::nullopt);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: m_ptrAssetsPCol");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  assets_ = KXMakeUnique<CKXFixedAssetsPCol>(scope, "m_ptrAssetsPCol", company, false, std::nullopt,
+                                             std::nullopt);
   recordset_ = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset_) {
     scope.LogError("Can not get the RecordSet Object: m_ptrRecordset");
@@ -208,13 +214,9 @@ CKXCountry CKXBoFixedAssets::CompanyCountry() const {
 HRESULT CKXBoFixedAssets::LoadDetailParams() {
   if (params_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailParams"), GetLogContext(), false, S_OK);
-  try {
+  AllocateDetail(scope, "CKXFixedAssetParams", E_OUTOFMEMORY, [&] {
     params_ = std::make_unique<CKXFixedAssetParams>(GetCompany(), master_.GetAsstNum());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetParams");
-    scope.SetReturnValue(E_FAIL);
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  });
   if (fis_year_.empty() && params_->getParamsCount("") > 0) params_->getLastFiscalYear(fis_year_);
   params_loaded_ = true;
   return S_OK;
@@ -223,13 +225,9 @@ HRESULT CKXBoFixedAssets::LoadDetailParams() {
 HRESULT CKXBoFixedAssets::LoadDetailValues() {
   if (values_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailValues"), GetLogContext(), false, S_OK);
-  try {
+  AllocateDetail(scope, "CKXFixedAssetYearValues", E_OUTOFMEMORY, [&] {
     values_ = std::make_unique<CKXFixedAssetYearValues>(GetCompany(), master_.GetAsstNum());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetYearValues");
-    scope.SetReturnValue(E_FAIL);
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  });
   if (fis_year_.empty() && values_->getYearValuesCount("") > 0) {
     values_->getLastFiscalYear(fis_year_);
   }
@@ -241,12 +239,10 @@ HRESULT CKXBoFixedAssets::InitDetailParamsEmpty() {
   if (params_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("InitDetailParamsEmpty"), GetLogContext(), false,
                                      S_OK);
-  try {
+  const HRESULT made = KXTryAllocate(scope, "CKXFixedAssetParams.", [&] {
     params_ = std::make_unique<CKXFixedAssetParams>(GetCompany(), std::string());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetParams.");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
+  });
+  if (FAILED(made)) return scope.SetReturnValue(made);
   params_loaded_ = true;
   return S_OK;
 }
@@ -255,12 +251,10 @@ HRESULT CKXBoFixedAssets::InitDetailValuesEmpty() {
   if (values_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("InitDetailValuesEmpty"), GetLogContext(), false,
                                      S_OK);
-  try {
+  const HRESULT made = KXTryAllocate(scope, "CKXFixedAssetYearValues", [&] {
     values_ = std::make_unique<CKXFixedAssetYearValues>(GetCompany(), std::string());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetYearValues");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
+  });
+  if (FAILED(made)) return scope.SetReturnValue(made);
   values_loaded_ = true;
   return S_OK;
 }
@@ -286,24 +280,16 @@ void CKXBoFixedAssets::UnloadDetailValues() {
 HRESULT CKXBoFixedAssets::LoadDetailDocLines() {
   if (doc_lines_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailDocLines"), GetLogContext(), false, S_OK);
-  try {
+  AllocateDetail(scope, "CKXDocumentLinePCol", E_FAIL, [&] {
     doc_line_pcol_ = std::make_unique<CKXDocumentLinePCol>(GetCompany(), master_.GetAsstNum(), 1);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDocumentLinePCol");
-    scope.SetReturnValue(E_FAIL);
-    throw _com_error(E_FAIL);
-  }
+  });
   doc_lines_.clear();
   CKXDocumentLineCntr line;
   for (doc_line_pcol_->First(line); !doc_line_pcol_->Eof(); doc_line_pcol_->Next(line)) {
-    try {
+    const char* what = doc_lines_.empty() ? "CKXDocumentLineCntr (1)" : "CKXDocumentLineCntr (2)";
+    AllocateDetail(scope, what, E_FAIL, [&] {
       doc_lines_.emplace_back(line.GetDocNum(), std::make_unique<CKXDocumentLineCntr>(line));
-    } catch (const std::bad_alloc&) {
-      scope.LogError(doc_lines_.empty() ? "Out of memory: CKXDocumentLineCntr (1)"
-                                        : "Out of memory: CKXDocumentLineCntr (2)");
-      scope.SetReturnValue(E_FAIL);
-      throw _com_error(E_FAIL);
-    }
+    });
   }
   doc_lines_loaded_ = true;
   return S_OK;
@@ -319,20 +305,12 @@ HRESULT CKXBoFixedAssets::LoadDetailCostAccountData() {
   if (cost_accounting_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailCostAccountData"), GetLogContext(), false,
                                      S_OK);
-  try {
+  AllocateDetail(scope, "CKXFixedAssetProject", E_OUTOFMEMORY, [&] {
     projects_ = std::make_unique<CKXFixedAssetProject>(GetCompany(), master_.GetAsstNum());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetProject");
-    scope.SetReturnValue(E_FAIL);
-    throw _com_error(E_OUTOFMEMORY);
-  }
-  try {
+  });
+  AllocateDetail(scope, "CKXFixedAssetDistrRule", E_OUTOFMEMORY, [&] {
     distr_rules_ = std::make_unique<CKXFixedAssetDistrRule>(GetCompany(), master_.GetAsstNum());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetDistrRule");
-    scope.SetReturnValue(E_FAIL);
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  });
   cost_accounting_loaded_ = true;
   return S_OK;
 }

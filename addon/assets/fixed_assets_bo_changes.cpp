@@ -1,12 +1,13 @@
 // Change documents of parameter changes: one document (header, line and line item) per
 // changed start date, depreciation type, useful life and salvage value.
 #include <memory>
-#include <new>
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/number_ranges.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"
@@ -22,6 +23,10 @@ std::string Printf(const char* format, const Args&... args) {
   return nq::FormatPrintf(format, nq::PackedArgs({nq::FormatArg(args)...}));
 }
 
+// The change documents' writes: an exception rolls the level back and fails the write.
+const KXTransactionFrame kChangeWrite{.mapError =
+                                          KXMapAnyError("Exception! Transaction rolled-back.\n")};
+
 }  // namespace
 
 HRESULT CKXBoFixedAssets::Create5xxTransaction(const CNQDateTime& postDate,
@@ -29,9 +34,8 @@ HRESULT CKXBoFixedAssets::Create5xxTransaction(const CNQDateTime& postDate,
   CLogBase<CReturnValue<long>> scope(ScopeName("Create5xxTransaction"), GetLogContext(), false,
                                      S_OK);
   SetFisYear(fisYear);
-  HRESULT result = TransactionStart();
-  if (FAILED(result)) return scope.SetReturnValue(result);
-  try {
+  return scope.SetReturnValue(KXInTransaction(*this, scope, kChangeWrite, [&] {
+    HRESULT result = S_OK;
     if (hasPostings()) {
       const long count = getParamsCount();
       for (long index = 0; index < count && SUCCEEDED(result); ++index) {
@@ -53,15 +57,8 @@ HRESULT CKXBoFixedAssets::Create5xxTransaction(const CNQDateTime& postDate,
       result = Add5xxTransaction(kxChangeSalvageValue, postDate, row.GetFisYear(), postPrd, row);
     }
     if (SUCCEEDED(result)) result = Update();
-  } catch (...) {
-    scope.LogError("Exception! Transaction rolled-back.\n");
-    result = E_FAIL;
-  }
-  if (FAILED(result)) {
-    TransactionRollBack();
-    return scope.SetReturnValue(result);
-  }
-  return scope.SetReturnValue(TransactionCommit());
+    return result;
+  }));
 }
 
 HRESULT CKXBoFixedAssets::Add5xxTransaction(long code, const CNQDateTime& postDate,
@@ -108,19 +105,22 @@ HRESULT CKXBoFixedAssets::WriteChangeDocument(long code, const CNQDateTime& post
   std::unique_ptr<CKXDocumentPCol> headers;
   std::unique_ptr<CKXDocumentLinePCol> lines;
   std::unique_ptr<CKXTransactionLineItemPCol> items;
-  try {
+  HRESULT made = KXTryAllocate(scope, "CKXDocumentPCol", [&] {
     headers = std::make_unique<CKXDocumentPCol>(GetCompany(), kxDocParameterChange);
-    lines = std::make_unique<CKXDocumentLinePCol>(GetCompany(), std::string());
-    items = std::make_unique<CKXTransactionLineItemPCol>(GetCompany(), std::string(), 0, false);
-  } catch (const std::bad_alloc&) {
-    scope.LogError(!headers ? "Out of memory: CKXDocumentPCol"
-                   : !lines ? "Out of memory: CKXDocumentLinePCol"
-                            : "Out of memory: CKXTransactionLineItemPCol");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
+  });
+  if (SUCCEEDED(made)) {
+    made = KXTryAllocate(scope, "CKXDocumentLinePCol", [&] {
+      lines = std::make_unique<CKXDocumentLinePCol>(GetCompany(), std::string());
+    });
   }
-  HRESULT result = TransactionStart();
-  if (FAILED(result)) return scope.SetReturnValue(result);
-  try {
+  if (SUCCEEDED(made)) {
+    made = KXTryAllocate(scope, "CKXTransactionLineItemPCol", [&] {
+      items = std::make_unique<CKXTransactionLineItemPCol>(GetCompany(), std::string(), 0, false);
+    });
+  }
+  if (FAILED(made)) return scope.SetReturnValue(made);
+  return scope.SetReturnValue(KXInTransaction(*this, scope, kChangeWrite, [&] {
+    HRESULT result = S_OK;
     std::string docNum;
     CKXNumberRanges ranges(GetCompany(), kxRangeTransaction);
     result = ranges.GetNextNumberFromRange(1, docNum);
@@ -165,13 +165,6 @@ HRESULT CKXBoFixedAssets::WriteChangeDocument(long code, const CNQDateTime& post
       }
       items->Add(item);
     }
-  } catch (...) {
-    scope.LogError("Exception! Transaction rolled-back.\n");
-    result = E_FAIL;
-  }
-  if (FAILED(result)) {
-    TransactionRollBack();
-    return scope.SetReturnValue(result);
-  }
-  return scope.SetReturnValue(TransactionCommit());
+    return result;
+  }));
 }

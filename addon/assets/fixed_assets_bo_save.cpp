@@ -2,7 +2,9 @@
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
@@ -19,10 +21,6 @@ namespace {
 
 std::string ScopeName(const char* operation) {
   return std::string("CKXBoFixedAssets::") + operation;
-}
-
-std::string ComErrorText(const _com_error& error) {
-  return error.Description().empty() ? error.ErrorMessage() : error.Description();
 }
 
 // Acquisitions (transaction type 110) and the pro-rata period control.
@@ -45,16 +43,21 @@ std::string DeleteDepreciationQuery(int serverType, const char* table, const std
 // fails the step.
 HRESULT GuardDetailStep(const CLogScope& scope, const std::string& asset,
                         const std::function<HRESULT()>& step) {
-  try {
-    return step();
-  } catch (const _com_error& error) {
-    scope.LogError("COM error %d! Asset=%s", error.Error(), asset);
-  } catch (const Persistence::CNQPersistenceException& error) {
-    scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), asset);
-  } catch (...) {
-    scope.LogError("Unexpected error! Asset=%s", asset);
-  }
-  return E_FAIL;
+  return KXGuard(
+      scope,
+      [&](const CLogScope&) -> HRESULT {
+        try {
+          throw;
+        } catch (const _com_error& error) {
+          scope.LogError("COM error %d! Asset=%s", error.Error(), asset);
+        } catch (const Persistence::CNQPersistenceException& error) {
+          scope.LogError("Persistence error %d! Asset=%s", error.GetErrorCode(), asset);
+        } catch (...) {
+          scope.LogError("Unexpected error! Asset=%s", asset);
+        }
+        return E_FAIL;
+      },
+      step);
 }
 
 }  // namespace
@@ -64,27 +67,15 @@ HRESULT GuardDetailStep(const CLogScope& scope, const std::string& asset,
 
 HRESULT CKXBoFixedAssets::WriteSteps(const CLogScope& scope, HRESULT result,
                                      const std::function<HRESULT(HRESULT)>& steps) {
-  if (SUCCEEDED(result)) result = TransactionStart();
-  const bool started = SUCCEEDED(result);
-  try {
-    result = steps(result);
-  } catch (const _com_error& error) {
-    scope.LogError("COM error: ErrNo=%d (%s)", error.Error(), ComErrorText(error));
-    result = E_FAIL;
-  } catch (const Persistence::CNQPersistenceException& error) {
-    scope.LogError("PersistenceException: ErrNo=%d (%s)", error.GetErrorCode(),
-                   error.GetErrorString());
-    result = E_FAIL;
-  } catch (...) {
-    scope.LogError("Unexpected error!");
-    result = E_FAIL;
+  static const KXTransactionFrame kFrame{.mapError = KXMapErrorsToFail};
+  if (SUCCEEDED(result)) {
+    const KXTransactionResult write =
+        KXRunInTransaction(*this, scope, kFrame, [&] { return steps(S_OK); });
+    if (write.end != KXTransactionEnd::kNotStarted) return write.result;
+    result = write.result;
   }
-  if (!started) return result;
-  if (FAILED(result)) {
-    TransactionRollBack();
-    return result;
-  }
-  return TransactionCommit();
+  // Without a transaction (an earlier failure, a refused start) the steps get the failure.
+  return KXGuard(scope, KXMapErrorsToFail, [&] { return steps(result); });
 }
 
 HRESULT CKXBoFixedAssets::RunStep(const CLogScope& scope, HRESULT result, const char* skipped,
@@ -485,10 +476,9 @@ HRESULT CKXBoFixedAssets::setDepreciationStartDate(const HmxUtilities::CboFisYea
   CLogBase<CReturnValue<long>> scope(ScopeName("setDepreciationStartDate"), GetLogContext(), false,
                                      S_OK);
   std::unique_ptr<CKXDeprTypes> types;
-  try {
-    types = std::make_unique<CKXDeprTypes>(GetCompany(), UserLanguage(), CompanyCountry());
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprTypes");
+  if (FAILED(KXTryAllocate(scope, "CKXDeprTypes", [&] {
+        types = std::make_unique<CKXDeprTypes>(GetCompany(), UserLanguage(), CompanyCountry());
+      }))) {
     return scope.SetReturnValue(E_FAIL);
   }
   const CKXPeriodControl periodControl;

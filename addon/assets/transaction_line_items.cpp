@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "addon/assets/asset_documents.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/config/asset_trans_types.h"
@@ -219,20 +219,10 @@ constexpr const char* kConstructorScope = "CKXTransactionLineItems::CKXTransacti
 void CKXTransactionLineItems::Attach(
     const std::function<std::unique_ptr<CKXTransactionLineItemPCol>()>& makeCollection) {
   CLogBase<CReturnValue<void>> scope(kConstructorScope, GetLogContext(), false);
-  std::unique_ptr<CKXTransactionLineItemPCol> collection;
-  try {
-    collection = makeCollection();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXTransactionLineItemPCol");
-    throw _com_error(E_OUTOFMEMORY);
-  }
-  std::unique_ptr<CKXTransactionLineItemCntr> item;
-  try {
-    item = std::make_unique<CKXTransactionLineItemCntr>();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: cntr");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  std::unique_ptr<CKXTransactionLineItemPCol> collection =
+      KXAllocate(scope, "CKXTransactionLineItemPCol", makeCollection);
+  std::unique_ptr<CKXTransactionLineItemCntr> item =
+      KXMakeUnique<CKXTransactionLineItemCntr>(scope, "cntr");
   item->Clear();
   setPCol(std::move(collection));
   setCntr(std::move(item));

@@ -1,14 +1,15 @@
 // The frame every business object of the add-on shares: creating its collection and
 // container, and the transaction around a write (Add, Update, Delete).
 //
-// A write runs as: TransactionStart; the write's steps while the result is not negative;
-// TransactionRollBack when the result is negative, else TransactionCommit (whose result is
-// the write's). A host error (_com_error) or a persistence error (CNQPersistenceException)
-// thrown by a step never leaves the write: its code becomes the result, it is logged in the
-// caller's scope ("COM error: %d/%s", "PersistenceException: %d/%s") and the level is rolled
-// back. Any other exception rolls the level back and goes on to the caller. A start that
-// fails opens nothing, so it is returned without a rollback (a rollback would end a level the
-// object opened before). Nothing of a failed write stays stored.
+// A write runs in the add-on's transaction frame (transaction_frame.h): TransactionStart; the
+// write's steps; TransactionRollBack when the result is negative, else TransactionCommit
+// (whose result is the write's). A host error (_com_error) or a persistence error
+// (CNQPersistenceException) thrown by a step never leaves the write: its code becomes the
+// result, it is logged in the caller's scope ("COM error: %d/%s", "PersistenceException:
+// %d/%s") and the level is rolled back. Any other exception rolls the level back and goes on
+// to the caller. A start that fails opens nothing, so it is returned without a rollback (a
+// rollback would end a level the object opened before). Nothing of a failed write stays
+// stored.
 #pragma once
 
 #include <functional>

@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "addon/base/field_values.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
-#include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
@@ -269,24 +269,27 @@ HRESULT ChangeInTransaction(const CLogScope& scope,
                             const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                             const std::string& code, const char* what, const char* whatWithText,
                             HRESULT persistenceResult, const std::function<void()>& change) {
-  std::shared_ptr<Persistence::CNQTransaction> transaction;
-  try {
-    transaction = Persistence::CNQTransactionManager::Start(company);
+  const KXTransactionFrame frame{
+      .mapError = [&](const CLogScope&) -> HRESULT {
+        try {
+          throw;
+        } catch (const _com_error& error) {
+          scope.LogError(nq::FormatString(what), code);
+          return FAILED(error.Error()) ? error.Error() : E_FAIL;
+        } catch (const Persistence::CNQPersistenceException& error) {
+          if (whatWithText) {
+            scope.LogError(nq::FormatString(whatWithText), code, error.GetErrorString());
+          } else {
+            scope.LogError(nq::FormatString(what), code);
+          }
+          return persistenceResult != 0 ? persistenceResult : error.GetErrorCode();
+        }
+      },
+      .failsUnlessOk = true};
+  return KXInTransaction(company, scope, frame, [&] {
     change();
-    return transaction->Commit();
-  } catch (const _com_error& error) {
-    scope.LogError(nq::FormatString(what), code);
-    if (transaction) transaction->Rollback();
-    return FAILED(error.Error()) ? error.Error() : E_FAIL;
-  } catch (const Persistence::CNQPersistenceException& error) {
-    if (whatWithText) {
-      scope.LogError(nq::FormatString(whatWithText), code, error.GetErrorString());
-    } else {
-      scope.LogError(nq::FormatString(what), code);
-    }
-    if (transaction) transaction->Rollback();
-    return persistenceResult != 0 ? persistenceResult : error.GetErrorCode();
-  }
+    return S_OK;
+  });
 }
 
 }  // namespace

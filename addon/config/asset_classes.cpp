@@ -1,7 +1,6 @@
 #include "addon/config/asset_classes.h"
 
-#include <new>
-
+#include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_class_collections.h"
@@ -53,12 +52,8 @@ void GroupRows(Persistence::CNQPersistentCollection& collection, Map& map, KeyOf
   for (HRESULT moved = collection.First(row); moved == S_OK; moved = collection.Next(row)) {
     if (map.empty() || row.GetItemCode() != kept) {
       kept = row.GetItemCode();
-      try {
-        map.emplace_back(kept, typename Map::value_type::second_type());
-      } catch (const std::bad_alloc&) {
-        scope.LogError("Out of memory: %s", rowName);
-        throw _com_error(E_OUTOFMEMORY);
-      }
+      KXAllocate(scope, rowName,
+                 [&] { map.emplace_back(kept, typename Map::value_type::second_type()); });
     }
     map.back().second.emplace_back(keyOf(row), row);
   }
@@ -106,13 +101,8 @@ void CKXAssetClasses::loadEvalParams() {
   CLogBase<CReturnValue<void>> scope("CKXAssetClasses::loadEvalParams", GetLogContext(), false);
   eval_params_pcol_.reset();
   eval_params_.clear();
-  try {
-    eval_params_pcol_ =
-        std::make_unique<CKXAssetClassesPColEvalParams>(GetCompany(), -1, -1, std::string(), -1);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXAssetClassesPColEvalParams");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  eval_params_pcol_ = KXMakeUnique<CKXAssetClassesPColEvalParams>(
+      scope, "CKXAssetClassesPColEvalParams", GetCompany(), -1, -1, std::string(), -1);
   GroupRows<CKXAssetClassesCntrEvalParams>(
       *eval_params_pcol_, eval_params_,
       [](const CKXAssetClassesCntrEvalParams& row) { return row.GetDprArID(); }, scope,
@@ -123,12 +113,8 @@ void CKXAssetClasses::loadUserFields(const CKXLanguage& language) {
   CLogBase<CReturnValue<void>> scope("CKXAssetClasses::loadUserFields", GetLogContext(), false);
   user_fields_pcol_.reset();
   user_fields_.clear();
-  try {
-    user_fields_pcol_ = std::make_unique<CKXAssetClassesPColUserFields>(GetCompany(), language);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXAssetClassesPColUserFields");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  user_fields_pcol_ = KXMakeUnique<CKXAssetClassesPColUserFields>(
+      scope, "CKXAssetClassesPColUserFields", GetCompany(), language);
   GroupRows<CKXAssetClassesCntrUserFields>(
       *user_fields_pcol_, user_fields_,
       [](const CKXAssetClassesCntrUserFields& row) { return row.GetFieldID(); }, scope,

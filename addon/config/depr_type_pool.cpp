@@ -1,7 +1,6 @@
 #include "addon/config/depr_type_pool.h"
 
-#include <new>
-
+#include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -84,20 +83,10 @@ CKXDeprTypePool::CKXDeprTypePool(const std::shared_ptr<QELtvbsCOM::ICompany>& co
                                  const CKXLanguage& language, const CKXCountry& country)
     : CNQBusinessObjectBrowser(company) {
   CLogBase<CReturnValue<void>> scope("CKXDeprTypePool::CKXDeprTypePool", GetLogContext(), false);
-  std::unique_ptr<CKXDeprTypePoolPCol> collection;
-  std::unique_ptr<CKXDeprTypePoolCntr> container;
-  try {
-    collection = std::make_unique<CKXDeprTypePoolPCol>(company, language, country);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprTypePoolPCol");
-    throw _com_error(E_OUTOFMEMORY);
-  }
-  try {
-    container = std::make_unique<CKXDeprTypePoolCntr>();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprTypePoolCntr");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  std::unique_ptr<CKXDeprTypePoolPCol> collection =
+      KXMakeUnique<CKXDeprTypePoolPCol>(scope, "CKXDeprTypePoolPCol", company, language, country);
+  std::unique_ptr<CKXDeprTypePoolCntr> container =
+      KXMakeUnique<CKXDeprTypePoolCntr>(scope, "CKXDeprTypePoolCntr");
   setPCol(std::move(collection));
   setCntr(std::move(container));
 }
@@ -140,12 +129,11 @@ bool CKXDeprTypePool::Exists(const std::string& id) { return PCol().ExistsPool(i
 
 std::unique_ptr<CKXDeprTypePoolDescPCol> CKXDeprTypePool::MakeDescPCol(const CLogScope& scope,
                                                                        const std::string& poolId) {
-  try {
-    return std::make_unique<CKXDeprTypePoolDescPCol>(GetCompany(), poolId);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: pCol");
-    return nullptr;
-  }
+  std::unique_ptr<CKXDeprTypePoolDescPCol> descriptions;
+  KXTryAllocate(scope, "pCol", [&] {
+    descriptions = std::make_unique<CKXDeprTypePoolDescPCol>(GetCompany(), poolId);
+  });
+  return descriptions;
 }
 
 HRESULT CKXDeprTypePool::Add() {

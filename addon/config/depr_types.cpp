@@ -1,8 +1,8 @@
 #include "addon/config/depr_types.h"
 
 #include <algorithm>
-#include <new>
 
+#include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -276,20 +276,10 @@ CKXDeprTypes::CKXDeprTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                            const CKXLanguage& language, const CKXCountry& country)
     : CNQBusinessObjectBrowser(company) {
   CLogBase<CReturnValue<void>> scope("CKXDeprTypes::CKXDeprTypes", GetLogContext(), false);
-  std::unique_ptr<CKXDeprTypesPCol> collection;
-  std::unique_ptr<CKXDeprTypesCntr> container;
-  try {
-    collection = std::make_unique<CKXDeprTypesPCol>(company, language, country);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprTypesPCol");
-    throw _com_error(E_OUTOFMEMORY);
-  }
-  try {
-    container = std::make_unique<CKXDeprTypesCntr>();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprTypesCntr");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  std::unique_ptr<CKXDeprTypesPCol> collection =
+      KXMakeUnique<CKXDeprTypesPCol>(scope, "CKXDeprTypesPCol", company, language, country);
+  std::unique_ptr<CKXDeprTypesCntr> container =
+      KXMakeUnique<CKXDeprTypesCntr>(scope, "CKXDeprTypesCntr");
   container->Clear();
   setPCol(std::move(collection));
   setCntr(std::move(container));
@@ -331,12 +321,11 @@ bool CKXDeprTypes::Exists(const std::string& id) { return PCol().ExistsType(id);
 
 std::unique_ptr<CKXDeprTypesDescPCol> CKXDeprTypes::MakeDescPCol(const CLogScope& scope,
                                                                  const std::string& typeId) {
-  try {
-    return std::make_unique<CKXDeprTypesDescPCol>(GetCompany(), typeId);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: pCol");
-    return nullptr;
-  }
+  std::unique_ptr<CKXDeprTypesDescPCol> descriptions;
+  KXTryAllocate(scope, "pCol", [&] {
+    descriptions = std::make_unique<CKXDeprTypesDescPCol>(GetCompany(), typeId);
+  });
+  return descriptions;
 }
 
 HRESULT CKXDeprTypes::Add() {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -259,12 +260,9 @@ namespace {
 // Runs a step with an auxiliary object; one that cannot be made ends the write with
 // E_OUTOFMEMORY instead of leaving a half-written area behind.
 HRESULT WithAuxiliary(const CLogScope& scope, const std::function<HRESULT()>& step) {
-  try {
-    return step();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: pCol");
-    return E_OUTOFMEMORY;
-  }
+  HRESULT result = S_OK;
+  const HRESULT made = KXTryAllocate(scope, "pCol", [&] { result = step(); });
+  return FAILED(made) ? made : result;
 }
 
 }  // namespace

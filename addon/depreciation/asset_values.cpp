@@ -1,9 +1,9 @@
 #include "addon/depreciation/asset_values.h"
 
-#include <new>
 #include <stdexcept>
 
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
@@ -394,11 +394,9 @@ CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset) {
   CLogBase<CReturnValue<void>> scope(
       "CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended", GetLogContext(), false);
-  try {
-    values_ = std::make_unique<CKXFixedAssetValues>(company, asset);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXFixedAssetValues");
-  }
+  // Without the values every computation fails later on.
+  KXTryAllocate(scope, "CKXFixedAssetValues",
+                [&] { values_ = std::make_unique<CKXFixedAssetValues>(company, asset); });
 }
 
 CKXFixedAssetCalculatorExtended::~CKXFixedAssetCalculatorExtended() = default;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
@@ -30,27 +31,14 @@ CNQCurrency SpecialOf(const DeprValueSetItem& s) {
   return s.SpDpKey.empty() ? CNQCurrency() : s.SpecCurrentAuto.GetByKey(s.SpDpKey);
 }
 
+// The stored plan's writes: a failure or an exception rolls the owner's level back.
+const KXTransactionFrame kPlanWrite{.mapError =
+                                        KXMapAnyError("Exception caught! Transaction roll-back.")};
+
 }  // namespace
 
 CKXDeprPlanStore::CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc)
     : owner_(owner), deprCalc_(std::move(deprCalc)) {}
-
-HRESULT CKXDeprPlanStore::InTransaction(const CLogScope& scope,
-                                        const std::function<HRESULT()>& writes) {
-  HRESULT result = owner_.TransactionStart();
-  if (FAILED(result)) return result;
-  try {
-    result = writes();
-  } catch (...) {
-    scope.LogError("Exception caught! Transaction roll-back.");
-    result = E_FAIL;
-  }
-  if (FAILED(result)) {
-    owner_.TransactionRollBack();
-    return result;
-  }
-  return owner_.TransactionCommit();
-}
 
 HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFisYear& year,
                                          long area, const CKXDeprValueSetByYear& result,
@@ -106,7 +94,7 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
                                                    const CKXDeprValueSet& plan) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::savePlanDeprValuesByYear", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(InTransaction(scope, [&]() -> HRESULT {
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&]() -> HRESULT {
     CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
     HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
     if (FAILED(hr)) return hr;
@@ -152,7 +140,7 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
                                                  const CKXDeprValueSet& periods, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(InTransaction(scope, [&]() -> HRESULT {
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&]() -> HRESULT {
     // The periods of one area (the plan of one area is stored) need only that area's rows.
     const std::optional<long> area = OnlyArea(periods);
     CKXDeprValuesPosted rows =

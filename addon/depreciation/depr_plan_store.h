@@ -59,8 +59,6 @@ class CKXDeprPlanStore {
   static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
   static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);
-  // Runs the writes in one transaction; a failure or an exception rolls it back.
-  HRESULT InTransaction(const CLogScope& scope, const std::function<HRESULT()>& writes);
 
   Persistence::CNQBusinessObject& owner_;
   std::string deprCalc_;

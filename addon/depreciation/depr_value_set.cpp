@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
@@ -241,10 +242,8 @@ void CKXDeprValueSetByYear::RemoveAll() { years_.clear(); }
 CKXDeprValueSet* CKXDeprValueSetByYear::addItem(const CboFisYear& fisYear, long dprArID) {
   CLogBase<CReturnValue<void>> scope("CKXDeprValueSetByYear::addItem", GetLogContext(), false);
   std::unique_ptr<CKXDeprValueSet> set;
-  try {
-    set = std::make_unique<CKXDeprValueSet>(fisYear, dprArID);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprValueSet");
+  if (FAILED(KXTryAllocate(scope, "CKXDeprValueSet",
+                           [&] { set = std::make_unique<CKXDeprValueSet>(fisYear, dprArID); }))) {
     return nullptr;
   }
   CKXDeprValueSet* result = set.get();

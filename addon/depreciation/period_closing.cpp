@@ -9,6 +9,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -255,25 +256,21 @@ HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std:
     hr = years_->GetNextYear(oldYear, newYear);
     if (FAILED(hr)) return scope.SetReturnValue(hr);
   }
-  hr = TransactionStart();
-  if (FAILED(hr)) return scope.SetReturnValue(hr);
-  try {
+  const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
+    scope.LogError("Exception caught!");
+    SetError(23707, "Fiscal year change has failed for asset %s", asset.GetAsstNum());
+    return E_FAIL;
+  }};
+  const HRESULT written = KXInTransaction(*this, scope, frame, [&] {
     hr = asset.CheckFiscalYearData(oldYear);
     if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear);
     if (hr >= 0) hr = asset.UpdateParams(newYear);
     if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear);
     if (hr >= 0) hr = asset.UpdateValues(newYear);
-  } catch (...) {
-    scope.LogError("Exception caught!");
-    SetError(23707, "Fiscal year change has failed for asset %s", asset.GetAsstNum());
-    hr = E_FAIL;
-  }
-  if (hr < 0) {
-    TransactionRollBack();
-    return scope.SetReturnValue(hr);
-  }
-  const HRESULT committed = TransactionCommit();
-  return scope.SetReturnValue(FAILED(committed) ? committed : hr);
+    return hr;
+  });
+  // A committed change keeps the steps' own result.
+  return scope.SetReturnValue(FAILED(written) ? written : hr);
 }
 
 bool CKXPeriodClosing::ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd) {
@@ -339,34 +336,29 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   std::string newYear;
   HRESULT hr = years_->GetNextYear(oldYear, newYear);
   if (SUCCEEDED(hr)) hr = years_->Goto(oldYear);
-  bool started = false;
-  try {
-    CNQDateTime yearEnd;
-    if (SUCCEEDED(hr)) {
-      yearEnd = years_->GetDateTo();
-      hr = TransactionStart();
-      started = SUCCEEDED(hr);
-    }
-    if (SUCCEEDED(hr)) hr = ChangeAllAssets(oldYear, newYear, yearEnd);
-    if (SUCCEEDED(hr)) {
-      ShowProgress(1218, "Update fiscal year %s ...", oldYear, 95);
-      hr = years_->Goto(oldYear);
-      if (SUCCEEDED(hr)) {
-        years_->SetYearChng(true);
-        years_->SetChangeTo(newYear);
-        hr = years_->Update(false);
-      }
-    }
-  } catch (...) {
+  const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
     scope.LogError("Exception caught!");
     if (GetLastErrorNumber() == 0) SetLastError(-1, Text(20001, "Unknown error"));
-    hr = E_FAIL;
+    return E_FAIL;
+  }};
+  if (SUCCEEDED(hr)) {
+    hr = KXGuard(scope, frame.mapError, [&] {
+      const CNQDateTime yearEnd = years_->GetDateTo();
+      return KXInTransaction(*this, scope, frame, [&] {
+        HRESULT changed = ChangeAllAssets(oldYear, newYear, yearEnd);
+        if (FAILED(changed)) return changed;
+        ShowProgress(1218, "Update fiscal year %s ...", oldYear, 95);
+        changed = years_->Goto(oldYear);
+        if (FAILED(changed)) return changed;
+        years_->SetYearChng(true);
+        years_->SetChangeTo(newYear);
+        return years_->Update(false);
+      });
+    });
   }
-  if (SUCCEEDED(hr) && started) hr = TransactionCommit();
   if (SUCCEEDED(hr)) {
     ShowProgress(1219, "Fiscal year change is complete", "", 100);
   } else {
-    if (started) TransactionRollBack();
     ShowProgress(1220, "Fiscal year change has failed", "", 100);
   }
   Wait()(500);

@@ -3,6 +3,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
@@ -242,97 +243,145 @@ void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
 
 HRESULT CKXAcquisition::Add() { return AddDocument(*AcquisitionTexts()); }
 
-HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
-  CLogBase<CReturnValue<long>> scope(texts.scope, GetLogContext(), false, S_OK);
+// What the steps of AddDocument share: the message a failure shows and how the posting failed.
+struct CKXAcquisition::PostingState {
+  // The failures that report themselves apart from one raised in the posting.
+  enum class Failure { kRaised, kUnknown, kPostings, kLines, kDepreciation };
+
+  PostingState(const PostingTexts& postingTexts, const CLogScope& postingScope,
+               std::string postingUser)
+      : texts(postingTexts),
+        scope(postingScope),
+        user(std::move(postingUser)),
+        entryKind{texts.docType, texts.skipTaxOptionCountry, texts.postingMessageBeforeEntry,
+                  texts.rolledBack} {}
+
+  KXErrorMapping MapError() {
+    return [this](const CLogScope& errorScope) {
+      const KXPostingError error = KXReadPostingError(errorScope);
+      if (error.unknown) failure = Failure::kUnknown;
+      return error.code;
+    };
+  }
+
+  const PostingTexts& texts;
+  const CLogScope& scope;
+  std::string user;
+  KXJournalEntryKind entryKind;
   long messageId = 21121;
   std::string messageText = DocumentMessage(21121);
-  const std::string user = GetCompany()->UserName();
-  const auto rollBack = [&]() {
-    if (!IsInTransaction()) return;
-    TransactionRollBack();
-    scope.LogInfo(texts.rolledBack);
-  };
-  const KXJournalEntryKind entryKind{texts.docType, texts.skipTaxOptionCountry,
-                                     texts.postingMessageBeforeEntry, texts.rolledBack};
-  HRESULT result = S_OK;
-  try {
-    CorrectLines();
-    QELtvbsCOM::IJournalEntry entry(GetCompany());
-    const bool glPosting = IsGLPosting();
-    PrepareJournalEntry(*this, entry, entryKind);
-    CKXDocument_LinePostings postings(GetDocNum());
-    result = FillPostings(postings);
-    if (result != S_OK) {
-      scope.LogError("Unexpected error in FillGLDocumentLines\n");
-      return scope.SetReturnValue(result);
-    }
-    if (glPosting) {
-      FillGLDocumentFromLinePostings(entry.Lines(), postings);
-      LogGLDocument(entry);
-    }
-    const HRESULT started = TransactionStart();
-    if (started != S_OK) throw _com_error(started);
-    scope.LogInfo(texts.started, user);
-    messageId = 21131;
-    messageText = DocumentMessage(21131);
-    SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
-    scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
-    // A document is never stored without a number.
-    if (GetDocNum().empty()) throw _com_error(E_FAIL);
-    if (glPosting && postings.GetCount() > 0) {
-      AddJournalEntry(*this, entry, postings, entryKind, scope, messageId, messageText);
-    }
-    const CNQDateTime documentDate(GetDocumentDate());
-    HmxUtilities::CboFisYear hostYear(GetCompany(), documentDate);
-    const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
-    StoreHeader(texts.docType, periodNumber);
-    scope.LogInfo(texts.headerAdded, GetDocNum(), user);
-    KXPostLinesArgs args{GetDocNum(),  GetVendorCode(), GetVendorName(), documentDate,
-                         GetFisYear(), periodNumber,    &hostYear,       glPosting};
-    result = PostDocumentLines(args, postings, messageId, messageText);
-    if (result != S_OK) {
-      if (IsInTransaction()) {
-        TransactionRollBack();
-        texts.showLinesMessage ? scope.LogInfo(texts.linesRolledBack)
-                               : scope.LogError(texts.linesRolledBack);
-      }
-      if (texts.showLinesMessage) ShowError(messageId, messageText);
-      return scope.SetReturnValue(result);
-    }
-    result = GetLines()->UpdateDepreciation(hostYear);
-    if (result != S_OK) {
-      scope.LogError("Error during update depreciation: %s\n", messageText);
-      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
-      rollBack();
-      ShowError(messageId, messageText);
-      return scope.SetReturnValue(result);
-    }
-    // A refused commit is a failure of the posting, also without a journal entry.
-    messageId = 21151;
-    messageText = DocumentMessage(21151, GetDocNum());
-    const HRESULT committed = TransactionCommit();
-    if (committed != S_OK) throw _com_error(committed);
-    scope.LogInfo(texts.committed);
-  } catch (const _com_error& error) {
-    result = error.Error();
-  } catch (const Persistence::CNQPersistenceException& error) {
-    result = error.GetErrorCode();
-    LogPersistenceError(scope, error);
-  } catch (...) {
-    rollBack();
-    scope.LogError("Unknown error during transaction\n");
-    ShowError(1, "Unknown error during transaction\n");
-    return scope.SetReturnValue(1);
-  }
-  if (result != S_OK) {
-    rollBack();
-    scope.LogError("Error during transactiont: %s\n", messageText);
-    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
-    ShowError(messageId, messageText);
-    return scope.SetReturnValue(FAILED(result) ? result : E_FAIL);
-  }
+  bool glPosting = false;
+  Failure failure = Failure::kRaised;
+  bool rolledBack = false;
+};
+
+HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
+  CLogBase<CReturnValue<long>> scope(texts.scope, GetLogContext(), false, S_OK);
+  PostingState state(texts, scope, GetCompany()->UserName());
+  const HRESULT result = KXGuard(scope, state.MapError(), [&] { return PostDocument(state); });
+  if (result != S_OK) return scope.SetReturnValue(ReportFailure(state, result));
   ReloadPosted(scope);
   return scope.SetReturnValue(S_OK);
+}
+
+// The journal entry and the postings, then the document stored in one transaction.
+HRESULT CKXAcquisition::PostDocument(PostingState& state) {
+  CorrectLines();
+  QELtvbsCOM::IJournalEntry entry(GetCompany());
+  state.glPosting = IsGLPosting();
+  PrepareJournalEntry(*this, entry, state.entryKind);
+  CKXDocument_LinePostings postings(GetDocNum());
+  const HRESULT filled = FillPostings(postings);
+  if (filled != S_OK) {
+    state.failure = PostingState::Failure::kPostings;
+    return filled;
+  }
+  if (state.glPosting) {
+    FillGLDocumentFromLinePostings(entry.Lines(), postings);
+    LogGLDocument(entry);
+  }
+  const KXTransactionFrame frame{
+      .committed = state.texts.committed, .mapError = state.MapError(), .failsUnlessOk = true};
+  const KXTransactionResult posted = KXRunInTransaction(
+      *this, state.scope, frame, [&] { return StoreDocument(state, entry, postings); });
+  state.rolledBack = posted.end == KXTransactionEnd::kRolledBack;
+  return posted.result;
+}
+
+// The number, the journal entry, the header, the lines and the depreciation.
+HRESULT CKXAcquisition::StoreDocument(PostingState& state, QELtvbsCOM::IJournalEntry& entry,
+                                      CKXDocument_LinePostings& postings) {
+  const CLogScope& scope = state.scope;
+  scope.LogInfo(state.texts.started, state.user);
+  state.messageId = 21131;
+  state.messageText = DocumentMessage(21131);
+  SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
+  scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
+  // A document is never stored without a number.
+  if (GetDocNum().empty()) throw _com_error(E_FAIL);
+  if (state.glPosting && postings.GetCount() > 0) {
+    AddJournalEntry(*this, entry, postings, state.entryKind, scope, state.messageId,
+                    state.messageText);
+  }
+  const CNQDateTime documentDate(GetDocumentDate());
+  HmxUtilities::CboFisYear hostYear(GetCompany(), documentDate);
+  const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
+  StoreHeader(state.texts.docType, periodNumber);
+  scope.LogInfo(state.texts.headerAdded, GetDocNum(), state.user);
+  KXPostLinesArgs args{GetDocNum(),  GetVendorCode(), GetVendorName(), documentDate,
+                       GetFisYear(), periodNumber,    &hostYear,       state.glPosting};
+  HRESULT result = PostDocumentLines(args, postings, state.messageId, state.messageText);
+  if (result != S_OK) {
+    state.failure = PostingState::Failure::kLines;
+    return result;
+  }
+  result = GetLines()->UpdateDepreciation(hostYear);
+  if (result != S_OK) {
+    scope.LogError("Error during update depreciation: %s\n", state.messageText);
+    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    state.failure = PostingState::Failure::kDepreciation;
+    return result;
+  }
+  // A refused commit is a failure of the posting, also without a journal entry.
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
+  return S_OK;
+}
+
+// Logs the rollback and the failure as its kind wants and shows its message; the result.
+HRESULT CKXAcquisition::ReportFailure(PostingState& state, HRESULT result) {
+  const CLogScope& scope = state.scope;
+  const PostingTexts& texts = state.texts;
+  using Failure = PostingState::Failure;
+  if (state.failure == Failure::kPostings) {
+    scope.LogError("Unexpected error in FillGLDocumentLines\n");
+    return result;
+  }
+  if (state.rolledBack) {
+    if (state.failure != Failure::kLines) {
+      scope.LogInfo(texts.rolledBack);
+    } else if (texts.showLinesMessage) {
+      scope.LogInfo(texts.linesRolledBack);
+    } else {
+      scope.LogError(texts.linesRolledBack);
+    }
+  }
+  switch (state.failure) {
+    case Failure::kLines:
+      if (texts.showLinesMessage) ShowError(state.messageId, state.messageText);
+      return result;
+    case Failure::kDepreciation:
+      ShowError(state.messageId, state.messageText);
+      return result;
+    case Failure::kUnknown:
+      scope.LogError(kxUnknownPostingError);
+      ShowError(1, kxUnknownPostingError);
+      return 1;
+    default:
+      KXLogPostingFailure(scope, state.messageText, result);
+      ShowError(state.messageId, state.messageText);
+      return FAILED(result) ? result : E_FAIL;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -96,6 +96,12 @@ class CKXAcquisition : public CKXDocument {
   // the asset is then loaded into the document's fixed-asset object.
   bool LineAssetWithoutCost(int index, long area, const HmxUtilities::CboFisYear& year);
   void StoreHeader(long docType, long periodNumber);
+  // The steps of AddDocument.
+  struct PostingState;
+  HRESULT PostDocument(PostingState& state);
+  HRESULT StoreDocument(PostingState& state, QELtvbsCOM::IJournalEntry& entry,
+                        CKXDocument_LinePostings& postings);
+  HRESULT ReportFailure(PostingState& state, HRESULT result);
 
   std::string offset_type_;
   std::shared_ptr<QELtvbsCOM::IChartOfAccounts> chart_of_accounts_;

@@ -5,6 +5,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/hostdata/addon_fiscal_years.h"
@@ -429,11 +430,10 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     return scope.SetReturnValue(S_OK);
   }
   if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return scope.SetReturnValue(E_FAIL);
-  HRESULT result = TransactionStart();
-  if (result == S_OK) result = CancelSteps(cancel);
-  if (result == S_OK) result = TransactionCommit();
+  static const KXTransactionFrame kCancelWrite{.failsUnlessOk = true};
+  const HRESULT result =
+      KXInTransaction(*this, scope, kCancelWrite, [&] { return CancelSteps(cancel); });
   if (result != S_OK) {
-    TransactionRollBack();
     canceled_ = !cancel;
     scope.LogError("Cancel: update transaction failed - Rollback");
     ShowError(21151, DocumentMessage(21151, doc_num_));

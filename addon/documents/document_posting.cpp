@@ -2,6 +2,7 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -25,25 +26,29 @@ class CKXPostingRun {
         user_(document.GetCompany()->UserName()) {}
 
   HRESULT Run() {
-    HRESULT result = S_OK;
-    try {
-      result = Steps();
-    } catch (const _com_error& error) {
-      result = Failed(error.Error(), true);
-    } catch (const Persistence::CNQPersistenceException& error) {
-      LogPersistenceError(scope_, error);
-      result = Failed(error.GetErrorCode(), true);
-    } catch (...) {
-      RollBack();
-      scope_.LogError("Unknown error during transaction\n");
-      ShowError(1, "Unknown error during transaction\n");
-      result = 1;
+    const HRESULT result = KXGuard(scope_, MapError(), [&] { return Post(); });
+    if (result == S_OK) return scope_.SetReturnValue(S_OK);
+    if (unknown_) {
+      scope_.LogError(kxUnknownPostingError);
+      ShowError(1, kxUnknownPostingError);
+      return scope_.SetReturnValue(1);
     }
-    return scope_.SetReturnValue(result);
+    KXLogPostingFailure(scope_, message_text_, result);
+    if (show_) ShowError(message_id_, message_text_);
+    return scope_.SetReturnValue(result == S_OK ? E_FAIL : result);
   }
 
  private:
-  HRESULT Steps() {
+  KXErrorMapping MapError() {
+    return [this](const CLogScope& scope) {
+      const KXPostingError error = KXReadPostingError(scope);
+      unknown_ = error.unknown;
+      return error.code;
+    };
+  }
+
+  // The journal entry and the postings, then the transaction; the stored document is reloaded.
+  HRESULT Post() {
     QELtvbsCOM::IJournalEntry entry(document_.GetCompany());
     const bool glPosting = document_.IsGLPosting();
     PrepareJournalEntry(document_, entry, EntryKind());
@@ -51,13 +56,27 @@ class CKXPostingRun {
     CKXDocument_LinePostings postings(document_.GetDocNum());
     HmxUtilities::CboFisYear hostYear(document_.GetCompany(), documentDate);
     const HRESULT prepared = steps_.Prepare(hostYear, postings);
-    if (prepared != S_OK) return Failed(prepared, true);
+    if (prepared != S_OK) return prepared;
     if (glPosting) {
       document_.FillGLDocumentFromLinePostings(entry.Lines(), postings);
       document_.LogGLDocument(entry);
     }
-    const HRESULT started = document_.TransactionStart();
-    if (started != S_OK) throw _com_error(started);
+    const KXTransactionFrame frame{.committed = texts_.committed,
+                                   .rolledBack = texts_.rolledBack,
+                                   .mapError = MapError(),
+                                   .failsUnlessOk = true};
+    const HRESULT posted = KXInTransaction(document_, scope_, frame, [&] {
+      return StoreDocument(entry, glPosting, documentDate, hostYear, postings);
+    });
+    if (posted != S_OK) return posted;
+    document_.ReloadPosted(scope_);
+    return S_OK;
+  }
+
+  // The steps inside the transaction.
+  HRESULT StoreDocument(QELtvbsCOM::IJournalEntry& entry, bool glPosting,
+                        const CNQDateTime& documentDate, HmxUtilities::CboFisYear& hostYear,
+                        CKXDocument_LinePostings& postings) {
     scope_.LogInfo(texts_.started, user_);
     SetMessage(21131, DocumentMessage(21131));
     DrawNumber();
@@ -75,13 +94,12 @@ class CKXPostingRun {
     document_.GetLines()->SetLastError(0, "");
     const HRESULT posted =
         steps_.PostLines(periodNumber, hostYear, postings, message_id_, message_text_);
-    if (posted != S_OK) return Failed(posted, document_.GetLines()->GetLastErrorNumber() == 0);
+    if (posted != S_OK) {
+      show_ = document_.GetLines()->GetLastErrorNumber() == 0;
+      return posted;
+    }
     const HRESULT updated = steps_.UpdateDepreciation(hostYear);
     if (updated != S_OK) throw _com_error(updated);
-    const HRESULT committed = document_.TransactionCommit();
-    if (committed != S_OK) throw _com_error(committed);
-    scope_.LogInfo(texts_.committed);
-    document_.ReloadPosted(scope_);
     return S_OK;
   }
 
@@ -96,21 +114,6 @@ class CKXPostingRun {
   // The transfer and the manual depreciation leave the tax option as the host sets it.
   KXJournalEntryKind EntryKind() const {
     return {texts_.docKind, nullptr, false, texts_.rolledBack};
-  }
-
-  // Rolls back, logs and, unless the failing step has shown its own, shows the message.
-  HRESULT Failed(HRESULT code, bool show) {
-    RollBack();
-    scope_.LogError("Error during transactiont: %s\n", message_text_);
-    scope_.LogError("Exception error code: 0x%08X - '%s'\n", code, CLogScope::xstrerror(code));
-    if (show) ShowError(message_id_, message_text_);
-    return code == S_OK ? E_FAIL : code;
-  }
-
-  void RollBack() {
-    if (!document_.IsInTransaction()) return;
-    document_.TransactionRollBack();
-    scope_.LogInfo(texts_.rolledBack);
   }
 
   void SetMessage(long id, std::string text) {
@@ -129,6 +132,9 @@ class CKXPostingRun {
   std::string user_;
   long message_id_ = 21121;
   std::string message_text_ = DocumentMessage(21121);
+  // Whether a failure shows the message: not when the lines have shown their own.
+  bool show_ = true;
+  bool unknown_ = false;
 };
 
 }  // namespace
@@ -176,6 +182,25 @@ void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
   document.SetGLDocNum(std::to_string(entry.Number()));
   const HRESULT read = document.GetCalculatedValuesFromGL(entry.Lines(), postings);
   if (read != S_OK) throw _com_error(FAILED(read) ? read : E_FAIL);
+}
+
+KXPostingError KXReadPostingError(const CLogScope& scope) {
+  try {
+    throw;
+  } catch (const _com_error& error) {
+    // A thrown error is never a success, whatever code it carries.
+    return {error.Error() == S_OK ? E_FAIL : error.Error(), false};
+  } catch (const Persistence::CNQPersistenceException& error) {
+    LogPersistenceError(scope, error);
+    return {error.GetErrorCode() == S_OK ? E_FAIL : error.GetErrorCode(), false};
+  } catch (...) {
+    return {1, true};
+  }
+}
+
+void KXLogPostingFailure(const CLogScope& scope, const std::string& messageText, HRESULT code) {
+  scope.LogError("Error during transactiont: %s\n", messageText);
+  scope.LogError("Exception error code: 0x%08X - '%s'\n", code, CLogScope::xstrerror(code));
 }
 
 HRESULT PostAssetDocument(CKXDocument& document, const KXDocumentPostingTexts& texts,

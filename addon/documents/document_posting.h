@@ -44,6 +44,21 @@ void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
                      CKXDocument_LinePostings& postings, const KXJournalEntryKind& kind,
                      const CLogScope& scope, long& messageId, std::string& messageText);
 
+// What an exception thrown while a document is posted is; read while it is handled. A host
+// error gives its code; a persistence error is logged and gives its code (E_FAIL for either
+// when the code is S_OK); anything else is unknown and gives 1.
+struct KXPostingError {
+  HRESULT code;
+  bool unknown;
+};
+KXPostingError KXReadPostingError(const CLogScope& scope);
+
+// The text an unknown failure of a posting logs and shows.
+inline constexpr const char* kxUnknownPostingError = "Unknown error during transaction\n";
+
+// The two lines a failed posting logs: the message the user is shown and the code.
+void KXLogPostingFailure(const CLogScope& scope, const std::string& messageText, HRESULT code);
+
 // Texts and the document kind of one document type.
 struct KXDocumentPostingTexts {
   const char* scope;

@@ -3,6 +3,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
@@ -329,7 +330,7 @@ HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostin
   return scope.SetReturnValue(result);
 }
 
-// The steps inside the transaction up to the commit; host and persistence errors are raised.
+// The steps inside the transaction; host and persistence errors are raised.
 HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePostings& first) {
   HRESULT result = StoreDocument(state, first);
   if (result != S_OK) return result;
@@ -354,8 +355,6 @@ HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePo
   RetirementLines().CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
                                           CNQDateTime(GetPostingDate()));
   StoreGLDocNum();
-  const HRESULT committed = TransactionCommit();
-  if (committed != S_OK) throw _com_error(committed);
   return S_OK;
 }
 
@@ -364,13 +363,6 @@ HRESULT CKXRetirement::Add() {
   PostingState state(GetCompany(), CNQDateTime(GetDocumentDate()));
   state.user = GetCompany()->UserName();
   state.bpType = HasCustomer() ? kWithCustomer : kWithoutCustomer;
-  const auto rollBack = [&]() {
-    if (IsInTransaction()) {
-      TransactionRollBack();
-      scope.LogInfo(kRolledBack);
-    }
-    ShowError(state.messageId, state.messageText);
-  };
   CorrectLines();
   PrepareJournalEntry(*this, state.entry, kEntryKind);
   SetTransType(TransTypeOfDocType());
@@ -381,35 +373,33 @@ HRESULT CKXRetirement::Add() {
     scope.LogError("Unexpected error in FillGLDocumentLines\n");
     return scope.SetReturnValue(result);
   }
-  bool raised = false;
-  try {
-    const HRESULT started = TransactionStart();
-    if (started != S_OK) throw _com_error(started);
+  // A raised failure is logged before the rollback, an unknown one shows its own message.
+  const KXTransactionFrame frame{.committed = "Asset Retirement transaction finished - COMMIT.\n",
+                                 .rolledBack = kRolledBack,
+                                 .mapError = [&](const CLogScope&) -> HRESULT {
+                                   const KXPostingError error = KXReadPostingError(scope);
+                                   if (error.unknown) {
+                                     state.messageId = 1;
+                                     state.messageText = kxUnknownPostingError;
+                                     scope.LogError(kxUnknownPostingError);
+                                     return error.code;
+                                   }
+                                   KXLogPostingFailure(scope, state.messageText, error.code);
+                                   return FAILED(error.code) ? error.code : E_FAIL;
+                                 },
+                                 .failsUnlessOk = true};
+  const KXTransactionResult posted = KXRunInTransaction(*this, scope, frame, [&] {
     scope.LogInfo("Asset Retirement transaction started (User='%s').\n", state.user);
-    result = PostInTransaction(state, first);
-  } catch (const _com_error& error) {
-    result = error.Error();
-    raised = true;
-  } catch (const Persistence::CNQPersistenceException& error) {
-    result = error.GetErrorCode();
-    raised = true;
-    LogPersistenceError(scope, error);
-  } catch (...) {
-    state.messageId = 1;
-    state.messageText = "Unknown error during transaction\n";
-    scope.LogError("Unknown error during transaction\n");
-    rollBack();
-    return scope.SetReturnValue(1);
-  }
-  if (result != S_OK) {
-    if (raised) {
-      scope.LogError("Error during transactiont: %s\n", state.messageText);
-      scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
+    return PostInTransaction(state, first);
+  });
+  if (posted.result != S_OK) {
+    // A refused start or commit is a raised failure as well.
+    if (posted.end != KXTransactionEnd::kRolledBack) {
+      KXLogPostingFailure(scope, state.messageText, posted.result);
     }
-    rollBack();
-    return scope.SetReturnValue(FAILED(result) || !raised ? result : E_FAIL);
+    ShowError(state.messageId, state.messageText);
+    return scope.SetReturnValue(posted.result);
   }
-  scope.LogInfo("Asset Retirement transaction finished - COMMIT.\n");
   ReloadPosted(scope);
   return scope.SetReturnValue(S_OK);
 }

@@ -1,9 +1,9 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
+#include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -248,12 +248,9 @@ HRESULT CKXFiscalYears::SyncWithHMX(CboFisYears* hostYears) {
       Refresh();
       std::unique_ptr<CboFisYears> loaded;
       if (hostYears == nullptr) {
-        try {
-          loaded = std::make_unique<CboFisYears>(GetCompany());
-        } catch (const std::bad_alloc&) {
-          scope.LogError("Out of memory: CboFisYears");
-          return E_OUTOFMEMORY;
-        }
+        const HRESULT made = KXTryAllocate(
+            scope, "CboFisYears", [&] { loaded = std::make_unique<CboFisYears>(GetCompany()); });
+        if (FAILED(made)) return made;
         const HRESULT read = loaded->LoadAllPersistent(true);
         if (FAILED(read)) return read;
         hostYears = loaded.get();

@@ -1,9 +1,9 @@
 #include "addon/hostdata/host_fiscal_years.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "framework/log.h"
 
@@ -118,14 +118,12 @@ HRESULT CboFisYear::ExtrapolateNextYear(const CNQDateTime& previousStart,
 void CboFisYear::CopyPeriods(const CboFisYear& source) {
   CLogBase<CReturnValue<void>> scope("CboFisYear::CopyPeriods", GetLogContext(), false);
   for (int i = 0; i < source.GetPeriodCount(); ++i) {
-    try {
+    const HRESULT copied = KXTryAllocate(scope, "CboOFPR", [&] {
       CboOFPR period;
       source.GetPeriodAt(i, period);
       periods_.Append(period.GetSubNum(), period);
-    } catch (const std::bad_alloc&) {
-      scope.LogError("Out of memory: CboOFPR");
-      return;
-    }
+    });
+    if (FAILED(copied)) return;
   }
 }
 
@@ -246,12 +244,10 @@ HRESULT CboFisYears::LoadAllPersistent(bool restrict) {
                                      S_OK);
   years_.clear();
   std::unique_ptr<CHMXboFisYearsPCol> collection;
-  try {
+  const HRESULT made = KXTryAllocate(scope, "CHMXboFisYearsPCol", [&] {
     collection = std::make_unique<CHMXboFisYearsPCol>(company_, restrict);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CHMXboFisYearsPCol");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
+  });
+  if (FAILED(made)) return scope.SetReturnValue(made);
   CHMXboFisYearsCntr row;
   std::string category;
   for (HRESULT moved = collection->First(row); moved == S_OK; moved = collection->Next(row)) {

@@ -5,6 +5,7 @@
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
@@ -80,16 +81,11 @@ CKXDepreciationRunEngine::CKXDepreciationRunEngine(
       shell_(std::move(shell)) {
   CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::CKXDepreciationRunEngine",
                                      GetLogContext(), false);
-  try {
-    asset_classes_ = std::make_unique<CKXAssetClasses>(
-        GetCompany(),
-        CKXLanguage(nq::IsoFromHostLanguage(application_ ? application_->Language()
-                                                         : nq::kLanguageEnglish)),
-        CKXCountry(""));
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXAssetClasses");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  asset_classes_ = KXMakeUnique<CKXAssetClasses>(
+      scope, "CKXAssetClasses", GetCompany(),
+      CKXLanguage(
+          nq::IsoFromHostLanguage(application_ ? application_->Language() : nq::kLanguageEnglish)),
+      CKXCountry(""));
   gl_area_ = static_cast<int>(KXGetDprAreaIDForGL(GetLogContext(), GetCompany()));
 }
 
@@ -112,13 +108,15 @@ void CKXDepreciationRunEngine::ShowProgress(const std::string& text, int percent
 long CKXDepreciationRunEngine::GetNextRunID() {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::GetNextRunID", GetLogContext(),
                                      false, -1);
-  const HRESULT started = StartTransactionNotingBusy();
-  if (FAILED(started)) {
-    scope.LogError("Transaction start failed: %d.", started);
-    return scope.SetReturnValue(-1);
-  }
   long runId = -1;
-  try {
+  // A number that cannot be drawn leaves -1; the level is committed all the same.
+  const KXTransactionFrame frame{.startFailed = "Transaction start failed: %d.",
+                                 .commitFailed = "Transaction commit failed: %d.",
+                                 .mapError = [&](const CLogScope&) {
+                                   runId = -1;
+                                   return S_OK;
+                                 }};
+  const KXTransactionResult drawn = InTransactionNotingBusy(scope, frame, [&] {
     CKXNumberRanges ranges(GetCompany(), kxRangeDepreciationRun);
     std::string number;
     if (SUCCEEDED(ranges.GetNextNumberFromRange(kRunNumberRange, number)) && !number.empty()) {
@@ -127,14 +125,9 @@ long CKXDepreciationRunEngine::GetNextRunID() {
       if (used == number.size()) runId = value;
       scope.LogInfo("Run ID: %s == %d.", number, runId);
     }
-  } catch (...) {
-    runId = -1;
-  }
-  const HRESULT committed = TransactionCommit();
-  if (FAILED(committed)) {
-    scope.LogError("Transaction commit failed: %d.", committed);
-    runId = -1;
-  }
+    return S_OK;
+  });
+  if (FAILED(drawn.result)) runId = -1;
   return scope.SetReturnValue(runId);
 }
 
@@ -209,20 +202,23 @@ std::unique_ptr<CKXBoFixedAssets> CKXDepreciationRunEngine::InitFixedAssets() {
   try {
     return std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
   } catch (const std::bad_alloc&) {
+    // The scope is opened only for the failure.
     CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::InitFixedAssets", GetLogContext(),
                                        false);
-    scope.LogError("Out of memory: CKXBoFixedAssets");
-    throw _com_error(E_OUTOFMEMORY);
+    KXThrowOutOfMemory(scope, "CKXBoFixedAssets");
   }
 }
 
-HRESULT CKXDepreciationRunEngine::StartTransactionNotingBusy() {
+KXTransactionResult CKXDepreciationRunEngine::InTransactionNotingBusy(
+    const CLogScope& scope, const KXTransactionFrame& frame,
+    const std::function<HRESULT()>& steps) {
   GetCompany()->ClearLastError();
-  const HRESULT started = TransactionStart();
-  if (FAILED(started) && GetCompany()->LastErrorCode() == QELtvbsCOM::herrBusy) {
+  const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, steps);
+  if (result.end == KXTransactionEnd::kNotStarted &&
+      GetCompany()->LastErrorCode() == QELtvbsCOM::herrBusy) {
     SetLastError(kMsgCompanyBusy, KXRunText(kMsgCompanyBusy));
   }
-  return started;
+  return result;
 }
 
 HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
@@ -275,38 +271,43 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   SetLastError(0, "");
   amounts_by_key_.RemoveAll();
   Run run;
-  HRESULT result = S_OK;
-  bool started = false;
-  try {
-    result = PrepareRun(params, run);
+  const KXErrorMapping failed = [&](const CLogScope&) -> HRESULT {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      scope.LogError("Out of memory: CKXDeprRunValues.");
+      return E_OUTOFMEMORY;
+    } catch (const _com_error& e) {
+      scope.LogError("Exception caught.");
+      if (GetLastErrorNumber() == 0) SetLastError(e.Error(), e.Description());
+      return E_FAIL;
+    } catch (...) {
+      scope.LogError("Exception caught.");
+      if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
+      return E_FAIL;
+    }
+  };
+  // The end is shown before the run's transaction ends, whatever the run's result.
+  bool finished = false;
+  const auto finish = [&] {
+    finished = true;
+    ShowProgress(KXRunText(kStrRunFinished), 100, true);
+    shell_.setFiscalYearCacheEnabled(cacheWasOn);
+  };
+  const HRESULT result = KXGuard(scope, failed, [&] {
+    const HRESULT prepared = PrepareRun(params, run);
     // No transaction for a run that already failed: no second wait on a busy company.
-    if (SUCCEEDED(result)) {
-      if (before_transaction_) before_transaction_();
-      result = StartTransactionNotingBusy();
-      started = SUCCEEDED(result);
-    }
-    if (SUCCEEDED(result)) result = DoRunSteps(params, run);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprRunValues.");
-    result = E_OUTOFMEMORY;
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.");
-    if (GetLastErrorNumber() == 0) SetLastError(e.Error(), e.Description());
-    result = E_FAIL;
-  } catch (...) {
-    scope.LogError("Exception caught.");
-    if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
-    result = E_FAIL;
-  }
-  ShowProgress(KXRunText(kStrRunFinished), 100, true);
-  shell_.setFiscalYearCacheEnabled(cacheWasOn);
-  if (started) {
-    if (FAILED(result)) {
-      TransactionRollBack();
-    } else {
-      result = TransactionCommit();
-    }
-  }
+    if (FAILED(prepared)) return prepared;
+    if (before_transaction_) before_transaction_();
+    return InTransactionNotingBusy(scope, {.mapError = failed},
+                                   [&] {
+                                     const HRESULT steps = DoRunSteps(params, run);
+                                     finish();
+                                     return steps;
+                                   })
+        .result;
+  });
+  if (!finished) finish();
   return scope.SetReturnValue(result);
 }
 

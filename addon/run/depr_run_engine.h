@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_amounts_by_key.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
@@ -115,9 +116,12 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT CheckKeyDate(const CKXDeprRunParams& params);
   // The steps inside the run's transaction, the write lock held.
   HRESULT DoRunSteps(CKXDeprRunParams& params, Run& run);
-  // TransactionStart; a start refused because another connection held the company's write
-  // lock past the busy timeout sets the busy message as last error.
-  HRESULT StartTransactionNotingBusy();
+  // The steps in a transaction frame of the engine; a start refused because another
+  // connection held the company's write lock past the busy timeout sets the busy message as
+  // last error.
+  KXTransactionResult InTransactionNotingBusy(const CLogScope& scope,
+                                              const KXTransactionFrame& frame,
+                                              const std::function<HRESULT()>& steps);
   HRESULT PostDeprRunHeader(const CKXDeprRunParams& params, const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail1(const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail2(const CKXDeprRunValues& perAsset);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "framework/languages.h"
 #include "framework/log.h"
@@ -43,19 +44,10 @@ CKXDeprRunValues::CKXDeprRunValues(std::shared_ptr<QELtvuiCOM::IApplication> app
       post_gl_(postGL),
       direct_dp_(directDp) {
   CLogBase<CReturnValue<void>> scope("CKXDeprRunValues::CKXDeprRunValues", GetLogContext(), false);
-  try {
-    asset_classes_ =
-        std::make_unique<CKXAssetClasses>(company_, LanguageOf(application_), CKXCountry(""));
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXAssetClasses");
-    throw _com_error(E_OUTOFMEMORY);
-  }
-  try {
-    determinations_ = std::make_unique<CKXAccountDetermination>(application_, company_, false);
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXAccountDetermination");
-    throw _com_error(E_OUTOFMEMORY);
-  }
+  asset_classes_ = KXMakeUnique<CKXAssetClasses>(scope, "CKXAssetClasses", company_,
+                                                 LanguageOf(application_), CKXCountry(""));
+  determinations_ = KXMakeUnique<CKXAccountDetermination>(scope, "CKXAccountDetermination",
+                                                          application_, company_, false);
 }
 
 CKXDeprRunValues::~CKXDeprRunValues() { RemoveAll(); }

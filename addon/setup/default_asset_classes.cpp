@@ -1,8 +1,8 @@
 #include "addon/setup/default_asset_classes.h"
 
-#include <new>
 #include <utility>
 
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_type.h"
@@ -123,13 +123,11 @@ HRESULT CKXDefaultAssetClassesBase::addDefaultClasses() {
   CLogBase<CReturnValue<long>> scope("CKXDefaultAssetClassesBase::addDefaultClasses", 0, false,
                                      S_OK);
   std::unique_ptr<CKXAssetClasses> classes;
-  try {
+  const HRESULT made = KXTryAllocate(scope, "pCol", [&] {
     classes = std::make_unique<CKXAssetClasses>(m_company, CKXLanguage(m_isoLanguage),
                                                 CKXCountry(m_countryCode));
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: pCol");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
+  });
+  if (FAILED(made)) return scope.SetReturnValue(made);
   CKXAssetClassesCntr assetClass;
   CKXAssetClassesCntrUserFields label;
   CKXAssetClassesCntrEvalParams area;

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_depr_types.h"
-#include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/item_groups.h"
 #include "host/data/recordset.h"
@@ -111,10 +111,9 @@ HRESULT CheckCompanyDefaultItemGroup(const std::shared_ptr<ICompany>& company,
     if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
     recordset->DoQuery(ItemGroupQuery(company->DbServerType()));
     if (recordset->RecordCount() > 0) return S_OK;
-    const auto transaction = Persistence::CNQTransactionManager::Start(company);
-    const HRESULT added = AddDefaultItemGroup(*company, *recordset, scope);
-    const HRESULT ended = added == S_OK ? transaction->Commit() : transaction->Rollback();
-    return scope.SetReturnValue(added != S_OK ? added : ended);
+    static const KXTransactionFrame kFrame{.failsUnlessOk = true};
+    return scope.SetReturnValue(KXInTransaction(
+        company, scope, kFrame, [&] { return AddDefaultItemGroup(*company, *recordset, scope); }));
   } catch (const _com_error& error) {
     scope.LogError("COM error: %d/%s", error.Error(), error.Description());
     return scope.SetReturnValue(error.Error());

@@ -1,8 +1,8 @@
 #include "addon/setup/default_depr_types.h"
 
-#include <new>
 #include <utility>
 
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_types.h"
@@ -81,13 +81,11 @@ HRESULT CKXDefaultDeprTypesBase::addDefaultDeprTypes() {
   CLogBase<CReturnValue<long>> scope("CKXDefaultDeprTypesBase::addDefaultDeprTypes", 0, false,
                                      S_OK);
   std::unique_ptr<CKXDeprTypes> types;
-  try {
+  const HRESULT made = KXTryAllocate(scope, "pCol", [&] {
     types = std::make_unique<CKXDeprTypes>(m_company, CKXLanguage(m_isoLanguage),
                                            CKXCountry(m_countryCode));
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: pCol");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
+  });
+  if (FAILED(made)) return scope.SetReturnValue(made);
   CKXDeprTypesCntr type;
   return scope.SetReturnValue(
       AddRows(scope, [&](int row) { return AddDeprTypeRow(*this, *types, row, type); }));

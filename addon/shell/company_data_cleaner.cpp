@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/language_country.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/shell_sql.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
-#include "framework/transaction.h"
 #include "framework/util.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -120,9 +120,15 @@ long CDbCleaner::CleanUp() {
     ShowMessage(id, text);
     return scope.SetReturnValue(E_ABORT);
   }
-  std::shared_ptr<Persistence::CNQTransaction> transaction;
-  try {
-    transaction = Persistence::CNQTransactionManager::Start(company_);
+  // A host error, a refused start or commit undoes everything and shows why.
+  static const KXTransactionFrame kFrame{.mapError = [](const CLogScope&) -> HRESULT {
+    try {
+      throw;
+    } catch (const _com_error&) {
+      return E_ABORT;
+    }
+  }};
+  const HRESULT cleaned = KXInTransaction(company_, scope, kFrame, [&] {
     const long classesResult = DeleteAssetClasses();
     if (DeleteAll() != 0) {
       CNQBSTR text(language);
@@ -136,10 +142,9 @@ long CDbCleaner::CleanUp() {
       ShowMessage(25101, text);
       scope.SetReturnValue(E_ABORT);
     }
-    const HRESULT committed = transaction->Commit();
-    if (FAILED(committed)) throw _com_error(committed, company_->LastErrorText());
-  } catch (const _com_error&) {
-    if (transaction && transaction->IsOpen()) transaction->Rollback();
+    return S_OK;
+  });
+  if (FAILED(cleaned)) {
     int code = company_->LastErrorCode();
     std::string text = company_->LastErrorText();
     if (text.empty() && code == 0) text = "Unknown error";

@@ -3,11 +3,11 @@
 // and the default data of a new company.
 #include <functional>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "addon/base/allocation.h"
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
@@ -307,13 +307,11 @@ long CKXDispatch::UpgradeFrom65() {
   try {
     const std::string language = CNQUtil::ISOLangIDFromHMXLanguage(application_->Language());
     std::unique_ptr<CKXUpgradeFrom65> conversion;
-    try {
+    const HRESULT made = KXTryAllocate(scope, "CKXUpgradeFrom65", [&] {
       conversion =
           std::make_unique<CKXUpgradeFrom65>(application_, company_, language, CountryCode());
-    } catch (const std::bad_alloc&) {
-      scope.LogError("Out of memory: CKXUpgradeFrom65");
-      scope.SetReturnValue(E_OUTOFMEMORY);
-    }
+    });
+    if (FAILED(made)) scope.SetReturnValue(made);
     if (conversion) scope.SetReturnValue(conversion->upgrade());
   } catch (const _com_error& e) {
     scope.LogError("UpgradeFrom65: Exception caught!");

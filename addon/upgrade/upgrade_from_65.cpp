@@ -1,14 +1,15 @@
 #include "addon/upgrade/upgrade_from_65.h"
 
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
@@ -20,7 +21,6 @@
 #include "addon/upgrade/upgrade_sql.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
-#include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
@@ -37,13 +37,8 @@ constexpr const char* kDerivedAreaName = "Derived Area";
 // E_OUTOFMEMORY.
 template <typename T, typename... Args>
 HRESULT Make(const CLogScope& scope, const char* what, std::unique_ptr<T>& object, Args&&... args) {
-  try {
-    object = std::make_unique<T>(std::forward<Args>(args)...);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: %s", what);
-    return E_OUTOFMEMORY;
-  }
+  return KXTryAllocate(scope, what,
+                       [&] { object = std::make_unique<T>(std::forward<Args>(args)...); });
 }
 
 }  // namespace
@@ -101,14 +96,21 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
   if (!recordset) return scope.GetReturnValue();
   const int serverType = company_->DbServerType();
   for (const KXLanguageTextTable& texts : kLanguageTextTables) {
-    std::shared_ptr<Persistence::CNQTransaction> transaction;
-    try {
-      transaction = Persistence::CNQTransactionManager::Start(company_);
-    } catch (const _com_error&) {
-      scope.LogError("Cannot start a transaction");
-      return scope.SetReturnValue(E_FAIL);
-    }
-    try {
+    // A refused start ends the step; a table that cannot be filled fails it, and the other
+    // tables are still filled.
+    bool started = false;
+    const KXTransactionFrame frame{.commitFailed = "Error while inserting country",
+                                   .mapError = [&](const CLogScope&) -> HRESULT {
+                                     try {
+                                       throw;
+                                     } catch (const _com_error&) {
+                                       scope.LogError(started ? "Error while inserting country"
+                                                              : "Cannot start a transaction");
+                                       return E_FAIL;
+                                     }
+                                   }};
+    const HRESULT filled = KXInTransaction(company_, scope, frame, [&] {
+      started = true;
       // A resumed conversion meets the delta's rows again beside those it already filled.
       for (const std::string& sql :
            {RemoveCountrylessDuplicatesStatement(serverType, texts.table, texts.idField, country_),
@@ -117,14 +119,10 @@ HRESULT CKXUpgradeFrom65::upgradeDesc() {
         const HRESULT result = recordset->DoQuery(sql);
         if (FAILED(result)) throw _com_error(result, sql);
       }
-      const HRESULT committed = transaction->Commit();
-      if (FAILED(committed)) throw _com_error(committed, "commit");
-    } catch (const _com_error&) {
-      transaction->Rollback();
-      scope.LogError("Error while inserting country");
-      // The other tables are still filled; the step fails.
-      scope.SetReturnValue(E_FAIL);
-    }
+      return S_OK;
+    });
+    if (!started) return scope.SetReturnValue(E_FAIL);
+    if (FAILED(filled)) scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
 }

@@ -260,11 +260,18 @@ TEST_F(AcquisitionTest, FailuresRollEverythingBack) {
       {"recalculation fails",
        [](AcquisitionTest& test) { test.services_->depr_result = E_UNEXPECTED; }, 21151,
        E_UNEXPECTED},
+      // A thrown error is a failure even when it carries no failure code.
+      {"recalculation throws without a failure code",
+       [](AcquisitionTest& test) {
+         test.services_->on_recalculate = [] { throw _com_error(S_OK); };
+       },
+       21151, E_FAIL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     services_->errors.clear();
     services_->depr_result = S_OK;
+    services_->on_recalculate = nullptr;
     auto document = Acquisition({{asset_, CNQCurrency(12000)}});
     const long long before = StoredRows();
     const std::string range = Range();

@@ -1,0 +1,153 @@
+#include "addon/base/transaction_frame.h"
+
+#include <string>
+
+#include "framework/persistence_exception.h"
+#include "framework/transaction.h"
+#include "platform/com_error.h"
+
+namespace {
+
+// The host's text of the error, else the system's text of its code.
+std::string ComErrorText(const _com_error& error) {
+  return error.Description().empty() ? error.ErrorMessage() : error.Description();
+}
+
+// One level the frame opened: the business object's last one or a company transaction.
+class ObjectLevel {
+ public:
+  explicit ObjectLevel(Persistence::CNQBusinessObject& object) : object_(object) {}
+  HRESULT Commit() { return object_.TransactionCommit(); }
+  void RollBack() { object_.TransactionRollBack(); }
+
+ private:
+  Persistence::CNQBusinessObject& object_;
+};
+
+class CompanyLevel {
+ public:
+  explicit CompanyLevel(std::shared_ptr<Persistence::CNQTransaction> transaction)
+      : transaction_(std::move(transaction)) {}
+  HRESULT Commit() { return transaction_->Commit(); }
+  void RollBack() { transaction_->Rollback(); }
+
+ private:
+  std::shared_ptr<Persistence::CNQTransaction> transaction_;
+};
+
+// Called while an exception of the steps is handled: the mapping's result, or the exception
+// goes on after the level is rolled back.
+template <class Level>
+HRESULT MapOrRollBack(Level& level, const CLogScope& scope, const KXTransactionFrame& frame) {
+  try {
+    if (!frame.mapError) throw;
+    return frame.mapError(scope);
+  } catch (...) {
+    level.RollBack();
+    throw;
+  }
+}
+
+// The frame once its level is open.
+template <class Level>
+KXTransactionResult RunOpened(Level& level, const CLogScope& scope, const KXTransactionFrame& frame,
+                              const std::function<HRESULT()>& steps) {
+  HRESULT result = S_OK;
+  try {
+    result = steps();
+  } catch (...) {
+    result = MapOrRollBack(level, scope, frame);
+  }
+  if (frame.failsUnlessOk ? result != S_OK : FAILED(result)) {
+    level.RollBack();
+    if (frame.rolledBack) scope.LogInfo(frame.rolledBack);
+    return {result, KXTransactionEnd::kRolledBack};
+  }
+  result = level.Commit();
+  if (FAILED(result)) {
+    if (frame.commitFailed) scope.LogError(frame.commitFailed, result);
+    return {result, KXTransactionEnd::kCommitRefused};
+  }
+  if (frame.committed) scope.LogInfo(frame.committed);
+  return {result, KXTransactionEnd::kCommitted};
+}
+
+}  // namespace
+
+KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
+                                       const CLogScope& scope, const KXTransactionFrame& frame,
+                                       const std::function<HRESULT()>& steps) {
+  const HRESULT started = object.TransactionStart();
+  if (FAILED(started)) {
+    if (frame.startFailed) scope.LogError(frame.startFailed, started);
+    return {started, KXTransactionEnd::kNotStarted};
+  }
+  ObjectLevel level(object);
+  return RunOpened(level, scope, frame, steps);
+}
+
+HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
+                        const KXTransactionFrame& frame, const std::function<HRESULT()>& steps) {
+  return KXRunInTransaction(object, scope, frame, steps).result;
+}
+
+HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                        const CLogScope& scope, const KXTransactionFrame& frame,
+                        const std::function<HRESULT()>& steps) {
+  std::shared_ptr<Persistence::CNQTransaction> transaction;
+  const HRESULT started = KXGuard(scope, frame.mapError, [&] {
+    transaction = Persistence::CNQTransactionManager::Start(company);
+    return S_OK;
+  });
+  if (!transaction) {
+    // A start that was refused is never a success, whatever the mapping made of it.
+    const HRESULT refused = FAILED(started) ? started : E_FAIL;
+    if (frame.startFailed) scope.LogError(frame.startFailed, refused);
+    return refused;
+  }
+  CompanyLevel level(std::move(transaction));
+  return RunOpened(level, scope, frame, steps).result;
+}
+
+HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,
+                const std::function<HRESULT()>& call) {
+  try {
+    return call();
+  } catch (...) {
+    if (!mapError) throw;
+    return mapError(scope);
+  }
+}
+
+HRESULT KXMapDataErrors(const CLogScope& scope) {
+  try {
+    throw;
+  } catch (const _com_error& error) {
+    scope.LogError("COM error: %d/%s", error.Error(), ComErrorText(error));
+    return FAILED(error.Error()) ? error.Error() : E_FAIL;
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("PersistenceException: %d/%s", error.GetErrorCode(), error.GetErrorString());
+    return FAILED(error.GetErrorCode()) ? error.GetErrorCode() : E_FAIL;
+  }
+}
+
+HRESULT KXMapErrorsToFail(const CLogScope& scope) {
+  try {
+    throw;
+  } catch (const _com_error& error) {
+    scope.LogError("COM error: ErrNo=%d (%s)", error.Error(), ComErrorText(error));
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("PersistenceException: ErrNo=%d (%s)", error.GetErrorCode(),
+                   error.GetErrorString());
+  } catch (...) {
+    scope.LogError("Unexpected error!");
+  }
+  return E_FAIL;
+}
+
+KXErrorMapping KXMapAnyError(const char* text) {
+  return [text](const CLogScope& scope) {
+    scope.LogError(text);
+    return E_FAIL;
+  };
+}

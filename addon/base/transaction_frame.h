@@ -1,0 +1,77 @@
+// The one transaction frame of the add-on's writes. The caller gives what it logs and how an
+// exception thrown by its steps is read; the frame does the rest the same way for everybody:
+//
+//   start a level; a refused start opens nothing and its code is the result (no rollback,
+//     which would end a level opened before); it is logged with `startFailed` ("%d");
+//   run the steps; an exception they throw is handed to `mapError` while it is handled, before
+//     the rollback: the mapping logs it and gives the write's result, or rethrows it, and then
+//     it goes on to the caller after the rollback (so does every exception without a mapping);
+//   a failed result (negative, or anything but S_OK with `failsUnlessOk`) rolls the level back
+//     and is the result; `rolledBack` is logged after the rollback;
+//   otherwise the commit's result is the result: a refused commit is logged with
+//     `commitFailed` ("%d"), one that succeeds with `committed`.
+//
+// Only the frame's own level is ended: in a nested write a rollback undoes that level's
+// savepoint, and the outermost level decides the whole. The texts are logged in the caller's
+// scope; a text left null is not logged.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "framework/business_object.h"
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+
+// Reads the exception being handled: logs it and gives the write's result, or rethrows.
+using KXErrorMapping = std::function<HRESULT(const CLogScope& scope)>;
+
+struct KXTransactionFrame {
+  const char* startFailed = nullptr;
+  const char* committed = nullptr;
+  const char* commitFailed = nullptr;
+  const char* rolledBack = nullptr;
+  KXErrorMapping mapError{};
+  bool failsUnlessOk = false;
+};
+
+// How a frame ended.
+enum class KXTransactionEnd { kNotStarted, kRolledBack, kCommitRefused, kCommitted };
+
+struct KXTransactionResult {
+  HRESULT result;
+  KXTransactionEnd end;
+};
+
+// The frame around one level of the business object (its TransactionStart/Commit/RollBack).
+KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
+                                       const CLogScope& scope, const KXTransactionFrame& frame,
+                                       const std::function<HRESULT()>& steps);
+HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
+                        const KXTransactionFrame& frame, const std::function<HRESULT()>& steps);
+
+// The frame around a level of the company itself. Its start throws the company's _com_error
+// when refused; that exception is read by the mapping like one of the steps (nothing is open).
+HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                        const CLogScope& scope, const KXTransactionFrame& frame,
+                        const std::function<HRESULT()>& steps);
+
+// Runs a call outside any transaction, reading an exception it throws with the mapping.
+HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,
+                const std::function<HRESULT()>& call);
+
+// The mappings the add-on shares.
+//
+// Host and persistence errors: logged "COM error: %d/%s" and "PersistenceException: %d/%s",
+// their code is the result (E_FAIL when it is not negative); anything else is rethrown.
+HRESULT KXMapDataErrors(const CLogScope& scope);
+// Every exception fails the write with E_FAIL: host and persistence errors logged
+// "COM error: ErrNo=%d (%s)" and "PersistenceException: ErrNo=%d (%s)", anything else
+// "Unexpected error!".
+HRESULT KXMapErrorsToFail(const CLogScope& scope);
+// Every exception is logged with the text and fails the write with E_FAIL.
+KXErrorMapping KXMapAnyError(const char* text);

@@ -1,0 +1,223 @@
+#include "addon/base/transaction_frame.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "addon/base/scratch_log.h"
+#include "framework/business_object.h"
+#include "framework/log.h"
+#include "framework/persistence_exception.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "platform/com_error.h"
+
+namespace {
+
+class TransactionFrameTest : public ::testing::Test {
+ protected:
+  TransactionFrameTest()
+      : company_(QELtvbsCOM::ICompany::Create(log_.Folder().File("frame.db"),
+                                              QELtvbsCOM::CompanySettings{}, "manager")),
+        object_(company_),
+        other_(company_) {
+    Query("CREATE TABLE T (v INTEGER)");
+  }
+
+  void Query(const std::string& sql) { QELtvbsCOM::IRecordset(company_).DoQuery(sql); }
+  void Insert(int value) { Query("INSERT INTO T VALUES (" + std::to_string(value) + ")"); }
+  std::string Stored() {
+    QELtvbsCOM::IRecordset rows(company_);
+    rows.DoQuery("SELECT v FROM T ORDER BY v");
+    std::string values;
+    for (; !rows.EoF(); rows.MoveNext()) values += rows.FieldValue(0).ToString() + ";";
+    return values;
+  }
+  std::string Log() const { return log_.Text(); }
+
+  base_test::ScratchLog log_;
+  QELtvbsCOM::ICompanyPtr company_;
+  Persistence::CNQBusinessObject object_;
+  Persistence::CNQBusinessObject other_;
+  CLogBase<CReturnValue<void>> scope_{"FrameTest", 0, false};
+};
+
+// One write: a row inserted, then the step's end. The frame decides what stays, what the write
+// gives and what is logged; an exception that no mapping takes leaves the write after the
+// rollback.
+TEST_F(TransactionFrameTest, CommitsRollsBackAndMapsWhatTheStepsThrow) {
+  const KXTransactionFrame texts{.committed = "done", .rolledBack = "undone"};
+  const auto with = [&](KXErrorMapping mapping, bool failsUnlessOk = false) {
+    KXTransactionFrame frame = texts;
+    frame.mapError = std::move(mapping);
+    frame.failsUnlessOk = failsUnlessOk;
+    return frame;
+  };
+  struct Case {
+    const char* name;
+    KXTransactionFrame frame;
+    std::function<HRESULT()> end;
+    HRESULT result;
+    const char* stored;
+    const char* logged;
+    bool escapes = false;
+  };
+  const std::vector<Case> cases = {
+      {"ok", texts, [] { return S_OK; }, S_OK, "1;", "done"},
+      {"positive commits", texts, [] { return S_FALSE; }, S_OK, "1;", "done"},
+      {"positive fails when only S_OK passes", with({}, true), [] { return S_FALSE; }, S_FALSE, "",
+       "undone"},
+      {"negative", texts, [] { return E_ABORT; }, E_ABORT, "", "undone"},
+      {"host error", with(KXMapDataErrors), []() -> HRESULT { throw _com_error(E_NOTIMPL, "x"); },
+       E_NOTIMPL, "", "COM error: "},
+      {"host error without a failure code", with(KXMapDataErrors),
+       []() -> HRESULT { throw _com_error(S_FALSE); }, E_FAIL, "", "COM error: "},
+      {"persistence error", with(KXMapDataErrors),
+       []() -> HRESULT { throw Persistence::CNQPersistenceException(E_INVALIDARG, "bad row"); },
+       E_INVALIDARG, "", "PersistenceException: "},
+      {"other error passes the data mapping", with(KXMapDataErrors),
+       []() -> HRESULT { throw std::runtime_error("x"); }, S_OK, "", "", true},
+      {"no mapping", texts, []() -> HRESULT { throw _com_error(E_NOTIMPL); }, S_OK, "", "", true},
+      {"any error", with(KXMapAnyError("Caught it!")),
+       []() -> HRESULT { throw std::runtime_error("x"); }, E_FAIL, "", "Caught it!"},
+      {"any error to E_FAIL", with(KXMapErrorsToFail),
+       []() -> HRESULT { throw std::runtime_error("x"); }, E_FAIL, "", "Unexpected error!"},
+      {"host error to E_FAIL", with(KXMapErrorsToFail),
+       []() -> HRESULT { throw _com_error(E_NOTIMPL, "x"); }, E_FAIL, "", "COM error: ErrNo="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Query("DELETE FROM T");
+    const std::size_t logged = Log().size();
+    const auto write = [&] {
+      return KXInTransaction(object_, scope_, c.frame, [&] {
+        Insert(1);
+        return c.end();
+      });
+    };
+    if (c.escapes) {
+      EXPECT_ANY_THROW(write());
+    } else {
+      EXPECT_EQ(write(), c.result);
+    }
+    EXPECT_EQ(Stored(), c.stored);
+    EXPECT_NE(Log().find(c.logged, logged), std::string::npos) << Log().substr(logged);
+    EXPECT_FALSE(object_.IsInTransaction());
+    EXPECT_FALSE(company_->InTransaction());
+  }
+}
+
+// A nested frame ends only its own level: its failure undoes its savepoint and the outer write
+// commits the rest; the outer frame's failure undoes everything, the committed inner write too.
+TEST_F(TransactionFrameTest, NestedFramesLeaveTheDecisionToTheOutermost) {
+  struct Case {
+    const char* name;
+    Persistence::CNQBusinessObject* inner;
+    HRESULT innerEnd;
+    HRESULT outerEnd;
+    const char* stored;
+  };
+  const std::vector<Case> cases = {
+      {"inner fails", &other_, E_FAIL, S_OK, "1;"},
+      {"inner of the same object fails", &object_, E_FAIL, S_OK, "1;"},
+      {"outer fails", &other_, S_OK, E_FAIL, ""},
+      {"both commit", &object_, S_OK, S_OK, "1;2;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Query("DELETE FROM T");
+    HRESULT inner = S_OK;
+    const HRESULT outer = KXInTransaction(object_, scope_, {}, [&] {
+      Insert(1);
+      inner = KXInTransaction(*c.inner, scope_, {}, [&] {
+        Insert(2);
+        return c.innerEnd;
+      });
+      EXPECT_TRUE(object_.IsInTransaction());
+      return c.outerEnd;
+    });
+    EXPECT_EQ(inner, c.innerEnd);
+    EXPECT_EQ(outer, c.outerEnd);
+    EXPECT_EQ(Stored(), c.stored);
+    EXPECT_FALSE(company_->InTransaction());
+  }
+}
+
+// What the caller learns of the end: rolled back, committed, or a commit the database refused
+// (which is no rollback of the frame's).
+TEST_F(TransactionFrameTest, TellsHowTheWriteEnded) {
+  const KXTransactionFrame frame{.commitFailed = "commit refused: %d"};
+  KXTransactionResult result = KXRunInTransaction(object_, scope_, frame, [] { return E_FAIL; });
+  EXPECT_EQ(result.end, KXTransactionEnd::kRolledBack);
+  result = KXRunInTransaction(object_, scope_, frame, [] { return S_OK; });
+  EXPECT_EQ(result.end, KXTransactionEnd::kCommitted);
+
+  // The company's transaction ended underneath the frame's level: its commit is refused.
+  result = KXRunInTransaction(object_, scope_, frame, [&] {
+    Insert(1);
+    company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+    return S_OK;
+  });
+  EXPECT_EQ(result.end, KXTransactionEnd::kCommitRefused);
+  EXPECT_TRUE(FAILED(result.result));
+  EXPECT_NE(Log().find("commit refused: "), std::string::npos) << Log();
+  EXPECT_EQ(Stored(), "");
+  EXPECT_FALSE(object_.IsInTransaction());
+}
+
+// A start the database refuses (another connection holds the write lock) runs no step and
+// ends no level; on the company's level the mapping reads the refusal.
+TEST_F(TransactionFrameTest, ARefusedStartRunsNothing) {
+  const auto other = QELtvbsCOM::ICompany::Open(log_.Folder().File("frame.db"), "other");
+  sqlite3_busy_handler(
+      company_->Connection(), [](void*, int) { return 0; }, nullptr);
+  other->StartTransaction();
+  bool ran = false;
+  const auto steps = [&] {
+    ran = true;
+    return S_OK;
+  };
+  const KXTransactionFrame frame{.startFailed = "start refused: %d",
+                                 .mapError = [](const CLogScope&) { return E_ABORT; }};
+  const KXTransactionResult result = KXRunInTransaction(object_, scope_, frame, steps);
+  EXPECT_EQ(result.end, KXTransactionEnd::kNotStarted);
+  EXPECT_TRUE(FAILED(result.result));
+  EXPECT_NE(Log().find("start refused: "), std::string::npos) << Log();
+  EXPECT_EQ(KXInTransaction(company_, scope_, frame, steps), E_ABORT);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(object_.IsInTransaction());
+  EXPECT_FALSE(company_->InTransaction());
+  other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+}
+
+// The company's own level: a thrown error is read by the mapping and rolls the level back.
+TEST_F(TransactionFrameTest, RunsOnALevelOfTheCompany) {
+  const KXTransactionFrame frame{.mapError = KXMapDataErrors};
+  EXPECT_EQ(KXInTransaction(company_, scope_, frame,
+                            [&] {
+                              Insert(1);
+                              return S_OK;
+                            }),
+            S_OK);
+  EXPECT_EQ(KXInTransaction(company_, scope_, frame,
+                            [&]() -> HRESULT {
+                              Insert(2);
+                              throw _com_error(E_NOTIMPL);
+                            }),
+            E_NOTIMPL);
+  EXPECT_EQ(Stored(), "1;");
+  EXPECT_FALSE(company_->InTransaction());
+}
+
+TEST_F(TransactionFrameTest, GuardMapsOrLetsThrough) {
+  EXPECT_EQ(KXGuard(scope_, KXMapDataErrors, [] { return S_FALSE; }), S_FALSE);
+  EXPECT_EQ(KXGuard(scope_, KXMapDataErrors, []() -> HRESULT { throw _com_error(E_NOTIMPL); }),
+            E_NOTIMPL);
+  EXPECT_THROW(KXGuard(scope_, {}, []() -> HRESULT { throw _com_error(E_NOTIMPL); }), _com_error);
+}
+
+}  // namespace
