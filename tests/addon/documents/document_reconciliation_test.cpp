@@ -13,12 +13,12 @@
 #include "addon/documents/acquisition.h"
 #include "addon/documents/asset_document_fixture.h"
 #include "addon/documents/credit_memo.h"
-#include "addon/documents/ledger_register_check.h"
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
+#include "reliability/ledger_register.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class DocumentReconciliationTest : public AssetDocumentTest {
     press_ = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 5000, 1000, 10);
     mill_ = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 700, 100, 7);
     crane_ = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 2000, 500, 1);
-    check_ = std::make_unique<ledger_check::LedgerRegisterCheck>(company_, "2024", kYearEnd);
-    check_->OpenLedger("0800");
+    check_ = std::make_unique<books::LedgerRegister>(company_, "2024", kYearEnd);
+    ASSERT_TRUE(check_->OpenLedger("0800")) << company_->LastErrorText();
   }
 
   template <class Document>
@@ -119,7 +119,7 @@ class DocumentReconciliationTest : public AssetDocumentTest {
   std::string lathe_, press_, mill_, crane_;
   std::string desk_, shelf_, drill_, saw_;
   std::string pressSale_, sawDepreciation_;
-  std::unique_ptr<ledger_check::LedgerRegisterCheck> check_;
+  std::unique_ptr<books::LedgerRegister> check_;
 };
 
 TEST_F(DocumentReconciliationTest, LedgerHoldsWhatTheRegisterHoldsAfterEveryDocument) {
@@ -223,6 +223,7 @@ TEST_F(DocumentReconciliationTest, LedgerHoldsWhatTheRegisterHoldsAfterEveryDocu
     Persistence::CDBRecordCache::ClearAllCaches();
     EXPECT_EQ(check_->Differences(), std::vector<std::string>{});
     EXPECT_EQ(check_->NegativeAssets(), std::vector<std::string>{});
+    EXPECT_EQ(check_->Problems(), std::vector<std::string>{});
   }
   for (const std::string& gone : {lathe_, crane_, drill_, shelf_}) {
     EXPECT_EQ(check_->Values(gone, 100).apc, CNQCurrency()) << gone;
