@@ -78,33 +78,32 @@ class Checker {
            "round(SUM(Debit) - SUM(Credit), 2) <> 0 OR round(SUM(SYSDeb) - SUM(SYSCred), 2) <> 0");
   }
 
+  // A run's posting rows hold each amount as the expense's debit and the accumulated
+  // account's credit: the credit is the depreciation posted.
   void CheckRuns() {
     Expect("run-header-totals",
            "SELECT h.U_RunID, h.U_NumDocs, printf('%.2f', h.U_SumDepr), COUNT(p.U_RunID), "
-           "printf('%.2f', ifnull(SUM(p.U_Credit - p.U_Debit + p.U_CredSpDp - p.U_DebiSpDp), 0)) "
-           "FROM \"@KX_ODRN\" h LEFT JOIN \"@KX_ODRN2\" p ON p.U_RunID = h.U_RunID AND "
-           "ifnull(p.U_GLDocNum, '') <> '' GROUP BY h.U_RunID HAVING h.U_NumDocs <> "
-           "COUNT(p.U_RunID) OR round(h.U_SumDepr - ifnull(SUM(p.U_Credit - p.U_Debit + "
-           "p.U_CredSpDp - p.U_DebiSpDp), 0), 2) <> 0");
+           "printf('%.2f', ifnull(SUM(p.U_Credit + p.U_CredSpDp), 0)) FROM \"@KX_ODRN\" h LEFT "
+           "JOIN \"@KX_ODRN2\" p ON p.U_RunID = h.U_RunID AND ifnull(p.U_GLDocNum, '') <> '' "
+           "GROUP BY h.U_RunID HAVING h.U_NumDocs <> COUNT(p.U_RunID) OR round(h.U_SumDepr - "
+           "ifnull(SUM(p.U_Credit + p.U_CredSpDp), 0), 2) <> 0");
     Expect("run-postings-sum",
-           "SELECT p.U_RunID, p.U_AcctDetn, printf('%.2f', p.U_Credit - p.U_Debit), printf('%.2f', "
-           "ifnull((SELECT SUM(a.U_Credit - a.U_Debit) FROM \"@KX_ODRN3\" a WHERE a.U_RunID = "
-           "p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn), 0)) FROM \"@KX_ODRN2\" p WHERE "
-           "round(p.U_Credit - p.U_Debit - ifnull((SELECT SUM(a.U_Credit - a.U_Debit) FROM "
-           "\"@KX_ODRN3\" a WHERE a.U_RunID = p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn), 0), 2) "
-           "<> 0");
+           "SELECT p.U_RunID, p.U_AcctDetn, printf('%.2f', p.U_Credit), printf('%.2f', "
+           "ifnull((SELECT SUM(a.U_Credit) FROM \"@KX_ODRN3\" a WHERE a.U_RunID = p.U_RunID AND "
+           "a.U_AcctDetn = p.U_AcctDetn), 0)) FROM \"@KX_ODRN2\" p WHERE round(p.U_Credit - "
+           "ifnull((SELECT SUM(a.U_Credit) FROM \"@KX_ODRN3\" a WHERE a.U_RunID = p.U_RunID AND "
+           "a.U_AcctDetn = p.U_AcctDetn), 0), 2) <> 0");
     Expect("run-asset-posted",
            "SELECT a.U_AsstNum, a.U_DprArID, printf('%.2f', a.total), printf('%.2f', "
-           "ifnull(v.total, 0)) FROM (SELECT U_AsstNum, U_DprArID, SUM(U_Credit - U_Debit) total "
-           "FROM \"@KX_ODRN3\" GROUP BY U_AsstNum, U_DprArID) a LEFT JOIN (SELECT U_AsstNum, "
+           "ifnull(v.total, 0)) FROM (SELECT U_AsstNum, U_DprArID, SUM(U_Credit) total FROM "
+           "\"@KX_ODRN3\" GROUP BY U_AsstNum, U_DprArID) a LEFT JOIN (SELECT U_AsstNum, "
            "U_DprArID, SUM(U_OrDpAct) total FROM \"@KX_ODPV\" GROUP BY U_AsstNum, U_DprArID) v "
            "ON v.U_AsstNum = a.U_AsstNum AND v.U_DprArID = a.U_DprArID WHERE round(a.total - "
            "ifnull(v.total, 0), 2) <> 0");
     Expect("posted-beyond-last-run",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, printf('%.2f', v.U_OrDpAct) "
            "FROM \"@KX_ODPV\" v WHERE v.U_OrDpAct <> 0 AND NOT EXISTS (SELECT 1 FROM "
-           "\"@KX_ODRN\" r WHERE r.U_DprArID = v.U_DprArID AND (r.U_FisYear > v.U_FisYear OR "
-           "(r.U_FisYear = v.U_FisYear AND r.U_Period >= CAST(v.U_Period AS INTEGER))))");
+           "\"@KX_ODRN\" r WHERE r.U_DprArID = v.U_DprArID AND r.U_KeyDate >= v.U_DateTo)");
   }
 
   void CheckPlan() {
@@ -190,7 +189,7 @@ class Checker {
     const std::string fisYear = year.ColumnValue(0).ToString();
     const CNQDateTime keyDate(year.ColumnValue(1).ToDate());
     Persistence::CDBRecordCache::ClearAllCaches();
-    LedgerRegister ledger(company_, fisYear, keyDate);
+    LedgerRegister ledger(company_, fisYear, keyDate, PlanCounts::kAsPosted);
     for (const std::string& row : ledger.Differences()) violations_.push_back({"ledger-register", row});
     for (const std::string& row : ledger.NegativeAssets()) violations_.push_back({"negative-asset", row});
     for (const std::string& row : ledger.Problems()) violations_.push_back({"register-unreadable", row});

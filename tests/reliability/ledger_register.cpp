@@ -44,7 +44,8 @@ LedgerRegister::LedgerRegister(std::shared_ptr<QELtvbsCOM::ICompany> company, st
   direct_ = areas.GotoMainArea() == S_OK && areas.getCntr()->GetDirectDp();
 }
 
-RegisterValues LedgerRegister::Values(const std::string& asset, long area) const {
+RegisterValues LedgerRegister::Values(const std::string& asset, long area,
+                                      PlanCounts plan) const {
   CKXFixedAssetCalculatorExtended calculator(company_, asset);
   RegisterValues values;
   if (calculator.computeAssetValue(fis_year_, area, key_date_, key_date_, CNQDateTime(),
@@ -53,7 +54,7 @@ RegisterValues LedgerRegister::Values(const std::string& asset, long area) const
     return values;
   }
   values.ordinary = calculator.GetOrdDeprAccEnd();
-  if (plan_ == PlanCounts::kAsPosted) {
+  if (plan == PlanCounts::kAsPosted) {
     host::data::Statement posted(*company_,
                                  "SELECT printf('%.2f', ifnull(SUM(U_OrDpAct), 0)) FROM "
                                  "\"@KX_ODPV\" WHERE U_AsstNum = ? AND U_DprArID = ? AND "
@@ -127,10 +128,16 @@ std::vector<std::string> LedgerRegister::NegativeAssets() const {
     areas.Bind(1, asset).Bind(2, fis_year_);
     while (areas.Step()) {
       const long area = static_cast<long>(areas.ColumnValue(0).ToDouble());
-      const RegisterValues values = Values(asset, area);
-      if (values.apc >= CNQCurrency() && values.quantity >= CNQCurrency()) continue;
+      const RegisterValues values = Values(asset, area, PlanCounts::kAsPlanned);
+      const CNQCurrency bookValue =
+          values.apc - values.ordinary - values.unplanned - values.special;
+      if (values.apc >= CNQCurrency() && values.quantity >= CNQCurrency() &&
+          bookValue >= CNQCurrency()) {
+        continue;
+      }
       negatives.push_back(asset + " area " + std::to_string(area) + ": APC " + values.apc.ToBSTR() +
-                          ", quantity " + values.quantity.ToBSTR());
+                          ", quantity " + values.quantity.ToBSTR() + ", book value " +
+                          bookValue.ToBSTR());
     }
   }
   return negatives;

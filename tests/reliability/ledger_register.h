@@ -33,7 +33,10 @@ class LedgerRegister {
   LedgerRegister(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string fisYear,
                  const CNQDateTime& keyDate, PlanCounts plan = PlanCounts::kAsPlanned);
 
-  RegisterValues Values(const std::string& asset, long area) const;
+  RegisterValues Values(const std::string& asset, long area) const {
+    return Values(asset, area, plan_);
+  }
+  RegisterValues Values(const std::string& asset, long area, PlanCounts plan) const;
 
   // Per account, what the register says its balance is (debit positive): the asset account
   // holds the APC, the accumulated-depreciation accounts hold their kind's depreciation as a
@@ -46,7 +49,8 @@ class LedgerRegister {
   // "<account>: ledger <x>, register <y>" for each account where the two differ.
   std::vector<std::string> Differences() const;
 
-  // "<asset> area <n>: APC <x>, quantity <y>" for each asset and area with a negative value.
+  // "<asset> area <n>: APC <x>, quantity <y>, book value <z>" for each asset and area with a
+  // negative APC or quantity, or whose plan takes the book value below zero by the key date.
   std::vector<std::string> NegativeAssets() const;
 
   // Posts what the register holds as the ledger's opening entry against `offset`, so that the

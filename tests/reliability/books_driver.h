@@ -1,0 +1,79 @@
+// Random user sequences on a company, through the add-on's own business objects (the calls the
+// forms make): assets, acquisitions, credit memos, retirements, transfers, manual depreciation,
+// cancellations, depreciation runs and bad input, with the books' checker after every step.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/data/company.h"
+#include "reliability/books_check.h"
+
+namespace books {
+
+enum class Action {
+  kNewAsset,
+  kAcquisition,
+  kCreditMemo,
+  kRetirement,
+  kTransfer,
+  kManualDepreciation,
+  kCancellation,
+  kRun,
+  kBadInput,
+};
+
+// One user action with the random draws that choose its asset, amounts, date and variant; the
+// draws pick among what the company holds when the step runs, so any subsequence still runs.
+struct Step {
+  Action action;
+  std::uint32_t draws[4];
+};
+
+// The steps of a seed. Actions left out are never drawn.
+std::vector<Step> MakeSteps(std::uint64_t seed, int count, const std::set<Action>& leftOut = {});
+
+std::string Describe(const Step& step);
+
+// The step that Describe printed ("retirement [1 2 3 4]", a leading "12. " ignored); nullopt for
+// another text.
+std::optional<Step> ParseStep(const std::string& text);
+
+// Does steps on one company.
+class Driver {
+ public:
+  explicit Driver(std::shared_ptr<QELtvbsCOM::ICompany> company);
+  ~Driver();
+
+  // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not
+  // refused, or that leaves rows behind, is reported as a "fault: " outcome.
+  std::string Do(const Step& step);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// What went wrong at which step of a replay.
+struct Failure {
+  std::size_t step = 0;  // index of the step after which the books broke
+  std::string outcome;
+  std::vector<Violation> violations;
+};
+
+// Runs the steps on a fresh copy of the template at `work`, checking the books after each.
+// `onStep` (if given) sees each step's index and outcome.
+std::optional<Failure> Replay(
+    const std::string& templatePath, const std::string& work, const std::vector<Step>& steps,
+    const std::function<void(std::size_t, const std::string&)>& onStep = nullptr);
+
+// The shortest subsequence found that still fails with the same invariant.
+std::vector<Step> Shrink(const std::string& templatePath, const std::string& work,
+                         std::vector<Step> steps, const Failure& failure);
+
+}  // namespace books
