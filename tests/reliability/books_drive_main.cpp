@@ -3,6 +3,9 @@
 // sequence found that still breaks them.
 //
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
+//               [--no-partial-retirements] [--kills N]
+//   --kills N   runs each seed's steps in a child process killed N times at random moments,
+//               checking the books after each kill and resuming after the last finished step
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "framework/log.h"
 #include "reliability/books_company.h"
 #include "reliability/books_driver.h"
+#include "reliability/books_kills.h"
 
 namespace {
 
@@ -27,6 +31,8 @@ struct Options {
   bool keep = false;
   std::string replay;
   std::string log;
+  books::Limits limits;
+  int kills = 0;
 };
 
 Options Parse(int argc, char** argv) {
@@ -51,6 +57,11 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--log") {
       options.log = value;
       ++i;
+    } else if (arg == "--kills") {
+      options.kills = std::stoi(value);
+      ++i;
+    } else if (arg == "--no-partial-retirements") {
+      options.limits.partialRetirements = false;
     } else if (arg == "--keep") {
       options.keep = true;
     } else if (arg == "--verbose") {
@@ -105,8 +116,21 @@ int main(int argc, char** argv) {
     books::MakeTemplateCompany(templatePath);
     int failures = 0;
     if (!options.replay.empty()) return Replay(options, templatePath, company);
+    int kills = 0;
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
-      const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps);
+      const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);
+      if (options.kills > 0) {
+        const books::KillRound round =
+            books::RunWithKills(templatePath, company, steps, seed, options.kills);
+        kills += round.kills;
+        if (!round.failure) continue;
+        ++failures;
+        std::cout << "seed " << seed << ": the books broke after a kill at step "
+                  << round.failure->step + 1 << " (" << round.failure->outcome << ")\n"
+                  << books::Describe(round.failure->violations) << "steps:\n";
+        PrintSteps(std::vector<books::Step>(steps.begin(), steps.begin() + round.failure->step + 1));
+        continue;
+      }
       const auto failure = books::Replay(
           templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
             if (options.verbose) std::cout << "seed " << seed << " step " << i + 1 << ": "
@@ -126,7 +150,7 @@ int main(int argc, char** argv) {
       if (again) std::cout << books::Describe(again->violations);
     }
     std::cout << "seeds " << options.first << "-" << options.last << ", " << options.steps
-              << " steps each, " << failures << " failed\n";
+              << " steps each, " << kills << " kills survived, " << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& error) {

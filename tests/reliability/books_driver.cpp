@@ -52,13 +52,16 @@ const char* NameOf(Action action) {
 
 using document_test::RecordingServices;
 
+// The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
+int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
+
 }  // namespace
 
-std::vector<Step> MakeSteps(std::uint64_t seed, int count, const std::set<Action>& leftOut) {
+std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits) {
   std::mt19937_64 random(seed);
   std::vector<const ActionInfo*> pool;
   for (const ActionInfo& info : kActions) {
-    if (leftOut.count(info.action) == 0) {
+    if (limits.actions.count(info.action) == 0) {
       for (int i = 0; i < info.weight; ++i) pool.push_back(&info);
     }
   }
@@ -69,6 +72,9 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const std::set<Action
     step.action = i < 2 ? Action::kNewAsset : pool[random() % pool.size()]->action;
     if (i >= 2 && i < 4) step.action = Action::kAcquisition;
     for (std::uint32_t& draw : step.draws) draw = static_cast<std::uint32_t>(random());
+    if (step.action == Action::kRetirement && !limits.partialRetirements) {
+      step.draws[2] -= 7 * static_cast<std::uint32_t>(RetirementVariant(step.draws[2]));
+    }
     steps.push_back(step);
   }
   return steps;
@@ -105,6 +111,23 @@ class Driver::Impl {
   explicit Impl(std::shared_ptr<QELtvbsCOM::ICompany> company)
       : company_(std::move(company)), application_(QELtvuiCOM::IApplication::Create()) {
     services_->engine = true;
+    // A resumed driver goes on from the latest document's date.
+    const std::vector<std::string> latest =
+        Column("SELECT ifnull(julianday(substr(MAX(U_PostDate), 1, 4) || '-' || "
+               "substr(MAX(U_PostDate), 5, 2) || '-' || substr(MAX(U_PostDate), 7, 2)) - "
+               "julianday('2024-01-01'), 0) FROM \"@KX_ODOC\"");
+    if (!latest.empty()) day_ = static_cast<int>(std::stod(latest[0]));
+  }
+
+  // A cancelled document whose entry has no reversal yet gets one, as the user does in the
+  // host after cancelling; a process killed between the two leaves it to do.
+  void CompleteReversals() {
+    for (const std::string& transId :
+         Column("SELECT j.TransId FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS TEXT) = "
+                "d.U_GLDocNum WHERE d.U_Canceled = 'Y' AND NOT EXISTS (SELECT 1 FROM OJDT r "
+                "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
+      ReverseEntry(transId);
+    }
   }
 
   std::string Do(const Step& step) {
@@ -229,7 +252,7 @@ class Driver::Impl {
     if (lines.SetCode(asset) != S_OK) return Refused();
     lines.SetPrice(type == "SC" ? CNQCurrency() : Amount(d[2]), true);
     if (type == "BP") lines.SetTax("A2");
-    switch (d[2] / 7 % 3) {
+    switch (RetirementVariant(d[2])) {
       case 1:
         lines.SetCurrentLinePartial(true);
         lines.SetQuantity(1);
@@ -306,6 +329,8 @@ class Driver::Impl {
   bool ReverseEntry(const std::string& transId) {
     QELtvbsCOM::IJournalEntry entry(company_);
     entry.ReferenceDate = CNQDateTime(2024, 12, 31).GetOleDate();
+    entry.Reference = "REV";
+    entry.Reference2 = transId;
     host::data::Statement lines(*company_,
                                 "SELECT Account, ifnull(ShortName, ''), Debit, Credit FROM JDT1 "
                                 "WHERE TransId = ? ORDER BY Line_ID");
@@ -467,6 +492,8 @@ Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company)
 Driver::~Driver() = default;
 
 std::string Driver::Do(const Step& step) { return impl_->Do(step); }
+
+void Driver::CompleteReversals() { impl_->CompleteReversals(); }
 
 std::optional<Failure> Replay(const std::string& templatePath, const std::string& work,
                               const std::vector<Step>& steps,

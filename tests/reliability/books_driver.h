@@ -35,8 +35,14 @@ struct Step {
   std::uint32_t draws[4];
 };
 
-// The steps of a seed. Actions left out are never drawn.
-std::vector<Step> MakeSteps(std::uint64_t seed, int count, const std::set<Action>& leftOut = {});
+// What a set of steps leaves out.
+struct Limits {
+  std::set<Action> actions;            // never drawn
+  bool partialRetirements = true;      // false: retirements are total
+};
+
+// The steps of a seed within the limits.
+std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits = {});
 
 std::string Describe(const Step& step);
 
@@ -53,6 +59,10 @@ class Driver {
   // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not
   // refused, or that leaves rows behind, is reported as a "fault: " outcome.
   std::string Do(const Step& step);
+
+  // Reverses the entries of cancelled documents that have no reversal yet (the user's step in
+  // the host after a cancellation, left undone when a process was killed between the two).
+  void CompleteReversals();
 
  private:
   class Impl;
