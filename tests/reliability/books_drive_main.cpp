@@ -3,9 +3,11 @@
 // sequence found that still breaks them.
 //
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
-//               [--no-partial-retirements] [--kills N]
+//               [--no-partial-retirements] [--kills N] [--two-writers]
 //   --kills N   runs each seed's steps in a child process killed N times at random moments,
 //               checking the books after each kill and resuming after the last finished step
+//   --two-writers  runs two sequences per seed side by side on one company, then the checker;
+//               --second-writer-limited keeps the second to assets, acquisitions and runs
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "reliability/books_company.h"
 #include "reliability/books_driver.h"
 #include "reliability/books_kills.h"
+#include "reliability/books_writers.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ struct Options {
   std::string log;
   books::Limits limits;
   int kills = 0;
+  bool writers = false;
+  bool secondWriterLimited = false;
 };
 
 Options Parse(int argc, char** argv) {
@@ -60,6 +65,10 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--kills") {
       options.kills = std::stoi(value);
       ++i;
+    } else if (arg == "--two-writers") {
+      options.writers = true;
+    } else if (arg == "--second-writer-limited") {
+      options.secondWriterLimited = true;
     } else if (arg == "--no-partial-retirements") {
       options.limits.partialRetirements = false;
     } else if (arg == "--keep") {
@@ -119,6 +128,17 @@ int main(int argc, char** argv) {
     int kills = 0;
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
       const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);
+      if (options.writers) {
+        const auto failure =
+            books::RunTwoWriters(templatePath, company, seed, options.steps, options.limits,
+                                 options.secondWriterLimited ? books::Limits::SecondWriter()
+                                                             : options.limits);
+        if (!failure) continue;
+        ++failures;
+        std::cout << "seed " << seed << ": two writers broke the books\n"
+                  << books::Describe(failure->violations);
+        continue;
+      }
       if (options.kills > 0) {
         const books::KillRound round =
             books::RunWithKills(templatePath, company, steps, seed, options.kills);

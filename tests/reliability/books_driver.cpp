@@ -57,6 +57,13 @@ int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3
 
 }  // namespace
 
+Limits Limits::SecondWriter() {
+  Limits limits;
+  limits.actions = {Action::kCreditMemo, Action::kRetirement, Action::kTransfer,
+                    Action::kManualDepreciation, Action::kCancellation};
+  return limits;
+}
+
 std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits) {
   std::mt19937_64 random(seed);
   std::vector<const ActionInfo*> pool;
@@ -108,8 +115,10 @@ std::optional<Step> ParseStep(const std::string& text) {
 
 class Driver::Impl {
  public:
-  explicit Impl(std::shared_ptr<QELtvbsCOM::ICompany> company)
-      : company_(std::move(company)), application_(QELtvuiCOM::IApplication::Create()) {
+  Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
+      : company_(std::move(company)),
+        application_(QELtvuiCOM::IApplication::Create()),
+        shared_(shared) {
     services_->engine = true;
     // A resumed driver goes on from the latest document's date.
     const std::vector<std::string> latest =
@@ -476,18 +485,21 @@ class Driver::Impl {
                                          "over-long reference", "retirement above cost"};
     const std::string kind = kKinds[d[1] % 4];
     if (outcome.rfind("refused:", 0) != 0) return "fault: " + kind + " " + outcome;
-    if (Digest() != before) return "fault: refused " + kind + " left rows: " + outcome;
+    if (!shared_ && Digest() != before) {
+      return "fault: refused " + kind + " left rows: " + outcome;
+    }
     return kind + " " + outcome;
   }
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
+  bool shared_;
   int day_ = 0;
 };
 
-Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company)
-    : impl_(std::make_unique<Impl>(std::move(company))) {}
+Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
+    : impl_(std::make_unique<Impl>(std::move(company), shared)) {}
 
 Driver::~Driver() = default;
 
@@ -511,6 +523,7 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);
+    if (outcome == "refused:") outcome = "fault: refused without a reason";
     if (outcome.rfind("fault:", 0) == 0) violations.insert(violations.begin(), {"action", outcome});
     if (!violations.empty()) return Failure{i, outcome, std::move(violations)};
   }

@@ -37,6 +37,11 @@ struct Step {
 
 // What a set of steps leaves out.
 struct Limits {
+  // The second writer's limits beside a first one: new assets, acquisitions, runs and bad
+  // input. Two writers that retire, credit or depreciate one asset at once both pass their
+  // checks on the same values and together take it below zero (a fault still open).
+  static Limits SecondWriter();
+
   std::set<Action> actions;            // never drawn
   bool partialRetirements = true;      // false: retirements are total
 };
@@ -53,7 +58,9 @@ std::optional<Step> ParseStep(const std::string& text);
 // Does steps on one company.
 class Driver {
  public:
-  explicit Driver(std::shared_ptr<QELtvbsCOM::ICompany> company);
+  // `shared`: another writer works on the company too, so a refused input is not held to
+  // leaving the tables as they were (the other writer's rows come and go).
+  explicit Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared = false);
   ~Driver();
 
   // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not
