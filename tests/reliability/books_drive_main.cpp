@@ -4,10 +4,14 @@
 //
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
 //               [--no-partial-retirements] [--kills N] [--two-writers]
+//               [--disk-faults STRIDE]
 //   --kills N   runs each seed's steps in a child process killed N times at random moments,
 //               checking the books after each kill and resuming after the last finished step
 //   --two-writers  runs two sequences per seed side by side on one company, then the checker;
 //               --second-writer-limited keeps the second to assets, acquisitions and runs
+//   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
+//               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --no-lock-faults
+//               leaves the locks alone
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include "framework/log.h"
 #include "reliability/books_company.h"
 #include "reliability/books_driver.h"
+#include "reliability/books_faults.h"
 #include "reliability/books_kills.h"
 #include "reliability/books_writers.h"
 
@@ -38,6 +43,8 @@ struct Options {
   int kills = 0;
   bool writers = false;
   bool secondWriterLimited = false;
+  int diskFaultStride = 0;
+  bool lockFaults = true;
 };
 
 Options Parse(int argc, char** argv) {
@@ -67,6 +74,11 @@ Options Parse(int argc, char** argv) {
       ++i;
     } else if (arg == "--two-writers") {
       options.writers = true;
+    } else if (arg == "--disk-faults") {
+      options.diskFaultStride = std::stoi(value);
+      ++i;
+    } else if (arg == "--no-lock-faults") {
+      options.lockFaults = false;
     } else if (arg == "--second-writer-limited") {
       options.secondWriterLimited = true;
     } else if (arg == "--no-partial-retirements") {
@@ -113,6 +125,20 @@ int Replay(const Options& options, const std::string& templatePath, const std::s
   return 1;
 }
 
+// The posting paths under failing disks; the figures and every failure.
+int DiskFaults(const Options& options, const std::string& templatePath,
+               const std::string& company) {
+  const books::FaultReport report = books::RunFaultPasses(
+      templatePath, company, options.diskFaultStride, options.lockFaults,
+      [&](const std::string& line) {
+        if (options.verbose) std::cout << line << "\n";
+      });
+  for (const std::string& failure : report.failures) std::cout << failure << "\n";
+  std::cout << report.injected << " injected faults, " << report.failures.size() << " failed\n";
+  if (!options.keep) std::filesystem::remove_all(options.work);
+  return report.failures.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +151,7 @@ int main(int argc, char** argv) {
     books::MakeTemplateCompany(templatePath);
     int failures = 0;
     if (!options.replay.empty()) return Replay(options, templatePath, company);
+    if (options.diskFaultStride > 0) return DiskFaults(options, templatePath, company);
     int kills = 0;
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
       const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);

@@ -324,7 +324,9 @@ class Driver::Impl {
     const std::string transId = TransIdOf(document->GetGLDocNum());
     if (document->Cancel(true) != S_OK) return Refused();
     // The accountant reverses the entry in the host.
-    if (!transId.empty() && !ReverseEntry(transId)) return "fault: reversal refused";
+    if (!transId.empty() && !ReverseEntry(transId)) {
+      return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
+    }
     return "cancelled " + docNum;
   }
 
