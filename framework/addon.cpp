@@ -66,6 +66,7 @@ HRESULT CNQAddOn::Connect(long /*reserved*/) {
   hr = OpenCompany();
   if (FAILED(hr)) return hr;
   if (!settings_.log_given) OpenLog();
+  PinToday();
   CLogBase<CReturnValue<long>> scope("CNQAddOn::Connect", ProcessLogContext(), true, S_OK);
   scope.LogInfo("Add-on %s connecting: company '%s', user '%s', language %d", prefix_,
                 settings_.company, settings_.user, settings_.language);
@@ -120,6 +121,14 @@ HRESULT CNQAddOn::OpenCompany() {
   return S_OK;
 }
 
+void CNQAddOn::PinToday() {
+  if (settings_.today.IsNull()) return;
+  const CNQDateTime day = settings_.today;
+  CNQDateTime::SetClock([day] { return day; });
+  clock_pinned_ = true;
+  company_->SetServerDateTimeForTesting(day.GetOleDate());
+}
+
 HRESULT CNQAddOn::StartHostClient() {
   using host::console::InputMode;
   std::istream* input = &std::cin;
@@ -143,6 +152,7 @@ HRESULT CNQAddOn::StartHostClient() {
   ui_company.UserName = settings_.user;
   ui_company.DatabaseName = company_->Path();
   ui_company.Formats = company_->GetDisplayFormats();
+  if (!settings_.today.IsNull()) ui_company.ServerDate = settings_.today.GetDateAsBSTR();
   application_->SetCompany(ui_company, false);
 
   console_ = std::make_unique<host::console::Console>(*application_, *input, source, std::cout,
@@ -150,6 +160,7 @@ HRESULT CNQAddOn::StartHostClient() {
   event_sink_ = std::make_unique<CNQEventSink>(ProcessLogContext());
   event_sink_->SetApplication(application_);
   event_sink_->SetCompany(company_);
+  if (!settings_.today.IsNull()) event_sink_->SetServerDateForTesting(settings_.today.GetOleDate());
   event_sink_->SetWndHandle(wnd_);
   application_->SetEventListener(event_sink_.get());
   platform::SetIdleHook(console_->IdleHook());
@@ -221,6 +232,10 @@ void CNQAddOn::Release() {
   event_sink_.reset();
   application_.reset();
   company_.reset();
+  if (clock_pinned_) {
+    CNQDateTime::SetClock({});
+    clock_pinned_ = false;
+  }
   connected_ = false;
   if (log_opened_) {
     CNQLogFile::Close();

@@ -119,6 +119,8 @@ class CNQAddOn {
   // " (see the log <file>)" while a log is open, else empty.
   std::string SeeTheLog() const;
   HRESULT OpenCompany();
+  // A script's Today: the framework clock and the data company's server date give that day.
+  void PinToday();
   HRESULT StartHostClient();
   HRESULT LoadApplication();
   // Lets go of everything Connect took (no events are delivered).
@@ -132,6 +134,7 @@ class CNQAddOn {
   HWND wnd_ = nullptr;
   bool connected_ = false;
   bool log_opened_ = false;
+  bool clock_pinned_ = false;
   std::string log_path_;
   std::string connect_error_;
   CNQConnectionSettings settings_;

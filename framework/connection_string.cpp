@@ -119,6 +119,11 @@ bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error
       error = "Connection string: LogLevel '" + pair.value + "' is no log level";
       return false;
     }
+  } else if (key == "today") {
+    if (!CNQDateTime::TryParseIsoDay(pair.value, settings.today)) {
+      error = "Connection string: Today '" + pair.value + "' is no date YYYY-MM-DD";
+      return false;
+    }
   } else {
     error = "Connection string: unknown key '" + pair.key + "'";
     return false;
@@ -135,7 +140,8 @@ const char* ConnectionStringKeysHelp() {
          "  Script=<file>      a console script that drives the host client (default: the "
          "terminal)\n"
          "  Log=<file>         the log file (default <company file>.log; empty: no log)\n"
-         "  LogLevel=<level>   off, error, warning, info (default), debug0, debug1, debug2\n";
+         "  LogLevel=<level>   off, error, warning, info (default), debug0, debug1, debug2\n"
+         "  Today=<YYYY-MM-DD> the day a script runs on (only with Script)\n";
 }
 
 HRESULT ParseConnectionString(std::string_view text, CNQConnectionSettings& settings,
@@ -158,6 +164,10 @@ HRESULT ParseConnectionString(std::string_view text, CNQConnectionSettings& sett
   }
   if (settings.user.empty()) {
     error = "Connection string: User is empty";
+    return E_INVALIDARG;
+  }
+  if (!settings.today.IsNull() && settings.script.empty()) {
+    error = "Connection string: Today is taken only with Script";
     return E_INVALIDARG;
   }
   return S_OK;

@@ -8,17 +8,21 @@
 //   Log       the log file; without the key the log is "<company file>.log"; "Log=" (empty)
 //             writes no log
 //   LogLevel  the log threshold: off, error, warning, info (default), debug0..debug2
+//   Today     "YYYY-MM-DD", the day a script runs on: the framework clock (CNQDateTime::Today)
+//             and the UI and data companies' server dates give that day; taken only together
+//             with Script
 //
 // Keys are matched without regard to ASCII case; blanks around keys and values are dropped;
 // empty pairs (";;", a trailing ";") are skipped. A value may be written in double quotes
 // (then it may hold ";", and "" stands for one quote). An unknown key, a key given twice, a
-// pair without "=", a language that is no host language and a missing company are errors;
-// the error text names the key.
+// pair without "=", a language that is no host language, a malformed Today or one without
+// Script, and a missing company are errors; the error text names the key.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "framework/date_time.h"
 #include "framework/log.h"
 #include "platform/hresult.h"
 
@@ -30,6 +34,7 @@ struct CNQConnectionSettings {
   bool log_given = false;
   std::string log;
   NQLogLevel log_level = NQLogLevel::kInfo;
+  CNQDateTime today;  // null: the real clock
 };
 
 // The keys as a user reads them: one line a key with what it means.

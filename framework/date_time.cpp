@@ -1,6 +1,7 @@
 #include "framework/date_time.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <ostream>
@@ -98,6 +99,23 @@ CNQDateTime CNQDateTime::Now() {
 CNQDateTime CNQDateTime::Today() { return Now().DateOnly(); }
 
 void CNQDateTime::SetClock(std::function<CNQDateTime()> clock) { Clock() = std::move(clock); }
+
+bool CNQDateTime::TryParseIsoDay(std::string_view text, CNQDateTime& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8};
+  const std::size_t lengths[3] = {4, 2, 2};
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t k = starts[i]; k < starts[i] + lengths[i]; ++k) {
+      if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+      parts[i] = parts[i] * 10 + (text[k] - '0');
+    }
+  }
+  CNQDateTime parsed;
+  if (!parsed.SetDate(parts[0], parts[1], parts[2])) return false;
+  day = parsed;
+  return true;
+}
 
 void CNQDateTime::SetStatus(Status status) {
   if (status == null) {

@@ -87,6 +87,9 @@ class CNQDateTime {
   // Replaces the clock behind Now, Today, SetCurrentDate and nqDateToday; the function must
   // give a valid date. An empty function restores the system's local clock.
   static void SetClock(std::function<CNQDateTime()> clock);
+  // Reads exactly "YYYY-MM-DD" naming a day of the calendar (midnight); false and `day`
+  // unchanged for any other text.
+  static bool TryParseIsoDay(std::string_view text, CNQDateTime& day);
 
   Status GetStatus() const { return status_; }
   // Marking valid a date that holds no date value changes nothing.

@@ -244,6 +244,8 @@ void CNQEventSink::ChangeCompany() {
     try {
       const std::string user = company_ ? company_->UserName() : application_->Company().UserName;
       company_ = QELtvbsCOM::ICompany::Open(database, user);
+      if (server_date_for_testing_ != 0)
+        company_->SetServerDateTimeForTesting(server_date_for_testing_);
     } catch (const _com_error& e) {
       CNQLogFile::Write(NQLogLevel::kError, log_context_, "CNQEventSink::OnAppEvent",
                         "Cannot open company database '" + database + "': " + e.Description());

@@ -68,6 +68,9 @@ class CNQEventSink : public QELtvuiCOM::IEventListener {
   const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
   void SetCompany(std::shared_ptr<QELtvbsCOM::ICompany> company);
   const std::shared_ptr<QELtvbsCOM::ICompany>& GetCompany() const { return company_; }
+  // The server date (OLE date) a script pinned; a company opened on a company change gets it
+  // too (0: the real clock).
+  void SetServerDateForTesting(double oleDate) { server_date_for_testing_ = oleDate; }
 
   // The add-on's hidden window (CNQAddOn::SetWndHandle); null until set.
   HWND GetWndHandle() const { return wnd_; }
@@ -121,6 +124,7 @@ class CNQEventSink : public QELtvuiCOM::IEventListener {
   std::unique_ptr<CNQIDispatch> dispatch_;
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  double server_date_for_testing_ = 0;
   HWND wnd_ = nullptr;
   bool accept_events_ = true;
   std::map<std::string, std::shared_ptr<CNQAddOnForm>> forms_;

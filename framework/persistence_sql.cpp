@@ -257,7 +257,8 @@ StatementCache::KeptStatement& StatementCache::Kept(const std::string& sql) {
     it = statements_.end();
   }
   if (it == statements_.end()) {
-    KeptStatement kept{std::make_unique<host::data::Statement>(company_, sql)};
+    KeptStatement kept;
+    kept.statement = std::make_unique<host::data::Statement>(company_, sql);
     if (statements_.size() >= kMaxKeptStatements) statements_.clear();
     it = statements_.emplace(sql, std::move(kept)).first;
   }

@@ -19,18 +19,12 @@ constexpr long kStrOk = 1;
 constexpr long kStrRunSucceeded = 2132;
 constexpr long kStrRunFailed = 2133;
 constexpr long kStrRunStart = 2131;
-constexpr long kProgressLeft = 80;
-constexpr long kProgressTop = 30;
 
 // The progress form of the run, placed beside the run form; null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenProgress(const CKXThreadDeprRunParams& block) {
-  if (!block.addOn || !block.application) return nullptr;
-  auto progress = std::make_shared<CFrmProgress>(block.addOn);
-  if (block.formLeft > 0 || block.formTop > 0) {
-    progress->SetPosition(block.formLeft + kProgressLeft, block.formTop + kProgressTop);
-  }
-  if (progress->CreateForm(block.application, block.company) < 0) return nullptr;
-  progress->SetMessage(KXRunText(kStrRunStart), 0);
+  auto progress = OpenLongJobProgress(block.addOn, block.application, block.company, block.formLeft,
+                                      block.formTop);
+  if (progress) progress->SetMessage(KXRunText(kStrRunStart), 0);
   return progress;
 }
 
@@ -65,57 +59,25 @@ std::string RunEngine(CKXThreadDeprRunParams& block) {
 
 void ThreadExecuteDeprRun(const std::shared_ptr<CKXThreadDeprRunParams>& block) {
   CLogBase<CReturnValue<long>> scope("ThreadExecuteDeprRun", GetLogContext(), false, 0);
-  CKXFixedAssets* addOn = block->addOn;
-  if (!BeginLongJob(addOn, block->application)) {
-    // The form may start the job again.
-    block->result = E_ABORT;
-    block->done = true;
-    return;
-  }
-  try {
-    std::this_thread::sleep_for(block->startPause);
-    const std::string text = RunEngine(*block);
-    if (block->application) block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
-    std::this_thread::sleep_for(block->endPause);
-    if (auto form = block->form.lock()) form->OnEndOfDeprRun(*block);
-  } catch (...) {
-    scope.LogError("Unexpected error found during the Depreciation Run");
-    if (!block->done) {
-      block->result = E_FAIL;
-      block->done = true;
-    }
-  }
-  EndLongJob(addOn);
+  RunLongJobFrame(
+      *block,
+      [&block] {
+        std::this_thread::sleep_for(block->startPause);
+        const std::string text = RunEngine(*block);
+        if (block->application) {
+          block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
+        }
+        std::this_thread::sleep_for(block->endPause);
+        if (auto form = block->form.lock()) form->OnEndOfDeprRun(*block);
+      },
+      [&scope] { scope.LogError("Unexpected error found during the Depreciation Run"); });
 }
 
 HRESULT CKXDeprRunJob::ThreadDeprRunStart(const CKXDeprRunParams& params,
                                           const CKXThreadDeprRunParams& frame, HWND window) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprRun::ThreadDeprRunStart", GetLogContext(), false,
-                                     S_OK);
-  if (block_ && !block_->done) {
-    scope.LogError("Depr Run is still running.\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
   auto block = std::make_shared<CKXThreadDeprRunParams>(frame);
   block->params.CopyFrom(params);
-  block->done = false;
-  block->result = S_OK;
-  block_ = block;
-  RunOnMainThread(window, [block] { ThreadExecuteDeprRun(block); });
-  return scope.SetReturnValue(S_OK);
+  return block_.Start(block, window, ThreadExecuteDeprRun);
 }
 
-HRESULT CKXDeprRunJob::ThreadDeprRunCleanup() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprRun::ThreadDeprRunCleanup", GetLogContext(), false,
-                                     S_OK);
-  if (!block_) {
-    scope.LogError("Empty pointer to thread params!\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
-  if (!block_->done) {
-    scope.LogError("Depr Run is still running.\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
-  block_.reset();
-  return scope.SetReturnValue(S_OK);
-}
+HRESULT CKXDeprRunJob::ThreadDeprRunCleanup() { return block_.Cleanup(); }

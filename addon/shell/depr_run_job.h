@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "addon/run/depr_run_tables.h"
+#include "addon/shell/long_job.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
@@ -60,8 +61,10 @@ class CKXDeprRunJob {
   // Releases an ended block: E_FAIL without one or while its job has not ended.
   HRESULT ThreadDeprRunCleanup();
 
-  const std::shared_ptr<CKXThreadDeprRunParams>& GetBlock() const { return block_; }
+  const std::shared_ptr<CKXThreadDeprRunParams>& GetBlock() const { return block_.Get(); }
 
  private:
-  std::shared_ptr<CKXThreadDeprRunParams> block_;
+  CKXJobBlock<CKXThreadDeprRunParams> block_{"CFrmDeprRun::ThreadDeprRunStart",
+                                             "CFrmDeprRun::ThreadDeprRunCleanup",
+                                             "Depr Run is still running.\n"};
 };

@@ -127,8 +127,7 @@ long CKXDispatch::CheckDatabaseForAttach() {
 
 long CKXDispatch::BuildCompanySettings() {
   // An error thrown while the settings are built reaches the framework.
-  auto settings = std::make_unique<CKXCompanySettings>(application_, company_, true);
-  settings_ = std::move(settings);
+  settings_ = std::make_shared<CKXCompanySettings>(application_, company_, true);
   return 0;
 }
 
@@ -192,7 +191,7 @@ long CKXDispatch::OpenMenuForm(const std::string& menuUID) {
   const KXMenuForm* row = FindMenuForm(menuUID);
   if (!row || !row->make) return 0;
   long setup = 0;
-  std::shared_ptr<CNQAddOnForm> form = row->make(addon_, settings_.get(), setup);
+  std::shared_ptr<CNQAddOnForm> form = row->make(addon_, settings_, setup);
   if (!form || setup < 0) {
     scope.LogError("%s", row->notCreatedText);
     return scope.SetReturnValue(form ? setup : 0);

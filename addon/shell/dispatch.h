@@ -58,7 +58,9 @@ class CKXDispatch : public CNQIDispatch {
   static bool IsUpgrade65To2007SP0Supported(const std::string& country);
   static bool IsNoUpgradePathCountry(const std::string& country);
 
-  CKXCompanySettings* GetCompanySettings() const { return settings_.get(); }
+  // The current company's settings; a form that keeps them holds the object it was opened
+  // with, which a company change replaces here but does not destroy.
+  const std::shared_ptr<CKXCompanySettings>& GetCompanySettings() const { return settings_; }
   const std::shared_ptr<QELtvuiCOM::IApplication>& GetApplication() const { return application_; }
   const std::shared_ptr<QELtvbsCOM::ICompany>& GetCompany() const { return company_; }
 
@@ -84,7 +86,7 @@ class CKXDispatch : public CNQIDispatch {
   XMLMAPVECTOR map_;
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
-  std::unique_ptr<CKXCompanySettings> settings_;
+  std::shared_ptr<CKXCompanySettings> settings_;
   // The add-on is attached to the current company: its database check, settings and default
   // data passed. Only then does the company-details form get the add-on's fields.
   bool attached_ = false;

@@ -2,7 +2,31 @@
 
 #include <array>
 
+#include "addon/base/common.h"
+#include "addon/shell/account_determination_form.h"
+#include "addon/shell/depr_run_form.h"
+#include "addon/shell/depreciation_area_form.h"
+#include "addon/shell/fiscal_year_admin_form.h"
+#include "addon/shell/fiscal_year_change_form.h"
+#include "addon/shell/fixed_assets.h"
+#include "addon/shell/number_range_form.h"
+
 namespace {
+
+// A form made with the add-on object alone.
+template <class Form>
+std::shared_ptr<CNQAddOnForm> MakeForm(CKXFixedAssets* addOn,
+                                       const std::shared_ptr<CKXCompanySettings>&, long&) {
+  return std::make_shared<Form>(addOn);
+}
+
+std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
+                                                 const std::shared_ptr<CKXCompanySettings>&,
+                                                 long& setupResult) {
+  auto form = std::make_shared<CFrmDeprecArea>(addOn);
+  setupResult = form->SetLogContext(GetLogContext());
+  return form;
+}
 
 constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
@@ -20,15 +44,15 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {131, "Failed to create instance of CFrmDeprForecast.",
      "Failed to create FrmDeprForecast form.", nullptr},
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
-     nullptr},
+     MakeForm<CFrmDeprRun>},
     {130, "Failed to create instance of CFrmFiscalYearChange.",
-     "Failed to create FrmFiscalYearChange form.", nullptr},
+     "Failed to create FrmFiscalYearChange form.", MakeForm<CFrmFiscalYearChange>},
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
-     "Failed to create FrmFiscalYearAdmin form.", nullptr},
+     "Failed to create FrmFiscalYearAdmin form.", MakeForm<CFrmFiscalYearAdmin>},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
      "Failed to create form FrmAssetHistorySheet.", nullptr},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
-     nullptr},
+     MakeForm<CFrmNumberRange>},
     {112, "Failed to create instance of CFrmAssetClasses.",
      "Failed to create FrmAssetClasses form.", nullptr},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
@@ -36,9 +60,9 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
      nullptr},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
-     nullptr},
+     MakeDeprecAreaForm},
     {135, "Failed to create instance of CFrmAccountDetermination.",
-     "Failed to create FrmAccountDetermination form.", nullptr},
+     "Failed to create FrmAccountDetermination form.", MakeForm<CFrmAccountDetermination>},
 }};
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The forms the add-on's menu entries open: one row per entry "KX_<text id>". A form issue
-// fills in its row's maker; a row without a maker is answered like an unknown id (nothing).
+// The forms the add-on's menu entries open: one row per entry "KX_<text id>". Each form, when
+// it is built, fills in its row's maker; a row without a maker is answered like an unknown id
+// (nothing).
 #pragma once
 
 #include <memory>
@@ -11,10 +12,10 @@ class CKXCompanySettings;
 
 // Makes the form object and runs its set-up before CreateForm (company settings, logging
 // context); `setupResult` takes the set-up's result (negative: the form is not opened). Null
-// when the object cannot be made.
-using KXMenuFormMaker = std::shared_ptr<CNQAddOnForm> (*)(CKXFixedAssets* addOn,
-                                                          CKXCompanySettings* settings,
-                                                          long& setupResult);
+// when the object cannot be made. A form that keeps the settings keeps the shared object: it
+// stays alive and unchanged while the form is open, whatever company the hub moves on to.
+using KXMenuFormMaker = std::shared_ptr<CNQAddOnForm> (*)(
+    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& settings, long& setupResult);
 
 struct KXMenuForm {
   long textId;                   // the menu entry is "KX_" + textId

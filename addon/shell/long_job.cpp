@@ -2,11 +2,14 @@
 
 #include "addon/shell/company_settings.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/progress_form.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {
 
 constexpr long kMsgOtherJobRunning = 25190;
+constexpr long kProgressLeft = 80;
+constexpr long kProgressTop = 30;
 
 }  // namespace
 
@@ -26,4 +29,15 @@ void EndLongJob(CKXFixedAssets* addOn) {
   SetFiscalYearCacheEnabled(false);
   if (addOn) addOn->SetHeavyJob(false);
   Persistence::CDBRecordCache::ClearAllCaches(true, false);
+}
+
+std::shared_ptr<CFrmProgress> OpenLongJobProgress(
+    CKXFixedAssets* addOn, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, long formLeft, long formTop) {
+  if (!addOn || !application) return nullptr;
+  auto progress = std::make_shared<CFrmProgress>(addOn);
+  if (formLeft > 0 || formTop > 0)
+    progress->SetPosition(formLeft + kProgressLeft, formTop + kProgressTop);
+  if (progress->CreateForm(application, company) < 0) return nullptr;
+  return progress;
 }

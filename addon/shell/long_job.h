@@ -4,14 +4,104 @@
 // fiscal-year cache off, clearing the flag and the framework's record caches.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "addon/base/common.h"
+#include "addon/shell/message_loop.h"
+#include "framework/log.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
 namespace QELtvuiCOM {
 class IApplication;
 }
 class CKXFixedAssets;
+class CFrmProgress;
 
 // False, with the status-bar error 25190, when another long job runs; else the flag is set.
 bool BeginLongJob(CKXFixedAssets* addOn,
                   const std::shared_ptr<QELtvuiCOM::IApplication>& application);
 void EndLongJob(CKXFixedAssets* addOn);
+
+// The progress form of a job, placed beside the form that started it (left + 80, top + 30; the
+// resource's place when the form's is unknown); null when it cannot be opened.
+std::shared_ptr<CFrmProgress> OpenLongJobProgress(
+    CKXFixedAssets* addOn, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, long formLeft, long formTop);
+
+// The frame of a job routine on its block (fields addOn, application, done, result): another
+// long job running ends the block with E_ABORT (its form may start the job again); otherwise
+// the work runs between BeginLongJob and EndLongJob, and an exception it lets out runs
+// `unexpected` and ends a block not yet done with E_FAIL.
+template <class Block>
+void RunLongJobFrame(Block& block, const std::function<void()>& work,
+                     const std::function<void()>& unexpected) {
+  if (!BeginLongJob(block.addOn, block.application)) {
+    block.result = E_ABORT;
+    block.done = true;
+    return;
+  }
+  try {
+    work();
+  } catch (...) {
+    unexpected();
+    if (!block.done) {
+      block.result = E_FAIL;
+      block.done = true;
+    }
+  }
+  EndLongJob(block.addOn);
+}
+
+// What a form keeps of its current job: the block of the last job it started. The log lines
+// name the form's routines (`startScope`, `cleanupScope`) and say `running` while the job has
+// not ended.
+template <class Block>
+class CKXJobBlock {
+ public:
+  using Routine = void (*)(const std::shared_ptr<Block>&);
+
+  CKXJobBlock(const char* startScope, const char* cleanupScope, const char* running)
+      : start_scope_(startScope), cleanup_scope_(cleanupScope), running_(running) {}
+
+  // Makes the block current and posts its routine to the window (run at once when posting
+  // fails). E_FAIL, nothing posted, while the previous block has not ended.
+  HRESULT Start(std::shared_ptr<Block> block, HWND window, Routine routine) {
+    CLogBase<CReturnValue<long>> scope(start_scope_, GetLogContext(), false, S_OK);
+    if (block_ && !block_->done) {
+      scope.LogError("%s", running_);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    block->done = false;
+    block->result = S_OK;
+    block_ = block;
+    RunOnMainThread(window, [block, routine] { routine(block); });
+    return scope.SetReturnValue(S_OK);
+  }
+
+  // Releases an ended block: E_FAIL without one or while its job has not ended.
+  HRESULT Cleanup() {
+    CLogBase<CReturnValue<long>> scope(cleanup_scope_, GetLogContext(), false, S_OK);
+    if (!block_) {
+      scope.LogError("Empty pointer to thread params!\n");
+      return scope.SetReturnValue(E_FAIL);
+    }
+    if (!block_->done) {
+      scope.LogError("%s", running_);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    block_.reset();
+    return scope.SetReturnValue(S_OK);
+  }
+
+  const std::shared_ptr<Block>& Get() const { return block_; }
+
+ private:
+  const char* start_scope_;
+  const char* cleanup_scope_;
+  const char* running_;
+  std::shared_ptr<Block> block_;
+};

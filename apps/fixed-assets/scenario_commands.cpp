@@ -4,13 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/asset_classes.h"
+#include "addon/documents/acquisition.h"
+#include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/shell/depr_run_start.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
 #include "addon/shell/message_loop.h"
 #include "addon/shell/progress_form.h"
+#include "framework/languages.h"
 #include "host/console/command_shell.h"
 #include "host/console/console.h"
+#include "host/data/company.h"
+#include "host/ui/application.h"
 
 namespace {
 
@@ -67,11 +74,88 @@ void RunTestJob(CKXFixedAssets& addOn, const std::vector<long>& percentages) {
   EndLongJob(&addOn);
 }
 
+CNQDateTime ParseDay(const std::string& text) {
+  CNQDateTime day;
+  if (!CNQDateTime::TryParseIsoDay(text, day)) {
+    throw CommandError("a date YYYY-MM-DD: \"" + text + "\"");
+  }
+  return day;
+}
+
+CNQCurrency ParseAmount(const std::string& text) {
+  CNQCurrency amount;
+  if (!CNQCurrency::TryParse(text, amount)) throw CommandError("an amount: \"" + text + "\"");
+  return amount;
+}
+
+// The add-on's fiscal year that holds today.
+std::string TodaysFiscalYear(CKXFixedAssets& addOn) {
+  CKXFiscalYears years(addOn.GetCompany());
+  std::string fisYear;
+  if (years.FindYearByDate(CNQDateTime::Today(), fisYear) != S_OK) {
+    throw CommandError("no fiscal year holds today, " +
+                       CNQDateTime::Today().GetDateAsBSTR_ISO8601());
+  }
+  return fisYear;
+}
+
+void AddAsset(CKXFixedAssets& addOn, const Command& c) {
+  const auto application = addOn.GetApplication();
+  const std::string& itemCode = c.args[0];
+  CKXAssetClasses classes(addOn.GetCompany(),
+                          CKXLanguage(nq::IsoFromHostLanguage(application->Language())),
+                          CKXCountry(addOn.GetCompany()->Country()));
+  CKXBoFixedAssets assets(addOn.GetCompany(), application);
+  CKXFixedAssetsCntr row;
+  row.SetItemCode(itemCode);
+  row.SetDesc(c.args[1]);
+  assets.SetData(row);
+  assets.SetCreationStamp(application);
+  if (assets.ChangeAssetClass(itemCode, TodaysFiscalYear(addOn), classes) != S_OK) {
+    throw CommandError("no asset class \"" + itemCode + "\"");
+  }
+  if (assets.Add(classes, false) != S_OK) {
+    throw CommandError("the asset of class \"" + itemCode + "\" was not added (see the log)");
+  }
+  addOn.GetConsole()->out() << assets.GetAsstNum() << "\n";
+}
+
+// Fills the document as a user fills the acquisition form: date, vendor, one line.
+void FillAcquisition(CKXAcquisition& document, const Command& c) {
+  const CNQDateTime day = ParseDay(c.args[1]);
+  const CNQCurrency amount = ParseAmount(c.args[2]);
+  document.SetDocumentDate(day.GetOleDate());
+  document.LoadVendor(c.args.size() > 3 ? c.args[3] : "V1000");
+  CKXDocument_Lines& lines = *document.GetLines();
+  lines.SetCode(c.args[0]);
+  lines.SetQuantity(1);
+  lines.SetPrice(amount, true);
+  if (c.args.size() > 4) lines.SetTax(c.args[4]);
+}
+
+void PostAcquisition(CKXFixedAssets& addOn, const Command& c) {
+  const auto application = addOn.GetApplication();
+  CKXAcquisition document(application, addOn.GetCompany());
+  FillAcquisition(document, c);
+  const QELtvuiCOM::StatusBarEntry before = application->GetStatusBar().Last();
+  if (document.Validate() == S_OK && document.Add() == S_OK) {
+    addOn.GetConsole()->out() << document.GetDocNum() << "\n";
+    return;
+  }
+  const QELtvuiCOM::StatusBarEntry shown = application->GetStatusBar().Last();
+  const bool newError = shown.type == QELtvuiCOM::smt_Error &&
+                        (shown.text != before.text || shown.type != before.type);
+  addOn.GetConsole()->out() << "acquisition refused: "
+                            << (newError ? shown.text : "no message in the status bar") << "\n";
+}
+
 }  // namespace
 
 void AddScenarioCommands(CKXFixedAssets& addOn, HWND window) {
   Console* console = addOn.GetConsole();
   if (!console) return;
+  // A job an action posts (the run form's Start) runs before the script's next line.
+  console->shell().SetAfterActionHook([] { RunPostedMessages(); });
   console->shell().Add({"depreciation-run", "<area> <to-year> <to-period> [project|rule|both]",
                         "starts a depreciation run as the run form does (after this command)", 3, 4,
                         false, [&addOn, window](const Command& c) { StartRun(addOn, window, c); }});
@@ -86,4 +170,11 @@ void AddScenarioCommands(CKXFixedAssets& addOn, HWND window) {
          }
          RunOnMainThread(window, [&addOn, percentages] { RunTestJob(addOn, percentages); });
        }});
+  console->shell().Add({"asset", "<class> <description>",
+                        "adds an asset of the class as the asset form does and prints its number",
+                        2, 2, false, [&addOn](const Command& c) { AddAsset(addOn, c); }});
+  console->shell().Add(
+      {"acquisition", "<asset> <YYYY-MM-DD> <amount> [vendor] [tax code]",
+       "posts a vendor acquisition of one asset and prints its number or the error shown", 3, 5,
+       false, [&addOn](const Command& c) { PostAcquisition(addOn, c); }});
 }

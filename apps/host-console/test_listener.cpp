@@ -39,6 +39,7 @@ constexpr ReactionSpec kReactions[] = {
     {"store-row", 2, 2, "store-row <matrix> <row|selected> (data sources into the row)"},
     {"set-ds", 2, 2, "set-ds <source> <value>"},
     {"set-mode", 1, 1, "set-mode <mode>"},
+    {"enable-menu", 2, 2, "enable-menu <menu> on|off (a menu of the form)"},
     {"log", 1, 1, "log <text>"},
     {"progress-job", 2, 2, "progress-job <progress form.xml> <steps>"},
     {"status-progress", 1, 1, "status-progress <maximum>"},
@@ -152,6 +153,7 @@ void TestListener::AddRule(const Command& command) {
     throw CommandError(std::string("usage: on before|after <event> <target> ") + spec->usage);
   }
   if (a[3] == "status") StatusType(Arg(a, 5));
+  if (a[3] == "enable-menu") host::console::Console::ParseOnOff(a[5]);
   if (a[3] == "set-mode" && !host::console::ParseMode(a[4])) {
     throw CommandError("on: no mode \"" + a[4] + "\"");
   }
@@ -249,6 +251,8 @@ void TestListener::React(const Rule& rule, const std::string& form_uid, bool& bu
       Form(form_uid)->DataSources().UserDataSources().Item(a[0])->SetValue(a[1]);
     } else if (r == "set-mode") {
       Form(form_uid)->SetMode(*host::console::ParseMode(a[0]));
+    } else if (r == "enable-menu") {
+      Form(form_uid)->EnableMenu(a[0], host::console::Console::ParseOnOff(a[1]));
     } else if (r == "log") {
       Log(a[0]);
     } else if (r == "progress-job") {

@@ -5,54 +5,25 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 #include "addon/run/depr_run_engine.h"
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/scaling_report.h"
 #include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
-#include "host/data/sqlite_statement.h"
 
 namespace {
 
 double first_seconds_per_asset = 0;
 
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long long Count(QELtvbsCOM::ICompany& company, const char* sql) {
-  host::data::Statement count(company, sql);
-  return count.Step() ? count.ColumnInt64(0) : 0;
-}
-
 // The rows a run writes or changes: its run rows, asset rows and the period rows it posted.
 long long RunRows(QELtvbsCOM::ICompany& company) {
-  return Count(company,
-               "SELECT (SELECT COUNT(*) FROM \"@KX_ODRN\") + (SELECT COUNT(*) FROM \"@KX_ODRN2\") "
-               "+ (SELECT COUNT(*) FROM \"@KX_ODRN3\") + (SELECT COUNT(*) FROM \"@KX_ODPV\" "
-               "WHERE U_OrDpAct <> 0 OR U_OrDpArd <> 0)");
-}
-
-// Seconds SQLite takes to insert `rows` rows of about the run's width into a plain table.
-double RawWriteSeconds(QELtvbsCOM::ICompany& company, long long rows) {
-  company.Execute("CREATE TABLE raw_rows (a TEXT, b INTEGER, c REAL, d REAL, e TEXT)");
-  const auto start = std::chrono::steady_clock::now();
-  company.StartTransaction();
-  host::data::Statement insert(company, "INSERT INTO raw_rows VALUES (?1, ?2, ?3, ?4, ?5)");
-  for (long long i = 0; i < rows; ++i) {
-    const std::string key = std::to_string(i);
-    insert.Bind(1, key)
-        .Bind(2, static_cast<std::int64_t>(i))
-        .Bind(3, 1.5)
-        .Bind(4, 2.5)
-        .Bind(5, "x")
-        .Run();
-    insert.Reset();
-  }
-  company.EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
-  return Seconds(start);
+  return bench::CountRows(
+      company,
+      "SELECT (SELECT COUNT(*) FROM \"@KX_ODRN\") + (SELECT COUNT(*) FROM \"@KX_ODRN2\") "
+      "+ (SELECT COUNT(*) FROM \"@KX_ODRN3\") + (SELECT COUNT(*) FROM \"@KX_ODPV\" "
+      "WHERE U_OrDpAct <> 0 OR U_OrDpArd <> 0)");
 }
 
 CKXDeprRunParams MarchRun() {
@@ -91,26 +62,19 @@ void BM_DepreciationRun(benchmark::State& state) {
       result = engine.DoRun(params);
       if (result != S_OK) error = engine.GetLastErrorMessage();
     }
-    runSeconds = Seconds(start);
+    runSeconds = bench::SecondsSince(start);
     state.PauseTiming();
     if (result != S_OK) {
       state.SkipWithError(error.c_str());
       break;
     }
     rows = RunRows(company);
-    rawSeconds = RawWriteSeconds(company, rows);
+    rawSeconds = bench::RawWriteSeconds(company, rows);
     generated.reset();
     state.ResumeTiming();
   }
-  if (runSeconds <= 0) return;
-  const double perAsset = runSeconds / assets;
-  if (first_seconds_per_asset == 0) first_seconds_per_asset = perAsset;
-  state.counters["assets_per_second"] = benchmark::Counter(assets / runSeconds);
-  state.counters["seconds_per_1000_assets"] = benchmark::Counter(perAsset * 1000);
-  state.counters["cost_ratio_to_first"] = benchmark::Counter(perAsset / first_seconds_per_asset);
-  state.counters["rows_written"] = benchmark::Counter(static_cast<double>(rows));
-  state.counters["raw_sqlite_seconds"] = benchmark::Counter(rawSeconds);
-  state.counters["run_to_raw_ratio"] = benchmark::Counter(runSeconds / rawSeconds);
+  bench::ReportAssetScaling(state, assets, runSeconds, rows, rawSeconds, first_seconds_per_asset,
+                            "run_to_raw_ratio");
 }
 BENCHMARK(BM_DepreciationRun)
     ->Arg(1000)

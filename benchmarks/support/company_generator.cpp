@@ -178,6 +178,14 @@ AssetPlan PlanAsset(int index, int year, const GeneratedClassArea& area) {
   return plan;
 }
 
+// A Code as the add-on writes one: the number in eight digits (the framework draws the next
+// Code of a table after its highest numeric one).
+std::string NumberCode(long long number) {
+  char code[24];
+  std::snprintf(code, sizeof code, "%08lld", number);
+  return code;
+}
+
 // The prepared inserts of the generated rows.
 class RowWriter {
  public:
@@ -226,7 +234,7 @@ class RowWriter {
 
   void WriteArea(const AssetPlan& asset, const GeneratedClassArea& area,
                  const std::string& acquired, const std::string& document) {
-    const std::string key = asset.number + "-" + std::to_string(area.area);
+    const std::string key = NumberCode(++area_rows_);
     const long remaining = area.useLife > asset.usedMonths ? area.useLife - asset.usedMonths : 0;
     Run(params_.Bind(1, key)
             .Bind(2, asset.number)
@@ -268,6 +276,7 @@ class RowWriter {
   host::data::Statement values_;
   host::data::Statement document_;
   host::data::Statement item_;
+  long long area_rows_ = 0;  // the area rows written, their Codes
 };
 
 using ClassAreas = std::vector<const GeneratedClassArea*>;
@@ -362,11 +371,7 @@ class PlanWriter {
     const bool leap = year_ % 4 == 0 && (year_ % 100 != 0 || year_ % 400 == 0);
     return month == 2 && leap ? 29 : kDays[month - 1];
   }
-  std::string NextCode() {
-    char code[24];
-    std::snprintf(code, sizeof code, "%08lld", ++code_);
-    return code;
-  }
+  std::string NextCode() { return NumberCode(++code_); }
 
   int year_;
   long long code_ = 0;

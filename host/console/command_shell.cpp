@@ -132,6 +132,7 @@ void CommandShell::Execute(const Command& command) {
     Fail(command.Where(), *error);
   } else if (spec.action) {
     current_ = &command;
+    if (after_action_hook_) after_action_hook_();
     CheckAnswersUsed();
     current_ = nullptr;
   }

@@ -62,6 +62,9 @@ class CommandShell {
   // `must-fail` said), 1 otherwise.
   int Finish();
   void SetEndOfInputHook(std::function<void()> hook) { end_hook_ = std::move(hook); }
+  // Runs after each action that did not fail, before its answers are checked: what the action
+  // left to run after it (a deferred job and its message boxes) counts as part of it.
+  void SetAfterActionHook(std::function<void()> hook) { after_action_hook_ = std::move(hook); }
 
   // Fails the running command after it returns (for faults found in call-backs).
   void ReportFailure(std::string message);
@@ -118,6 +121,7 @@ class CommandShell {
   std::optional<std::string> failure_;
   std::optional<std::string> must_fail_;
   std::function<void()> end_hook_;
+  std::function<void()> after_action_hook_;
   bool ended_ = false;
 };
 

@@ -88,6 +88,13 @@ std::shared_ptr<ui::IMatrix> Console::Matrix(const std::string& uid) const {
   return matrix;
 }
 
+std::shared_ptr<ui::IMatrixColumn> Console::Column(const std::string& matrix,
+                                                   const std::string& column) const {
+  ui::IMatrixColumnPtr found = Matrix(matrix)->Columns().Find(column);
+  if (!found) throw CommandError("no column " + Quoted(column));
+  return found;
+}
+
 int Console::ParseNumber(const std::string& text, int minimum, const std::string& what) {
   bool digits = !text.empty() && text.size() < 9;
   for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));

@@ -28,6 +28,7 @@ class IApplication;
 class IForm;
 class IItem;
 class IMatrix;
+class IMatrixColumn;
 struct MessageBoxRequest;
 struct UiChange;
 class UserInput;
@@ -60,10 +61,13 @@ class Console {
   QELtvuiCOM::IApplication& app() { return app_; }
   std::ostream& out() { return shell_.out(); }
 
-  // Lookups on the active form; each throws CommandError naming what is missing.
+  // Lookups on the active form (a column of a matrix); each throws CommandError naming what is
+  // missing.
   std::shared_ptr<QELtvuiCOM::IForm> ActiveForm() const;
   std::shared_ptr<QELtvuiCOM::IItem> Item(const std::string& uid) const;
   std::shared_ptr<QELtvuiCOM::IMatrix> Matrix(const std::string& uid) const;
+  std::shared_ptr<QELtvuiCOM::IMatrixColumn> Column(const std::string& matrix,
+                                                    const std::string& column) const;
   // A row number (from 0 when `title_row` allows the title row); throws CommandError.
   static int ParseRow(const std::string& text, bool title_row = false);
   // A decimal number of at least `minimum`; throws CommandError naming `what`.

@@ -199,8 +199,7 @@ void Console::AddMatrixCommands() {
   AddAction({"cell-choose", "<matrix> <row> <column> <value>",
              "selects an entry of a combo cell by value (or description)", 4, 4, true,
              [this](const Command& c) {
-               const auto column = Matrix(c.args[0])->Columns().Find(c.args[2]);
-               if (!column) throw CommandError("no column " + Quoted(c.args[2]));
+               const auto column = Column(c.args[0], c.args[2]);
                Stopped(input_->SelectComboCell("", c.args[0], c.args[2], ParseRow(c.args[1]),
                                                EntryValue(column->ValidValues(), c.args[3])));
              }});

@@ -145,6 +145,24 @@ const std::vector<Probe>& Probes() {
          return c.app().Menus().Item(a[0])->String();
        },
        nullptr},
+      {"menu-enabled", "<menu>", 1,
+       [](Console& c, const Args& a) { return YesNo(c.ActiveForm()->IsMenuEnabled(a[0])); },
+       nullptr},
+      {"editable", "<matrix> <column>", 2,
+       [](Console& c, const Args& a) { return YesNo(c.Column(a[0], a[1])->Editable()); }, nullptr},
+      {"entries", "<combo>", 1,
+       [](Console& c, const Args& a) {
+         const auto combo = c.Item(a[0])->AsComboBox();
+         if (!combo) throw CommandError("item \"" + a[0] + "\" is not a combo box");
+         return EntriesText(combo->ValidValues(), combo->DisplayDesc());
+       },
+       nullptr},
+      {"entries", "<matrix> <column>", 2,
+       [](Console& c, const Args& a) {
+         const auto column = c.Column(a[0], a[1]);
+         return EntriesText(column->ValidValues(), column->DisplayDesc());
+       },
+       nullptr},
       {"parent", "<menu>", 1,
        [](Console& c, const Args& a) { return c.app().Menus().Item(a[0])->FatherUID(); }, nullptr},
       {"opened", "", 0, [](Console&, const Args&) { return LastOpenedFile(); }, nullptr},
@@ -157,6 +175,21 @@ const std::vector<Probe>& Probes() {
        nullptr},
   };
   return probes;
+}
+
+// The probe of that name taking that many arguments (a name may have several forms); throws
+// CommandError for an unknown name or with the usage of the name's forms.
+const Probe* FindProbe(const std::string& what, int arg_count) {
+  std::string usage;
+  for (const Probe& probe : Probes()) {
+    if (what != probe.what) continue;
+    if (probe.arg_count == arg_count) return &probe;
+    usage += std::string(usage.empty() ? "usage: " : " or ") + "expect " + probe.what +
+             (*probe.usage ? " " : "") + probe.usage + " <expected>";
+  }
+  if (usage.empty())
+    throw CommandError("expect: unknown <what> \"" + what + "\" (see help expect)");
+  throw CommandError(usage);
 }
 
 // Every line of `show ... all` of the active form fits the width.
@@ -243,8 +276,10 @@ std::string ExpectSummary() {
       " show-width (the widest line of `show all` in columns, at most expected). "
       "value is what `show` prints (a combo's shown half alone passes too), code a combo's "
       "value whatever it shows, cursor \"<item>\" or \"<matrix> <row> <column>\". "
-      "Yes/no for visible, enabled, shown, item and menu (exists); menu-text is a menu's "
-      "caption, parent its father; rows as \"1 3\" for selected; "
+      "Yes/no for visible, enabled, shown, item, menu (exists), menu-enabled (a menu of the "
+      "active form) and editable (a matrix column); entries are a combo's or a combo column's "
+      "valid values in order, each as `show` prints it, separated by \" | \"; menu-text is a "
+      "menu's caption, parent its father; rows as \"1 3\" for selected; "
       "link is \"<object type> <key>\" of the last link the host followed; opened the name of "
       "the file opened last with its program (a help file).";
   return summary;
@@ -265,16 +300,7 @@ void Console::AddExpectCommand() {
                   ExpectShowWidth(*this, expected);
                   return;
                 }
-                const auto& probes = Probes();
-                auto probe = std::find_if(probes.begin(), probes.end(),
-                                          [&](const Probe& p) { return what == p.what; });
-                if (probe == probes.end()) {
-                  throw CommandError("expect: unknown <what> \"" + what + "\" (see help expect)");
-                }
-                if (static_cast<int>(c.args.size()) != probe->arg_count + 2) {
-                  throw CommandError(std::string("usage: expect ") + probe->what +
-                                     (*probe->usage ? " " : "") + probe->usage + " <expected>");
-                }
+                const Probe* probe = FindProbe(what, static_cast<int>(c.args.size()) - 2);
                 const Args args(c.args.begin() + 1, c.args.end() - 1);
                 std::string label = "expect " + what;
                 for (const auto& arg : args) label += " " + arg;

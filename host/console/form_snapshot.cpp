@@ -15,12 +15,8 @@ namespace {
 
 // A combo shows its value and, beside it, the other half of the selected entry.
 std::string ComboText(ui::IComboBox& combo) {
-  const std::string shown = combo.DisplayValue();
   const ui::IValidValuePtr entry = combo.Selected();
-  if (!entry) return shown;
-  const std::string& other = shown == entry->Value ? entry->Description : entry->Value;
-  if (other.empty() || other == shown) return shown;
-  return shown + " (" + other + ")";
+  return entry ? EntryText(*entry, combo.DisplayDesc()) : combo.DisplayValue();
 }
 
 MatrixView SnapshotMatrix(ui::IMatrix& matrix, bool with_rows) {
@@ -72,6 +68,21 @@ ItemView SnapshotItem(ui::IItem& item, bool with_rows) {
 }
 
 }  // namespace
+
+std::string EntryText(const ui::IValidValue& entry, bool display_desc) {
+  const std::string& shown = display_desc ? entry.Description : entry.Value;
+  const std::string& other = display_desc ? entry.Value : entry.Description;
+  if (other.empty() || other == shown) return shown;
+  return shown + " (" + other + ")";
+}
+
+std::string EntriesText(const ui::IValidValues& entries, bool display_desc) {
+  std::string text;
+  for (const auto& entry : entries.All()) {
+    text += (text.empty() ? "" : " | ") + EntryText(*entry, display_desc);
+  }
+  return text;
+}
 
 std::string ShownValue(ui::IItem& item) {
   if (auto combo = item.AsComboBox()) return ComboText(*combo);

@@ -8,6 +8,8 @@
 #include "host/console/form_view.h"
 
 namespace QELtvuiCOM {
+struct IValidValue;
+class IValidValues;
 class IApplication;
 class IForm;
 class IItem;
@@ -24,6 +26,11 @@ std::vector<FormView> SnapshotForms(QELtvuiCOM::IApplication& app);
 std::vector<MenuView> SnapshotMenus(const QELtvuiCOM::IMenus& menus, const std::string& uid = {});
 // An item's value as `show` prints it ("" for check boxes, options, folders and matrices).
 std::string ShownValue(QELtvuiCOM::IItem& item);
+// A combo entry as `show` prints it when it is selected: the half the combo shows (the
+// description when `display_desc`, else the value) and the other half in brackets.
+std::string EntryText(const QELtvuiCOM::IValidValue& entry, bool display_desc);
+// Every entry so, in order, separated by " | ".
+std::string EntriesText(const QELtvuiCOM::IValidValues& entries, bool display_desc);
 StatusView SnapshotStatus(const QELtvuiCOM::IApplication& app);
 std::optional<ProgressView> SnapshotProgress(const QELtvuiCOM::IApplication& app);
 

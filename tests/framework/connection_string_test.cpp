@@ -14,10 +14,11 @@ TEST(ConnectionStringTest, ReadsKeysWithDefaults) {
   EXPECT_TRUE(settings.script.empty());
   EXPECT_FALSE(settings.log_given);
   EXPECT_EQ(settings.log_level, NQLogLevel::kInfo);
+  EXPECT_TRUE(settings.today.IsNull());
 
   ASSERT_EQ(ParseConnectionString(
                 "Company=\"/tmp/x;y \"\"q\"\".db\";User=anna;Language=9;Script=s.txt;Log=;"
-                "LogLevel=debug2",
+                "LogLevel=debug2;Today=2024-02-29",
                 settings, error),
             S_OK)
       << error;
@@ -28,6 +29,7 @@ TEST(ConnectionStringTest, ReadsKeysWithDefaults) {
   EXPECT_TRUE(settings.log_given);
   EXPECT_TRUE(settings.log.empty());
   EXPECT_EQ(settings.log_level, NQLogLevel::kDebug2);
+  EXPECT_EQ(settings.today.GetDateAsBSTR(), "20240229");
 }
 
 TEST(ConnectionStringTest, RefusesWithTheReason) {
@@ -47,6 +49,11 @@ TEST(ConnectionStringTest, RefusesWithTheReason) {
       {"Company=a.db;User=", "User is empty"},
       {"Company=\"a.db", "lacks its closing quote"},
       {"Company=a.db;=x", "a value without a key"},
+      {"Company=a.db;Today=2024-03-31", "Today is taken only with Script"},
+      {"Company=a.db;Script=s.txt;Today=2024-02-30", "Today '2024-02-30' is no date"},
+      {"Company=a.db;Script=s.txt;Today=31.03.2024", "Today '31.03.2024' is no date"},
+      {"Company=a.db;Script=s.txt;Today=20240331", "Today '20240331' is no date"},
+      {"Company=a.db;Script=s.txt;Today=", "Today '' is no date"},
   };
   for (const Case& c : cases) {
     CNQConnectionSettings settings;

@@ -430,7 +430,7 @@ constexpr const char* kAddOnRows =
 
 // A German company of 2024 with a segmented chart (account number + location "01"), the
 // add-on's tables made through the host's definition objects, and the rows above.
-class PartStatements : public ::testing::Test {
+class AddOnStatements : public ::testing::Test {
  protected:
   void SetUp() override {
     company_ = hostcompany_test::MakeCompany(folder_, "DE", 2024, true);
@@ -469,7 +469,7 @@ Rows PeriodsOfYear(int year) {
 }
 
 // Texts for server types 2, 3, 5 and any other type; `check` reads the effect of a write.
-struct PartCase {
+struct AddOnStatementCase {
   const char* what;
   std::array<const char*, 4> texts;
   const char* check;
@@ -478,7 +478,7 @@ struct PartCase {
 
 const int kServerTypes[4] = {2, 3, 5, QELtvbsCOM::kDefaultServerType};
 
-const PartCase kPartCases[] = {
+const AddOnStatementCase kAddOnStatementCases[] = {
     // add-on object and shared helpers
     {"area posting to the ledger",
      {"SELECT U_DprArID FROM @KX_CDPA WHERE U_PostGL = 'Y'",
@@ -970,8 +970,8 @@ const PartCase kPartCases[] = {
      {{"D1", "100"}, {"D2", ""}, {"D3", "300"}}},
 };
 
-TEST_F(PartStatements, EveryDialectGivesTheSameRows) {
-  for (const PartCase& c : kPartCases) {
+TEST_F(AddOnStatements, EveryDialectGivesTheSameRows) {
+  for (const AddOnStatementCase& c : kAddOnStatementCases) {
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(std::string(c.what) + " / server type " + std::to_string(kServerTypes[i]));
       company_->SetDbServerType(kServerTypes[i]);
@@ -989,7 +989,7 @@ TEST_F(PartStatements, EveryDialectGivesTheSameRows) {
 }
 
 // Balance tests in SQL give the currency type's answer in every dialect.
-TEST_F(PartStatements, SumsOfAmountsAreExactInEveryDialect) {
+TEST_F(AddOnStatements, SumsOfAmountsAreExactInEveryDialect) {
   company_->Execute(
       "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 0.1, U_OrDpAct = 0.3 WHERE Code = '1';"
       "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 0.2, U_OrDpAct = 0 WHERE Code = '2';"
@@ -1027,7 +1027,7 @@ TEST_F(PartStatements, SumsOfAmountsAreExactInEveryDialect) {
 }
 
 // Dates written through SQL are stored as dates, so the rate in force is read right.
-TEST_F(PartStatements, DatesWrittenThroughSqlAreStoredAsDatesInEveryDialect) {
+TEST_F(AddOnStatements, DatesWrittenThroughSqlAreStoredAsDatesInEveryDialect) {
   const char* const writes[4][2] = {
       {"UPDATE OFPR SET F_TaxDate = TIMESTAMP('2024-01-01 10:30:00') WHERE Code = '2024-01'",
        "INSERT INTO VTG1 (Code, EffecDate, Rate) VALUES ('V9', '2024-10-01', 19)"},
@@ -1067,7 +1067,7 @@ TEST_F(PartStatements, DatesWrittenThroughSqlAreStoredAsDatesInEveryDialect) {
                _com_error);
 }
 
-TEST_F(PartStatements, FailuresQuoteTheStatementAndSetTheLastError) {
+TEST_F(AddOnStatements, FailuresQuoteTheStatementAndSetTheLastError) {
   struct Failure {
     const char* text;
     int code;
@@ -1093,7 +1093,7 @@ TEST_F(PartStatements, FailuresQuoteTheStatementAndSetTheLastError) {
   }
 }
 
-TEST_F(PartStatements, ASecondStatementIsRefusedWithTheTextQuotedAndNothingRuns) {
+TEST_F(AddOnStatements, ASecondStatementIsRefusedWithTheTextQuotedAndNothingRuns) {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   const std::string typed = "SELECT PrjCode FROM OPRJ WHERE PrjCode = 5; DELETE FROM OPRJ";
   const Rows before = hostdata_test::Query(*company_, "SELECT COUNT(*) FROM OPRJ");
@@ -1107,7 +1107,7 @@ TEST_F(PartStatements, ASecondStatementIsRefusedWithTheTextQuotedAndNothingRuns)
   EXPECT_EQ(hostdata_test::Query(*company_, "SELECT COUNT(*) FROM OPRJ"), before);
 }
 
-TEST_F(PartStatements, TwoStatementsOfOneTextFailTogether) {
+TEST_F(AddOnStatements, TwoStatementsOfOneTextFailTogether) {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   EXPECT_THROW(
       recordset->DoQuery("UPDATE [@KX_SMOD] SET U_SysInit = 7; UPDATE [@KX_NONE] SET x = 1"),

@@ -7,6 +7,7 @@
 #                                              add-on runs in the scenario's folder, so the
 #                                              script's "company <name>.db" finds it)
 #   #! language <n>                            the user's language (default 3)
+#   #! today <YYYY-MM-DD>                      the day the run is on (the connection's Today)
 #   #! prestart [@<name>] [fails]              start the add-on once before (empty script, in
 #                                              the scenario's folder); "fails": that start ends
 #                                              with a nonzero code
@@ -23,6 +24,8 @@
 #                                              after the run, the file in the scenario's folder
 #                                              is there and its text matches / is not there
 # "@<name>" addresses the company <name>.db instead of the scenario's own company.
+# A run whose log holds "No text <id> for placeholder <symbol>" (a form placeholder without a
+# text in the user's language or English) fails.
 cmake_minimum_required(VERSION 3.20)
 
 file(STRINGS ${SCRIPT} directives REGEX "^#!")
@@ -32,6 +35,7 @@ set(company ${WORK}/company.db)
 set(company_options --country DE)
 set(language 3)
 set(expected_exit 0)
+set(today "")
 
 function(fail text)
   message(FATAL_ERROR "${SCRIPT}: ${text}")
@@ -58,6 +62,8 @@ foreach(line IN LISTS directives)
     run_tool(create ${WORK}/${name}.db ${args})
   elseif(key STREQUAL "language")
     set(language ${args})
+  elseif(key STREQUAL "today")
+    set(today ";Today=${args}")
   elseif(key STREQUAL "exit")
     set(expected_exit ${args})
   endif()
@@ -66,7 +72,7 @@ run_tool(create ${company} ${company_options})
 
 set(log ${WORK}/run.log)
 set(connection "Company=${company};User=manager;Language=${language};Log=${log};LogLevel=debug2")
-set(arguments "${connection};Script=${SCRIPT}")
+set(arguments "${connection};Script=${SCRIPT}${today}")
 
 # The company a directive addresses: "@<name>" as its first argument, else the scenario's.
 macro(take_target)
@@ -123,12 +129,15 @@ else()
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
 endif()
 message(STATUS "${out}${err}")
-if(NOT code STREQUAL "${expected_exit}")
-  fail("exit code ${code}, expected ${expected_exit}")
-endif()
 set(log_text "")
 if(EXISTS ${log})
   file(READ ${log} log_text)
+endif()
+if(log_text MATCHES "No text [0-9]+ for placeholder [^\n]*")
+  fail("a form placeholder has no text: ${CMAKE_MATCH_0}")
+endif()
+if(NOT code STREQUAL "${expected_exit}")
+  fail("exit code ${code}, expected ${expected_exit}")
 endif()
 
 # Pass three: the checks.

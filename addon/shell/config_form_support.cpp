@@ -1,0 +1,41 @@
+#include "addon/shell/config_form_support.h"
+
+#include "framework/nq_bstr.h"
+#include "host/ui/application.h"
+#include "host/ui/form.h"
+#include "platform/com_error.h"
+
+void KXAppendXmlMap(XMLMAPVECTOR& map,
+                    std::initializer_list<std::pair<const char*, long>> entries) {
+  for (const auto& [symbol, number] : entries)
+    map.push_back({symbol, static_cast<std::uint32_t>(number), ""});
+  map.push_back(XmlMapEnd());
+}
+
+std::string KXFormText(long id, long language) {
+  CNQBSTR text(language);
+  text.LoadStringW(id, language);
+  return text;
+}
+
+bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                       long questionId) {
+  const long language = application->Language();
+  return application->MessageBox(KXFormText(questionId, language), 1, KXFormText(1, language),
+                                 KXFormText(2, language)) == 1;
+}
+
+long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
+                  const std::function<long()>& show) {
+  long result = 0;
+  form.Freeze(true);
+  try {
+    result = show();
+  } catch (const _com_error& e) {
+    scope.LogError("Exception caught!");
+    result = e.Error();
+  }
+  form.Freeze(false);
+  form.Update();
+  return result;
+}

@@ -1,0 +1,30 @@
+// What the configuration forms share: their placeholder maps, texts and questions in the
+// user's language, and their status-bar errors.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "framework/log.h"
+#include "framework/xml_map.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+class IForm;
+}  // namespace QELtvuiCOM
+
+// Appends the entries (symbol, number; no default text) and the closing entry.
+void KXAppendXmlMap(XMLMAPVECTOR& map, std::initializer_list<std::pair<const char*, long>> entries);
+// The string of the id in the language.
+std::string KXFormText(long id, long language);
+// Asks the question of the string id with the buttons "OK" and "Cancel" (OK the default);
+// true when the user chose OK.
+bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                       long questionId);
+// Runs `show` on the frozen form and redraws it in every case; a host error is logged
+// ("Exception caught!") and its code returned, else the result of `show`.
+long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
+                  const std::function<long()>& show);

@@ -1,0 +1,57 @@
+// CFrmDeprRunResults, the form "Depreciation Run - Results" (KX_FD3): one recorded run read-only,
+// its header and its postings, one row per account determination or, after Details, each
+// determination followed by its assets. Amounts are the run's stored values.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/run/depr_run_tables.h"
+#include "framework/addon_form.h"
+
+class CKXDeprAreas;
+class CKXAccountDetermination;
+
+class CFrmDeprRunResults : public CNQAddOnForm {
+ public:
+  explicit CFrmDeprRunResults(CNQAddOn* addOn);
+  ~CFrmDeprRunResults() override;
+
+  long InitXMLMap() override;
+  long InitFormResource() override;
+  long IncInstanceCount() override { return ++open_forms_; }
+  long DecInstanceCount() override { return --open_forms_; }
+  long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
+  long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
+  long OnInitForm() override;
+
+  // The run to show; set before the form is created.
+  void SetRunHeader(const CKXDeprRunHeaderCntr& header) { header_.CopyFrom(header); }
+  bool IsDetailsMode() const { return details_; }
+
+  // Clears the form, or fills it from the run's tables; then the mode.
+  long FormShow(long mode, bool clear);
+  // The asset of a row; the asset form does not exist yet: the request is logged.
+  long OnShowFixedAsset(long row);
+
+ private:
+  long FormPutData();
+  void FormClear();
+  void FormSwitchMode(long mode);
+  void PutHeader();
+  void PutPostings(const std::shared_ptr<QELtvuiCOM::IMatrix>& matrix);
+  void PutDetails(const std::shared_ptr<QELtvuiCOM::IMatrix>& matrix);
+  void AddRow(const std::shared_ptr<QELtvuiCOM::IMatrix>& matrix, const std::string& acctDetn,
+              const std::string& glDoc, const std::string& asset, const CNQCurrency& ordinary,
+              const CNQCurrency& special);
+  void FormInitComboBoxDeprArea();
+  void FormInitComboBoxStatus();
+  void FormInitComboBoxMxAcctDetn();
+  void Put(long source, const std::string& value) const;
+
+  std::unique_ptr<CKXDeprAreas> areas_;
+  std::unique_ptr<CKXAccountDetermination> determinations_;
+  CKXDeprRunHeaderCntr header_;
+  bool details_ = false;
+  static int open_forms_;
+};

@@ -1,0 +1,93 @@
+#include "addon/shell/year_change_job.h"
+
+#include "addon/depreciation/period_closing.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/shell/fixed_assets.h"
+#include "addon/shell/long_job.h"
+#include "addon/shell/progress_form.h"
+#include "framework/languages.h"
+#include "framework/log.h"
+#include "framework/nq_bstr.h"
+#include "host/ui/application.h"
+
+namespace {
+
+constexpr long kStrOk = 1;
+constexpr long kStrChanged = 1221;
+constexpr long kStrFailed = 1222;
+constexpr long kMsgUnknownError = 20001;
+constexpr DWORD kStartPause = 500;
+constexpr DWORD kEndPause = 300;
+
+// The engine of the change; null (status-bar error 20001) when it cannot be made.
+std::unique_ptr<CKXPeriodClosing> MakeEngine(const CKXThreadYearChangeParams& block,
+                                             CLogBase<CReturnValue<long>>& scope) {
+  try {
+    return std::make_unique<CKXPeriodClosing>(
+        block.company, block.application, block.formLeft, block.formTop,
+        CKXFixedAssets::DeprCalculatorSettings(block.company, block.application));
+  } catch (...) {
+    scope.LogError("Out of memory: CKXPeriodClosing");
+    if (block.addOn) block.addOn->StatusBarError(block.application, kMsgUnknownError);
+    return nullptr;
+  }
+}
+
+// The change and the closing with a progress form; the result text for the message box.
+std::string ChangeYear(CKXThreadYearChangeParams& block, CKXPeriodClosing& engine) {
+  std::shared_ptr<CFrmProgress> progress = OpenLongJobProgress(
+      block.addOn, block.application, block.company, block.formLeft, block.formTop);
+  KXYearChangeProgress shown;
+  shown.Show = [progress](const std::string& text, int percent) {
+    if (progress) progress->SetMessage(text, percent);
+  };
+  shown.Close = [progress] {
+    if (progress) progress->CloseForm();
+  };
+  engine.SetProgress(shown);
+  HRESULT result = engine.DoYearChange(block.fromYear);
+  if (SUCCEEDED(result) && block.closeYear) result = engine.DoYearClose(block.fromYear);
+  if (progress) progress->CloseForm();
+  block.result = result;
+  block.done = true;
+  CNQBSTR text;
+  if (SUCCEEDED(result)) {
+    text.Format(nq::UserLanguage(), kStrChanged, engine.GetChangedAssetCount());
+  } else {
+    text.Format(nq::UserLanguage(), kStrFailed, engine.GetLastErrorMessage(),
+                engine.GetLastErrorNumber());
+  }
+  return text.str();
+}
+
+}  // namespace
+
+void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& block) {
+  CLogBase<CReturnValue<long>> scope("ThreadExecuteYearChange", GetLogContext(), false, 0);
+  RunLongJobFrame(
+      *block,
+      [&block, &scope] {
+        Sleep(kStartPause);
+        std::unique_ptr<CKXPeriodClosing> engine = MakeEngine(*block, scope);
+        if (!engine) {
+          block->result = E_OUTOFMEMORY;
+          block->done = true;
+          return;
+        }
+        const std::string text = ChangeYear(*block, *engine);
+        if (block->application) {
+          block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
+        }
+        Sleep(kEndPause);
+        if (auto form = block->form.lock()) form->OnEndOfYearChange(*block);
+      },
+      [] {});
+}
+
+HRESULT CKXYearChangeJob::ThreadYearChangeStart(const CKXThreadYearChangeParams& frame,
+                                                HWND window) {
+  return block_.Start(std::make_shared<CKXThreadYearChangeParams>(frame), window,
+                      ThreadExecuteYearChange);
+}
+
+HRESULT CKXYearChangeJob::ThreadYearChangeCleanup() { return block_.Cleanup(); }
