@@ -20,6 +20,7 @@
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
 #include "reliability/books_company.h"
+#include "reliability/ledger_register.h"
 
 namespace books {
 
@@ -87,6 +88,24 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits)
   return steps;
 }
 
+HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
+                            CNQCurrency quantity) {
+  HRESULT result = lines.Calculate(date, "2024");
+  CNQCurrency amount, ordinary, unplanned, special;
+  if (result == S_OK) {
+    result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
+  }
+  if (result != S_OK) return result;
+  lines.SetPartial(true);
+  lines.SetQuantity(quantity);
+  lines.SetAmount(amount);
+  lines.SetPrice(amount, false);
+  lines.SetPartOrdDepr(ordinary);
+  lines.SetPartUnpDepr(unplanned);
+  lines.SetPartSpecDepr(special);
+  return S_OK;
+}
+
 std::string Describe(const Step& step) {
   std::ostringstream text;
   text << NameOf(step.action) << " [" << step.draws[0] << " " << step.draws[1] << " "
@@ -135,7 +154,7 @@ class Driver::Impl {
          Column("SELECT j.TransId FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS TEXT) = "
                 "d.U_GLDocNum WHERE d.U_Canceled = 'Y' AND NOT EXISTS (SELECT 1 FROM OJDT r "
                 "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
-      ReverseEntry(transId);
+      ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31));
     }
   }
 
@@ -287,19 +306,7 @@ class Driver::Impl {
     auto document = New<CKXTransferPostings>(date);
     CKXTransferPostings_Lines& lines = document->TransferLines();
     if (lines.SetCode(asset) != S_OK || lines.SetCodeO(target) != S_OK) return Refused();
-    if (d[2] % 2 && lines.Calculate(date, "2024") == S_OK) {
-      CNQCurrency quantity = 1;
-      CNQCurrency amount, ordinary, unplanned, special;
-      if (lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special) == S_OK) {
-        lines.SetPartial(true);
-        lines.SetQuantity(quantity);
-        lines.SetAmount(amount);
-        lines.SetPrice(amount, false);
-        lines.SetPartOrdDepr(ordinary);
-        lines.SetPartUnpDepr(unplanned);
-        lines.SetPartSpecDepr(special);
-      }
-    }
+    if (d[2] % 2) MakePartialTransfer(lines, date, 1);
     lines.Add();
     return Post(*document);
   }
@@ -324,7 +331,7 @@ class Driver::Impl {
     const std::string transId = TransIdOf(document->GetGLDocNum());
     if (document->Cancel(true) != S_OK) return Refused();
     // The accountant reverses the entry in the host.
-    if (!transId.empty() && !ReverseEntry(transId)) {
+    if (!transId.empty() && !ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31))) {
       return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
     }
     return "cancelled " + docNum;
@@ -335,32 +342,6 @@ class Driver::Impl {
     host::data::Statement statement(*company_, "SELECT TransId FROM OJDT WHERE Number = ?");
     statement.Bind(1, static_cast<std::int64_t>(std::stoll(number)));
     return statement.Step() ? statement.ColumnValue(0).ToString() : "";
-  }
-
-  bool ReverseEntry(const std::string& transId) {
-    QELtvbsCOM::IJournalEntry entry(company_);
-    entry.ReferenceDate = CNQDateTime(2024, 12, 31).GetOleDate();
-    entry.Reference = "REV";
-    entry.Reference2 = transId;
-    host::data::Statement lines(*company_,
-                                "SELECT Account, ifnull(ShortName, ''), Debit, Credit FROM JDT1 "
-                                "WHERE TransId = ? ORDER BY Line_ID");
-    lines.Bind(1, static_cast<std::int64_t>(std::stoll(transId)));
-    while (lines.Step()) {
-      QELtvbsCOM::JournalEntryLine& line = entry.Lines().Current();
-      if (!line.AccountCode.empty() || !line.ShortName.empty()) entry.Lines().Add();
-      QELtvbsCOM::JournalEntryLine& reversal = entry.Lines().Current();
-      const std::string account = lines.ColumnValue(0).ToString();
-      const std::string partner = lines.ColumnValue(1).ToString();
-      if (!partner.empty() && partner != account) {
-        reversal.ShortName = partner;
-      } else {
-        reversal.AccountCode = account;
-      }
-      reversal.Debit = lines.ColumnValue(3).ToDouble();
-      reversal.Credit = lines.ColumnValue(2).ToDouble();
-    }
-    return entry.Add() == 0;
   }
 
   std::string Cancellation(const std::uint32_t* d) {
@@ -505,7 +486,15 @@ Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
 
 Driver::~Driver() = default;
 
-std::string Driver::Do(const Step& step) { return impl_->Do(step); }
+std::string Driver::Do(const Step& step) {
+  try {
+    return impl_->Do(step);
+  } catch (const std::exception& error) {
+    return std::string("fault: exception ") + error.what();
+  } catch (...) {
+    return "fault: exception";
+  }
+}
 
 void Driver::CompleteReversals() { impl_->CompleteReversals(); }
 
@@ -516,12 +505,7 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
   const auto company = OpenCompany(work);
   Driver driver(company);
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    std::string outcome;
-    try {
-      outcome = driver.Do(steps[i]);
-    } catch (const std::exception& error) {
-      outcome = std::string("fault: exception ") + error.what();
-    }
+    std::string outcome = driver.Do(steps[i]);
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);

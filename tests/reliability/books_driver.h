@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "addon/documents/transfer_lines.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
 #include "host/data/company.h"
 #include "reliability/books_check.h"
 
@@ -51,6 +54,11 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits 
 
 std::string Describe(const Step& step);
 
+// Makes the current transfer line a partial transfer of the quantity of 2024, as the form does;
+// the calculation's failure, if any.
+HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
+                            CNQCurrency quantity);
+
 // The step that Describe printed ("retirement [1 2 3 4]", a leading "12. " ignored); nullopt for
 // another text.
 std::optional<Step> ParseStep(const std::string& text);
@@ -64,7 +72,7 @@ class Driver {
   ~Driver();
 
   // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not
-  // refused, or that leaves rows behind, is reported as a "fault: " outcome.
+  // refused, or that leaves rows behind, and an exception are reported as "fault: " outcomes.
   std::string Do(const Step& step);
 
   // Reverses the entries of cancelled documents that have no reversal yet (the user's step in

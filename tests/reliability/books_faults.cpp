@@ -108,13 +108,7 @@ class Passes {
       const auto company = OpenCompany(work_);
       Driver driver(company);
       InjectFault(kind, n);
-      try {
-        outcome = driver.Do(path.step);
-      } catch (const std::exception& error) {
-        outcome = std::string("fault: exception ") + error.what();
-      } catch (...) {
-        outcome = "fault: exception";
-      }
+      outcome = driver.Do(path.step);
       fired = FaultFired();
       InjectFault(kind, 0);
     }

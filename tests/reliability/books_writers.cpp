@@ -17,12 +17,7 @@ int Write(const std::string& work, const std::vector<Step>& steps, int writer) {
   Driver driver(OpenCompany(work), true);
   int status = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    std::string outcome;
-    try {
-      outcome = driver.Do(steps[i]);
-    } catch (const std::exception& error) {
-      outcome = std::string("fault: exception ") + error.what();
-    }
+    const std::string outcome = driver.Do(steps[i]);
     if (outcome.rfind("fault:", 0) == 0 || outcome == "refused:") {
       std::cout << "writer " << writer << " step " << i + 1 << ": " << Describe(steps[i])
                 << " -> " << (outcome == "refused:" ? "refused without a reason" : outcome)

@@ -16,8 +16,6 @@
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
-#include "host/data/journal_entry.h"
-#include "host/data/sqlite_statement.h"
 #include "reliability/ledger_register.h"
 
 namespace {
@@ -74,31 +72,9 @@ class DocumentReconciliationTest : public AssetDocumentTest {
     ASSERT_EQ(document->GetByKey(docNum), S_OK) << Log();
     const std::string transId = document->GetGLDocNum();
     ASSERT_EQ(document->Cancel(true), S_OK) << Log() << Errors();
-    if (!transId.empty()) ReverseEntry(transId);
-  }
-
-  void ReverseEntry(const std::string& transId) {
-    QELtvbsCOM::IJournalEntry entry(company_);
-    entry.ReferenceDate = kYearEnd.GetOleDate();
-    host::data::Statement lines(*company_,
-                                "SELECT Account, ifnull(ShortName, ''), Debit, Credit FROM JDT1 "
-                                "WHERE TransId = ? ORDER BY Line_ID");
-    lines.Bind(1, static_cast<std::int64_t>(std::stoll(transId)));
-    while (lines.Step()) {
-      QELtvbsCOM::JournalEntryLine& line = entry.Lines().Current();
-      if (!line.AccountCode.empty() || !line.ShortName.empty()) entry.Lines().Add();
-      QELtvbsCOM::JournalEntryLine& reversal = entry.Lines().Current();
-      const std::string account = lines.ColumnValue(0).ToString();
-      const std::string partner = lines.ColumnValue(1).ToString();
-      if (!partner.empty() && partner != account) {
-        reversal.ShortName = partner;
-      } else {
-        reversal.AccountCode = account;
-      }
-      reversal.Debit = lines.ColumnValue(3).ToDouble();
-      reversal.Credit = lines.ColumnValue(2).ToDouble();
+    if (!transId.empty()) {
+      ASSERT_TRUE(books::ReverseEntry(company_, transId, kYearEnd)) << company_->LastErrorText();
     }
-    ASSERT_EQ(entry.Add(), 0) << company_->LastErrorText();
   }
 
   // A retirement of the type with the asset at the price on its only line.
