@@ -72,10 +72,11 @@ class Checker {
     Expect("document-without-lines",
            "SELECT U_DocNum FROM \"@KX_ODOC\" h WHERE NOT EXISTS (SELECT 1 FROM \"@KX_ODOC2\" l "
            "WHERE l.U_DocNum = h.U_DocNum)");
-    Expect("entry-balanced",
-           "SELECT TransId, printf('%.2f', SUM(Debit)), printf('%.2f', SUM(Credit)), printf('%.2f', "
-           "SUM(SYSDeb)), printf('%.2f', SUM(SYSCred)) FROM JDT1 GROUP BY TransId HAVING "
-           "round(SUM(Debit) - SUM(Credit), 2) <> 0 OR round(SUM(SYSDeb) - SUM(SYSCred), 2) <> 0");
+    Expect(
+        "entry-balanced",
+        "SELECT TransId, printf('%.2f', SUM(Debit)), printf('%.2f', SUM(Credit)), printf('%.2f', "
+        "SUM(SYSDeb)), printf('%.2f', SUM(SYSCred)) FROM JDT1 GROUP BY TransId HAVING "
+        "round(SUM(Debit) - SUM(Credit), 2) <> 0 OR round(SUM(SYSDeb) - SUM(SYSCred), 2) <> 0");
   }
 
   // A run's posting rows hold each amount as the expense's debit and the accumulated
@@ -131,9 +132,9 @@ class Checker {
     for (const auto& [table, fields] : columns) {
       for (std::string field : fields) {
         if (table[0] == '@') field = "U_" + field;
-        Expect("more-than-two-decimals",
-               "SELECT '" + table + "', '" + field + "', rowid, " + field + " FROM \"" + table +
-                   "\" WHERE abs(" + field + " * 100 - round(" + field + " * 100)) > 1e-6");
+        Expect("more-than-two-decimals", "SELECT '" + table + "', '" + field + "', rowid, " +
+                                             field + " FROM \"" + table + "\" WHERE abs(" + field +
+                                             " * 100 - round(" + field + " * 100)) > 1e-6");
       }
     }
   }
@@ -173,9 +174,9 @@ class Checker {
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const long long value = std::atoll(digits.c_str());
         if (value < first || value > last || value < next) continue;
-        violations_.push_back({"number-range-behind", "range " + id + " next " +
-                                                           std::to_string(next) + " gave " +
-                                                           number});
+        violations_.push_back(
+            {"number-range-behind",
+             "range " + id + " next " + std::to_string(next) + " gave " + number});
       }
     }
   }
@@ -190,9 +191,12 @@ class Checker {
     const CNQDateTime keyDate(year.ColumnValue(1).ToDate());
     Persistence::CDBRecordCache::ClearAllCaches();
     LedgerRegister ledger(company_, fisYear, keyDate, PlanCounts::kAsPosted);
-    for (const std::string& row : ledger.Differences()) violations_.push_back({"ledger-register", row});
-    for (const std::string& row : ledger.NegativeAssets()) violations_.push_back({"negative-asset", row});
-    for (const std::string& row : ledger.Problems()) violations_.push_back({"register-unreadable", row});
+    for (const std::string& row : ledger.Differences())
+      violations_.push_back({"ledger-register", row});
+    for (const std::string& row : ledger.NegativeAssets())
+      violations_.push_back({"negative-asset", row});
+    for (const std::string& row : ledger.Problems())
+      violations_.push_back({"register-unreadable", row});
   }
 
   std::shared_ptr<Company> company_;

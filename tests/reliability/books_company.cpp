@@ -21,9 +21,9 @@ namespace books {
 namespace {
 
 std::string BaseDefinition() {
-  std::ifstream in(std::filesystem::path(NQ_SOURCE_DIR) / "addon" / "resources" / "db" /
-                       "19501_base.xml",
-                   std::ios::binary);
+  std::ifstream in(
+      std::filesystem::path(NQ_SOURCE_DIR) / "addon" / "resources" / "db" / "19501_base.xml",
+      std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -116,7 +116,8 @@ void MakeTemplateCompany(const std::string& path) {
         "('00000001', '00000001', '1005', 'Office', '0400', '2307', '4830', '0410', '4840', "
         "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590')");
     AddStraightLineType(company);
-    company->Execute("UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N', U_RetMeth = 1 WHERE U_DprArID = 100");
+    company->Execute(
+        "UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N', U_RetMeth = 1 WHERE U_DprArID = 100");
     Persistence::CDBRecordCache::ClearAllCaches();
     AddClass(company, "AC1", 1004, {100, 300});
     AddClass(company, "AC2", 1005, {100, 300});

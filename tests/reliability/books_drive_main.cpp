@@ -55,7 +55,8 @@ Options Parse(int argc, char** argv) {
     if (arg == "--seeds") {
       const auto dash = value.find('-');
       options.first = std::stoull(value.substr(0, dash));
-      options.last = dash == std::string::npos ? options.first : std::stoull(value.substr(dash + 1));
+      options.last =
+          dash == std::string::npos ? options.first : std::stoull(value.substr(dash + 1));
       ++i;
     } else if (arg == "--steps") {
       options.steps = std::stoi(value);
@@ -92,9 +93,9 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (options.work.empty()) {
-    options.work = (std::filesystem::temp_directory_path() /
-                    ("books_drive_" + std::to_string(::getpid())))
-                       .string();
+    options.work =
+        (std::filesystem::temp_directory_path() / ("books_drive_" + std::to_string(::getpid())))
+            .string();
   }
   return options;
 }
@@ -128,11 +129,11 @@ int Replay(const Options& options, const std::string& templatePath, const std::s
 // The posting paths under failing disks; the figures and every failure.
 int DiskFaults(const Options& options, const std::string& templatePath,
                const std::string& company) {
-  const books::FaultReport report = books::RunFaultPasses(
-      templatePath, company, options.diskFaultStride, options.lockFaults,
-      [&](const std::string& line) {
-        if (options.verbose) std::cout << line << "\n";
-      });
+  const books::FaultReport report =
+      books::RunFaultPasses(templatePath, company, options.diskFaultStride, options.lockFaults,
+                            [&](const std::string& line) {
+                              if (options.verbose) std::cout << line << "\n";
+                            });
   for (const std::string& failure : report.failures) std::cout << failure << "\n";
   std::cout << report.injected << " injected faults, " << report.failures.size() << " failed\n";
   if (!options.keep) std::filesystem::remove_all(options.work);
@@ -156,10 +157,9 @@ int main(int argc, char** argv) {
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
       const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);
       if (options.writers) {
-        const auto failure =
-            books::RunTwoWriters(templatePath, company, seed, options.steps, options.limits,
-                                 options.secondWriterLimited ? books::Limits::SecondWriter()
-                                                             : options.limits);
+        const auto failure = books::RunTwoWriters(
+            templatePath, company, seed, options.steps, options.limits,
+            options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits);
         if (!failure) continue;
         ++failures;
         std::cout << "seed " << seed << ": two writers broke the books\n"
@@ -175,18 +175,20 @@ int main(int argc, char** argv) {
         std::cout << "seed " << seed << ": the books broke after a kill at step "
                   << round.failure->step + 1 << " (" << round.failure->outcome << ")\n"
                   << books::Describe(round.failure->violations) << "steps:\n";
-        PrintSteps(std::vector<books::Step>(steps.begin(), steps.begin() + round.failure->step + 1));
+        PrintSteps(
+            std::vector<books::Step>(steps.begin(), steps.begin() + round.failure->step + 1));
         continue;
       }
       const auto failure = books::Replay(
           templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
-            if (options.verbose) std::cout << "seed " << seed << " step " << i + 1 << ": "
-                                           << books::Describe(steps[i]) << " -> " << outcome << "\n";
+            if (options.verbose)
+              std::cout << "seed " << seed << " step " << i + 1 << ": " << books::Describe(steps[i])
+                        << " -> " << outcome << "\n";
           });
       if (!failure) continue;
       ++failures;
-      std::cout << "seed " << seed << ": the books broke after step " << failure->step + 1
-                << " (" << failure->outcome << ")\n"
+      std::cout << "seed " << seed << ": the books broke after step " << failure->step + 1 << " ("
+                << failure->outcome << ")\n"
                 << books::Describe(failure->violations) << "steps:\n";
       PrintSteps(std::vector<books::Step>(steps.begin(), steps.begin() + failure->step + 1));
       const std::vector<books::Step> shortest =

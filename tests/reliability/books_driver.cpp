@@ -140,10 +140,10 @@ class Driver::Impl {
         shared_(shared) {
     services_->engine = true;
     // A resumed driver goes on from the latest document's date.
-    const std::vector<std::string> latest =
-        Column("SELECT ifnull(julianday(substr(MAX(U_PostDate), 1, 4) || '-' || "
-               "substr(MAX(U_PostDate), 5, 2) || '-' || substr(MAX(U_PostDate), 7, 2)) - "
-               "julianday('2024-01-01'), 0) FROM \"@KX_ODOC\"");
+    const std::vector<std::string> latest = Column(
+        "SELECT ifnull(julianday(substr(MAX(U_PostDate), 1, 4) || '-' || "
+        "substr(MAX(U_PostDate), 5, 2) || '-' || substr(MAX(U_PostDate), 7, 2)) - "
+        "julianday('2024-01-01'), 0) FROM \"@KX_ODOC\"");
     if (!latest.empty()) day_ = static_cast<int>(std::stod(latest[0]));
   }
 
@@ -163,15 +163,24 @@ class Driver::Impl {
     Persistence::CDBRecordCache::ClearAllCaches();
     const std::uint32_t* d = step.draws;
     switch (step.action) {
-      case Action::kNewAsset: return NewAsset(d[0] % 2 ? "AC2" : "AC1");
-      case Action::kAcquisition: return Acquire(d);
-      case Action::kCreditMemo: return CreditMemo(d);
-      case Action::kRetirement: return Retire(d);
-      case Action::kTransfer: return Transfer(d);
-      case Action::kManualDepreciation: return ManualDepreciation(d);
-      case Action::kCancellation: return Cancellation(d);
-      case Action::kRun: return Run(d);
-      case Action::kBadInput: return BadInput(d);
+      case Action::kNewAsset:
+        return NewAsset(d[0] % 2 ? "AC2" : "AC1");
+      case Action::kAcquisition:
+        return Acquire(d);
+      case Action::kCreditMemo:
+        return CreditMemo(d);
+      case Action::kRetirement:
+        return Retire(d);
+      case Action::kTransfer:
+        return Transfer(d);
+      case Action::kManualDepreciation:
+        return ManualDepreciation(d);
+      case Action::kCancellation:
+        return Cancellation(d);
+      case Action::kRun:
+        return Run(d);
+      case Action::kBadInput:
+        return BadInput(d);
     }
     return "unknown action";
   }
@@ -199,11 +208,11 @@ class Driver::Impl {
 
   // An asset from a draw: all assets, or those with a cost.
   std::string PickAsset(std::uint32_t draw, bool withCost) {
-    const std::vector<std::string> assets = Column(
-        withCost ? "SELECT DISTINCT i.U_Account FROM \"@KX_ODOC3\" i JOIN \"@KX_OAMD\" a ON "
-                   "a.U_AsstNum = i.U_Account WHERE a.U_StatusID = " +
-                         std::to_string(kxAssetActive) + " ORDER BY 1"
-                 : "SELECT U_AsstNum FROM \"@KX_OAMD\" ORDER BY 1");
+    const std::vector<std::string> assets =
+        Column(withCost ? "SELECT DISTINCT i.U_Account FROM \"@KX_ODOC3\" i JOIN \"@KX_OAMD\" a ON "
+                          "a.U_AsstNum = i.U_Account WHERE a.U_StatusID = " +
+                              std::to_string(kxAssetActive) + " ORDER BY 1"
+                        : "SELECT U_AsstNum FROM \"@KX_OAMD\" ORDER BY 1");
     return assets.empty() ? std::string() : assets[draw % assets.size()];
   }
 
@@ -356,12 +365,18 @@ class Driver::Impl {
     if (documents.empty()) return "nothing to do";
     const auto& [docNum, type] = documents[d[0] % documents.size()];
     switch (type) {
-      case kxDocAcquisition: return Cancel<CKXAcquisition>(docNum);
-      case kxDocCreditMemo: return Cancel<CKXCreditMemo>(docNum);
-      case kxDocRetirement: return Cancel<CKXRetirement>(docNum);
-      case kxDocManualDepreciation: return Cancel<CKXManDepreciation>(docNum);
-      case kxDocTransfer: return Cancel<CKXTransferPostings>(docNum);
-      default: return "nothing to do";
+      case kxDocAcquisition:
+        return Cancel<CKXAcquisition>(docNum);
+      case kxDocCreditMemo:
+        return Cancel<CKXCreditMemo>(docNum);
+      case kxDocRetirement:
+        return Cancel<CKXRetirement>(docNum);
+      case kxDocManualDepreciation:
+        return Cancel<CKXManDepreciation>(docNum);
+      case kxDocTransfer:
+        return Cancel<CKXTransferPostings>(docNum);
+      default:
+        return "nothing to do";
     }
   }
 
@@ -377,9 +392,8 @@ class Driver::Impl {
     const bool summarised = d[1] % 2 == 1;
     const int posting = summarised && d[1] / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
     const auto monthEnd = [](int month) {
-      return CNQDateTime(CNQDateTime(month == 12 ? 2025 : 2024, month == 12 ? 1 : month + 1, 1)
-                             .GetOleDate() -
-                         1);
+      return CNQDateTime(
+          CNQDateTime(month == 12 ? 2025 : 2024, month == 12 ? 1 : month + 1, 1).GetOleDate() - 1);
     };
     CKXDeprRunParams params;
     params.SetDprArID(100);

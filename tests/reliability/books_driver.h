@@ -45,8 +45,8 @@ struct Limits {
   // checks on the same values and together take it below zero (a fault still open).
   static Limits SecondWriter();
 
-  std::set<Action> actions;            // never drawn
-  bool partialRetirements = true;      // false: retirements are total
+  std::set<Action> actions;        // never drawn
+  bool partialRetirements = true;  // false: retirements are total
 };
 
 // The steps of a seed within the limits.

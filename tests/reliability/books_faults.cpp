@@ -69,8 +69,7 @@ std::string Unstored(QELtvbsCOM::ICompany& company, const std::string& outcome) 
 
 class Passes {
  public:
-  Passes(std::string work, std::string prepared,
-         std::function<void(const std::string&)> progress)
+  Passes(std::string work, std::string prepared, std::function<void(const std::string&)> progress)
       : work_(std::move(work)), prepared_(std::move(prepared)), progress_(std::move(progress)) {}
 
   void RunPath(const Path& path, int stride, bool locks) {

@@ -19,9 +19,8 @@ int Write(const std::string& work, const std::vector<Step>& steps, int writer) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::string outcome = driver.Do(steps[i]);
     if (outcome.rfind("fault:", 0) == 0 || outcome == "refused:") {
-      std::cout << "writer " << writer << " step " << i + 1 << ": " << Describe(steps[i])
-                << " -> " << (outcome == "refused:" ? "refused without a reason" : outcome)
-                << std::endl;
+      std::cout << "writer " << writer << " step " << i + 1 << ": " << Describe(steps[i]) << " -> "
+                << (outcome == "refused:" ? "refused without a reason" : outcome) << std::endl;
       status = 5;
     }
   }
@@ -42,8 +41,8 @@ std::optional<Failure> RunTwoWriters(const std::string& templatePath, const std:
   std::vector<Violation> violations;
   for (std::size_t writer = 0; writer < codes.size(); ++writer) {
     if (codes[writer] != 0) {
-      violations.push_back({"writer", std::to_string(writer + 1) + " ended with " +
-                                          std::to_string(codes[writer])});
+      violations.push_back(
+          {"writer", std::to_string(writer + 1) + " ended with " + std::to_string(codes[writer])});
     }
   }
   Persistence::CDBRecordCache::ClearAllCaches();

@@ -44,8 +44,7 @@ LedgerRegister::LedgerRegister(std::shared_ptr<QELtvbsCOM::ICompany> company, st
   direct_ = areas.GotoMainArea() == S_OK && areas.getCntr()->GetDirectDp();
 }
 
-RegisterValues LedgerRegister::Values(const std::string& asset, long area,
-                                      PlanCounts plan) const {
+RegisterValues LedgerRegister::Values(const std::string& asset, long area, PlanCounts plan) const {
   CKXFixedAssetCalculatorExtended calculator(company_, asset);
   RegisterValues values;
   if (calculator.computeAssetValue(fis_year_, area, key_date_, key_date_, CNQDateTime(),
@@ -61,8 +60,8 @@ RegisterValues LedgerRegister::Values(const std::string& asset, long area,
                                  "U_FisYear = ?");
     posted.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area)).Bind(3, fis_year_);
     if (posted.Step()) {
-      values.ordinary += CNQCurrency(posted.ColumnValue(0).ToString()) -
-                         calculator.GetPlanDeprOfYear();
+      values.ordinary +=
+          CNQCurrency(posted.ColumnValue(0).ToString()) - calculator.GetPlanDeprOfYear();
     }
   }
   values.apc = calculator.GetAPCEndOfYear();
@@ -87,7 +86,8 @@ std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount() const {
     }
     const RegisterValues values = Values(asset, area_);
     if (direct_) {
-      balances[row.GetAcBalanc()] += values.apc - values.ordinary - values.unplanned - values.special;
+      balances[row.GetAcBalanc()] +=
+          values.apc - values.ordinary - values.unplanned - values.special;
       continue;
     }
     balances[row.GetAcBalanc()] += values.apc;
