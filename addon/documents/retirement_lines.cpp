@@ -337,8 +337,22 @@ HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool s
   if (!IsAssetActive()) return fail(21104, DocumentMessage(21104, code, n));
   if (!HasAcquisitionPosting()) return fail(21119, DocumentMessage(21119, code, n));
   if (IsBeforeAcquisitionDate(date)) return fail(21115, DocumentMessage(21115, code));
-  if (CheckLaterPostings(date) == 3) return fail(21116, DocumentMessage(21116, code));
+  if (CheckLaterPostings(LaterPostingsFrom(date)) == 3) {
+    return fail(21116, DocumentMessage(21116, code));
+  }
   return ValidateAccounts(i, skipRevenue);
+}
+
+CNQDateTime CKXRetirement_Lines::LaterPostingsFrom(const CNQDateTime& documentDate) {
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  CKXFixedAssetsCntrParamsEx params;
+  if (assets.Goto(GetCode()) != S_OK || !assets.getParams(GLArea(), params)) return documentDate;
+  const HmxUtilities::CboFisYear fiscalYear(Company(), documentDate);
+  CNQDateTime retirementDate;
+  DeterminateRetirementDate(retirementDate, params.GetDprTypID(), documentDate, fiscalYear);
+  // The values at the retirement date hold what was posted on that day.
+  const CNQDateTime dayAfter(retirementDate.DateOnly().GetOleDate() + 1);
+  return dayAfter < documentDate.DateOnly() ? dayAfter : documentDate;
 }
 
 HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {

@@ -297,6 +297,10 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(
   KXDeprRunSums sums;
   std::string specKey;
   long lastPeriod = 0;
+  CNQDateTime lastFrom;
+  CNQDateTime lastTo;
+  CNQCurrency slicedOrd;
+  CNQCurrency slicedSpec;
   CostAccountingPairArray slices;
   KXCDTN_Array determination;
   values.GetAccountsExternal(assets.GetItemCode(), params.GetDprArID(), determination);
@@ -304,6 +308,8 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(
     const CKXDeprValuesPostedCntr row = periods->GetCntr();
     if (row.GetDateTo() > params.GetKeyDate()) break;
     lastPeriod = row.GetPeriod();
+    lastFrom = row.GetDateFrom();
+    lastTo = row.GetDateTo();
     sums.OrdPlan += row.GetOrDpPlan();
     sums.OrdPosted += row.GetOrDpAct();
     sums.SpecPlan += row.GetSpDpPlan();
@@ -316,10 +322,23 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(
                                                        std::to_string(row.GetPeriod()) +
                                                        " of asset " + asset + "."));
     }
+    slicedOrd += row.GetOrDpPlan() - row.GetOrDpArd();
+    slicedSpec += row.GetSpDpPlan() - row.GetSpDpArd();
   }
   if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
     scope.LogDbg0("No value to be posted for asset %s.", asset);
     return scope.SetReturnValue(S_OK);
+  }
+  // A period whose plan changed after a run posted it leaves the periods' open amounts apart
+  // from the asset's open total: the last period collected takes the difference, so that the
+  // entry posts what the run rows record.
+  const CNQCurrency ordRest = sums.OrdPlan - sums.OrdPosted - slicedOrd;
+  const CNQCurrency specRest = sums.SpecPlan - sums.SpecPosted - slicedSpec;
+  if ((!ordRest.IsZero() || !specRest.IsZero()) &&
+      FAILED(AppendCostAccountingSlices(slices, lastFrom, lastTo, determination, params, ordRest,
+                                        specRest, assets))) {
+    return scope.SetReturnValue(FailAsset(scope, "Failed to read the cost accounting of asset " +
+                                                     asset + "."));
   }
   const long index = values.Add(assets, params, sums);
   if (index < 0) {

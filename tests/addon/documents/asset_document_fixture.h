@@ -21,6 +21,7 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
+#include "reliability/books_driver.h"
 
 namespace asset_document_test {
 
@@ -129,17 +130,8 @@ class AssetDocumentTest : public config_test::ConfigCompanyTest {
   // Makes the current transfer line a partial transfer of the quantity, as the form does.
   void MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
                            CNQCurrency quantity) {
-    ASSERT_EQ(lines.Calculate(date, "2024"), S_OK) << Log();
-    CNQCurrency amount, ordinary, unplanned, special;
-    ASSERT_EQ(lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special), S_OK)
-        << lines.GetLastErrorMessage();
-    lines.SetPartial(true);
-    lines.SetQuantity(quantity);
-    lines.SetAmount(amount);
-    lines.SetPrice(amount, false);
-    lines.SetPartOrdDepr(ordinary);
-    lines.SetPartUnpDepr(unplanned);
-    lines.SetPartSpecDepr(special);
+    ASSERT_EQ(books::MakePartialTransfer(lines, date, quantity), S_OK)
+        << lines.GetLastErrorMessage() << Log();
   }
 
   // A stored line item of the asset (document D9).

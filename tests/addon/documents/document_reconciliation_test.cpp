@@ -13,12 +13,10 @@
 #include "addon/documents/acquisition.h"
 #include "addon/documents/asset_document_fixture.h"
 #include "addon/documents/credit_memo.h"
-#include "addon/documents/ledger_register_check.h"
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
-#include "host/data/journal_entry.h"
-#include "host/data/sqlite_statement.h"
+#include "reliability/ledger_register.h"
 
 namespace {
 
@@ -42,8 +40,8 @@ class DocumentReconciliationTest : public AssetDocumentTest {
     press_ = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 5000, 1000, 10);
     mill_ = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 700, 100, 7);
     crane_ = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 2000, 500, 1);
-    check_ = std::make_unique<ledger_check::LedgerRegisterCheck>(company_, "2024", kYearEnd);
-    check_->OpenLedger("0800");
+    check_ = std::make_unique<books::LedgerRegister>(company_, "2024", kYearEnd);
+    ASSERT_TRUE(check_->OpenLedger("0800")) << company_->LastErrorText();
   }
 
   template <class Document>
@@ -74,31 +72,9 @@ class DocumentReconciliationTest : public AssetDocumentTest {
     ASSERT_EQ(document->GetByKey(docNum), S_OK) << Log();
     const std::string transId = document->GetGLDocNum();
     ASSERT_EQ(document->Cancel(true), S_OK) << Log() << Errors();
-    if (!transId.empty()) ReverseEntry(transId);
-  }
-
-  void ReverseEntry(const std::string& transId) {
-    QELtvbsCOM::IJournalEntry entry(company_);
-    entry.ReferenceDate = kYearEnd.GetOleDate();
-    host::data::Statement lines(*company_,
-                                "SELECT Account, ifnull(ShortName, ''), Debit, Credit FROM JDT1 "
-                                "WHERE TransId = ? ORDER BY Line_ID");
-    lines.Bind(1, static_cast<std::int64_t>(std::stoll(transId)));
-    while (lines.Step()) {
-      QELtvbsCOM::JournalEntryLine& line = entry.Lines().Current();
-      if (!line.AccountCode.empty() || !line.ShortName.empty()) entry.Lines().Add();
-      QELtvbsCOM::JournalEntryLine& reversal = entry.Lines().Current();
-      const std::string account = lines.ColumnValue(0).ToString();
-      const std::string partner = lines.ColumnValue(1).ToString();
-      if (!partner.empty() && partner != account) {
-        reversal.ShortName = partner;
-      } else {
-        reversal.AccountCode = account;
-      }
-      reversal.Debit = lines.ColumnValue(3).ToDouble();
-      reversal.Credit = lines.ColumnValue(2).ToDouble();
+    if (!transId.empty()) {
+      ASSERT_TRUE(books::ReverseEntry(company_, transId, kYearEnd)) << company_->LastErrorText();
     }
-    ASSERT_EQ(entry.Add(), 0) << company_->LastErrorText();
   }
 
   // A retirement of the type with the asset at the price on its only line.
@@ -119,7 +95,7 @@ class DocumentReconciliationTest : public AssetDocumentTest {
   std::string lathe_, press_, mill_, crane_;
   std::string desk_, shelf_, drill_, saw_;
   std::string pressSale_, sawDepreciation_;
-  std::unique_ptr<ledger_check::LedgerRegisterCheck> check_;
+  std::unique_ptr<books::LedgerRegister> check_;
 };
 
 TEST_F(DocumentReconciliationTest, LedgerHoldsWhatTheRegisterHoldsAfterEveryDocument) {
@@ -223,6 +199,7 @@ TEST_F(DocumentReconciliationTest, LedgerHoldsWhatTheRegisterHoldsAfterEveryDocu
     Persistence::CDBRecordCache::ClearAllCaches();
     EXPECT_EQ(check_->Differences(), std::vector<std::string>{});
     EXPECT_EQ(check_->NegativeAssets(), std::vector<std::string>{});
+    EXPECT_EQ(check_->Problems(), std::vector<std::string>{});
   }
   for (const std::string& gone : {lathe_, crane_, drill_, shelf_}) {
     EXPECT_EQ(check_->Values(gone, 100).apc, CNQCurrency()) << gone;

@@ -9,10 +9,10 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
-#include "addon/documents/ledger_register_check.h"
 #include "addon/documents/retirement_fixture.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
+#include "reliability/ledger_register.h"
 
 namespace retirement_test {
 namespace {
@@ -196,8 +196,8 @@ TEST_F(RetirementTest, PartialRetirementsLeaveNoCents) {
       Exec("DELETE FROM \"@KX_ODPV\"");
     }
     Persistence::CDBRecordCache::ClearAllCaches();
-    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
-    check.OpenLedger("1200");
+    const books::LedgerRegister check(company_, "2024", CNQDateTime(2024, 6, 30));
+    ASSERT_TRUE(check.OpenLedger("1200")) << company_->LastErrorText();
     for (int left = c.units; left > 1; --left) {
       auto document = Retirement("SC", 0);
       CKXRetirement_Lines& lines = document->RetirementLines();
@@ -214,7 +214,7 @@ TEST_F(RetirementTest, PartialRetirementsLeaveNoCents) {
     EXPECT_EQ(check.Differences(), std::vector<std::string>{});
     EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
     EXPECT_EQ(check.LedgerBalance("2183"), CNQCurrency());
-    const ledger_check::RegisterValues left = check.Values(asset_, 100);
+    const books::RegisterValues left = check.Values(asset_, 100);
     EXPECT_EQ(left.apc.ToBSTR() + "/" + left.ordinary.ToBSTR() + "/" + left.quantity.ToBSTR(),
               "0/0/0");
     EXPECT_EQ(check.NegativeAssets(), std::vector<std::string>{});
@@ -387,6 +387,20 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
                       .date = depreciation_test::Day(2024, 8, 1),
                       .period = 8,
                       .apc = "10"});
+       },
+       21116, nullptr},
+      // Dated 10 June, the asset retires on 31 May, before the acquisition of 3 June.
+      {"an acquisition between the retirement date and the document date", "SC",
+       [](RetirementTest& t, CKXRetirement& d) {
+         ASSERT_EQ(d.SetDocumentDate(CNQDateTime(2024, 6, 10).GetOleDate()), S_OK);
+         t.StoreItem({.doc = "L1",
+                      .area = 100,
+                      .asset = t.asset_,
+                      .type = 115,
+                      .date = depreciation_test::Day(2024, 6, 3),
+                      .period = 6,
+                      .apc = "10",
+                      .qty = "1"});
        },
        21116, nullptr},
       {"revenue account unknown", "BP",
@@ -663,8 +677,8 @@ TEST_F(RetirementTest, SaleInForeignCurrencyClearsTheAssetAccounts) {
     SCOPED_TRACE(c.name);
     Renew();
     SetArea(false, c.method);
-    const ledger_check::LedgerRegisterCheck check(company_, "2024", CNQDateTime(2024, 6, 30));
-    check.OpenLedger("1200");
+    const books::LedgerRegister check(company_, "2024", CNQDateTime(2024, 6, 30));
+    ASSERT_TRUE(check.OpenLedger("1200")) << company_->LastErrorText();
     auto document = Retirement("BP", c.price);
     document->SetLinesCurrency("USD");
     const std::string transId = Post(*document);

@@ -155,6 +155,21 @@ TEST_F(DeprRunSummarisedTest, PostingPeriodAfterTheLastCollectedPeriodLeavesLate
             "196/196");
 }
 
+// January was posted with 40 before a cancelled document brought its plan down to 31 (the
+// recalculation leaves it unmarked): the entry posts the asset's open total, 136 planned less 40
+// posted, as its run rows do.
+TEST_F(DeprRunSummarisedTest, PlanChangedAfterAPostedPeriodIsCorrectedInTheEntry) {
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 40 WHERE U_Period = 1");
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(Credit) - SUM(Debit)) FROM JDT1 WHERE Account = "
+                 "'2183'") +
+                "/" + Text("SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN2\"") + "/" +
+                Text("SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN3\"") + "/" +
+                Text("SELECT printf('%g', SUM(U_OrDpAct)) FROM \"@KX_ODPV\""),
+            "96/96/96/136");
+}
+
 TEST_F(DeprRunSummarisedTest, DividedPeriodWithoutPlannedAmountsFailsNamingTheAsset) {
   Exec("UPDATE \"@KX_ODPVN\" SET U_OrDpPlan = 0");
   CKXDeprRunParams params = Params();

@@ -1,0 +1,220 @@
+#include "reliability/books_check.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <utility>
+
+#include "framework/currency.h"
+#include "framework/persistent_collection_cache.h"
+#include "host/data/sqlite_statement.h"
+#include "reliability/ledger_register.h"
+
+namespace books {
+
+namespace {
+
+using Company = QELtvbsCOM::ICompany;
+
+// Each row of the query as its columns joined by " | ".
+std::vector<std::string> Rows(Company& company, const std::string& sql) {
+  std::vector<std::string> rows;
+  host::data::Statement statement(company, sql);
+  while (statement.Step()) {
+    std::string row;
+    for (int column = 0; column < statement.ColumnCount(); ++column) {
+      if (column > 0) row += " | ";
+      row += statement.ColumnValue(column).ToString();
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class Checker {
+ public:
+  explicit Checker(std::shared_ptr<Company> company) : company_(std::move(company)) {}
+
+  std::vector<Violation> Run() {
+    CheckEntries();
+    CheckRuns();
+    CheckPlan();
+    CheckDecimals();
+    CheckNumbers();
+    CheckRegister();
+    return std::move(violations_);
+  }
+
+ private:
+  // Every row the query returns breaks the invariant.
+  void Expect(const std::string& invariant, const std::string& sql) {
+    for (const std::string& row : Rows(*company_, sql)) violations_.push_back({invariant, row});
+  }
+
+  void CheckEntries() {
+    Expect("entry-without-document",
+           "SELECT TransId, Number, U_KX_TCODE, U_KX_REF FROM OJDT WHERE ifnull(U_KX_TCODE, '') "
+           "NOT IN ('', 'RUN') AND NOT EXISTS (SELECT 1 FROM \"@KX_ODOC\" d WHERE d.U_DocNum = "
+           "OJDT.U_KX_REF AND d.U_GLDocNum = CAST(OJDT.Number AS TEXT))");
+    Expect("entry-without-run",
+           "SELECT TransId, Number, U_KX_REF FROM OJDT WHERE U_KX_TCODE = 'RUN' AND NOT EXISTS "
+           "(SELECT 1 FROM \"@KX_ODRN2\" r WHERE CAST(r.U_RunID AS TEXT) = OJDT.U_KX_REF AND "
+           "r.U_GLDocNum = CAST(OJDT.Number AS TEXT))");
+    Expect("document-without-entry",
+           "SELECT U_DocNum, U_GLDocNum FROM \"@KX_ODOC\" WHERE ifnull(U_GLDocNum, '') <> '' AND "
+           "NOT EXISTS (SELECT 1 FROM OJDT WHERE CAST(Number AS TEXT) = \"@KX_ODOC\".U_GLDocNum)");
+    Expect("run-without-entry",
+           "SELECT U_RunID, U_AcctDetn, U_GLDocNum FROM \"@KX_ODRN2\" WHERE ifnull(U_GLDocNum, "
+           "'') <> '' AND NOT EXISTS (SELECT 1 FROM OJDT WHERE CAST(Number AS TEXT) = "
+           "\"@KX_ODRN2\".U_GLDocNum)");
+    Expect("document-without-lines",
+           "SELECT U_DocNum FROM \"@KX_ODOC\" h WHERE NOT EXISTS (SELECT 1 FROM \"@KX_ODOC2\" l "
+           "WHERE l.U_DocNum = h.U_DocNum)");
+    Expect(
+        "entry-balanced",
+        "SELECT TransId, printf('%.2f', SUM(Debit)), printf('%.2f', SUM(Credit)), printf('%.2f', "
+        "SUM(SYSDeb)), printf('%.2f', SUM(SYSCred)) FROM JDT1 GROUP BY TransId HAVING "
+        "round(SUM(Debit) - SUM(Credit), 2) <> 0 OR round(SUM(SYSDeb) - SUM(SYSCred), 2) <> 0");
+  }
+
+  // A run's posting rows hold each amount as the expense's debit and the accumulated
+  // account's credit: the credit is the depreciation posted.
+  void CheckRuns() {
+    Expect("run-header-totals",
+           "SELECT h.U_RunID, h.U_NumDocs, printf('%.2f', h.U_SumDepr), COUNT(p.U_RunID), "
+           "printf('%.2f', ifnull(SUM(p.U_Credit + p.U_CredSpDp), 0)) FROM \"@KX_ODRN\" h LEFT "
+           "JOIN \"@KX_ODRN2\" p ON p.U_RunID = h.U_RunID AND ifnull(p.U_GLDocNum, '') <> '' "
+           "GROUP BY h.U_RunID HAVING h.U_NumDocs <> COUNT(p.U_RunID) OR round(h.U_SumDepr - "
+           "ifnull(SUM(p.U_Credit + p.U_CredSpDp), 0), 2) <> 0");
+    Expect("run-postings-sum",
+           "SELECT p.U_RunID, p.U_AcctDetn, printf('%.2f', p.U_Credit), printf('%.2f', "
+           "ifnull((SELECT SUM(a.U_Credit) FROM \"@KX_ODRN3\" a WHERE a.U_RunID = p.U_RunID AND "
+           "a.U_AcctDetn = p.U_AcctDetn), 0)) FROM \"@KX_ODRN2\" p WHERE round(p.U_Credit - "
+           "ifnull((SELECT SUM(a.U_Credit) FROM \"@KX_ODRN3\" a WHERE a.U_RunID = p.U_RunID AND "
+           "a.U_AcctDetn = p.U_AcctDetn), 0), 2) <> 0");
+    Expect("run-asset-posted",
+           "SELECT a.U_AsstNum, a.U_DprArID, printf('%.2f', a.total), printf('%.2f', "
+           "ifnull(v.total, 0)) FROM (SELECT U_AsstNum, U_DprArID, SUM(U_Credit) total FROM "
+           "\"@KX_ODRN3\" GROUP BY U_AsstNum, U_DprArID) a LEFT JOIN (SELECT U_AsstNum, "
+           "U_DprArID, SUM(U_OrDpAct) total FROM \"@KX_ODPV\" GROUP BY U_AsstNum, U_DprArID) v "
+           "ON v.U_AsstNum = a.U_AsstNum AND v.U_DprArID = a.U_DprArID WHERE round(a.total - "
+           "ifnull(v.total, 0), 2) <> 0");
+    Expect("posted-beyond-last-run",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, printf('%.2f', v.U_OrDpAct) "
+           "FROM \"@KX_ODPV\" v WHERE v.U_OrDpAct <> 0 AND NOT EXISTS (SELECT 1 FROM "
+           "\"@KX_ODRN\" r WHERE r.U_DprArID = v.U_DprArID AND r.U_KeyDate >= v.U_DateTo)");
+  }
+
+  void CheckPlan() {
+    Expect("periods-sum-to-slices",
+           "SELECT s.U_AsstNum, s.U_DprArID, s.U_FisYear, printf('%.2f', s.total), printf('%.2f', "
+           "ifnull(p.total, 0)) FROM (SELECT U_AsstNum, U_DprArID, U_FisYear, SUM(U_OrDpPlan) "
+           "total FROM \"@KX_ODPVN\" GROUP BY 1, 2, 3) s LEFT JOIN (SELECT U_AsstNum, U_DprArID, "
+           "U_FisYear, SUM(U_OrDpPlan) total FROM \"@KX_ODPV\" GROUP BY 1, 2, 3) p ON "
+           "p.U_AsstNum = s.U_AsstNum AND p.U_DprArID = s.U_DprArID AND p.U_FisYear = "
+           "s.U_FisYear WHERE round(s.total - ifnull(p.total, 0), 2) <> 0");
+  }
+
+  // No amount column holds more than two decimals.
+  void CheckDecimals() {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> columns = {
+        {"JDT1", {"Debit", "Credit", "SYSDeb", "SYSCred"}},
+        {"@KX_ODOC2", {"Debit", "Credit", "DebitLC", "CreditLC"}},
+        {"@KX_ODOC3", {"APC", "OrDp", "UnDp", "SpDp"}},
+        {"@KX_ODPV", {"OrDpPlan", "OrDpAct", "SpDpPlan", "SpDpAct"}},
+        {"@KX_ODPVN", {"OrDpPlan", "SpDpPlan"}},
+        {"@KX_ODRN2", {"Debit", "Credit"}},
+        {"@KX_ODRN3", {"Debit", "Credit"}},
+        {"@KX_OAMD3", {"APC", "OrDpAcc", "UnDpAcc"}},
+    };
+    for (const auto& [table, fields] : columns) {
+      for (std::string field : fields) {
+        if (table[0] == '@') field = "U_" + field;
+        Expect("more-than-two-decimals", "SELECT '" + table + "', '" + field + "', rowid, " +
+                                             field + " FROM \"" + table + "\" WHERE abs(" + field +
+                                             " * 100 - round(" + field + " * 100)) > 1e-6");
+      }
+    }
+  }
+
+  void CheckNumbers() {
+    Expect("document-number-twice",
+           "SELECT U_DocNum, COUNT(*) FROM \"@KX_ODOC\" GROUP BY U_DocNum HAVING COUNT(*) > 1");
+    Expect("run-number-twice",
+           "SELECT U_RunID, COUNT(*) FROM \"@KX_ODRN\" GROUP BY U_RunID HAVING COUNT(*) > 1");
+    Expect("entry-number-twice",
+           "SELECT Number, COUNT(*) FROM OJDT GROUP BY Number HAVING COUNT(*) > 1");
+    Expect("asset-number-twice",
+           "SELECT U_AsstNum, COUNT(*) FROM \"@KX_OAMD\" GROUP BY U_AsstNum HAVING COUNT(*) > 1");
+    // Each range's Next is above every number of its kind that it gave.
+    const std::map<int, std::string> given = {
+        {1, "SELECT U_AsstNum FROM \"@KX_OAMD\""},
+        {2, "SELECT U_DocNum FROM \"@KX_ODOC\""},
+        {3, "SELECT CAST(U_RunID AS TEXT) FROM \"@KX_ODRN\""}};
+    host::data::Statement ranges(*company_,
+                                 "SELECT U_Key, U_ID, U_First, U_Last, U_Next, ifnull(U_Prefix, "
+                                 "''), ifnull(U_Suffix, '') FROM \"@KX_CNUM\"");
+    while (ranges.Step()) {
+      const auto it = given.find(static_cast<int>(ranges.ColumnValue(0).ToDouble()));
+      if (it == given.end()) continue;
+      const std::string id = ranges.ColumnValue(1).ToString();
+      const long long first = static_cast<long long>(ranges.ColumnValue(2).ToDouble());
+      const long long last = static_cast<long long>(ranges.ColumnValue(3).ToDouble());
+      const long long next = static_cast<long long>(ranges.ColumnValue(4).ToDouble());
+      const std::string prefix = ranges.ColumnValue(5).ToString();
+      const std::string suffix = ranges.ColumnValue(6).ToString();
+      for (const std::string& number : Rows(*company_, it->second)) {
+        if (number.size() <= prefix.size() + suffix.size()) continue;
+        if (number.compare(0, prefix.size(), prefix) != 0) continue;
+        if (number.compare(number.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        const std::string digits =
+            number.substr(prefix.size(), number.size() - prefix.size() - suffix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long long value = std::atoll(digits.c_str());
+        if (value < first || value > last || value < next) continue;
+        violations_.push_back(
+            {"number-range-behind",
+             "range " + id + " next " + std::to_string(next) + " gave " + number});
+      }
+    }
+  }
+
+  // The ledger against the register at the end of the latest fiscal year.
+  void CheckRegister() {
+    host::data::Statement year(*company_,
+                               "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" ORDER BY U_DateTo "
+                               "DESC LIMIT 1");
+    if (!year.Step()) return;
+    const std::string fisYear = year.ColumnValue(0).ToString();
+    const CNQDateTime keyDate(year.ColumnValue(1).ToDate());
+    Persistence::CDBRecordCache::ClearAllCaches();
+    LedgerRegister ledger(company_, fisYear, keyDate, PlanCounts::kAsPosted);
+    for (const std::string& row : ledger.Differences())
+      violations_.push_back({"ledger-register", row});
+    for (const std::string& row : ledger.NegativeAssets())
+      violations_.push_back({"negative-asset", row});
+    for (const std::string& row : ledger.Problems())
+      violations_.push_back({"register-unreadable", row});
+  }
+
+  std::shared_ptr<Company> company_;
+  std::vector<Violation> violations_;
+};
+
+}  // namespace
+
+std::vector<Violation> CheckBooks(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  return Checker(company).Run();
+}
+
+std::string Describe(const std::vector<Violation>& violations) {
+  std::ostringstream text;
+  for (const Violation& violation : violations) {
+    text << violation.invariant << ": " << violation.rows << "\n";
+  }
+  return text.str();
+}
+
+}  // namespace books

@@ -1,0 +1,139 @@
+#include "reliability/books_company.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "addon/config/asset_classes.h"
+#include "addon/config/depr_types.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "framework/db_def.h"
+#include "framework/persistent_collection_cache.h"
+#include "framework/version.h"
+#include "host/company/company_creator.h"
+#include "platform/com_error.h"
+
+namespace books {
+
+namespace {
+
+std::string BaseDefinition() {
+  std::ifstream in(
+      std::filesystem::path(NQ_SOURCE_DIR) / "addon" / "resources" / "db" / "19501_base.xml",
+      std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Require(bool done, const std::string& what) {
+  if (!done) throw _com_error(E_FAIL, what);
+}
+
+void AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  CKXFiscalYears years(company);
+  CKXFiscalYearsCntr row;
+  row.SetFisYear("2024");
+  row.SetDateFrom(CNQDateTime(2024, 1, 1));
+  row.SetDateTo(CNQDateTime(2024, 12, 31));
+  row.SetOpen(true);
+  years.SetData(row);
+  Require(years.Add(false) == S_OK, "fiscal year 2024 not stored");
+}
+
+// Straight line on the cost over the useful life, pro rata by the exact day.
+void AddStraightLineType(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  CKXDeprTypes types(company, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXDeprTypesCntr type;
+  type.Clear();
+  type.SetDprTypID("LIN");
+  type.SetDefName("Linear");
+  type.SetDpMethID(2);
+  type.SetRounding(false);
+  type.SetsBase(kxBaseAPC);
+  type.SetPerAcq1(kxPeriodPR);
+  type.SetPerAcq2(kxPeriodPR);
+  type.SetPerRet(kxPeriodPR);
+  type.SetAcqPRTyp(kxPeriodEDB);
+  type.SetSubPRTyp(kxPeriodEDB);
+  type.SetRtPRTyp(kxPeriodEDB);
+  type.SetValFrom(CNQDateTime(1900, 1, 1));
+  type.SetValTo(CNQDateTime(9999, 12, 31));
+  Require(types.SetData(type) == S_OK && types.Add() == S_OK, "type LIN not stored");
+}
+
+void AddClass(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& code,
+              int acctDetn, const std::vector<int>& areas) {
+  CKXAssetClasses classes(company, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXAssetClassesCntr assetClass;
+  assetClass.SetItemCode(code);
+  assetClass.SetItemName("Class " + code);
+  assetClass.SetItmsGrpCod(101);
+  assetClass.SetVatGroupPu("V2");
+  assetClass.SetVatGourpSa("A2");
+  assetClass.SetNumID(10);
+  assetClass.SetTypID(1);
+  classes.SetData(assetClass);
+  for (int area : {100, 200, 300}) {
+    CKXAssetClassesCntrEvalParams row;
+    row.SetItemCode(code);
+    row.SetDprArID(area);
+    row.SetActive(std::find(areas.begin(), areas.end(), area) != areas.end());
+    row.SetAcctDetn(acctDetn);
+    row.SetDprTypID("LIN");
+    row.SetUseLife(area == 300 ? 48 : 60);
+    classes.SetEvalParams(row);
+  }
+  Require(classes.Add() == S_OK, "asset class " + code + " not stored");
+}
+
+}  // namespace
+
+void MakeTemplateCompany(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  host::company::CompanyCreationOptions options;
+  options.country = "DE";
+  options.year = 2024;
+  {
+    QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(path, options);
+    const std::string base = BaseDefinition();
+    CNQDbDef definition(
+        nullptr, company,
+        [&](long id) { return id == 19501 ? std::optional<std::string>(base) : std::nullopt; },
+        "KX", 3);
+    Require(definition.Create(19501, false, CNQVersion()) == S_OK, "19501 not installed");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    AddFiscalYear(company);
+    company->Execute(
+        "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
+        "U_AcOrd, U_AcOrdAcc, U_AcUnp, U_AcUnpAcc, U_AcSp, U_AcSpAcc, U_AcRevRe, U_AcSaRevN, "
+        "U_AcReExpN, U_AcReRevN, U_AcReNBVe, U_AcReNBVr, U_AcClrDsc) VALUES "
+        "('00000000', '00000000', '1004', 'Machines', '0210', '2307', '4830', '0027', '4840', "
+        "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590'), "
+        "('00000001', '00000001', '1005', 'Office', '0400', '2307', '4830', '0410', '4840', "
+        "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590')");
+    AddStraightLineType(company);
+    company->Execute(
+        "UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N', U_RetMeth = 1 WHERE U_DprArID = 100");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    AddClass(company, "AC1", 1004, {100, 300});
+    AddClass(company, "AC2", 1005, {100, 300});
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
+void CopyCompany(const std::string& templatePath, const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  std::filesystem::copy_file(templatePath, path);
+}
+
+std::shared_ptr<QELtvbsCOM::ICompany> OpenCompany(const std::string& path) {
+  Persistence::CDBRecordCache::ClearAllCaches();
+  return QELtvbsCOM::ICompany::Open(path, "manager");
+}
+
+}  // namespace books

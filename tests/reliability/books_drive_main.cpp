@@ -1,0 +1,209 @@
+// books-drive: random user sequences on a fresh company per seed, the books' checker after
+// every step. A failure prints the seed, the steps, the broken invariants and the shortest
+// sequence found that still breaks them.
+//
+//   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
+//               [--no-partial-retirements] [--kills N] [--two-writers]
+//               [--disk-faults STRIDE]
+//   --kills N   runs each seed's steps in a child process killed N times at random moments,
+//               checking the books after each kill and resuming after the last finished step
+//   --two-writers  runs two sequences per seed side by side on one company, then the checker;
+//               --second-writer-limited keeps the second to assets, acquisitions and runs
+//   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
+//               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --no-lock-faults
+//               leaves the locks alone
+//   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "framework/log.h"
+#include "reliability/books_company.h"
+#include "reliability/books_driver.h"
+#include "reliability/books_faults.h"
+#include "reliability/books_kills.h"
+#include "reliability/books_writers.h"
+
+namespace {
+
+struct Options {
+  std::uint64_t first = 1;
+  std::uint64_t last = 1;
+  int steps = 30;
+  std::string work;
+  bool verbose = false;
+  bool keep = false;
+  std::string replay;
+  std::string log;
+  books::Limits limits;
+  int kills = 0;
+  bool writers = false;
+  bool secondWriterLimited = false;
+  int diskFaultStride = 0;
+  bool lockFaults = true;
+};
+
+Options Parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string value = i + 1 < argc ? argv[i + 1] : "";
+    if (arg == "--seeds") {
+      const auto dash = value.find('-');
+      options.first = std::stoull(value.substr(0, dash));
+      options.last =
+          dash == std::string::npos ? options.first : std::stoull(value.substr(dash + 1));
+      ++i;
+    } else if (arg == "--steps") {
+      options.steps = std::stoi(value);
+      ++i;
+    } else if (arg == "--work") {
+      options.work = value;
+      ++i;
+    } else if (arg == "--replay") {
+      options.replay = value;
+      ++i;
+    } else if (arg == "--log") {
+      options.log = value;
+      ++i;
+    } else if (arg == "--kills") {
+      options.kills = std::stoi(value);
+      ++i;
+    } else if (arg == "--two-writers") {
+      options.writers = true;
+    } else if (arg == "--disk-faults") {
+      options.diskFaultStride = std::stoi(value);
+      ++i;
+    } else if (arg == "--no-lock-faults") {
+      options.lockFaults = false;
+    } else if (arg == "--second-writer-limited") {
+      options.secondWriterLimited = true;
+    } else if (arg == "--no-partial-retirements") {
+      options.limits.partialRetirements = false;
+    } else if (arg == "--keep") {
+      options.keep = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else {
+      throw std::invalid_argument("unknown argument " + arg);
+    }
+  }
+  if (options.work.empty()) {
+    options.work =
+        (std::filesystem::temp_directory_path() / ("books_drive_" + std::to_string(::getpid())))
+            .string();
+  }
+  return options;
+}
+
+void PrintSteps(const std::vector<books::Step>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::cout << "  " << i + 1 << ". " << books::Describe(steps[i]) << "\n";
+  }
+}
+
+// Runs the listed steps once, printing each outcome and the broken invariants.
+int Replay(const Options& options, const std::string& templatePath, const std::string& company) {
+  std::ifstream in(options.replay);
+  std::vector<books::Step> steps;
+  for (std::string line; std::getline(in, line);) {
+    if (const auto step = books::ParseStep(line)) steps.push_back(*step);
+  }
+  const auto failure =
+      books::Replay(templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
+        std::cout << i + 1 << ". " << books::Describe(steps[i]) << " -> " << outcome << "\n";
+      });
+  if (!failure) {
+    std::cout << "books whole after " << steps.size() << " steps\n";
+    return 0;
+  }
+  std::cout << "the books broke after step " << failure->step + 1 << "\n"
+            << books::Describe(failure->violations);
+  return 1;
+}
+
+// The posting paths under failing disks; the figures and every failure.
+int DiskFaults(const Options& options, const std::string& templatePath,
+               const std::string& company) {
+  const books::FaultReport report =
+      books::RunFaultPasses(templatePath, company, options.diskFaultStride, options.lockFaults,
+                            [&](const std::string& line) {
+                              if (options.verbose) std::cout << line << "\n";
+                            });
+  for (const std::string& failure : report.failures) std::cout << failure << "\n";
+  std::cout << report.injected << " injected faults, " << report.failures.size() << " failed\n";
+  if (!options.keep) std::filesystem::remove_all(options.work);
+  return report.failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options options = Parse(argc, argv);
+    std::filesystem::create_directories(options.work);
+    if (!options.log.empty()) CNQLogFile::Open(options.log, NQLogLevel::kDebug2);
+    const std::string templatePath = options.work + "/template.db";
+    const std::string company = options.work + "/company.db";
+    books::MakeTemplateCompany(templatePath);
+    int failures = 0;
+    if (!options.replay.empty()) return Replay(options, templatePath, company);
+    if (options.diskFaultStride > 0) return DiskFaults(options, templatePath, company);
+    int kills = 0;
+    for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
+      const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);
+      if (options.writers) {
+        const auto failure = books::RunTwoWriters(
+            templatePath, company, seed, options.steps, options.limits,
+            options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits);
+        if (!failure) continue;
+        ++failures;
+        std::cout << "seed " << seed << ": two writers broke the books\n"
+                  << books::Describe(failure->violations);
+        continue;
+      }
+      if (options.kills > 0) {
+        const books::KillRound round =
+            books::RunWithKills(templatePath, company, steps, seed, options.kills);
+        kills += round.kills;
+        if (!round.failure) continue;
+        ++failures;
+        std::cout << "seed " << seed << ": the books broke after a kill at step "
+                  << round.failure->step + 1 << " (" << round.failure->outcome << ")\n"
+                  << books::Describe(round.failure->violations) << "steps:\n";
+        PrintSteps(
+            std::vector<books::Step>(steps.begin(), steps.begin() + round.failure->step + 1));
+        continue;
+      }
+      const auto failure = books::Replay(
+          templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
+            if (options.verbose)
+              std::cout << "seed " << seed << " step " << i + 1 << ": " << books::Describe(steps[i])
+                        << " -> " << outcome << "\n";
+          });
+      if (!failure) continue;
+      ++failures;
+      std::cout << "seed " << seed << ": the books broke after step " << failure->step + 1 << " ("
+                << failure->outcome << ")\n"
+                << books::Describe(failure->violations) << "steps:\n";
+      PrintSteps(std::vector<books::Step>(steps.begin(), steps.begin() + failure->step + 1));
+      const std::vector<books::Step> shortest =
+          books::Shrink(templatePath, company, steps, *failure);
+      std::cout << "shortest sequence that still breaks them (" << shortest.size() << " steps):\n";
+      PrintSteps(shortest);
+      const auto again = books::Replay(templatePath, company, shortest);
+      if (again) std::cout << books::Describe(again->violations);
+    }
+    std::cout << "seeds " << options.first << "-" << options.last << ", " << options.steps
+              << " steps each, " << kills << " kills survived, " << failures << " failed\n";
+    if (!options.keep) std::filesystem::remove_all(options.work);
+    return failures == 0 ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << "books-drive: " << error.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,557 @@
+#include "reliability/books_driver.h"
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <utility>
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/asset_classes.h"
+#include "addon/documents/acquisition.h"
+#include "addon/documents/credit_memo.h"
+#include "addon/documents/manual_depreciation.h"
+#include "addon/documents/recording_document_services.h"
+#include "addon/documents/retirement.h"
+#include "addon/documents/transfer.h"
+#include "addon/run/depr_run_engine.h"
+#include "framework/persistent_collection_cache.h"
+#include "host/data/journal_entry.h"
+#include "host/data/sqlite_statement.h"
+#include "host/ui/application.h"
+#include "reliability/books_company.h"
+#include "reliability/ledger_register.h"
+
+namespace books {
+
+namespace {
+
+struct ActionInfo {
+  Action action;
+  const char* name;
+  int weight;
+};
+
+const ActionInfo kActions[] = {
+    {Action::kNewAsset, "new asset", 3},
+    {Action::kAcquisition, "acquisition", 6},
+    {Action::kCreditMemo, "credit memo", 2},
+    {Action::kRetirement, "retirement", 4},
+    {Action::kTransfer, "transfer", 2},
+    {Action::kManualDepreciation, "manual depreciation", 2},
+    {Action::kCancellation, "cancellation", 2},
+    {Action::kRun, "depreciation run", 2},
+    {Action::kBadInput, "bad input", 3},
+};
+
+const char* NameOf(Action action) {
+  for (const ActionInfo& info : kActions) {
+    if (info.action == action) return info.name;
+  }
+  return "?";
+}
+
+using document_test::RecordingServices;
+
+// The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
+int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
+
+}  // namespace
+
+Limits Limits::SecondWriter() {
+  Limits limits;
+  limits.actions = {Action::kCreditMemo, Action::kRetirement, Action::kTransfer,
+                    Action::kManualDepreciation, Action::kCancellation};
+  return limits;
+}
+
+std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits) {
+  std::mt19937_64 random(seed);
+  std::vector<const ActionInfo*> pool;
+  for (const ActionInfo& info : kActions) {
+    if (limits.actions.count(info.action) == 0) {
+      for (int i = 0; i < info.weight; ++i) pool.push_back(&info);
+    }
+  }
+  std::vector<Step> steps;
+  // The first steps make assets to work with.
+  for (int i = 0; i < count; ++i) {
+    Step step{};
+    step.action = i < 2 ? Action::kNewAsset : pool[random() % pool.size()]->action;
+    if (i >= 2 && i < 4) step.action = Action::kAcquisition;
+    for (std::uint32_t& draw : step.draws) draw = static_cast<std::uint32_t>(random());
+    if (step.action == Action::kRetirement && !limits.partialRetirements) {
+      step.draws[2] -= 7 * static_cast<std::uint32_t>(RetirementVariant(step.draws[2]));
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
+                            CNQCurrency quantity) {
+  HRESULT result = lines.Calculate(date, "2024");
+  CNQCurrency amount, ordinary, unplanned, special;
+  if (result == S_OK) {
+    result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
+  }
+  if (result != S_OK) return result;
+  lines.SetPartial(true);
+  lines.SetQuantity(quantity);
+  lines.SetAmount(amount);
+  lines.SetPrice(amount, false);
+  lines.SetPartOrdDepr(ordinary);
+  lines.SetPartUnpDepr(unplanned);
+  lines.SetPartSpecDepr(special);
+  return S_OK;
+}
+
+std::string Describe(const Step& step) {
+  std::ostringstream text;
+  text << NameOf(step.action) << " [" << step.draws[0] << " " << step.draws[1] << " "
+       << step.draws[2] << " " << step.draws[3] << "]";
+  return text.str();
+}
+
+std::optional<Step> ParseStep(const std::string& text) {
+  const auto open = text.find('[');
+  if (open == std::string::npos) return std::nullopt;
+  std::string name = text.substr(0, open);
+  const auto dot = name.find(". ");
+  if (dot != std::string::npos) name = name.substr(dot + 2);
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  for (const ActionInfo& info : kActions) {
+    if (name != info.name) continue;
+    Step step{info.action, {}};
+    std::istringstream draws(text.substr(open + 1));
+    for (std::uint32_t& draw : step.draws) draws >> draw;
+    if (!draws) return std::nullopt;
+    return step;
+  }
+  return std::nullopt;
+}
+
+class Driver::Impl {
+ public:
+  Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
+      : company_(std::move(company)),
+        application_(QELtvuiCOM::IApplication::Create()),
+        shared_(shared) {
+    services_->engine = true;
+    // A resumed driver goes on from the latest document's date.
+    const std::vector<std::string> latest = Column(
+        "SELECT ifnull(julianday(substr(MAX(U_PostDate), 1, 4) || '-' || "
+        "substr(MAX(U_PostDate), 5, 2) || '-' || substr(MAX(U_PostDate), 7, 2)) - "
+        "julianday('2024-01-01'), 0) FROM \"@KX_ODOC\"");
+    if (!latest.empty()) day_ = static_cast<int>(std::stod(latest[0]));
+  }
+
+  // A cancelled document whose entry has no reversal yet gets one, as the user does in the
+  // host after cancelling; a process killed between the two leaves it to do.
+  void CompleteReversals() {
+    for (const std::string& transId :
+         Column("SELECT j.TransId FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS TEXT) = "
+                "d.U_GLDocNum WHERE d.U_Canceled = 'Y' AND NOT EXISTS (SELECT 1 FROM OJDT r "
+                "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
+      ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31));
+    }
+  }
+
+  std::string Do(const Step& step) {
+    services_->errors.clear();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const std::uint32_t* d = step.draws;
+    switch (step.action) {
+      case Action::kNewAsset:
+        return NewAsset(d[0] % 2 ? "AC2" : "AC1");
+      case Action::kAcquisition:
+        return Acquire(d);
+      case Action::kCreditMemo:
+        return CreditMemo(d);
+      case Action::kRetirement:
+        return Retire(d);
+      case Action::kTransfer:
+        return Transfer(d);
+      case Action::kManualDepreciation:
+        return ManualDepreciation(d);
+      case Action::kCancellation:
+        return Cancellation(d);
+      case Action::kRun:
+        return Run(d);
+      case Action::kBadInput:
+        return BadInput(d);
+    }
+    return "unknown action";
+  }
+
+ private:
+  // The date of the next document: the driver's clock moves on by up to three weeks from a
+  // draw, so that documents of one asset mostly follow each other; it stops in December.
+  CNQDateTime Date(std::uint32_t draw) {
+    day_ = std::min(day_ + static_cast<int>(draw % 22), 350);
+    return CNQDateTime(CNQDateTime(2024, 1, 1).GetOleDate() + day_);
+  }
+
+  // An amount between 100.00 and 20099.99 from a draw.
+  static CNQCurrency Amount(std::uint32_t draw) {
+    return CNQCurrency(std::to_string(100 + draw % 20000) + "." +
+                       std::to_string(10 + draw / 20000 % 90));
+  }
+
+  std::vector<std::string> Column(const std::string& sql) {
+    std::vector<std::string> values;
+    host::data::Statement statement(*company_, sql);
+    while (statement.Step()) values.push_back(statement.ColumnValue(0).ToString());
+    return values;
+  }
+
+  // An asset from a draw: all assets, or those with a cost.
+  std::string PickAsset(std::uint32_t draw, bool withCost) {
+    const std::vector<std::string> assets =
+        Column(withCost ? "SELECT DISTINCT i.U_Account FROM \"@KX_ODOC3\" i JOIN \"@KX_OAMD\" a ON "
+                          "a.U_AsstNum = i.U_Account WHERE a.U_StatusID = " +
+                              std::to_string(kxAssetActive) + " ORDER BY 1"
+                        : "SELECT U_AsstNum FROM \"@KX_OAMD\" ORDER BY 1");
+    return assets.empty() ? std::string() : assets[draw % assets.size()];
+  }
+
+  std::string Refused() const {
+    std::string text = "refused:";
+    for (const auto& [id, message] : services_->errors) {
+      text += " [" + std::to_string(id) + "] " + message;
+    }
+    return text;
+  }
+
+  template <class Document>
+  std::unique_ptr<Document> New(const CNQDateTime& date) {
+    auto document = std::make_unique<Document>(application_, company_);
+    document->SetServices(services_);
+    document->SetDocumentDate(date.GetOleDate());
+    return document;
+  }
+
+  std::string Post(CKXDocument& document) {
+    if (document.Validate() != S_OK || document.Add() != S_OK) return Refused();
+    return "posted " + document.GetDocNum();
+  }
+
+  std::string NewAsset(const std::string& itemCode) {
+    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry("DE"));
+    CKXBoFixedAssets assets(company_, nullptr);
+    CKXFixedAssetsCntr row;
+    row.SetItemCode(itemCode);
+    row.SetDesc("Asset of " + itemCode);
+    row.SetStatusID(kxAssetActive);
+    assets.SetData(row);
+    if (assets.ChangeAssetClass(itemCode, "2024", classes) != S_OK) return "refused: class";
+    if (assets.Add(classes, true) != S_OK) return "refused: asset not added";
+    return "made " + assets.GetAsstNum();
+  }
+
+  std::string Acquire(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], false);
+    if (asset.empty()) return "nothing to do";
+    auto document = New<CKXAcquisition>(Date(d[3]));
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetPrice(Amount(d[1]), true);
+    lines.SetQuantity(static_cast<int>(1 + d[2] % 5));
+    lines.Add();
+    if (d[2] / 5 % 4 == 0) document->SetLinesCurrency("USD");
+    return Post(*document);
+  }
+
+  std::string CreditMemo(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], true);
+    if (asset.empty()) return "nothing to do";
+    auto document = New<CKXCreditMemo>(Date(d[3]));
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetPrice(CNQCurrency(std::to_string(1 + d[1] % 200) + ".25"), true);
+    lines.SetQuantity(static_cast<int>(d[2] % 2));
+    lines.Add();
+    return Post(*document);
+  }
+
+  std::string Retire(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], true);
+    if (asset.empty()) return "nothing to do";
+    static const char* const kTypes[] = {"SC", "BP", "NC"};
+    const std::string type = kTypes[d[1] % 3];
+    auto document = New<CKXRetirement>(Date(d[3]));
+    document->SetDocType(type);
+    if (type == "BP") document->CheckCardCode("C1000");
+    CKXRetirement_Lines& lines = document->RetirementLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetPrice(type == "SC" ? CNQCurrency() : Amount(d[2]), true);
+    if (type == "BP") lines.SetTax("A2");
+    switch (RetirementVariant(d[2])) {
+      case 1:
+        lines.SetCurrentLinePartial(true);
+        lines.SetQuantity(1);
+        break;
+      case 2:
+        lines.SetCurrentLinePartial(true);
+        lines.SetCurrentLineAPC(CNQCurrency(std::to_string(1 + d[2] % 90) + ".33"));
+        break;
+      default:
+        break;
+    }
+    if (type != "SC" && d[2] / 21 % 3 == 0) document->SetLinesCurrency("USD");
+    return Post(*document);
+  }
+
+  std::string Transfer(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], true);
+    if (asset.empty()) return "nothing to do";
+    const std::string made = NewAsset(d[1] % 2 ? "AC2" : "AC1");
+    if (made.rfind("made ", 0) != 0) return made;
+    const std::string target = made.substr(5);
+    const CNQDateTime date = Date(d[3]);
+    auto document = New<CKXTransferPostings>(date);
+    CKXTransferPostings_Lines& lines = document->TransferLines();
+    if (lines.SetCode(asset) != S_OK || lines.SetCodeO(target) != S_OK) return Refused();
+    if (d[2] % 2) MakePartialTransfer(lines, date, 1);
+    lines.Add();
+    return Post(*document);
+  }
+
+  std::string ManualDepreciation(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], true);
+    if (asset.empty()) return "nothing to do";
+    auto document = New<CKXManDepreciation>(Date(d[3]));
+    document->SetDocType(d[1] % 2 ? "UP" : "PL");
+    CKXManDepreciation_Lines& lines = document->ManLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetDprArea("*");
+    lines.SetPrice(CNQCurrency(std::to_string(1 + d[2] % 300) + ".50"), false);
+    lines.Add();
+    return Post(*document);
+  }
+
+  template <class Document>
+  std::string Cancel(const std::string& docNum) {
+    auto document = New<Document>(CNQDateTime(2024, 12, 31));
+    if (document->GetByKey(docNum) != S_OK) return "refused: not found";
+    const std::string transId = TransIdOf(document->GetGLDocNum());
+    if (document->Cancel(true) != S_OK) return Refused();
+    // The accountant reverses the entry in the host.
+    if (!transId.empty() && !ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31))) {
+      return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
+    }
+    return "cancelled " + docNum;
+  }
+
+  std::string TransIdOf(const std::string& number) {
+    if (number.empty()) return "";
+    host::data::Statement statement(*company_, "SELECT TransId FROM OJDT WHERE Number = ?");
+    statement.Bind(1, static_cast<std::int64_t>(std::stoll(number)));
+    return statement.Step() ? statement.ColumnValue(0).ToString() : "";
+  }
+
+  std::string Cancellation(const std::uint32_t* d) {
+    host::data::Statement statement(*company_,
+                                    "SELECT U_DocNum, U_TrnsID FROM \"@KX_ODOC\" WHERE "
+                                    "ifnull(U_Canceled, 'N') <> 'Y' ORDER BY U_DocNum");
+    std::vector<std::pair<std::string, long>> documents;
+    while (statement.Step()) {
+      documents.emplace_back(statement.ColumnValue(0).ToString(),
+                             DocTypeFromCode(statement.ColumnValue(1).ToString()));
+    }
+    if (documents.empty()) return "nothing to do";
+    const auto& [docNum, type] = documents[d[0] % documents.size()];
+    switch (type) {
+      case kxDocAcquisition:
+        return Cancel<CKXAcquisition>(docNum);
+      case kxDocCreditMemo:
+        return Cancel<CKXCreditMemo>(docNum);
+      case kxDocRetirement:
+        return Cancel<CKXRetirement>(docNum);
+      case kxDocManualDepreciation:
+        return Cancel<CKXManDepreciation>(docNum);
+      case kxDocTransfer:
+        return Cancel<CKXTransferPostings>(docNum);
+      default:
+        return "nothing to do";
+    }
+  }
+
+  // A run up to the month of the clock, or the month before, as the run form starts it: the
+  // key date is the end of that period, the posting date that end or (a summarised run) the end
+  // of the month before, whose period the entries then fall in.
+  std::string Run(const std::uint32_t* d) {
+    const std::vector<std::string> last =
+        Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = '2024'");
+    const int done = last.empty() ? 0 : std::stoi(last[0]);
+    const int to = Date(d[0]).GetMonth() - static_cast<int>(d[2] % 2);
+    if (to < 1 || to <= done) return "nothing to do";
+    const bool summarised = d[1] % 2 == 1;
+    const int posting = summarised && d[1] / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
+    const auto monthEnd = [](int month) {
+      return CNQDateTime(
+          CNQDateTime(month == 12 ? 2025 : 2024, month == 12 ? 1 : month + 1, 1).GetOleDate() - 1);
+    };
+    CKXDeprRunParams params;
+    params.SetDprArID(100);
+    params.SetPostDate(monthEnd(posting));
+    params.SetKeyDate(monthEnd(to));
+    params.SetFisYear("2024");
+    params.SetPeriod(posting);
+    params.SetToFisYear("2024");
+    params.SetToPeriod(to);
+    params.SetRemark("Run %N");
+    params.SetPostGL(true);
+    params.SetSumByProject(summarised);
+    CKXDepreciationRunEngine engine(nullptr, company_);
+    if (engine.DoRun(params) != S_OK) {
+      return "refused: [" + std::to_string(engine.GetLastErrorNumber()) + "] " +
+             engine.GetLastErrorMessage();
+    }
+    return "run " + std::to_string(params.GetRunID()) + " to period " + std::to_string(to) +
+           " posted in " + std::to_string(posting);
+  }
+
+  // What a refused input must leave as it was.
+  std::string Digest() {
+    const std::vector<std::string> digest = Column(
+        "SELECT (SELECT COUNT(*) FROM OJDT) || '/' || (SELECT COUNT(*) FROM JDT1) || '/' || "
+        "(SELECT COUNT(*) FROM \"@KX_ODOC\") || '/' || (SELECT COUNT(*) FROM \"@KX_ODOC2\") || "
+        "'/' || (SELECT COUNT(*) FROM \"@KX_ODOC3\") || '/' || (SELECT COUNT(*) FROM "
+        "\"@KX_ODRN\") || '/' || (SELECT ifnull(SUM(U_APC), 0) FROM \"@KX_OAMD3\") || '/' || "
+        "(SELECT ifnull(SUM(U_OrDpPlan), 0) FROM \"@KX_ODPV\")");
+    return digest.empty() ? "" : digest[0];
+  }
+
+  std::string BadInput(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], true);
+    if (asset.empty()) return "nothing to do";
+    const std::string before = Digest();
+    std::string outcome;
+    switch (d[1] % 4) {
+      case 0: {  // a posting date outside every fiscal year
+        auto document = New<CKXAcquisition>(CNQDateTime(2026, 3, 10));
+        document->LoadVendor("V1000");
+        document->GetLines()->SetCode(asset);
+        document->GetLines()->SetPrice(Amount(d[2]), true);
+        document->GetLines()->Add();
+        outcome = Post(*document);
+        break;
+      }
+      case 1: {  // the same asset twice
+        auto document = New<CKXAcquisition>(Date(d[3]));
+        document->LoadVendor("V1000");
+        CKXDocument_Lines& lines = *document->GetLines();
+        // The form refuses the asset on the second line; what the form keeps must not post.
+        for (int i = 0; i < 2 && outcome.empty(); ++i) {
+          if (lines.SetCode(asset) != S_OK) outcome = Refused();
+          lines.SetPrice(Amount(d[2]), true);
+          lines.Add();
+        }
+        if (outcome.empty()) outcome = Post(*document);
+        break;
+      }
+      case 2: {  // an over-long reference
+        auto document = New<CKXManDepreciation>(Date(d[3]));
+        document->SetDocType("UP");
+        document->SetRef(std::string(120 + d[2] % 200, 'R'));
+        CKXManDepreciation_Lines& lines = document->ManLines();
+        lines.SetCode(asset);
+        lines.SetDprArea("*");
+        lines.SetPrice(CNQCurrency(10), false);
+        lines.Add();
+        outcome = Post(*document);
+        break;
+      }
+      default: {  // a partial retirement of more than the asset's cost
+        auto document = New<CKXRetirement>(Date(d[3]));
+        document->SetDocType("SC");
+        CKXRetirement_Lines& lines = document->RetirementLines();
+        lines.SetCode(asset);
+        lines.SetPrice(CNQCurrency(), true);
+        lines.SetCurrentLinePartial(true);
+        lines.SetCurrentLineAPC(CNQCurrency(99999999));
+        outcome = Post(*document);
+        break;
+      }
+    }
+    static const char* const kKinds[] = {"date outside the years", "asset twice",
+                                         "over-long reference", "retirement above cost"};
+    const std::string kind = kKinds[d[1] % 4];
+    if (outcome.rfind("refused:", 0) != 0) return "fault: " + kind + " " + outcome;
+    if (!shared_ && Digest() != before) {
+      return "fault: refused " + kind + " left rows: " + outcome;
+    }
+    return kind + " " + outcome;
+  }
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::shared_ptr<QELtvuiCOM::IApplication> application_;
+  std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
+  bool shared_;
+  int day_ = 0;
+};
+
+Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
+    : impl_(std::make_unique<Impl>(std::move(company), shared)) {}
+
+Driver::~Driver() = default;
+
+std::string Driver::Do(const Step& step) {
+  try {
+    return impl_->Do(step);
+  } catch (const std::exception& error) {
+    return std::string("fault: exception ") + error.what();
+  } catch (...) {
+    return "fault: exception";
+  }
+}
+
+void Driver::CompleteReversals() { impl_->CompleteReversals(); }
+
+std::optional<Failure> Replay(const std::string& templatePath, const std::string& work,
+                              const std::vector<Step>& steps,
+                              const std::function<void(std::size_t, const std::string&)>& onStep) {
+  CopyCompany(templatePath, work);
+  const auto company = OpenCompany(work);
+  Driver driver(company);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::string outcome = driver.Do(steps[i]);
+    if (onStep) onStep(i, outcome);
+    Persistence::CDBRecordCache::ClearAllCaches();
+    std::vector<Violation> violations = CheckBooks(company);
+    if (outcome == "refused:") outcome = "fault: refused without a reason";
+    if (outcome.rfind("fault:", 0) == 0) violations.insert(violations.begin(), {"action", outcome});
+    if (!violations.empty()) return Failure{i, outcome, std::move(violations)};
+  }
+  return std::nullopt;
+}
+
+std::vector<Step> Shrink(const std::string& templatePath, const std::string& work,
+                         std::vector<Step> steps, const Failure& failure) {
+  const std::string invariant = failure.violations.front().invariant;
+  steps.resize(failure.step + 1);
+  const auto stillFails = [&](const std::vector<Step>& candidate) {
+    const std::optional<Failure> again = Replay(templatePath, work, candidate);
+    return again && again->violations.front().invariant == invariant;
+  };
+  // Leave out ever smaller chunks while the failure stays.
+  for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+    for (std::size_t start = 0; start + chunk <= steps.size();) {
+      std::vector<Step> candidate(steps.begin(), steps.begin() + start);
+      candidate.insert(candidate.end(), steps.begin() + start + chunk, steps.end());
+      if (!candidate.empty() && stillFails(candidate)) {
+        steps = std::move(candidate);
+      } else {
+        start += chunk;
+      }
+    }
+    if (chunk == 1) break;
+  }
+  return steps;
+}
+
+}  // namespace books

@@ -1,0 +1,104 @@
+// Random user sequences on a company, through the add-on's own business objects (the calls the
+// forms make): assets, acquisitions, credit memos, retirements, transfers, manual depreciation,
+// cancellations, depreciation runs and bad input, with the books' checker after every step.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "addon/documents/transfer_lines.h"
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "host/data/company.h"
+#include "reliability/books_check.h"
+
+namespace books {
+
+enum class Action {
+  kNewAsset,
+  kAcquisition,
+  kCreditMemo,
+  kRetirement,
+  kTransfer,
+  kManualDepreciation,
+  kCancellation,
+  kRun,
+  kBadInput,
+};
+
+// One user action with the random draws that choose its asset, amounts, date and variant; the
+// draws pick among what the company holds when the step runs, so any subsequence still runs.
+struct Step {
+  Action action;
+  std::uint32_t draws[4];
+};
+
+// What a set of steps leaves out.
+struct Limits {
+  // The second writer's limits beside a first one: new assets, acquisitions, runs and bad
+  // input. Two writers that retire, credit or depreciate one asset at once both pass their
+  // checks on the same values and together take it below zero (a fault still open).
+  static Limits SecondWriter();
+
+  std::set<Action> actions;        // never drawn
+  bool partialRetirements = true;  // false: retirements are total
+};
+
+// The steps of a seed within the limits.
+std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits = {});
+
+std::string Describe(const Step& step);
+
+// Makes the current transfer line a partial transfer of the quantity of 2024, as the form does;
+// the calculation's failure, if any.
+HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
+                            CNQCurrency quantity);
+
+// The step that Describe printed ("retirement [1 2 3 4]", a leading "12. " ignored); nullopt for
+// another text.
+std::optional<Step> ParseStep(const std::string& text);
+
+// Does steps on one company.
+class Driver {
+ public:
+  // `shared`: another writer works on the company too, so a refused input is not held to
+  // leaving the tables as they were (the other writer's rows come and go).
+  explicit Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared = false);
+  ~Driver();
+
+  // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not
+  // refused, or that leaves rows behind, and an exception are reported as "fault: " outcomes.
+  std::string Do(const Step& step);
+
+  // Reverses the entries of cancelled documents that have no reversal yet (the user's step in
+  // the host after a cancellation, left undone when a process was killed between the two).
+  void CompleteReversals();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// What went wrong at which step of a replay.
+struct Failure {
+  std::size_t step = 0;  // index of the step after which the books broke
+  std::string outcome;
+  std::vector<Violation> violations;
+};
+
+// Runs the steps on a fresh copy of the template at `work`, checking the books after each.
+// `onStep` (if given) sees each step's index and outcome.
+std::optional<Failure> Replay(
+    const std::string& templatePath, const std::string& work, const std::vector<Step>& steps,
+    const std::function<void(std::size_t, const std::string&)>& onStep = nullptr);
+
+// The shortest subsequence found that still fails with the same invariant.
+std::vector<Step> Shrink(const std::string& templatePath, const std::string& work,
+                         std::vector<Step> steps, const Failure& failure);
+
+}  // namespace books

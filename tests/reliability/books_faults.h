@@ -1,0 +1,26 @@
+// Failing disks: every posting path (documents, cancellation, runs) done on a prepared company
+// while the n-th write, sync or lock fails with an I/O error, for n = 1, 1 + stride, ... until
+// the path no longer reaches the n-th call. After each the books are whole, a refusal names
+// its reason, and what is reported as done is stored.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reliability/books_driver.h"
+
+namespace books {
+
+struct FaultReport {
+  int injected = 0;                   // faults that failed a call
+  std::vector<std::string> failures;  // "<path>, <kind> <n>: <what broke>"
+};
+
+// `locks`: lock faults too (a failed lock of a read throws through the business objects, a
+// fault still open).
+FaultReport RunFaultPasses(const std::string& templatePath, const std::string& work, int stride,
+                           bool locks,
+                           const std::function<void(const std::string&)>& progress = nullptr);
+
+}  // namespace books

@@ -1,0 +1,27 @@
+// Killed processes: the steps run in a child process that is killed with SIGKILL at a random
+// moment; the books are checked on what the child left, and a new child resumes after the last
+// step the killed one finished. The step the kill interrupted is whole or absent, and a
+// repeated run posts each period once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reliability/books_driver.h"
+
+namespace books {
+
+struct KillRound {
+  int kills = 0;                   // children killed
+  std::optional<Failure> failure;  // the books broken after a kill or at the end
+};
+
+// Runs the steps on a fresh copy of the template at `work`, killing the child `kills` times
+// after random delays of up to `maxDelayMs` drawn from `seed`; the last child runs to the end.
+KillRound RunWithKills(const std::string& templatePath, const std::string& work,
+                       const std::vector<Step>& steps, std::uint64_t seed, int kills,
+                       int maxDelayMs = 400);
+
+}  // namespace books

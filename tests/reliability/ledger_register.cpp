@@ -1,0 +1,196 @@
+#include "reliability/ledger_register.h"
+
+#include <cstdint>
+
+#include "addon/config/account_determination.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/documents/document_services.h"
+#include "host/data/journal_entry.h"
+#include "host/data/sqlite_statement.h"
+
+namespace books {
+
+namespace {
+
+std::vector<std::string> AccountsOf(const KXCDTN_Array& row, bool direct) {
+  if (direct) return {row.GetAcBalanc()};
+  return {row.GetAcBalanc(), row.Get(kxCdtnAcOrdAcc), row.Get(kxCdtnAcUnpAcc),
+          row.Get(kxCdtnAcSpAcc)};
+}
+
+void WriteLine(QELtvbsCOM::IJournalEntry& entry, const std::string& account,
+               const CNQCurrency& balance) {
+  QELtvbsCOM::IJournalEntryLines& lines = entry.Lines();
+  if (!lines.Current().AccountCode.empty()) lines.Add();
+  lines.Current().AccountCode = account;
+  if (balance > CNQCurrency()) {
+    lines.Current().Debit = balance.ToDouble();
+  } else {
+    lines.Current().Credit = (-balance).ToDouble();
+  }
+}
+
+}  // namespace
+
+LedgerRegister::LedgerRegister(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string fisYear,
+                               const CNQDateTime& keyDate, PlanCounts plan)
+    : company_(std::move(company)),
+      fis_year_(std::move(fisYear)),
+      key_date_(keyDate),
+      area_(CKXDocumentServices::Default()->GetDprAreaIDForGL(company_)),
+      plan_(plan) {
+  CKXDeprAreas areas(company_, CKXLanguage("EN"), CKXCountry(company_->Country()), false);
+  direct_ = areas.GotoMainArea() == S_OK && areas.getCntr()->GetDirectDp();
+}
+
+RegisterValues LedgerRegister::Values(const std::string& asset, long area, PlanCounts plan) const {
+  CKXFixedAssetCalculatorExtended calculator(company_, asset);
+  RegisterValues values;
+  if (calculator.computeAssetValue(fis_year_, area, key_date_, key_date_, CNQDateTime(),
+                                   CNQDateTime()) != S_OK) {
+    problems_.push_back("no values of asset " + asset);
+    return values;
+  }
+  values.ordinary = calculator.GetOrdDeprAccEnd();
+  if (plan == PlanCounts::kAsPosted) {
+    host::data::Statement posted(*company_,
+                                 "SELECT printf('%.2f', ifnull(SUM(U_OrDpAct), 0)) FROM "
+                                 "\"@KX_ODPV\" WHERE U_AsstNum = ? AND U_DprArID = ? AND "
+                                 "U_FisYear = ?");
+    posted.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area)).Bind(3, fis_year_);
+    if (posted.Step()) {
+      values.ordinary +=
+          CNQCurrency(posted.ColumnValue(0).ToString()) - calculator.GetPlanDeprOfYear();
+    }
+  }
+  values.apc = calculator.GetAPCEndOfYear();
+  values.unplanned = calculator.GetUnpDeprAccEnd();
+  values.special = calculator.GetSpecDeprAccEnd();
+  values.quantity = calculator.GetQtyEndOfYear();
+  return values;
+}
+
+std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount() const {
+  std::map<std::string, CNQCurrency> balances;
+  CKXAccountDetermination determinations(nullptr, company_, false);
+  KXCDTN_Array row;
+  for (HRESULT found = determinations.First(row); found == S_OK && !determinations.Eof();
+       found = determinations.Next(row)) {
+    for (const std::string& account : AccountsOf(row, direct_)) balances[account];
+  }
+  for (const auto& [asset, itemCode] : Assets()) {
+    if (determinations.FindByAssetClass(itemCode, static_cast<int>(area_), row) != S_OK) {
+      problems_.push_back("no account determination of asset " + asset);
+      continue;
+    }
+    const RegisterValues values = Values(asset, area_);
+    if (direct_) {
+      balances[row.GetAcBalanc()] +=
+          values.apc - values.ordinary - values.unplanned - values.special;
+      continue;
+    }
+    balances[row.GetAcBalanc()] += values.apc;
+    balances[row.Get(kxCdtnAcOrdAcc)] -= values.ordinary;
+    balances[row.Get(kxCdtnAcUnpAcc)] -= values.unplanned;
+    balances[row.Get(kxCdtnAcSpAcc)] -= values.special;
+  }
+  balances.erase("");
+  return balances;
+}
+
+CNQCurrency LedgerRegister::LedgerBalance(const std::string& account) const {
+  host::data::Statement statement(
+      *company_, "SELECT printf('%.2f', Debit - Credit) FROM JDT1 WHERE Account = ?");
+  statement.Bind(1, account);
+  CNQCurrency balance;
+  while (statement.Step()) balance += CNQCurrency(statement.ColumnValue(0).ToString());
+  return balance;
+}
+
+std::vector<std::string> LedgerRegister::Differences() const {
+  std::vector<std::string> differences;
+  for (const auto& [account, expected] : RegisterByAccount()) {
+    const CNQCurrency ledger = LedgerBalance(account);
+    if (ledger == expected) continue;
+    differences.push_back(account + ": ledger " + ledger.ToBSTR() + ", register " +
+                          expected.ToBSTR());
+  }
+  return differences;
+}
+
+std::vector<std::string> LedgerRegister::NegativeAssets() const {
+  std::vector<std::string> negatives;
+  for (const auto& [asset, itemCode] : Assets()) {
+    host::data::Statement areas(*company_,
+                                "SELECT DISTINCT U_DprArID FROM \"@KX_OAMD2\" WHERE "
+                                "U_AsstNum = ? AND U_FisYear = ?");
+    areas.Bind(1, asset).Bind(2, fis_year_);
+    while (areas.Step()) {
+      const long area = static_cast<long>(areas.ColumnValue(0).ToDouble());
+      const RegisterValues values = Values(asset, area, PlanCounts::kAsPlanned);
+      const CNQCurrency bookValue =
+          values.apc - values.ordinary - values.unplanned - values.special;
+      if (values.apc >= CNQCurrency() && values.quantity >= CNQCurrency() &&
+          bookValue >= CNQCurrency()) {
+        continue;
+      }
+      negatives.push_back(asset + " area " + std::to_string(area) + ": APC " + values.apc.ToBSTR() +
+                          ", quantity " + values.quantity.ToBSTR() + ", book value " +
+                          bookValue.ToBSTR());
+    }
+  }
+  return negatives;
+}
+
+bool LedgerRegister::OpenLedger(const std::string& offset) const {
+  QELtvbsCOM::IJournalEntry entry(company_);
+  entry.ReferenceDate = key_date_.GetOleDate();
+  CNQCurrency total;
+  for (const auto& [account, balance] : RegisterByAccount()) {
+    if (balance.IsZero()) continue;
+    WriteLine(entry, account, balance);
+    total += balance;
+  }
+  WriteLine(entry, offset, -total);
+  return entry.Add() == 0;
+}
+
+std::vector<std::pair<std::string, std::string>> LedgerRegister::Assets() const {
+  std::vector<std::pair<std::string, std::string>> assets;
+  host::data::Statement statement(
+      *company_, "SELECT U_AsstNum, U_ItemCode FROM \"@KX_OAMD\" ORDER BY U_AsstNum");
+  while (statement.Step()) {
+    assets.emplace_back(statement.ColumnValue(0).ToString(), statement.ColumnValue(1).ToString());
+  }
+  return assets;
+}
+
+bool ReverseEntry(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transId,
+                  const CNQDateTime& date) {
+  QELtvbsCOM::IJournalEntry entry(company);
+  entry.ReferenceDate = date.GetOleDate();
+  entry.Reference = "REV";
+  entry.Reference2 = transId;
+  host::data::Statement lines(*company,
+                              "SELECT Account, ifnull(ShortName, ''), Debit, Credit FROM JDT1 "
+                              "WHERE TransId = ? ORDER BY Line_ID");
+  lines.Bind(1, static_cast<std::int64_t>(std::stoll(transId)));
+  while (lines.Step()) {
+    QELtvbsCOM::JournalEntryLine& line = entry.Lines().Current();
+    if (!line.AccountCode.empty() || !line.ShortName.empty()) entry.Lines().Add();
+    QELtvbsCOM::JournalEntryLine& reversal = entry.Lines().Current();
+    const std::string account = lines.ColumnValue(0).ToString();
+    const std::string partner = lines.ColumnValue(1).ToString();
+    if (!partner.empty() && partner != account) {
+      reversal.ShortName = partner;
+    } else {
+      reversal.AccountCode = account;
+    }
+    reversal.Debit = lines.ColumnValue(3).ToDouble();
+    reversal.Credit = lines.ColumnValue(2).ToDouble();
+  }
+  return entry.Add() == 0;
+}
+
+}  // namespace books

@@ -1,0 +1,80 @@
+// Whether the ledger holds what the asset register holds: the balance of every asset account and
+// accumulated-depreciation account against the register's values of the assets whose account
+// determination (in the area that posts to the ledger) names that account.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "host/data/company.h"
+
+namespace books {
+
+// The register's values of one asset in one area at the key date.
+struct RegisterValues {
+  CNQCurrency apc;
+  CNQCurrency ordinary;
+  CNQCurrency unplanned;
+  CNQCurrency special;
+  CNQCurrency quantity;
+};
+
+// How the year's planned ordinary depreciation counts: as planned up to the key date, or as far
+// as depreciation runs posted it (the ledger sees the plan only through the runs).
+enum class PlanCounts { kAsPlanned, kAsPosted };
+
+class LedgerRegister {
+ public:
+  LedgerRegister(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string fisYear,
+                 const CNQDateTime& keyDate, PlanCounts plan = PlanCounts::kAsPlanned);
+
+  RegisterValues Values(const std::string& asset, long area) const {
+    return Values(asset, area, plan_);
+  }
+  RegisterValues Values(const std::string& asset, long area, PlanCounts plan) const;
+
+  // Per account, what the register says its balance is (debit positive): the asset account
+  // holds the APC, the accumulated-depreciation accounts hold their kind's depreciation as a
+  // credit; a directly depreciating area keeps the depreciation on the asset account.
+  std::map<std::string, CNQCurrency> RegisterByAccount() const;
+
+  // Debit minus credit of the account in local currency.
+  CNQCurrency LedgerBalance(const std::string& account) const;
+
+  // "<account>: ledger <x>, register <y>" for each account where the two differ.
+  std::vector<std::string> Differences() const;
+
+  // "<asset> area <n>: APC <x>, quantity <y>, book value <z>" for each asset and area with a
+  // negative APC or quantity, or whose plan takes the book value below zero by the key date.
+  std::vector<std::string> NegativeAssets() const;
+
+  // Posts what the register holds as the ledger's opening entry against `offset`, so that the
+  // ledger starts where the register does; false when the host refuses the entry.
+  bool OpenLedger(const std::string& offset) const;
+
+  // What could not be read (an asset without values or account determination).
+  const std::vector<std::string>& Problems() const { return problems_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> Assets() const;
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string fis_year_;
+  CNQDateTime key_date_;
+  long area_;
+  PlanCounts plan_;
+  bool direct_ = false;
+  mutable std::vector<std::string> problems_;
+};
+
+// Posts the reversal of the entry on `date`, as the accountant does in the host after a
+// cancellation (Ref1 "REV", Ref2 the reversed TransId); false when the host refuses it.
+bool ReverseEntry(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transId,
+                  const CNQDateTime& date);
+
+}  // namespace books
