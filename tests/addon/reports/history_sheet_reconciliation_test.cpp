@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "addon/documents/acquisition.h"
-#include "addon/documents/ledger_register_check.h"
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "addon/reports/history_sheet_fixture.h"
 #include "addon/run/depr_run_engine.h"
 #include "host/data/sqlite_statement.h"
+#include "reliability/ledger_register.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class HistorySheetReconciliationTest : public HistorySheetTest {
   // office (0400) to machines (0210) (a transfer moves values of earlier years).
   void PostTheYear() {
     desk_ = AcquiredAsset("AC2", CNQDateTime(2023, 6, 1), kDesk, kDeskDepreciated, 1);
-    ledger_check::LedgerRegisterCheck(company_, "2024", CNQDateTime(2024, 1, 1)).OpenLedger("0800");
+    books::LedgerRegister(company_, "2024", CNQDateTime(2024, 1, 1)).OpenLedger("0800");
     lathe_ = NewAsset("AC1", "Lathe");
     chair_ = NewAsset("AC3", "Chair");
     press_ = NewAsset("AC1", "Press");
