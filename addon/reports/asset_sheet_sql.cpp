@@ -67,6 +67,23 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& asse
          c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum");
 }
 
+std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID) {
+  if (account.empty())
+    return PlainNamesAndTexts(serverType) ? "SELECT A.* FROM @KX_OAMD A"
+                                          : "SELECT * FROM " + Table(serverType, "@KX_OAMD");
+  const auto t0 = [&](const char* name) { return Column(serverType, "T0", name); };
+  const auto t1 = [&](const char* name) { return Column(serverType, "T1", name); };
+  const auto t2 = [&](const char* name) { return Column(serverType, "T2", name); };
+  const std::string areaRows =
+      serverType == kServerTypeFetchFirst ? "@KX_CCLSD" : Table(serverType, "@KX_CCLSDPA");
+  return "SELECT DISTINCT " + t0("U_AcctDetn") + ", " + t1("U_ItemCode") + ", " +
+         t2("U_AsstNum") + " FROM " + Table(serverType, "@KX_CDTN") + " T0 INNER JOIN " +
+         areaRows + " T1 ON " + t0("U_AcctDetn") + " = " + t1("U_AcctDetn") + " INNER JOIN " +
+         Table(serverType, "@KX_OAMD") + " T2 ON " + t1("U_ItemCode") + " = " + t2("U_ItemCode") +
+         " WHERE (" + t0("U_AcBalanc") + " = '" + EscapeSqlText(account) + "') AND (" +
+         t1("U_DprArID") + " = " + std::to_string(dprArID) + ")";
+}
+
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {
   return "SELECT * FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " +
          Column(serverType, "", "U_AsstNum") + " = " + Literal(serverType, asstNum);

@@ -1,4 +1,4 @@
-// The SQL texts of the asset history sheet in the form of each database server type. Every text
+// The SQL texts of the asset history sheet and the depreciation forecast in the form of each database server type. Every text
 // value is escaped inside its literal.
 #pragma once
 
@@ -9,6 +9,9 @@
 // by account, class and number; optionally of one class and one balance account.
 std::string HistorySheetSQL(int serverType, int dprArID, const std::string& assetClass,
                             const std::string& balanceAccount);
+// The assets to forecast (column U_AsstNum): those whose class posts to the balance-sheet account
+// in the area, or every asset when the account is empty.
+std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID);
 // The rows the master-data transfer wrote for the asset.
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
 // The posting periods a period list offers: for the from-period those of the fiscal year that
