@@ -12,8 +12,17 @@
 
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/documents/acquisition.h"
+#include "addon/reports/asset_sheet_sql.h"
+#include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/reports/history_sheet_fixture.h"
+#include "framework/event_sink.h"
 #include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
+#include "host/ui/data_sources.h"
+#include "host/ui/form.h"
+#include "host/ui/matrix.h"
+#include "host/ui/user_input.h"
 
 namespace {
 
@@ -171,6 +180,123 @@ TEST_F(DeprForecastTest, AnAssetThatCannotBeComputedIsRecordedAndTheOthersShow) 
   const auto rows = Forecast(Selection("", "", CNQDateTime(2025, 12, 31)), false);
   EXPECT_EQ(Assets(rows), std::vector<std::string>{lathe});
   EXPECT_EQ(failed_, std::vector<std::string>{""});
+}
+
+// The form on the same company: OK refuses a selection in the order of its checks and keeps
+// it; a list's pattern finds what a user means; a failed asset gives a warning.
+class DeprForecastFormTest : public DeprForecastTest {
+ public:
+  void SetUp() override {
+    DeprForecastTest::SetUp();
+    application_->SetLanguage(3);
+    sink_.SetApplication(application_);
+    sink_.SetCompany(company_);
+    application_->SetEventListener(&sink_);
+  }
+  void TearDown() override {
+    application_->SetEventListener(nullptr);
+    DeprForecastTest::TearDown();
+  }
+
+  std::shared_ptr<CFrmDeprForecast> Open() {
+    auto form = std::make_shared<CFrmDeprForecast>(nullptr);
+    EXPECT_EQ(form->CreateForm(application_, company_), 0) << Log();
+    return form;
+  }
+  QELtvuiCOM::IUserDataSource& Source(const CNQAddOnForm& form, long number) {
+    return *form.GetForm()->DataSources().UserDataSources().Item(std::to_string(number));
+  }
+  static int Rows(const CFrmDeprForecast& form) {
+    std::shared_ptr<QELtvuiCOM::IMatrix> matrix;
+    form.GetFormItemSpecific(2003, matrix);
+    return matrix->RowCount();
+  }
+  void PressOk(const CFrmDeprForecast& form) {
+    QELtvuiCOM::UserInput input(*application_);
+    EXPECT_TRUE(input.Click(form.GetFormUID(), "1"));
+  }
+
+  CNQEventSink sink_{0};
+};
+
+TEST_F(DeprForecastFormTest, OkRefusesInTheOrderOfItsChecksAndKeepsTheSelection) {
+  const std::string lathe = Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
+  auto form = Open();
+  EXPECT_EQ(Source(*form, 2016).Value(), "31.12.2024");
+  EXPECT_EQ(Source(*form, 2021).Value(), "100");
+  struct Case {
+    std::string asset, account, to, area, status;
+  };
+  const Case cases[] = {
+      {"NOPE", "0210", "", "", "20501: Asset NOPE does not exist"},
+      {lathe, "9999", "", "", "25000: Depreciation area is empty"},
+      {lathe, "9999", "31.12.2024", "100", "20204: G/L account 9999 does not exist"},
+      {"", "", "", "100", "23501: Specify period for depreciation forecast"},
+      {"", "", "31.12.2023", "100", "23502: From date must be prior to the to date"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::vector<std::pair<long, std::string>> entries = {
+        {2001, c.asset}, {2019, c.account}, {2016, c.to}, {2021, c.area}};
+    for (const auto& [source, value] : entries) Source(*form, source).SetValue(value);
+    PressOk(*form);
+    EXPECT_EQ(application_->GetStatusBar().Last().text, c.status);
+    EXPECT_EQ(application_->GetStatusBar().Last().type, QELtvuiCOM::smt_Error);
+    EXPECT_EQ(Rows(*form), 0);
+    for (const auto& [source, value] : entries) EXPECT_EQ(Source(*form, source).Value(), value);
+  }
+  Source(*form, 2001).SetValue(lathe);
+  Source(*form, 2019).SetValue("");
+  Source(*form, 2016).SetValue("31.12.2025");
+  PressOk(*form);
+  EXPECT_EQ(Rows(*form), 2) << Log();
+  PressOk(*form);  // again: the same rows, not added to the old ones
+  EXPECT_EQ(Rows(*form), 2);
+}
+
+TEST_F(DeprForecastFormTest, AFailedAssetGivesAWarningWhileTheOthersShow) {
+  Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
+  Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) VALUES ('X', 'X', '', 'AC1')");
+  auto form = Open();
+  PressOk(*form);
+  EXPECT_EQ(Rows(*form), 1);
+  EXPECT_EQ(application_->GetStatusBar().Last().text,
+            "25195: 1 assets could not be computed and show no values; the log names them");
+  EXPECT_EQ(application_->GetStatusBar().Last().type, QELtvuiCOM::smt_Warning);
+}
+
+TEST_F(DeprForecastTest, ListPatternsFindWhatTheUserMeansInEveryDialect) {
+  for (const char* number : {"A01", "AB", "B1", "O'Neil", "X"})
+    Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_Desc) VALUES (" +
+         host::data::QuoteSqlText(number) + ", 'n', " + host::data::QuoteSqlText(number) +
+         ", " + host::data::QuoteSqlText(std::string(number) == "X" ? "Anvil" : "d") + ")");
+  struct Case {
+    const char* typed;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {{"A*", {"A01", "AB", "X"}},
+                        {"A+1", {"A01"}},
+                        {"O'N*", {"O'Neil"}},
+                        {"AB  ", {"AB"}},
+                        {"x' OR '1'='1", {}}};
+  for (int type : {QELtvbsCOM::kServerTypeFetchFirst, QELtvbsCOM::kServerTypeRowCount,
+                   QELtvbsCOM::kServerTypeQuoted, QELtvbsCOM::kDefaultServerType}) {
+    company_->SetDbServerType(type);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(type) + " " + c.typed);
+      auto recordset =
+          company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+      ASSERT_EQ(recordset->DoQuery(DeprForecastAssetListSQL(type, "Fixed Asset", "Description",
+                                                            KXSearchPattern(c.typed))),
+                S_OK);
+      std::vector<std::string> found;
+      for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext())
+        found.push_back(recordset->FieldValue(0).ToString());
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, c.found);
+    }
+  }
+  company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
 }
 
 }  // namespace
