@@ -79,9 +79,9 @@ std::string DeprForecastAssetsSQL(int serverType, const std::string& account, lo
   const auto t2 = [&](const char* name) { return Column(serverType, "T2", name); };
   const std::string areaRows =
       serverType == kServerTypeFetchFirst ? "@KX_CCLSD" : Table(serverType, "@KX_CCLSDPA");
-  return "SELECT DISTINCT " + t0("U_AcctDetn") + ", " + t1("U_ItemCode") + ", " +
-         t2("U_AsstNum") + " FROM " + Table(serverType, "@KX_CDTN") + " T0 INNER JOIN " +
-         areaRows + " T1 ON " + t0("U_AcctDetn") + " = " + t1("U_AcctDetn") + " INNER JOIN " +
+  return "SELECT DISTINCT " + t0("U_AcctDetn") + ", " + t1("U_ItemCode") + ", " + t2("U_AsstNum") +
+         " FROM " + Table(serverType, "@KX_CDTN") + " T0 INNER JOIN " + areaRows + " T1 ON " +
+         t0("U_AcctDetn") + " = " + t1("U_AcctDetn") + " INNER JOIN " +
          Table(serverType, "@KX_OAMD") + " T2 ON " + t1("U_ItemCode") + " = " + t2("U_ItemCode") +
          " WHERE (" + t0("U_AcBalanc") + " = '" + EscapeSqlText(account) + "') AND (" +
          t1("U_DprArID") + " = " + std::to_string(dprArID) + ")";

@@ -1,5 +1,5 @@
-// The SQL texts of the asset history sheet and the depreciation forecast in the form of each database server type. Every text
-// value is escaped inside its literal.
+// The SQL texts of the asset history sheet and the depreciation forecast in the form of each
+// database server type. Every text value is escaped inside its literal.
 #pragma once
 
 #include <string>

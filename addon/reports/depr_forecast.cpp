@@ -58,7 +58,8 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecast", GetLogContext(), false,
                                      S_OK);
   failed_.clear();
-  if (!selection.AsstNum.empty()) return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
+  if (!selection.AsstNum.empty())
+    return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
   for (const std::string& asset : SelectAssets(selection))
     scope.SetReturnValue(RunAsset(asset, selection, sink));
   return scope.GetReturnValue();

@@ -23,7 +23,8 @@ void BM_DeprForecast(benchmark::State& state) {
   long long rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto generated = bench::GenerateCompany({.country = "DE", .assets = assets, .name = "forecast"});
+    auto generated =
+        bench::GenerateCompany({.country = "DE", .assets = assets, .name = "forecast"});
     bench::WritePlans(*generated);
     Persistence::CDBRecordCache::ClearAllCaches();
     const int year = generated->Options().year;

@@ -120,14 +120,12 @@ CNQDateTime ParseDate(const std::string& text,
 
 int CFrmDeprForecast::open_forms_ = 0;
 
-CFrmDeprForecast::CFrmDeprForecast(CNQAddOn* addOn)
-    : CNQAddOnForm(addOn, -1), today_(nqDateToday) {
+CFrmDeprForecast::CFrmDeprForecast(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1), today_(nqDateToday) {
   CLogBase<CReturnValue<void>> scope("CFrmDeprForecast::CFrmDeprForecast", GetLogContext(), false);
 }
 
 CFrmDeprForecast::~CFrmDeprForecast() {
-  CLogBase<CReturnValue<void>> scope("CFrmDeprForecast::~CFrmDeprForecast", GetLogContext(),
-                                     false);
+  CLogBase<CReturnValue<void>> scope("CFrmDeprForecast::~CFrmDeprForecast", GetLogContext(), false);
   fiscal_year_.reset();
   calculator_.reset();
   asset_.reset();
@@ -187,8 +185,7 @@ void CFrmDeprForecast::initDeprAreas() {
 }
 
 long CFrmDeprForecast::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnItemEvent", GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnItemEvent", GetLogContext(), false, S_OK);
   if (BubbleEvent) *BubbleEvent = true;
   const auto stop = [&] {
     if (BubbleEvent) *BubbleEvent = false;
@@ -240,14 +237,12 @@ long CFrmDeprForecast::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bub
 }
 
 long CFrmDeprForecast::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnMenuEvent", GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnMenuEvent", GetLogContext(), false, S_OK);
   return scope.GetReturnValue();
 }
 
 HRESULT CFrmDeprForecast::OnValidate() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnValidate", GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnValidate", GetLogContext(), false, S_OK);
   for (HRESULT (CFrmDeprForecast::*step)() :
        {&CFrmDeprForecast::OnValidateAsset, &CFrmDeprForecast::OnValidateDeprArea,
         &CFrmDeprForecast::OnValidateAccount, &CFrmDeprForecast::OnValidateDate}) {
@@ -274,8 +269,8 @@ HRESULT CFrmDeprForecast::OnValidateAsset() {
 }
 
 HRESULT CFrmDeprForecast::OnValidateDeprArea() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnValidateDeprArea", GetLogContext(),
-                                     false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnValidateDeprArea", GetLogContext(), false,
+                                     S_OK);
   const std::string value = Value(kArea);
   char* end = nullptr;
   const long area = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
@@ -288,8 +283,8 @@ HRESULT CFrmDeprForecast::OnValidateDeprArea() {
 }
 
 HRESULT CFrmDeprForecast::OnValidateAccount() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnValidateAccount", GetLogContext(),
-                                     false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnValidateAccount", GetLogContext(), false,
+                                     S_OK);
   std::string value = Value(kAccount);
   if (HmxUtilities::UsesSegmentedAccounts(GetCompany()))
     value = HmxUtilities::GetAccountFormatCode(GetCompany(), value);
@@ -336,37 +331,33 @@ HRESULT CFrmDeprForecast::OpenList(long target, const std::string& text, const s
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OpenList", GetLogContext(), false, S_OK);
   scope.LogDbg0("SQL: %s", sql);
   choose_target_ = target;
-  return scope.SetReturnValue(CNQChooseList::GetKey(title, text, sql, false, false, this,
-                                                    GetApplication(), GetCompany(), false, false,
-                                                    nullptr));
+  return scope.SetReturnValue(CNQChooseList::GetKey(
+      title, text, sql, false, false, this, GetApplication(), GetCompany(), false, false, nullptr));
+}
+
+std::string CFrmDeprForecast::Caption(long id) const {
+  return KXFormatInUserLanguage(GetApplication(), id, nq::PackedArgs({}));
 }
 
 HRESULT CFrmDeprForecast::OnFindAsset(const std::string& text) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnFindAsset", GetLogContext(), false,
-                                     S_OK);
-  const auto caption = [&](long id) {
-    return KXFormatInUserLanguage(GetApplication(), id, nq::PackedArgs({}));
-  };
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnFindAsset", GetLogContext(), false, S_OK);
   const std::string sql =
-      DeprForecastAssetListSQL(GetCompany()->DbServerType(), caption(kCaptionAsset),
-                               caption(kCaptionDescription), KXSearchPattern(text));
-  return scope.SetReturnValue(OpenList(kAsset, text, sql, caption(kListTitleAssets)));
+      DeprForecastAssetListSQL(GetCompany()->DbServerType(), Caption(kCaptionAsset),
+                               Caption(kCaptionDescription), KXSearchPattern(text));
+  return scope.SetReturnValue(OpenList(kAsset, text, sql, Caption(kListTitleAssets)));
 }
 
 HRESULT CFrmDeprForecast::OnFindAccount(const std::string& text) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnFindAccount", GetLogContext(), false,
                                      S_OK);
-  const auto caption = [&](long id) {
-    return KXFormatInUserLanguage(GetApplication(), id, nq::PackedArgs({}));
-  };
   std::string pattern = KXSearchPattern(text);
   if (pattern.back() != '%') pattern += '%';
   const bool segmented = HmxUtilities::UsesSegmentedAccounts(GetCompany());
   const std::string sql = DeprForecastAccountListSQL(
       GetCompany()->DbServerType(),
       segmented ? HmxUtilities::GetAccountFromSegments(GetCompany(), "T1") : std::string(),
-      caption(kCaptionAccount), caption(kCaptionDescription), pattern);
-  return scope.SetReturnValue(OpenList(kAccount, text, sql, caption(kListTitleAccounts)));
+      Caption(kCaptionAccount), Caption(kCaptionDescription), pattern);
+  return scope.SetReturnValue(OpenList(kAccount, text, sql, Caption(kListTitleAccounts)));
 }
 
 long CFrmDeprForecast::put_Key(const std::string& key) {
@@ -390,7 +381,8 @@ HRESULT CFrmDeprForecast::ShowAssetMaster() {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowAssetMaster", GetLogContext(), false,
                                      S_OK);
   if (!open_asset_) return scope.GetReturnValue();
-  if (FAILED(scope.SetReturnValue(open_asset_(m_pAddOn, GetApplication(), GetCompany(), Value(kAsset), settings_)))) {
+  if (FAILED(scope.SetReturnValue(
+          open_asset_(m_pAddOn, GetApplication(), GetCompany(), Value(kAsset), settings_)))) {
     scope.LogError("Failed to create FrmMasterData form.");
     throw _com_error(scope.GetReturnValue());
   }

@@ -72,6 +72,8 @@ class CFrmDeprForecast : public CNQAddOnForm {
 
  private:
   std::string Value(long source) const;
+  // The text of the id in the user's language.
+  std::string Caption(long id) const;
   void ClearMatrix();
   void AddRow(const KXDeprForecastRow& row);
   HRESULT OpenList(long target, const std::string& text, const std::string& sql,

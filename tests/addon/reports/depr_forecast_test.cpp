@@ -15,6 +15,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/reports/history_sheet_fixture.h"
+#include "addon/shell/company_settings.h"
 #include "framework/event_sink.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -110,18 +111,20 @@ TEST_F(DeprForecastTest, ThreeYearsOfAnAssetAcquiredOnTheFirstDay) {
   }
   // The first year is the plan the acquisition stored.
   EXPECT_EQ(CNQCurrency(Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPV\" WHERE "
-                             "U_AsstNum = '" + lathe + "' AND U_DprArID = 100 AND U_FisYear = '2024'")),
+                             "U_AsstNum = '" +
+                             lathe + "' AND U_DprArID = 100 AND U_FisYear = '2024'")),
             rows[0].DeprPlan);
 }
 
 TEST_F(DeprForecastTest, AMidMonthAcquisitionShowsTheEnginesYears) {
-  const std::string press = Acquired("AC1", "Press", CNQDateTime(2024, 3, 17), CNQCurrency("7777.77"));
+  const std::string press =
+      Acquired("AC1", "Press", CNQDateTime(2024, 3, 17), CNQCurrency("7777.77"));
   const auto rows = Forecast(Selection(press, ""));
   CKXBoFixedAssets asset(company_, nullptr);
   CKXDeprCalculator calculator(company_, asset, nullptr);
   CKXDeprValueSetByYear years;
-  ASSERT_EQ(calculator.CalcDeprByArea(press, 100, CNQDateTime(2024, 1, 1), CNQDateTime(2026, 12, 31),
-                                      years),
+  ASSERT_EQ(calculator.CalcDeprByArea(press, 100, CNQDateTime(2024, 1, 1),
+                                      CNQDateTime(2026, 12, 31), years),
             S_OK);
   years.accumulateYearValues();
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(years.GetCount()));
@@ -155,17 +158,18 @@ TEST_F(DeprForecastTest, TheAssetComesBeforeTheAccountAndNeitherTakesAll) {
   }
 }
 
-TEST_F(DeprForecastTest, AccountsFullOfSqlSelectNothingMoreInAnyDialect) {
+TEST_F(DeprForecastTest, AccountsAndAssetsFullOfSqlSelectNothingMoreInAnyDialect) {
   const std::string lathe = Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
   const std::string before = Text("SELECT COUNT(*) FROM \"@KX_OAMD\"");
   for (int type : {QELtvbsCOM::kServerTypeFetchFirst, QELtvbsCOM::kServerTypeRowCount,
                    QELtvbsCOM::kServerTypeQuoted, QELtvbsCOM::kDefaultServerType}) {
     company_->SetDbServerType(type);
-    for (const char* account : {"0210' OR '1'='1", "x'); DELETE FROM \"@KX_OAMD\"; --",
-                                "0210'' OR ''a''=''a"}) {
+    for (const char* account :
+         {"0210' OR '1'='1", "x'); DELETE FROM \"@KX_OAMD\"; --", "0210'' OR ''a''=''a"}) {
       SCOPED_TRACE(std::to_string(type) + " " + account);
       EXPECT_EQ(Assets(Forecast(Selection("", account, CNQDateTime(2024, 12, 31)))),
                 std::vector<std::string>{});
+      EXPECT_TRUE(Forecast(Selection(account, "", CNQDateTime(2024, 12, 31)), false).empty());
     }
     EXPECT_EQ(Assets(Forecast(Selection("", "0210", CNQDateTime(2024, 12, 31)))),
               std::vector<std::string>{lathe});
@@ -229,6 +233,9 @@ TEST_F(DeprForecastFormTest, OkRefusesInTheOrderOfItsChecksAndKeepsTheSelection)
   };
   const Case cases[] = {
       {"NOPE", "0210", "", "", "20501: Asset NOPE does not exist"},
+      {"x' OR '1'='1", "", "31.12.2024", "100", "20501: Asset x' OR '1'='1 does not exist"},
+      {"", "0210' OR '1'='1", "31.12.2024", "100",
+       "20204: G/L account 0210' OR '1'='1 does not exist"},
       {lathe, "9999", "", "", "25000: Depreciation area is empty"},
       {lathe, "9999", "31.12.2024", "100", "20204: G/L account 9999 does not exist"},
       {"", "", "", "100", "23501: Specify period for depreciation forecast"},
@@ -254,6 +261,27 @@ TEST_F(DeprForecastFormTest, OkRefusesInTheOrderOfItsChecksAndKeepsTheSelection)
   EXPECT_EQ(Rows(*form), 2);
 }
 
+TEST_F(DeprForecastFormTest, TheLinkArrowOpensTheAssetOfTheFieldWithTheFormsSettings) {
+  auto form = Open();
+  const auto settings = std::make_shared<CKXCompanySettings>(application_, company_, false);
+  form->SetCompanySettings(settings);
+  std::string opened;
+  std::shared_ptr<CKXCompanySettings> handed;
+  form->SetAssetFormOpener([&](CNQAddOn*, const std::shared_ptr<QELtvuiCOM::IApplication>&,
+                               const std::shared_ptr<QELtvbsCOM::ICompany>&,
+                               const std::string& asset,
+                               const std::shared_ptr<CKXCompanySettings>& given) {
+    opened = asset;
+    handed = given;
+    return S_OK;
+  });
+  Source(*form, 2001).SetValue("NEVER-CHECKED");
+  QELtvuiCOM::UserInput input(*application_);
+  input.Click(form->GetFormUID(), "2025");
+  EXPECT_EQ(opened, "NEVER-CHECKED");
+  EXPECT_EQ(handed, settings);
+}
+
 TEST_F(DeprForecastFormTest, AFailedAssetGivesAWarningWhileTheOthersShow) {
   Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
   Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) VALUES ('X', 'X', '', 'AC1')");
@@ -268,8 +296,8 @@ TEST_F(DeprForecastFormTest, AFailedAssetGivesAWarningWhileTheOthersShow) {
 TEST_F(DeprForecastTest, ListPatternsFindWhatTheUserMeansInEveryDialect) {
   for (const char* number : {"A01", "AB", "B1", "O'Neil", "X"})
     Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_Desc) VALUES (" +
-         host::data::QuoteSqlText(number) + ", 'n', " + host::data::QuoteSqlText(number) +
-         ", " + host::data::QuoteSqlText(std::string(number) == "X" ? "Anvil" : "d") + ")");
+         host::data::QuoteSqlText(number) + ", 'n', " + host::data::QuoteSqlText(number) + ", " +
+         host::data::QuoteSqlText(std::string(number) == "X" ? "Anvil" : "d") + ")");
   struct Case {
     const char* typed;
     std::vector<std::string> found;
@@ -294,6 +322,23 @@ TEST_F(DeprForecastTest, ListPatternsFindWhatTheUserMeansInEveryDialect) {
         found.push_back(recordset->FieldValue(0).ToString());
       std::sort(found.begin(), found.end());
       EXPECT_EQ(found, c.found);
+    }
+    // Accounts: the balance-sheet accounts of the determinations whose code starts so.
+    for (const auto& [typed, found] :
+         {std::pair<std::string, std::vector<std::string>>{"02", {"0210"}},
+          {"0", {"0210", "0400"}},
+          {"0' OR '1'='1", {}}}) {
+      SCOPED_TRACE(std::to_string(type) + " account " + typed);
+      auto recordset =
+          company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+      ASSERT_EQ(recordset->DoQuery(DeprForecastAccountListSQL(
+                    type, "", "G/L Account", "Description", KXSearchPattern(typed) + "%")),
+                S_OK);
+      std::vector<std::string> listed;
+      for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext())
+        listed.push_back(recordset->FieldValue(0).ToString());
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(listed, found);
     }
   }
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
