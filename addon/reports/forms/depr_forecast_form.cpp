@@ -3,6 +3,7 @@
 #include <array>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/depreciation_areas.h"
@@ -151,18 +152,19 @@ long CFrmDeprForecast::OnInitForm() {
     GetFormItemSpecific(kMatrix, matrix_);
     GetFormItemSpecific(kArea, area_combo_);
     GetForm()->SetMode(QELtvuiCOM::fm_UPDATE_MODE);
-    fiscal_year_ = std::make_unique<HmxUtilities::CboFisYear>(GetCompany(), today_);
-    asset_ = std::make_unique<CKXBoFixedAssets>(GetCompany(), GetApplication());
-    calculator_ = std::make_unique<CKXDeprCalculator>(GetCompany(), *asset_, GetApplication());
+    // A failed allocation is logged and ends the set-up with E_OUTOFMEMORY.
+    fiscal_year_ =
+        KXMakeUnique<HmxUtilities::CboFisYear>(scope, "CboFisYear", GetCompany(), today_);
+    asset_ =
+        KXMakeUnique<CKXBoFixedAssets>(scope, "CKXFixedAssets", GetCompany(), GetApplication());
+    calculator_ = KXMakeUnique<CKXDeprCalculator>(scope, "CKXDeprCalculator", GetCompany(), *asset_,
+                                                  GetApplication());
     QELtvuiCOM::IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     sources.Item(std::to_string(kDateFrom))->SetValue(StringFromDate(today_));
     if (fiscal_year_->IsLoaded())
       sources.Item(std::to_string(kDateTo))->SetValue(StringFromDate(fiscal_year_->GetEndDate()));
     scope.LogDbg0("Init Depreciation Areas");
     initDeprAreas();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: CKXDeprCalculator");
-    scope.SetReturnValue(E_OUTOFMEMORY);
   } catch (const _com_error& error) {
     scope.LogError("Exception caught.\n");
     scope.SetReturnValue(error.Error());
