@@ -1,9 +1,12 @@
 #include "addon/reports/asset_sheet_sql.h"
 
+#include <string>
+
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 
 using host::data::EscapeSqlText;
+using host::data::QuoteSqlAlias;
 using QELtvbsCOM::kServerTypeFetchFirst;
 using QELtvbsCOM::kServerTypeQuoted;
 using QELtvbsCOM::kServerTypeRowCount;
@@ -65,6 +68,61 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& asse
          std::to_string(dprArID) + ") " +
          HistorySheetFilter(serverType, assetClass, balanceAccount) + " ORDER BY " +
          c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum");
+}
+
+std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID) {
+  if (account.empty())
+    return PlainNamesAndTexts(serverType) ? "SELECT A.* FROM @KX_OAMD A"
+                                          : "SELECT * FROM " + Table(serverType, "@KX_OAMD");
+  const auto t0 = [&](const char* name) { return Column(serverType, "T0", name); };
+  const auto t1 = [&](const char* name) { return Column(serverType, "T1", name); };
+  const auto t2 = [&](const char* name) { return Column(serverType, "T2", name); };
+  const std::string areaRows =
+      serverType == kServerTypeFetchFirst ? "@KX_CCLSD" : Table(serverType, "@KX_CCLSDPA");
+  return "SELECT DISTINCT " + t0("U_AcctDetn") + ", " + t1("U_ItemCode") + ", " + t2("U_AsstNum") +
+         " FROM " + Table(serverType, "@KX_CDTN") + " T0 INNER JOIN " + areaRows + " T1 ON " +
+         t0("U_AcctDetn") + " = " + t1("U_AcctDetn") + " INNER JOIN " +
+         Table(serverType, "@KX_OAMD") + " T2 ON " + t1("U_ItemCode") + " = " + t2("U_ItemCode") +
+         " WHERE (" + t0("U_AcBalanc") + " = '" + EscapeSqlText(account) + "') AND (" +
+         t1("U_DprArID") + " = " + std::to_string(dprArID) + ")";
+}
+
+std::string KXSearchPattern(const std::string& text) {
+  if (text.empty()) return "%";
+  std::string pattern = text;
+  for (char& c : pattern) {
+    if (c == '*') c = '%';
+    if (c == '+') c = '_';
+  }
+  const auto end = pattern.find_last_not_of(" \t\r\n");
+  pattern.erase(end == std::string::npos ? 0 : end + 1);
+  return pattern;
+}
+
+std::string DeprForecastAssetListSQL(int serverType, const std::string& numberCaption,
+                                     const std::string& descCaption, const std::string& pattern) {
+  const auto col = [&](const char* name) { return Column(serverType, "", name); };
+  const std::string like = " LIKE '" + EscapeSqlText(pattern) + "')";
+  return "SELECT " + col("U_AsstNum") + " AS " + QuoteSqlAlias(numberCaption, serverType) + ", " +
+         col("U_Desc") + " AS " + QuoteSqlAlias(descCaption, serverType) + " FROM " +
+         Table(serverType, "@KX_OAMD") + " WHERE (" + col("U_AsstNum") + like + " OR (" +
+         col("U_Desc") + like;
+}
+
+std::string DeprForecastAccountListSQL(int serverType, const std::string& segmentExpression,
+                                       const std::string& accountCaption,
+                                       const std::string& nameCaption, const std::string& pattern) {
+  const auto t0 = [&](const char* name) { return Column(serverType, "T0", name); };
+  const auto t1 = [&](const char* name) { return Column(serverType, "T1", name); };
+  const bool segmented = !segmentExpression.empty();
+  std::string codePattern = pattern;
+  if (segmented) std::erase(codePattern, '-');
+  return "SELECT " + (segmented ? segmentExpression : t1("AcctCode")) + " AS " +
+         QuoteSqlAlias(accountCaption, serverType) + ", " + t1("AcctName") + " AS " +
+         QuoteSqlAlias(nameCaption, serverType) + " FROM " + Table(serverType, "@KX_CDTN") +
+         " T0 INNER JOIN OACT T1 ON " + t0("U_AcBalanc") + " = " + t1("AcctCode") + " WHERE (" +
+         t1(segmented ? "FormatCode" : "AcctCode") + " LIKE '" + EscapeSqlText(codePattern) +
+         "') OR (" + t1("AcctName") + " LIKE '" + EscapeSqlText(pattern) + "')";
 }
 
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {

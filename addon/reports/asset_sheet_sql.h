@@ -1,5 +1,5 @@
-// The SQL texts of the asset history sheet in the form of each database server type. Every text
-// value is escaped inside its literal.
+// The SQL texts of the asset history sheet and the depreciation forecast in the form of each
+// database server type. Every text value is escaped inside its literal.
 #pragma once
 
 #include <string>
@@ -9,6 +9,21 @@
 // by account, class and number; optionally of one class and one balance account.
 std::string HistorySheetSQL(int serverType, int dprArID, const std::string& assetClass,
                             const std::string& balanceAccount);
+// The assets to forecast (column U_AsstNum): those whose class posts to the balance-sheet account
+// in the area, or every asset when the account is empty.
+std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID);
+// A list pattern of a typed text: "*" is any text, "+" any one character, trailing blanks go;
+// "%" for an empty text. Not escaped.
+std::string KXSearchPattern(const std::string& text);
+// The asset list (number and description under the captions) of the numbers or descriptions
+// that match the pattern.
+std::string DeprForecastAssetListSQL(int serverType, const std::string& numberCaption,
+                                     const std::string& descCaption, const std::string& pattern);
+// The balance-sheet accounts of the account determinations whose code (with a segment
+// expression: formatted code, matched without its "-") or name matches the pattern.
+std::string DeprForecastAccountListSQL(int serverType, const std::string& segmentExpression,
+                                       const std::string& accountCaption,
+                                       const std::string& nameCaption, const std::string& pattern);
 // The rows the master-data transfer wrote for the asset.
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
 // The posting periods a period list offers: for the from-period those of the fiscal year that

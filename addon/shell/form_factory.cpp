@@ -4,6 +4,7 @@
 
 #include "addon/base/common.h"
 #include "addon/reports/forms/asset_history_sheet_form.h"
+#include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/shell/account_determination_form.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/depr_run_form.h"
@@ -31,6 +32,31 @@ std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
   return form;
 }
 
+// The asset master data form on one asset in OK mode; the result of its CreateForm.
+HRESULT OpenAssetMasterData(CNQAddOn* addOn,
+                            const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                            const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                            const std::string& asstNum,
+                            const std::shared_ptr<CKXCompanySettings>& settings) {
+  auto form = std::make_shared<CFrmFixedAssetMasterData>(addOn);
+  form->SetCompanySettings(settings);
+  form->PutInitialFormMode(0);
+  form->PutCopyKey(asstNum);
+  const HRESULT created = form->CreateForm(application, company);
+  if (SUCCEEDED(created)) form->SetFormMode(1);
+  return created;
+}
+
+std::shared_ptr<CNQAddOnForm> MakeDeprForecast(CKXFixedAssets* addOn,
+                                               const std::shared_ptr<CKXCompanySettings>& settings,
+                                               long& setupResult) {
+  auto form = std::make_shared<CFrmDeprForecast>(addOn);
+  form->SetCompanySettings(settings);
+  form->SetAssetFormOpener(OpenAssetMasterData);
+  setupResult = 0;
+  return form;
+}
+
 std::shared_ptr<CNQAddOnForm> MakeAssetMasterData(
     CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& settings, long& setupResult) {
   auto form = std::make_shared<CFrmFixedAssetMasterData>(addOn);
@@ -53,7 +79,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {125, "Failed to create instance of CFrmManDepreciation.",
      "Failed to create FrmManDepreciation form.", nullptr},
     {131, "Failed to create instance of CFrmDeprForecast.",
-     "Failed to create FrmDeprForecast form.", nullptr},
+     "Failed to create FrmDeprForecast form.", MakeDeprForecast},
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
      MakeForm<CFrmDeprRun>},
     {130, "Failed to create instance of CFrmFiscalYearChange.",

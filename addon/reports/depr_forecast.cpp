@@ -1,0 +1,96 @@
+#include "addon/reports/depr_forecast.h"
+
+#include "addon/base/common.h"
+#include "addon/base/field_values.h"
+#include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/depr_value_set.h"
+#include "addon/reports/asset_sheet_sql.h"
+#include "framework/log.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "platform/com_error.h"
+
+namespace {
+
+std::string StartText(const CNQDateTime& start) {
+  return start.IsValid() && !start.IsNull() ? start.GetDateAsBSTR() : "N/A";
+}
+
+KXDeprForecastRow RowOf(const DeprValueSetItem& slice, long number, bool first) {
+  KXDeprForecastRow row;
+  row.No = number;
+  if (first) {
+    row.AsstNum = slice.AsstNum;
+    row.Desc = slice.Desc;
+    row.DeprStart = StartText(slice.Start);
+  }
+  row.FisYear = slice.FisYear;
+  row.APC = slice.APCTotal;
+  row.DeprAccum = slice.DprAcc + slice.DprAccTrns;
+  row.SpecDeprAcc = slice.SpecAccumulated.GetTotal();
+  row.ManualDepr = slice.DprManOrd + slice.DprManUnp;
+  row.DeprPlan = slice.DprPlan;
+  row.SpecDeprPlan = slice.SpecCurrentAuto.GetTotal() + slice.SpecCurrentManual.GetTotal();
+  row.NBV = slice.NBVEnd;
+  return row;
+}
+
+}  // namespace
+
+std::vector<KXDeprForecastRow> KXDeprForecastRows(const CKXDeprValueSetByYear& years) {
+  std::vector<KXDeprForecastRow> rows;
+  std::string previous;
+  for (int year = 0; year < years.GetCount(); ++year) {
+    if (years.GetItemCount(year) == 0) continue;
+    const DeprValueSetItem& slice = years.GetItem(year, 0);
+    rows.push_back(RowOf(slice, static_cast<long>(rows.size()) + 1,
+                         rows.empty() || slice.AsstNum != previous));
+    previous = slice.AsstNum;
+  }
+  return rows;
+}
+
+CKXDeprForecast::CKXDeprForecast(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                 CKXDeprCalculator& calculator)
+    : company_(std::move(company)), calculator_(calculator) {}
+
+HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const RowSink& sink) {
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecast", GetLogContext(), false,
+                                     S_OK);
+  failed_.clear();
+  if (!selection.AsstNum.empty())
+    return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
+  for (const std::string& asset : SelectAssets(selection))
+    scope.SetReturnValue(RunAsset(asset, selection, sink));
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXDeprForecast::RunAsset(const std::string& asstNum,
+                                  const KXDeprForecastSelection& selection, const RowSink& sink) {
+  CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecastByAsset", GetLogContext(),
+                                     false, S_OK);
+  CKXDeprValueSetByYear years;
+  HRESULT result =
+      calculator_.CalcDeprByArea(asstNum, selection.DprArID, selection.From, selection.To, years);
+  if (SUCCEEDED(result)) result = years.accumulateYearValues();
+  if (FAILED(result)) {
+    failed_.push_back(asstNum);
+    scope.LogWarning("The forecast of asset '%s' could not be computed.", asstNum);
+    return scope.SetReturnValue(result);
+  }
+  for (const KXDeprForecastRow& row : KXDeprForecastRows(years)) sink(row);
+  return scope.SetReturnValue(result);
+}
+
+std::vector<std::string> CKXDeprForecast::SelectAssets(
+    const KXDeprForecastSelection& selection) const {
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  const HRESULT queried = recordset->DoQuery(
+      DeprForecastAssetsSQL(company_->DbServerType(), selection.Account, selection.DprArID));
+  if (FAILED(queried)) throw _com_error(queried, "DoQuery failed");
+  std::vector<std::string> assets;
+  for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext())
+    assets.push_back(KXTextOf(recordset->FieldValue(std::string_view("U_AsstNum"))));
+  return assets;
+}

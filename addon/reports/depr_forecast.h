@@ -1,0 +1,74 @@
+// The depreciation forecast: the planned values of fixed assets per fiscal year, from one date
+// to another, in one depreciation area, as the depreciation engine computes them. One asset, the
+// assets whose class posts to a balance-sheet account in the area, or every asset. Nothing is
+// stored; a failed asset is recorded and the forecast goes on with the next.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+class CKXDeprCalculator;
+class CKXDeprValueSetByYear;
+
+// What to forecast: an asset (it wins over the account), else an account, else every asset.
+struct KXDeprForecastSelection {
+  std::string AsstNum;
+  std::string Account;
+  long DprArID = 0;
+  CNQDateTime From;
+  CNQDateTime To;
+};
+
+// One asset in one fiscal year. Number, name and start are set in the asset's first row only.
+struct KXDeprForecastRow {
+  long No = 0;
+  std::string AsstNum;
+  std::string Desc;
+  std::string DeprStart;
+  std::string FisYear;
+  CNQCurrency APC;
+  CNQCurrency DeprAccum;
+  CNQCurrency SpecDeprAcc;
+  CNQCurrency ManualDepr;
+  CNQCurrency DeprPlan;
+  CNQCurrency SpecDeprPlan;
+  CNQCurrency NBV;
+};
+
+// The rows of one asset from its value sets, whose years are accumulated (each year's figures in
+// its first slice).
+std::vector<KXDeprForecastRow> KXDeprForecastRows(const CKXDeprValueSetByYear& years);
+
+class CKXDeprForecast {
+ public:
+  using RowSink = std::function<void(const KXDeprForecastRow&)>;
+
+  // The calculator must outlive the forecast.
+  CKXDeprForecast(std::shared_ptr<QELtvbsCOM::ICompany> company, CKXDeprCalculator& calculator);
+
+  // Forecasts the selection, handing every row to `sink`; the result of the last asset computed
+  // (0 when none was). Host errors arrive as _com_error.
+  HRESULT Run(const KXDeprForecastSelection& selection, const RowSink& sink);
+  // One asset's rows; a failed computation gives no rows.
+  HRESULT RunAsset(const std::string& asstNum, const KXDeprForecastSelection& selection,
+                   const RowSink& sink);
+
+  // The assets of the last Run whose values could not be computed, in the order met.
+  const std::vector<std::string>& GetFailedAssets() const { return failed_; }
+
+ private:
+  std::vector<std::string> SelectAssets(const KXDeprForecastSelection& selection) const;
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  CKXDeprCalculator& calculator_;
+  std::vector<std::string> failed_;
+};
