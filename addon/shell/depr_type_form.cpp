@@ -16,6 +16,7 @@
 #include "host/ui/form.h"
 #include "host/ui/item.h"
 #include "host/ui/item_kinds.h"
+#include "host/ui/matrix.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -47,7 +48,14 @@ constexpr long kParameters[] = {
     CFrmDpTypes::kSBase,       CFrmDpTypes::kSPercent,    CFrmDpTypes::kDBase,
     CFrmDpTypes::kDPercent,    CFrmDpTypes::kFactor,      CFrmDpTypes::kAutoChange,
     CFrmDpTypes::kPool,        CFrmDpTypes::kSalvage,     CFrmDpTypes::kInclude,
-    CFrmDpTypes::kReversed,    CFrmDpTypes::kValidFrom,   CFrmDpTypes::kValidTo};
+    CFrmDpTypes::kReversed,    CFrmDpTypes::kValidFrom,   CFrmDpTypes::kValidTo,
+    CFrmDpTypes::kAltType,     CFrmDpTypes::kNormalType,  CFrmDpTypes::kChooseAlt,
+    CFrmDpTypes::kChooseNormal, CFrmDpTypes::kConcession, CFrmDpTypes::kMaxPercent};
+
+// The editable columns of the two level tables.
+constexpr long kLevelColumns[] = {CFrmDpTypes::kMultiPercCol, CFrmDpTypes::kMultiYearsCol,
+                                  CFrmDpTypes::kMultiBaseCol, CFrmDpTypes::kSpPercCol,
+                                  CFrmDpTypes::kSpYearsCol};
 
 // Every field the form binds to a user data source.
 constexpr long kBound[] = {
@@ -58,9 +66,18 @@ constexpr long kBound[] = {
     CFrmDpTypes::kRetPRType,   CFrmDpTypes::kReversed,       CFrmDpTypes::kSalvage,
     CFrmDpTypes::kInclude,     CFrmDpTypes::kSBase,          CFrmDpTypes::kSPercent,
     CFrmDpTypes::kDBase,       CFrmDpTypes::kDPercent,       CFrmDpTypes::kFactor,
-    CFrmDpTypes::kAutoChange,  CFrmDpTypes::kDecreasesBase,  CFrmDpTypes::kPool};
+    CFrmDpTypes::kAutoChange,  CFrmDpTypes::kDecreasesBase,  CFrmDpTypes::kPool,
+    CFrmDpTypes::kSpMethod,    CFrmDpTypes::kConcession,     CFrmDpTypes::kMaxPercent,
+    CFrmDpTypes::kAltType,     CFrmDpTypes::kNormalType,     CFrmDpTypes::kMultiLevel,
+    CFrmDpTypes::kMultiBase,   CFrmDpTypes::kMultiYears,     CFrmDpTypes::kMultiPerc,
+    CFrmDpTypes::kSpLevel,     CFrmDpTypes::kSpYears,        CFrmDpTypes::kSpPerc};
 
 std::string YesNo(bool value) { return value ? "Y" : "N"; }
+
+// A figure of a message: rounded half away from zero to a whole number.
+long WholeNumber(const CNQCurrency& value) {
+  return static_cast<long>(value.Rounded(0).ToDouble());
+}
 
 }  // namespace
 
@@ -165,6 +182,39 @@ long CFrmDpTypes::InitXMLMap() {
                                {"KX_FDT_CO_DEPBASE_DSC_PRC", 18108},
                                {"KX_FDT_CO_DEPBASE_DSC_NBV", 18080},
                                {"KX_FDT_CO_DEPBASE_DSC_NBV1", 18111},
+                               {"KX_FDT_CO_DEPBASE_DSC_APC1", 18110},
+                               {"KX_FDT_ST_METH", 18116},
+                               {"KX_FDT_CO_METH", kSpMethod},
+                               {"KX_FDT_CO_METH_VAL_ADD", 18120},
+                               {"KX_FDT_CO_METH_VAL_ALT", 18121},
+                               {"KX_FDT_CO_METH_DSC_ADD", 18118},
+                               {"KX_FDT_CO_METH_DSC_ALT", 18119},
+                               {"KX_FDT_ST_YEARS", 18122},
+                               {"KX_FDT_ET_YEARS", kConcession},
+                               {"KX_FDT_ST_MAXPERC", 18124},
+                               {"KX_FDT_ET_MAXPERC", kMaxPercent},
+                               {"KX_FDT_ST_ALTDPR", 18126},
+                               {"KX_FDT_ET_ALTDPR", kAltType},
+                               {"KX_FDT_BT_CODE1", kChooseAlt},
+                               {"KX_FDT_ST_ADDDPR", 18128},
+                               {"KX_FDT_ET_ADDDPR", kNormalType},
+                               {"KX_FDT_BT_CODE2", kChooseNormal},
+                               {"KX_FDT_MX_MULTI", kMulti},
+                               {"KX_FDT_MXC_LEVEL", kMultiLevelCol},
+                               {"KX_FDT_UDS_LEVEL", kMultiLevel},
+                               {"KX_FDT_MXC_BASE", kMultiBaseCol},
+                               {"KX_FDT_UDS_BASE", kMultiBase},
+                               {"KX_FDT_MXC_YEARS", kMultiYearsCol},
+                               {"KX_FDT_UDS_YEARS", kMultiYears},
+                               {"KX_FDT_MXC_PERC", kMultiPercCol},
+                               {"KX_FDT_UDS_PERC", kMultiPerc},
+                               {"KX_FDT_MX_SPECIAL", kSpecial},
+                               {"KX_FDT_MXC_LEVEL_SP", kSpLevelCol},
+                               {"KX_FDT_MXC_YEARS_SP", kSpYearsCol},
+                               {"KX_FDT_MXC_PERC_SP", kSpPercCol},
+                               {"KX_FDT_UDS_LEVEL_SP", kSpLevel},
+                               {"KX_FDT_UDS_YEARS_SP", kSpYears},
+                               {"KX_FDT_UDS_PERC_SP", kSpPerc},
                                {"MEN_NEXT_OBJ_ITEM", kNext},
                                {"MEN_PREV_OBJ_ITEM", kPrevious},
                                {"MEN_FIRST_OBJ_ITEM", kFirst},
@@ -272,7 +322,9 @@ long CFrmDpTypes::FormInitCombos() {
 long CFrmDpTypes::FormClear() {
   for (long item : kBound) SetValue(item, "");
   SetValue(kDecreasesBase, "Y");
+  SetValue(kSpMethod, "1");
   SetValue(kPool, "1");
+  Matrix(kMulti)->Clear();
   GetForm()->Update();
   return 0;
 }
@@ -308,6 +360,29 @@ long CFrmDpTypes::FormPutData() {
   SetValue(kAutoChange, record_.GetdAltDTyp());
   SetValue(kDecreasesBase, YesNo(record_.GetmaDecBa()));
   SetValue(kPool, record_.GetDeprTpID());
+  SetValue(kSpMethod, SpecialMethodToText(record_.GetspMeth()));
+  SetValue(kMaxPercent, percent(record_.GetspMaxPe() * kHundred));
+  SetValue(kConcession, std::to_string(record_.GetspConcP()));
+  SetValue(kAltType, record_.GetspAlDpr());
+  SetValue(kNormalType, record_.GetspAdDpr());
+  auto multi = Matrix(kMulti);
+  auto special = Matrix(kSpecial);
+  multi->Clear();
+  special->Clear();
+  for (int level = 0; level < CKXDeprTypesCntr::kLevels; ++level) {
+    const std::string number = std::to_string(level + 1);
+    const std::string years = std::to_string(record_.GetMYear(level));
+    const std::string perc = percent(record_.GetMPerc(level) * kHundred);
+    SetValue(kMultiLevel, number);
+    SetValue(kMultiBase, DeprBaseToText(record_.GetMBase(level)));
+    SetValue(kMultiYears, years);
+    SetValue(kMultiPerc, perc);
+    multi->AddRow(1, -1);
+    SetValue(kSpLevel, number);
+    SetValue(kSpYears, years);
+    SetValue(kSpPerc, perc);
+    special->AddRow(1, -1);
+  }
   ResetSetPRTemporisType();
   OnDpMethodSelect(record_.GetDpMethID());
   return scope.GetReturnValue();
@@ -350,6 +425,7 @@ void CFrmDpTypes::FormSwitchMode(int mode) {
     case fm_ADD_MODE:
       EnableItem(kCode, true);
       for (long item : kParameters) EnableItem(item, true);
+      for (long column : kLevelColumns) SetColumnEditable(column, true);
       SetItemFocus(kCode);
       EnableItem(kChoose, mode == fm_FIND_MODE);
       enableMenu(kRemove, false);
@@ -361,6 +437,9 @@ void CFrmDpTypes::FormSwitchMode(int mode) {
       EnableItem(kChoose, true);
       const bool usedByAsset = types_->hasAssignmentAssets();
       for (long item : kParameters) EnableItem(item, !usedByAsset);
+      for (long column : kLevelColumns) SetColumnEditable(column, !usedByAsset);
+      if (usedByAsset)
+        for (long item : {kSpMethod, kAcqPRType, kSubPRType, kRetPRType}) EnableItem(item, false);
       const bool ok = mode == fm_OK_MODE;
       enableMenu(kRemove, ok && !usedByAsset && !types_->hasAssigntmentClasses());
       enableMenu(kDuplicate, ok);
@@ -413,14 +492,100 @@ long CFrmDpTypes::FormValidate() {
       chain({{kDPercent, 18100}, {kFactor, 18096}, {kAutoChange, 18097}});
       break;
     case 4:
+      scope.SetReturnValue(FormValidateMulti());
+      break;
     case 6:
-      // The level tables of these methods are not on this form yet.
+      scope.SetReturnValue(FormValidateSpecial());
       break;
     default:
       if (Value(kPool) == new_pool_) scope.SetReturnValue(1);
       break;
   }
   return scope.GetReturnValue();
+}
+
+std::shared_ptr<IMatrix> CFrmDpTypes::Matrix(long item) const {
+  return GetFormItem(item)->AsMatrix();
+}
+
+void CFrmDpTypes::SetColumnEditable(long column, bool editable) {
+  const long matrix = column >= kSpecial ? kSpecial : kMulti;
+  Matrix(matrix)->Columns().Item(std::to_string(column))->SetEditable(editable);
+}
+
+// The rows with a base, rebuilt without the gaps and numbered from 1.
+long CFrmDpTypes::FormValidateMulti() {
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateMulti", log_context_, false, 0);
+  struct Level {
+    std::string base, years, percent;
+  };
+  std::vector<Level> kept;
+  auto matrix = Matrix(kMulti);
+  for (int row = 1; row <= CKXDeprTypesCntr::kLevels && row <= matrix->RowCount(); ++row) {
+    matrix->GetLineData(row);
+    if (Value(kMultiBase).empty()) continue;
+    if (Value(kMultiYears).empty() || Value(kMultiPerc).empty()) {
+      StatusBarError(Value(kMultiYears).empty() ? 18102 : 18103);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    kept.push_back({Value(kMultiBase), Value(kMultiYears), Value(kMultiPerc)});
+  }
+  if (kept.empty()) {
+    StatusBarError(18101);
+    return scope.SetReturnValue(1);
+  }
+  matrix->Clear();
+  for (std::size_t index = 0; index < kept.size(); ++index) {
+    SetValue(kMultiLevel, std::to_string(index + 1));
+    SetValue(kMultiBase, kept[index].base);
+    SetValue(kMultiYears, kept[index].years);
+    SetValue(kMultiPerc, kept[index].percent);
+    matrix->AddRow(1, -1);
+  }
+  return scope.GetReturnValue();
+}
+
+// Both types named, every level complete, the years within the concession period, the
+// levels' percentages within the maximum and a pool chosen.
+long CFrmDpTypes::FormValidateSpecial() {
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateSpecial", log_context_, false, 0);
+  for (long item : {kNormalType, kAltType}) {
+    if (Value(item).empty()) {
+      StatusBarError(18106);
+      scope.SetReturnValue(E_FAIL);
+    }
+  }
+  if (scope.GetReturnValue() < 0) return scope.GetReturnValue();
+  auto matrix = Matrix(kSpecial);
+  long years = 0;
+  CNQCurrency percentages(0);
+  int rows = 0;
+  for (int row = 1; row <= CKXDeprTypesCntr::kLevels && row <= matrix->RowCount(); ++row, ++rows) {
+    matrix->GetLineData(row);
+    if (Value(kSpYears).empty() || Value(kSpPerc).empty()) {
+      StatusBarError(Value(kSpYears).empty() ? 18102 : 18103);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    const long levelYears = TextToLong(Value(kSpYears));
+    years += levelYears;
+    percentages += Number(Value(kSpPerc), kPercentPrecision) * CNQCurrency(levelYears);
+  }
+  const long concession = TextToLong(Value(kConcession));
+  const CNQCurrency maximum = Number(Value(kMaxPercent), kPercentPrecision);
+  if (rows == 0) {
+    StatusBarError(18101);
+  } else if (concession < years) {
+    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20307, concession, years);
+  } else if (percentages > maximum) {
+    if (g_pFixedAssets)
+      g_pFixedAssets->StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
+                                     WholeNumber(maximum));
+  } else if (Value(kPool).empty() || Value(kPool) == new_pool_) {
+    StatusBarError(20308);
+  } else {
+    return scope.GetReturnValue();
+  }
+  return scope.SetReturnValue(1);
 }
 
 long CFrmDpTypes::FormValidatePercentage(long item) {
@@ -485,6 +650,12 @@ long CFrmDpTypes::PutDataToContainerGeneral() {
       record_.SetdAltDTyp(Value(kAutoChange));
       break;
     }
+    case 4:
+      PutLevels(kMulti, true);
+      break;
+    case 6:
+      PutDataToContainerSpecial();
+      break;
     case 7:
       record_.SetmaDecBa(Value(kDecreasesBase) == "Y");
       record_.SetDeprTpID(Value(kPool));
@@ -493,6 +664,35 @@ long CFrmDpTypes::PutDataToContainerGeneral() {
       break;
   }
   return scope.GetReturnValue();
+}
+
+void CFrmDpTypes::PutDataToContainerSpecial() {
+  record_.SetspMeth(SpecialMethodFromText(Value(kSpMethod)));
+  record_.SetspMaxPe(PercentField(kMaxPercent));
+  record_.SetspAdDpr(Value(kNormalType));
+  record_.SetspAlDpr(Value(kAltType));
+  record_.SetDeprTpID(Value(kPool));
+  record_.SetspConcP(TextToLong(Value(kConcession)));
+  PutLevels(kSpecial, false);
+}
+
+// The levels of the rows that carry a base (multilevel) or years (special); the others keep
+// their defaults.
+void CFrmDpTypes::PutLevels(long item, bool withBase) {
+  auto matrix = Matrix(item);
+  const long marker = withBase ? kMultiBase : kSpYears;
+  const long years = withBase ? kMultiYears : kSpYears;
+  const long percentColumn = withBase ? kMultiPercCol : kSpPercCol;
+  for (int row = 1; row <= CKXDeprTypesCntr::kLevels && row <= matrix->RowCount(); ++row) {
+    matrix->GetLineData(row);
+    if (Value(marker).empty()) continue;
+    const int level = row - 1;
+    if (withBase) record_.SetMBase(level, DeprBaseFromText(Value(kMultiBase)));
+    record_.SetMYear(level, TextToLong(Value(years)));
+    record_.SetMPerc(level, Number(matrix->CellValue(std::to_string(percentColumn), row),
+                                   kPercentPrecision) /
+                                kHundred);
+  }
 }
 
 long CFrmDpTypes::SaveItem(bool add) {
@@ -566,8 +766,13 @@ long CFrmDpTypes::put_Key(const std::string& key) {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::put_Key", log_context_, false, 0);
   SetChildFormActive(false);
   try {
-    if (!key.empty() && key_item_ == kCode && types_->Goto(key) == S_OK)
+    if (key.empty()) return scope.GetReturnValue();
+    if (key_item_ == kAltType || key_item_ == kNormalType) {
+      SetValue(key_item_, key);
+      GetForm()->Update();
+    } else if (types_->Goto(key) == S_OK) {
       scope.SetReturnValue(FormShow(fm_OK_MODE, false));
+    }
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
     scope.SetReturnValue(e.Error());
@@ -663,9 +868,10 @@ long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
     switch (pVal.EventType()) {
       case et_ITEM_PRESSED:
         if (before && item == 1) OnOkPressed(BubbleEvent);
-        if (!before && item == kChoose) {
-          const std::string code = EditText(kCode);
-          OnFindDeprTypeByCode(code.empty() ? "*" : code, kCode);
+        if (!before && (item == kChoose || item == kChooseAlt || item == kChooseNormal)) {
+          const long target = item == kChoose ? kCode : item == kChooseAlt ? kAltType : kNormalType;
+          const std::string text = EditText(target);
+          OnFindDeprTypeByCode(text.empty() ? "*" : text, target);
         }
         if (!before && (item == kGeneral || item == kCalculation)) {
           pane_ = item == kGeneral ? 1 : PaneOfMethod(TextToLong(Value(kMethod)));
@@ -678,6 +884,12 @@ long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
         if (before && (item == kGeneral || item == kCalculation)) saved_mode_ = GetForm()->Mode();
         break;
       case et_KEY_DOWN:
+        if ((item == kAltType || item == kNormalType) && pVal.CharPressed() == 9) {
+          const std::string text = EditText(item);
+          if (before && OnFindDeprTypeByCode(text.empty() ? "*" : text, item) != 0)
+            *BubbleEvent = false;
+          if (!before && text.empty()) SetValue(item, "LINP");
+        }
         if (!before && item == kCode && pVal.CharPressed() == 13 &&
             GetForm()->Mode() == fm_FIND_MODE)
           OnFindDeprTypeByCode(EditText(kCode), kCode);

@@ -27,6 +27,14 @@ class CFrmDpTypes : public CNQAddOnForm {
                         kAutoChange = 18059, kDecreasesBase = 18115, kPool = 18139,
                         kMaxPercent = 18125, kChoose = 18113, kGeneral = 18019,
                         kCalculation = 18020;
+  // The special method's fields and the two level tables with their columns and sources.
+  static constexpr long kSpMethod = 18117, kConcession = 18123, kAltType = 18127,
+                        kNormalType = 18129, kChooseAlt = 18137, kChooseNormal = 18138,
+                        kMulti = 18061, kMultiLevelCol = 18062, kMultiBaseCol = 18064,
+                        kMultiYearsCol = 18066, kMultiPercCol = 18069, kMultiLevel = 18063,
+                        kMultiBase = 18065, kMultiYears = 18067, kMultiPerc = 18069,
+                        kSpecial = 18130, kSpLevelCol = 18131, kSpYearsCol = 18132,
+                        kSpPercCol = 18133, kSpLevel = 18135, kSpYears = 18136, kSpPerc = 18134;
 
   explicit CFrmDpTypes(CNQAddOn* addOn);
   ~CFrmDpTypes() override;
@@ -70,6 +78,12 @@ class CFrmDpTypes : public CNQAddOnForm {
   long FormInitCountrySpecific();
   long FormInitCombos();
   long FormValidateGeneral();
+  long FormValidateMulti();
+  long FormValidateSpecial();
+  void PutDataToContainerSpecial();
+  void PutLevels(long matrix, bool withBase);
+  void SetColumnEditable(long column, bool editable);
+  std::shared_ptr<QELtvuiCOM::IMatrix> Matrix(long item) const;
   long FormValidateUserDS(long item, long messageId);
   long SaveItem(bool add);
   void OnOkPressed(bool* BubbleEvent);
