@@ -4,6 +4,7 @@
 
 #include "addon/config/depr_type_record.h"
 #include "addon/shell/config_form_support.h"
+#include "addon/shell/depr_type_pool_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
@@ -303,19 +304,58 @@ long CFrmDpTypes::FormInitCountrySpecific() {
 // The methods, the types to change to and the pools with "Define New" last.
 long CFrmDpTypes::FormInitCombos() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormInitCombos", log_context_, false, 0);
-  std::shared_ptr<IComboBox> method, autoChange, pool;
+  std::shared_ptr<IComboBox> method, autoChange;
   GetFormItemSpecific(kMethod, method);
   GetFormItemSpecific(kAutoChange, autoChange);
-  GetFormItemSpecific(kPool, pool);
   for (HRESULT hr = methods_->First(); hr == S_OK; hr = methods_->Next())
     method->ValidValues().Add(std::to_string(methods_->GetDpMethID()), methods_->GetDesc());
   for (HRESULT hr = types_->First(); hr == S_OK; hr = types_->Next())
     autoChange->ValidValues().Add(types_->GetDprTypID(), types_->GetShortDesc());
+  return scope.SetReturnValue(FormInitCmbPool());
+}
+
+// The pools with "Define New" last.
+long CFrmDpTypes::FormInitCmbPool() {
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormInitCmbPool", log_context_, false, 0);
+  std::shared_ptr<IComboBox> pool;
+  GetFormItemSpecific(kPool, pool);
   pool->ValidValues().RemoveAll();
   for (HRESULT hr = pools_->First(); hr == S_OK; hr = pools_->Next())
     pool->ValidValues().Add(pools_->GetDeprTpID(), pools_->GetDesc());
   new_pool_ = KXFormText(18142, 0);
   pool->ValidValues().Add(new_pool_, KXFormText(18141, Language()));
+  return scope.GetReturnValue();
+}
+
+long CFrmDpTypes::FormDprTypePools() {
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormDprTypePools", log_context_, false, 0);
+  try {
+    auto pools = std::make_shared<CFrmDprTypePools>(GetAddOn());
+    if (scope.SetReturnValue(pools->CreateForm(GetApplication(), GetCompany())) < 0) {
+      scope.LogError("Failed to create form FrmDprTypePools.");
+      return scope.GetReturnValue();
+    }
+    pools->SetOwner(std::static_pointer_cast<CFrmDpTypes>(shared_from_this()));
+  } catch (const _com_error& e) {
+    scope.LogError("Failed to create a form (depreciation type pools): %s", e.Description());
+    scope.SetReturnValue(e.Error());
+  }
+  return scope.GetReturnValue();
+}
+
+// The pools as they are now, the chosen one as the type's pool; outside add mode the stored
+// type is shown again.
+long CFrmDpTypes::OnDprTypePoolsClosed(const std::string& poolId) {
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnDprTypePoolsClosed", log_context_, false, 0);
+  try {
+    pools_->Refresh();
+    FormInitCmbPool();
+    SetValue(kPool, poolId);
+    if (GetForm()->Mode() != fm_ADD_MODE) scope.SetReturnValue(FormShow(fm_OK_MODE, false));
+  } catch (const _com_error& e) {
+    scope.LogError("Error: %s\n", e.Description());
+    scope.SetReturnValue(e.Error());
+  }
   return scope.GetReturnValue();
 }
 
@@ -899,6 +939,7 @@ long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
         if (item == kMethod) OnDpMethodSelect(DeprMethodFromInt(TextToLong(Value(kMethod))));
         if (item == kAcquisition || item == kSubAcquisition || item == kRetirement)
           ResetSetPRTemporisType();
+        if (item == kPool && Value(kPool) == new_pool_) FormDprTypePools();
         break;
       case et_VALIDATE:
         if (before && FormValidatePercentage(item) < 0) *BubbleEvent = false;

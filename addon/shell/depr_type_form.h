@@ -60,6 +60,10 @@ class CFrmDpTypes : public CNQAddOnForm {
   long OnUpdateItem();
   long OnDeleteItem();
   long OnFindDeprTypeByCode(const std::string& text, long target);
+  // Opens the pool form with this form as its owner.
+  long FormDprTypePools();
+  // The pool form closed with this pool id (empty: none chosen).
+  long OnDprTypePoolsClosed(const std::string& poolId);
   // The checks of a save in their order: 0 accepts, E_FAIL or 1 refuses (with the message).
   long FormValidate();
   long FormValidatePercentage(long item);
@@ -77,6 +81,7 @@ class CFrmDpTypes : public CNQAddOnForm {
   long FormInitBusinessObjects();
   long FormInitCountrySpecific();
   long FormInitCombos();
+  long FormInitCmbPool();
   long FormValidateGeneral();
   long FormValidateMulti();
   long FormValidateSpecial();
