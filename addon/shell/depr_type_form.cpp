@@ -248,9 +248,14 @@ std::string CFrmDpTypes::EditText(long item) const {
   return edit->Value();
 }
 
-// A typed number in the company's format of the precision; 0 when empty.
+// A typed number in the company's format of the precision or with a decimal point, as the
+// fields take it; 0 when empty. Any other text throws.
 CNQCurrency CFrmDpTypes::Number(const std::string& text, int precision) const {
-  return text.empty() ? CNQCurrency(0) : CNQCurrency::FromDisplayText(text, GetCompany(), precision);
+  if (text.empty()) return CNQCurrency(0);
+  CNQCurrency value;
+  if (CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(*GetCompany(), precision), value))
+    return value;
+  return CNQCurrency(text);
 }
 
 // An entered percent as a fraction; 0 when empty.
