@@ -881,22 +881,10 @@ void CFrmDpTypes::OnMenuBefore(long menu, bool* BubbleEvent) {
       types_->CreateCopy();
       FormShow(fm_ADD_MODE, false);
       return;
-    case kFirst:
-      types_->First();
-      break;
-    case kPrevious:
-      if (types_->Previous() == S_FALSE) types_->First();
-      break;
-    case kNext:
-      if (types_->Next() == S_FALSE) types_->Last();
-      break;
-    case kLast:
-      types_->Last();
-      break;
     default:
+      if (KXBrowseMenu(*types_, menu)) FormShow(fm_OK_MODE, false);
       return;
   }
-  FormShow(fm_OK_MODE, false);
 }
 
 long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
