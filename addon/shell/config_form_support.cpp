@@ -1,5 +1,6 @@
 #include "addon/shell/config_form_support.h"
 
+#include "framework/business_object.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
 #include "host/ui/form.h"
@@ -38,4 +39,23 @@ long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
   form.Freeze(false);
   form.Update();
   return result;
+}
+
+bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
+  switch (menu) {
+    case 1290:
+      browser.First();
+      return true;
+    case 1289:
+      if (browser.Previous() == S_FALSE) browser.First();
+      return true;
+    case 1288:
+      if (browser.Next() == S_FALSE) browser.Last();
+      return true;
+    case 1291:
+      browser.Last();
+      return true;
+    default:
+      return false;
+  }
 }

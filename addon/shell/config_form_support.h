@@ -11,6 +11,10 @@
 #include "framework/log.h"
 #include "framework/xml_map.h"
 
+namespace Persistence {
+class CNQBusinessObjectBrowser;
+}
+
 namespace QELtvuiCOM {
 class IApplication;
 class IForm;
@@ -28,3 +32,6 @@ bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
 // ("Exception caught!") and its code returned, else the result of `show`.
 long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
                   const std::function<long()>& show);
+// Moves the browser for a navigation menu (1288 next, 1289 previous, 1290 first, 1291 last;
+// next and previous stay at the ends); false for any other menu.
+bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu);

@@ -382,22 +382,10 @@ void CFrmDeprecArea::OnMenuBefore(long menu, bool* BubbleEvent) {
       }
       return;
     }
-    case kFirst:
-      areas_->First();
-      break;
-    case kPrevious:
-      if (areas_->Previous() == S_FALSE) areas_->First();
-      break;
-    case kNext:
-      if (areas_->Next() == S_FALSE) areas_->Last();
-      break;
-    case kLast:
-      areas_->Last();
-      break;
     default:
+      if (KXBrowseMenu(*areas_, menu)) FormShow(fm_OK_MODE, false);
       return;
   }
-  FormShow(fm_OK_MODE, false);
 }
 
 long CFrmDeprecArea::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {

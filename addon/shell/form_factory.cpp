@@ -8,6 +8,7 @@
 #include "addon/shell/account_determination_form.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/depr_run_form.h"
+#include "addon/shell/depr_type_form.h"
 #include "addon/shell/depreciation_area_form.h"
 #include "addon/shell/fiscal_year_admin_form.h"
 #include "addon/shell/fiscal_year_change_form.h"
@@ -95,7 +96,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
      "Failed to create FrmMasterDataTransfer form.", MakeMasterDataTransferForm},
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
-     nullptr},
+     MakeForm<CFrmDpTypes>},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
      MakeDeprecAreaForm},
     {135, "Failed to create instance of CFrmAccountDetermination.",
