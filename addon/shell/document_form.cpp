@@ -623,8 +623,20 @@ long CKXDocumentForm::ValidateDate(long item, const std::string& text) {
       g_pFixedAssets->StatusBarError(GetApplication(), kDocumentDateRefused);
     return set;
   }
+  RecomputeLineTaxes();
   FillForm(item, 0);
   return 0;
+}
+
+// A line's tax is taken at the posting date: a code chosen before the date had no rate yet.
+void CKXDocumentForm::RecomputeLineTaxes() {
+  CKXDocument_Lines& lines = Lines();
+  const int current = lines.GetCurrentIndex();
+  for (int index = 0; index < lines.GetLineCount(); ++index) {
+    lines.SelectLine(index);
+    if (!lines.GetTaxCode().empty()) lines.SetTax(lines.GetTaxCode());
+  }
+  if (current >= 0) lines.SelectLine(current);
 }
 
 long CKXDocumentForm::OnValidateEditText(long item, long row) {

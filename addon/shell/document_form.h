@@ -95,6 +95,7 @@ class CKXDocumentForm : public CNQAddOnForm {
   void SetColumnsEditable(bool editable);
   void EnableMenu(long menu, bool enable) const;
   long ValidateDate(long item, const std::string& text);
+  void RecomputeLineTaxes();
   long ValidatePrice(const std::string& text, long row);
   long ValidateQuantity(const std::string& text, long row);
   bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
