@@ -100,3 +100,7 @@ long CFrmCreditMemo::CheckQuantity(const CNQCurrency& quantity, long, bool&) {
   lines.Calculate(CNQDateTime(Document()->GetDocumentDate()), Document()->GetFisYear());
   return lines.CompareWithAssetQuantity(quantity) > 0 ? E_FAIL : 0;
 }
+
+long CFrmCreditMemo::ListSQL(long kind, long item, const std::string& text, std::string& sql) {
+  return static_cast<CKXCreditMemo*>(Document())->CreateObjectSQL(kind, item, text, sql);
+}

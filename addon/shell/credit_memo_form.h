@@ -19,6 +19,7 @@ class CFrmCreditMemo : public CKXDocumentForm {
 
  protected:
   std::unique_ptr<CKXAcquisition> MakeDocument() override;
+  long ListSQL(long kind, long item, const std::string& text, std::string& sql) override;
   long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) override;
 
  private:

@@ -508,6 +508,10 @@ long CKXDocumentForm::ListKind(long item, long& caption) const {
   return 3;
 }
 
+long CKXDocumentForm::ListSQL(long kind, long item, const std::string& text, std::string& sql) {
+  return document_->CreateObjectSQL(kind, item, text, sql);
+}
+
 long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
                                        const std::string* typed) {
   const std::string name = Scope("OnChooseFromList");
@@ -528,7 +532,7 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
   long caption = 0;
   const long kind = ListKind(item, caption);
   std::string sql;
-  const HRESULT built = document_->CreateObjectSQL(kind, item, text, sql);
+  const long built = ListSQL(kind, item, text, sql);
   if (built != 0) return scope.SetReturnValue(built);
   const bool assetList = kind == 1 && AssetListButtons();
   auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());

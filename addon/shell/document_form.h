@@ -64,6 +64,8 @@ class CKXDocumentForm : public CNQAddOnForm {
   // A typed quantity of the current line at `row`: 0 accepts it (already stored when
   // `stored`), E_FAIL refuses it.
   virtual long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) = 0;
+  // The SQL of a selection list (the document's own list query).
+  virtual long ListSQL(long kind, long item, const std::string& text, std::string& sql);
   // After a successful cancellation.
   virtual void AfterCancel() {}
   // Whether the asset list offers New and Copy.
