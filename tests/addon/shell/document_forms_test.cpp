@@ -96,7 +96,7 @@ TEST_F(DocumentFormsTest, DocumentTypeSwitchesThePartnerFields) {
   };
   const Case cases[] = {{"2", false, &KXDocumentFormItems::docDate},
                         {"2", false, &KXDocumentFormItems::bpType},
-                        {"1", &KXDocumentFormItems::bpCode}};
+                        {"1", true, &KXDocumentFormItems::bpCode}};
   ForEachForm([&](CKXDocumentForm& form) {
     const KXDocumentFormItems& items = form.Items();
     const std::string uid = form.GetFormUID();
@@ -107,7 +107,9 @@ TEST_F(DocumentFormsTest, DocumentTypeSwitchesThePartnerFields) {
       EXPECT_EQ(form.GetBPTypeValue(), c.type);
       EXPECT_EQ(Enabled(form, items.bpCode), c.withVendor);
       EXPECT_EQ(Enabled(form, items.bpName), c.withVendor);
-      if (items.itemType != -1) EXPECT_EQ(Editable(form, items.itemType), c.withVendor);
+      if (items.itemType != -1) {
+        EXPECT_EQ(Editable(form, items.itemType), c.withVendor);
+      }
       if (items.discountPercent != -1) {
         EXPECT_EQ(Enabled(form, items.discountPercent), c.withVendor);
         EXPECT_TRUE(form.Document()->AcquisitionLines().GetCashDiscount().IsZero());
