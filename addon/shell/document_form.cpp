@@ -20,6 +20,7 @@
 #include "host/ui/form.h"
 #include "host/ui/item_kinds.h"
 #include "host/ui/matrix.h"
+#include "host/ui/ui_enums.h"
 #include "platform/com_error.h"
 #include "platform/variant.h"
 
@@ -110,7 +111,7 @@ long CKXDocumentForm::OnInitForm() {
     TaxCOAddValidValues();
     initial_title_ = GetForm()->Title();
     scope.SetReturnValue(FillForm(-1, -1));
-    KXSwitchFormMode(*this, fm_ADD_MODE);
+    KXSwitchFormMode(*this, QELtvuiCOM::fm_ADD_MODE);
   } catch (const _com_error& e) {
     scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
     scope.SetReturnValue(e.Error());
@@ -188,7 +189,7 @@ void CKXDocumentForm::FillTitle() {
     EnableMenu(kMenuCancel, false);
   } else {
     GetForm()->SetTitle(initial_title_);
-    if (CurrentMode() == fm_OK_MODE) EnableMenu(kMenuCancel, true);
+    if (CurrentMode() == QELtvuiCOM::fm_OK_MODE) EnableMenu(kMenuCancel, true);
   }
 }
 
@@ -238,17 +239,17 @@ long CKXDocumentForm::SwitchFormMode(long mode) {
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (CurrentMode() == mode) return 0;
   GetForm()->SetMode(static_cast<int>(mode));
-  if (mode == fm_FIND_MODE || mode == fm_OK_MODE) {
+  if (mode == QELtvuiCOM::fm_FIND_MODE || mode == QELtvuiCOM::fm_OK_MODE) {
     GetFormItem(items_.docNo)->SetEnabled(true);
     SetItemFocus(items_.docNo);
     SetColumnsEditable(false);
     SetHeaderEnabled(false);
-    EnableMenu(kMenuCancel, mode == fm_OK_MODE);
-    if (mode == fm_OK_MODE) {
+    EnableMenu(kMenuCancel, mode == QELtvuiCOM::fm_OK_MODE);
+    if (mode == QELtvuiCOM::fm_OK_MODE) {
       EnableMenu(kMenuDeleteRow, false);
       EnableMenu(kMenuInsertRow, false);
     }
-  } else if (mode == fm_ADD_MODE) {
+  } else if (mode == QELtvuiCOM::fm_ADD_MODE) {
     SetHeaderEnabled(true);
     SetItemFocus(items_.bpCode);
     SetColumnsEditable(true);
@@ -264,7 +265,7 @@ long CKXDocumentForm::OnBPTypeChange() {
   const std::string name = Scope("OnBPTypeChange");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   try {
-    if (CurrentMode() != fm_ADD_MODE) return 0;
+    if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
     const bool withVendor = document_->IsBPDocument();
     guard_ = !withVendor;
     for (long item : {items_.bpCode, items_.bpName, items_.discountPercent, items_.discountAmount})
@@ -348,7 +349,7 @@ long CKXDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long
   if (type == QELtvuiCOM::et_KEY_DOWN && before) {
     if (item == items_.docNo) {
       if (IsTabOrEnter(pVal)) return OnChooseFromList(item, 0, true, nullptr);
-      if (CurrentMode() == fm_OK_MODE) *BubbleEvent = false;
+      if (CurrentMode() == QELtvuiCOM::fm_OK_MODE) *BubbleEvent = false;
       return 0;
     }
     if ((item == items_.docDate || item == items_.postDate) && pVal.CharPressed() == kEnter) {
@@ -372,7 +373,7 @@ long CKXDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long
   }
   if (type != QELtvuiCOM::et_VALIDATE) return 0;
   if (item == items_.docNo) {
-    if (!(pVal.InnerEvent() && CurrentMode() == fm_FIND_MODE)) OnValidateEditText(item, 0);
+    if (!(pVal.InnerEvent() && CurrentMode() == QELtvuiCOM::fm_FIND_MODE)) OnValidateEditText(item, 0);
     return 0;
   }
   for (long field : {items_.desc, items_.docDate, items_.bpCode, items_.bpName, items_.postDate,
@@ -389,11 +390,11 @@ long CKXDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long
 long CKXDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) {
   const long mode = CurrentMode();
   const bool before = pVal.BeforeAction();
-  if (mode == fm_ADD_MODE && before) {
+  if (mode == QELtvuiCOM::fm_ADD_MODE && before) {
     if (document_->Validate() != 0) *BubbleEvent = false;
     return 0;
   }
-  if (mode == fm_ADD_MODE) {
+  if (mode == QELtvuiCOM::fm_ADD_MODE) {
     *BubbleEvent = false;
     if (document_->Add() != 0) return 0;
     const std::string number = document_->GetDocNum();
@@ -404,19 +405,19 @@ long CKXDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubbl
       g_pFixedAssets->StatusBarSuccess(GetApplication(), items_.successMessage, number);
     return 0;
   }
-  if (mode == fm_FIND_MODE && !before) {
+  if (mode == QELtvuiCOM::fm_FIND_MODE && !before) {
     *BubbleEvent = false;
     if (document_->GetByKey(FieldText(items_.docNo, 0)) == 0) {
-      SwitchFormMode(fm_OK_MODE);
+      SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
       FillForm(items_.bpCode, 0);
     }
     return 0;
   }
-  if (mode == fm_UPDATE_MODE && before) {
+  if (mode == QELtvuiCOM::fm_UPDATE_MODE && before) {
     *BubbleEvent = false;
     if (document_->Cancel(cancelled_) == 0) {
       AfterCancel();
-      SwitchFormMode(fm_OK_MODE);
+      SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
       FillForm(-1, -1);
     }
   }
@@ -439,20 +440,20 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
   try {
     switch (menu) {
       case kMenuFind:
-        SwitchFormMode(fm_FIND_MODE);
+        SwitchFormMode(QELtvuiCOM::fm_FIND_MODE);
         document_->Clear();
         document_->ClearDocNum();
         FillForm(-1, -1);
         break;
       case kMenuAdd:
-        SwitchFormMode(fm_ADD_MODE);
+        SwitchFormMode(QELtvuiCOM::fm_ADD_MODE);
         document_->Clear();
         FillForm(-1, -1);
         break;
       case kMenuCancel:
         if (!KXAskUser(*this, KXFormText(kQuestionCancel, document_->GetGLDocNum()))) break;
         document_->SetCanceled(!cancelled_);
-        SwitchFormMode(fm_UPDATE_MODE);
+        SwitchFormMode(QELtvuiCOM::fm_UPDATE_MODE);
         FillForm(-1, -1);
         bubble = true;
         break;
@@ -460,7 +461,7 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
       case kMenuPrevious:
       case kMenuFirst:
       case kMenuLast:
-        SwitchFormMode(fm_OK_MODE);
+        SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
         if (menu == kMenuNext) document_->MoveNext();
         if (menu == kMenuPrevious) document_->MovePrevious();
         if (menu == kMenuFirst) document_->MoveFirst();
@@ -554,14 +555,14 @@ long CKXDocumentForm::put_Key(const std::string& key) {
   if (!key.empty()) {
     if (item == items_.code || item == items_.name) {
       result = Lines().SetCode(key);
-      if (mode == fm_ADD_MODE) Lines().Add();
+      if (mode == QELtvuiCOM::fm_ADD_MODE) Lines().Add();
     } else if (item == items_.docNo) {
-      if (mode == fm_FIND_MODE) Put(items_.docNo, key);
+      if (mode == QELtvuiCOM::fm_FIND_MODE) Put(items_.docNo, key);
     } else if (item == items_.bpCode || item == items_.bpName) {
       result = document_->LoadVendor(key);
     }
   }
-  if (!(result == 0 && mode == fm_FIND_MODE)) FillForm(item, row);
+  if (!(result == 0 && mode == QELtvuiCOM::fm_FIND_MODE)) FillForm(item, row);
   return scope.SetReturnValue(result);
 }
 
@@ -580,7 +581,7 @@ long CKXDocumentForm::OnLinkedButtonPressed(bool* BubbleEvent, long column, long
     scope.LogError("Failed to create FrmMasterData form.");
     throw _com_error(created);
   }
-  assetForm->SetFormMode(fm_OK_MODE);
+  assetForm->SetFormMode(QELtvuiCOM::fm_OK_MODE);
   return 0;
 }
 
@@ -657,7 +658,7 @@ long CKXDocumentForm::OnValidateEditText(long item, long row) {
   } else if (item == items_.desc) {
     document_->SetPostDesc(text);
   } else if (item == items_.docNo) {
-    if (CurrentMode() == fm_FIND_MODE) OnChooseFromList(item, row, false, &text);
+    if (CurrentMode() == QELtvuiCOM::fm_FIND_MODE) OnChooseFromList(item, row, false, &text);
   } else if (item == items_.docDate || item == items_.postDate) {
     scope.SetReturnValue(ValidateDate(item, text));
   } else if (item == items_.quantity) {

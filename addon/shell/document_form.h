@@ -26,14 +26,6 @@ struct KXDocumentFormItems {
 
 class CKXDocumentForm : public CNQAddOnForm {
  public:
-  // Host form modes.
-  enum FormMode : long {
-    fm_FIND_MODE = 0,
-    fm_OK_MODE = 1,
-    fm_UPDATE_MODE = 2,
-    fm_ADD_MODE = 3,
-  };
-
   CKXDocumentForm(CNQAddOn* addOn, std::string className, const KXDocumentFormItems& items);
   ~CKXDocumentForm() override;
 

@@ -59,13 +59,13 @@ TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
     bool header, docNo, columns, cancelMenu, rowMenus;
   };
   const Case cases[] = {
-      {CKXDocumentForm::fm_FIND_MODE, false, true, false, false, true},
-      {CKXDocumentForm::fm_OK_MODE, false, true, false, true, false},
-      {CKXDocumentForm::fm_ADD_MODE, true, false, true, false, true},
+      {fm_FIND_MODE, false, true, false, false, true},
+      {fm_OK_MODE, false, true, false, true, false},
+      {fm_ADD_MODE, true, false, true, false, true},
   };
   ForEachForm([&](CKXDocumentForm& form) {
     const KXDocumentFormItems& items = form.Items();
-    EXPECT_EQ(form.GetForm()->Mode(), CKXDocumentForm::fm_ADD_MODE);
+    EXPECT_EQ(form.GetForm()->Mode(), fm_ADD_MODE);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.mode);
       form.SwitchFormMode(c.mode);
