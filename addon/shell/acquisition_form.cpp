@@ -20,7 +20,7 @@ constexpr KXDocumentFormItems kItems = {
     18534, 18539, 18541, 18538, 18542, 18517, 18574, 18523, 18543, 18545,
     18547, 18525, 18527, 18572, 18529, 18561, 18576, 18577,
     18564, 18562, 18563, 18565,
-    18560,
+    18560, "KX_FAQ", kFormResource,
 };
 
 }  // namespace
@@ -32,15 +32,8 @@ CFrmAcquisition::CFrmAcquisition(CNQAddOn* addOn)
 
 CFrmAcquisition::~CFrmAcquisition() = default;
 
-long CFrmAcquisition::InitFormResource() {
-  SetFormResource("KX_FAQ", kFormResource, "KX");
-  return 0;
-}
-
 long CFrmAcquisition::InitXMLMap() {
   static const XMLMAP kEntries[] = {
-      {"NQ_ITM_BT_OK", 1, ""},
-      {"NQ_ITM_BT_CANCEL", 2, ""},
       {"KX_FAQ", 18500, ""},
       {"KX_FAQ_MX_POST", 18501, ""},
       {"KX_FAQ_MXC_SEQ", 18502, ""},
@@ -94,15 +87,8 @@ long CFrmAcquisition::InitXMLMap() {
       {"KX_FAQ_ET_DSCNT", 18576, ""},
       {"KX_FAQ_ET_DSCNTAMNT", 18577, ""},
       {"KX_FAQ_ST_ACCOUNT", 18579, ""},
-      {"MEN_NEXT_OBJ_ITEM", 1288, ""},
-      {"MEN_PREV_OBJ_ITEM", 1289, ""},
-      {"MEN_FIRST_OBJ_ITEM", 1290, ""},
-      {"MEN_LAST_OBJ_ITEM", 1291, ""},
-      {"MEN_TAB_DELETE_ITEM", 1293, ""},
-      {"MEN_TAB_INSERT_ITEM", 1292, ""},
   };
-  for (const XMLMAP& entry : kEntries) m_XMLMap.push_back(entry);
-  m_XMLMap.push_back(XmlMapEnd());
+  AppendXMLMap(kEntries);
   return 0;
 }
 

@@ -13,7 +13,6 @@ class CFrmAcquisition : public CKXDocumentForm {
   ~CFrmAcquisition() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
   long IncInstanceCount() override { return ++open_forms_; }
   long DecInstanceCount() override { return --open_forms_; }
 

@@ -13,7 +13,7 @@ constexpr KXDocumentFormItems kItems = {
     18726, 18731, 18733, 18730, 18734, 18711, 18769, 18714, 18736, 18738,
     18740, 18716, 18718, 18767, 18722, 18720, -1,    -1,
     18762, 18760, 18761, 18763,
-    18759,
+    18759, "KX_FCM", kFormResource,
 };
 
 }  // namespace
@@ -24,15 +24,8 @@ CFrmCreditMemo::CFrmCreditMemo(CNQAddOn* addOn) : CKXDocumentForm(addOn, "CFrmCr
 
 CFrmCreditMemo::~CFrmCreditMemo() = default;
 
-long CFrmCreditMemo::InitFormResource() {
-  SetFormResource("KX_FCM", kFormResource, "KX");
-  return 0;
-}
-
 long CFrmCreditMemo::InitXMLMap() {
   static const XMLMAP kEntries[] = {
-      {"NQ_ITM_BT_OK", 1, ""},
-      {"NQ_ITM_BT_CANCEL", 2, ""},
       {"KX_FCM", 18700, ""},
       {"KX_FCM_MX_POST", 18701, ""},
       {"KX_FCM_MXC_SEQ", 18702, ""},
@@ -77,15 +70,8 @@ long CFrmCreditMemo::InitXMLMap() {
       {"KX_FCM_CO_CURR", 18720, ""},
       {"KX_FCM_ST_POST", 18721, ""},
       {"KX_FCM_ET_POST", 18722, ""},
-      {"MEN_NEXT_OBJ_ITEM", 1288, ""},
-      {"MEN_PREV_OBJ_ITEM", 1289, ""},
-      {"MEN_FIRST_OBJ_ITEM", 1290, ""},
-      {"MEN_LAST_OBJ_ITEM", 1291, ""},
-      {"MEN_TAB_DELETE_ITEM", 1293, ""},
-      {"MEN_TAB_INSERT_ITEM", 1292, ""},
   };
-  for (const XMLMAP& entry : kEntries) m_XMLMap.push_back(entry);
-  m_XMLMap.push_back(XmlMapEnd());
+  AppendXMLMap(kEntries);
   return 0;
 }
 

@@ -13,7 +13,6 @@ class CFrmCreditMemo : public CKXDocumentForm {
   ~CFrmCreditMemo() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
   long IncInstanceCount() override { return ++open_forms_; }
   long DecInstanceCount() override { return --open_forms_; }
 

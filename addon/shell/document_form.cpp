@@ -52,6 +52,26 @@ CKXDocumentForm::CKXDocumentForm(CNQAddOn* addOn, std::string className,
 
 CKXDocumentForm::~CKXDocumentForm() = default;
 
+void CKXDocumentForm::AppendFrameEntries(bool first) {
+  static const XMLMAP kButtons[] = {{"NQ_ITM_BT_OK", 1, ""}, {"NQ_ITM_BT_CANCEL", 2, ""}};
+  static const XMLMAP kMenus[] = {
+      {"MEN_NEXT_OBJ_ITEM", 1288, ""},   {"MEN_PREV_OBJ_ITEM", 1289, ""},
+      {"MEN_FIRST_OBJ_ITEM", 1290, ""},  {"MEN_LAST_OBJ_ITEM", 1291, ""},
+      {"MEN_TAB_DELETE_ITEM", 1293, ""}, {"MEN_TAB_INSERT_ITEM", 1292, ""},
+  };
+  if (first) {
+    for (const XMLMAP& entry : kButtons) m_XMLMap.push_back(entry);
+    return;
+  }
+  for (const XMLMAP& entry : kMenus) m_XMLMap.push_back(entry);
+  m_XMLMap.push_back(XmlMapEnd());
+}
+
+long CKXDocumentForm::InitFormResource() {
+  SetFormResource(items_.formCode, items_.formResource, "KX");
+  return 0;
+}
+
 CKXDocument_Lines& CKXDocumentForm::Lines() const { return *document_->GetLines(); }
 
 long CKXDocumentForm::CurrentMode() const { return GetForm()->Mode(); }

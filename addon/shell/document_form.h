@@ -4,6 +4,7 @@
 // classes give their item numbers (KXDocumentFormItems), the document and what differs.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ struct KXDocumentFormItems {
   // Captions of the lists: assets, vendors, G/L accounts, documents.
   long listAssets, listVendors, listAccounts, listDocuments;
   long successMessage;
+  // The form code and its XML resource.
+  const char* formCode;
+  long formResource;
 };
 
 class CKXDocumentForm : public CNQAddOnForm {
@@ -29,6 +33,7 @@ class CKXDocumentForm : public CNQAddOnForm {
   CKXDocumentForm(CNQAddOn* addOn, std::string className, const KXDocumentFormItems& items);
   ~CKXDocumentForm() override;
 
+  long InitFormResource() override;
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -70,12 +75,21 @@ class CKXDocumentForm : public CNQAddOnForm {
   virtual void FillExtraHeader() {}
   virtual long ValidateExtraEdit(long, long) { return 0; }
 
+  // The placeholder map: OK and Cancel, the form's entries, the paging and row menus and the
+  // closing entry.
+  template <std::size_t N>
+  void AppendXMLMap(const XMLMAP (&entries)[N]) {
+    AppendFrameEntries(true);
+    for (const XMLMAP& entry : entries) m_XMLMap.push_back(entry);
+    AppendFrameEntries(false);
+  }
   CKXDocument_Lines& Lines() const;
   std::string FieldText(long item, long row) const;
   void Put(long item, const std::string& value) const;
   std::string Scope(const char* operation) const { return class_name_ + "::" + operation; }
 
  private:
+  void AppendFrameEntries(bool first);
   long OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent);
   long DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, long column,
                          bool* BubbleEvent);
