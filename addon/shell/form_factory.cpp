@@ -6,7 +6,9 @@
 #include "addon/reports/forms/asset_history_sheet_form.h"
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/shell/account_determination_form.h"
+#include "addon/shell/acquisition_form.h"
 #include "addon/shell/asset_master_data_form.h"
+#include "addon/shell/credit_memo_form.h"
 #include "addon/shell/depr_run_form.h"
 #include "addon/shell/depr_type_form.h"
 #include "addon/shell/depreciation_area_form.h"
@@ -70,9 +72,9 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {121, "Failed to create instance of CFrmFixedAssetMasterData.",
      "Failed to create CFrmFixedAssetMasterData form.", MakeAssetMasterData},
     {122, "Failed to create instance of CFrmAcquisition.", "Failed to create FrmAcquisition form.",
-     nullptr},
+     MakeForm<CFrmAcquisition>},
     {134, "Failed to create instance of CFrmCreditMemo.", "Failed to create FrmCreditMemo form.",
-     nullptr},
+     MakeForm<CFrmCreditMemo>},
     {123, "Failed to create instance of CFrmRetirement.", "Failed to create FrmRetirement form.",
      nullptr},
     {124, "Failed to create instance of CFrmTransferPostings.",

@@ -77,9 +77,12 @@ std::string EntryText(const ui::IValidValue& entry, bool display_desc) {
 }
 
 std::string EntriesText(const ui::IValidValues& entries, bool display_desc) {
+  // An empty entry counts too: "" then " | " before the next.
   std::string text;
+  bool first = true;
   for (const auto& entry : entries.All()) {
-    text += (text.empty() ? "" : " | ") + EntryText(*entry, display_desc);
+    text += (first ? "" : " | ") + EntryText(*entry, display_desc);
+    first = false;
   }
   return text;
 }
