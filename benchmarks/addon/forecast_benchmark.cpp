@@ -9,7 +9,7 @@
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/reports/depr_forecast.h"
 #include "benchmarks/support/company_generator.h"
-#include "benchmarks/support/per_asset_counters.h"
+#include "benchmarks/support/scaling_report.h"
 #include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
 
@@ -51,7 +51,7 @@ void BM_DeprForecast(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (seconds <= 0) return;
-  bench::SetPerAssetCounters(state, assets, seconds, first_seconds_per_asset);
+  bench::ReportUnitScaling(state, "assets", assets, seconds, first_seconds_per_asset);
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows));
 }
 BENCHMARK(BM_DeprForecast)

@@ -8,7 +8,7 @@
 
 #include "addon/reports/asset_sheet_query.h"
 #include "benchmarks/support/company_generator.h"
-#include "benchmarks/support/per_asset_counters.h"
+#include "benchmarks/support/scaling_report.h"
 #include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
@@ -68,7 +68,7 @@ void BM_HistorySheet(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (seconds <= 0) return;
-  bench::SetPerAssetCounters(state, assets, seconds, first_seconds_per_asset);
+  bench::ReportUnitScaling(state, "assets", assets, seconds, first_seconds_per_asset);
   state.counters["assets_listed"] = benchmark::Counter(static_cast<double>(listed));
 }
 BENCHMARK(BM_HistorySheet)
