@@ -176,6 +176,9 @@ class CFrmFixedAssetMasterData : public CNQAddOnForm {
   long FormPutAssetDeprValuesBP();
   void FormInitMatrixValues();
   std::string StringFromMoney(const CNQCurrency& amount) const;
+  // The amount of a data source's text as the user typed it or the form wrote it; an empty or
+  // unreadable text is 0.
+  CNQCurrency AmountOf(const std::string& text) const;
 
   // --- cost accounting (asset_master_data_form_cost.cpp) ---
   void setbComboboxForCA();

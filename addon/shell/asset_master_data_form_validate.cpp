@@ -1,6 +1,5 @@
 // The asset master data form's checks of the user's entries, which copy them into the asset
 // business object in the same pass; nothing is written to the database here.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 #include "host/ui/data_sources.h"
@@ -28,16 +28,14 @@ constexpr long kMethodNone = 1;
 constexpr long kMethodSpecial = 6;
 constexpr const char* kOpenEnd = "20991231";
 
-// The amount of a data source's text: its one decimal mark is "." or the company's ",";
-// an empty text is 0.
-CNQCurrency AmountOf(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
+}  // namespace
+
+CNQCurrency CFrmFixedAssetMasterData::AmountOf(const std::string& text) const {
+  constexpr int kAmountPrecision = 1;
   CNQCurrency amount;
-  CNQCurrency::TryParse(text, amount);
+  if (!text.empty()) KXParseTypedAmount(*GetCompany(), text, kAmountPrecision, amount);
   return amount;
 }
-
-}  // namespace
 
 void CFrmFixedAssetMasterData::FailStatus(long id) {
   if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);

@@ -1,6 +1,7 @@
 #include "addon/shell/config_form_support.h"
 
 #include "framework/business_object.h"
+#include "framework/currency.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
 #include "host/ui/form.h"
@@ -58,4 +59,10 @@ bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
     default:
       return false;
   }
+}
+
+bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& text,
+                        int precisionType, CNQCurrency& value) {
+  return CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(company, precisionType), value) ||
+         CNQCurrency::TryParse(text, value);
 }

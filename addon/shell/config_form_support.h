@@ -19,7 +19,15 @@ namespace QELtvuiCOM {
 class IApplication;
 class IForm;
 }  // namespace QELtvuiCOM
+namespace QELtvbsCOM {
+class ICompany;
+}
+class CNQCurrency;
 
+// A typed amount: in the company's format of the host precision type, or with a decimal point
+// as the forms write it themselves; false (value untouched) for any other text.
+bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& text,
+                        int precisionType, CNQCurrency& value);
 // Appends the entries (symbol, number; no default text) and the closing entry.
 void KXAppendXmlMap(XMLMAPVECTOR& map, std::initializer_list<std::pair<const char*, long>> entries);
 // The string of the id in the language.

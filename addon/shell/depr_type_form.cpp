@@ -253,8 +253,7 @@ std::string CFrmDpTypes::EditText(long item) const {
 CNQCurrency CFrmDpTypes::Number(const std::string& text, int precision) const {
   if (text.empty()) return CNQCurrency(0);
   CNQCurrency value;
-  if (CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(*GetCompany(), precision), value))
-    return value;
+  if (KXParseTypedAmount(*GetCompany(), text, precision, value)) return value;
   return CNQCurrency(text);
 }
 

@@ -239,6 +239,11 @@ TEST_F(AssetMasterDataFormTest, ValidationOrderAndMessages) {
        "836: Salvage value cannot be a negative value or greater than NBV"},
       {"negative salvage value", [](Form& f) { Source(f, 835).SetValue("-0.01"); },
        "836: Salvage value cannot be a negative value or greater than NBV"},
+      {"salvage value typed as the company writes it",
+       [](Form& f) { Source(f, 835).SetValue("12.000,00"); }, ""},
+      {"salvage value typed as the company writes it, a cent above",
+       [](Form& f) { Source(f, 835).SetValue("12.000,01"); },
+       "836: Salvage value cannot be a negative value or greater than NBV"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
