@@ -16,7 +16,9 @@
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/import_job.h"
+#include "addon/shell/man_depreciation_form.h"
 #include "addon/shell/number_range_form.h"
+#include "addon/shell/transfer_form.h"
 
 namespace {
 
@@ -78,9 +80,9 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {123, "Failed to create instance of CFrmRetirement.", "Failed to create FrmRetirement form.",
      nullptr},
     {124, "Failed to create instance of CFrmTransferPostings.",
-     "Failed to create FrmTransferPostings form.", nullptr},
+     "Failed to create FrmTransferPostings form.", MakeForm<CFrmTransferPostings>},
     {125, "Failed to create instance of CFrmManDepreciation.",
-     "Failed to create FrmManDepreciation form.", nullptr},
+     "Failed to create FrmManDepreciation form.", MakeForm<CFrmManDepreciation>},
     {131, "Failed to create instance of CFrmDeprForecast.",
      "Failed to create FrmDeprForecast form.", MakeDeprForecast},
     {129, "Failed to create instance of CFrmDeprRun.", "Failed to create FrmDeprRun form.",
