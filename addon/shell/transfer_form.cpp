@@ -287,20 +287,21 @@ bool CFrmTransferPostings::ConfirmAdd() {
   return true;
 }
 
+// A typed value of a line is checked before the host takes it, so that a refused entry keeps
+// the cursor in its cell.
 long CFrmTransferPostings::DispatchFormEvent(const QELtvuiCOM::IItemEvent& pVal, long item,
                                              long column, bool* BubbleEvent) {
   const auto type = pVal.EventType();
+  const bool before = pVal.BeforeAction();
   long result = 0;
-  if (pVal.BeforeAction()) {
-    if (type == QELtvuiCOM::et_VALIDATE && item != kMatrix &&
-        CurrentMode() == QELtvuiCOM::fm_ADD_MODE)
-      result = OnValidateEditText(item, 0);
-  } else if (item == kMatrix) {
-    if (type == QELtvuiCOM::et_CLICK && column == kPartial)
+  if (item == kMatrix) {
+    if (type == QELtvuiCOM::et_CLICK && !before && column == kPartial)
       return OnValidateCheckBox(column, pVal.Row());
-    if (type == QELtvuiCOM::et_VALIDATE)
+    if (type == QELtvuiCOM::et_VALIDATE && before)
       result = column == kPartial ? OnValidateCheckBox(column, pVal.Row())
                                   : OnValidateEditText(column, pVal.Row());
+  } else if (type == QELtvuiCOM::et_VALIDATE && before) {
+    if (CurrentMode() == QELtvuiCOM::fm_ADD_MODE) result = OnValidateEditText(item, 0);
   } else if (type == QELtvuiCOM::et_VALIDATE) {
     return ValidateHeaderAfter(pVal, item, {kDesc, kPostDate}, BubbleEvent);
   }
