@@ -250,10 +250,11 @@ long CKXStepDocumentForm::FormShow(bool clear) {
   return FormPutData(0);
 }
 
+// The mode first: the refresh then disables the cancel menu of a cancelled document, which the
+// switch to OK mode enables.
 long CKXStepDocumentForm::FormShow(long mode, bool clear) {
-  const long shown = FormShow(clear);
   SwitchFormMode(mode);
-  return shown;
+  return FormShow(clear);
 }
 
 long CKXStepDocumentForm::FormValidate() {
