@@ -4,9 +4,8 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/acquisition.h"
-#include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/tax_codes.h"
-#include "addon/shell/asset_master_data_form.h"
+#include "addon/shell/document_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
@@ -32,7 +31,7 @@ constexpr int kEnter = 13;
 constexpr long kMenuFind = 1281, kMenuAdd = 1282, kMenuCancel = 1284, kMenuNext = 1288,
                kMenuPrevious = 1289, kMenuFirst = 1290, kMenuLast = 1291, kMenuInsertRow = 1292,
                kMenuDeleteRow = 1293;
-constexpr long kQuestionCancel = 10003, kTextCancelled = 10004, kDocumentDateRefused = 21163;
+constexpr long kQuestionCancel = 10003, kDocumentDateRefused = 21163;
 
 long NumberOf(const std::string& uid) { return uid.empty() ? -1 : TextToLong(uid); }
 
@@ -81,14 +80,7 @@ void CKXDocumentForm::Put(long item, const std::string& value) const {
 }
 
 std::string CKXDocumentForm::StringFromMoney(const CNQCurrency& amount, int precision) const {
-  const std::string name = Scope("StringFromMoney");
-  CLogBase<CReturnValue<void>> scope(name, GetLogContext(), false);
-  try {
-    return amount.StringFromMoney(GetCompany(), precision);
-  } catch (const _com_error&) {
-    scope.LogError("Error converting Money to String.\n");
-    throw;
-  }
+  return KXMoneyText(*this, amount, precision, Scope("StringFromMoney"));
 }
 
 std::string CKXDocumentForm::GetBPTypeValue() const {
@@ -99,12 +91,7 @@ std::string CKXDocumentForm::GetBPTypeValue() const {
 std::string CKXDocumentForm::FieldText(long item, long row) const {
   if (row > 0) {
     Lines().SelectLine(static_cast<int>(row - 1));
-    return GetFormItem(items_.matrix)
-        ->AsMatrix()
-        ->Columns()
-        .Find(std::to_string(item))
-        ->Cells(static_cast<int>(row))
-        ->Value();
+    return KXCellText(*this, items_.matrix, item, row);
   }
   auto edit = GetFormItem(item)->AsEditText();
   return edit ? edit->Value() : KXUserSource(*this, item)->Value();
@@ -113,39 +100,28 @@ std::string CKXDocumentForm::FieldText(long item, long row) const {
 long CKXDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   const std::string name = Scope("OnCreateForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
+  KXCatchHostError(scope, [&] {
     document_ = MakeDocument();
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
 long CKXDocumentForm::OnInitForm() {
   const std::string name = Scope("OnInitForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (!document_) return scope.SetReturnValue(E_OUTOFMEMORY);
+  if (!document_) return scope.SetReturnValue(E_OUTOFMEMORY);
+  KXCatchHostError(scope, [&] {
     CurrCOAddValidValues();
     TaxCOAddValidValues();
     initial_title_ = GetForm()->Title();
     scope.SetReturnValue(FillForm(-1, -1));
     KXSwitchFormMode(*this, QELtvuiCOM::fm_ADD_MODE);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
 void CKXDocumentForm::CurrCOAddValidValues() {
-  auto combo = GetFormItem(items_.currency)->AsComboBox();
-  CHMXboCurrency* currencies = document_->GetCurrencies();
-  if (!combo || !currencies) return;
-  for (HRESULT at = currencies->First(); SUCCEEDED(at) && !currencies->EoF();
-       at = currencies->Next())
-    combo->ValidValues().Add(currencies->GetCurrCode(), currencies->GetCurrName());
+  KXAddCurrencies(*this, items_.currency, document_->GetCurrencies());
 }
 
 void CKXDocumentForm::TaxCOAddValidValues() {
@@ -204,13 +180,7 @@ void CKXDocumentForm::FillHeader() {
 
 void CKXDocumentForm::FillTitle() {
   cancelled_ = document_->IsCanceled();
-  if (cancelled_) {
-    GetForm()->SetTitle(initial_title_ + " [" + KXFormText(kTextCancelled) + "]");
-    EnableMenu(kMenuCancel, false);
-  } else {
-    GetForm()->SetTitle(initial_title_);
-    if (CurrentMode() == QELtvuiCOM::fm_OK_MODE) EnableMenu(kMenuCancel, true);
-  }
+  KXShowCancelledState(*this, cancelled_, initial_title_);
 }
 
 void CKXDocumentForm::FillMatrix() {
@@ -236,48 +206,17 @@ void CKXDocumentForm::FillMatrix() {
 
 // --- modes -------------------------------------------------------------------------------
 
-void CKXDocumentForm::EnableMenu(long menu, bool enable) const {
-  GetForm()->EnableMenu(std::to_string(menu), enable);
-}
-
-void CKXDocumentForm::SetHeaderEnabled(bool enabled) {
-  for (long item : {items_.bpType, items_.bpCode, items_.bpName, items_.docDate, items_.postDate,
-                    items_.currency, items_.desc, items_.ref, items_.discountPercent,
-                    items_.discountAmount})
-    if (item != -1) GetFormItem(item)->SetEnabled(enabled);
-}
-
-void CKXDocumentForm::SetColumnsEditable(bool editable) {
-  auto& columns = GetFormItem(items_.matrix)->AsMatrix()->Columns();
-  for (long column : {items_.itemType, items_.code, items_.name, items_.price, items_.tax,
-                      items_.quantity, items_.remark})
-    if (column != -1) columns.Find(std::to_string(column))->SetEditable(editable);
-}
-
 long CKXDocumentForm::SwitchFormMode(long mode) {
   const std::string name = Scope("SwitchFormMode");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (CurrentMode() == mode) return 0;
-  GetForm()->SetMode(static_cast<int>(mode));
-  if (mode == QELtvuiCOM::fm_FIND_MODE || mode == QELtvuiCOM::fm_OK_MODE) {
-    GetFormItem(items_.docNo)->SetEnabled(true);
-    SetItemFocus(items_.docNo);
-    SetColumnsEditable(false);
-    SetHeaderEnabled(false);
-    EnableMenu(kMenuCancel, mode == QELtvuiCOM::fm_OK_MODE);
-    if (mode == QELtvuiCOM::fm_OK_MODE) {
-      EnableMenu(kMenuDeleteRow, false);
-      EnableMenu(kMenuInsertRow, false);
-    }
-  } else if (mode == QELtvuiCOM::fm_ADD_MODE) {
-    SetHeaderEnabled(true);
-    SetItemFocus(items_.bpCode);
-    SetColumnsEditable(true);
-    GetFormItem(items_.docNo)->SetEnabled(false);
-    EnableMenu(kMenuDeleteRow, true);
-    EnableMenu(kMenuInsertRow, true);
-    EnableMenu(kMenuCancel, false);
-  }
+  KXApplyDocumentFormMode(
+      *this, mode,
+      {items_.docNo, items_.bpCode, items_.matrix,
+       {items_.bpType, items_.bpCode, items_.bpName, items_.docDate, items_.postDate,
+        items_.currency, items_.desc, items_.ref, items_.discountPercent, items_.discountAmount},
+       {items_.itemType, items_.code, items_.name, items_.price, items_.tax, items_.quantity,
+        items_.remark}});
   return 0;
 }
 
@@ -322,12 +261,9 @@ long CKXDocumentForm::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bubb
   }
   if (guard_ || !document_) return 0;
   bool bubble = true;
-  try {
+  KXCatchHostError(scope, [&] {
     scope.SetReturnValue(DispatchItemEvent(pVal, item, column, &bubble));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   if (BubbleEvent) *BubbleEvent = bubble;
   return scope.GetReturnValue();
 }
@@ -447,17 +383,11 @@ long CKXDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubbl
 long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) {
   const std::string name = Scope("OnMenuEvent");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  if (BubbleEvent) *BubbleEvent = true;
-  const long menu = TextToLong(pVal.MenuUID());
-  scope.LogDbg2("%s\n", DescribeMenuEvent(menu, pVal.InnerEvent(), pVal.BeforeAction()));
-  if (IsChildFormActive()) {
-    scope.LogDbg2("Menu event suppressed - child form active.\n");
-    if (BubbleEvent) *BubbleEvent = false;
-    return 0;
-  }
+  const long menu = KXOpenMenuEvent(*this, scope, pVal, BubbleEvent);
+  if (menu == -1) return 0;
   if (!pVal.BeforeAction() || !document_) return 0;
   bool bubble = false;
-  try {
+  KXCatchHostError(scope, [&] {
     switch (menu) {
       case kMenuFind:
         SwitchFormMode(QELtvuiCOM::fm_FIND_MODE);
@@ -482,10 +412,7 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
       case kMenuFirst:
       case kMenuLast:
         SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
-        if (menu == kMenuNext) document_->MoveNext();
-        if (menu == kMenuPrevious) document_->MovePrevious();
-        if (menu == kMenuFirst) document_->MoveFirst();
-        if (menu == kMenuLast) document_->MoveLast();
+        KXMoveDocument(*document_, menu);
         FillForm(-1, -1);
         break;
       case kMenuInsertRow:
@@ -498,10 +425,7 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
       default:
         bubble = true;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   if (BubbleEvent) *BubbleEvent = bubble;
   return scope.GetReturnValue();
 }
@@ -556,10 +480,7 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
   const long built = ListSQL(kind, item, text, sql);
   if (built != 0) return scope.SetReturnValue(built);
   const bool assetList = kind == 1 && AssetListButtons();
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
-  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(caption), "", sql, assetList,
-                                                    assetList, this, GetApplication(),
-                                                    GetCompany(), text == "*", false, assetForm));
+  return scope.SetReturnValue(KXOpenChooseList(*this, caption, sql, assetList, text));
 }
 
 long CKXDocumentForm::put_Key(const std::string& key) {
@@ -593,15 +514,7 @@ long CKXDocumentForm::OnLinkedButtonPressed(bool* BubbleEvent, long column, long
   const std::string code = Lines().GetCode();
   if (code.empty() || !IsAssetLine()) return 0;
   if (LinkBeforeHost()) *BubbleEvent = false;
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
-  assetForm->PutInitialFormMode(0);
-  assetForm->PutCopyKey(code);
-  const long created = assetForm->CreateForm(GetApplication(), GetCompany());
-  if (created < 0) {
-    scope.LogError("Failed to create FrmMasterData form.");
-    throw _com_error(created);
-  }
-  assetForm->SetFormMode(QELtvuiCOM::fm_OK_MODE);
+  KXOpenAssetMasterData(*this, code, scope);
   return 0;
 }
 
@@ -698,15 +611,7 @@ long CKXDocumentForm::OnValidateComboBox(long item, long row) {
   bool selected = false;
   if (row > 0) {
     Lines().SelectLine(static_cast<int>(row - 1));
-    auto cell = GetFormItem(items_.matrix)
-                    ->AsMatrix()
-                    ->Columns()
-                    .Find(std::to_string(item))
-                    ->Cells(static_cast<int>(row));
-    if (auto entry = cell->Selected()) {
-      selected = true;
-      value = entry->Value;
-    }
+    selected = KXSelectedInCell(*this, items_.matrix, item, row, value);
   } else {
     auto combo = GetFormItem(item)->AsComboBox();
     if (auto entry = combo->Selected()) {

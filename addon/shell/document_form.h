@@ -99,9 +99,6 @@ class CKXDocumentForm : public CNQAddOnForm {
   void FillHeader();
   void FillTitle();
   void FillMatrix();
-  void SetHeaderEnabled(bool enabled);
-  void SetColumnsEditable(bool editable);
-  void EnableMenu(long menu, bool enable) const;
   long ValidateDate(long item, const std::string& text);
   void RecomputeLineTaxes();
   long ValidatePrice(const std::string& text, long row);

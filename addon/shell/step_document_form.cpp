@@ -4,12 +4,10 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
-#include "addon/hostdata/host_currencies.h"
-#include "addon/shell/asset_master_data_form.h"
+#include "addon/shell/document_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
-#include "framework/choose_list.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/ui/application.h"
@@ -30,7 +28,7 @@ constexpr int kEnter = 13;
 constexpr long kMenuFind = 1281, kMenuAdd = 1282, kMenuCancel = 1284, kMenuNext = 1288,
                kMenuPrevious = 1289, kMenuFirst = 1290, kMenuLast = 1291, kMenuInsertRow = 1292,
                kMenuDeleteRow = 1293;
-constexpr long kQuestionCancel = 10003, kTextCancelled = 10004;
+constexpr long kQuestionCancel = 10003;
 constexpr long kAssetList = 1, kDocumentList = 4;
 
 long NumberOf(const std::string& uid) { return uid.empty() ? -1 : TextToLong(uid); }
@@ -80,19 +78,8 @@ std::string CKXStepDocumentForm::SourceValue(long item) const {
   return KXUserSource(*this, item)->Value();
 }
 
-void CKXStepDocumentForm::EnableMenu(long menu, bool enable) const {
-  GetForm()->EnableMenu(std::to_string(menu), enable);
-}
-
 std::string CKXStepDocumentForm::StringFromMoney(const CNQCurrency& amount, int precision) const {
-  const std::string name = Scope("StringFromMoney");
-  CLogBase<CReturnValue<void>> scope(name, GetLogContext(), false);
-  try {
-    return amount.StringFromMoney(GetCompany(), precision);
-  } catch (const _com_error&) {
-    scope.LogError("Error converting Money to String.\n");
-    throw;
-  }
+  return KXMoneyText(*this, amount, precision, Scope("StringFromMoney"));
 }
 
 bool CKXStepDocumentForm::ParseAmount(const std::string& text, CNQCurrency& amount) const {
@@ -109,12 +96,7 @@ bool CKXStepDocumentForm::ParseDate(const std::string& text, double& date) const
 bool CKXStepDocumentForm::FieldText(long item, long row, std::string& text) const {
   if (row > 0) {
     Lines().SelectLine(static_cast<int>(row - 1));
-    text = GetFormItem(items_.matrix)
-               ->AsMatrix()
-               ->Columns()
-               .Find(std::to_string(item))
-               ->Cells(static_cast<int>(row))
-               ->Value();
+    text = KXCellText(*this, items_.matrix, item, row);
     return true;
   }
   auto edit = GetFormItem(item)->AsEditText();
@@ -124,13 +106,9 @@ bool CKXStepDocumentForm::FieldText(long item, long row, std::string& text) cons
 }
 
 std::string CKXStepDocumentForm::SelectedInCell(long column, long row) const {
-  auto cell = GetFormItem(items_.matrix)
-                  ->AsMatrix()
-                  ->Columns()
-                  .Find(std::to_string(column))
-                  ->Cells(static_cast<int>(row));
-  auto entry = cell->Selected();
-  return entry ? entry->Value : std::string();
+  std::string value;
+  KXSelectedInCell(*this, items_.matrix, column, row, value);
+  return value;
 }
 
 // --- opening -----------------------------------------------------------------------------
@@ -138,39 +116,28 @@ std::string CKXStepDocumentForm::SelectedInCell(long column, long row) const {
 long CKXStepDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   const std::string name = Scope("OnCreateForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
+  KXCatchHostError(scope, [&] {
     document_ = MakeDocument();
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
 long CKXStepDocumentForm::OnInitForm() {
   const std::string name = Scope("OnInitForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (!document_) return scope.SetReturnValue(E_OUTOFMEMORY);
+  if (!document_) return scope.SetReturnValue(E_OUTOFMEMORY);
+  KXCatchHostError(scope, [&] {
     ResetChoices();
     CurrCOAddValidValues();
     InitCombos();
     initial_title_ = GetForm()->Title();
     scope.SetReturnValue(FormShow(QELtvuiCOM::fm_ADD_MODE, true));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
 void CKXStepDocumentForm::CurrCOAddValidValues() {
-  auto combo = GetFormItem(items_.currency)->AsComboBox();
-  CHMXboCurrency* currencies = document_->GetCurrencies();
-  if (!combo || !currencies) return;
-  for (HRESULT at = currencies->First(); SUCCEEDED(at) && !currencies->EoF();
-       at = currencies->Next())
-    combo->ValidValues().Add(currencies->GetCurrCode(), currencies->GetCurrName());
+  KXAddCurrencies(*this, items_.currency, document_->GetCurrencies());
 }
 
 // --- refresh -----------------------------------------------------------------------------
@@ -179,13 +146,7 @@ long CKXStepDocumentForm::FormPrepareData() {
   const std::string name = Scope("FormPrepareData");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   cancelled_ = document_->IsCanceled();
-  if (cancelled_) {
-    GetForm()->SetTitle(initial_title_ + " [" + KXFormText(kTextCancelled) + "]");
-    EnableMenu(kMenuCancel, false);
-  } else {
-    GetForm()->SetTitle(initial_title_);
-    if (CurrentMode() == QELtvuiCOM::fm_OK_MODE) EnableMenu(kMenuCancel, true);
-  }
+  KXShowCancelledState(*this, cancelled_, initial_title_);
   return 0;
 }
 
@@ -270,43 +231,15 @@ long CKXStepDocumentForm::FormValidate() {
 
 // --- modes -------------------------------------------------------------------------------
 
-void CKXStepDocumentForm::SetHeaderEnabled(bool enabled) {
-  for (long item : {items_.docType, items_.docDate, items_.postDate, items_.desc})
-    GetFormItem(item)->SetEnabled(enabled);
-  for (long item : ExtraHeaderItems()) GetFormItem(item)->SetEnabled(enabled);
-  // The currency follows the document's lines; the user never picks it.
-  GetFormItem(items_.currency)->SetEnabled(false);
-}
-
-void CKXStepDocumentForm::SetColumnsEditable(bool editable) {
-  auto& columns = GetFormItem(items_.matrix)->AsMatrix()->Columns();
-  for (long column : EditableColumns())
-    columns.Find(std::to_string(column))->SetEditable(editable);
-}
-
+// The currency follows the document's lines; the user never picks it.
 long CKXStepDocumentForm::SwitchFormMode(long mode) {
   const std::string name = Scope("SwitchFormMode");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  GetForm()->SetMode(static_cast<int>(mode));
-  if (mode == QELtvuiCOM::fm_FIND_MODE || mode == QELtvuiCOM::fm_OK_MODE) {
-    GetFormItem(items_.docNo)->SetEnabled(true);
-    SetItemFocus(items_.docNo);
-    SetColumnsEditable(false);
-    SetHeaderEnabled(false);
-    EnableMenu(kMenuCancel, mode == QELtvuiCOM::fm_OK_MODE);
-    if (mode == QELtvuiCOM::fm_OK_MODE) {
-      EnableMenu(kMenuDeleteRow, false);
-      EnableMenu(kMenuInsertRow, false);
-    }
-  } else if (mode == QELtvuiCOM::fm_ADD_MODE) {
-    SetHeaderEnabled(true);
-    SetItemFocus(items_.docDate);
-    SetColumnsEditable(true);
-    GetFormItem(items_.docNo)->SetEnabled(false);
-    EnableMenu(kMenuDeleteRow, true);
-    EnableMenu(kMenuInsertRow, true);
-    EnableMenu(kMenuCancel, false);
-  }
+  std::vector<long> header = {items_.docType, items_.docDate, items_.postDate, items_.desc};
+  for (long item : ExtraHeaderItems()) header.push_back(item);
+  KXApplyDocumentFormMode(*this, mode,
+                          {items_.docNo, items_.docDate, items_.matrix, header, EditableColumns()});
+  GetFormItem(items_.currency)->SetEnabled(false);
   return 0;
 }
 
@@ -327,13 +260,10 @@ long CKXStepDocumentForm::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* 
                                           pVal.ColUID(), pVal.InnerEvent()));
   if (!document_) return 0;
   bool bubble = true;
-  try {
-    scope.SetReturnValue(DispatchItemEvent(pVal, item, column, &bubble));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-    bubble = false;
-  }
+  const bool ran = KXCatchHostError(
+      scope, [&] { scope.SetReturnValue(DispatchItemEvent(pVal, item, column, &bubble)); });
+  // A host error also stops the host's action.
+  if (!ran) bubble = false;
   if (BubbleEvent) *BubbleEvent = bubble;
   return scope.GetReturnValue();
 }
@@ -437,22 +367,13 @@ long CKXStepDocumentForm::ValidateHeaderAfter(const QELtvuiCOM::IItemEvent& pVal
 long CKXStepDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) {
   const std::string name = Scope("OnMenuEvent");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  if (BubbleEvent) *BubbleEvent = true;
-  const long menu = TextToLong(pVal.MenuUID());
-  scope.LogDbg2("%s\n", DescribeMenuEvent(menu, pVal.InnerEvent(), pVal.BeforeAction()));
-  if (IsChildFormActive()) {
-    scope.LogDbg2("Menu event suppressed - child form active.\n");
-    if (BubbleEvent) *BubbleEvent = false;
-    return 0;
-  }
+  const long menu = KXOpenMenuEvent(*this, scope, pVal, BubbleEvent);
+  if (menu == -1) return 0;
   if (!pVal.BeforeAction() || !document_) return 0;
-  try {
+  KXCatchHostError(scope, [&] {
     const long bubble = OnMenu(menu);
     if (BubbleEvent) *BubbleEvent = bubble != 0;
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
@@ -480,10 +401,7 @@ long CKXStepDocumentForm::OnMenu(long menu) {
     case kMenuFirst:
     case kMenuLast:
       SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
-      if (menu == kMenuNext) document_->MoveNext();
-      if (menu == kMenuPrevious) document_->MovePrevious();
-      if (menu == kMenuFirst) document_->MoveFirst();
-      if (menu == kMenuLast) document_->MoveLast();
+      KXMoveDocument(*document_, menu);
       FormShow(false);
       return 0;
     case kMenuInsertRow:
@@ -525,10 +443,7 @@ long CKXStepDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
   const long built = ListSQL(kind, item, text, sql);
   if (built != 0) return scope.SetReturnValue(built);
   const bool buttons = assetColumn && AssetListButtons(item);
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
-  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(caption), "", sql, buttons, buttons,
-                                                    this, GetApplication(), GetCompany(),
-                                                    text == "*", false, assetForm));
+  return scope.SetReturnValue(KXOpenChooseList(*this, caption, sql, buttons, text));
 }
 
 long CKXStepDocumentForm::put_Key(const std::string& key) {
@@ -563,16 +478,7 @@ long CKXStepDocumentForm::OnLinkedButtonPressed(long column, long) {
   const std::string name = Scope("OnLinkedButtonPressed");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   const std::string asset = LinkedAsset(column);
-  if (asset.empty()) return 0;
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
-  assetForm->PutInitialFormMode(0);
-  assetForm->PutCopyKey(asset);
-  const long created = assetForm->CreateForm(GetApplication(), GetCompany());
-  if (created < 0) {
-    scope.LogError("Failed to create FrmMasterData form.");
-    throw _com_error(created);
-  }
-  assetForm->SetFormMode(QELtvuiCOM::fm_OK_MODE);
+  if (!asset.empty()) KXOpenAssetMasterData(*this, asset, scope);
   return 0;
 }
 

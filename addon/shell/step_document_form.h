@@ -115,7 +115,6 @@ class CKXStepDocumentForm : public CNQAddOnForm {
   void Put(long item, const std::string& value) const;
   std::string SourceValue(long item) const;
   std::string SelectedInCell(long column, long row) const;
-  void EnableMenu(long menu, bool enable) const;
   long CurrentMode() const;
   CKXDocument_Lines& Lines() const;
   std::string Scope(const char* operation) const { return class_name_ + "::" + operation; }
@@ -130,8 +129,6 @@ class CKXStepDocumentForm : public CNQAddOnForm {
   void CurrCOAddValidValues();
   void PutHeader();
   void PutMatrix();
-  void SetHeaderEnabled(bool enabled);
-  void SetColumnsEditable(bool editable);
   long ValidatePostingDate(const std::string& text);
 
   std::string class_name_;

@@ -178,61 +178,52 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
   return 0;
 }
 
+// The typed quantity or amount of a partial line; with a document date it becomes the line's
+// share at once.
 long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kAmount && column != kQuantity) return 0;
   CNQCurrency value;
   if (!ParseAmount(text, value)) return E_FAIL;
-  if (!TransferLines().IsPartial() && !value.IsZero()) {
+  CKXTransferPostings_Lines& lines = TransferLines();
+  if (!lines.IsPartial() && !value.IsZero()) {
     if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalTransfer);
     return E_FAIL;
   }
   if (value < CNQCurrency()) return E_FAIL;
-  const long result = column == kAmount ? ValidateAmount(value, row) : ValidateQuantity(value, row);
-  return result;
-}
-
-long CFrmTransferPostings::ValidateAmount(const CNQCurrency& amount, long row) {
-  CKXTransferPostings_Lines& lines = TransferLines();
-  if (amount == lines.GetAmount()) return 0;
-  lines.SetAmount(amount);
-  lines.SetPrice(amount, true);
-  long result = 0;
-  if (document_->GetDocumentDate() != 0) {
-    lines.Calculate(CNQDateTime(document_->GetDocumentDate()), document_->GetFisYear());
-    // An amount of 0 takes the quantity already entered.
-    CNQCurrency quantity;
-    if (amount.IsZero()) {
-      std::string text;
-      FieldText(kQuantity, row, text);
-      ParseAmount(text, quantity);
-    }
-    result = CalculateShare(quantity, amount);
+  const bool amountColumn = column == kAmount;
+  if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) return 0;
+  if (amountColumn) {
+    lines.SetAmount(value);
+    lines.SetPrice(value, true);
+  } else {
+    lines.SetQuantity(value);
   }
+  long result = 0;
+  if (document_->GetDocumentDate() != 0 && (amountColumn || !value.IsZero()))
+    result = CalculateShare(column, value, row);
   FormPutData(0);
-  SetItemFocus(kMatrix, kAmount, row);
+  SetItemFocus(kMatrix, column, row);
   return result;
 }
 
-long CFrmTransferPostings::ValidateQuantity(const CNQCurrency& quantity, long row) {
+// The source's values at the document date, then the share of the typed value; the other
+// value comes from its cell (the quantity only for an amount of 0).
+long CFrmTransferPostings::CalculateShare(long column, const CNQCurrency& value, long row) {
   CKXTransferPostings_Lines& lines = TransferLines();
-  if (quantity == lines.GetQuantity()) return 0;
-  lines.SetQuantity(quantity);
-  long result = 0;
-  if (document_->GetDocumentDate() != 0 && !quantity.IsZero()) {
-    lines.Calculate(CNQDateTime(document_->GetDocumentDate()), document_->GetFisYear());
+  lines.Calculate(CNQDateTime(document_->GetDocumentDate()), document_->GetFisYear());
+  CNQCurrency quantity, amount;
+  const auto cell = [&](long other, CNQCurrency& target) {
     std::string text;
-    CNQCurrency amount;
-    FieldText(kAmount, row, text);
-    ParseAmount(text, amount);
-    result = CalculateShare(quantity, amount);
+    FieldText(other, row, text);
+    ParseAmount(text, target);
+  };
+  if (column == kAmount) {
+    amount = value;
+    if (value.IsZero()) cell(kQuantity, quantity);
+  } else {
+    quantity = value;
+    cell(kAmount, amount);
   }
-  FormPutData(0);
-  SetItemFocus(kMatrix, kQuantity, row);
-  return result;
-}
-
-long CFrmTransferPostings::CalculateShare(CNQCurrency quantity, CNQCurrency amount) {
-  CKXTransferPostings_Lines& lines = TransferLines();
   CNQCurrency ordinary, unplanned, special;
   const HRESULT computed =
       lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
@@ -240,6 +231,7 @@ long CFrmTransferPostings::CalculateShare(CNQCurrency quantity, CNQCurrency amou
     ShowError(GetApplication(), lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
     return computed;
   }
+  // The share is refused, the typed value stays: the document refuses to post the line.
   if (special > CNQCurrency()) {
     if (g_pFixedAssets)
       g_pFixedAssets->StatusBarError(GetApplication(), kSpecialDepreciation, lines.GetCode(),

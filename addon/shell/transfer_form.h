@@ -46,11 +46,9 @@ class CFrmTransferPostings : public CKXStepDocumentForm {
 
  private:
   CKXTransferPostings_Lines& TransferLines() const;
-  long ValidateAmount(const CNQCurrency& amount, long row);
-  long ValidateQuantity(const CNQCurrency& quantity, long row);
-  // Turns the partial quantity or amount of the current line into its share; the lines'
+  // Turns the typed partial quantity or amount of the current line into its share; the lines'
   // refusal or 21713 leaves the line's share as it was.
-  long CalculateShare(CNQCurrency quantity, CNQCurrency amount);
+  long CalculateShare(long column, const CNQCurrency& value, long row);
 
   static int open_forms_;
   // Owned by the frame.

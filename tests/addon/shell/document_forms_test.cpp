@@ -9,46 +9,21 @@
 #include "addon/documents/acquisition.h"
 #include "addon/shell/acquisition_form.h"
 #include "addon/shell/credit_memo_form.h"
-#include "config_form_fixture.h"
+#include "document_form_fixture.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"
 
 namespace {
 
-using config_form_test::ConfigFormTest;
+using document_form_test::DocumentFormFixture;
 using namespace QELtvuiCOM;
 
 constexpr int kTab = 9;
 
-class DocumentFormsTest : public ConfigFormTest {
+class DocumentFormsTest : public DocumentFormFixture<CKXDocumentForm> {
  protected:
-  // Opens the form and runs the check on it.
   void ForEachForm(const std::function<void(CKXDocumentForm&)>& check) {
-    for (int kind = 0; kind < 2; ++kind) {
-      std::shared_ptr<CKXDocumentForm> form;
-      if (kind == 0) {
-        form = Open<CFrmAcquisition>();
-      } else {
-        form = Open<CFrmCreditMemo>();
-      }
-      ASSERT_TRUE(form && form->IsFormOpen()) << Log();
-      SCOPED_TRACE(form->GetFormCode());
-      check(*form);
-      form->GetForm()->Close();
-    }
-  }
-  static bool Enabled(const CKXDocumentForm& form, long item) {
-    return form.GetFormItem(item)->Enabled();
-  }
-  static bool Editable(const CKXDocumentForm& form, long column) {
-    return form.GetFormItem(form.Items().matrix)
-        ->AsMatrix()
-        ->Columns()
-        .Find(std::to_string(column))
-        ->Editable();
-  }
-  static bool MenuEnabled(const CKXDocumentForm& form, const char* menu) {
-    return form.GetForm()->IsMenuEnabled(menu);
+    EachForm<CFrmAcquisition, CFrmCreditMemo>(check);
   }
 };
 

@@ -12,51 +12,26 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/shell/man_depreciation_form.h"
 #include "addon/shell/transfer_form.h"
-#include "config_form_fixture.h"
+#include "document_form_fixture.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"
 
 namespace {
 
-using config_form_test::ConfigFormTest;
+using document_form_test::DocumentFormFixture;
 using namespace QELtvuiCOM;
 
 constexpr int kTab = 9;
 
-class StepDocumentFormsTest : public ConfigFormTest {
+class StepDocumentFormsTest : public DocumentFormFixture<CKXStepDocumentForm> {
  protected:
   void SetUp() override {
-    ConfigFormTest::SetUp();
+    DocumentFormFixture::SetUp();
     CKXFiscalYears years(company_);
     ASSERT_EQ(years.SyncWithHMX(), S_OK) << Log();  // 2023, 2024, 2025
   }
-  // Opens each form and runs the check on it.
   void ForEachForm(const std::function<void(CKXStepDocumentForm&)>& check) {
-    for (int kind = 0; kind < 2; ++kind) {
-      std::shared_ptr<CKXStepDocumentForm> form;
-      if (kind == 0) {
-        form = Open<CFrmManDepreciation>();
-      } else {
-        form = Open<CFrmTransferPostings>();
-      }
-      ASSERT_TRUE(form && form->IsFormOpen()) << Log();
-      SCOPED_TRACE(form->GetFormCode());
-      check(*form);
-      form->GetForm()->Close();
-    }
-  }
-  static bool Enabled(const CKXStepDocumentForm& form, long item) {
-    return form.GetFormItem(item)->Enabled();
-  }
-  static bool Editable(const CKXStepDocumentForm& form, long column) {
-    return form.GetFormItem(form.Items().matrix)
-        ->AsMatrix()
-        ->Columns()
-        .Find(std::to_string(column))
-        ->Editable();
-  }
-  static bool MenuEnabled(const CKXStepDocumentForm& form, const char* menu) {
-    return form.GetForm()->IsMenuEnabled(menu);
+    EachForm<CFrmManDepreciation, CFrmTransferPostings>(check);
   }
   // Types into a cell of the form's matrix and leaves it with TAB; false when refused.
   bool TypeCell(CKXStepDocumentForm& form, long column, int row, const std::string& text) {

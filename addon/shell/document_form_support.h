@@ -1,0 +1,81 @@
+// What the two frames of the document forms (CKXDocumentForm and CKXStepDocumentForm) do
+// alike: amounts as text, the currency list, matrix cells, the cancelled title, the mode's
+// items and menus, paging, the choose list and the asset master data form of a line.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/addon_form.h"
+#include "framework/log.h"
+#include "platform/com_error.h"
+
+namespace QELtvuiCOM {
+class IMenuEvent;
+}
+
+class CKXDocument;
+class CNQCurrency;
+namespace HmxUtilities {
+class CHMXboCurrency;
+}
+
+// The amount's text in the company's number format; a host error of the conversion is logged
+// in the scope and raised again.
+std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int precision,
+                        const std::string& scopeName);
+// One entry per currency (code, name) in the combo.
+void KXAddCurrencies(const CNQAddOnForm& form, long combo, HmxUtilities::CHMXboCurrency* currencies);
+// The text of a matrix cell (rows from 1).
+std::string KXCellText(const CNQAddOnForm& form, long matrix, long column, long row);
+// The value of the selected entry of a combo cell; false when none is selected.
+bool KXSelectedInCell(const CNQAddOnForm& form, long matrix, long column, long row,
+                      std::string& value);
+// The title, with " [Cancelled]" for a cancelled document, whose cancel menu is disabled; an
+// uncancelled one shown in OK mode has it enabled.
+void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::string& title);
+
+// The items a document form switches with its mode.
+struct KXDocumentFormModeItems {
+  long docNo;
+  // Where the cursor goes in add mode.
+  long addFocus;
+  long matrix;
+  // Header items enabled in add mode only, and the columns editable in add mode only; -1
+  // entries are skipped.
+  std::vector<long> header;
+  std::vector<long> columns;
+};
+// Sets the host form's mode and, for find, OK and add mode, its items, columns and menus: a
+// found document is read-only with the document number enabled; add mode the reverse.
+void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode,
+                             const KXDocumentFormModeItems& items);
+// The document of a paging menu (1288 next, 1289 previous, 1290 first, 1291 last).
+void KXMoveDocument(CKXDocument& document, long menu);
+// Opens the selection list over the SQL with the caption's text; the pick comes back through
+// the form's put_Key. New and Copy open an asset master data form when `buttons`.
+long KXOpenChooseList(CNQAddOnForm& form, long caption, const std::string& sql, bool buttons,
+                      const std::string& text);
+// Opens the asset master data form on the asset in OK mode; a failure is logged in the scope
+// and raised as a host error.
+void KXOpenAssetMasterData(CNQAddOnForm& form, const std::string& asset, const CLogScope& scope);
+
+// The opening of a document form's menu handler: logs the event and drops it (bubble false)
+// while a child form of the form is open. The menu's id, or -1 when the event is dropped.
+long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,
+                     const QELtvuiCOM::IMenuEvent& event, bool* BubbleEvent);
+
+// Runs the step; a host error it raises is logged in the scope ("Exception caught: ...") and
+// becomes the scope's result. False after such an error.
+template <class Step>
+bool KXCatchHostError(CLogBase<CReturnValue<long>>& scope, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const _com_error& e) {
+    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
+    scope.SetReturnValue(e.Error());
+    return false;
+  }
+}

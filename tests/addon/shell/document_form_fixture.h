@@ -1,0 +1,46 @@
+// The document forms under test on the configuration forms' company: the forms of one family
+// opened in turn, and what their items, columns and menus show.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config_form_fixture.h"
+#include "host/ui/item.h"
+#include "host/ui/matrix.h"
+
+namespace document_form_test {
+
+template <class Base>
+class DocumentFormFixture : public config_form_test::ConfigFormTest {
+ protected:
+  // Opens each form in turn, runs the check on it and closes it.
+  template <class... Forms>
+  void EachForm(const std::function<void(Base&)>& check) {
+    (OpenAndCheck<Forms>(check), ...);
+  }
+  static bool Enabled(const Base& form, long item) { return form.GetFormItem(item)->Enabled(); }
+  static bool Editable(const Base& form, long column) {
+    return form.GetFormItem(form.Items().matrix)
+        ->AsMatrix()
+        ->Columns()
+        .Find(std::to_string(column))
+        ->Editable();
+  }
+  static bool MenuEnabled(const Base& form, const char* menu) {
+    return form.GetForm()->IsMenuEnabled(menu);
+  }
+
+ private:
+  template <class Form>
+  void OpenAndCheck(const std::function<void(Base&)>& check) {
+    std::shared_ptr<Base> form = this->template Open<Form>();
+    ASSERT_TRUE(form && form->IsFormOpen()) << Log();
+    SCOPED_TRACE(form->GetFormCode());
+    check(*form);
+    form->GetForm()->Close();
+  }
+};
+
+}  // namespace document_form_test
