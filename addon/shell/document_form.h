@@ -99,6 +99,7 @@ class CKXDocumentForm : public CNQAddOnForm {
   void FillHeader();
   void FillTitle();
   void FillMatrix();
+  std::string DisplayedCode() const;
   void SetHeaderEnabled(bool enabled);
   void SetColumnsEditable(bool editable);
   void EnableMenu(long menu, bool enable) const;
