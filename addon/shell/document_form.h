@@ -85,6 +85,8 @@ class CKXDocumentForm : public CNQAddOnForm {
   }
   CKXDocument_Lines& Lines() const;
   std::string FieldText(long item, long row) const;
+  // A typed amount in the company's format; false when the text is no amount.
+  bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
   void Put(long item, const std::string& value) const;
   std::string Scope(const char* operation) const { return class_name_ + "::" + operation; }
 
@@ -99,11 +101,11 @@ class CKXDocumentForm : public CNQAddOnForm {
   void FillHeader();
   void FillTitle();
   void FillMatrix();
+  std::string DisplayedCode() const;
   long ValidateDate(long item, const std::string& text);
   void RecomputeLineTaxes();
   long ValidatePrice(const std::string& text, long row);
   long ValidateQuantity(const std::string& text, long row);
-  bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
   long ListKind(long item, long& caption) const;
   long CurrentMode() const;
 
