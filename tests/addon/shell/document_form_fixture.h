@@ -9,8 +9,21 @@
 #include "config_form_fixture.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"
+#include "host/ui/ui_enums.h"
 
 namespace document_form_test {
+
+// What a document form enables in each mode: a found document is read-only but for its number,
+// without row menus in OK mode and with the cancel menu there only.
+struct ModeCase {
+  long mode;
+  bool header, docNo, columns, cancelMenu, rowMenus;
+};
+inline constexpr ModeCase kModeCases[] = {
+    {QELtvuiCOM::fm_FIND_MODE, false, true, false, false, true},
+    {QELtvuiCOM::fm_OK_MODE, false, true, false, true, false},
+    {QELtvuiCOM::fm_ADD_MODE, true, false, true, false, true},
+};
 
 template <class Base>
 class DocumentFormFixture : public config_form_test::ConfigFormTest {

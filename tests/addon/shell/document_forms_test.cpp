@@ -23,6 +23,8 @@
 namespace {
 
 using document_form_test::DocumentFormFixture;
+using document_form_test::kModeCases;
+using document_form_test::ModeCase;
 using namespace QELtvuiCOM;
 
 constexpr int kTab = 9;
@@ -95,19 +97,10 @@ class DocumentFormsTest : public DocumentFormFixture<CKXDocumentForm> {
 
 // Each mode's header fields, document number, columns and row and cancel menus.
 TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
-  struct Case {
-    long mode;
-    bool header, docNo, columns, cancelMenu, rowMenus;
-  };
-  const Case cases[] = {
-      {fm_FIND_MODE, false, true, false, false, true},
-      {fm_OK_MODE, false, true, false, true, false},
-      {fm_ADD_MODE, true, false, true, false, true},
-  };
   ForEachForm([&](CKXDocumentForm& form) {
     const KXDocumentFormItems& items = form.Items();
     EXPECT_EQ(form.GetForm()->Mode(), fm_ADD_MODE);
-    for (const Case& c : cases) {
+    for (const ModeCase& c : kModeCases) {
       SCOPED_TRACE(c.mode);
       form.SwitchFormMode(c.mode);
       EXPECT_EQ(form.GetForm()->Mode(), c.mode);

@@ -19,6 +19,8 @@
 namespace {
 
 using document_form_test::DocumentFormFixture;
+using document_form_test::kModeCases;
+using document_form_test::ModeCase;
 using namespace QELtvuiCOM;
 
 constexpr int kTab = 9;
@@ -49,20 +51,11 @@ class StepDocumentFormsTest : public DocumentFormFixture<CKXStepDocumentForm> {
 // Each mode's header fields, document number, columns and row and cancel menus. The currency
 // follows the lines and is never enabled.
 TEST_F(StepDocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
-  struct Case {
-    long mode;
-    bool header, docNo, columns, cancelMenu, rowMenus;
-  };
-  const Case cases[] = {
-      {fm_FIND_MODE, false, true, false, false, true},
-      {fm_OK_MODE, false, true, false, true, false},
-      {fm_ADD_MODE, true, false, true, false, true},
-  };
   ForEachForm([&](CKXStepDocumentForm& form) {
     const KXStepFormItems& items = form.Items();
     EXPECT_EQ(form.GetForm()->Mode(), fm_ADD_MODE);
     EXPECT_EQ(form.GetForm()->FocusedItem(), std::to_string(items.docDate));
-    for (const Case& c : cases) {
+    for (const ModeCase& c : kModeCases) {
       SCOPED_TRACE(c.mode);
       form.SwitchFormMode(c.mode);
       EXPECT_EQ(form.GetForm()->Mode(), c.mode);
