@@ -85,6 +85,28 @@ TEST_F(StepDocumentFormsTest, AddRowMenuAddsNoRow) {
   });
 }
 
+// TAB and Enter in the date fields move on: the document date to the posting date, the
+// posting date to the asset cell of the last line; Enter is turned into TAB. In OK mode the
+// document number takes no other key.
+TEST_F(StepDocumentFormsTest, DateFieldKeysMoveTheCursorOn) {
+  constexpr int kEnter = 13;
+  ForEachForm([&](CKXStepDocumentForm& form) {
+    const KXStepFormItems& items = form.Items();
+    const std::string uid = form.GetFormUID();
+    for (int key : {kTab, kEnter}) {
+      SCOPED_TRACE(key);
+      input_.PressKey(uid, std::to_string(items.docDate), key);
+      EXPECT_EQ(form.GetForm()->FocusedItem(), std::to_string(items.postDate));
+      input_.PressKey(uid, std::to_string(items.postDate), key);
+      EXPECT_EQ(form.GetForm()->FocusedItem(), std::to_string(items.matrix));
+      EXPECT_EQ(form.GetForm()->FocusedColumn(), std::to_string(items.code));
+      EXPECT_EQ(form.GetForm()->FocusedRow(), form.Document()->GetLines()->GetLineCount());
+    }
+    form.SwitchFormMode(fm_OK_MODE);
+    EXPECT_FALSE(input_.PressKey(uid, std::to_string(items.docNo), 'x'));
+  });
+}
+
 // An empty document-date field is refused by the form before the document's own checks; with
 // the field filled the document answers (here: no asset).
 TEST_F(StepDocumentFormsTest, EmptyDocumentDateFieldIsRefusedBeforeTheDocument) {
