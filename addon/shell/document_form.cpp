@@ -91,8 +91,25 @@ std::string CKXDocumentForm::StringFromMoney(const CNQCurrency& amount, int prec
   }
 }
 
-std::string CKXDocumentForm::GetBPTypeValue() const {
-  return document_->IsBPDocument() ? "1" : "2";
+std::string CKXDocumentForm::GetBPTypeValue() const { return HasPartner() ? "1" : "2"; }
+
+bool CKXDocumentForm::IsTabOrEnterKey(const QELtvuiCOM::IItemEvent& event) {
+  return IsTabOrEnter(event);
+}
+
+bool CKXDocumentForm::HasPartner() const { return acquisition_->IsBPDocument(); }
+
+std::string CKXDocumentForm::PartnerCode() const { return acquisition_->GetVendorCode(); }
+
+std::string CKXDocumentForm::PartnerName() const { return acquisition_->GetVendorName(); }
+
+long CKXDocumentForm::LoadPartner(const std::string& code) {
+  return acquisition_->LoadVendor(code);
+}
+
+void CKXDocumentForm::SetDocumentType(const std::string& value) {
+  acquisition_->SetDocType(value);
+  if (items_.discountAmount != -1) acquisition_->AcquisitionLines().GetCashDiscount() = CNQCurrency();
 }
 
 // The text of a header item, or of a matrix cell (the document line of the row is selected).
@@ -115,6 +132,7 @@ long CKXDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   try {
     document_ = MakeDocument();
+    acquisition_ = dynamic_cast<CKXAcquisition*>(document_.get());
   } catch (const _com_error& e) {
     scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
     scope.SetReturnValue(e.Error());
@@ -167,6 +185,7 @@ long CKXDocumentForm::FillForm(long item, long row) {
   FillHeader();
   FillTitle();
   FillMatrix();
+  AfterFill(item);
   if (item != -1) {
     if (row < 1) {
       SetItemFocus(item);
@@ -181,12 +200,13 @@ void CKXDocumentForm::FillHeader() {
   const std::string name = Scope("FillForm");
   CLogBase<CReturnValue<void>> scope(name, GetLogContext(), false);
   Put(items_.bpType, GetBPTypeValue());
-  GetFormItem(items_.bpLink)->AsLinkedButton()->SetLinkedObject(document_->IsBPDocument() ? 2
-                                                                                         : 1);
-  scope.LogDbg2("BP code: '%s'\n", document_->GetVendorCode());
-  Put(items_.bpCode, document_->GetVendorCode());
-  scope.LogDbg2("BP name: '%s'\n", document_->GetVendorName());
-  Put(items_.bpName, document_->GetVendorName());
+  GetFormItem(items_.bpLink)->AsLinkedButton()->SetLinkedObject(PartnerLinkedObject());
+  const std::string code = PartnerCode();
+  const std::string partnerName = PartnerName();
+  scope.LogDbg2("BP code: '%s'\n", code);
+  Put(items_.bpCode, code);
+  scope.LogDbg2("BP name: '%s'\n", partnerName);
+  Put(items_.bpName, partnerName);
   Put(items_.totalNet, StringFromMoney(Lines().GetTotalNet(), 1));
   Put(items_.totalTax, StringFromMoney(Lines().GetTotalTax(), 1));
   Put(items_.total, StringFromMoney(Lines().GetTotalGross(), 1));
@@ -229,6 +249,7 @@ void CKXDocumentForm::FillMatrix() {
     Put(items_.taxAmount, StringFromMoney(lines.GetTaxAmount(), 1));
     Put(items_.remark, lines.GetRemark());
     Put(items_.quantity, StringFromMoney(lines.GetQuantity(), 1));
+    FillExtraLine();
     matrix->AddRow(1, -1);
   }
   GetForm()->Update();
@@ -243,14 +264,15 @@ void CKXDocumentForm::EnableMenu(long menu, bool enable) const {
 void CKXDocumentForm::SetHeaderEnabled(bool enabled) {
   for (long item : {items_.bpType, items_.bpCode, items_.bpName, items_.docDate, items_.postDate,
                     items_.currency, items_.desc, items_.ref, items_.discountPercent,
-                    items_.discountAmount})
+                    items_.discountAmount, items_.summarizeProject, items_.summarizeDistr})
     if (item != -1) GetFormItem(item)->SetEnabled(enabled);
 }
 
 void CKXDocumentForm::SetColumnsEditable(bool editable) {
   auto& columns = GetFormItem(items_.matrix)->AsMatrix()->Columns();
   for (long column : {items_.itemType, items_.code, items_.name, items_.price, items_.tax,
-                      items_.quantity, items_.remark})
+                      items_.quantity, items_.remark, items_.account, items_.accountName,
+                      items_.partial, items_.apc})
     if (column != -1) columns.Find(std::to_string(column))->SetEditable(editable);
 }
 
@@ -286,7 +308,7 @@ long CKXDocumentForm::OnBPTypeChange() {
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   try {
     if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
-    const bool withVendor = document_->IsBPDocument();
+    const bool withVendor = HasPartner();
     guard_ = !withVendor;
     for (long item : {items_.bpCode, items_.bpName, items_.discountPercent, items_.discountAmount})
       if (item != -1) GetFormItem(item)->SetEnabled(withVendor);
@@ -336,6 +358,7 @@ long CKXDocumentForm::DispatchMatrixEvent(const QELtvuiCOM::IItemEvent& pVal, lo
                                           bool* BubbleEvent) {
   const long row = pVal.Row();
   if (row >= 1 && row <= Lines().GetLineCount()) Lines().SelectLine(static_cast<int>(row - 1));
+  if (long result = 0; DispatchExtraColumn(pVal, column, row, BubbleEvent, result)) return result;
   const auto type = pVal.EventType();
   const bool before = pVal.BeforeAction();
   if (type == QELtvuiCOM::et_VALIDATE) {
@@ -388,7 +411,7 @@ long CKXDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long
       (item == items_.bpType || item == items_.currency))
     return OnValidateComboBox(item, 0);
   if (item == items_.chooseButton && type == QELtvuiCOM::et_ITEM_PRESSED && !before) {
-    if (!document_->IsBPDocument()) return 0;
+    if (!HasPartner()) return 0;
     return OnChooseFromList(items_.bpCode, 0, true, nullptr);
   }
   if (type != QELtvuiCOM::et_VALIDATE) return 0;
@@ -416,6 +439,7 @@ long CKXDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubbl
   }
   if (mode == QELtvuiCOM::fm_ADD_MODE) {
     *BubbleEvent = false;
+    BeforeAdd();
     if (document_->Add() != 0) return 0;
     const std::string number = document_->GetDocNum();
     document_->Clear();
@@ -521,7 +545,7 @@ long CKXDocumentForm::ListKind(long item, long& caption) const {
     caption = items_.listDocuments;
     return 4;
   }
-  if (document_->IsBPDocument()) {
+  if (HasPartner()) {
     caption = items_.listVendors;
     return 2;
   }
@@ -530,7 +554,7 @@ long CKXDocumentForm::ListKind(long item, long& caption) const {
 }
 
 long CKXDocumentForm::ListSQL(long kind, long item, const std::string& text, std::string& sql) {
-  return document_->CreateObjectSQL(kind, item, text, sql);
+  return acquisition_->CreateObjectSQL(kind, item, text, sql);
 }
 
 long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
@@ -545,9 +569,10 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
     if (text == (item == items_.code ? Lines().GetCode() : Lines().GetName())) return 0;
     Lines().SetCode("");
   } else if (item == items_.bpCode || item == items_.bpName) {
-    if (text == (item == items_.bpCode ? document_->GetVendorCode() : document_->GetVendorName()))
-      return 0;
-    document_->LoadVendor("");
+    if (text == (item == items_.bpCode ? PartnerCode() : PartnerName())) return 0;
+    LoadPartner("");
+  } else if (ExtraListValueUnchanged(item, text)) {
+    return 0;
   }
   if (text.empty()) return scope.SetReturnValue(FillForm(item, row));
   long caption = 0;
@@ -579,7 +604,9 @@ long CKXDocumentForm::put_Key(const std::string& key) {
     } else if (item == items_.docNo) {
       if (mode == QELtvuiCOM::fm_FIND_MODE) Put(items_.docNo, key);
     } else if (item == items_.bpCode || item == items_.bpName) {
-      result = document_->LoadVendor(key);
+      result = LoadPartner(key);
+    } else {
+      result = PutExtraKey(item, key);
     }
   }
   if (!(result == 0 && mode == QELtvuiCOM::fm_FIND_MODE)) FillForm(item, row);
@@ -728,11 +755,9 @@ long CKXDocumentForm::OnValidateComboBox(long item, long row) {
     }
   } else if (item == items_.bpType) {
     if (value != GetBPTypeValue()) {
-      document_->SetDocType(value);
+      SetDocumentType(value);
       OnBPTypeChange();
-      if (items_.discountAmount != -1)
-        document_->AcquisitionLines().GetCashDiscount() = CNQCurrency();
-      FillForm(document_->IsBPDocument() ? items_.bpCode : items_.docDate, 0);
+      FillForm(HasPartner() ? items_.bpCode : items_.docDate, 0);
     }
   } else if (item == items_.currency) {
     if (selected && value != document_->GetDocCurrency()) document_->SetLinesCurrency(value);

@@ -17,6 +17,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/import_job.h"
 #include "addon/shell/number_range_form.h"
+#include "addon/shell/retirement_form.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {134, "Failed to create instance of CFrmCreditMemo.", "Failed to create FrmCreditMemo form.",
      MakeForm<CFrmCreditMemo>},
     {123, "Failed to create instance of CFrmRetirement.", "Failed to create FrmRetirement form.",
-     nullptr},
+     MakeForm<CFrmRetirement>},
     {124, "Failed to create instance of CFrmTransferPostings.",
      "Failed to create FrmTransferPostings form.", nullptr},
     {125, "Failed to create instance of CFrmManDepreciation.",
