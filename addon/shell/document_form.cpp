@@ -186,7 +186,7 @@ long CKXDocumentForm::FillForm(long item, long row) {
   FillTitle();
   FillMatrix();
   AfterFill(item);
-  if (item != -1) {
+  if (item != -1 && item != 0) {
     if (row < 1) {
       SetItemFocus(item);
     } else {
@@ -517,7 +517,7 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
         break;
       case kMenuDeleteRow:
         Lines().Delete();
-        FillForm(-1, -1);
+        FillForm(RowDeletedRefreshItem(), -1);
         break;
       default:
         bubble = true;

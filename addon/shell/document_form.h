@@ -105,6 +105,9 @@ class CKXDocumentForm : public CNQAddOnForm {
   virtual long PutExtraKey(long, const std::string&) { return 0; }
   // After the whole form is filled (item as given to FillForm), and just before a post.
   virtual void AfterFill(long) {}
+  // The item given to FillForm after a row is deleted: -1 refills the whole form, 0 refills it
+  // without moving the cursor.
+  virtual long RowDeletedRefreshItem() const { return -1; }
   virtual void BeforeAdd() {}
   static bool IsTabOrEnterKey(const QELtvuiCOM::IItemEvent& event);
 

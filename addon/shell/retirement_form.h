@@ -51,6 +51,8 @@ class CFrmRetirement : public CKXDocumentForm {
   bool ExtraListValueUnchanged(long item, const std::string& text) override;
   long PutExtraKey(long item, const std::string& key) override;
   void AfterFill(long item) override;
+  // A deleted row keeps the summarize boxes as they are.
+  long RowDeletedRefreshItem() const override { return 0; }
   void BeforeAdd() override;
 
  private:

@@ -194,7 +194,8 @@ TEST_F(RetirementFormTest, EntriesAreCheckedInOrder) {
 }
 
 // Partial "N" clears the line's quantity and APC. The summarize boxes keep their ticks through
-// a refresh of one field and are reset by the refresh of the whole form.
+// a refresh of one field and the deletion of a row, and are reset by the refresh of the whole
+// form.
 TEST_F(RetirementFormTest, PartialOffClearsAmountsAndFullRefreshResetsSummarize) {
   auto form = OpenForm();
   const KXDocumentFormItems& items = form->Items();
@@ -213,6 +214,9 @@ TEST_F(RetirementFormTest, PartialOffClearsAmountsAndFullRefreshResetsSummarize)
   const std::string uid = form->GetFormUID();
   input_.SetChecked(uid, std::to_string(items.summarizeProject), true);
   form->FillForm(items.bpCode, 0);
+  EXPECT_TRUE(form->GetFormItem(items.summarizeProject)->AsCheckBox()->Checked());
+  input_.ActivateMenu("1293");
+  EXPECT_EQ(form->Retirement().RetirementLines().GetLineCount(), 1);
   EXPECT_TRUE(form->GetFormItem(items.summarizeProject)->AsCheckBox()->Checked());
   form->FillForm(-1, -1);
   EXPECT_FALSE(form->GetFormItem(items.summarizeProject)->AsCheckBox()->Checked());
