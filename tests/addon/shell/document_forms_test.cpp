@@ -1,5 +1,5 @@
-// The acquisition and credit memo forms on a German company: what each mode enables, the
-// document type's effect on the partner fields, and the entries the form itself refuses.
+// The document forms on a German company: what each mode enables, the document type's effect
+// on the partner fields, and the entries the form itself refuses.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,27 +9,30 @@
 #include "addon/documents/acquisition.h"
 #include "addon/shell/acquisition_form.h"
 #include "addon/shell/credit_memo_form.h"
-#include "config_form_fixture.h"
-#include "host/ui/item.h"
-#include "host/ui/matrix.h"
+#include "addon/shell/retirement_form.h"
+#include "document_form_fixture.h"
 
 namespace {
 
-using config_form_test::ConfigFormTest;
+using document_form_test::DocumentFormTest;
 using namespace QELtvuiCOM;
 
 constexpr int kTab = 9;
 
-class DocumentFormsTest : public ConfigFormTest {
+class DocumentFormsTest : public DocumentFormTest {
  protected:
-  // Opens the form and runs the check on it.
-  void ForEachForm(const std::function<void(CKXDocumentForm&)>& check) {
-    for (int kind = 0; kind < 2; ++kind) {
+  // Opens the acquisition and credit memo forms (and the retirement form when asked) and runs
+  // the check on each.
+  void ForEachForm(const std::function<void(CKXDocumentForm&)>& check,
+                   bool withRetirement = false) {
+    for (int kind = 0; kind < (withRetirement ? 3 : 2); ++kind) {
       std::shared_ptr<CKXDocumentForm> form;
       if (kind == 0) {
         form = Open<CFrmAcquisition>();
-      } else {
+      } else if (kind == 1) {
         form = Open<CFrmCreditMemo>();
+      } else {
+        form = Open<CFrmRetirement>();
       }
       ASSERT_TRUE(form && form->IsFormOpen()) << Log();
       SCOPED_TRACE(form->GetFormCode());
@@ -37,22 +40,10 @@ class DocumentFormsTest : public ConfigFormTest {
       form->GetForm()->Close();
     }
   }
-  static bool Enabled(const CKXDocumentForm& form, long item) {
-    return form.GetFormItem(item)->Enabled();
-  }
-  static bool Editable(const CKXDocumentForm& form, long column) {
-    return form.GetFormItem(form.Items().matrix)
-        ->AsMatrix()
-        ->Columns()
-        .Find(std::to_string(column))
-        ->Editable();
-  }
-  static bool MenuEnabled(const CKXDocumentForm& form, const char* menu) {
-    return form.GetForm()->IsMenuEnabled(menu);
-  }
 };
 
-// Each mode's header fields, document number, columns and row and cancel menus.
+// Each mode's header fields, document number, columns and row and cancel menus (the
+// retirement's summarize boxes and account, partial and APC columns with them).
 TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
   struct Case {
     long mode;
@@ -71,18 +62,20 @@ TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
       form.SwitchFormMode(c.mode);
       EXPECT_EQ(form.GetForm()->Mode(), c.mode);
       for (long item : {items.bpType, items.bpCode, items.bpName, items.docDate, items.postDate,
-                        items.currency, items.desc, items.ref})
-        EXPECT_EQ(Enabled(form, item), c.header) << item;
+                        items.currency, items.desc, items.ref, items.summarizeProject,
+                        items.summarizeDistr})
+        if (item != -1) EXPECT_EQ(Enabled(form, item), c.header) << item;
       EXPECT_EQ(Enabled(form, items.docNo), c.docNo);
       for (long column : {items.code, items.name, items.price, items.tax, items.quantity,
-                          items.remark})
-        EXPECT_EQ(Editable(form, column), c.columns) << column;
+                          items.remark, items.account, items.accountName, items.partial,
+                          items.apc})
+        if (column != -1) EXPECT_EQ(Editable(form, column), c.columns) << column;
       EXPECT_FALSE(Editable(form, items.taxAmount));
       EXPECT_EQ(MenuEnabled(form, "1284"), c.cancelMenu);
       EXPECT_EQ(MenuEnabled(form, "1292"), c.rowMenus);
       EXPECT_EQ(MenuEnabled(form, "1293"), c.rowMenus);
     }
-  });
+  }, true);
 }
 
 // "2" (without vendor) disables the partner fields and moves the cursor to the document date;

@@ -1,6 +1,6 @@
-// The retirement form on a German company: what each mode enables, what each document type
-// allows, the types offered per country, and the entries the form itself refuses, in the
-// order it checks them.
+// The retirement form on a German company: what each document type allows, the types offered
+// per country, and the entries the form itself refuses, in the order it checks them (what each
+// mode enables is tested with the other document forms).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,36 +8,24 @@
 
 #include "addon/documents/retirement.h"
 #include "addon/shell/retirement_form.h"
-#include "config_form_fixture.h"
+#include "document_form_fixture.h"
 #include "host/ui/combo_box.h"
-#include "host/ui/item.h"
 #include "host/ui/item_kinds.h"
-#include "host/ui/matrix.h"
 
 namespace {
 
-using config_form_test::ConfigFormTest;
+using document_form_test::DocumentFormTest;
 using namespace QELtvuiCOM;
 
 constexpr int kTab = 9;
 const std::string kTotalRefused = "18980: This entry is not valid for a total retirement";
 
-class RetirementFormTest : public ConfigFormTest {
+class RetirementFormTest : public DocumentFormTest {
  protected:
   std::shared_ptr<CFrmRetirement> OpenForm() {
     auto form = Open<CFrmRetirement>();
     EXPECT_TRUE(form && form->IsFormOpen()) << Log();
     return form;
-  }
-  static bool Enabled(const CFrmRetirement& form, long item) {
-    return form.GetFormItem(item)->Enabled();
-  }
-  static bool Editable(const CFrmRetirement& form, long column) {
-    return form.GetFormItem(form.Items().matrix)
-        ->AsMatrix()
-        ->Columns()
-        .Find(std::to_string(column))
-        ->Editable();
   }
   // Types the text into the first row's cell and leaves it with TAB.
   void Enter(const CFrmRetirement& form, long column, const std::string& text) {
@@ -50,40 +38,6 @@ class RetirementFormTest : public ConfigFormTest {
                            std::to_string(form.Items().partial), 1, value);
   }
 };
-
-// Each mode's header fields (the summarize boxes among them), document number, columns and
-// row and cancel menus.
-TEST_F(RetirementFormTest, ModeSwitchSetsItemsColumnsAndMenus) {
-  struct Case {
-    long mode;
-    bool header, docNo, columns, cancelMenu, rowMenus;
-  };
-  const Case cases[] = {
-      {fm_FIND_MODE, false, true, false, false, true},
-      {fm_OK_MODE, false, true, false, true, false},
-      {fm_ADD_MODE, true, false, true, false, true},
-  };
-  auto form = OpenForm();
-  const KXDocumentFormItems& items = form->Items();
-  EXPECT_EQ(form->GetForm()->Mode(), fm_ADD_MODE);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    form->SwitchFormMode(c.mode);
-    EXPECT_EQ(form->GetForm()->Mode(), c.mode);
-    for (long item : {items.bpType, items.bpCode, items.bpName, items.docDate, items.postDate,
-                      items.currency, items.desc, items.ref, items.summarizeProject,
-                      items.summarizeDistr})
-      EXPECT_EQ(Enabled(*form, item), c.header) << item;
-    EXPECT_EQ(Enabled(*form, items.docNo), c.docNo);
-    for (long column : {items.code, items.name, items.account, items.accountName, items.price,
-                        items.tax, items.partial, items.quantity, items.apc, items.remark})
-      EXPECT_EQ(Editable(*form, column), c.columns) << column;
-    EXPECT_FALSE(Editable(*form, items.taxAmount));
-    EXPECT_EQ(form->GetForm()->IsMenuEnabled("1284"), c.cancelMenu);
-    EXPECT_EQ(form->GetForm()->IsMenuEnabled("1292"), c.rowMenus);
-    EXPECT_EQ(form->GetForm()->IsMenuEnabled("1293"), c.rowMenus);
-  }
-}
 
 // Each document type: the asset, account, tax and price columns, the customer fields and the
 // Partial column, and where the cursor goes. A partial line stays partial but in a
