@@ -334,17 +334,16 @@ long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& 
   return result;
 }
 
-// An APC on a total line is refused with 18980, a negative one without a message; a changed
-// one replaces the quantity (computed from it at the document date).
+// A negative APC is refused without a message (as a negative quantity), one on a total line
+// with 18980; a changed one replaces the quantity (computed from it at the document date).
 long CFrmRetirement::ValidateAPC(long row) {
   CKXRetirement_Lines& lines = RetirementLines();
   CNQCurrency apc;
-  if (!ParseAmount(FieldText(Items().apc, row), apc)) return E_FAIL;
+  if (!ParseAmount(FieldText(Items().apc, row), apc) || apc < CNQCurrency()) return E_FAIL;
   if (!lines.IsPartial() && !apc.IsZero()) {
     if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalRetirement);
     return E_FAIL;
   }
-  if (apc < CNQCurrency()) return E_FAIL;
   if (apc == lines.GetRetiredAPC()) return 0;
   lines.SetCurrentLineAPC(apc);
   long result = 0;

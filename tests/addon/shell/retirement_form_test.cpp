@@ -121,6 +121,7 @@ TEST_F(RetirementFormTest, EntriesAreCheckedInOrder) {
       {"negative quantity, total line", false, &KXDocumentFormItems::quantity, "-5", "", true},
       {"negative quantity", true, &KXDocumentFormItems::quantity, "-1", "", true},
       {"negative APC", true, &KXDocumentFormItems::apc, "-1", "", true},
+      {"negative APC, total line", false, &KXDocumentFormItems::apc, "-1", "", true},
       {"negative price", false, &KXDocumentFormItems::price, "-5", "", true},
       {"quantity, total line", false, &KXDocumentFormItems::quantity, "5", kTotalRefused, true},
       {"APC, total line", false, &KXDocumentFormItems::apc, "100", kTotalRefused, true},
