@@ -109,7 +109,8 @@ long CKXDocumentForm::LoadPartner(const std::string& code) {
 
 void CKXDocumentForm::SetDocumentType(const std::string& value) {
   acquisition_->SetDocType(value);
-  if (items_.discountAmount != -1) acquisition_->AcquisitionLines().GetCashDiscount() = CNQCurrency();
+  if (items_.discountAmount != -1)
+    acquisition_->AcquisitionLines().GetCashDiscount() = CNQCurrency();
 }
 
 // The text of a header item, or of a matrix cell (the document line of the row is selected).
