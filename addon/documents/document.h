@@ -63,7 +63,12 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   double GetDocumentDate() const { return document_date_; }
   void ClearDocumentDate() { document_date_ = 0; }
   double GetPostingDate() const { return posting_date_; }
-  void ClearPostingDate() { posting_date_ = 0; }
+  // The posting date with its period and fiscal year: the period text is empty again.
+  void ClearPostingDate() {
+    posting_date_ = 0;
+    posting_period_.clear();
+    posting_fis_year_.clear();
+  }
   const std::string& GetDocumentPeriodText() const { return document_period_; }
   void SetDocumentPeriodText(const std::string& value) { document_period_ = value; }
   const std::string& GetFisYear() const { return fis_year_; }

@@ -108,7 +108,8 @@ void CFrmAcquisition::FillExtraHeader() {
 long CFrmAcquisition::ValidateExtraEdit(long item, long row) {
   if (item != Items().discountPercent && item != Items().discountAmount) return 0;
   CKXAcquisition_Lines& lines = Document()->AcquisitionLines();
-  const CNQCurrency typed(FieldText(item, row));
+  CNQCurrency typed;
+  if (!ParseAmount(FieldText(item, row), typed)) return E_FAIL;
   if (item == Items().discountPercent) {
     const CNQCurrency amount = lines.GetDiscountAmount(typed);
     Put(Items().discountAmount, StringFromMoney(amount, 1));

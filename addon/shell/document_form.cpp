@@ -5,6 +5,7 @@
 #include "addon/base/common.h"
 #include "addon/documents/acquisition.h"
 #include "addon/hostdata/host_currencies.h"
+#include "addon/hostdata/segmented_accounts.h"
 #include "addon/hostdata/tax_codes.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/event_descriptions.h"
@@ -243,7 +244,7 @@ void CKXDocumentForm::FillMatrix() {
     lines.SelectLine(index);
     Put(items_.seq, std::to_string(index + 1));
     if (items_.itemType != -1) Put(items_.itemType, lines.GetItemType());
-    Put(items_.code, lines.GetCode());
+    Put(items_.code, DisplayedCode());
     Put(items_.name, lines.GetName());
     Put(items_.price, StringFromMoney(lines.GetPrice(), 1));
     Put(items_.tax, lines.GetTaxCode());
@@ -254,6 +255,15 @@ void CKXDocumentForm::FillMatrix() {
     matrix->AddRow(1, -1);
   }
   GetForm()->Update();
+}
+
+// The current line's code as the form shows it: a G/L account of a segmented chart of accounts
+// in its segmented form.
+std::string CKXDocumentForm::DisplayedCode() const {
+  const std::string code = Lines().GetCode();
+  if (code.empty() || IsAssetLine() || !HmxUtilities::UsesSegmentedAccounts(GetCompany()))
+    return code;
+  return HmxUtilities::GetSegmentedAccountCode(GetCompany(), code);
 }
 
 // --- modes -------------------------------------------------------------------------------
@@ -567,7 +577,10 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
   target_item_ = item;
   target_row_ = row;
   if (item == items_.code || item == items_.name) {
-    if (text == (item == items_.code ? Lines().GetCode() : Lines().GetName())) return 0;
+    // A code cell left as the form showed it opens no list.
+    if (item == items_.code ? text == Lines().GetCode() || text == DisplayedCode()
+                            : text == Lines().GetName())
+      return 0;
     Lines().SetCode("");
   } else if (item == items_.bpCode || item == items_.bpName) {
     if (text == (item == items_.bpCode ? PartnerCode() : PartnerName())) return 0;
@@ -576,6 +589,9 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
     return 0;
   }
   if (text.empty()) return scope.SetReturnValue(FillForm(item, row));
+  // A segmented account code is searched without its separators.
+  if (item == items_.code && HmxUtilities::UsesSegmentedAccounts(GetCompany()))
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
   long caption = 0;
   const long kind = ListKind(item, caption);
   std::string sql;

@@ -121,11 +121,11 @@ class CKXDocumentForm : public CNQAddOnForm {
   }
   CKXDocument_Lines& Lines() const;
   std::string FieldText(long item, long row) const;
+  // A typed amount in the company's format; false when the text is no amount.
+  bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
   void Put(long item, const std::string& value) const;
   std::string Scope(const char* operation) const { return class_name_ + "::" + operation; }
   long CurrentMode() const;
-  // An amount typed in the company's number format; false when the text is none.
-  bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
   // Set while the form enables and disables items after a change of the document type.
   void SetGuard(bool on) { guard_ = on; }
 
@@ -140,6 +140,7 @@ class CKXDocumentForm : public CNQAddOnForm {
   void FillHeader();
   void FillTitle();
   void FillMatrix();
+  std::string DisplayedCode() const;
   void SetHeaderEnabled(bool enabled);
   void SetColumnsEditable(bool editable);
   void EnableMenu(long menu, bool enable) const;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/asset_classes.h"
 #include "common/test_files.h"
 #include "framework/db_def.h"
@@ -124,6 +125,22 @@ inline HRESULT AddAssetClass(const QELtvbsCOM::ICompanyPtr& company, const std::
     classes.SetEvalParams(row);
   }
   return classes.Add();
+}
+
+// An active asset of the class with its rows of the fiscal year; its number, or empty when
+// it was not added.
+inline std::string AddAsset(const QELtvbsCOM::ICompanyPtr& company, const std::string& itemCode,
+                            const std::string& desc, const std::string& fisYear) {
+  CKXAssetClasses classes(company, CKXLanguage("EN"), CKXCountry("DE"));
+  CKXBoFixedAssets assets(company, nullptr);
+  CKXFixedAssetsCntr row;
+  row.SetItemCode(itemCode);
+  row.SetDesc(desc);
+  row.SetStatusID(kxAssetActive);
+  assets.SetData(row);
+  if (assets.ChangeAssetClass(itemCode, fisYear, classes) != S_OK) return "";
+  if (assets.Add(classes, true) != S_OK) return "";
+  return assets.GetAsstNum();
 }
 
 // Each test works on its own copy of the template, with a log file of its own.

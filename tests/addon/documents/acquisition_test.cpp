@@ -93,16 +93,9 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
 
   // An active asset of the class with the rows of fiscal year 2024.
   std::string NewAsset(const std::string& itemCode, const std::string& desc) {
-    CKXAssetClasses classes(company_, kEnglish, kGermany);
-    CKXBoFixedAssets assets(company_, nullptr);
-    CKXFixedAssetsCntr row;
-    row.SetItemCode(itemCode);
-    row.SetDesc(desc);
-    row.SetStatusID(kxAssetActive);
-    assets.SetData(row);
-    EXPECT_EQ(assets.ChangeAssetClass(itemCode, "2024", classes), S_OK) << Log();
-    EXPECT_EQ(assets.Add(classes, true), S_OK) << Log();
-    return assets.GetAsstNum();
+    const std::string number = config_test::AddAsset(company_, itemCode, desc, "2024");
+    EXPECT_FALSE(number.empty()) << Log();
+    return number;
   }
 
   std::unique_ptr<CKXAcquisition> NewDocument() {

@@ -72,16 +72,9 @@ class AssetDocumentTest : public config_test::ConfigCompanyTest {
 
   // An active asset of the class with its rows of 2024.
   std::string NewAsset(const std::string& itemCode, const std::string& desc) {
-    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry("DE"));
-    CKXBoFixedAssets assets(company_, nullptr);
-    CKXFixedAssetsCntr row;
-    row.SetItemCode(itemCode);
-    row.SetDesc(desc);
-    row.SetStatusID(kxAssetActive);
-    assets.SetData(row);
-    EXPECT_EQ(assets.ChangeAssetClass(itemCode, "2024", classes), S_OK) << Log();
-    EXPECT_EQ(assets.Add(classes, true), S_OK) << Log();
-    return assets.GetAsstNum();
+    const std::string number = config_test::AddAsset(company_, itemCode, desc, "2024");
+    EXPECT_FALSE(number.empty()) << Log();
+    return number;
   }
 
   // An asset acquired before 2024 whose every area starts 2024 with these values.

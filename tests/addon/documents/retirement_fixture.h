@@ -127,16 +127,11 @@ class RetirementTest : public depreciation_test::DepreciationCompanyTest {
 
   // An active asset acquired on 1 January 2023 with its values and plan of 2024.
   std::string NewAsset(const std::string& itemCode, const std::string& desc) {
-    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry("DE"));
+    const std::string number = config_test::AddAsset(company_, itemCode, desc, "2024");
+    EXPECT_FALSE(number.empty()) << Log();
     CKXBoFixedAssets assets(company_, nullptr);
+    EXPECT_EQ(assets.Goto(number), S_OK) << Log();
     CKXFixedAssetsCntr row;
-    row.SetItemCode(itemCode);
-    row.SetDesc(desc);
-    row.SetStatusID(kxAssetActive);
-    assets.SetData(row);
-    EXPECT_EQ(assets.ChangeAssetClass(itemCode, "2024", classes), S_OK) << Log();
-    EXPECT_EQ(assets.Add(classes, true), S_OK) << Log();
-    const std::string number = assets.GetAsstNum();
     assets.GetData(row);
     row.SetAcqDate(CNQDateTime(2023, 1, 1));
     row.SetCapDate(CNQDateTime(2023, 1, 1));
