@@ -261,9 +261,12 @@ void CKXDocumentForm::FillMatrix() {
 // in its segmented form.
 std::string CKXDocumentForm::DisplayedCode() const {
   const std::string code = Lines().GetCode();
-  if (code.empty() || IsAssetLine() || !HmxUtilities::UsesSegmentedAccounts(GetCompany()))
-    return code;
-  return HmxUtilities::GetSegmentedAccountCode(GetCompany(), code);
+  return IsAssetLine() ? code : DisplayedAccount(code);
+}
+
+std::string CKXDocumentForm::DisplayedAccount(const std::string& account) const {
+  if (account.empty() || !HmxUtilities::UsesSegmentedAccounts(GetCompany())) return account;
+  return HmxUtilities::GetSegmentedAccountCode(GetCompany(), account);
 }
 
 // --- modes -------------------------------------------------------------------------------
@@ -590,7 +593,8 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
   }
   if (text.empty()) return scope.SetReturnValue(FillForm(item, row));
   // A segmented account code is searched without its separators.
-  if (item == items_.code && HmxUtilities::UsesSegmentedAccounts(GetCompany()))
+  if ((item == items_.code || item == items_.account) &&
+      HmxUtilities::UsesSegmentedAccounts(GetCompany()))
     text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
   long caption = 0;
   const long kind = ListKind(item, caption);

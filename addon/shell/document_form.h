@@ -128,6 +128,8 @@ class CKXDocumentForm : public CNQAddOnForm {
   long CurrentMode() const;
   // Set while the form enables and disables items after a change of the document type.
   void SetGuard(bool on) { guard_ = on; }
+  // A G/L account as the form shows it: in its segmented form in a segmented chart.
+  std::string DisplayedAccount(const std::string& account) const;
 
  private:
   void AppendFrameEntries(bool first);

@@ -4,7 +4,6 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/retirement.h"
-#include "addon/hostdata/segmented_accounts.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
@@ -222,10 +221,7 @@ long CFrmRetirement::OnBPTypeChange() {
 
 void CFrmRetirement::FillExtraLine() {
   CKXRetirement_Lines& lines = RetirementLines();
-  const std::string account = lines.GetAccount();
-  Put(Items().account, !account.empty() && HmxUtilities::UsesSegmentedAccounts(GetCompany())
-                           ? HmxUtilities::GetSegmentedAccountCode(GetCompany(), account)
-                           : account);
+  Put(Items().account, DisplayedAccount(lines.GetAccount()));
   Put(Items().accountName, lines.GetAccountName());
   if (IsLowValueDocument()) lines.SetCurrentLinePartial(false);
   Put(Items().partial, lines.IsPartial() ? "Y" : "N");
@@ -382,9 +378,6 @@ long CFrmRetirement::ListKind(long item, long& caption) const {
 
 long CFrmRetirement::ListSQL(long kind, long item, const std::string& text, std::string& sql) {
   std::string search = text;
-  if (kind == 3 && search.find('-') != std::string::npos &&
-      HmxUtilities::UsesSegmentedAccounts(GetCompany()))
-    search.erase(std::remove(search.begin(), search.end(), '-'), search.end());
   return Retirement().CreateObjectSQL(static_cast<int>(kind), item, search, sql);
 }
 
@@ -392,7 +385,11 @@ bool CFrmRetirement::ExtraListValueUnchanged(long item, const std::string& text)
   const KXDocumentFormItems& items = Items();
   if (item != items.account && item != items.accountName) return false;
   CKXRetirement_Lines& lines = RetirementLines();
-  if (text == (item == items.account ? lines.GetAccount() : lines.GetAccountName())) return true;
+  // An account cell left as the form showed it opens no list.
+  const std::string& account = lines.GetAccount();
+  if (item == items.account ? text == account || text == DisplayedAccount(account)
+                            : text == lines.GetAccountName())
+    return true;
   lines.SetAccCode("");
   return false;
 }
