@@ -92,7 +92,7 @@ long CFrmAcquisition::InitXMLMap() {
   return 0;
 }
 
-std::unique_ptr<CKXAcquisition> CFrmAcquisition::MakeDocument() {
+std::unique_ptr<CKXDocument> CFrmAcquisition::MakeDocument() {
   return std::make_unique<CKXAcquisition>(GetApplication(), GetCompany());
 }
 

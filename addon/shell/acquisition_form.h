@@ -17,7 +17,7 @@ class CFrmAcquisition : public CKXDocumentForm {
   long DecInstanceCount() override { return --open_forms_; }
 
  protected:
-  std::unique_ptr<CKXAcquisition> MakeDocument() override;
+  std::unique_ptr<CKXDocument> MakeDocument() override;
   long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) override;
   void AfterCancel() override;
   bool AssetListButtons() const override { return true; }

@@ -75,7 +75,7 @@ long CFrmCreditMemo::InitXMLMap() {
   return 0;
 }
 
-std::unique_ptr<CKXAcquisition> CFrmCreditMemo::MakeDocument() {
+std::unique_ptr<CKXDocument> CFrmCreditMemo::MakeDocument() {
   return std::make_unique<CKXCreditMemo>(GetApplication(), GetCompany());
 }
 

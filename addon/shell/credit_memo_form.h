@@ -17,7 +17,7 @@ class CFrmCreditMemo : public CKXDocumentForm {
   long DecInstanceCount() override { return --open_forms_; }
 
  protected:
-  std::unique_ptr<CKXAcquisition> MakeDocument() override;
+  std::unique_ptr<CKXDocument> MakeDocument() override;
   long ListSQL(long kind, long item, const std::string& text, std::string& sql) override;
   long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) override;
 

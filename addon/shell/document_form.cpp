@@ -85,8 +85,26 @@ std::string CKXDocumentForm::StringFromMoney(const CNQCurrency& amount, int prec
   return KXMoneyText(*this, amount, precision, Scope("StringFromMoney"));
 }
 
-std::string CKXDocumentForm::GetBPTypeValue() const {
-  return document_->IsBPDocument() ? "1" : "2";
+std::string CKXDocumentForm::GetBPTypeValue() const { return HasPartner() ? "1" : "2"; }
+
+bool CKXDocumentForm::IsTabOrEnterKey(const QELtvuiCOM::IItemEvent& event) {
+  return IsTabOrEnter(event);
+}
+
+bool CKXDocumentForm::HasPartner() const { return acquisition_->IsBPDocument(); }
+
+std::string CKXDocumentForm::PartnerCode() const { return acquisition_->GetVendorCode(); }
+
+std::string CKXDocumentForm::PartnerName() const { return acquisition_->GetVendorName(); }
+
+long CKXDocumentForm::LoadPartner(const std::string& code) {
+  return acquisition_->LoadVendor(code);
+}
+
+void CKXDocumentForm::SetDocumentType(const std::string& value) {
+  acquisition_->SetDocType(value);
+  if (items_.discountAmount != -1)
+    acquisition_->AcquisitionLines().GetCashDiscount() = CNQCurrency();
 }
 
 // The text of a header item, or of a matrix cell (the document line of the row is selected).
@@ -104,6 +122,7 @@ long CKXDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   KXCatchHostError(scope, [&] {
     document_ = MakeDocument();
+    acquisition_ = dynamic_cast<CKXAcquisition*>(document_.get());
   });
   return scope.GetReturnValue();
 }
@@ -145,7 +164,8 @@ long CKXDocumentForm::FillForm(long item, long row) {
   FillHeader();
   FillTitle();
   FillMatrix();
-  if (item != -1) {
+  AfterFill(item);
+  if (item != -1 && item != 0) {
     if (row < 1) {
       SetItemFocus(item);
     } else {
@@ -159,12 +179,13 @@ void CKXDocumentForm::FillHeader() {
   const std::string name = Scope("FillForm");
   CLogBase<CReturnValue<void>> scope(name, GetLogContext(), false);
   Put(items_.bpType, GetBPTypeValue());
-  GetFormItem(items_.bpLink)->AsLinkedButton()->SetLinkedObject(document_->IsBPDocument() ? 2
-                                                                                         : 1);
-  scope.LogDbg2("BP code: '%s'\n", document_->GetVendorCode());
-  Put(items_.bpCode, document_->GetVendorCode());
-  scope.LogDbg2("BP name: '%s'\n", document_->GetVendorName());
-  Put(items_.bpName, document_->GetVendorName());
+  GetFormItem(items_.bpLink)->AsLinkedButton()->SetLinkedObject(PartnerLinkedObject());
+  const std::string code = PartnerCode();
+  const std::string partnerName = PartnerName();
+  scope.LogDbg2("BP code: '%s'\n", code);
+  Put(items_.bpCode, code);
+  scope.LogDbg2("BP name: '%s'\n", partnerName);
+  Put(items_.bpName, partnerName);
   Put(items_.totalNet, StringFromMoney(Lines().GetTotalNet(), 1));
   Put(items_.totalTax, StringFromMoney(Lines().GetTotalTax(), 1));
   Put(items_.total, StringFromMoney(Lines().GetTotalGross(), 1));
@@ -201,6 +222,7 @@ void CKXDocumentForm::FillMatrix() {
     Put(items_.taxAmount, StringFromMoney(lines.GetTaxAmount(), 1));
     Put(items_.remark, lines.GetRemark());
     Put(items_.quantity, StringFromMoney(lines.GetQuantity(), 1));
+    FillExtraLine();
     matrix->AddRow(1, -1);
   }
   GetForm()->Update();
@@ -210,9 +232,12 @@ void CKXDocumentForm::FillMatrix() {
 // in its segmented form.
 std::string CKXDocumentForm::DisplayedCode() const {
   const std::string code = Lines().GetCode();
-  if (code.empty() || IsAssetLine() || !HmxUtilities::UsesSegmentedAccounts(GetCompany()))
-    return code;
-  return HmxUtilities::GetSegmentedAccountCode(GetCompany(), code);
+  return IsAssetLine() ? code : DisplayedAccount(code);
+}
+
+std::string CKXDocumentForm::DisplayedAccount(const std::string& account) const {
+  if (account.empty() || !HmxUtilities::UsesSegmentedAccounts(GetCompany())) return account;
+  return HmxUtilities::GetSegmentedAccountCode(GetCompany(), account);
 }
 
 // --- modes -------------------------------------------------------------------------------
@@ -225,9 +250,10 @@ long CKXDocumentForm::SwitchFormMode(long mode) {
       *this, mode,
       {items_.docNo, items_.bpCode, items_.matrix,
        {items_.bpType, items_.bpCode, items_.bpName, items_.docDate, items_.postDate,
-        items_.currency, items_.desc, items_.ref, items_.discountPercent, items_.discountAmount},
+        items_.currency, items_.desc, items_.ref, items_.discountPercent, items_.discountAmount,
+        items_.summarizeProject, items_.summarizeDistr},
        {items_.itemType, items_.code, items_.name, items_.price, items_.tax, items_.quantity,
-        items_.remark}});
+        items_.remark, items_.account, items_.accountName, items_.partial, items_.apc}});
   return 0;
 }
 
@@ -236,7 +262,7 @@ long CKXDocumentForm::OnBPTypeChange() {
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   try {
     if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
-    const bool withVendor = document_->IsBPDocument();
+    const bool withVendor = HasPartner();
     guard_ = !withVendor;
     for (long item : {items_.bpCode, items_.bpName, items_.discountPercent, items_.discountAmount})
       if (item != -1) GetFormItem(item)->SetEnabled(withVendor);
@@ -283,6 +309,7 @@ long CKXDocumentForm::DispatchMatrixEvent(const QELtvuiCOM::IItemEvent& pVal, lo
                                           bool* BubbleEvent) {
   const long row = pVal.Row();
   if (row >= 1 && row <= Lines().GetLineCount()) Lines().SelectLine(static_cast<int>(row - 1));
+  if (long result = 0; DispatchExtraColumn(pVal, column, row, BubbleEvent, result)) return result;
   const auto type = pVal.EventType();
   const bool before = pVal.BeforeAction();
   if (type == QELtvuiCOM::et_VALIDATE) {
@@ -335,7 +362,7 @@ long CKXDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long
       (item == items_.bpType || item == items_.currency))
     return OnValidateComboBox(item, 0);
   if (item == items_.chooseButton && type == QELtvuiCOM::et_ITEM_PRESSED && !before) {
-    if (!document_->IsBPDocument()) return 0;
+    if (!HasPartner()) return 0;
     return OnChooseFromList(items_.bpCode, 0, true, nullptr);
   }
   if (type != QELtvuiCOM::et_VALIDATE) return 0;
@@ -363,6 +390,7 @@ long CKXDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubbl
   }
   if (mode == QELtvuiCOM::fm_ADD_MODE) {
     *BubbleEvent = false;
+    BeforeAdd();
     if (document_->Add() != 0) return 0;
     const std::string number = document_->GetDocNum();
     document_->Clear();
@@ -431,7 +459,7 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
         break;
       case kMenuDeleteRow:
         Lines().Delete();
-        FillForm(-1, -1);
+        FillForm(RowDeletedRefreshItem(), -1);
         break;
       default:
         bubble = true;
@@ -456,7 +484,7 @@ long CKXDocumentForm::ListKind(long item, long& caption) const {
     caption = items_.listDocuments;
     return 4;
   }
-  if (document_->IsBPDocument()) {
+  if (HasPartner()) {
     caption = items_.listVendors;
     return 2;
   }
@@ -465,7 +493,7 @@ long CKXDocumentForm::ListKind(long item, long& caption) const {
 }
 
 long CKXDocumentForm::ListSQL(long kind, long item, const std::string& text, std::string& sql) {
-  return document_->CreateObjectSQL(kind, item, text, sql);
+  return acquisition_->CreateObjectSQL(kind, item, text, sql);
 }
 
 long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
@@ -483,13 +511,15 @@ long CKXDocumentForm::OnChooseFromList(long item, long row, bool fromKey,
       return 0;
     Lines().SetCode("");
   } else if (item == items_.bpCode || item == items_.bpName) {
-    if (text == (item == items_.bpCode ? document_->GetVendorCode() : document_->GetVendorName()))
-      return 0;
-    document_->LoadVendor("");
+    if (text == (item == items_.bpCode ? PartnerCode() : PartnerName())) return 0;
+    LoadPartner("");
+  } else if (ExtraListValueUnchanged(item, text)) {
+    return 0;
   }
   if (text.empty()) return scope.SetReturnValue(FillForm(item, row));
   // A segmented account code is searched without its separators.
-  if (item == items_.code && HmxUtilities::UsesSegmentedAccounts(GetCompany()))
+  if ((item == items_.code || item == items_.account) &&
+      HmxUtilities::UsesSegmentedAccounts(GetCompany()))
     text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
   long caption = 0;
   const long kind = ListKind(item, caption);
@@ -517,7 +547,9 @@ long CKXDocumentForm::put_Key(const std::string& key) {
     } else if (item == items_.docNo) {
       if (mode == QELtvuiCOM::fm_FIND_MODE) Put(items_.docNo, key);
     } else if (item == items_.bpCode || item == items_.bpName) {
-      result = document_->LoadVendor(key);
+      result = LoadPartner(key);
+    } else {
+      result = PutExtraKey(item, key);
     }
   }
   if (!(result == 0 && mode == QELtvuiCOM::fm_FIND_MODE)) FillForm(item, row);
@@ -650,11 +682,9 @@ long CKXDocumentForm::OnValidateComboBox(long item, long row) {
     }
   } else if (item == items_.bpType) {
     if (value != GetBPTypeValue()) {
-      document_->SetDocType(value);
+      SetDocumentType(value);
       OnBPTypeChange();
-      if (items_.discountAmount != -1)
-        document_->AcquisitionLines().GetCashDiscount() = CNQCurrency();
-      FillForm(document_->IsBPDocument() ? items_.bpCode : items_.docDate, 0);
+      FillForm(HasPartner() ? items_.bpCode : items_.docDate, 0);
     }
   } else if (item == items_.currency) {
     if (selected && value != document_->GetDocCurrency()) document_->SetLinesCurrency(value);

@@ -1,7 +1,8 @@
-// CKXDocumentForm: the frame of the document forms that post through an acquisition-style
-// document (the acquisition and the credit memo). Every entry is copied into the document at
-// once and the form is refilled from it; the document validates, numbers and posts. The form
-// classes give their item numbers (KXDocumentFormItems), the document and what differs.
+// CKXDocumentForm: the frame of the document forms with a partner, a document type and one
+// matrix of lines (the acquisition, the credit memo and the retirement). Every entry is copied
+// into the document at once and the form is refilled from it; the document validates, numbers
+// and posts. The form classes give their item numbers (KXDocumentFormItems), the document and
+// what differs; the partner hooks default to the acquisition's vendor.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "framework/addon_form.h"
 
 class CKXAcquisition;
+class CKXDocument;
 class CKXDocument_Lines;
 class CNQCurrency;
 
@@ -26,6 +28,10 @@ struct KXDocumentFormItems {
   // The form code and its XML resource.
   const char* formCode;
   long formResource;
+  // The retirement's offset account columns, partial flag and retired APC, and its two
+  // summarize check boxes.
+  long account = -1, accountName = -1, partial = -1, apc = -1;
+  long summarizeProject = -1, summarizeDistr = -1;
 };
 
 class CKXDocumentForm : public CNQAddOnForm {
@@ -46,18 +52,21 @@ class CKXDocumentForm : public CNQAddOnForm {
   long OnLinkedButtonPressed(bool* BubbleEvent, long column, long row);
   long OnValidateEditText(long item, long row);
   long OnValidateComboBox(long item, long row);
-  long OnBPTypeChange();
+  // Enables the items the document type allows (add mode only).
+  virtual long OnBPTypeChange();
   std::string StringFromMoney(const CNQCurrency& amount, int precision) const;
-  // "1" with vendor, "2" against a clearing account.
-  std::string GetBPTypeValue() const;
+  // The document type combo's value: "1" with vendor, "2" against a clearing account.
+  virtual std::string GetBPTypeValue() const;
 
-  CKXAcquisition* Document() const { return document_.get(); }
+  // The acquisition-style document; none in the forms of other documents.
+  CKXAcquisition* Document() const { return acquisition_; }
+  CKXDocument* BaseDocument() const { return document_.get(); }
   const KXDocumentFormItems& Items() const { return items_; }
   bool IsGuardSet() const { return guard_; }
 
  protected:
   // The form's own document.
-  virtual std::unique_ptr<CKXAcquisition> MakeDocument() = 0;
+  virtual std::unique_ptr<CKXDocument> MakeDocument() = 0;
   // A typed quantity of the current line at `row`: 0 accepts it (already stored when
   // `stored`), E_FAIL refuses it.
   virtual long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) = 0;
@@ -74,6 +83,33 @@ class CKXDocumentForm : public CNQAddOnForm {
   // The acquisition's cash discount and item type; nothing in other forms.
   virtual void FillExtraHeader() {}
   virtual long ValidateExtraEdit(long, long) { return 0; }
+  // The partner of the document: whether the type has one, its code and name, its look-up
+  // (0 found), the object of its linked button, and the change of the document type.
+  virtual bool HasPartner() const;
+  virtual std::string PartnerCode() const;
+  virtual std::string PartnerName() const;
+  virtual long LoadPartner(const std::string& code);
+  virtual long PartnerLinkedObject() const { return HasPartner() ? 2 : 1; }
+  virtual void SetDocumentType(const std::string& value);
+  // The list kind (1 assets, 2 partners, 3 accounts, 4 documents) and its caption.
+  virtual long ListKind(long item, long& caption) const;
+  // The form's own columns: the current line's values before its row is added, and the
+  // matrix events of those columns (true when handled, with the result).
+  virtual void FillExtraLine() {}
+  virtual bool DispatchExtraColumn(const QELtvuiCOM::IItemEvent&, long, long, bool*, long&) {
+    return false;
+  }
+  // The form's own list fields: true when the text is the field's current value, otherwise the
+  // value is cleared; and the pick of such a list.
+  virtual bool ExtraListValueUnchanged(long, const std::string&) { return false; }
+  virtual long PutExtraKey(long, const std::string&) { return 0; }
+  // After the whole form is filled (item as given to FillForm), and just before a post.
+  virtual void AfterFill(long) {}
+  // The item given to FillForm after a row is deleted: -1 refills the whole form, 0 refills it
+  // without moving the cursor.
+  virtual long RowDeletedRefreshItem() const { return -1; }
+  virtual void BeforeAdd() {}
+  static bool IsTabOrEnterKey(const QELtvuiCOM::IItemEvent& event);
 
   // The placeholder map: OK and Cancel, the form's entries, the paging and row menus and the
   // closing entry.
@@ -89,6 +125,11 @@ class CKXDocumentForm : public CNQAddOnForm {
   bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
   void Put(long item, const std::string& value) const;
   std::string Scope(const char* operation) const { return class_name_ + "::" + operation; }
+  long CurrentMode() const;
+  // Set while the form enables and disables items after a change of the document type.
+  void SetGuard(bool on) { guard_ = on; }
+  // A G/L account as the form shows it: in its segmented form in a segmented chart.
+  std::string DisplayedAccount(const std::string& account) const;
 
  private:
   void AppendFrameEntries(bool first);
@@ -106,12 +147,11 @@ class CKXDocumentForm : public CNQAddOnForm {
   void RecomputeLineTaxes();
   long ValidatePrice(const std::string& text, long row);
   long ValidateQuantity(const std::string& text, long row);
-  long ListKind(long item, long& caption) const;
-  long CurrentMode() const;
 
   std::string class_name_;
   KXDocumentFormItems items_;
-  std::unique_ptr<CKXAcquisition> document_;
+  std::unique_ptr<CKXDocument> document_;
+  CKXAcquisition* acquisition_ = nullptr;
   long target_item_ = -1;
   long target_row_ = -1;
   bool cancelled_ = false;

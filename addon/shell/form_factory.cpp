@@ -18,6 +18,7 @@
 #include "addon/shell/import_job.h"
 #include "addon/shell/man_depreciation_form.h"
 #include "addon/shell/number_range_form.h"
+#include "addon/shell/retirement_form.h"
 #include "addon/shell/transfer_form.h"
 
 namespace {
@@ -78,7 +79,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {134, "Failed to create instance of CFrmCreditMemo.", "Failed to create FrmCreditMemo form.",
      MakeForm<CFrmCreditMemo>},
     {123, "Failed to create instance of CFrmRetirement.", "Failed to create FrmRetirement form.",
-     nullptr},
+     MakeForm<CFrmRetirement>},
     {124, "Failed to create instance of CFrmTransferPostings.",
      "Failed to create FrmTransferPostings form.", MakeForm<CFrmTransferPostings>},
     {125, "Failed to create instance of CFrmManDepreciation.",

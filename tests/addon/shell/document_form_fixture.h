@@ -1,12 +1,15 @@
-// The document forms under test on the configuration forms' company: the forms of one family
-// opened in turn, and what their items, columns and menus show.
+// The document forms under test: the configuration forms' company and host client, the forms
+// of one family opened in turn, and what a test reads of a document form's items, columns and
+// menus.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "addon/shell/document_form.h"
 #include "config_form_fixture.h"
+#include "host/ui/form.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"
 #include "host/ui/ui_enums.h"
@@ -25,6 +28,7 @@ inline constexpr ModeCase kModeCases[] = {
     {QELtvuiCOM::fm_ADD_MODE, true, false, true, false, true},
 };
 
+// `Base` is the frame the family's forms derive from.
 template <class Base>
 class DocumentFormFixture : public config_form_test::ConfigFormTest {
  protected:
@@ -55,5 +59,8 @@ class DocumentFormFixture : public config_form_test::ConfigFormTest {
     form->GetForm()->Close();
   }
 };
+
+// The acquisition family's forms (acquisition, credit memo, retirement).
+using DocumentFormTest = DocumentFormFixture<CKXDocumentForm>;
 
 }  // namespace document_form_test

@@ -1,7 +1,7 @@
-// The acquisition and credit memo forms on a German company: what each mode enables, the
-// document type's effect on the partner fields, the entries the form itself refuses, the checks
-// of a post in their order, the row menus, tax and cash discount entries and the keys the form
-// handles itself.
+// The document forms on a German company: what each mode enables (the retirement form's too),
+// the document type's effect on the partner fields, the entries the form itself refuses, the
+// checks of a post in their order, the row menus, tax and cash discount entries and the keys the
+// form handles itself.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/shell/acquisition_form.h"
 #include "addon/shell/credit_memo_form.h"
+#include "addon/shell/retirement_form.h"
 #include "document_form_fixture.h"
 #include "host/ui/item.h"
 #include "host/ui/item_kinds.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-using document_form_test::DocumentFormFixture;
+using document_form_test::DocumentFormTest;
 using document_form_test::kModeCases;
 using document_form_test::ModeCase;
 using namespace QELtvuiCOM;
@@ -30,12 +31,12 @@ using namespace QELtvuiCOM;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
 
-class DocumentFormsTest : public DocumentFormFixture<CKXDocumentForm> {
+class DocumentFormsTest : public DocumentFormTest {
  protected:
   // The host's years in the add-on, open, and an asset of a class whose determination names the
   // balance account 0210 and the clearing account 1590.
   void SetUp() override {
-    DocumentFormFixture::SetUp();
+    DocumentFormTest::SetUp();
     ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
     Exec("UPDATE \"@KX_OFPR\" SET U_Open = 'Y'");
     Exec(
@@ -48,8 +49,15 @@ class DocumentFormsTest : public DocumentFormFixture<CKXDocumentForm> {
     asset_ = config_test::AddAsset(company_, "AC1", "Lathe", "2024");
     ASSERT_FALSE(asset_.empty()) << Log();
   }
-  void ForEachForm(const std::function<void(CKXDocumentForm&)>& check) {
-    EachForm<CFrmAcquisition, CFrmCreditMemo>(check);
+  // Opens the acquisition and credit memo forms (and the retirement form when asked) and runs
+  // the check on each.
+  void ForEachForm(const std::function<void(CKXDocumentForm&)>& check,
+                   bool withRetirement = false) {
+    if (withRetirement) {
+      EachForm<CFrmAcquisition, CFrmCreditMemo, CFrmRetirement>(check);
+    } else {
+      EachForm<CFrmAcquisition, CFrmCreditMemo>(check);
+    }
   }
   static std::string Value(const CKXDocumentForm& form, long item) {
     return form.GetForm()->DataSources().UserDataSources().Item(std::to_string(item))->Value();
@@ -95,7 +103,8 @@ class DocumentFormsTest : public DocumentFormFixture<CKXDocumentForm> {
   std::string asset_;
 };
 
-// Each mode's header fields, document number, columns and row and cancel menus.
+// Each mode's header fields, document number, columns and row and cancel menus (the
+// retirement's summarize boxes and account, partial and APC columns with them).
 TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
   ForEachForm([&](CKXDocumentForm& form) {
     const KXDocumentFormItems& items = form.Items();
@@ -105,18 +114,20 @@ TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
       form.SwitchFormMode(c.mode);
       EXPECT_EQ(form.GetForm()->Mode(), c.mode);
       for (long item : {items.bpType, items.bpCode, items.bpName, items.docDate, items.postDate,
-                        items.currency, items.desc, items.ref})
-        EXPECT_EQ(Enabled(form, item), c.header) << item;
+                        items.currency, items.desc, items.ref, items.summarizeProject,
+                        items.summarizeDistr})
+        if (item != -1) EXPECT_EQ(Enabled(form, item), c.header) << item;
       EXPECT_EQ(Enabled(form, items.docNo), c.docNo);
       for (long column : {items.code, items.name, items.price, items.tax, items.quantity,
-                          items.remark})
-        EXPECT_EQ(Editable(form, column), c.columns) << column;
+                          items.remark, items.account, items.accountName, items.partial,
+                          items.apc})
+        if (column != -1) EXPECT_EQ(Editable(form, column), c.columns) << column;
       EXPECT_FALSE(Editable(form, items.taxAmount));
       EXPECT_EQ(MenuEnabled(form, "1284"), c.cancelMenu);
       EXPECT_EQ(MenuEnabled(form, "1292"), c.rowMenus);
       EXPECT_EQ(MenuEnabled(form, "1293"), c.rowMenus);
     }
-  });
+  }, true);
 }
 
 // "2" (without vendor) disables the partner fields and moves the cursor to the document date;
