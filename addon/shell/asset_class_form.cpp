@@ -478,7 +478,7 @@ long CFrmAssetClasses::PutDataToUserFieldContainers() {
 }
 
 // A refused write leaves the form as the user typed it; the business object reads its rows
-// again so that what it holds in memory is what is stored.
+// again in every case, so that what it holds in memory is what is stored.
 long CFrmAssetClasses::SaveItem(bool add) {
   CLogBase<CReturnValue<long>> scope(
       add ? "CFrmAssetClasses::OnAddItem" : "CFrmAssetClasses::OnUpdateItem", log_context_, false,
@@ -491,10 +491,7 @@ long CFrmAssetClasses::SaveItem(bool add) {
     if (result == 0) result = PutDataToUserFieldContainers();
     if (result == 0) result = PutDataToParametersContainers();
     if (result == 0) result = add ? classes_->Add() : classes_->Update();
-    if (result != 0) {
-      StatusBarError(failed);
-      classes_->Refresh();
-    }
+    if (result != 0) StatusBarError(failed);
     GotoClass(code_);
     scope.SetReturnValue(result);
   } catch (const _com_error& e) {
@@ -547,18 +544,16 @@ long CFrmAssetClasses::OnRecreateItem() {
     if (SUCCEEDED(step)) step = second->Add();
     return step;
   });
-  if (SUCCEEDED(result)) {
-    classes_ = std::move(second);
-  } else {
-    classes_->Refresh();
-  }
+  if (SUCCEEDED(result)) classes_ = std::move(second);
   GotoClass(code);
   return scope.SetReturnValue(result);
 }
 
-// The class becomes the current one, and the browser stands on it, so that the record menus
-// move on from the class shown.
+// The class becomes the current one as it is stored now (rows written since the form opened
+// included), and the browser stands on it, so that the record menus move on from the class
+// shown.
 HRESULT CFrmAssetClasses::GotoClass(const std::string& code) {
+  classes_->Refresh();
   const HRESULT found = classes_->Goto(code);
   if (found != S_OK) return found;
   for (HRESULT hr = classes_->First(); hr == S_OK && !classes_->EoF(); hr = classes_->Next())
