@@ -40,18 +40,53 @@ constexpr const char* kLabelFields[] = {"User01", "User02", "User03", "User04"};
 
 // The sources of the header.
 constexpr long kHeader[] = {
-    CFrmAssetClasses::kCode,      CFrmAssetClasses::kName,        CFrmAssetClasses::kForeignName,
-    CFrmAssetClasses::kGroup,     CFrmAssetClasses::kType,        CFrmAssetClasses::kLimitFrom,
-    CFrmAssetClasses::kLimitTo,   CFrmAssetClasses::kRange,       CFrmAssetClasses::kField1,
-    CFrmAssetClasses::kField2,    CFrmAssetClasses::kField3,      CFrmAssetClasses::kField4,
+    CFrmAssetClasses::kCode,        CFrmAssetClasses::kName,    CFrmAssetClasses::kForeignName,
+    CFrmAssetClasses::kGroup,       CFrmAssetClasses::kType,    CFrmAssetClasses::kLimitFrom,
+    CFrmAssetClasses::kLimitTo,     CFrmAssetClasses::kRange,   CFrmAssetClasses::kField1,
+    CFrmAssetClasses::kField2,      CFrmAssetClasses::kField3,  CFrmAssetClasses::kField4,
     CFrmAssetClasses::kTaxPurchase, CFrmAssetClasses::kTaxSales};
 
 // The sources of the matrix columns.
-constexpr long kColumns[] = {CFrmAssetClasses::kColArea,      CFrmAssetClasses::kColActive,
-                             CFrmAssetClasses::kColAcctDetn,  CFrmAssetClasses::kColDeprType,
-                             CFrmAssetClasses::kColUseLife,   CFrmAssetClasses::kColAreaId};
+constexpr long kColumns[] = {CFrmAssetClasses::kColArea,     CFrmAssetClasses::kColActive,
+                             CFrmAssetClasses::kColAcctDetn, CFrmAssetClasses::kColDeprType,
+                             CFrmAssetClasses::kColUseLife,  CFrmAssetClasses::kColAreaId};
+
+struct ValidValue {
+  std::string value, description;
+};
+
+// One valid value per record of the business object, walked from the first; none without the
+// object.
+template <class Browser, class Entry>
+void AddValidValues(IValidValues& values, Browser* browser, Entry entry) {
+  if (!browser) return;
+  for (HRESULT hr = browser->First(); hr == S_OK && !browser->EoF(); hr = browser->Next()) {
+    const ValidValue added = entry(*browser);
+    values.Add(added.value, added.description);
+  }
+}
 
 }  // namespace
+
+long CFrmAssetClasses::Guarded(LongScope& scope, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const _com_error& e) {
+    scope.LogError("Error: %s\n", e.Description());
+    scope.SetReturnValue(e.Error());
+  }
+  return scope.GetReturnValue();
+}
+
+long CFrmAssetClasses::GuardedPut(LongScope& scope, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const _com_error& e) {
+    scope.LogError("Exception caught: %d/%s!", e.Error(), e.Description());
+    scope.SetReturnValue(e.Error());
+  }
+  return scope.GetReturnValue();
+}
 
 int CFrmAssetClasses::open_forms_ = 0;
 
@@ -144,7 +179,7 @@ void CFrmAssetClasses::EnableMenu(long menu, bool enable) {
 }
 
 CFrmAssetClasses::DataSourcePtr CFrmAssetClasses::Source(long item) const {
-  return GetForm()->DataSources().UserDataSources().Item(std::to_string(item));
+  return KXFormSource(*this, item);
 }
 
 std::string CFrmAssetClasses::Value(long item) const { return Source(item)->Value(); }
@@ -153,11 +188,7 @@ void CFrmAssetClasses::SetValue(long item, const std::string& value) {
   Source(item)->SetValue(value);
 }
 
-std::string CFrmAssetClasses::EditText(long item) const {
-  std::shared_ptr<IEditText> edit;
-  if (FAILED(GetFormItemSpecific(item, edit)) || !edit) return {};
-  return edit->Value();
-}
+std::string CFrmAssetClasses::EditText(long item) const { return KXFormEditText(*this, item); }
 
 std::shared_ptr<IMatrix> CFrmAssetClasses::Matrix() const {
   return GetFormItem(kAreas)->AsMatrix();
@@ -166,12 +197,12 @@ std::shared_ptr<IMatrix> CFrmAssetClasses::Matrix() const {
 // --- opening -----------------------------------------------------------------------------------
 
 long CFrmAssetClasses::OnInitForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::OnInitForm", log_context_, false, 0);
-  try {
-    if (scope.SetReturnValue(FormInitBusinessObjects()) < 0) return scope.GetReturnValue();
+  LongScope scope("CFrmAssetClasses::OnInitForm", log_context_, false, 0);
+  return Guarded(scope, [&] {
+    if (scope.SetReturnValue(FormInitBusinessObjects()) < 0) return;
     FormInitItems();
     if (scope.SetReturnValue(ClearForm()) == 0) scope.SetReturnValue(FormInitCombos());
-    if (scope.GetReturnValue() < 0) return scope.GetReturnValue();
+    if (scope.GetReturnValue() < 0) return;
     // A start key that names no class (any more) opens the form in find mode on that code.
     if (!start_key_.empty() && GotoClass(start_key_) == S_OK) {
       scope.SetReturnValue(FormShow(fm_OK_MODE, false));
@@ -179,16 +210,11 @@ long CFrmAssetClasses::OnInitForm() {
       FormSwitchMode(fm_FIND_MODE);
       if (!start_key_.empty()) SetValue(kCode, start_key_);
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmAssetClasses::FormInitBusinessObjects() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormInitBusinessObjects", log_context_,
-                                     false, 0);
+  LongScope scope("CFrmAssetClasses::FormInitBusinessObjects", log_context_, false, 0);
   language_ = CNQUtil::ISOLangIDFromHMXLanguage(Language());
   country_ = GetApplication()->Company().CountryCode;
   const CKXLanguage language(language_);
@@ -208,7 +234,7 @@ long CFrmAssetClasses::FormInitBusinessObjects() {
 
 // A "CA" company keeps no tax groups on its classes: both combos stay disabled.
 long CFrmAssetClasses::FormInitItems() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormInitItems", log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::FormInitItems", log_context_, false, 0);
   for (long item : kHeader) Source(item);
   for (long column : kColumns) Source(column);
   Matrix();
@@ -231,64 +257,55 @@ long CFrmAssetClasses::FormInitCombos() {
 }
 
 long CFrmAssetClasses::FormIntitCmbItemGrp() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormIntitCmbItemGrp", log_context_, false,
-                                     0);
-  IValidValues& values = GetFormItem(kGroup)->AsComboBox()->ValidValues();
-  if (!groups_) return scope.GetReturnValue();
-  for (HRESULT hr = groups_->First(); hr == S_OK && !groups_->EoF(); hr = groups_->Next())
-    values.Add(std::to_string(groups_->GetItmsGrpCod()), groups_->GetItmsGrpNam());
+  LongScope scope("CFrmAssetClasses::FormIntitCmbItemGrp", log_context_, false, 0);
+  AddValidValues(GetFormItem(kGroup)->AsComboBox()->ValidValues(), groups_.get(),
+                 [](const HmxUtilities::CHMXboItemGroups& group) {
+                   return ValidValue{std::to_string(group.GetItmsGrpCod()), group.GetItmsGrpNam()};
+                 });
   return scope.GetReturnValue();
 }
 
 long CFrmAssetClasses::FormInitCmbAssetType() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormInitCmbAssetType", log_context_,
-                                     false, 0);
-  IValidValues& values = GetFormItem(kType)->AsComboBox()->ValidValues();
-  if (!types_) return scope.GetReturnValue();
-  for (HRESULT hr = types_->First(); hr == S_OK && !types_->EoF(); hr = types_->Next())
-    values.Add(std::to_string(types_->GetAsstTpID()), types_->GetDesc());
+  LongScope scope("CFrmAssetClasses::FormInitCmbAssetType", log_context_, false, 0);
+  AddValidValues(GetFormItem(kType)->AsComboBox()->ValidValues(), types_.get(),
+                 [](const CKXAssetType& type) {
+                   return ValidValue{std::to_string(type.GetAsstTpID()), type.GetDesc()};
+                 });
   return scope.GetReturnValue();
 }
 
 long CFrmAssetClasses::FormInitCmbRange() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormInitCmbRange", log_context_, false,
-                                     0);
-  IValidValues& values = GetFormItem(kRange)->AsComboBox()->ValidValues();
-  if (!ranges_) return scope.GetReturnValue();
-  CKXNumberRangesCntr range;
-  for (HRESULT hr = ranges_->First(); hr == S_OK && !ranges_->EoF(); hr = ranges_->Next()) {
-    ranges_->GetData(range);
-    values.Add(std::to_string(range.GetID()), range.GetName());
-  }
+  LongScope scope("CFrmAssetClasses::FormInitCmbRange", log_context_, false, 0);
+  AddValidValues(GetFormItem(kRange)->AsComboBox()->ValidValues(), ranges_.get(),
+                 [](const CKXNumberRanges& ranges) {
+                   CKXNumberRangesCntr range;
+                   ranges.GetData(range);
+                   return ValidValue{std::to_string(range.GetID()), range.GetName()};
+                 });
   return scope.GetReturnValue();
 }
 
 long CFrmAssetClasses::FormInitCmbTaxGrp(long item, HmxUtilities::CHMXboTaxCodes* codes) {
-  CLogBase<CReturnValue<long>> scope(
-      item == kTaxPurchase ? "CFrmAssetClasses::FormInitCmbTaxGrpPur"
-                           : "CFrmAssetClasses::FormInitCmbTaxGrpSal",
-      log_context_, false, 0);
-  IValidValues& values = GetFormItem(item)->AsComboBox()->ValidValues();
-  if (!codes) return scope.GetReturnValue();
-  for (HRESULT hr = codes->First(); hr == S_OK && !codes->EoF(); hr = codes->Next())
-    values.Add(codes->GetCode(), codes->GetName());
+  LongScope scope(item == kTaxPurchase ? "CFrmAssetClasses::FormInitCmbTaxGrpPur"
+                                       : "CFrmAssetClasses::FormInitCmbTaxGrpSal",
+                  log_context_, false, 0);
+  AddValidValues(GetFormItem(item)->AsComboBox()->ValidValues(), codes,
+                 [](const HmxUtilities::CHMXboTaxCodes& code) {
+                   return ValidValue{code.GetCode(), code.GetName()};
+                 });
   return scope.GetReturnValue();
 }
 
 // --- showing -----------------------------------------------------------------------------------
 
 long CFrmAssetClasses::ClearForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::ClearForm", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmAssetClasses::ClearForm", log_context_, false, 0);
+  return Guarded(scope, [&] {
     for (long item : kHeader) SetValue(item, "");
     Matrix()->Clear();
     for (long column : kColumns) SetValue(column, column == kColActive ? "N" : "");
     GetForm()->Update();
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmAssetClasses::FormSwitchMode(int mode) {
@@ -323,7 +340,7 @@ void CFrmAssetClasses::FormSwitchMode(int mode) {
 }
 
 long CFrmAssetClasses::FormShow(int mode, bool skipData) {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormShow", log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::FormShow", log_context_, false, 0);
   return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
     FormSwitchMode(fm_OK_MODE);
     ClearForm();
@@ -337,8 +354,8 @@ long CFrmAssetClasses::FormShow(int mode, bool skipData) {
 long CFrmAssetClasses::FormPrepareData() { return 0; }
 
 long CFrmAssetClasses::FormPutData() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormPutData", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmAssetClasses::FormPutData", log_context_, false, 0);
+  return GuardedPut(scope, [&] {
     classes_->GetData(record_);
     PutHeaderData();
     EnableValueLimits(record_.GetTypID() == kLowValueAsset);
@@ -346,11 +363,7 @@ long CFrmAssetClasses::FormPutData() {
     SetValue(kTaxPurchase, record_.GetVatGroupPu());
     SetValue(kTaxSales, record_.GetVatGourpSa());
     scope.SetReturnValue(PutMatrixData());
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %d/%s!", e.Error(), e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmAssetClasses::PutHeaderData() {
@@ -375,16 +388,11 @@ void CFrmAssetClasses::PutUserFields() {
 }
 
 long CFrmAssetClasses::FormPutDefaultUserFields() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormPutDefaultUserFields", log_context_,
-                                     false, 0);
-  try {
+  LongScope scope("CFrmAssetClasses::FormPutDefaultUserFields", log_context_, false, 0);
+  return GuardedPut(scope, [&] {
     for (int field = 0; field < 4; ++field)
       SetValue(kLabelItems[field], "User Field 0" + std::to_string(field + 1));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %d/%s!", e.Error(), e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmAssetClasses::EnableValueLimits(bool enabled) {
@@ -396,7 +404,7 @@ void CFrmAssetClasses::EnableValueLimits(bool enabled) {
 
 // The checks run one after the other and stop at the first refusal.
 long CFrmAssetClasses::FormValidate() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormValidate", log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::FormValidate", log_context_, false, 0);
   const auto refuse = [&](long message) {
     StatusBarError(message);
     return scope.SetReturnValue(E_FAIL);
@@ -446,8 +454,7 @@ long CFrmAssetClasses::FormValidateLimits() {
 }
 
 long CFrmAssetClasses::PutDataToAssetClassContainer() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::PutDataToAssetClassContainer",
-                                     log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::PutDataToAssetClassContainer", log_context_, false, 0);
   record_.Clear();
   record_.SetItemCode(code_);
   record_.SetItemName(name_);
@@ -464,8 +471,7 @@ long CFrmAssetClasses::PutDataToAssetClassContainer() {
 }
 
 long CFrmAssetClasses::PutDataToUserFieldContainers() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::PutDataToUserFieldContainers",
-                                     log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::PutDataToUserFieldContainers", log_context_, false, 0);
   for (int field = 0; field < 4; ++field) {
     CKXAssetClassesCntrUserFields row;
     row.SetItemCode(code_);
@@ -480,25 +486,19 @@ long CFrmAssetClasses::PutDataToUserFieldContainers() {
 // A refused write leaves the form as the user typed it; the business object reads its rows
 // again in every case, so that what it holds in memory is what is stored.
 long CFrmAssetClasses::SaveItem(bool add) {
-  CLogBase<CReturnValue<long>> scope(
-      add ? "CFrmAssetClasses::OnAddItem" : "CFrmAssetClasses::OnUpdateItem", log_context_, false,
-      0);
-  const long failed = add ? 20361 : 20362;
-  try {
-    if (scope.SetReturnValue(FormValidate()) != 0) return scope.GetReturnValue();
+  LongScope scope(add ? "CFrmAssetClasses::OnAddItem" : "CFrmAssetClasses::OnUpdateItem",
+                  log_context_, false, 0);
+  if (scope.SetReturnValue(FormValidate()) != 0) return scope.GetReturnValue();
+  Guarded(scope, [&] {
     record_.Clear();
     long result = PutDataToAssetClassContainer();
     if (result == 0) result = PutDataToUserFieldContainers();
     if (result == 0) result = PutDataToParametersContainers();
     if (result == 0) result = add ? classes_->Add() : classes_->Update();
-    if (result != 0) StatusBarError(failed);
-    GotoClass(code_);
     scope.SetReturnValue(result);
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    StatusBarError(failed);
-    scope.SetReturnValue(e.Error());
-  }
+  });
+  if (scope.GetReturnValue() != 0) StatusBarError(add ? 20361 : 20362);
+  Guarded(scope, [&] { GotoClass(code_); });
   return scope.GetReturnValue();
 }
 
@@ -507,21 +507,15 @@ long CFrmAssetClasses::OnAddItem() { return SaveItem(true); }
 long CFrmAssetClasses::OnUpdateItem() { return SaveItem(false); }
 
 long CFrmAssetClasses::OnDeleteItem() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::OnDeleteItem", log_context_, false, 0);
-  try {
-    if (scope.SetReturnValue(classes_->Delete()) != 0) StatusBarError(20363);
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    StatusBarError(20363);
-    scope.SetReturnValue(e.Error());
-  }
+  LongScope scope("CFrmAssetClasses::OnDeleteItem", log_context_, false, 0);
+  if (Guarded(scope, [&] { scope.SetReturnValue(classes_->Delete()); }) != 0) StatusBarError(20363);
   return scope.GetReturnValue();
 }
 
 // The class is deleted and added again from the values a second business object reads for it;
 // the form's values only pass the checks and give the code.
 long CFrmAssetClasses::OnRecreateItem() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::OnRecreateItem", log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::OnRecreateItem", log_context_, false, 0);
   std::unique_ptr<CKXAssetClasses> second;
   try {
     second = std::make_unique<CKXAssetClasses>(GetCompany(), CKXLanguage(language_),
@@ -575,31 +569,25 @@ std::string CFrmAssetClasses::SearchSql(const std::string& code, int serverType)
 }
 
 long CFrmAssetClasses::OnFindAssetClasses(const std::string& code) {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::OnFindAssetClasses", log_context_, false,
-                                     0);
+  LongScope scope("CFrmAssetClasses::OnFindAssetClasses", log_context_, false, 0);
   const std::string sql = SearchSql(code, GetCompany()->DbServerType());
   key_item_ = kCode;
-  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(1101, Language()), Value(kCode),
-                                                    sql, false, false, this, GetApplication(),
+  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(1101, Language()), Value(kCode), sql,
+                                                    false, false, this, GetApplication(),
                                                     GetCompany(), false, false, nullptr));
 }
 
 long CFrmAssetClasses::put_Key(const std::string& key) {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::put_Key", log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::put_Key", log_context_, false, 0);
   SetChildFormActive(false);
-  try {
+  return Guarded(scope, [&] {
     if (!key.empty() && key_item_ == kCode && GotoClass(key) == S_OK)
       scope.SetReturnValue(FormShow(fm_OK_MODE, false));
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmAssetClasses::ShowAssetNumberRange() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::ShowAssetNumberRange", log_context_,
-                                     false, 0);
+  LongScope scope("CFrmAssetClasses::ShowAssetNumberRange", log_context_, false, 0);
   if (Value(kRange).empty()) return scope.GetReturnValue();
   auto ranges = std::make_shared<CFrmNumberRange>(GetAddOn());
   if (scope.SetReturnValue(ranges->CreateForm(GetApplication(), GetCompany())) < 0) {
@@ -613,14 +601,10 @@ long CFrmAssetClasses::ShowAssetNumberRange() {
 // --- events ------------------------------------------------------------------------------------
 
 long CFrmAssetClasses::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::OnMenuEvent", log_context_, false, 0);
-  if (IsChildFormActive()) {
-    scope.LogDbg0("Event suppressed - waiting for a child form\n");
-    *BubbleEvent = false;
+  LongScope scope("CFrmAssetClasses::OnMenuEvent", log_context_, false, 0);
+  if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !classes_)
     return scope.GetReturnValue();
-  }
-  if (pVal.InnerEvent() || !classes_) return scope.GetReturnValue();
-  try {
+  return Guarded(scope, [&] {
     const long menu = TextToLong(pVal.MenuUID());
     if (pVal.BeforeAction()) {
       OnMenuBefore(menu, BubbleEvent);
@@ -635,11 +619,15 @@ long CFrmAssetClasses::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
     } else if (menu >= kNext && menu <= kLast) {
       FormSwitchMode(fm_OK_MODE);
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
+}
+
+// While a selection list of the form is open, its events are refused.
+bool CFrmAssetClasses::RefusedForChildForm(const LongScope& scope, bool* BubbleEvent) const {
+  if (!IsChildFormActive()) return false;
+  scope.LogDbg0("Event suppressed - waiting for a child form\n");
+  *BubbleEvent = false;
+  return true;
 }
 
 // Whether to go on in a mode that may hold unsaved changes (update and add mode ask).
@@ -684,16 +672,12 @@ void CFrmAssetClasses::OnRemove() {
 }
 
 long CFrmAssetClasses::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::OnItemEvent", log_context_, false, 0);
-  if (IsChildFormActive()) {
-    scope.LogDbg0("Event suppressed - waiting for a child form\n");
-    *BubbleEvent = false;
+  LongScope scope("CFrmAssetClasses::OnItemEvent", log_context_, false, 0);
+  if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !classes_)
     return scope.GetReturnValue();
-  }
-  if (pVal.InnerEvent() || !classes_) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
-  try {
+  return Guarded(scope, [&] {
     switch (pVal.EventType()) {
       case et_ITEM_PRESSED:
         if (!before) break;
@@ -719,11 +703,7 @@ long CFrmAssetClasses::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // OK: adds in add mode, updates in update mode and finds in find mode; a refused save keeps

@@ -8,6 +8,7 @@
 // determination stays.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "addon/hostdata/tax_codes.h"
 #include "framework/addon_form.h"
 #include "framework/currency.h"
+#include "framework/log.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
@@ -85,6 +87,13 @@ class CFrmAssetClasses : public CNQAddOnForm {
 
  private:
   using DataSourcePtr = std::shared_ptr<QELtvuiCOM::IUserDataSource>;
+  using LongScope = CLogBase<CReturnValue<long>>;
+
+  // Run a step; a host error is logged ("Error: %s\n", or "Exception caught: %d/%s!" for the
+  // steps that show data) and becomes the scope's result, which is returned.
+  static long Guarded(LongScope& scope, const std::function<void()>& step);
+  static long GuardedPut(LongScope& scope, const std::function<void()>& step);
+  bool RefusedForChildForm(const LongScope& scope, bool* BubbleEvent) const;
 
   long FormInitBusinessObjects();
   long FormInitItems();

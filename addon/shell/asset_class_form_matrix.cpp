@@ -19,8 +19,7 @@ constexpr int kSpecialMethod = 6;
 }  // namespace
 
 long CFrmAssetClasses::FormInitMxCmbAcntDeterm() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormInitMxCmbAcntDeterm", log_context_,
-                                     false, 0);
+  LongScope scope("CFrmAssetClasses::FormInitMxCmbAcntDeterm", log_context_, false, 0);
   QELtvuiCOM::IValidValues& values =
       Matrix()->Columns().Item(std::to_string(kColAcctDetn))->ValidValues();
   if (!determinations_) return scope.GetReturnValue();
@@ -33,8 +32,7 @@ long CFrmAssetClasses::FormInitMxCmbAcntDeterm() {
 
 // Every type but those of manual depreciation.
 long CFrmAssetClasses::FormInitMxCmbDeprType() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormInitMxCmbDeprType", log_context_,
-                                     false, 0);
+  LongScope scope("CFrmAssetClasses::FormInitMxCmbDeprType", log_context_, false, 0);
   QELtvuiCOM::IValidValues& values =
       Matrix()->Columns().Item(std::to_string(kColDeprType))->ValidValues();
   if (!depr_types_) return scope.GetReturnValue();
@@ -100,35 +98,22 @@ long CFrmAssetClasses::AppendDefaultRows(bool missingOnly) {
 }
 
 long CFrmAssetClasses::FormFillAddionalDeprs() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormFillAddionalDeprs", log_context_,
-                                     false, 0);
-  try {
-    scope.SetReturnValue(AppendDefaultRows(true));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %d/%s!", e.Error(), e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  LongScope scope("CFrmAssetClasses::FormFillAddionalDeprs", log_context_, false, 0);
+  return GuardedPut(scope, [&] { scope.SetReturnValue(AppendDefaultRows(true)); });
 }
 
 long CFrmAssetClasses::FormPutDefaultDeprAreas() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::FormPutDefaultDeprAreas", log_context_,
-                                     false, 0);
-  try {
+  LongScope scope("CFrmAssetClasses::FormPutDefaultDeprAreas", log_context_, false, 0);
+  return GuardedPut(scope, [&] {
     Matrix()->Clear();
     scope.SetReturnValue(AppendDefaultRows(false));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %d/%s!", e.Error(), e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // Every row as it was entered, under the validated code; an area that names a derived area
 // gives that area the same row (a special type handing over its alternative type).
 long CFrmAssetClasses::PutDataToParametersContainers() {
-  CLogBase<CReturnValue<long>> scope("CFrmAssetClasses::PutDataToParametersContainers",
-                                     log_context_, false, 0);
+  LongScope scope("CFrmAssetClasses::PutDataToParametersContainers", log_context_, false, 0);
   auto matrix = Matrix();
   for (int index = 1; index <= matrix->RowCount(); ++index) {
     matrix->GetLineData(index);

@@ -241,18 +241,14 @@ void CFrmDpTypes::StatusBarError(long id) const {
 void CFrmDpTypes::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
 
 CFrmDpTypes::DataSourcePtr CFrmDpTypes::Source(long item) const {
-  return GetForm()->DataSources().UserDataSources().Item(std::to_string(item));
+  return KXFormSource(*this, item);
 }
 
 std::string CFrmDpTypes::Value(long item) const { return Source(item)->Value(); }
 
 void CFrmDpTypes::SetValue(long item, const std::string& value) { Source(item)->SetValue(value); }
 
-std::string CFrmDpTypes::EditText(long item) const {
-  std::shared_ptr<IEditText> edit;
-  if (FAILED(GetFormItemSpecific(item, edit)) || !edit) return {};
-  return edit->Value();
-}
+std::string CFrmDpTypes::EditText(long item) const { return KXFormEditText(*this, item); }
 
 // A typed number in the company's format of the precision or with a decimal point, as the
 // fields take it; 0 when empty. Any other text throws.

@@ -37,8 +37,12 @@ class AssetClassFormTest : public ConfigFormTest {
     return form_->GetForm()->DataSources().UserDataSources().Item(Id(item))->Value();
   }
   void PutCell(long column, int row, const std::string& text) {
-    form_->GetFormItem(C::kAreas)->AsMatrix()->Columns().Item(Id(column))->Cells(row)->SetValue(
-        text);
+    form_->GetFormItem(C::kAreas)
+        ->AsMatrix()
+        ->Columns()
+        .Item(Id(column))
+        ->Cells(row)
+        ->SetValue(text);
   }
   std::string Cell(long column, int row) const {
     return form_->GetFormItem(C::kAreas)->AsMatrix()->CellValue(Id(column), row);
@@ -47,9 +51,8 @@ class AssetClassFormTest : public ConfigFormTest {
   void NewClass(const std::string& code) {
     ASSERT_TRUE(input_.ActivateMenu("1282"));
     const std::pair<long, std::string> values[] = {
-        {C::kCode, code},        {C::kName, "Class " + code}, {C::kGroup, "101"},
-        {C::kType, "1"},         {C::kRange, "10"},           {C::kTaxPurchase, "V2"},
-        {C::kTaxSales, "A2"}};
+        {C::kCode, code},  {C::kName, "Class " + code}, {C::kGroup, "101"},  {C::kType, "1"},
+        {C::kRange, "10"}, {C::kTaxPurchase, "V2"},     {C::kTaxSales, "A2"}};
     for (const auto& [item, value] : values) Put(item, value);
   }
   // Shows a stored class in OK mode.
@@ -83,15 +86,20 @@ TEST_F(AssetClassFormTest, RefusedSavesNameTheFirstFailingCheck) {
       {"no name", {{C::kName, ""}}, "20353: Asset class name is empty"},
       {"no group", {{C::kGroup, ""}}, "20354: Item group is empty"},
       {"no type", {{C::kType, ""}}, "20355: Asset type is empty"},
-      {"low value without limits", {{C::kType, "2"}},
+      {"low value without limits",
+       {{C::kType, "2"}},
        "1147: Value Limit From must be smaller than Value Limit To"},
-      {"low value, equal limits", {{C::kType, "2"}, {C::kLimitFrom, "100"}, {C::kLimitTo, "100"}},
+      {"low value, equal limits",
+       {{C::kType, "2"}, {C::kLimitFrom, "100"}, {C::kLimitTo, "100"}},
        "1147: Value Limit From must be smaller than Value Limit To"},
-      {"low value, negative from first", {{C::kType, "2"}, {C::kLimitFrom, "-1"}, {C::kLimitTo, "-5"}},
+      {"low value, negative from first",
+       {{C::kType, "2"}, {C::kLimitFrom, "-1"}, {C::kLimitTo, "-5"}},
        "1144: Invalid Value Limit From"},
-      {"low value, negative to", {{C::kType, "2"}, {C::kLimitTo, "-1"}},
+      {"low value, negative to",
+       {{C::kType, "2"}, {C::kLimitTo, "-1"}},
        "1145: Invalid Value Limit To"},
-      {"low value before the range", {{C::kType, "2"}, {C::kRange, ""}},
+      {"low value before the range",
+       {{C::kType, "2"}, {C::kRange, ""}},
        "1147: Value Limit From must be smaller than Value Limit To"},
       {"no range", {{C::kRange, ""}}, "20356: Number range is empty"},
       {"no purchase tax", {{C::kTaxPurchase, ""}}, "20357: Tax group purchasing is empty"},
@@ -126,7 +134,8 @@ TEST_F(AssetClassFormTest, OnlyLowValueClassesKeepTheirLimits) {
     input_.Click(uid_, "1");
     EXPECT_EQ(Mode(), fm_OK_MODE) << c.code << Log();
     EXPECT_EQ(Stored("SELECT U_KX_TypID || '/' || U_KX_LVAFrom || '/' || U_KX_LVA FROM OITM "
-                     "WHERE ItemCode = '" + c.code + "'"),
+                     "WHERE ItemCode = '" +
+                     c.code + "'"),
               c.stored)
         << c.code;
   }
@@ -190,10 +199,10 @@ TEST_F(AssetClassFormTest, ItemsAndMenusFollowTheModeAndTheClassesAssets) {
   expect({false, true, false, false}, "update");
 
   // An asset of the class: no remove, and an active area stays active.
-  Exec("INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) VALUES ('A1', 'A1', 'A1', "
-       "'K1')");
-  ASSERT_EQ(config_test::AddAssetClass(company_, "K2", 1, {100}, "", [](int) { return 12; }),
-            S_OK);
+  Exec(
+      "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) VALUES ('A1', 'A1', 'A1', "
+      "'K1')");
+  ASSERT_EQ(config_test::AddAssetClass(company_, "K2", 1, {100}, "", [](int) { return 12; }), S_OK);
   Exec("UPDATE \"@KX_OAMD\" SET U_ItemCode = 'K2'");
   Show("K2");
   expect({false, true, false, true}, "ok with an asset");
@@ -205,8 +214,9 @@ TEST_F(AssetClassFormTest, ItemsAndMenusFollowTheModeAndTheClassesAssets) {
 // Area 300 is derived from 100: it is never shown, and it stores 100's row, with the
 // alternative type where 100's type is a special one.
 TEST_F(AssetClassFormTest, TheDerivedAreaTakesTheRowOfTheAreaNamingIt) {
-  Exec("INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_spAlDpr) VALUES "
-       "('SP', 'SP', 'SP', 6, 'ALT'), ('LIN', 'LIN', 'LIN', 2, '')");
+  Exec(
+      "INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_spAlDpr) VALUES "
+      "('SP', 'SP', 'SP', 6, 'ALT'), ('LIN', 'LIN', 'LIN', 2, '')");
   OpenForm();
   for (const std::string type : {"LIN", "SP"}) {
     const std::string code = "D" + type;
@@ -221,7 +231,8 @@ TEST_F(AssetClassFormTest, TheDerivedAreaTakesTheRowOfTheAreaNamingIt) {
     const std::string derived = type == "SP" ? "ALT" : "LIN";
     EXPECT_EQ(Stored("SELECT GROUP_CONCAT(U_DprArID || ':' || U_Active || ':' || "
                      "IFNULL(U_DprTypID, '') || ':' || U_UseLife, ' ') FROM (SELECT * FROM "
-                     "\"@KX_CCLSDPA\" WHERE U_ItemCode = '" + code + "' ORDER BY U_DprArID)"),
+                     "\"@KX_CCLSDPA\" WHERE U_ItemCode = '" +
+                     code + "' ORDER BY U_DprArID)"),
               "100:Y:" + type + ":60 200:N::0 300:Y:" + derived + ":60")
         << type;
   }
@@ -230,8 +241,7 @@ TEST_F(AssetClassFormTest, TheDerivedAreaTakesTheRowOfTheAreaNamingIt) {
 // An add refused by the host (the code exists) keeps the form in add mode with its rows, and
 // the stored class still shows its own rows.
 TEST_F(AssetClassFormTest, ARefusedAddLeavesTheStoredClassAsItWas) {
-  ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }),
-            S_OK);
+  ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
   OpenForm();
   NewClass("K1");
   PutCell(C::kColUseLife, 1, "99");
@@ -278,7 +288,7 @@ TEST_F(AssetClassFormTest, RemoveAsksInUpdateModeAndReportsAFailureTwice) {
   ClearStatus();
   input_.ActivateMenu("1283");
   EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"20363: Failed to delete asset class",
-                                                      "20351: Failed to delete asset class"}));
+                                                     "20351: Failed to delete asset class"}));
   EXPECT_EQ(boxes.size(), 2u);
   EXPECT_EQ(Value(C::kCode), "K2");
   EXPECT_EQ(Stored("SELECT COUNT(*) FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = 'K2'"), "3");
@@ -287,8 +297,7 @@ TEST_F(AssetClassFormTest, RemoveAsksInUpdateModeAndReportsAFailureTwice) {
 // Menu 1285 deletes the class and adds it again from its stored values: edits on the form are
 // dropped.
 TEST_F(AssetClassFormTest, RestoreRecreatesTheClassFromItsStoredValues) {
-  ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }),
-            S_OK);
+  ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
   OpenForm();
   Show("K1");
   input_.Type(uid_, Id(C::kName), "Typed");
@@ -309,9 +318,9 @@ TEST_F(AssetClassFormTest, RecordMenusMoveOnFromTheClassShown) {
               S_OK);
   OpenForm();
   Show("K2");
-  const std::pair<std::string, std::string> steps[] = {
-      {"1288", "K3"}, {"1288", "K3"}, {"1289", "K2"}, {"1290", "K1"}, {"1289", "K1"},
-      {"1291", "K3"}};
+  const std::pair<std::string, std::string> steps[] = {{"1288", "K3"}, {"1288", "K3"},
+                                                       {"1289", "K2"}, {"1290", "K1"},
+                                                       {"1289", "K1"}, {"1291", "K3"}};
   for (const auto& [menu, code] : steps) {
     ASSERT_TRUE(input_.ActivateMenu(menu));
     EXPECT_EQ(Value(C::kCode), code) << menu;
