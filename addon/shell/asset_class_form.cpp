@@ -221,20 +221,36 @@ long CFrmAssetClasses::FormInitBusinessObjects() {
   const CKXCountry country(country_);
   classes_ = std::make_unique<CKXAssetClasses>(GetCompany(), language, country);
   areas_ = std::make_unique<CKXDeprAreas>(GetCompany(), language, country, false);
-  tax_purchase_ = std::make_unique<HmxUtilities::CHMXboTaxCodes>(GetCompany(), "I", country_);
-  tax_sales_ = std::make_unique<HmxUtilities::CHMXboTaxCodes>(GetCompany(), "O", country_);
-  groups_ = std::make_unique<HmxUtilities::CHMXboItemGroups>(GetCompany());
-  ranges_ = std::make_unique<CKXNumberRanges>(GetCompany(), kxRangeMasterData);
-  types_ = std::make_unique<CKXAssetType>(GetCompany(), language, country);
   depr_types_ = std::make_unique<CKXDeprTypes>(GetCompany(), language, country);
-  determinations_ =
-      std::make_unique<CKXAccountDetermination>(GetApplication(), GetCompany(), false);
+  // The sources of the combos only: one that cannot be made leaves its list empty.
+  const auto optional = [&](auto make) -> decltype(make()) {
+    try {
+      return make();
+    } catch (const _com_error& e) {
+      scope.LogError("Error: %s\n", e.Description());
+      return nullptr;
+    }
+  };
+  tax_purchase_ = optional(
+      [&] { return std::make_unique<HmxUtilities::CHMXboTaxCodes>(GetCompany(), "I", country_); });
+  tax_sales_ = optional(
+      [&] { return std::make_unique<HmxUtilities::CHMXboTaxCodes>(GetCompany(), "O", country_); });
+  groups_ =
+      optional([&] { return std::make_unique<HmxUtilities::CHMXboItemGroups>(GetCompany()); });
+  ranges_ =
+      optional([&] { return std::make_unique<CKXNumberRanges>(GetCompany(), kxRangeMasterData); });
+  types_ =
+      optional([&] { return std::make_unique<CKXAssetType>(GetCompany(), language, country); });
+  determinations_ = optional([&] {
+    return std::make_unique<CKXAccountDetermination>(GetApplication(), GetCompany(), false);
+  });
   return scope.GetReturnValue();
 }
 
 // A "CA" company keeps no tax groups on its classes: both combos stay disabled.
 long CFrmAssetClasses::FormInitItems() {
   LongScope scope("CFrmAssetClasses::FormInitItems", log_context_, false, 0);
+  // Every bound source and the matrix must exist: a missing one fails the opening here.
   for (long item : kHeader) Source(item);
   for (long column : kColumns) Source(column);
   Matrix();
