@@ -1,7 +1,7 @@
 // The asset class form: the checks of a save in their order (low-value limits and a Canadian
 // company's tax groups among them), the items and menus by mode, the derived area's row, a
 // refused add that leaves the stored class as it was, removal and recreation, navigation from
-// the class shown, and the class search in every SQL dialect.
+// the class shown, the start key, a duplicate, and the class search in every SQL dialect.
 #include "addon/shell/asset_class_form.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +326,45 @@ TEST_F(AssetClassFormTest, RecordMenusMoveOnFromTheClassShown) {
     EXPECT_EQ(Value(C::kCode), code) << menu;
     EXPECT_EQ(Mode(), fm_OK_MODE) << menu;
   }
+}
+
+// Opened on a start key the form shows that class; a key that names no class leaves it in find
+// mode with the key typed.
+TEST_F(AssetClassFormTest, TheStartKeyOpensTheFormOnItsClass) {
+  ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
+  const std::pair<std::string, int> cases[] = {{"K1", fm_OK_MODE}, {"GONE", fm_FIND_MODE}};
+  for (const auto& [key, mode] : cases) {
+    form_ = std::make_shared<CFrmAssetClasses>(&addOn_);
+    EXPECT_EQ(form_->SetLogContext(7), 0);
+    form_->SetStartKey(key);
+    ASSERT_EQ(form_->CreateForm(application_, company_), 0) << key << Log();
+    EXPECT_EQ(Mode(), mode) << key;
+    EXPECT_EQ(Value(C::kCode), key) << key;
+    form_->GetForm()->Close();
+  }
+}
+
+// Duplicate shows the copy in add mode under the code it was copied from; under a new code it
+// is stored with the rows of the original (the derived area taking the row of 100).
+TEST_F(AssetClassFormTest, ADuplicateIsAddedUnderANewCode) {
+  ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
+  OpenForm();
+  Show("K1");
+  ASSERT_TRUE(input_.ActivateMenu("1287"));
+  EXPECT_EQ(Mode(), fm_ADD_MODE);
+  EXPECT_EQ(Value(C::kCode), "K1");
+  EXPECT_EQ(Cell(C::kColUseLife, 1), "12");
+  Put(C::kCode, "K9");
+  Put(C::kTaxPurchase, "V2");
+  Put(C::kTaxSales, "A2");
+  input_.Click(uid_, "1");
+  ASSERT_EQ(Mode(), fm_OK_MODE) << LastStatus() << Log();
+  EXPECT_EQ(Value(C::kCode), "K9");
+  EXPECT_EQ(Stored("SELECT GROUP_CONCAT(U_DprArID || ':' || U_Active || ':' || U_UseLife, ' ') "
+                   "FROM (SELECT * FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = 'K9' ORDER BY "
+                   "U_DprArID)"),
+            "100:Y:12 200:N:12 300:Y:12");
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = '?'"), "0");
 }
 
 // The search's SQL in each dialect: the typed text with a star as its wildcard and an
