@@ -14,6 +14,7 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/shell/asset_class_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
 #include "addon/shell/config_form_support.h"
@@ -635,8 +636,12 @@ long CFrmFixedAssetMasterData::OnFocusMatrix(long row, const std::string& column
 long CFrmFixedAssetMasterData::OnShowAssetClass() {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnShowAssetClass", LogContext(),
                                      false, 0);
-  // The asset-class form does not exist yet: the press is only logged.
-  scope.LogInfo("Failed to create instance of CFrmAssetClasses.");
+  const std::string assetClass = SourceValue(kAssetClass);
+  auto form = std::make_shared<CFrmAssetClasses>(GetAddOn());
+  form->SetLogContext(LogContext());
+  if (!assetClass.empty()) form->SetStartKey(assetClass);
+  if (scope.SetReturnValue(form->CreateForm(GetApplication(), GetCompany())) < 0)
+    scope.LogError("Failed to create FrmAssetClasses form.");
   return scope.GetReturnValue();
 }
 

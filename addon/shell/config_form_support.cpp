@@ -1,10 +1,13 @@
 #include "addon/shell/config_form_support.h"
 
+#include "framework/addon_form.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
+#include "host/ui/data_sources.h"
 #include "host/ui/form.h"
+#include "host/ui/item_kinds.h"
 #include "platform/com_error.h"
 
 void KXAppendXmlMap(XMLMAPVECTOR& map,
@@ -65,4 +68,14 @@ bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& 
                         int precisionType, CNQCurrency& value) {
   return CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(company, precisionType), value) ||
          CNQCurrency::TryParse(text, value);
+}
+
+std::shared_ptr<QELtvuiCOM::IUserDataSource> KXFormSource(const CNQAddOnForm& form, long item) {
+  return form.GetForm()->DataSources().UserDataSources().Item(std::to_string(item));
+}
+
+std::string KXFormEditText(const CNQAddOnForm& form, long item) {
+  std::shared_ptr<QELtvuiCOM::IEditText> edit;
+  if (FAILED(form.GetFormItemSpecific(item, edit)) || !edit) return {};
+  return edit->Value();
 }

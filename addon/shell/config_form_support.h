@@ -18,11 +18,13 @@ class CNQBusinessObjectBrowser;
 namespace QELtvuiCOM {
 class IApplication;
 class IForm;
+class IUserDataSource;
 }  // namespace QELtvuiCOM
 namespace QELtvbsCOM {
 class ICompany;
 }
 class CNQCurrency;
+class CNQAddOnForm;
 
 // A typed amount: in the company's format of the host precision type, or with a decimal point
 // as the forms write it themselves; false (value untouched) for any other text.
@@ -43,3 +45,8 @@ long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
 // Moves the browser for a navigation menu (1288 next, 1289 previous, 1290 first, 1291 last;
 // next and previous stay at the ends); false for any other menu.
 bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu);
+// The user data source of the item (the source's uid is the item's number); throws when the
+// form has none.
+std::shared_ptr<QELtvuiCOM::IUserDataSource> KXFormSource(const CNQAddOnForm& form, long item);
+// The text of an edit text as typed; empty when the item is no edit text.
+std::string KXFormEditText(const CNQAddOnForm& form, long item);

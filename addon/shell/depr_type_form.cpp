@@ -71,7 +71,8 @@ constexpr long kBound[] = {
     CFrmDpTypes::kSpMethod,    CFrmDpTypes::kConcession,     CFrmDpTypes::kMaxPercent,
     CFrmDpTypes::kAltType,     CFrmDpTypes::kNormalType,     CFrmDpTypes::kMultiLevel,
     CFrmDpTypes::kMultiBase,   CFrmDpTypes::kMultiYears,     CFrmDpTypes::kMultiPerc,
-    CFrmDpTypes::kSpLevel,     CFrmDpTypes::kSpYears,        CFrmDpTypes::kSpPerc};
+    CFrmDpTypes::kSpLevel,     CFrmDpTypes::kSpYears,        CFrmDpTypes::kSpPerc,
+    18021,                     18022};
 
 std::string YesNo(bool value) { return value ? "Y" : "N"; }
 
@@ -106,6 +107,11 @@ long CFrmDpTypes::InitXMLMap() {
                                {"KX_FDT_ST_CODE", 18010},
                                {"KX_FDT_ET_CODE", kCode},
                                {"KX_FDT_BT_CODE", kChoose},
+                               {"KX_FDT_ET_DEFCODE", 18085},
+                               {"KX_FDT_FO_DECL", 18021},
+                               {"KX_FDT_FO_MULTI", 18022},
+                               {"KX_FDT_RC_4", 18026},
+                               {"KX_FDT_CH_DP_MONTH", 18176},
                                {"KX_FDT_ST_DESC", 18012},
                                {"KX_FDT_ET_DESC", kDescription},
                                {"KX_FDT_ST_METHOD", 18014},
@@ -235,18 +241,14 @@ void CFrmDpTypes::StatusBarError(long id) const {
 void CFrmDpTypes::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
 
 CFrmDpTypes::DataSourcePtr CFrmDpTypes::Source(long item) const {
-  return GetForm()->DataSources().UserDataSources().Item(std::to_string(item));
+  return KXFormSource(*this, item);
 }
 
 std::string CFrmDpTypes::Value(long item) const { return Source(item)->Value(); }
 
 void CFrmDpTypes::SetValue(long item, const std::string& value) { Source(item)->SetValue(value); }
 
-std::string CFrmDpTypes::EditText(long item) const {
-  std::shared_ptr<IEditText> edit;
-  if (FAILED(GetFormItemSpecific(item, edit)) || !edit) return {};
-  return edit->Value();
-}
+std::string CFrmDpTypes::EditText(long item) const { return KXFormEditText(*this, item); }
 
 // A typed number in the company's format of the precision or with a decimal point, as the
 // fields take it; 0 when empty. Any other text throws.
@@ -779,7 +781,7 @@ long CFrmDpTypes::OnDeleteItem() {
 }
 
 std::string CFrmDpTypes::SearchSql(const std::string& filter, int serverType,
-                                   const std::string& language) {
+                                   const std::string& language, bool byDescription) {
   const bool bare = serverType == QELtvbsCOM::kServerTypeFetchFirst ||
                     serverType == QELtvbsCOM::kServerTypeQuoted;
   const bool quoted = serverType == QELtvbsCOM::kServerTypeQuoted;
@@ -790,8 +792,9 @@ std::string CFrmDpTypes::SearchSql(const std::string& filter, int serverType,
   const std::string lang = quoted ? "\"U_Lang\"" : "U_Lang";
   return "SELECT A." + id + " AS Code, B." + desc + " AS Description FROM " + types +
          " A LEFT JOIN " + texts + " B ON A." + id + " = B." + id + " AND B." + lang + " = " +
-         host::data::QuoteSqlText(language) + " WHERE A." + id + " LIKE " +
-         host::data::QuoteSqlText(filter + "%");
+         host::data::QuoteSqlText(language) + " WHERE " +
+         (byDescription ? "B." + desc + " LIKE " + host::data::QuoteSqlText(filter)
+                        : "A." + id + " LIKE " + host::data::QuoteSqlText(filter + "%"));
 }
 
 long CFrmDpTypes::OnFindDeprTypeByCode(const std::string& text, long target) {
@@ -804,6 +807,20 @@ long CFrmDpTypes::OnFindDeprTypeByCode(const std::string& text, long target) {
   return scope.SetReturnValue(CNQChooseList::GetKey("Code", Value(kCode), sql, false, false, this,
                                                     GetApplication(), GetCompany(), false, false,
                                                     nullptr));
+}
+
+// The types whose description in the user's language matches the text as typed ("*" any
+// characters).
+long CFrmDpTypes::OnFindDeprTypeByDesc(const std::string& text) {
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnFindDeprTypeByDesc", log_context_, false, 0);
+  if (text.empty()) return scope.GetReturnValue();
+  std::string filter = text;
+  std::replace(filter.begin(), filter.end(), '*', '%');
+  key_item_ = kDescription;
+  const std::string sql = SearchSql(filter, GetCompany()->DbServerType(), language_, true);
+  return scope.SetReturnValue(CNQChooseList::GetKey("Description", Value(kDescription), sql,
+                                                    false, false, this, GetApplication(),
+                                                    GetCompany(), false, false, nullptr));
 }
 
 long CFrmDpTypes::put_Key(const std::string& key) {
@@ -922,9 +939,12 @@ long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
             *BubbleEvent = false;
           if (!before && text.empty()) SetValue(item, "LINP");
         }
-        if (!before && item == kCode && pVal.CharPressed() == 13 &&
-            GetForm()->Mode() == fm_FIND_MODE)
-          OnFindDeprTypeByCode(EditText(kCode), kCode);
+        if (pVal.CharPressed() != 13) break;
+        if (before && GetForm()->Mode() == fm_UPDATE_MODE) OnOkPressed(BubbleEvent);
+        if (!before && GetForm()->Mode() == fm_FIND_MODE) {
+          if (item == kCode) OnFindDeprTypeByCode(EditText(kCode), kCode);
+          if (item == kDescription) OnFindDeprTypeByDesc(EditText(kDescription));
+        }
         break;
       case et_COMBO_SELECT:
         if (before) break;
@@ -961,7 +981,10 @@ void CFrmDpTypes::OnOkPressed(bool* BubbleEvent) {
       return;
     case fm_FIND_MODE: {
       const std::string code = EditText(kCode);
-      if (!code.empty()) OnFindDeprTypeByCode(code, kCode);
+      if (!code.empty())
+        OnFindDeprTypeByCode(code, kCode);
+      else
+        OnFindDeprTypeByDesc(EditText(kDescription));
       return;
     }
     default:

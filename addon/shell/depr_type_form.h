@@ -60,6 +60,7 @@ class CFrmDpTypes : public CNQAddOnForm {
   long OnUpdateItem();
   long OnDeleteItem();
   long OnFindDeprTypeByCode(const std::string& text, long target);
+  long OnFindDeprTypeByDesc(const std::string& text);
   // Opens the pool form with this form as its owner.
   long FormDprTypePools();
   // The pool form closed with this pool id (empty: none chosen).
@@ -69,9 +70,10 @@ class CFrmDpTypes : public CNQAddOnForm {
   long FormValidatePercentage(long item);
   // Fills the working record from the form; the other methods' fields take their defaults.
   long PutDataToContainerGeneral();
-  // The search's SQL for a code filter on a server type (ISO language of the texts).
+  // The search's SQL on a server type (ISO language of the texts): codes that begin with the
+  // filter, or descriptions that match it.
   static std::string SearchSql(const std::string& filter, int serverType,
-                               const std::string& language);
+                               const std::string& language, bool byDescription = false);
 
   const CKXDeprTypesCntr& WorkingRecord() const { return record_; }
 

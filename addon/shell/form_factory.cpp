@@ -7,6 +7,7 @@
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/shell/account_determination_form.h"
 #include "addon/shell/acquisition_form.h"
+#include "addon/shell/asset_class_form.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/credit_memo_form.h"
 #include "addon/shell/depr_run_form.h"
@@ -28,6 +29,14 @@ template <class Form>
 std::shared_ptr<CNQAddOnForm> MakeForm(CKXFixedAssets* addOn,
                                        const std::shared_ptr<CKXCompanySettings>&, long&) {
   return std::make_shared<Form>(addOn);
+}
+
+std::shared_ptr<CNQAddOnForm> MakeAssetClassesForm(CKXFixedAssets* addOn,
+                                                   const std::shared_ptr<CKXCompanySettings>&,
+                                                   long& setupResult) {
+  auto form = std::make_shared<CFrmAssetClasses>(addOn);
+  setupResult = form->SetLogContext(GetLogContext());
+  return form;
 }
 
 std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
@@ -97,7 +106,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
      MakeForm<CFrmNumberRange>},
     {112, "Failed to create instance of CFrmAssetClasses.",
-     "Failed to create FrmAssetClasses form.", nullptr},
+     "Failed to create FrmAssetClasses form.", MakeAssetClassesForm},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
      "Failed to create FrmMasterDataTransfer form.", MakeMasterDataTransferForm},
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",

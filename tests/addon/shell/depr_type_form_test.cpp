@@ -1,6 +1,7 @@
 // The depreciation type form: the checks of a save in their order, the multilevel rows kept
 // and renumbered, percentages that survive a second save, the enabled state by mode, the
-// country's retirement controls and the pool form closed after its owner.
+// country's retirement controls, the pool form closed after its owner, Enter saving a change,
+// the search by description and the type search in every SQL dialect.
 #include "addon/shell/depr_type_form.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 #include "addon/shell/depr_type_pool_form.h"
 #include "config_form_fixture.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/events.h"
@@ -228,5 +231,67 @@ TEST_F(DpTypesFormTest, ThePoolFormClosedAfterItsOwnerHandsNothingBack) {
   pools->Close();
   EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
 }
+
+// Enter saves a change in update mode; in find mode Enter in the description, or OK with an
+// empty code, finds by the description as typed ("*" any characters).
+TEST_F(DpTypesFormTest, EnterSavesAndTheDescriptionFindsTypes) {
+  OpenForm();
+  NewType("ST", "2");
+  Put(CFrmDpTypes::kSPercent, "10");
+  input_.Click(uid_, "1");
+  ASSERT_EQ(form_->GetForm()->Mode(), fm_OK_MODE) << Log();
+  Put(CFrmDpTypes::kDescription, "Changed by Enter");
+  ASSERT_EQ(form_->GetForm()->Mode(), fm_UPDATE_MODE);
+  input_.PressKey(uid_, Id(CFrmDpTypes::kDescription), 13);
+  EXPECT_EQ(form_->GetForm()->Mode(), fm_OK_MODE);
+  EXPECT_EQ(Text("SELECT U_Desc FROM \"@KX_CDPT1\" WHERE U_DprTypID = 'ST'"), "Changed by Enter");
+
+  input_.ActivateMenu("1281");
+  ASSERT_EQ(form_->GetForm()->Mode(), fm_FIND_MODE);
+  input_.Type(uid_, Id(CFrmDpTypes::kDescription), "*by Enter");
+  input_.PressKey(uid_, Id(CFrmDpTypes::kDescription), 13);
+  EXPECT_EQ(form_->GetForm()->Mode(), fm_OK_MODE);
+  EXPECT_EQ(form_->WorkingRecord().GetDprTypID(), "ST");
+  input_.ActivateMenu("1281");
+  input_.Type(uid_, Id(CFrmDpTypes::kDescription), "Changed*");
+  input_.Click(uid_, "1");
+  EXPECT_EQ(form_->GetForm()->Mode(), fm_OK_MODE);
+  EXPECT_EQ(form_->WorkingRecord().GetDprTypID(), "ST");
+}
+
+// The search's SQL in each dialect: codes that begin with the filter, descriptions that match
+// it, an apostrophe taken as text.
+class DpTypesSearchSqlTest : public config_test::ConfigCompanyTest,
+                             public ::testing::WithParamInterface<int> {
+ protected:
+  int ServerType() const override { return GetParam(); }
+};
+
+TEST_P(DpTypesSearchSqlTest, SearchRunsInTheDialect) {
+  for (const std::string code : {"QA1", "QA2", "QB1"}) {
+    Exec("INSERT INTO \"" + company_->ResolveTableName("@KX_CDPT") +
+         "\" (Code, Name, U_DprTypID) VALUES ('" + code + "', '" + code + "', '" + code + "')");
+    Exec("INSERT INTO \"" + company_->ResolveTableName("@KX_CDPT1") +
+         "\" (Code, Name, U_DprTypID, U_Lang, U_Country, U_Desc) VALUES ('" + code + "', '" +
+         code + "', '" + code + "', 'EN', 'DE', 'Type " + code + "')");
+  }
+  struct Case {
+    std::string filter;
+    bool byDescription;
+    int rows;
+  };
+  const Case cases[] = {{"QA", false, 2},    {"Q", false, 3},   {"O'", false, 0},
+                        {"Type QA%", true, 2}, {"Type", true, 0}, {"%QB1", true, 1},
+                        {"O'%", true, 0}};
+  for (const Case& c : cases) {
+    QELtvbsCOM::IRecordset recordset(company_);
+    const std::string sql = CFrmDpTypes::SearchSql(c.filter, GetParam(), "EN", c.byDescription);
+    ASSERT_EQ(recordset.DoQuery(sql), S_OK) << sql;
+    EXPECT_EQ(recordset.RecordCount(), c.rows) << sql;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerTypes, DpTypesSearchSqlTest,
+                         ::testing::Values(QELtvbsCOM::kDefaultServerType, 2, 3, 5));
 
 }  // namespace

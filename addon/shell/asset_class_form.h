@@ -1,0 +1,157 @@
+// CFrmAssetClasses: the asset classes (host items flagged as classes) one at a time: find,
+// browse, add, change, duplicate, recreate and delete them. The header holds the item's fields,
+// the asset type with its low-value limits, the number range and the labels of the assets' four
+// user fields in the user's language; the matrix one row per depreciation area that is not
+// derived (active, account determination, depreciation type, useful life). A derived area gets
+// the row of the area that names it when the class is saved. Once assets use the class an
+// active area stays active, and once they have transactions in an area its account
+// determination stays.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "addon/config/account_determination.h"
+#include "addon/config/asset_classes.h"
+#include "addon/config/asset_type.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/config/number_ranges.h"
+#include "addon/hostdata/host_item_groups.h"
+#include "addon/hostdata/tax_codes.h"
+#include "framework/addon_form.h"
+#include "framework/currency.h"
+#include "framework/log.h"
+
+namespace QELtvuiCOM {
+class IUserDataSource;
+}
+
+class CFrmAssetClasses : public CNQAddOnForm {
+ public:
+  static constexpr long kCode = 1105, kName = 1103, kForeignName = 1106, kGroup = 1108,
+                        kType = 1110, kLimitFrom = 1149, kLimitTo = 1151, kRange = 1116,
+                        kRangeLink = 1112, kField1 = 1119, kField2 = 1121, kField3 = 1128,
+                        kField4 = 1130, kTaxPurchase = 1123, kTaxSales = 1125, kChoose = 1140;
+  // The matrix of the areas and its columns (each bound to the source of its own uid).
+  static constexpr long kAreas = 1132, kColArea = 1134, kColActive = 1136, kColAcctDetn = 1137,
+                        kColDeprType = 1138, kColUseLife = 1139, kColAreaId = 1141;
+
+  explicit CFrmAssetClasses(CNQAddOn* addOn);
+  ~CFrmAssetClasses() override;
+
+  long SetLogContext(long context);
+  // The class the form opens on (before CreateForm); empty: the form opens in find mode.
+  void SetStartKey(const std::string& code) { start_key_ = code; }
+
+  long InitXMLMap() override;
+  long InitFormResource() override;
+  long IncInstanceCount() override { return ++open_forms_; }
+  long DecInstanceCount() override { return --open_forms_; }
+  long put_Key(const std::string& key) override;
+  long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
+  long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
+  long OnInitForm() override;
+
+  long ClearForm();
+  void FormSwitchMode(int mode);
+  long FormShow(int mode, bool skipData);
+  long FormPutData();
+  long FormPutDefaultUserFields();
+  // The checks of a save in their order: 0 accepts; E_FAIL refuses (with the message).
+  long FormValidate();
+  long OnAddItem();
+  long OnUpdateItem();
+  long OnDeleteItem();
+  // Deletes the class and adds it again from its stored values, in one transaction.
+  long OnRecreateItem();
+  long OnFindAssetClasses(const std::string& code);
+  long ShowAssetNumberRange();
+  // The search's SQL for a typed code ("*" a wildcard) on a server type.
+  static std::string SearchSql(const std::string& code, int serverType);
+
+  // The area matrix.
+  long FormInitMxCmbAcntDeterm();
+  long FormInitMxCmbDeprType();
+  long FormPutDefaultDeprAreas();
+  long FormFillAddionalDeprs();
+  long PutDataToParametersContainers();
+  bool HasTransactionsForArea(int area);
+  std::string GetAreaDisplayName(int area);
+
+  // The validated header, as the container steps take it.
+  const std::string& ValidatedCode() const { return code_; }
+  const CNQCurrency& ValidatedLimitFrom() const { return limit_from_; }
+  const CNQCurrency& ValidatedLimitTo() const { return limit_to_; }
+
+ private:
+  using DataSourcePtr = std::shared_ptr<QELtvuiCOM::IUserDataSource>;
+  using LongScope = CLogBase<CReturnValue<long>>;
+
+  // Run a step; a host error is logged ("Error: %s\n", or "Exception caught: %d/%s!" for the
+  // steps that show data) and becomes the scope's result, which is returned.
+  static long Guarded(LongScope& scope, const std::function<void()>& step);
+  static long GuardedPut(LongScope& scope, const std::function<void()>& step);
+  bool RefusedForChildForm(const LongScope& scope, bool* BubbleEvent) const;
+
+  long FormInitBusinessObjects();
+  long FormInitItems();
+  long FormInitCombos();
+  long FormIntitCmbItemGrp();
+  long FormInitCmbAssetType();
+  long FormInitCmbRange();
+  long FormInitCmbTaxGrp(long item, HmxUtilities::CHMXboTaxCodes* codes);
+  long FormPrepareData();
+  void PutHeaderData();
+  void PutUserFields();
+  long PutMatrixData();
+  long FormValidateLimits();
+  long PutDataToAssetClassContainer();
+  long PutDataToUserFieldContainers();
+  long SaveItem(bool add);
+  HRESULT GotoClass(const std::string& code);
+  void EnableValueLimits(bool enabled);
+  // The matrix steps.
+  void AppendAreaRow(const std::string& name, const CKXAssetClassesCntrEvalParams& row);
+  long AppendDefaultRows(bool missingOnly);
+  bool IsDerivedArea(int area);
+  void PutParameters(CKXAssetClassesCntrEvalParams row);
+  void OnMatrixComboSelect(long column, int row);
+  // The events.
+  void OnMenuBefore(long menu, bool* BubbleEvent);
+  void OnMainButton(bool* BubbleEvent);
+  void OnRemove();
+  bool AskChanges(int mode);
+  std::shared_ptr<QELtvuiCOM::IMatrix> Matrix() const;
+  DataSourcePtr Source(long item) const;
+  std::string Value(long item) const;
+  void SetValue(long item, const std::string& value);
+  std::string EditText(long item) const;
+  void EnableItem(long item, bool enable);
+  void EnableMenu(long menu, bool enable);
+  void StatusBarError(long id) const;
+  long Language() const;
+
+  long log_context_ = -1;
+  long key_item_ = 0;
+  std::string start_key_;
+  CKXAssetClassesCntr record_;
+  std::unique_ptr<CKXAssetClasses> classes_;
+  std::unique_ptr<CKXDeprAreas> areas_;
+  std::unique_ptr<HmxUtilities::CHMXboTaxCodes> tax_purchase_;
+  std::unique_ptr<HmxUtilities::CHMXboTaxCodes> tax_sales_;
+  std::unique_ptr<HmxUtilities::CHMXboItemGroups> groups_;
+  std::unique_ptr<CKXNumberRanges> ranges_;
+  std::unique_ptr<CKXAssetType> types_;
+  std::unique_ptr<CKXDeprTypes> depr_types_;
+  std::unique_ptr<CKXAccountDetermination> determinations_;
+  // The validated header.
+  std::string code_, name_, group_, type_, range_, tax_purchase_group_, tax_sales_group_;
+  std::string labels_[4];
+  CNQCurrency limit_from_{0};
+  CNQCurrency limit_to_{0};
+  std::string language_;
+  std::string country_;
+  static int open_forms_;
+};
