@@ -28,18 +28,8 @@
 namespace {
 
 constexpr long kOkButton = 1;
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr long kMenuFind = 1281, kMenuAdd = 1282, kMenuCancel = 1284, kMenuNext = 1288,
-               kMenuPrevious = 1289, kMenuFirst = 1290, kMenuLast = 1291, kMenuInsertRow = 1292,
-               kMenuDeleteRow = 1293;
-constexpr long kQuestionCancel = 10003, kDocumentDateRefused = 21163;
+constexpr long kDocumentDateRefused = 21163;
 
-long NumberOf(const std::string& uid) { return uid.empty() ? -1 : TextToLong(uid); }
-
-bool IsTabOrEnter(const QELtvuiCOM::IItemEvent& event) {
-  return event.CharPressed() == kTab || event.CharPressed() == kEnter;
-}
 
 std::string DateText(const CNQAddOnForm& form, double date) {
   return date == 0 ? std::string() : form.StringFromDate(CNQDateTime(date));
@@ -55,16 +45,11 @@ CKXDocumentForm::~CKXDocumentForm() = default;
 
 void CKXDocumentForm::AppendFrameEntries(bool first) {
   static const XMLMAP kButtons[] = {{"NQ_ITM_BT_OK", 1, ""}, {"NQ_ITM_BT_CANCEL", 2, ""}};
-  static const XMLMAP kMenus[] = {
-      {"MEN_NEXT_OBJ_ITEM", 1288, ""},   {"MEN_PREV_OBJ_ITEM", 1289, ""},
-      {"MEN_FIRST_OBJ_ITEM", 1290, ""},  {"MEN_LAST_OBJ_ITEM", 1291, ""},
-      {"MEN_TAB_DELETE_ITEM", 1293, ""}, {"MEN_TAB_INSERT_ITEM", 1292, ""},
-  };
   if (first) {
-    for (const XMLMAP& entry : kButtons) m_XMLMap.push_back(entry);
+    m_XMLMap.insert(m_XMLMap.end(), std::begin(kButtons), std::end(kButtons));
     return;
   }
-  for (const XMLMAP& entry : kMenus) m_XMLMap.push_back(entry);
+  KXAppendDocumentMenus(m_XMLMap);
   m_XMLMap.push_back(XmlMapEnd());
 }
 
@@ -86,10 +71,6 @@ std::string CKXDocumentForm::StringFromMoney(const CNQCurrency& amount, int prec
 }
 
 std::string CKXDocumentForm::GetBPTypeValue() const { return HasPartner() ? "1" : "2"; }
-
-bool CKXDocumentForm::IsTabOrEnterKey(const QELtvuiCOM::IItemEvent& event) {
-  return IsTabOrEnter(event);
-}
 
 bool CKXDocumentForm::HasPartner() const { return acquisition_->IsBPDocument(); }
 
@@ -286,8 +267,8 @@ long CKXDocumentForm::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bubb
   const std::string name = Scope("OnItemEvent");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (BubbleEvent) *BubbleEvent = true;
-  const long item = NumberOf(pVal.ItemUID());
-  const long column = NumberOf(pVal.ColUID());
+  const long item = KXItemNumber(pVal.ItemUID());
+  const long column = KXItemNumber(pVal.ColUID());
   scope.LogDbg2("%s\n", DescribeItemEvent(pVal.FormUID(), pVal.ItemUID(), pVal.EventType(),
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                           pVal.ColUID(), pVal.InnerEvent()));
@@ -324,7 +305,7 @@ long CKXDocumentForm::DispatchMatrixEvent(const QELtvuiCOM::IItemEvent& pVal, lo
   if (type == QELtvuiCOM::et_CLICK && !before &&
       (column == items_.tax || (column == items_.itemType && column != -1)))
     return OnValidateComboBox(column, row);
-  if (type == QELtvuiCOM::et_KEY_DOWN && before && IsTabOrEnter(pVal) &&
+  if (type == QELtvuiCOM::et_KEY_DOWN && before && KXIsTabOrEnter(pVal) &&
       (column == items_.code || column == items_.name))
     return OnChooseFromList(column, row, true, nullptr);
   if (type == QELtvuiCOM::et_MATRIX_LINK_PRESSED && column == items_.code &&
@@ -342,18 +323,18 @@ long CKXDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long
     return OnOkButton(pVal, BubbleEvent);
   if (type == QELtvuiCOM::et_KEY_DOWN && before) {
     if (item == items_.docNo) {
-      if (IsTabOrEnter(pVal)) return OnChooseFromList(item, 0, true, nullptr);
+      if (KXIsTabOrEnter(pVal)) return OnChooseFromList(item, 0, true, nullptr);
       if (CurrentMode() == QELtvuiCOM::fm_OK_MODE) *BubbleEvent = false;
       return 0;
     }
-    if ((item == items_.docDate || item == items_.postDate) && pVal.CharPressed() == kEnter) {
+    if ((item == items_.docDate || item == items_.postDate) && pVal.CharPressed() == kKXKeyEnter) {
       GetApplication()->SendKeys("{TAB}");
       *BubbleEvent = false;
       return 0;
     }
-    if ((item == items_.bpCode || item == items_.bpName) && IsTabOrEnter(pVal))
+    if ((item == items_.bpCode || item == items_.bpName) && KXIsTabOrEnter(pVal))
       return OnChooseFromList(item, 0, true, nullptr);
-    if (item == items_.currency && IsTabOrEnter(pVal)) {
+    if (item == items_.currency && KXIsTabOrEnter(pVal)) {
       *BubbleEvent = false;
       return SetItemFocus(items_.matrix, items_.code, Lines().GetLineCount());
     }
@@ -428,36 +409,36 @@ long CKXDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bubb
   bool bubble = false;
   KXCatchHostError(scope, [&] {
     switch (menu) {
-      case kMenuFind:
+      case kKXMenuFind:
         SwitchFormMode(QELtvuiCOM::fm_FIND_MODE);
         document_->Clear();
         document_->ClearDocNum();
         FillForm(-1, -1);
         break;
-      case kMenuAdd:
+      case kKXMenuAdd:
         SwitchFormMode(QELtvuiCOM::fm_ADD_MODE);
         document_->Clear();
         FillForm(-1, -1);
         break;
-      case kMenuCancel:
-        if (!KXAskUser(*this, KXFormText(kQuestionCancel, document_->GetGLDocNum()))) break;
+      case kKXMenuCancel:
+        if (!KXAskUser(*this, KXFormText(kKXQuestionCancel, document_->GetGLDocNum()))) break;
         document_->SetCanceled(!cancelled_);
         SwitchFormMode(QELtvuiCOM::fm_UPDATE_MODE);
         FillForm(-1, -1);
         bubble = true;
         break;
-      case kMenuNext:
-      case kMenuPrevious:
-      case kMenuFirst:
-      case kMenuLast:
+      case kKXMenuNext:
+      case kKXMenuPrevious:
+      case kKXMenuFirst:
+      case kKXMenuLast:
         SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
         KXMoveDocument(*document_, menu);
         FillForm(-1, -1);
         break;
-      case kMenuInsertRow:
+      case kKXMenuInsertRow:
         if (Lines().Add() != -1) FillForm(items_.code, Lines().GetCurrentIndex() + 1);
         break;
-      case kMenuDeleteRow:
+      case kKXMenuDeleteRow:
         Lines().Delete();
         FillForm(RowDeletedRefreshItem(), -1);
         break;

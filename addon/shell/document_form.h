@@ -109,7 +109,6 @@ class CKXDocumentForm : public CNQAddOnForm {
   // without moving the cursor.
   virtual long RowDeletedRefreshItem() const { return -1; }
   virtual void BeforeAdd() {}
-  static bool IsTabOrEnterKey(const QELtvuiCOM::IItemEvent& event);
 
   // The placeholder map: OK and Cancel, the form's entries, the paging and row menus and the
   // closing entry.

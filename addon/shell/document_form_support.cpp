@@ -16,12 +16,30 @@
 #include "host/ui/matrix.h"
 #include "host/ui/ui_enums.h"
 #include "platform/com_error.h"
+#include "platform/variant.h"
 
 namespace {
 
-constexpr long kMenuCancel = 1284, kMenuNext = 1288, kMenuPrevious = 1289, kMenuFirst = 1290,
-               kMenuInsertRow = 1292, kMenuDeleteRow = 1293;
 constexpr long kTextCancelled = 10004;
+
+}  // namespace
+
+long KXItemNumber(const std::string& uid) { return uid.empty() ? -1 : TextToLong(uid); }
+
+bool KXIsTabOrEnter(const QELtvuiCOM::IItemEvent& event) {
+  return event.CharPressed() == kKXKeyTab || event.CharPressed() == kKXKeyEnter;
+}
+
+void KXAppendDocumentMenus(XMLMAPVECTOR& map) {
+  static const XMLMAP kMenus[] = {
+      {"MEN_NEXT_OBJ_ITEM", kKXMenuNext, ""},        {"MEN_PREV_OBJ_ITEM", kKXMenuPrevious, ""},
+      {"MEN_FIRST_OBJ_ITEM", kKXMenuFirst, ""},      {"MEN_LAST_OBJ_ITEM", kKXMenuLast, ""},
+      {"MEN_TAB_DELETE_ITEM", kKXMenuDeleteRow, ""}, {"MEN_TAB_INSERT_ITEM", kKXMenuInsertRow, ""},
+  };
+  map.insert(map.end(), std::begin(kMenus), std::end(kMenus));
+}
+
+namespace {
 
 void EnableMenu(const CNQAddOnForm& form, long menu, bool enable) {
   form.GetForm()->EnableMenu(std::to_string(menu), enable);
@@ -69,11 +87,11 @@ bool KXSelectedInCell(const CNQAddOnForm& form, long matrix, long column, long r
 void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::string& title) {
   if (cancelled) {
     form.GetForm()->SetTitle(title + " [" + KXFormText(kTextCancelled) + "]");
-    EnableMenu(form, kMenuCancel, false);
+    EnableMenu(form, kKXMenuCancel, false);
     return;
   }
   form.GetForm()->SetTitle(title);
-  if (form.GetForm()->Mode() == QELtvuiCOM::fm_OK_MODE) EnableMenu(form, kMenuCancel, true);
+  if (form.GetForm()->Mode() == QELtvuiCOM::fm_OK_MODE) EnableMenu(form, kKXMenuCancel, true);
 }
 
 void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode,
@@ -99,18 +117,18 @@ void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode,
     setColumns();
     form.GetFormItem(items.docNo)->SetEnabled(false);
   }
-  EnableMenu(form, kMenuCancel, mode == QELtvuiCOM::fm_OK_MODE);
+  EnableMenu(form, kKXMenuCancel, mode == QELtvuiCOM::fm_OK_MODE);
   if (mode == QELtvuiCOM::fm_FIND_MODE) return;
-  EnableMenu(form, kMenuDeleteRow, adding);
-  EnableMenu(form, kMenuInsertRow, adding);
+  EnableMenu(form, kKXMenuDeleteRow, adding);
+  EnableMenu(form, kKXMenuInsertRow, adding);
 }
 
 void KXMoveDocument(CKXDocument& document, long menu) {
-  if (menu == kMenuNext) {
+  if (menu == kKXMenuNext) {
     document.MoveNext();
-  } else if (menu == kMenuPrevious) {
+  } else if (menu == kKXMenuPrevious) {
     document.MovePrevious();
-  } else if (menu == kMenuFirst) {
+  } else if (menu == kKXMenuFirst) {
     document.MoveFirst();
   } else {
     document.MoveLast();

@@ -12,6 +12,7 @@
 #include "platform/com_error.h"
 
 namespace QELtvuiCOM {
+class IItemEvent;
 class IMenuEvent;
 }
 
@@ -20,6 +21,20 @@ class CNQCurrency;
 namespace HmxUtilities {
 class CHMXboCurrency;
 }
+
+// The menus and keys both frames handle.
+inline constexpr long kKXMenuFind = 1281, kKXMenuAdd = 1282, kKXMenuCancel = 1284,
+                      kKXMenuNext = 1288, kKXMenuPrevious = 1289, kKXMenuFirst = 1290,
+                      kKXMenuLast = 1291, kKXMenuInsertRow = 1292, kKXMenuDeleteRow = 1293;
+inline constexpr long kKXQuestionCancel = 10003;
+inline constexpr int kKXKeyTab = 9, kKXKeyEnter = 13;
+
+// The item or column number of an event's uid; -1 for none.
+long KXItemNumber(const std::string& uid);
+// True when the key pressed is TAB or Enter.
+bool KXIsTabOrEnter(const QELtvuiCOM::IItemEvent& event);
+// Appends the paging and row menus (1288 to 1293) to the form's XML map.
+void KXAppendDocumentMenus(XMLMAPVECTOR& map);
 
 // The amount's text in the company's number format; a host error of the conversion is logged
 // in the scope and raised again.

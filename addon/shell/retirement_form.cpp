@@ -4,6 +4,7 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/retirement.h"
+#include "addon/shell/document_form_support.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
@@ -263,7 +264,7 @@ bool CFrmRetirement::DispatchExtraColumn(const QELtvuiCOM::IItemEvent& event, lo
     result = OnValidateEditText(column, row);
     if (result != 0) *BubbleEvent = false;
   } else if (type == QELtvuiCOM::et_KEY_DOWN && before && column != items.apc &&
-             IsTabOrEnterKey(event)) {
+             KXIsTabOrEnter(event)) {
     result = OnChooseFromList(column, row, true, nullptr);
   }
   return true;

@@ -23,19 +23,7 @@
 namespace {
 
 constexpr long kOkButton = 1;
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr long kMenuFind = 1281, kMenuAdd = 1282, kMenuCancel = 1284, kMenuNext = 1288,
-               kMenuPrevious = 1289, kMenuFirst = 1290, kMenuLast = 1291, kMenuInsertRow = 1292,
-               kMenuDeleteRow = 1293;
-constexpr long kQuestionCancel = 10003;
 constexpr long kAssetList = 1, kDocumentList = 4;
-
-long NumberOf(const std::string& uid) { return uid.empty() ? -1 : TextToLong(uid); }
-
-bool IsTabOrEnter(const QELtvuiCOM::IItemEvent& event) {
-  return event.CharPressed() == kTab || event.CharPressed() == kEnter;
-}
 
 }  // namespace
 
@@ -47,17 +35,13 @@ CKXStepDocumentForm::~CKXStepDocumentForm() = default;
 
 void CKXStepDocumentForm::AppendFrameEntries(bool first) {
   static const XMLMAP kButtons[] = {{"KX_ITM_BT_OK", 1, ""}, {"KX_ITM_BT_CANCEL", 2, ""}};
-  static const XMLMAP kMenus[] = {
-      {"MEN_NEXT_OBJ_ITEM", 1288, ""},   {"MEN_PREV_OBJ_ITEM", 1289, ""},
-      {"MEN_FIRST_OBJ_ITEM", 1290, ""},  {"MEN_LAST_OBJ_ITEM", 1291, ""},
-      {"MEN_TAB_DELETE_ITEM", 1293, ""}, {"MEN_TAB_INSERT_ITEM", 1292, ""},
-      {"MEN_ADD_ITEM", 1282, ""},        {"MEN_FIND_ITEM", 1281, ""},
-  };
+  static const XMLMAP kRecordMenus[] = {{"MEN_ADD_ITEM", 1282, ""}, {"MEN_FIND_ITEM", 1281, ""}};
   if (first) {
     m_XMLMap.insert(m_XMLMap.end(), std::begin(kButtons), std::end(kButtons));
     return;
   }
-  m_XMLMap.insert(m_XMLMap.end(), std::begin(kMenus), std::end(kMenus));
+  KXAppendDocumentMenus(m_XMLMap);
+  m_XMLMap.insert(m_XMLMap.end(), std::begin(kRecordMenus), std::end(kRecordMenus));
   m_XMLMap.push_back(XmlMapEnd());
 }
 
@@ -253,8 +237,8 @@ long CKXStepDocumentForm::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* 
     if (BubbleEvent) *BubbleEvent = false;
     return 0;
   }
-  const long item = NumberOf(pVal.ItemUID());
-  const long column = NumberOf(pVal.ColUID());
+  const long item = KXItemNumber(pVal.ItemUID());
+  const long column = KXItemNumber(pVal.ColUID());
   scope.LogDbg2("%s\n", DescribeItemEvent(pVal.FormUID(), pVal.ItemUID(), pVal.EventType(),
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                           pVal.ColUID(), pVal.InnerEvent()));
@@ -289,7 +273,7 @@ long CKXStepDocumentForm::DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, 
 
 long CKXStepDocumentForm::OnKeyDown(const QELtvuiCOM::IItemEvent& pVal, long item, long column,
                                     bool* BubbleEvent) {
-  const bool tabOrEnter = IsTabOrEnter(pVal);
+  const bool tabOrEnter = KXIsTabOrEnter(pVal);
   if (item == items_.matrix) {
     if (tabOrEnter && IsAssetColumn(column))
       return OnChooseFromList(column, pVal.Row(), true, nullptr);
@@ -304,7 +288,7 @@ long CKXStepDocumentForm::OnKeyDown(const QELtvuiCOM::IItemEvent& pVal, long ite
   if (item != items_.currency && item != items_.docDate && item != items_.postDate) return 0;
   *BubbleEvent = false;
   // Enter in a date field is a TAB, whose own event moves the cursor on.
-  if (item != items_.currency && pVal.CharPressed() == kEnter) {
+  if (item != items_.currency && pVal.CharPressed() == kKXKeyEnter) {
     GetApplication()->SendKeys("{TAB}");
     return 0;
   }
@@ -380,34 +364,34 @@ long CKXStepDocumentForm::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* 
 // The menus handled before the host acts; 1 lets the host go on.
 long CKXStepDocumentForm::OnMenu(long menu) {
   switch (menu) {
-    case kMenuFind:
+    case kKXMenuFind:
       SwitchFormMode(QELtvuiCOM::fm_FIND_MODE);
       document_->Clear();
       document_->ClearDocNum();
       FormShow(true);
       return 0;
-    case kMenuAdd:
+    case kKXMenuAdd:
       SwitchFormMode(QELtvuiCOM::fm_ADD_MODE);
       document_->Clear();
       FormShow(true);
       return 0;
-    case kMenuCancel:
-      if (!KXAskUser(*this, KXFormText(kQuestionCancel, document_->GetGLDocNum()))) return 0;
+    case kKXMenuCancel:
+      if (!KXAskUser(*this, KXFormText(kKXQuestionCancel, document_->GetGLDocNum()))) return 0;
       document_->SetCanceled(!cancelled_);
       FormShow(QELtvuiCOM::fm_UPDATE_MODE, false);
       return 1;
-    case kMenuNext:
-    case kMenuPrevious:
-    case kMenuFirst:
-    case kMenuLast:
+    case kKXMenuNext:
+    case kKXMenuPrevious:
+    case kKXMenuFirst:
+    case kKXMenuLast:
       SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
       KXMoveDocument(*document_, menu);
       FormShow(false);
       return 0;
-    case kMenuInsertRow:
+    case kKXMenuInsertRow:
       // The document keeps an empty line at the end for the next asset.
       return 0;
-    case kMenuDeleteRow:
+    case kKXMenuDeleteRow:
       Lines().Delete();
       FormShow(false);
       return 0;

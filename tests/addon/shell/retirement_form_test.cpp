@@ -143,7 +143,9 @@ TEST_F(RetirementFormTest, EntriesAreCheckedInOrder) {
     EXPECT_EQ(lines.GetQuantity(), column == items.quantity ? entered : CNQCurrency());
     EXPECT_EQ(lines.GetRetiredAPC(), column == items.apc ? entered : CNQCurrency());
     EXPECT_TRUE(lines.GetPrice().IsZero());
-    if (c.refused) EXPECT_EQ(form->GetForm()->FocusedColumn(), std::to_string(column));
+    if (c.refused) {
+      EXPECT_EQ(form->GetForm()->FocusedColumn(), std::to_string(column));
+    }
     form->GetForm()->Close();
   }
 }
