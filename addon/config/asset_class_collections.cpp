@@ -219,6 +219,11 @@ void CKXAssetClassesPColUserFields::RemoveByClass(const std::string& code) {
   RemoveRange({{"U_ItemCode", _variant_t(code)}});
 }
 
+void CKXAssetClassesPColUserFields::RemoveByClass(const std::string& code,
+                                                  const CKXLanguage& language) {
+  RemoveRange({{"U_ItemCode", _variant_t(code)}, {"U_Lang", _variant_t(language.str())}});
+}
+
 bool CKXAssetClassesPColUserFields::Exists(const std::string& code, const std::string& field,
                                            const std::string& language) {
   return Exists({{"U_ItemCode", _variant_t(code)},

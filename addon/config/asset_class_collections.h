@@ -72,5 +72,7 @@ class CKXAssetClassesPColUserFields : public TKXFieldListPCol<CKXAssetClassesCnt
   void Update(const CKXAssetClassesCntrUserFields& row);
   // The labels of the class in every language.
   void RemoveByClass(const std::string& code);
+  // The labels of the class in one language.
+  void RemoveByClass(const std::string& code, const CKXLanguage& language);
   bool Exists(const std::string& code, const std::string& field, const std::string& language);
 };

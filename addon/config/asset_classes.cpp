@@ -198,12 +198,12 @@ HRESULT CKXAssetClasses::Update() {
   return scope.SetReturnValue(result);
 }
 
-HRESULT CKXAssetClasses::Delete() {
+HRESULT CKXAssetClasses::Delete(LabelScope labels) {
   CLogBase<CReturnValue<long>> scope("CKXAssetClasses::Delete", GetLogContext(), false, S_OK);
   const std::string code = Cntr().GetItemCode();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     HRESULT step = DeleteEvalParams();
-    if (SUCCEEDED(step)) step = DeleteUserFields();
+    if (SUCCEEDED(step)) step = DeleteUserFields(labels);
     if (SUCCEEDED(step)) step = PersistentItemDelete(code);
     return step;
   });
@@ -350,12 +350,17 @@ HRESULT CKXAssetClasses::DeleteEvalParams() {
       RemoveClassRows(scope, code, [&] { eval_params_pcol_->RemoveByClass(code); }));
 }
 
-HRESULT CKXAssetClasses::DeleteUserFields() {
+HRESULT CKXAssetClasses::DeleteUserFields(LabelScope labels) {
   CLogBase<CReturnValue<long>> scope("CKXAssetClasses::DeleteUserFields", GetLogContext(), false,
                                      S_OK);
   const std::string code = Cntr().GetItemCode();
-  return scope.SetReturnValue(
-      RemoveClassRows(scope, code, [&] { user_fields_pcol_->RemoveByClass(code); }));
+  return scope.SetReturnValue(RemoveClassRows(scope, code, [&] {
+    if (labels == LabelScope::kAllLanguages) {
+      user_fields_pcol_->RemoveByClass(code);
+    } else {
+      user_fields_pcol_->RemoveByClass(code, language_);
+    }
+  }));
 }
 
 HRESULT CKXAssetClasses::ForEachClass(

@@ -178,8 +178,11 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
   HRESULT Refresh();
   HRESULT Add();
   HRESULT Update();
+  // Which labels a delete removes: a class removed for good loses them all, one deleted to be
+  // added again from its stored values keeps those of the languages it did not load.
+  enum class LabelScope { kAllLanguages, kLoadedLanguage };
   // Does not ask whether assets use the class: ask hasAssignmentAssets first.
-  HRESULT Delete();
+  HRESULT Delete(LabelScope labels = LabelScope::kAllLanguages);
   bool Exists(const std::string& code);
 
   // Area rows of the current class.
@@ -214,7 +217,7 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
   HRESULT saveEvalParams();
   HRESULT saveUserFields();
   HRESULT DeleteEvalParams();
-  HRESULT DeleteUserFields();
+  HRESULT DeleteUserFields(LabelScope labels = LabelScope::kAllLanguages);
   void loadEvalParams();
   void loadUserFields(const CKXLanguage& language);
 

@@ -550,7 +550,7 @@ long CFrmAssetClasses::OnRecreateItem() {
     HRESULT step = second->Goto(code);
     if (SUCCEEDED(step)) step = second->CreateCopy(false);
     if (SUCCEEDED(step)) step = classes_->Goto(code);
-    if (SUCCEEDED(step)) step = classes_->Delete();
+    if (SUCCEEDED(step)) step = classes_->Delete(CKXAssetClasses::LabelScope::kLoadedLanguage);
     if (SUCCEEDED(step)) step = second->Add();
     return step;
   });

@@ -295,19 +295,26 @@ TEST_F(AssetClassFormTest, RemoveAsksInUpdateModeAndReportsAFailureTwice) {
 }
 
 // Menu 1285 deletes the class and adds it again from its stored values: edits on the form are
-// dropped.
+// dropped, the labels of other languages stay.
 TEST_F(AssetClassFormTest, RestoreRecreatesTheClassFromItsStoredValues) {
   ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
+  Exec("INSERT INTO \"@KX_CUDF1\" (Code, Name, U_ItemCode, U_FieldID, U_Lang, U_Desc) VALUES "
+       "('L1', 'L1', 'K1', 'User01', 'XX', 'Other language')");
   OpenForm();
   Show("K1");
   input_.Type(uid_, Id(C::kName), "Typed");
   PutCell(C::kColUseLife, 1, "99");
+  Put(C::kTaxPurchase, "V2");
+  Put(C::kTaxSales, "A2");
   ASSERT_TRUE(input_.ActivateMenu("1285"));
+  EXPECT_TRUE(StatusTexts().empty());
   EXPECT_EQ(Mode(), fm_OK_MODE);
   EXPECT_EQ(Value(C::kName), "Class K1");
   EXPECT_EQ(Cell(C::kColUseLife, 1), "12");
   EXPECT_EQ(Stored("SELECT ItemName FROM OITM WHERE ItemCode = 'K1'"), "Class K1");
   EXPECT_EQ(Stored("SELECT COUNT(*) FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = 'K1'"), "3");
+  EXPECT_EQ(Stored("SELECT U_Desc FROM \"@KX_CUDF1\" WHERE U_ItemCode = 'K1' AND U_Lang = 'XX'"),
+            "Other language");
 }
 
 // The record menus move on from the class shown; next on the last and previous on the first
