@@ -298,8 +298,9 @@ TEST_F(AssetClassFormTest, RemoveAsksInUpdateModeAndReportsAFailureTwice) {
 // dropped, the labels of other languages stay.
 TEST_F(AssetClassFormTest, RestoreRecreatesTheClassFromItsStoredValues) {
   ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
-  Exec("INSERT INTO \"@KX_CUDF1\" (Code, Name, U_ItemCode, U_FieldID, U_Lang, U_Desc) VALUES "
-       "('L1', 'L1', 'K1', 'User01', 'XX', 'Other language')");
+  Exec(
+      "INSERT INTO \"@KX_CUDF1\" (Code, Name, U_ItemCode, U_FieldID, U_Lang, U_Desc) VALUES "
+      "('L1', 'L1', 'K1', 'User01', 'XX', 'Other language')");
   OpenForm();
   Show("K1");
   input_.Type(uid_, Id(C::kName), "Typed");
