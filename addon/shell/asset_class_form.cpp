@@ -566,8 +566,7 @@ HRESULT CFrmAssetClasses::GotoClass(const std::string& code) {
   classes_->Refresh();
   const HRESULT found = classes_->Goto(code);
   if (found != S_OK) return found;
-  for (HRESULT hr = classes_->First(); hr == S_OK && !classes_->EoF(); hr = classes_->Next())
-    if (classes_->GetItemCode() == code) return S_OK;
+  if (KXBrowseTo(*classes_, [&] { return classes_->GetItemCode() == code; })) return S_OK;
   return classes_->Goto(code);
 }
 

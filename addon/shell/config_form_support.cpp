@@ -64,6 +64,12 @@ bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
   }
 }
 
+bool KXBrowseTo(Persistence::CNQBusinessObjectBrowser& browser, const std::function<bool()>& isIt) {
+  for (HRESULT hr = browser.First(); hr == S_OK && !browser.EoF(); hr = browser.Next())
+    if (isIt()) return true;
+  return false;
+}
+
 bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& text,
                         int precisionType, CNQCurrency& value) {
   return CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(company, precisionType), value) ||

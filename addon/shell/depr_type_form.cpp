@@ -33,25 +33,31 @@ constexpr int kAmountPrecision = 1, kPercentPrecision = 4;
 // The pane of the Calculation folder that shows a method's parameters.
 int PaneOfMethod(int method) {
   switch (method) {
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 4;
-    case 6: return 5;
-    case 7: return 6;
-    default: return 9;
+    case 2:
+      return 2;
+    case 3:
+      return 3;
+    case 4:
+      return 4;
+    case 6:
+      return 5;
+    case 7:
+      return 6;
+    default:
+      return 9;
   }
 }
 
 // The items a type used by an asset keeps read-only.
 constexpr long kParameters[] = {
-    CFrmDpTypes::kMethod,      CFrmDpTypes::kLimit,       CFrmDpTypes::kRounding,
-    CFrmDpTypes::kAcquisition, CFrmDpTypes::kSubAcquisition, CFrmDpTypes::kRetirement,
-    CFrmDpTypes::kSBase,       CFrmDpTypes::kSPercent,    CFrmDpTypes::kDBase,
-    CFrmDpTypes::kDPercent,    CFrmDpTypes::kFactor,      CFrmDpTypes::kAutoChange,
-    CFrmDpTypes::kPool,        CFrmDpTypes::kSalvage,     CFrmDpTypes::kInclude,
-    CFrmDpTypes::kReversed,    CFrmDpTypes::kValidFrom,   CFrmDpTypes::kValidTo,
-    CFrmDpTypes::kAltType,     CFrmDpTypes::kNormalType,  CFrmDpTypes::kChooseAlt,
-    CFrmDpTypes::kChooseNormal, CFrmDpTypes::kConcession, CFrmDpTypes::kMaxPercent};
+    CFrmDpTypes::kMethod,       CFrmDpTypes::kLimit,          CFrmDpTypes::kRounding,
+    CFrmDpTypes::kAcquisition,  CFrmDpTypes::kSubAcquisition, CFrmDpTypes::kRetirement,
+    CFrmDpTypes::kSBase,        CFrmDpTypes::kSPercent,       CFrmDpTypes::kDBase,
+    CFrmDpTypes::kDPercent,     CFrmDpTypes::kFactor,         CFrmDpTypes::kAutoChange,
+    CFrmDpTypes::kPool,         CFrmDpTypes::kSalvage,        CFrmDpTypes::kInclude,
+    CFrmDpTypes::kReversed,     CFrmDpTypes::kValidFrom,      CFrmDpTypes::kValidTo,
+    CFrmDpTypes::kAltType,      CFrmDpTypes::kNormalType,     CFrmDpTypes::kChooseAlt,
+    CFrmDpTypes::kChooseNormal, CFrmDpTypes::kConcession,     CFrmDpTypes::kMaxPercent};
 
 // The editable columns of the two level tables.
 constexpr long kLevelColumns[] = {CFrmDpTypes::kMultiPercCol, CFrmDpTypes::kMultiYearsCol,
@@ -59,20 +65,44 @@ constexpr long kLevelColumns[] = {CFrmDpTypes::kMultiPercCol, CFrmDpTypes::kMult
                                   CFrmDpTypes::kSpYearsCol};
 
 // Every field the form binds to a user data source.
-constexpr long kBound[] = {
-    CFrmDpTypes::kCode,        CFrmDpTypes::kDescription,    CFrmDpTypes::kMethod,
-    CFrmDpTypes::kLimit,       CFrmDpTypes::kRounding,       CFrmDpTypes::kAcquisition,
-    CFrmDpTypes::kSubAcquisition, CFrmDpTypes::kRetirement,  CFrmDpTypes::kValidFrom,
-    CFrmDpTypes::kValidTo,     CFrmDpTypes::kAcqPRType,      CFrmDpTypes::kSubPRType,
-    CFrmDpTypes::kRetPRType,   CFrmDpTypes::kReversed,       CFrmDpTypes::kSalvage,
-    CFrmDpTypes::kInclude,     CFrmDpTypes::kSBase,          CFrmDpTypes::kSPercent,
-    CFrmDpTypes::kDBase,       CFrmDpTypes::kDPercent,       CFrmDpTypes::kFactor,
-    CFrmDpTypes::kAutoChange,  CFrmDpTypes::kDecreasesBase,  CFrmDpTypes::kPool,
-    CFrmDpTypes::kSpMethod,    CFrmDpTypes::kConcession,     CFrmDpTypes::kMaxPercent,
-    CFrmDpTypes::kAltType,     CFrmDpTypes::kNormalType,     CFrmDpTypes::kMultiLevel,
-    CFrmDpTypes::kMultiBase,   CFrmDpTypes::kMultiYears,     CFrmDpTypes::kMultiPerc,
-    CFrmDpTypes::kSpLevel,     CFrmDpTypes::kSpYears,        CFrmDpTypes::kSpPerc,
-    18021,                     18022};
+constexpr long kBound[] = {CFrmDpTypes::kCode,
+                           CFrmDpTypes::kDescription,
+                           CFrmDpTypes::kMethod,
+                           CFrmDpTypes::kLimit,
+                           CFrmDpTypes::kRounding,
+                           CFrmDpTypes::kAcquisition,
+                           CFrmDpTypes::kSubAcquisition,
+                           CFrmDpTypes::kRetirement,
+                           CFrmDpTypes::kValidFrom,
+                           CFrmDpTypes::kValidTo,
+                           CFrmDpTypes::kAcqPRType,
+                           CFrmDpTypes::kSubPRType,
+                           CFrmDpTypes::kRetPRType,
+                           CFrmDpTypes::kReversed,
+                           CFrmDpTypes::kSalvage,
+                           CFrmDpTypes::kInclude,
+                           CFrmDpTypes::kSBase,
+                           CFrmDpTypes::kSPercent,
+                           CFrmDpTypes::kDBase,
+                           CFrmDpTypes::kDPercent,
+                           CFrmDpTypes::kFactor,
+                           CFrmDpTypes::kAutoChange,
+                           CFrmDpTypes::kDecreasesBase,
+                           CFrmDpTypes::kPool,
+                           CFrmDpTypes::kSpMethod,
+                           CFrmDpTypes::kConcession,
+                           CFrmDpTypes::kMaxPercent,
+                           CFrmDpTypes::kAltType,
+                           CFrmDpTypes::kNormalType,
+                           CFrmDpTypes::kMultiLevel,
+                           CFrmDpTypes::kMultiBase,
+                           CFrmDpTypes::kMultiYears,
+                           CFrmDpTypes::kMultiPerc,
+                           CFrmDpTypes::kSpLevel,
+                           CFrmDpTypes::kSpYears,
+                           CFrmDpTypes::kSpPerc,
+                           18021,
+                           18022};
 
 std::string YesNo(bool value) { return value ? "Y" : "N"; }
 
@@ -284,12 +314,12 @@ long CFrmDpTypes::OnInitForm() {
 long CFrmDpTypes::FormInitBusinessObjects() {
   language_ = CNQUtil::ISOLangIDFromHMXLanguage(Language());
   country_ = GetApplication()->Company().CountryCode;
-  types_ = std::make_unique<CKXDeprTypes>(GetCompany(), CKXLanguage(language_),
-                                          CKXCountry(country_));
-  pools_ = std::make_unique<CKXDeprTypePool>(GetCompany(), CKXLanguage(language_),
-                                             CKXCountry(country_));
-  methods_ = std::make_unique<CKXDeprMethod>(GetCompany(), CKXLanguage(language_),
-                                             CKXCountry(country_));
+  types_ =
+      std::make_unique<CKXDeprTypes>(GetCompany(), CKXLanguage(language_), CKXCountry(country_));
+  pools_ =
+      std::make_unique<CKXDeprTypePool>(GetCompany(), CKXLanguage(language_), CKXCountry(country_));
+  methods_ =
+      std::make_unique<CKXDeprMethod>(GetCompany(), CKXLanguage(language_), CKXCountry(country_));
   return 0;
 }
 
@@ -514,9 +544,9 @@ long CFrmDpTypes::FormValidateUserDS(long item, long messageId) {
 long CFrmDpTypes::FormValidateGeneral() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateGeneral", log_context_, false, 0);
   const std::pair<long, long> required[] = {
-      {kCode, 18087},       {kDescription, 18088},    {kMethod, 18086},
-      {kLimit, 18105},      {kAcquisition, 18089},    {kSubAcquisition, 18090},
-      {kRetirement, 18091}, {kValidFrom, 18092},      {kValidTo, 18093}};
+      {kCode, 18087},       {kDescription, 18088}, {kMethod, 18086},
+      {kLimit, 18105},      {kAcquisition, 18089}, {kSubAcquisition, 18090},
+      {kRetirement, 18091}, {kValidFrom, 18092},   {kValidTo, 18093}};
   for (const auto& [item, message] : required)
     if (scope.SetReturnValue(FormValidateUserDS(item, message)) < 0) break;
   return scope.GetReturnValue();
@@ -635,8 +665,7 @@ long CFrmDpTypes::FormValidateSpecial() {
 }
 
 long CFrmDpTypes::FormValidatePercentage(long item) {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidatePercentage", log_context_, false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidatePercentage", log_context_, false, 0);
   try {
     if (item != kSPercent && item != kDPercent && item != kMaxPercent && item != kSalvage &&
         item != kReversed) {
@@ -657,8 +686,8 @@ long CFrmDpTypes::FormValidatePercentage(long item) {
 }
 
 long CFrmDpTypes::PutDataToContainerGeneral() {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::PutDataToContainerGeneral", log_context_,
-                                     false, 0);
+  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::PutDataToContainerGeneral", log_context_, false,
+                                     0);
   record_.Clear();
   record_.SetLang(language_);
   record_.SetCountry(country_);
@@ -735,9 +764,9 @@ void CFrmDpTypes::PutLevels(long item, bool withBase) {
     const int level = row - 1;
     if (withBase) record_.SetMBase(level, DeprBaseFromText(Value(kMultiBase)));
     record_.SetMYear(level, TextToLong(Value(years)));
-    record_.SetMPerc(level, Number(matrix->CellValue(std::to_string(percentColumn), row),
-                                   kPercentPrecision) /
-                                kHundred);
+    record_.SetMPerc(
+        level, Number(matrix->CellValue(std::to_string(percentColumn), row), kPercentPrecision) /
+                   kHundred);
   }
 }
 
@@ -818,9 +847,9 @@ long CFrmDpTypes::OnFindDeprTypeByDesc(const std::string& text) {
   std::replace(filter.begin(), filter.end(), '*', '%');
   key_item_ = kDescription;
   const std::string sql = SearchSql(filter, GetCompany()->DbServerType(), language_, true);
-  return scope.SetReturnValue(CNQChooseList::GetKey("Description", Value(kDescription), sql,
-                                                    false, false, this, GetApplication(),
-                                                    GetCompany(), false, false, nullptr));
+  return scope.SetReturnValue(CNQChooseList::GetKey("Description", Value(kDescription), sql, false,
+                                                    false, this, GetApplication(), GetCompany(),
+                                                    false, false, nullptr));
 }
 
 long CFrmDpTypes::put_Key(const std::string& key) {
@@ -831,7 +860,7 @@ long CFrmDpTypes::put_Key(const std::string& key) {
     if (key_item_ == kAltType || key_item_ == kNormalType) {
       SetValue(key_item_, key);
       GetForm()->Update();
-    } else if (types_->Goto(key) == S_OK) {
+    } else if (GotoType(key) == S_OK) {
       scope.SetReturnValue(FormShow(fm_OK_MODE, false));
     }
   } catch (const _com_error& e) {
@@ -839,6 +868,15 @@ long CFrmDpTypes::put_Key(const std::string& key) {
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
+}
+
+// The type becomes the current one and the browser stands on it, so that the navigation menus
+// move on from the type shown.
+HRESULT CFrmDpTypes::GotoType(const std::string& key) {
+  const HRESULT found = types_->Goto(key);
+  if (found != S_OK) return found;
+  if (KXBrowseTo(*types_, [&] { return types_->GetDprTypID() == key; })) return S_OK;
+  return types_->Goto(key);
 }
 
 long CFrmDpTypes::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
@@ -886,7 +924,7 @@ void CFrmDpTypes::OnMenuBefore(long menu, bool* BubbleEvent) {
       if (mode == fm_UPDATE_MODE && !KXConfirmOkCancel(GetApplication(), 20300)) return;
       const long result = OnDeleteItem();
       if (!deleted_type_.empty()) {
-        types_->Goto(deleted_type_);
+        GotoType(deleted_type_);
         FormShow(fm_OK_MODE, false);
       } else if (result >= 0) {
         FormShow(fm_FIND_MODE, true);

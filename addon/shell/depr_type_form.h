@@ -78,6 +78,7 @@ class CFrmDpTypes : public CNQAddOnForm {
   const CKXDeprTypesCntr& WorkingRecord() const { return record_; }
 
  private:
+  HRESULT GotoType(const std::string& key);
   using DataSourcePtr = std::shared_ptr<QELtvuiCOM::IUserDataSource>;
 
   long FormInitBusinessObjects();

@@ -259,6 +259,27 @@ TEST_F(DpTypesFormTest, EnterSavesAndTheDescriptionFindsTypes) {
   EXPECT_EQ(form_->WorkingRecord().GetDprTypID(), "ST");
 }
 
+// The navigation menus move on from the type found, not from where the list was last read.
+TEST_F(DpTypesFormTest, NavigationMovesOnFromTheTypeFound) {
+  for (const std::string code : {"AA1", "AA2", "AA3", "AA4"}) {
+    Exec("INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID) VALUES ('" + code + "', '" + code +
+         "', '" + code + "')");
+    Exec("INSERT INTO \"@KX_CDPT1\" (Code, Name, U_DprTypID, U_Lang, U_Country, U_Desc) VALUES "
+         "('" + code + "', '" + code + "', '" + code + "', 'EN', 'DE', 'Type " + code + "')");
+  }
+  OpenForm();
+  ASSERT_EQ(form_->GetForm()->Mode(), fm_FIND_MODE);
+  input_.Type(uid_, Id(CFrmDpTypes::kCode), "AA2");
+  input_.Click(uid_, "1");
+  ASSERT_EQ(form_->WorkingRecord().GetDprTypID(), "AA2") << Log();
+  const std::pair<std::string, std::string> steps[] = {
+      {"1288", "AA3"}, {"1289", "AA2"}, {"1289", "AA1"}};
+  for (const auto& [menu, code] : steps) {
+    ASSERT_TRUE(input_.ActivateMenu(menu));
+    EXPECT_EQ(form_->WorkingRecord().GetDprTypID(), code) << menu;
+  }
+}
+
 // The search's SQL in each dialect: codes that begin with the filter, descriptions that match
 // it, an apostrophe taken as text.
 class DpTypesSearchSqlTest : public config_test::ConfigCompanyTest,
