@@ -241,7 +241,14 @@ void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
   StoreDocumentHeader(*this, docType, periodNumber, {}, IsBPDocument() ? 1 : 2, GetVendorCode());
 }
 
-HRESULT CKXAcquisition::Add() { return AddDocument(*AcquisitionTexts()); }
+HRESULT CKXAcquisition::Add() {
+  return CheckAndPost(
+      [&] {
+        return GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(),
+                                    GetFisYear());
+      },
+      [&] { return AddDocument(*AcquisitionTexts()); });
+}
 
 // What the steps of AddDocument share: the message a failure shows and how the posting failed.
 struct CKXAcquisition::PostingState {

@@ -88,7 +88,13 @@ HRESULT CKXCreditMemo::Add() {
                                   "CN",
                                   false,
                                   false};
-  return AddDocument(texts);
+  return CheckAndPost(
+      [&] {
+        const HRESULT result =
+            GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), "");
+        return result == S_OK ? ValidateValues() : result;
+      },
+      [&] { return AddDocument(texts); });
 }
 
 std::string CKXCreditMemo::DocumentListSQL(int serverType, const std::string& number,

@@ -416,6 +416,33 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
   }
 }
 
+HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
+                                  const std::function<HRESULT()>& post) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::CheckAndPost", GetLogContext(), false, S_OK);
+  const KXTransactionFrame frame{.startFailed = "Transaction not started: %d",
+                                 .commitFailed = "Transaction not committed: %d",
+                                 .failsUnlessOk = true};
+  const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, [&] {
+    const HRESULT checked = checks();
+    return checked == S_OK ? post() : checked;
+  });
+  if (result.end == KXTransactionEnd::kNotStarted) ShowError(21121, DocumentMessage(21121));
+  if (result.end == KXTransactionEnd::kCommitRefused) {
+    ShowError(21151, DocumentMessage(21151, doc_num_));
+  }
+  return scope.SetReturnValue(result.result);
+}
+
+HRESULT CKXDocument::ValidateLinesGuarded(const CLogScope& scope, const char* unknownError) {
+  try {
+    return lines_->Validate(CNQDateTime(document_date_), true, "");
+  } catch (...) {
+    scope.LogError(unknownError);
+    ShowError(1, unknownError);
+    return E_FAIL;
+  }
+}
+
 HRESULT CKXDocument::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
   // A closed year takes no posting, and a cancellation is one.

@@ -4,6 +4,7 @@
 // journal entry and back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,15 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   HRESULT MoveNext();
   HRESULT MovePrevious();
   HRESULT AssetExists(const std::string& asstNum);
+  // Runs `checks` (the document's checks of the stored values it posts from) and then `post` in
+  // one write transaction, so that no other writer changes those values before the commit. A
+  // failed check (its message shown) or posting rolls everything back and is the result; a
+  // transaction that cannot start or commit shows why.
+  HRESULT CheckAndPost(const std::function<HRESULT()>& checks,
+                       const std::function<HRESULT()>& post);
+  // The lines' checks at the document date (revenue accounts skipped); an error they raise is
+  // logged in the scope and shown as `unknownError`, and the result is E_FAIL.
+  HRESULT ValidateLinesGuarded(const CLogScope& scope, const char* unknownError);
   // Cancels (true) or reinstates (false) the loaded stored document in one transaction.
   HRESULT Cancel(bool cancel);
   // After the posting has committed: loads the stored document again. A failure is logged only,

@@ -359,6 +359,10 @@ HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePo
 }
 
 HRESULT CKXRetirement::Add() {
+  return CheckAndPost([&] { return ValidateLines(); }, [&] { return PostChecked(); });
+}
+
+HRESULT CKXRetirement::PostChecked() {
   CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
   PostingState state(GetCompany(), CNQDateTime(GetDocumentDate()));
   state.user = GetCompany()->UserName();

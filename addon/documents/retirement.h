@@ -67,6 +67,8 @@ class CKXRetirement : public CKXDocument {
   struct PostingState;
   HRESULT StoreDocument(PostingState& state, CKXDocument_LinePostings& first);
   HRESULT PostInTransaction(PostingState& state, CKXDocument_LinePostings& first);
+  // The posting once the checks have passed.
+  HRESULT PostChecked();
   void StoreHeader(long periodNumber);
   // Writes the journal entry number into the stored header row.
   void StoreGLDocNum();

@@ -281,8 +281,9 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
                                          const std::string& fisYear, bool lowValueDocument,
                                          bool german) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Validate", GetLogContext(), false, S_OK);
-  // The asset checks read the parameters of the document's year.
+  // The asset checks read the parameters of the document's year; the values are read anew.
   GetFixedAsset()->SetFisYear(fisYear);
+  calculator_.reset();
   HRESULT pending = S_OK;
   for (int i = 0; i < GetLineCount(); ++i) {
     SelectLine(i);

@@ -341,6 +341,8 @@ HRESULT CKXTransferPostings_Lines::Validate(const CNQDateTime& documentDate, boo
                                             const std::string&) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(), false,
                                      S_OK);
+  // The values the posting computes are read anew after the checks.
+  calculator_.reset();
   const int current = GetCurrentIndex();
   for (int i = 0; i < GetLineCount(); ++i) {
     if (GetLines()[i]->GetCode().empty()) continue;

@@ -320,7 +320,8 @@ TEST_F(DocumentChecksTest, ReinstatingIsRefusedWhereTheCancellationChangedTheAss
   const std::vector<std::string> refused = {"retirement", "transfer"};
   for (const Kind& kind : Kinds()) {
     SCOPED_TRACE(kind.name);
-    Reset();
+    // A fresh company: the documents of the kinds before would be later postings of the asset.
+    Renew();
     auto document = Valid(kind);
     ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
     ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
