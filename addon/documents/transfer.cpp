@@ -108,10 +108,12 @@ HRESULT CKXTransferPostings::ValidateHeader() {
 
 HRESULT CKXTransferPostings::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
-  HRESULT header = ValidateHeader();
-  if (header == S_OK) header = ValidateBeforePosting();
-  if (header != S_OK) return scope.SetReturnValue(header);
-  return scope.SetReturnValue(ValidateLinesGuarded(scope, kUnknownValidationError));
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    HRESULT header = ValidateHeader();
+    if (header == S_OK) header = ValidateBeforePosting();
+    if (header != S_OK) return header;
+    return ValidateLinesGuarded(scope, kUnknownValidationError);
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------
