@@ -114,7 +114,12 @@ long CKXDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   const std::string name = Scope("OnCreateForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   try {
-    document_ = MakeDocument();
+    // A database that fails while the document is made is shown with its reason.
+    scope.SetReturnValue(KXReportDataErrors(scope, *CKXDocumentServices::Current(),
+                                            GetApplication(), *GetCompany(), [&] {
+                                              document_ = MakeDocument();
+                                              return S_OK;
+                                            }));
   } catch (const _com_error& e) {
     scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
     scope.SetReturnValue(e.Error());
