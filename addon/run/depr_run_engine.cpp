@@ -295,6 +295,10 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
       scope.LogError("Exception caught.");
       if (GetLastErrorNumber() == 0) SetLastError(e.Error(), e.Description());
       return E_FAIL;
+    } catch (const Persistence::CNQPersistenceException& e) {
+      scope.LogError("Exception caught.");
+      if (GetLastErrorNumber() == 0) SetLastError(e.GetErrorCode(), e.GetErrorString());
+      return E_FAIL;
     } catch (...) {
       scope.LogError("Exception caught.");
       if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
