@@ -239,13 +239,19 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
   s.APCAccRetm += item.GetAPC();
   s.DprAccRetm += item.GetOrDp();
   s.DprUnpRetm += item.GetUnDp();
+  // The slice ending the day before learns the book value retired: a total retirement plans
+  // it down to what all retirements of that date take, a partial one among them included.
   const long trns = item.GetTrnsID();
-  if ((trns == 210 || trns == 220) && i > 0) {
-    const int j = set.FindContaining(AddedDays(due, -1));
-    if (j >= 0) {
-      DeprValueSetItem& before = set.GetItem(j);
+  const int j = i > 0 ? set.FindContaining(AddedDays(due, -1)) : -1;
+  if (j >= 0) {
+    DeprValueSetItem& before = set.GetItem(j);
+    const CNQCurrency retired = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
+    if (trns == 210 || trns == 220) {
       before.RetmTotal = true;
-      before.RetmTotalNBV = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
+      before.RetmTotalNBV = retired;
+    } else {
+      before.RetmPart = true;
+      before.RetmPartNBV += retired;
     }
   }
   return scope.SetReturnValue(S_OK);

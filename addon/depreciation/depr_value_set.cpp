@@ -123,9 +123,11 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   later.DprManSpc = old.DprManSpc;
   later.SpecAccumulated.Assign(old.SpecAccumulated);
   later.SpecCurrentManual.Assign(old.SpecCurrentManual);
-  // A total retirement marks the slice that ends the day before it: the later part ends there.
+  // A retirement marks the slice that ends the day before it: the later part ends there.
   std::swap(later.RetmTotal, old.RetmTotal);
   std::swap(later.RetmTotalNBV, old.RetmTotalNBV);
+  std::swap(later.RetmPart, old.RetmPart);
+  std::swap(later.RetmPartNBV, old.RetmPartNBV);
 
   later.From = date.DateOnly();
   CNQDateTime dayBefore = date.DateOnly();

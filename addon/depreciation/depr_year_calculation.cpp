@@ -105,14 +105,15 @@ void CKXDeprYearCalculation::ReadMatrix(DeprValueSetItem& s) const {
   s.APCTotal = matrix_.GetAPCEndOfYear();
 }
 
-// A total retirement plans the book value down to the retired one; its plan enters the range
-// once, with every other plan, below.
+// A total retirement plans the book value down to what the retirements of its date take (a
+// partial one of that date included); its plan enters the range once, with every other plan,
+// below.
 void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type) {
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && !(s.Start > s.To);
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
   } else if (s.RetmTotal) {
-    s.DprPlan = s.NBVEnd - s.RetmTotalNBV - s.DprManOrd - s.DprManUnp;
+    s.DprPlan = s.NBVEnd - s.RetmTotalNBV - s.RetmPartNBV - s.DprManOrd - s.DprManUnp;
   } else {
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
     matrix_.Compute();

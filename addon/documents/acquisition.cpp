@@ -118,12 +118,17 @@ void CKXAcquisition::SetDocType(const std::string& docType) {
 }
 
 HRESULT CKXAcquisition::LoadVendor(const std::string& code) {
-  if (IsBPDocument()) {
-    SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
-    return IsPartnerFound() ? S_OK : 1;
-  }
-  account_found_ = chart_of_accounts_ && chart_of_accounts_->GetByKey(code);
-  return account_found_ ? S_OK : 1;
+  CLogBase<CReturnValue<long>> scope("CKXAcquisition::LoadVendor", GetLogContext(), false, S_OK);
+  SetPartnerFound(false);
+  account_found_ = false;
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    if (IsBPDocument()) {
+      SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+      return IsPartnerFound() ? S_OK : 1;
+    }
+    account_found_ = chart_of_accounts_ && chart_of_accounts_->GetByKey(code);
+    return account_found_ ? S_OK : 1;
+  }));
 }
 
 std::string CKXAcquisition::GetVendorCode() const {
@@ -213,15 +218,17 @@ HRESULT CKXAcquisition::ValidateVendor() {
 
 HRESULT CKXAcquisition::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
-  HRESULT result = ValidateHeader(18552, 18566, 18553);
-  if (result == S_OK) result = ValidateBeforePosting();
-  if (result == S_OK) result = ValidateExchangeRate();
-  if (result == S_OK) result = ValidateQuantities();
-  if (result == S_OK) result = ValidateVendor();
-  if (result == S_OK) {
-    result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), GetFisYear());
-  }
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    HRESULT result = ValidateHeader(18552, 18566, 18553);
+    if (result == S_OK) result = ValidateBeforePosting();
+    if (result == S_OK) result = ValidateExchangeRate();
+    if (result == S_OK) result = ValidateQuantities();
+    if (result == S_OK) result = ValidateVendor();
+    if (result == S_OK) {
+      result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), GetFisYear());
+    }
+    return result;
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -241,7 +248,14 @@ void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
   StoreDocumentHeader(*this, docType, periodNumber, {}, IsBPDocument() ? 1 : 2, GetVendorCode());
 }
 
-HRESULT CKXAcquisition::Add() { return AddDocument(*AcquisitionTexts()); }
+HRESULT CKXAcquisition::Add() {
+  return CheckAndPost(
+      [&] {
+        return GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(),
+                                    GetFisYear());
+      },
+      [&] { return AddDocument(*AcquisitionTexts()); });
+}
 
 // What the steps of AddDocument share: the message a failure shows and how the posting failed.
 struct CKXAcquisition::PostingState {

@@ -32,7 +32,7 @@ class CKXAcquisition : public CKXDocument {
   void SetDocType(const std::string& docType);
   bool IsBPDocument() const { return offset_type_ == "BP"; }
   const std::string& GetOffsetType() const { return offset_type_; }
-  // 0 found, 1 not.
+  // 0 found, 1 not; a failed read is its code after its message.
   HRESULT LoadVendor(const std::string& code);
   std::string GetVendorCode() const;
   std::string GetVendorName() const;

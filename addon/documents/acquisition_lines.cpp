@@ -88,7 +88,7 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
   KXCDTN_Array row;
   const HRESULT found = account_determination_->FindByAssetClass(
       itemCode, GetServices()->GetDprAreaIDForGL(Company()), row);
-  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  if (found != S_OK) RaiseFailedLookup(found);
   acct_detn_id_ = row.GetAcctDetn();
   line.SetAccount(row.GetAcBalanc());
   line.SetClearingAccount(row.GetAcClrAcq());
@@ -98,7 +98,7 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
   return scope.SetReturnValue(S_OK);
 }
 
-HRESULT CKXAcquisition_Lines::SetCode(const std::string& code) {
+HRESULT CKXAcquisition_Lines::TakeCode(const std::string& code) {
   if (code.empty() || GetCurrentLine()->IsFixedAssetLine()) {
     return SetAssetCode(code, 18558, "CKXAcquisition_Lines::SetCode");
   }
@@ -143,7 +143,7 @@ HRESULT CKXAcquisition_Lines::AddLines(const std::string& docNum) {
     Add();
     CKXDocumentLineCntr stored = row;
     GetCurrentLine()->SetItemType(LineTargetToCode(stored.GetPosTyp()));
-    if (SetCode(stored.GetAccount()) == 1) {
+    if (TakeCode(stored.GetAccount()) == 1) {
       scope.LogError(GetCurrentLine()->IsFixedAssetLine() ? "Asset '%s' does not exist.\n"
                                                           : "G/L account '%s' does not exist.\n",
                      stored.GetAccount());

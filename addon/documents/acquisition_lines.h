@@ -46,7 +46,7 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
 
   HRESULT Validate(const CNQDateTime& documentDate, bool isClearingDocument,
                    const std::string& fisYear) override;
-  HRESULT SetCode(const std::string& code) override;
+  HRESULT TakeCode(const std::string& code) override;
   HRESULT SetTax(const std::string& taxCode) override;
   void Log() override;
   int Add() override;

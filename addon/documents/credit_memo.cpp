@@ -56,16 +56,18 @@ HRESULT CKXCreditMemo::ValidateValues() {
 
 HRESULT CKXCreditMemo::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXCreditMemo::Validate", GetLogContext(), false, S_OK);
-  HRESULT result = ValidateHeader(18745, 18746, 18748);
-  if (result == S_OK) result = ValidateBeforePosting();
-  if (result == S_OK) result = ValidateExchangeRate();
-  if (result == S_OK) result = ValidateQuantities();
-  if (result == S_OK) result = ValidateVendor();
-  if (result == S_OK) {
-    result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), "");
-  }
-  if (result == S_OK) result = ValidateValues();
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    HRESULT result = ValidateHeader(18745, 18746, 18748);
+    if (result == S_OK) result = ValidateBeforePosting();
+    if (result == S_OK) result = ValidateExchangeRate();
+    if (result == S_OK) result = ValidateQuantities();
+    if (result == S_OK) result = ValidateVendor();
+    if (result == S_OK) {
+      result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), "");
+    }
+    if (result == S_OK) result = ValidateValues();
+    return result;
+  }));
 }
 
 HRESULT CKXCreditMemo::FillPostings(CKXDocument_LinePostings& postings) {
@@ -88,7 +90,13 @@ HRESULT CKXCreditMemo::Add() {
                                   "CN",
                                   false,
                                   false};
-  return AddDocument(texts);
+  return CheckAndPost(
+      [&] {
+        const HRESULT result =
+            GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), "");
+        return result == S_OK ? ValidateValues() : result;
+      },
+      [&] { return AddDocument(texts); });
 }
 
 std::string CKXCreditMemo::DocumentListSQL(int serverType, const std::string& number,

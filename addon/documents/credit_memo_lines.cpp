@@ -18,7 +18,7 @@ CKXCreditMemo_Line::~CKXCreditMemo_Line() = default;
 
 CKXCreditMemo_Lines::~CKXCreditMemo_Lines() { RemoveAllLines(); }
 
-HRESULT CKXCreditMemo_Lines::SetCode(const std::string& code) {
+HRESULT CKXCreditMemo_Lines::TakeCode(const std::string& code) {
   return SetAssetCode(code, 18757, "CKXCreditMemo_Lines::SetCode");
 }
 

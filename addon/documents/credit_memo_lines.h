@@ -27,7 +27,7 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
 
   HRESULT Validate(const CNQDateTime& documentDate, bool isClearingDocument,
                    const std::string& ignored) override;
-  HRESULT SetCode(const std::string& code) override;
+  HRESULT TakeCode(const std::string& code) override;
   int Add() override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;

@@ -140,6 +140,11 @@ void CKXDocument::SetLinesCurrency(const std::string& currency) {
   lines_->SelectLine(current);
 }
 
+HRESULT CKXDocument::ReportDataErrors(const CLogScope& scope,
+                                      const std::function<HRESULT()>& call) const {
+  return KXReportDataErrors(scope, *services_, application_, *GetCompany(), call);
+}
+
 void CKXDocument::ShowError(long id, const std::string& text) const {
   services_->StatusBarErrorText(application_, id, text);
 }
@@ -150,15 +155,21 @@ void CKXDocument::ShowSuccess(long id, const std::string& text) const {
 
 HRESULT CKXDocument::DeriveDate(double date, double& target, std::string& fisYear,
                                 std::string& period) {
-  target = date;
-  const CNQDateTime day(date);
-  HmxUtilities::CboFisYear hostYear(GetCompany(), day);
-  std::string found;
-  const HRESULT result = fiscal_years_->FindYearByDate(day, found);
-  fisYear = found;
-  if (result != S_OK) target = 0;
-  period = std::to_string(hostYear.GetPeriodNumByDate(day));
-  return result;
+  CLogBase<CReturnValue<long>> scope("CKXDocument::DeriveDate", GetLogContext(), false, S_OK);
+  // A date whose year cannot be read is not taken.
+  target = 0;
+  fisYear.clear();
+  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
+    const CNQDateTime day(date);
+    HmxUtilities::CboFisYear hostYear(GetCompany(), day);
+    std::string found;
+    const HRESULT result = fiscal_years_->FindYearByDate(day, found);
+    const std::string number = std::to_string(hostYear.GetPeriodNumByDate(day));
+    fisYear = found;
+    if (result == S_OK) target = date;
+    period = number;
+    return result;
+  }));
 }
 
 HRESULT CKXDocument::SetDocumentDate(double date) {
@@ -210,17 +221,20 @@ CKXDocumentPCol* CKXDocument::GetHeaderPCol() const {
 
 void RethrowAsHostError(const CLogScope& scope) {
   HRESULT code = 1;
+  std::string reason;
   try {
     throw;
   } catch (const _com_error& error) {
     code = error.Error();
+    reason = error.Description();
   } catch (const Persistence::CNQPersistenceException& error) {
     code = error.GetErrorCode();
+    reason = error.GetErrorString();
     LogPersistenceError(scope, error);
   } catch (...) {
   }
   scope.LogError("Exception caught: %s\n", CLogScope::xstrerror(code));
-  throw _com_error(code);
+  throw _com_error(code, reason);
 }
 
 void CKXDocument::ReloadPosted(const CLogScope& scope) {
@@ -235,14 +249,12 @@ void CKXDocument::ReloadPosted(const CLogScope& scope) {
 
 HRESULT CKXDocument::GetByKey(const std::string& docNum) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::GetByKey", GetLogContext(), false, S_OK);
-  try {
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
     GetHeaderCntr()->Clear();
-    if (!GetHeaderPCol()->Find(docNum, *GetHeaderCntr())) return scope.SetReturnValue(1);
+    if (!GetHeaderPCol()->Find(docNum, *GetHeaderCntr())) return 1;
     FillFromContainer();
-    return scope.SetReturnValue(S_OK);
-  } catch (...) {
-    RethrowAsHostError(scope);
-  }
+    return S_OK;
+  }));
 }
 
 HRESULT CKXDocument::MoveFirst() {
@@ -416,33 +428,69 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
   }
 }
 
+HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
+                                  const std::function<HRESULT()>& post) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument::CheckAndPost", GetLogContext(), false, S_OK);
+  const KXTransactionFrame frame{.startFailed = "Transaction not started: %d",
+                                 .commitFailed = "Transaction not committed: %d",
+                                 .failsUnlessOk = true};
+  const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, [&] {
+    const HRESULT checked = ReportDataErrors(scope, checks);
+    return checked == S_OK ? post() : checked;
+  });
+  if (result.end == KXTransactionEnd::kNotStarted) ShowError(21121, DocumentMessage(21121));
+  if (result.end == KXTransactionEnd::kCommitRefused) {
+    ShowError(21151, DocumentMessage(21151, doc_num_));
+  }
+  return scope.SetReturnValue(result.result);
+}
+
+HRESULT CKXDocument::ValidateLinesGuarded(const CLogScope& scope, const char* unknownError) {
+  try {
+    return ReportDataErrors(scope,
+                            [&] { return lines_->Validate(CNQDateTime(document_date_), true, ""); });
+  } catch (...) {
+    scope.LogError(unknownError);
+    ShowError(1, unknownError);
+    return E_FAIL;
+  }
+}
+
 HRESULT CKXDocument::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
-  // A closed year takes no posting, and a cancellation is one.
-  if (!GetFisYearIsOpen()) {
-    ShowError(21118, DocumentMessage(21118));
-    return scope.SetReturnValue(E_FAIL);
-  }
-  if (HasIncompatibleLaterPostings()) return scope.SetReturnValue(E_FAIL);
-  if (GetHeaderCntr()->GetCanceled() == cancel) {
-    scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
-                  cancel ? "true" : "false");
-    return scope.SetReturnValue(S_OK);
-  }
-  if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return scope.SetReturnValue(E_FAIL);
-  static const KXTransactionFrame kCancelWrite{.failsUnlessOk = true};
-  const HRESULT result =
-      KXInTransaction(*this, scope, kCancelWrite, [&] { return CancelSteps(cancel); });
-  if (result != S_OK) {
-    canceled_ = !cancel;
-    scope.LogError("Cancel: update transaction failed - Rollback");
-    ShowError(21151, DocumentMessage(21151, doc_num_));
-  } else {
-    canceled_ = cancel;
-    scope.LogDbg0("Cancel: update transaction ok - Commit");
-    if (cancel) ShowSuccess(10005, DocumentMessage(10005, doc_num_));
-  }
-  Refresh();
-  GetHeaderPCol()->Find(doc_num_, *GetHeaderCntr());
-  return scope.SetReturnValue(result);
+  // A read the database fails in the checks is the cancellation's failure.
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    // A closed year takes no posting, and a cancellation is one.
+    if (!GetFisYearIsOpen()) {
+      ShowError(21118, DocumentMessage(21118));
+      return E_FAIL;
+    }
+    if (HasIncompatibleLaterPostings()) return E_FAIL;
+    if (GetHeaderCntr()->GetCanceled() == cancel) {
+      scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
+                    cancel ? "true" : "false");
+      return S_OK;
+    }
+    if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return E_FAIL;
+    static const KXTransactionFrame kCancelWrite{.failsUnlessOk = true};
+    const HRESULT result =
+        KXInTransaction(*this, scope, kCancelWrite, [&] { return CancelSteps(cancel); });
+    if (result != S_OK) {
+      canceled_ = !cancel;
+      scope.LogError("Cancel: update transaction failed - Rollback");
+      ShowError(21151, DocumentMessage(21151, doc_num_));
+    } else {
+      canceled_ = cancel;
+      scope.LogDbg0("Cancel: update transaction ok - Commit");
+      if (cancel) ShowSuccess(10005, DocumentMessage(10005, doc_num_));
+    }
+    // The stored state stands whether or not it can be loaded again.
+    try {
+      Refresh();
+      GetHeaderPCol()->Find(doc_num_, *GetHeaderCntr());
+    } catch (...) {
+      scope.LogError("Document %s could not be loaded again\n", doc_num_);
+    }
+    return result;
+  }));
 }

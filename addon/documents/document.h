@@ -4,6 +4,7 @@
 // journal entry and back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,7 @@ using HmxUtilities::CHMXboCurrency;
 class CLogScope;
 
 // Inside a catch block: logs the caught error's code (a host or persistence error's own, else 1)
-// and raises it again as a host error.
+// and raises it again as a host error with the error's text.
 [[noreturn]] void RethrowAsHostError(const CLogScope& scope);
 
 class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
@@ -118,13 +119,23 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   std::string GetAssetTransactionDesc();
   bool GetFisYearIsOpen();
 
-  // 0 found and filled, 1 not found.
+  // 0 found and filled, 1 not found; a failed read is its code after its message.
   HRESULT GetByKey(const std::string& docNum);
   HRESULT MoveFirst();
   HRESULT MoveLast();
   HRESULT MoveNext();
   HRESULT MovePrevious();
   HRESULT AssetExists(const std::string& asstNum);
+  // Runs `checks` (the document's checks of the stored values it posts from) and then `post` in
+  // one write transaction, so that no other writer changes those values before the commit. A
+  // failed check (its message shown) or posting rolls everything back and is the result; a
+  // transaction that cannot start or commit shows why.
+  HRESULT CheckAndPost(const std::function<HRESULT()>& checks,
+                       const std::function<HRESULT()>& post);
+  // The lines' checks at the document date (revenue accounts skipped); a host or persistence
+  // error they raise is reported (ReportDataErrors), any other is logged in the scope and shown
+  // as `unknownError`, and the result is E_FAIL.
+  HRESULT ValidateLinesGuarded(const CLogScope& scope, const char* unknownError);
   // Cancels (true) or reinstates (false) the loaded stored document in one transaction.
   HRESULT Cancel(bool cancel);
   // After the posting has committed: loads the stored document again. A failure is logged only,
@@ -144,6 +155,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   CKXDocumentPCol* GetHeaderPCol() const;
 
  protected:
+  // KXReportDataErrors for the document's own calls.
+  HRESULT ReportDataErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;
   void ShowError(long id, const std::string& text) const;
   void ShowSuccess(long id, const std::string& text) const;
   CKXFiscalYears& FiscalYears() const { return *fiscal_years_; }

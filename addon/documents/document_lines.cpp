@@ -214,6 +214,21 @@ bool CKXDocument_Lines::LoadCurrentAsset() {
   return fixed_assets_->Goto(current_line_->GetCode()) == S_OK;
 }
 
+HRESULT CKXDocument_Lines::SetCode(const std::string& code) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::SetCode", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(ReportDataErrors(scope, [&] { return TakeCode(code); }));
+}
+
+HRESULT CKXDocument_Lines::ReportDataErrors(const CLogScope& scope,
+                                            const std::function<HRESULT()>& call) const {
+  return KXReportDataErrors(scope, *services_, application_, *company_, call);
+}
+
+void CKXDocument_Lines::RaiseFailedLookup(HRESULT found) const {
+  if (!FAILED(found)) throw _com_error(E_FAIL);
+  throw _com_error(found, company_->LastErrorText());
+}
+
 HRESULT CKXDocument_Lines::AssetExists(const std::string& asstNum) {
   if (!fixed_assets_) return 1;
   return fixed_assets_->Goto(asstNum);

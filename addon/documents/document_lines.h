@@ -100,7 +100,17 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
 
   virtual HRESULT Validate(const CNQDateTime& documentDate, bool flag,
                            const std::string& fisYear) = 0;
-  virtual HRESULT SetCode(const std::string& code) = 0;
+  // Takes the asset (or account) of the code on the current line, as the user enters it
+  // (TakeCode); a host or persistence error raised meanwhile is the result with its message
+  // (KXReportDataErrors). Loading a stored document takes its codes with TakeCode, whose
+  // errors are raised, so that a document is never loaded in part.
+  HRESULT SetCode(const std::string& code);
+  virtual HRESULT TakeCode(const std::string& code) = 0;
+  // KXReportDataErrors for the lines' own calls.
+  HRESULT ReportDataErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;
+  // Raises a lookup that found nothing (E_FAIL) or failed: a failure's code with the company's
+  // last error (the read the database refused) as its text.
+  [[noreturn]] void RaiseFailedLookup(HRESULT found) const;
   virtual HRESULT SetTax(const std::string& taxCode) = 0;
   virtual void Log() = 0;
   virtual int Add() = 0;

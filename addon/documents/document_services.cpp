@@ -5,10 +5,13 @@
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "framework/date_time.h"
+#include "framework/log.h"
+#include "framework/persistence_exception.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
+#include "platform/com_error.h"
 
 namespace {
 constexpr long kStatusError = 2;
@@ -124,3 +127,27 @@ std::shared_ptr<CKXDocumentServices> CKXDocumentServices::Current() {
 }
 
 void CKXDocumentServices::SetCurrentSource(Source source) { current_source = source; }
+
+HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services,
+                           const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                           QELtvbsCOM::ICompany& company, const std::function<HRESULT()>& call) {
+  HRESULT code = E_FAIL;
+  std::string reason;
+  company.ClearLastError();
+  try {
+    return call();
+  } catch (const _com_error& error) {
+    reason = error.Description().empty() ? company.LastErrorText() : error.Description();
+    // An error without text and without a failed call of the company is the add-on's own.
+    if (reason.empty()) throw;
+    code = error.Error();
+    scope.LogError("COM error: %d/%s", code, reason);
+  } catch (const Persistence::CNQPersistenceException& error) {
+    code = error.GetErrorCode();
+    reason = error.GetErrorString();
+    scope.LogError("PersistenceException: %d/%s", code, reason);
+  }
+  if (reason.empty()) reason = CLogScope::xstrerror(code);
+  services.StatusBarErrorText(application, 21122, DocumentMessage(21122, reason));
+  return FAILED(code) ? code : E_FAIL;
+}

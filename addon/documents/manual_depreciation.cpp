@@ -12,6 +12,8 @@
 
 namespace {
 
+const char* const kUnknownValidationError = "Unknown error occured while validating data\n";
+
 const KXDocumentPostingTexts kManualTexts{
     "CKXManDepreciation::Add",
     "Manual Depreciation transaction started (User='%s').\n",
@@ -94,25 +96,32 @@ HRESULT CKXManDepreciation::ValidateHeader() {
 
 HRESULT CKXManDepreciation::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation::Validate", GetLogContext(), false, S_OK);
-  HRESULT header = ValidateHeader();
-  if (header == S_OK) header = ValidateBeforePosting();
-  if (header != S_OK) return scope.SetReturnValue(header);
-  try {
-    return scope.SetReturnValue(GetLines()->Validate(CNQDateTime(GetDocumentDate()), true, ""));
-  } catch (...) {
-    scope.LogError("Unknown error occured while validating data\n");
-    ShowError(1, "Unknown error occured while validating data\n");
-    return scope.SetReturnValue(E_FAIL);
-  }
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    HRESULT header = ValidateHeader();
+    if (header == S_OK) header = ValidateBeforePosting();
+    if (header != S_OK) return header;
+    return ValidateLinesGuarded(scope, kUnknownValidationError);
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Add
 
 HRESULT CKXManDepreciation::Add() {
-  ManLines().SetDocType(doc_type_);
-  SetTransType(std::to_string(ManLines().GetTransType()));
-  return PostAssetDocument(*this, kManualTexts, *this);
+  return CheckAndPost(
+      [&] {
+        // The header's checks set up the period the lines' checks read.
+        CLogBase<CReturnValue<long>> scope("CKXManDepreciation::Validate", GetLogContext(), false,
+                                           S_OK);
+        const HRESULT header = ValidateHeader();
+        if (header != S_OK) return scope.SetReturnValue(header);
+        return scope.SetReturnValue(ValidateLinesGuarded(scope, kUnknownValidationError));
+      },
+      [&] {
+        ManLines().SetDocType(doc_type_);
+        SetTransType(std::to_string(ManLines().GetTransType()));
+        return PostAssetDocument(*this, kManualTexts, *this);
+      });
 }
 
 HRESULT CKXManDepreciation::Prepare(const HmxUtilities::CboFisYear&,

@@ -83,7 +83,7 @@ void CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) 
   KXCDTN_Array row;
   const HRESULT found = account_determination_->FindByAssetClass(
       code, GetServices()->GetDprAreaIDForGL(Company()), row);
-  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  if (found != S_OK) RaiseFailedLookup(found);
   acct_detn_id_ = row.GetAcctDetn();
   line.SetAccount(row.GetAcBalanc());
   if (trans_type_ == kxManualOrdinary) {
@@ -98,7 +98,7 @@ void CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) 
   }
 }
 
-HRESULT CKXManDepreciation_Lines::SetCode(const std::string& code) {
+HRESULT CKXManDepreciation_Lines::TakeCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation_Lines::SetCode", GetLogContext(), false,
                                      S_OK);
   CKXManDepreciation_Line& line = CurrentManLine();

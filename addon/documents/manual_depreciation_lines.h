@@ -60,7 +60,7 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
   ~CKXManDepreciation_Lines() override;
 
   HRESULT Validate(const CNQDateTime& date, bool flag, const std::string& text) override;
-  HRESULT SetCode(const std::string& code) override;
+  HRESULT TakeCode(const std::string& code) override;
   HRESULT SetTax(const std::string& taxCode) override;
   void Log() override;
   int Add() override;

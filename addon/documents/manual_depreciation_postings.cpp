@@ -179,7 +179,7 @@ HRESULT CKXManDepreciation_Lines::AddLines(const std::string& docNum) {
       [&](const CKXDocumentLineCntr& stored) {
         // The accounts follow the row's own kind.
         trans_type_ = stored.GetTrnsID();
-        if (SetCode(stored.GetAccount()) == 1) {
+        if (TakeCode(stored.GetAccount()) == 1) {
           scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
         }
         FillLine(stored);

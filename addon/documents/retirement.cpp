@@ -141,8 +141,12 @@ std::string CKXRetirement::TransTypeOfDocType() const {
 
 HRESULT CKXRetirement::CheckCardCode(const std::string& code) {
   if (!HasCustomer()) return S_OK;
-  SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
-  return IsPartnerFound() ? S_OK : 1;
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::CheckCardCode", GetLogContext(), false, S_OK);
+  SetPartnerFound(false);
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+    return IsPartnerFound() ? S_OK : 1;
+  }));
 }
 
 std::string CKXRetirement::GetCardCode() const {
@@ -213,36 +217,46 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
 
 HRESULT CKXRetirement::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::Validate", GetLogContext(), false, S_OK);
-  GetLines()->SelectLine(0);
-  HRESULT result = ValidateHeader();
-  if (result == S_OK) result = ValidateBeforePosting();
-  if (result == S_OK) result = CheckExchangeRate();
-  if (result == S_OK) result = ValidateLineHeaders();
-  if (result == S_OK && HasCustomer()) {
-    const std::string code = GetCardCode();
-    if (CheckCardCode(code) == 1) {
-      ShowError(21105, DocumentMessage(21105, code));
-      result = 1;
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    GetLines()->SelectLine(0);
+    HRESULT result = ValidateHeader();
+    if (result == S_OK) result = ValidateBeforePosting();
+    if (result == S_OK) result = CheckExchangeRate();
+    if (result == S_OK) result = ValidateLineHeaders();
+    if (result == S_OK && HasCustomer()) {
+      const std::string code = GetCardCode();
+      if (CheckCardCode(code) == 1) {
+        ShowError(21105, DocumentMessage(21105, code));
+        result = 1;
+      }
     }
-  }
-  if (result == S_OK) result = ValidateLines();
-  return scope.SetReturnValue(result);
+    if (result == S_OK) result = ValidateLines();
+    return result;
+  }));
 }
 
-// The lines' checks; a failure they did not report, or an error they raised, shows 20001.
+// The lines' checks; a database error they raise shows its reason, another failure they did
+// not report 20001.
 HRESULT CKXRetirement::ValidateLines() {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement::ValidateLines", GetLogContext(), false, S_OK);
   CKXRetirement_Lines& lines = RetirementLines();
   const int shown = lines.GetShownErrorCount();
+  // A database error is shown with its reason, once.
+  bool reported = true;
   HRESULT result = S_OK;
   try {
-    result = lines.Validate(CNQDateTime(GetDocumentDate()), !IsSaleWithCustomer(), GetFisYear(),
-                            IsLowValueDocument());
+    result = ReportDataErrors(scope, [&] {
+      const HRESULT validated = lines.Validate(CNQDateTime(GetDocumentDate()),
+                                               !IsSaleWithCustomer(), GetFisYear(),
+                                               IsLowValueDocument());
+      reported = false;
+      return validated;
+    });
   } catch (const _com_error& error) {
+    reported = false;
     result = FAILED(error.Error()) ? error.Error() : E_FAIL;
-  } catch (const Persistence::CNQPersistenceException& error) {
-    result = FAILED(error.GetErrorCode()) ? error.GetErrorCode() : E_FAIL;
   }
-  if (result != S_OK && lines.GetShownErrorCount() == shown) {
+  if (result != S_OK && !reported && lines.GetShownErrorCount() == shown) {
     ShowError(20001, DocumentMessage(20001));
   }
   return result;
@@ -359,6 +373,10 @@ HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePo
 }
 
 HRESULT CKXRetirement::Add() {
+  return CheckAndPost([&] { return ValidateLines(); }, [&] { return PostChecked(); });
+}
+
+HRESULT CKXRetirement::PostChecked() {
   CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
   PostingState state(GetCompany(), CNQDateTime(GetDocumentDate()));
   state.user = GetCompany()->UserName();

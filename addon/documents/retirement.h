@@ -42,7 +42,8 @@ class CKXRetirement : public CKXDocument {
   bool IsLVASaleWithoutCustomer() const { return doc_type_ == "GN"; }
   bool IsLVAScrapping() const { return doc_type_ == "GS"; }
 
-  // 1 when the document has a customer and the host does not know the code, else 0.
+  // 1 when the document has a customer and the host does not know the code, else 0; a failed
+  // read is its code after its message.
   HRESULT CheckCardCode(const std::string& code);
   std::string GetCardCode() const;
   std::string GetCardName() const;
@@ -67,6 +68,8 @@ class CKXRetirement : public CKXDocument {
   struct PostingState;
   HRESULT StoreDocument(PostingState& state, CKXDocument_LinePostings& first);
   HRESULT PostInTransaction(PostingState& state, CKXDocument_LinePostings& first);
+  // The posting once the checks have passed.
+  HRESULT PostChecked();
   void StoreHeader(long periodNumber);
   // Writes the journal entry number into the stored header row.
   void StoreGLDocNum();

@@ -214,7 +214,7 @@ HRESULT CKXRetirement_Lines::AddLines(const std::string& docNum) {
     const CKXDocumentLineCntr stored = row;
     Add();
     SetItemType(LineTargetToCode(stored.GetPosTyp()));
-    if (SetCode(stored.GetAccount()) == 1) {
+    if (TakeCode(stored.GetAccount()) == 1) {
       scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
     }
     FillLine(stored);

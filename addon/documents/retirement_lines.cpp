@@ -126,7 +126,7 @@ int CKXRetirement_Lines::Add() {
 // ---------------------------------------------------------------------------------------------
 // Editing a line
 
-HRESULT CKXRetirement_Lines::SetCode(const std::string& code) {
+HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::SetCode", GetLogContext(), false, S_OK);
   CKXRetirement_Line& line = CurrentRetLine();
   if (code.empty()) {
@@ -156,7 +156,7 @@ HRESULT CKXRetirement_Lines::SetCode(const std::string& code) {
   KXCDTN_Array row;
   const HRESULT found = account_determination_->FindByAssetClass(
       itemFound ? items->ItemCode : assets.GetItemCode(), static_cast<int>(area), row);
-  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  if (found != S_OK) RaiseFailedLookup(found);
   const HRESULT areaResult = TakeAreaSettings(line, area);
   if (areaResult != S_OK) return scope.SetReturnValue(areaResult);
   acct_detn_id_ = row.GetAcctDetn();
@@ -168,6 +168,11 @@ HRESULT CKXRetirement_Lines::SetCode(const std::string& code) {
   CKXFixedAssetsCntrParamsEx params;
   assets.getParams(area, params);
   const HRESULT typeFound = depr_types_->Goto(params.GetDprTypID());
+  // The type's reversal percentage is part of the line: a type that cannot be read fails it.
+  if (FAILED(typeFound)) {
+    ShowError(21122, DocumentMessage(21122, Company()->LastErrorText()));
+    return scope.SetReturnValue(typeFound);
+  }
   line.SetReversalPercent(depr_types_->GetPerDpRev());
   auto accounts =
       Company()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
@@ -281,8 +286,9 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
                                          const std::string& fisYear, bool lowValueDocument,
                                          bool german) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::Validate", GetLogContext(), false, S_OK);
-  // The asset checks read the parameters of the document's year.
+  // The asset checks read the parameters of the document's year; the values are read anew.
   GetFixedAsset()->SetFisYear(fisYear);
+  calculator_.reset();
   HRESULT pending = S_OK;
   for (int i = 0; i < GetLineCount(); ++i) {
     SelectLine(i);

@@ -132,7 +132,7 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
                    const std::string& fisYear) override;
   HRESULT Validate(const CNQDateTime& documentDate, bool skipRevenue, const std::string& fisYear,
                    bool lowValueDocument);
-  HRESULT SetCode(const std::string& code) override;
+  HRESULT TakeCode(const std::string& code) override;
   HRESULT SetTax(const std::string& taxCode) override;
   void Log() override;
   int Add() override;

@@ -12,6 +12,8 @@
 
 namespace {
 
+const char* const kUnknownValidationError = "Unknown error occured while validating data";
+
 constexpr long kWholeTransfer = 310;
 constexpr long kPartialTransfer = 320;
 
@@ -106,16 +108,12 @@ HRESULT CKXTransferPostings::ValidateHeader() {
 
 HRESULT CKXTransferPostings::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
-  HRESULT header = ValidateHeader();
-  if (header == S_OK) header = ValidateBeforePosting();
-  if (header != S_OK) return scope.SetReturnValue(header);
-  try {
-    return scope.SetReturnValue(GetLines()->Validate(CNQDateTime(GetDocumentDate()), true, ""));
-  } catch (...) {
-    scope.LogError("Unknown error occured while validating data");
-    ShowError(1, "Unknown error occured while validating data");
-    return scope.SetReturnValue(E_FAIL);
-  }
+  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+    HRESULT header = ValidateHeader();
+    if (header == S_OK) header = ValidateBeforePosting();
+    if (header != S_OK) return header;
+    return ValidateLinesGuarded(scope, kUnknownValidationError);
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +140,12 @@ HRESULT CKXTransferPostings::CalculateAllLines(const CNQDateTime& documentDate,
 
 HRESULT CKXTransferPostings::Add() {
   SetTransType(std::to_string(kWholeTransfer));
-  return PostAssetDocument(*this, kTransferTexts, *this);
+  return CheckAndPost(
+      [&] {
+        CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
+        return scope.SetReturnValue(ValidateLinesGuarded(scope, kUnknownValidationError));
+      },
+      [&] { return PostAssetDocument(*this, kTransferTexts, *this); });
 }
 
 HRESULT CKXTransferPostings::Prepare(const HmxUtilities::CboFisYear& fiscalYear,

@@ -88,11 +88,11 @@ HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXC
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
   const HRESULT found = account_determination_->FindByAssetClass(
       code, GetServices()->GetDprAreaIDForGL(Company()), row);
-  if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
+  if (found != S_OK) RaiseFailedLookup(found);
   return S_OK;
 }
 
-HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
+HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCode", GetLogContext(), false,
                                      S_OK);
   CKXTransferPostings_Line& line = CurrentTransferLine();
@@ -131,13 +131,17 @@ HRESULT CKXTransferPostings_Lines::SetCode(const std::string& code) {
 HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCodeO", GetLogContext(), false,
                                      S_OK);
+  return scope.SetReturnValue(ReportDataErrors(scope, [&] { return TakeCodeO(code, scope); }));
+}
+
+HRESULT CKXTransferPostings_Lines::TakeCodeO(const std::string& code, const CLogScope& scope) {
   CKXTransferPostings_Line& line = CurrentTransferLine();
   if (code.empty()) {
     line.ClearReceivingAsset();
-    return scope.SetReturnValue(1);
+    return 1;
   }
   const HRESULT loaded = GotoAsset(code, scope);
-  if (loaded != S_OK) return scope.SetReturnValue(loaded);
+  if (loaded != S_OK) return loaded;
   CKXBoFixedAssets& assets = *GetFixedAsset();
   line.SetNewAsset(assets.GetAsstNum());
   line.SetNewAssetName(assets.GetDesc());
@@ -150,7 +154,7 @@ HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
     line.SetNewUnpAcct(row.Get(kxCdtnAcUnpAcc));
     line.SetNewSpAcct(row.Get(kxCdtnAcSpAcc));
   }
-  return scope.SetReturnValue(S_OK);
+  return S_OK;
 }
 
 HRESULT CKXTransferPostings_Lines::SetTax(const std::string& taxCode) {
@@ -341,6 +345,8 @@ HRESULT CKXTransferPostings_Lines::Validate(const CNQDateTime& documentDate, boo
                                             const std::string&) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(), false,
                                      S_OK);
+  // The values the posting computes are read anew after the checks.
+  calculator_.reset();
   const int current = GetCurrentIndex();
   for (int i = 0; i < GetLineCount(); ++i) {
     if (GetLines()[i]->GetCode().empty()) continue;

@@ -138,7 +138,7 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
 
   HRESULT Validate(const CNQDateTime& documentDate, bool flag, const std::string& text) override;
   // The source asset of the current line: 0; 1 when cleared or refused; else the load's code.
-  HRESULT SetCode(const std::string& code) override;
+  HRESULT TakeCode(const std::string& code) override;
   HRESULT SetTax(const std::string& taxCode) override;
   void Log() override;
   int Add() override;
@@ -212,6 +212,7 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asset);
+  HRESULT TakeCodeO(const std::string& code, const CLogScope& scope);
 
   long trans_type_;
   std::string src_acct_detn_;

@@ -374,7 +374,7 @@ HRESULT CKXTransferPostings_Lines::AddLines(const std::string& docNum) {
       docNum,
       [this]() { return std::make_unique<CKXTransferPostings_Line>(Company(), GetApplication()); },
       [&](const CKXDocumentLineCntr& stored) {
-        if (SetCode(stored.GetAccount()) == 1) {
+        if (TakeCode(stored.GetAccount()) == 1) {
           scope.LogError("Asset '%s' does not exist.\n", stored.GetAccount());
         }
         FillLine(stored);

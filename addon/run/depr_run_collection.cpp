@@ -88,6 +88,7 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::IsDeprAreaActive", GetLogContext(),
                                      false, S_OK);
+  if (!asset_classes_) LoadSettings(scope);
   if (asset_classes_->First() != S_OK) {
     scope.LogError("Asset Class does not exist.");
     SetLastError(E_FAIL, "Asset Class does not exist.");

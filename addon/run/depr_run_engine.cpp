@@ -10,6 +10,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/run/depr_run_journal_entries.h"
+#include "framework/persistence_exception.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -81,6 +82,19 @@ CKXDepreciationRunEngine::CKXDepreciationRunEngine(
       shell_(std::move(shell)) {
   CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::CKXDepreciationRunEngine",
                                      GetLogContext(), false);
+  try {
+    LoadSettings(scope);
+  } catch (const _com_error& error) {
+    if (error.Error() == E_OUTOFMEMORY) throw;
+    scope.LogError("COM error: %d/%s", error.Error(), error.Description());
+    asset_classes_.reset();
+  } catch (const Persistence::CNQPersistenceException& error) {
+    scope.LogError("PersistenceException: %d/%s", error.GetErrorCode(), error.GetErrorString());
+    asset_classes_.reset();
+  }
+}
+
+void CKXDepreciationRunEngine::LoadSettings(const CLogScope& scope) {
   asset_classes_ = KXMakeUnique<CKXAssetClasses>(
       scope, "CKXAssetClasses", GetCompany(),
       CKXLanguage(
@@ -281,6 +295,10 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
       scope.LogError("Exception caught.");
       if (GetLastErrorNumber() == 0) SetLastError(e.Error(), e.Description());
       return E_FAIL;
+    } catch (const Persistence::CNQPersistenceException& e) {
+      scope.LogError("Exception caught.");
+      if (GetLastErrorNumber() == 0) SetLastError(e.GetErrorCode(), e.GetErrorString());
+      return E_FAIL;
     } catch (...) {
       scope.LogError("Exception caught.");
       if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
@@ -295,6 +313,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
     shell_.setFiscalYearCacheEnabled(cacheWasOn);
   };
   const HRESULT result = KXGuard(scope, failed, [&] {
+    if (!asset_classes_) LoadSettings(scope);
     const HRESULT prepared = PrepareRun(params, run);
     // No transaction for a run that already failed: no second wait on a busy company.
     if (FAILED(prepared)) return prepared;

@@ -43,7 +43,9 @@ struct KXDeprRunShell {
 
 class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
  public:
-  // Throws _com_error(E_OUTOFMEMORY) when the asset classes cannot be made.
+  // Throws _com_error(E_OUTOFMEMORY) when the asset classes cannot be made. A host or
+  // persistence error while they are read is logged and leaves them to the run, which reads
+  // them again and fails with that error as its message.
   CKXDepreciationRunEngine(std::shared_ptr<QELtvuiCOM::IApplication> application,
                            std::shared_ptr<QELtvbsCOM::ICompany> company,
                            KXDeprRunShell shell = {});
@@ -146,6 +148,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
                                                         const std::string& asset);
   // Fails the step for one asset: the log line and the last error name the asset.
   HRESULT FailAsset(const CLogScope& scope, const std::string& text);
+  // The asset classes and the ledger's area; a host or persistence error is raised.
+  void LoadSettings(const CLogScope& scope);
   HRESULT WritePending(std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
   void MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod);
 

@@ -101,7 +101,7 @@ std::string CKXDocumentForm::FieldText(long item, long row) const {
 long CKXDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   const std::string name = Scope("OnCreateForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  KXCatchHostError(scope, [&] {
+  KXMakeFormDocument(*this, scope, [&] {
     document_ = MakeDocument();
     acquisition_ = dynamic_cast<CKXAcquisition*>(document_.get());
   });

@@ -2,6 +2,7 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
+#include "addon/documents/document_services.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/event_descriptions.h"
@@ -94,8 +95,7 @@ void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::s
   if (form.GetForm()->Mode() == QELtvuiCOM::fm_OK_MODE) EnableMenu(form, kKXMenuCancel, true);
 }
 
-void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode,
-                             const KXDocumentFormModeItems& items) {
+void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode, const KXDocumentFormModeItems& items) {
   form.GetForm()->SetMode(static_cast<int>(mode));
   const bool found = mode == QELtvuiCOM::fm_FIND_MODE || mode == QELtvuiCOM::fm_OK_MODE;
   if (!found && mode != QELtvuiCOM::fm_ADD_MODE) return;
@@ -164,4 +164,15 @@ long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,
   scope.LogDbg2("Menu event suppressed - child form active.\n");
   if (BubbleEvent) *BubbleEvent = false;
   return -1;
+}
+
+void KXMakeFormDocument(const CNQAddOnForm& form, CLogBase<CReturnValue<long>>& scope,
+                        const std::function<void()>& make) {
+  KXCatchHostError(scope, [&] {
+    scope.SetReturnValue(KXReportDataErrors(scope, *CKXDocumentServices::Current(),
+                                            form.GetApplication(), *form.GetCompany(), [&] {
+                                              make();
+                                              return S_OK;
+                                            }));
+  });
 }

@@ -3,6 +3,7 @@
 // items and menus, paging, the choose list and the asset master data form of a line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace QELtvuiCOM {
 class IItemEvent;
 class IMenuEvent;
-}
+}  // namespace QELtvuiCOM
 
 class CKXDocument;
 class CNQCurrency;
@@ -41,7 +42,8 @@ void KXAppendDocumentMenus(XMLMAPVECTOR& map);
 std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int precision,
                         const std::string& scopeName);
 // One entry per currency (code, name) in the combo.
-void KXAddCurrencies(const CNQAddOnForm& form, long combo, HmxUtilities::CHMXboCurrency* currencies);
+void KXAddCurrencies(const CNQAddOnForm& form, long combo,
+                     HmxUtilities::CHMXboCurrency* currencies);
 // The text of a matrix cell (rows from 1).
 std::string KXCellText(const CNQAddOnForm& form, long matrix, long column, long row);
 // The value of the selected entry of a combo cell; false when none is selected.
@@ -64,8 +66,7 @@ struct KXDocumentFormModeItems {
 };
 // Sets the host form's mode and, for find, OK and add mode, its items, columns and menus: a
 // found document is read-only with the document number enabled; add mode the reverse.
-void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode,
-                             const KXDocumentFormModeItems& items);
+void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode, const KXDocumentFormModeItems& items);
 // The document of a paging menu (1288 next, 1289 previous, 1290 first, 1291 last).
 void KXMoveDocument(CKXDocument& document, long menu);
 // Opens the selection list over the SQL with the caption's text; the pick comes back through
@@ -80,6 +81,11 @@ void KXOpenAssetMasterData(CNQAddOnForm& form, const std::string& asset, const C
 // while a child form of the form is open. The menu's id, or -1 when the event is dropped.
 long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,
                      const QELtvuiCOM::IMenuEvent& event, bool* BubbleEvent);
+
+// Makes the form's document: a database that fails meanwhile is shown with its reason (21122)
+// and its code is the scope's result; any other host error is logged as KXCatchHostError does.
+void KXMakeFormDocument(const CNQAddOnForm& form, CLogBase<CReturnValue<long>>& scope,
+                        const std::function<void()>& make);
 
 // Runs the step; a host error it raises is logged in the scope ("Exception caught: ...") and
 // becomes the scope's result. False after such an error.

@@ -100,9 +100,7 @@ std::string CKXStepDocumentForm::SelectedInCell(long column, long row) const {
 long CKXStepDocumentForm::OnCreateForm(CNQAddOnXMLForm*) {
   const std::string name = Scope("OnCreateForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  KXCatchHostError(scope, [&] {
-    document_ = MakeDocument();
-  });
+  KXMakeFormDocument(*this, scope, [&] { document_ = MakeDocument(); });
   return scope.GetReturnValue();
 }
 

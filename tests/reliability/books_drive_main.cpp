@@ -10,8 +10,8 @@
 //   --two-writers  runs two sequences per seed side by side on one company, then the checker;
 //               --second-writer-limited keeps the second to assets, acquisitions and runs
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
-//               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --no-lock-faults
-//               leaves the locks alone
+//               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --lock-stride N takes
+//               another stride for the locks, --no-lock-faults leaves them alone
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
 #include <unistd.h>
 
@@ -44,7 +44,7 @@ struct Options {
   bool writers = false;
   bool secondWriterLimited = false;
   int diskFaultStride = 0;
-  bool lockFaults = true;
+  int lockStride = -1;  // -1: the disk faults' stride, 0: no lock faults
 };
 
 Options Parse(int argc, char** argv) {
@@ -79,7 +79,10 @@ Options Parse(int argc, char** argv) {
       options.diskFaultStride = std::stoi(value);
       ++i;
     } else if (arg == "--no-lock-faults") {
-      options.lockFaults = false;
+      options.lockStride = 0;
+    } else if (arg == "--lock-stride") {
+      options.lockStride = std::stoi(value);
+      ++i;
     } else if (arg == "--second-writer-limited") {
       options.secondWriterLimited = true;
     } else if (arg == "--no-partial-retirements") {
@@ -130,7 +133,8 @@ int Replay(const Options& options, const std::string& templatePath, const std::s
 int DiskFaults(const Options& options, const std::string& templatePath,
                const std::string& company) {
   const books::FaultReport report =
-      books::RunFaultPasses(templatePath, company, options.diskFaultStride, options.lockFaults,
+      books::RunFaultPasses(templatePath, company, options.diskFaultStride,
+                            options.lockStride < 0 ? options.diskFaultStride : options.lockStride,
                             [&](const std::string& line) {
                               if (options.verbose) std::cout << line << "\n";
                             });

@@ -15,6 +15,7 @@
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
+#include "framework/log.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
@@ -52,6 +53,13 @@ const char* NameOf(Action action) {
 }
 
 using document_test::RecordingServices;
+
+// A document the form could not open: the database's reason was shown.
+struct NotOpened {};
+// A read of the driver's own (not of the add-on) that the database failed.
+struct DriverReadFailed {
+  std::string reason;
+};
 
 // The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
 int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
@@ -161,6 +169,17 @@ class Driver::Impl {
   std::string Do(const Step& step) {
     services_->errors.clear();
     Persistence::CDBRecordCache::ClearAllCaches();
+    try {
+      return DoAction(step);
+    } catch (const NotOpened&) {
+      return Refused();
+    } catch (const DriverReadFailed& failed) {
+      return "nothing to do: the driver's read failed: " + failed.reason;
+    }
+  }
+
+ private:
+  std::string DoAction(const Step& step) {
     const std::uint32_t* d = step.draws;
     switch (step.action) {
       case Action::kNewAsset:
@@ -185,7 +204,6 @@ class Driver::Impl {
     return "unknown action";
   }
 
- private:
   // The date of the next document: the driver's clock moves on by up to three weeks from a
   // draw, so that documents of one asset mostly follow each other; it stops in December.
   CNQDateTime Date(std::uint32_t draw) {
@@ -199,11 +217,23 @@ class Driver::Impl {
                        std::to_string(10 + draw / 20000 % 90));
   }
 
+  // The driver's own reads; a failed one is no fault of the add-on.
+  template <class Read>
+  static auto DriverRead(const Read& read) {
+    try {
+      return read();
+    } catch (const _com_error& error) {
+      throw DriverReadFailed{error.Description()};
+    }
+  }
+
   std::vector<std::string> Column(const std::string& sql) {
-    std::vector<std::string> values;
-    host::data::Statement statement(*company_, sql);
-    while (statement.Step()) values.push_back(statement.ColumnValue(0).ToString());
-    return values;
+    return DriverRead([&] {
+      std::vector<std::string> values;
+      host::data::Statement statement(*company_, sql);
+      while (statement.Step()) values.push_back(statement.ColumnValue(0).ToString());
+      return values;
+    });
   }
 
   // An asset from a draw: all assets, or those with a cost.
@@ -224,9 +254,18 @@ class Driver::Impl {
     return text;
   }
 
+  // Opens a document as its form does: a database error while it is made is shown, and the
+  // form stays closed.
   template <class Document>
   std::unique_ptr<Document> New(const CNQDateTime& date) {
-    auto document = std::make_unique<Document>(application_, company_);
+    std::unique_ptr<Document> document;
+    CLogBase<CReturnValue<long>> scope("books::Driver::New", GetLogContext(), false, S_OK);
+    if (KXReportDataErrors(scope, *services_, application_, *company_, [&] {
+          document = std::make_unique<Document>(application_, company_);
+          return S_OK;
+        }) != S_OK) {
+      throw NotOpened{};
+    }
     document->SetServices(services_);
     document->SetDocumentDate(date.GetOleDate());
     return document;
@@ -336,11 +375,14 @@ class Driver::Impl {
   template <class Document>
   std::string Cancel(const std::string& docNum) {
     auto document = New<Document>(CNQDateTime(2024, 12, 31));
-    if (document->GetByKey(docNum) != S_OK) return "refused: not found";
+    if (document->GetByKey(docNum) != S_OK) {
+      return services_->errors.empty() ? "refused: not found" : Refused();
+    }
     const std::string transId = TransIdOf(document->GetGLDocNum());
     if (document->Cancel(true) != S_OK) return Refused();
     // The accountant reverses the entry in the host.
-    if (!transId.empty() && !ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31))) {
+    if (!transId.empty() &&
+        !DriverRead([&] { return ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31)); })) {
       return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
     }
     return "cancelled " + docNum;
@@ -348,20 +390,25 @@ class Driver::Impl {
 
   std::string TransIdOf(const std::string& number) {
     if (number.empty()) return "";
-    host::data::Statement statement(*company_, "SELECT TransId FROM OJDT WHERE Number = ?");
-    statement.Bind(1, static_cast<std::int64_t>(std::stoll(number)));
-    return statement.Step() ? statement.ColumnValue(0).ToString() : "";
+    return DriverRead([&] {
+      host::data::Statement statement(*company_, "SELECT TransId FROM OJDT WHERE Number = ?");
+      statement.Bind(1, static_cast<std::int64_t>(std::stoll(number)));
+      return statement.Step() ? statement.ColumnValue(0).ToString() : std::string();
+    });
   }
 
   std::string Cancellation(const std::uint32_t* d) {
-    host::data::Statement statement(*company_,
-                                    "SELECT U_DocNum, U_TrnsID FROM \"@KX_ODOC\" WHERE "
-                                    "ifnull(U_Canceled, 'N') <> 'Y' ORDER BY U_DocNum");
-    std::vector<std::pair<std::string, long>> documents;
-    while (statement.Step()) {
-      documents.emplace_back(statement.ColumnValue(0).ToString(),
-                             DocTypeFromCode(statement.ColumnValue(1).ToString()));
-    }
+    const auto documents = DriverRead([&] {
+      host::data::Statement statement(*company_,
+                                      "SELECT U_DocNum, U_TrnsID FROM \"@KX_ODOC\" WHERE "
+                                      "ifnull(U_Canceled, 'N') <> 'Y' ORDER BY U_DocNum");
+      std::vector<std::pair<std::string, long>> rows;
+      while (statement.Step()) {
+        rows.emplace_back(statement.ColumnValue(0).ToString(),
+                          DocTypeFromCode(statement.ColumnValue(1).ToString()));
+      }
+      return rows;
+    });
     if (documents.empty()) return "nothing to do";
     const auto& [docNum, type] = documents[d[0] % documents.size()];
     switch (type) {

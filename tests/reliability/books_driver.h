@@ -40,9 +40,8 @@ struct Step {
 
 // What a set of steps leaves out.
 struct Limits {
-  // The second writer's limits beside a first one: new assets, acquisitions, runs and bad
-  // input. Two writers that retire, credit or depreciate one asset at once both pass their
-  // checks on the same values and together take it below zero (a fault still open).
+  // The second writer's limits beside a first one (--second-writer-limited): new assets,
+  // acquisitions, runs and bad input.
   static Limits SecondWriter();
 
   std::set<Action> actions;        // never drawn

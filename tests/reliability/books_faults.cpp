@@ -72,14 +72,15 @@ class Passes {
   Passes(std::string work, std::string prepared, std::function<void(const std::string&)> progress)
       : work_(std::move(work)), prepared_(std::move(prepared)), progress_(std::move(progress)) {}
 
-  void RunPath(const Path& path, int stride, bool locks) {
+  void RunPath(const Path& path, int stride, int lockStride) {
     if (!Succeeds(path)) {
       report_.failures.push_back(std::string(path.name) + ": does not post without a fault");
       return;
     }
     for (FaultKind kind : {FaultKind::kWrite, FaultKind::kSync, FaultKind::kLock}) {
-      if (kind == FaultKind::kLock && !locks) continue;
-      for (int n = 1;; n += stride) {
+      const int step = kind == FaultKind::kLock ? lockStride : stride;
+      if (step <= 0) continue;
+      for (int n = 1;; n += step) {
         if (!RunOnce(path, kind, n)) break;
       }
     }
@@ -142,7 +143,8 @@ class Passes {
 }  // namespace
 
 FaultReport RunFaultPasses(const std::string& templatePath, const std::string& work, int stride,
-                           bool locks, const std::function<void(const std::string&)>& progress) {
+                           int lockStride,
+                           const std::function<void(const std::string&)>& progress) {
   const std::string prepared = work + ".prepared";
   if (Replay(templatePath, work, kPrefix)) {
     return FaultReport{0, {"the prefix of the posting paths breaks the books"}};
@@ -150,7 +152,7 @@ FaultReport RunFaultPasses(const std::string& templatePath, const std::string& w
   Persistence::CDBRecordCache::ClearAllCaches();
   std::filesystem::copy_file(work, prepared, std::filesystem::copy_options::overwrite_existing);
   Passes passes(work, prepared, progress);
-  for (const Path& path : kPaths) passes.RunPath(path, stride, locks);
+  for (const Path& path : kPaths) passes.RunPath(path, stride, lockStride);
   std::filesystem::remove(prepared);
   return passes.Report();
 }

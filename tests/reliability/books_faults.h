@@ -17,10 +17,9 @@ struct FaultReport {
   std::vector<std::string> failures;  // "<path>, <kind> <n>: <what broke>"
 };
 
-// `locks`: lock faults too (a failed lock of a read throws through the business objects, a
-// fault still open).
+// Locks fail for n = 1, 1 + lockStride, ...; none when `lockStride` is 0.
 FaultReport RunFaultPasses(const std::string& templatePath, const std::string& work, int stride,
-                           bool locks,
+                           int lockStride,
                            const std::function<void(const std::string&)>& progress = nullptr);
 
 }  // namespace books

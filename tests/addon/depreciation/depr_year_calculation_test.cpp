@@ -92,6 +92,19 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     return set_->GetItem(i < 0 ? 0 : i);
   }
 
+  // The asset of 12000 (4800 depreciated before the year) fully retired on 30 June: the first
+  // half plans 1200 down to the 6000 retired, the second half has nothing left.
+  void ExpectRetiredOnThirtiethOfJune() {
+    ASSERT_EQ(Calculate(), 0);
+    ASSERT_EQ(set_->GetCount(), 2);
+    const DeprValueSetItem& before = At(Day(2024, 1, 1));
+    EXPECT_EQ(before.DprPlan, Amount("1200"));
+    EXPECT_EQ(before.NBVEnd, Amount("6000"));
+    const DeprValueSetItem& after = At(Day(2024, 7, 1));
+    EXPECT_EQ(after.APCTotal, CNQCurrency());
+    EXPECT_EQ(after.DprPlan, CNQCurrency());
+  }
+
   std::unique_ptr<CboFisYear> year_;
   std::unique_ptr<CKXDeprValueSet> set_;
   CKXDeprTypesCntr type_;
@@ -131,14 +144,23 @@ TEST_F(DeprYearCalculationTest, SlicesCarryThePlanSoFar) {
 TEST_F(DeprYearCalculationTest, TotalRetirementMidYear) {
   Prepare(Day(2022, 1, 1), 60, "12000", "4800");
   Add(210, Day(2024, 6, 30), "-12000", "-6000");
-  ASSERT_EQ(Calculate(), 0);
-  ASSERT_EQ(set_->GetCount(), 2);
-  const DeprValueSetItem& before = At(Day(2024, 1, 1));
-  EXPECT_EQ(before.DprPlan, Amount("1200"));
-  EXPECT_EQ(before.NBVEnd, Amount("6000"));
-  const DeprValueSetItem& after = At(Day(2024, 7, 1));
-  EXPECT_EQ(after.APCTotal, CNQCurrency());
-  EXPECT_EQ(after.DprPlan, CNQCurrency());
+  ExpectRetiredOnThirtiethOfJune();
+}
+
+// A partial and a total retirement with one retirement date: together they take the book value
+// of that date, so the slice before them plans down to the sum of both, whichever of the two
+// items comes first.
+TEST_F(DeprYearCalculationTest, PartialAndTotalRetirementOnOneDate) {
+  for (const bool partialFirst : {true, false}) {
+    SCOPED_TRACE(partialFirst ? "partial first" : "total first");
+    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+    items_.clear();
+    Prepare(Day(2022, 1, 1), 60, "12000", "4800");
+    if (partialFirst) Add(240, Day(2024, 6, 30), "-3000", "-1500");
+    Add(220, Day(2024, 6, 30), "-9000", "-4500");
+    if (!partialFirst) Add(240, Day(2024, 6, 30), "-3000", "-1500");
+    ExpectRetiredOnThirtiethOfJune();
+  }
 }
 
 TEST_F(DeprYearCalculationTest, ATypeNotValidForTheYearIsReportedAndStillUsed) {

@@ -226,6 +226,52 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
   EXPECT_EQ(ErrorText(), "The posting period 2024-06 is locked\n");
 }
 
+// A read the database fails (here a table it cannot find) while a line takes its asset, while
+// the document is checked or posted, or while a stored document is loaded: no exception leaves
+// the document, the call fails with the database's reason shown, and nothing is stored.
+TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
+  struct Step {
+    const char* name;
+    const char* table;
+    std::function<HRESULT(DocumentChecksTest&, const Kind&, CKXDocument&)> call;
+    bool posted = false;  // the document is posted before the table goes
+  };
+  const std::vector<Step> steps = {
+      {"line", "OITM",
+       [](DocumentChecksTest& t, const Kind& kind, CKXDocument& document) {
+         return t.Enter(kind, document, t.other_);
+       }},
+      {"checks", "OACT", [](DocumentChecksTest&, const Kind&, CKXDocument& d) { return d.Validate(); }},
+      {"posting", "OACT", [](DocumentChecksTest&, const Kind&, CKXDocument& d) { return d.Add(); }},
+      {"loading", "@KX_ODOC2",
+       [](DocumentChecksTest&, const Kind&, CKXDocument& d) { return d.GetByKey(d.GetDocNum()); },
+       true},
+      // Never a document loaded in part, whose lines lack their asset.
+      {"loading the lines' assets", "@KX_OAMD",
+       [](DocumentChecksTest&, const Kind&, CKXDocument& d) { return d.GetByKey(d.GetDocNum()); },
+       true},
+  };
+  for (const Kind& kind : Kinds()) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + step.name);
+      Renew();
+      auto document = Valid(kind);
+      if (step.posted) ASSERT_EQ(document->Add(), S_OK) << ErrorText();
+      const long long stored = StoredRows();
+      const std::string table = step.table;
+      Exec("ALTER TABLE \"" + table + "\" RENAME TO \"" + table + "_gone\"");
+      Persistence::CDBRecordCache::ClearAllCaches();
+      HRESULT result = S_OK;
+      EXPECT_NO_THROW(result = step.call(*this, kind, *document));
+      Exec("ALTER TABLE \"" + table + "_gone\" RENAME TO \"" + table + "\"");
+      Persistence::CDBRecordCache::ClearAllCaches();
+      EXPECT_NE(result, S_OK);
+      EXPECT_NE(ErrorText().find("no such table"), std::string::npos) << ErrorText();
+      EXPECT_EQ(StoredRows(), stored);
+    }
+  }
+}
+
 // A write the database refuses (here a reference the checks would have refused): nothing
 // stays, and the log tells the database's reason, not only its code.
 TEST_F(DocumentChecksTest, ARefusedWriteLogsTheDatabasesReason) {
@@ -320,7 +366,8 @@ TEST_F(DocumentChecksTest, ReinstatingIsRefusedWhereTheCancellationChangedTheAss
   const std::vector<std::string> refused = {"retirement", "transfer"};
   for (const Kind& kind : Kinds()) {
     SCOPED_TRACE(kind.name);
-    Reset();
+    // A fresh company: the documents of the kinds before would be later postings of the asset.
+    Renew();
     auto document = Valid(kind);
     ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
     ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();

@@ -443,13 +443,13 @@ TEST_F(RetirementTest, FailuresRollEverythingBack) {
       {"journal entry refused",
        [](RetirementTest&) { QELtvbsCOM::FailNextJournalEntryAddForTesting(); }, 21141},
       {"no number", [](RetirementTest& t) { t.services_->no_number = true; }, 21131},
-      // Before the transaction: the pending message.
+      // The checks in the posting's transaction find them gone: the lines' message.
       {"parameters gone before posting",
        [](RetirementTest& t) {
          t.Exec("DELETE FROM \"@KX_OAMD2\"");
          Persistence::CDBRecordCache::ClearAllCaches();
        },
-       21121},
+       20001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -466,6 +466,58 @@ TEST_F(RetirementTest, FailuresRollEverythingBack) {
               0);
     EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 2 AND U_ID = 1"), range);
     EXPECT_EQ(Text("SELECT U_StatusID || '|' || ifnull(U_RetDate, '') FROM \"@KX_OAMD\""), "3|");
+  }
+}
+
+// Two users retire one asset: the second user's document passed its checks before the first
+// one posted. Its posting checks the stored values again in its own write transaction: after a
+// total retirement it is refused with the reason and stores nothing; after a partial one a
+// total retirement takes what is left. The asset never goes below zero.
+TEST_F(RetirementTest, ARetirementCheckedBeforeAnotherUserPostedTakesTheValuesOfThePosting) {
+  struct Case {
+    const char* name;
+    bool firstPartial;
+    bool secondPartial;
+    bool refused;
+  };
+  const std::vector<Case> cases = {{"total after total", false, false, true},
+                                   {"partial after total", false, true, true},
+                                   {"total after partial", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+    auto second = std::make_unique<CKXRetirement>(application_, other);
+    second->SetServices(services_);
+    second->SetDocType("SC");
+    ASSERT_EQ(second->SetDocumentDate(CNQDateTime(2024, 6, 15).GetOleDate()), S_OK);
+    CKXRetirement_Lines& lines = second->RetirementLines();
+    ASSERT_EQ(lines.SetCode(asset_), S_OK) << Log();
+    lines.SetPrice(CNQCurrency(), true);
+    if (c.secondPartial) {
+      lines.SetCurrentLinePartial(true);
+      lines.SetQuantity(9);
+    }
+    ASSERT_EQ(second->Validate(), S_OK) << ErrorText();
+    auto first = Retirement("SC", 0);
+    if (c.firstPartial) {
+      first->RetirementLines().SetCurrentLinePartial(true);
+      first->RetirementLines().SetQuantity(2);
+    }
+    Post(*first);
+    services_->errors.clear();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const HRESULT posted = second->Add();
+    if (c.refused) {
+      EXPECT_NE(posted, S_OK);
+      EXPECT_FALSE(services_->errors.empty());
+    } else {
+      EXPECT_EQ(posted, S_OK) << ErrorText();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), c.refused ? 1 : 2);
+    EXPECT_EQ(Text("SELECT printf('%.2f/%g', SUM(U_APC), SUM(U_Qty)) FROM \"@KX_ODOC3\" WHERE "
+                   "U_DprArID = 100"),
+              "-12000.00/-10");
   }
 }
 

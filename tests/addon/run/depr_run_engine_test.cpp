@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "addon/run/depr_run_fixture.h"
+#include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
@@ -134,6 +135,20 @@ TEST_F(DeprRunEngineTest, UnreadableRunListFailsTheRun) {
   EXPECT_EQ(last_error_, 20001);
   Exec("ALTER TABLE \"@KX_ODRN_AWAY\" RENAME TO \"@KX_ODRN\"");
   EXPECT_EQ(Written(), "2/1/2/3/480");
+}
+
+// The asset classes cannot be read when the engine is made: no exception leaves it, and the
+// run fails with the database's reason and writes nothing.
+TEST_F(DeprRunEngineTest, UnreadableAssetClassesFailTheRunWithTheReason) {
+  Exec("ALTER TABLE \"@KX_CCLSDPA\" RENAME TO \"@KX_CCLSDPA_AWAY\"");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  CKXDeprRunParams march = Params();
+  HRESULT result = S_OK;
+  EXPECT_NO_THROW(result = Run(march));
+  Exec("ALTER TABLE \"@KX_CCLSDPA_AWAY\" RENAME TO \"@KX_CCLSDPA\"");
+  EXPECT_EQ(result, E_FAIL);
+  EXPECT_NE(last_message_.find("no such table"), std::string::npos) << last_message_;
+  EXPECT_EQ(Written(), "0/0/0/0/0");
 }
 
 TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
