@@ -28,6 +28,7 @@ enum class Action {
   kManualDepreciation,
   kCancellation,
   kRun,
+  kYearChange,
   kBadInput,
 };
 
@@ -41,8 +42,8 @@ struct Step {
 // What a set of steps leaves out.
 struct Limits {
   // The second writer's limits beside a first one: new assets, acquisitions, runs and bad
-  // input. Two writers that retire, credit or depreciate one asset at once both pass their
-  // checks on the same values and together take it below zero (a fault still open).
+  // input (no year change). Two writers that retire, credit or depreciate one asset at once both
+  // pass their checks on the same values and together take it below zero (a fault still open).
   static Limits SecondWriter();
 
   std::set<Action> actions;        // never drawn
@@ -54,10 +55,11 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits 
 
 std::string Describe(const Step& step);
 
-// Makes the current transfer line a partial transfer of the quantity of 2024, as the form does;
-// the calculation's failure, if any.
+// Makes the current transfer line a partial transfer of the quantity or, with no quantity, of
+// the amount of the document date's fiscal year, as the form does; the calculation's failure,
+// if any.
 HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
-                            CNQCurrency quantity);
+                            CNQCurrency quantity, CNQCurrency amount = CNQCurrency());
 
 // The step that Describe printed ("retirement [1 2 3 4]", a leading "12. " ignored); nullopt for
 // another text.
