@@ -1,0 +1,71 @@
+// Transfers through the books' harness: the entry and the line items move the same values, and
+// a cancelled transfer leaves neither asset with values or depreciation it no longer has, so
+// the ledger goes on holding what the register holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reliability/books_company.h"
+#include "reliability/books_driver.h"
+
+namespace {
+
+using books::Action;
+
+// An asset of the machines class acquired in January 2024, the year's last run and the change
+// into 2025, then on 21 January 2025 the whole asset goes to a new one of the office class: the
+// plan of 2025 has depreciated it further by then, but the transfer moves the values of the
+// year's start.
+const std::vector<books::Step> kTransferInTheNewYear = {
+    {Action::kNewAsset, {0, 0, 0, 0}},
+    {Action::kAcquisition, {0, 4000, 6, 10}},
+    {Action::kYearChange, {0, 0, 0, 0}},
+    {Action::kTransfer, {0, 1, 0, 20}},
+};
+
+class TransferBooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(work_);
+    books::MakeTemplateCompany(Path("template.db"));
+  }
+  void TearDown() override { std::filesystem::remove_all(work_); }
+
+  std::string Path(const char* name) const { return (work_ / name).string(); }
+
+  // The steps on a fresh company: each outcome, and whether the books stayed whole.
+  std::vector<std::string> Replay(const std::vector<books::Step>& steps) {
+    std::vector<std::string> outcomes;
+    const std::optional<books::Failure> failure = books::Replay(
+        Path("template.db"), Path("company.db"), steps,
+        [&](std::size_t, const std::string& outcome) { outcomes.push_back(outcome); });
+    EXPECT_FALSE(failure) << books::Describe(failure->violations);
+    return outcomes;
+  }
+
+  const std::filesystem::path work_ =
+      std::filesystem::temp_directory_path() / ("transfer_books_" + std::to_string(::getpid()));
+};
+
+TEST_F(TransferBooksTest, ATransferInTheYearMovesTheValuesOfTheYearStartInEntryAndRegister) {
+  const std::vector<std::string> outcomes = Replay(kTransferInTheNewYear);
+  ASSERT_EQ(outcomes.size(), kTransferInTheNewYear.size());
+  EXPECT_EQ(outcomes[2].rfind("changed 2024 into 2025", 0), 0u) << outcomes[2];
+  EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
+}
+
+// The cancellation takes the second document, the transfer: the receiving asset, left without
+// values, is planned again and keeps no depreciation.
+TEST_F(TransferBooksTest, ACancelledTransferLeavesTheReceivingAssetWithoutDepreciation) {
+  std::vector<books::Step> steps = kTransferInTheNewYear;
+  steps.push_back({Action::kCancellation, {1, 0, 0, 0}});
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[4].rfind("cancelled ", 0), 0u) << outcomes[4];
+}
+
+}  // namespace
