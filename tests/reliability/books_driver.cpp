@@ -39,11 +39,11 @@ const ActionInfo kActions[] = {
     {Action::kAcquisition, "acquisition", 6},
     {Action::kCreditMemo, "credit memo", 2},
     {Action::kRetirement, "retirement", 4},
-    {Action::kTransfer, "transfer", 2},
+    {Action::kTransfer, "transfer", 3},
     {Action::kManualDepreciation, "manual depreciation", 2},
     {Action::kCancellation, "cancellation", 2},
     {Action::kRun, "depreciation run", 2},
-    {Action::kYearChange, "year change", 1},
+    {Action::kYearChange, "year change", 2},
     {Action::kBadInput, "bad input", 3},
 };
 
