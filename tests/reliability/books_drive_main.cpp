@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
       return DiskFaults(options, templateOf(fixedCountry), company);
     }
     int kills = 0;
+    int chosenKills = 0;
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
       const std::string country =
           options.country.empty() ? books::CountryOfSeed(seed) : options.country;
@@ -192,14 +193,19 @@ int main(int argc, char** argv) {
         const books::KillRound round =
             books::RunWithKills(templatePath, company, steps, seed, options.kills);
         kills += round.kills;
+        chosenKills += round.chosenKills;
         if (!round.failure) continue;
         ++failures;
         std::cout << "seed " << seed << " (" << country
                   << "): the books broke after a kill at step " << round.failure->step + 1 << " ("
                   << round.failure->outcome << ")\n"
                   << books::Describe(round.failure->violations) << "steps:\n";
-        PrintSteps(
-            std::vector<books::Step>(steps.begin(), steps.begin() + round.failure->step + 1));
+        // The steps the children finished with their resumes, then the one the kill hit.
+        std::vector<books::Step> done = round.done;
+        if (round.failure->outcome == "killed during this step") {
+          done.push_back(steps[round.failure->step]);
+        }
+        PrintSteps(done);
         continue;
       }
       const auto failure = books::Replay(
@@ -222,7 +228,8 @@ int main(int argc, char** argv) {
       if (again) std::cout << books::Describe(again->violations);
     }
     std::cout << "seeds " << options.first << "-" << options.last << ", " << options.steps
-              << " steps each, " << kills << " kills survived, " << failures << " failed\n";
+              << " steps each, " << kills << " kills survived (" << chosenKills
+              << " at a chosen commit), " << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& error) {

@@ -45,6 +45,7 @@ const ActionInfo kActions[] = {
     {Action::kRun, "depreciation run", 2},
     {Action::kYearChange, "year change", 2},
     {Action::kBadInput, "bad input", 3},
+    {Action::kResume, "resume", 0},
 };
 
 const char* NameOf(Action action) {
@@ -198,6 +199,8 @@ class Driver::Impl {
         return YearChange(d);
       case Action::kBadInput:
         return BadInput(d);
+      case Action::kResume:
+        return "nothing to do";
     }
     return "unknown action";
   }
@@ -501,13 +504,13 @@ class Driver::Impl {
   // it; the next year is opened first when the host has it. The clock goes into the new year.
   std::string YearChange(const std::uint32_t* d) {
     const std::string from = std::to_string(year_);
-    const std::string last = RunTo(12, d[1]);
-    if (last.rfind("refused", 0) == 0) return "last run " + last;
     // The form offers only a year that has a next one.
     const std::string next = std::to_string(year_ + 1);
     if (Column("SELECT 1 FROM OFPR WHERE Category = '" + next + "'").empty()) {
       return "nothing to do";
     }
+    const std::string last = RunTo(12, d[1]);
+    if (last.rfind("refused", 0) == 0) return last;
     if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = '" + next + "'").empty() &&
         !AddFiscalYear(company_, year_ + 1)) {
       return "refused: fiscal year " + next + " not stored";
@@ -631,9 +634,13 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
                               const std::function<void(std::size_t, const std::string&)>& onStep) {
   CopyCompany(templatePath, work);
   const auto company = OpenCompany(work);
-  Driver driver(company);
+  auto driver = std::make_unique<Driver>(company);
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    std::string outcome = driver.Do(steps[i]);
+    if (steps[i].action == Action::kResume) {
+      Persistence::CDBRecordCache::ClearAllCaches();
+      driver = std::make_unique<Driver>(company);
+    }
+    std::string outcome = driver->Do(steps[i]);
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);

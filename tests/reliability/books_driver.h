@@ -30,6 +30,7 @@ enum class Action {
   kRun,
   kYearChange,
   kBadInput,
+  kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 
 // One user action with the random draws that choose its asset, amounts, date and variant; the

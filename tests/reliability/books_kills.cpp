@@ -119,7 +119,9 @@ KillRound RunWithKills(const std::string& templatePath, const std::string& work,
     // Odd children die at a chosen commit, even ones after a random delay.
     const bool killing = child < kills;
     const bool chosen = killing && child % 2 == 1;
-    const KillPoint point = chosen ? ChooseKillPoint(steps, first, child / 2, random) : KillPoint{};
+    // The seed decides which moment the first chosen kill aims at.
+    const int turn = child / 2 + static_cast<int>(seed % 3);
+    const KillPoint point = chosen ? ChooseKillPoint(steps, first, turn, random) : KillPoint{};
     if (pid == 0) {
       ::close(pipe[0]);
       RunChild(work, steps, first, pipe[1], point);
@@ -131,10 +133,16 @@ KillRound RunWithKills(const std::string& templatePath, const std::string& work,
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    const std::optional<std::size_t> before = done;
     done = LastReported(pipe[0], done);
     ::close(pipe[0]);
+    if (child > 0) round.done.push_back({Action::kResume, {0, 0, 0, 0}});
+    const std::size_t end = done ? *done + 1 : 0;
+    const std::size_t begin = before ? *before + 1 : 0;
+    round.done.insert(round.done.end(), steps.begin() + begin, steps.begin() + end);
     const bool killed = WIFSIGNALED(status);
     if (killed) ++round.kills;
+    if (killed && chosen) ++round.chosenKills;
     std::vector<Violation> violations = CheckAfterChild(work);
     if (!killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
       violations.insert(violations.begin(),

@@ -17,7 +17,11 @@ namespace books {
 
 struct KillRound {
   int kills = 0;                   // children killed
+  int chosenKills = 0;             // of them at a chosen commit
   std::optional<Failure> failure;  // the books broken after a kill or at the end
+  // The steps as the children did them: a resume step where a new child started; the step a
+  // kill interrupted is done again when the child did not report it finished.
+  std::vector<Step> done;
 };
 
 // Runs the steps on a fresh copy of the template at `work`, killing the child `kills` times,
