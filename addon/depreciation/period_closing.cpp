@@ -334,6 +334,7 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   ShowProgress(1215, "Start of fiscal year change", "", 0);
   Wait()(300);
   std::string newYear;
+  GetCompany()->ClearLastError();
   HRESULT hr = years_->GetNextYear(oldYear, newYear);
   if (SUCCEEDED(hr)) hr = years_->Goto(oldYear);
   const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
@@ -356,6 +357,7 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
       });
     });
   }
+  KXNoteCompanyError(*this, hr);
   if (SUCCEEDED(hr)) {
     ShowProgress(1219, "Fiscal year change is complete", "", 100);
   } else {
