@@ -285,6 +285,12 @@ class Driver::Impl {
     return text;
   }
 
+  // A refusal by an object that keeps its last error; without a text it says no reason.
+  static std::string RefusedBy(long number, const std::string& message) {
+    if (message.empty()) return "refused:";
+    return "refused: [" + std::to_string(number) + "] " + message;
+  }
+
   template <class Document>
   std::unique_ptr<Document> New(const CNQDateTime& date) {
     auto document = std::make_unique<Document>(application_, company_);
@@ -388,10 +394,7 @@ class Driver::Impl {
       partial =
           MakePartialTransfer(lines, date, 0, CNQCurrency(std::to_string(1 + d[2] % 90) + ".33"));
     }
-    if (partial != S_OK) {
-      return "refused: [" + std::to_string(lines.GetLastErrorNumber()) + "] " +
-             lines.GetLastErrorMessage();
-    }
+    if (partial != S_OK) return RefusedBy(lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
     lines.Add();
     return Post(*document);
   }
@@ -493,8 +496,7 @@ class Driver::Impl {
     params.SetSumByProject(summarised);
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
-      return "refused: [" + std::to_string(engine.GetLastErrorNumber()) + "] " +
-             engine.GetLastErrorMessage();
+      return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
     }
     return "run " + std::to_string(params.GetRunID()) + " to period " + std::to_string(to) +
            " posted in " + std::to_string(posting);
@@ -519,8 +521,8 @@ class Driver::Impl {
     CKXPeriodClosing closing(company_, application_, 0, 0,
                              CKXFixedAssets::DeprCalculatorSettings(company_, application_));
     if (closing.DoYearChange(from) != S_OK) {
-      return "refused: [" + std::to_string(closing.GetLastErrorNumber()) + "] " +
-             closing.GetLastErrorMessage();
+      return "year change " +
+             RefusedBy(closing.GetLastErrorNumber(), closing.GetLastErrorMessage());
     }
     ++year_;
     day_ = std::max(day_, YearStartDay());
