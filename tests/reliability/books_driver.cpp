@@ -147,11 +147,12 @@ class Driver::Impl {
     CKXPeriodClosing::SetWait([](int) {});
     // The classes that depreciate over more than a month in the ledger's area (no low-value
     // assets, which take documents of their own).
-    classes_ =
-        Column("SELECT U_ItemCode FROM \"@KX_CCLSDPA\" WHERE U_DprArID = " + std::to_string(area_) +
-               " AND U_Active = 'Y' AND U_DprTypID <> 'LVA' AND U_UseLife <> 1 ORDER BY 1");
-    direct_ = !Column("SELECT 1 FROM \"@KX_CDPA\" WHERE U_DprArID = " + std::to_string(area_) +
-                      " AND U_DirectDp = 'Y'")
+    classes_ = Column(
+        "SELECT U_ItemCode FROM \"@KX_CCLSDPA\" WHERE U_DprArID = ?1 AND U_Active = 'Y' AND "
+        "U_DprTypID <> 'LVA' AND U_UseLife <> 1 ORDER BY 1",
+        {std::to_string(area_)});
+    direct_ = !Column("SELECT 1 FROM \"@KX_CDPA\" WHERE U_DprArID = ?1 AND U_DirectDp = 'Y'",
+                      {std::to_string(area_)})
                    .empty();
     // A resumed driver goes on from the latest document's date.
     const std::vector<std::string> latest = Column(
@@ -237,11 +238,16 @@ class Driver::Impl {
                        std::to_string(10 + draw / 20000 % 90));
   }
 
-  std::vector<std::string> Column(const std::string& sql) {
-    std::vector<std::string> values;
+  // The first column of the query's rows, with the values bound to ?1, ?2, ...
+  std::vector<std::string> Column(const std::string& sql,
+                                  const std::vector<std::string>& values = {}) {
     host::data::Statement statement(*company_, sql);
-    while (statement.Step()) values.push_back(statement.ColumnValue(0).ToString());
-    return values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      statement.Bind(static_cast<int>(i + 1), values[i]);
+    }
+    std::vector<std::string> column;
+    while (statement.Step()) column.push_back(statement.ColumnValue(0).ToString());
+    return column;
   }
 
   enum class Pick { kAny, kWithCost, kFromEarlierYears };
@@ -257,13 +263,14 @@ class Driver::Impl {
     if (pick == Pick::kFromEarlierYears) {
       // ... and no posting yet in the year, which would come after the transfer.
       sql +=
-          " AND CASE WHEN ifnull(a.U_DxDate, '') <> '' THEN a.U_DxDate ELSE a.U_AcqDate END < '" +
-          std::to_string(year_) +
-          "0101' AND NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = "
-          "a.U_AsstNum AND l.U_FisYear >= '" +
-          std::to_string(year_) + "')";
+          " AND CASE WHEN ifnull(a.U_DxDate, '') <> '' THEN a.U_DxDate ELSE a.U_AcqDate END < "
+          "?1 || '0101' AND NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = "
+          "a.U_AsstNum AND l.U_FisYear >= ?1)";
     }
-    const std::vector<std::string> assets = Column(sql + " ORDER BY 1");
+    const std::vector<std::string> assets =
+        Column(sql + " ORDER BY 1", pick == Pick::kFromEarlierYears
+                                        ? std::vector<std::string>{std::to_string(year_)}
+                                        : std::vector<std::string>{});
     return assets.empty() ? std::string() : assets[draw % assets.size()];
   }
 
@@ -470,8 +477,8 @@ class Driver::Impl {
   // entries then fall in.
   std::string RunTo(int to, std::uint32_t draw) {
     const std::string year = std::to_string(year_);
-    const std::vector<std::string> last = Column(
-        "SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = '" + year + "'");
+    const std::vector<std::string> last =
+        Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = ?1", {year});
     const int done = last.empty() ? 0 : std::stoi(last[0]);
     if (to < 1 || to <= done) return "nothing to do";
     const bool summarised = draw % 2 == 1;
@@ -508,12 +515,12 @@ class Driver::Impl {
     const std::string from = std::to_string(year_);
     // The form offers only a year that has a next one.
     const std::string next = std::to_string(year_ + 1);
-    if (Column("SELECT 1 FROM OFPR WHERE Category = '" + next + "'").empty()) {
+    if (Column("SELECT 1 FROM OFPR WHERE Category = ?1", {next}).empty()) {
       return "nothing to do";
     }
     const std::string last = RunTo(12, d[1]);
     if (last.rfind("refused", 0) == 0) return last;
-    if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = '" + next + "'").empty() &&
+    if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty() &&
         !AddFiscalYear(company_, year_ + 1)) {
       return "refused: fiscal year " + next + " not stored";
     }
