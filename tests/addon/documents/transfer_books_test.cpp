@@ -1,6 +1,7 @@
-// Transfers through the books' harness: the entry and the line items move the same values, and
-// a cancelled transfer leaves neither asset with values or depreciation it no longer has, so
-// the ledger goes on holding what the register holds.
+// Transfers through the books' harness: the entry and the line items move the same values, a
+// cancelled transfer leaves neither asset with values or depreciation it no longer has, and a
+// receiving asset retired later takes its received depreciation with it, so the ledger goes on
+// holding what the register holds and no asset ends below zero.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -66,6 +67,28 @@ TEST_F(TransferBooksTest, ACancelledTransferLeavesTheReceivingAssetWithoutDeprec
   const std::vector<std::string> outcomes = Replay(steps);
   ASSERT_EQ(outcomes.size(), steps.size());
   EXPECT_EQ(outcomes[4].rfind("cancelled ", 0), 0u) << outcomes[4];
+}
+
+// Half of an asset with unplanned depreciation of 2024 goes on 6 January 2025 to a new asset,
+// which is acquired further on 6 February and retired whole on 27 February: the plan of the
+// slices after the acquisition counts the unplanned depreciation received, and the asset
+// retires down to zero.
+TEST_F(TransferBooksTest, AReceivingAssetRetiresWithTheUnplannedDepreciationItReceived) {
+  const std::vector<books::Step> steps = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kManualDepreciation, {0, 1, 130, 5}},
+      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kTransfer, {0, 1, 1, 5}},
+      {Action::kRun, {21, 0, 1, 0}},  // nothing to run yet: the clock goes to 27 January
+      {Action::kAcquisition, {1, 7000, 6, 10}},
+      {Action::kRetirement, {1, 0, 0, 21}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  for (std::size_t i : {4, 6, 7}) {
+    EXPECT_EQ(outcomes[i].rfind("posted ", 0), 0u) << i << ": " << outcomes[i];
+  }
 }
 
 }  // namespace
