@@ -184,12 +184,11 @@ HRESULT CKXPeriodClosing::computeYearEndValues(const std::string& oldYear,
     row.SetSpDpAcc3(CNQCurrency());
     return scope.SetReturnValue(hr);
   }
-  // The value matrix gives the retirement share of ordinary and unplanned depreciation only
-  // together; it goes with the ordinary depreciation (their sum is what the engine uses).
+  // Each kind keeps its own retirement share, as the ledger's accounts do.
   row.SetOrDpAcc(values->GetOrdDeprAccBegin() + values->GetOrdDeprOfYear() +
-                 values->GetDeprOnRetirement() + values->GetTransferOrDp());
+                 values->GetOrdDeprOnRetirement() + values->GetTransferOrDp());
   row.SetUnDpAcc(values->GetUnpDeprAccBegin() + values->GetUnpDeprOfYear() +
-                 values->GetTransferUnDp());
+                 values->GetUnpDeprOnRetirement() + values->GetTransferUnDp());
   // The year's special depreciation goes to the slot of the same key; a new key takes the
   // first empty slot.
   CKXSpecDeprValue accumulated;

@@ -1,7 +1,9 @@
-// Transfers through the books' harness: the entry and the line items move the same values, a
-// cancelled transfer leaves neither asset with values or depreciation it no longer has, and a
-// receiving asset retired later takes its received depreciation with it, so the ledger goes on
-// holding what the register holds and no asset ends below zero.
+// Short user sequences through the books' harness after which the ledger goes on holding what
+// the register holds and no asset ends below zero. Transfers: the entry and the line items move
+// the same values, a cancelled transfer leaves neither asset with values or depreciation it no
+// longer has, and a receiving asset retired later takes its received depreciation with it. The
+// year change: the new year starts with the ordinary and the unplanned depreciation the ledger
+// holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ const std::vector<books::Step> kTransferInTheNewYear = {
     {Action::kTransfer, {0, 1, 0, 20}},
 };
 
-class TransferBooksTest : public ::testing::Test {
+class BooksSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(work_);
@@ -49,10 +51,10 @@ class TransferBooksTest : public ::testing::Test {
   }
 
   const std::filesystem::path work_ =
-      std::filesystem::temp_directory_path() / ("transfer_books_" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / ("books_sequences_" + std::to_string(::getpid()));
 };
 
-TEST_F(TransferBooksTest, ATransferInTheYearMovesTheValuesOfTheYearStartInEntryAndRegister) {
+TEST_F(BooksSequenceTest, ATransferInTheYearMovesTheValuesOfTheYearStartInEntryAndRegister) {
   const std::vector<std::string> outcomes = Replay(kTransferInTheNewYear);
   ASSERT_EQ(outcomes.size(), kTransferInTheNewYear.size());
   EXPECT_EQ(outcomes[2].rfind("changed 2024 into 2025", 0), 0u) << outcomes[2];
@@ -61,7 +63,7 @@ TEST_F(TransferBooksTest, ATransferInTheYearMovesTheValuesOfTheYearStartInEntryA
 
 // The cancellation takes the second document, the transfer: the receiving asset, left without
 // values, is planned again and keeps no depreciation.
-TEST_F(TransferBooksTest, ACancelledTransferLeavesTheReceivingAssetWithoutDepreciation) {
+TEST_F(BooksSequenceTest, ACancelledTransferLeavesTheReceivingAssetWithoutDepreciation) {
   std::vector<books::Step> steps = kTransferInTheNewYear;
   steps.push_back({Action::kCancellation, {1, 0, 0, 0}});
   const std::vector<std::string> outcomes = Replay(steps);
@@ -73,7 +75,7 @@ TEST_F(TransferBooksTest, ACancelledTransferLeavesTheReceivingAssetWithoutDeprec
 // which is acquired further on 6 February and retired whole on 27 February: the plan of the
 // slices after the acquisition counts the unplanned depreciation received, and the asset
 // retires down to zero.
-TEST_F(TransferBooksTest, AReceivingAssetRetiresWithTheUnplannedDepreciationItReceived) {
+TEST_F(BooksSequenceTest, AReceivingAssetRetiresWithTheUnplannedDepreciationItReceived) {
   const std::vector<books::Step> steps = {
       {Action::kNewAsset, {0, 0, 0, 0}},
       {Action::kAcquisition, {0, 4000, 6, 10}},
@@ -89,6 +91,22 @@ TEST_F(TransferBooksTest, AReceivingAssetRetiresWithTheUnplannedDepreciationItRe
   for (std::size_t i : {4, 6, 7}) {
     EXPECT_EQ(outcomes[i].rfind("posted ", 0), 0u) << i << ": " << outcomes[i];
   }
+}
+
+// A part of an asset with unplanned depreciation retired before the year change: the new year
+// begins with the ordinary and the unplanned depreciation left, each on its own.
+TEST_F(BooksSequenceTest, AYearChangeAfterAPartialRetirementKeepsUnplannedDepreciationApart) {
+  const std::vector<books::Step> steps = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kManualDepreciation, {0, 1, 130, 5}},  // unplanned
+      {Action::kRetirement, {0, 0, 14, 5}},           // scrapping 15.33 of the cost
+      {Action::kYearChange, {0, 0, 0, 0}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
+  EXPECT_EQ(outcomes[4].rfind("changed 2024 into 2025", 0), 0u) << outcomes[4];
 }
 
 }  // namespace
