@@ -4,17 +4,19 @@
 //
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
 //               [--no-partial-retirements] [--no-transfers] [--no-year-changes] [--kills N]
-//               [--two-writers]
-//               [--disk-faults STRIDE] [--country CC]
-//   each seed's company is of a country the seed chooses (--country: of that one)
-//   --kills N   runs each seed's steps in a child process killed N times at random moments,
-//               checking the books after each kill and resuming after the last finished step
+//               [--two-writers] [--disk-faults STRIDE] [--country CC]
+//   each seed's company is of a country the seed chooses (--country: of that one; DE for
+//               --replay and --disk-faults)
+//   --kills N   runs each seed's steps in a child process killed N times, in turn at a random
+//               moment and at a chosen commit, checking the books after each kill and resuming
+//               after the last finished step
 //   --two-writers  runs two sequences per seed side by side on one company, then the checker;
 //               --second-writer-limited keeps the second to assets, acquisitions and runs
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
 //               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --no-lock-faults
 //               leaves the locks alone
-//   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
+//   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them; a
+//               "resume" step starts a new driver, as after a kill)
 #include <unistd.h>
 
 #include <cstdlib>
