@@ -403,6 +403,19 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
                       .qty = "1"});
        },
        21116, nullptr},
+      {"an acquisition on the day after the retirement date", "SC",
+       [](RetirementTest& t, CKXRetirement& d) {
+         ASSERT_EQ(d.SetDocumentDate(CNQDateTime(2024, 6, 10).GetOleDate()), S_OK);
+         t.StoreItem({.doc = "L1",
+                      .area = 100,
+                      .asset = t.asset_,
+                      .type = 115,
+                      .date = depreciation_test::Day(2024, 6, 1),
+                      .period = 6,
+                      .apc = "10",
+                      .qty = "1"});
+       },
+       21116, nullptr},
       {"revenue account unknown", "BP",
        [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetAccCode("9999"); }, 21110,
        "Revenue account 9999 does not exist (line item 1)"},
