@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "framework/log.h"
 #include "framework/persistence_exception.h"
 #include "framework/transaction.h"
+#include "host/data/company.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -143,6 +145,17 @@ HRESULT KXMapErrorsToFail(const CLogScope& scope) {
     scope.LogError("Unexpected error!");
   }
   return E_FAIL;
+}
+
+void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result) {
+  if (!FAILED(result) || object.GetLastErrorNumber() != 0) return;
+  const auto& company = object.GetCompany();
+  if (company && !company->LastErrorText().empty()) {
+    object.SetLastError(company->LastErrorCode() != 0 ? company->LastErrorCode() : result,
+                        company->LastErrorText());
+    return;
+  }
+  object.SetLastError(result, xstrerror(result));
 }
 
 KXErrorMapping KXMapAnyError(const char* text) {

@@ -60,6 +60,10 @@ HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                         const CLogScope& scope, const KXTransactionFrame& frame,
                         const std::function<HRESULT()>& steps);
 
+// A failed write that left the object no error of its own (a refused commit, a failed
+// statement) takes the company's last error, else the text of the result; nothing else changes.
+void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result);
+
 // Runs a call outside any transaction, reading an exception it throws with the mapping.
 HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,
                 const std::function<HRESULT()>& call);

@@ -80,6 +80,8 @@ class CKXFixedAssetCalculator {
   CNQCurrency GetDeprAccBeginOfYear() const;
   const CNQCurrency& GetDeprOnAcquisition() const { return ord_on_acq_; }
   CNQCurrency GetDeprOnRetirement() const { return ord_on_ret_ + unp_on_ret_; }
+  const CNQCurrency& GetOrdDeprOnRetirement() const { return ord_on_ret_; }
+  const CNQCurrency& GetUnpDeprOnRetirement() const { return unp_on_ret_; }
   CNQCurrency GetDeprOnTransfer() const { return ord_on_trn_ + unp_on_trn_; }
   CNQCurrency GetDeprOnWriteUp() const { return ord_on_wup_ + unp_on_wup_; }
   const CNQCurrency& GetTransferOrDp() const { return ord_on_trn_; }

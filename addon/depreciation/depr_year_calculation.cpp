@@ -44,8 +44,10 @@ void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& run
   s.APCNew += running.APCNew;
   s.APCAccRetm += running.APCAccRetm;
   s.DprAccRetm += running.DprAccRetm;
+  s.DprUnpRetm += running.DprUnpRetm;
   s.APCAccTrns += running.APCAccTrns;
   s.DprAccTrns += running.DprAccTrns;
+  s.DprUnpTrns += running.DprUnpTrns;
   s.DprPlanPrv = running.Plan;
   if (!running.SpecialKey.empty()) {
     s.SpecPreviousAuto.AddByKey(running.SpecialKey, running.SpecialAmount);
@@ -57,8 +59,10 @@ void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& run
   running.APCNew = s.APCNew;
   running.APCAccRetm = s.APCAccRetm;
   running.DprAccRetm = s.DprAccRetm;
+  running.DprUnpRetm = s.DprUnpRetm;
   running.APCAccTrns = s.APCAccTrns;
   running.DprAccTrns = s.DprAccTrns;
+  running.DprUnpTrns = s.DprUnpTrns;
   running.Plan += s.DprPlan;
   running.SpecialKey = s.SpDpKey;
   if (!running.SpecialKey.empty()) {

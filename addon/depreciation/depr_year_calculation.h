@@ -36,7 +36,8 @@ class CKXDeprYearCalculation {
  private:
   struct Running {
     CNQDateTime Start;
-    CNQCurrency APCNew, APCAccRetm, DprAccRetm, APCAccTrns, DprAccTrns, Plan, SpecialAmount;
+    CNQCurrency APCNew, APCAccRetm, DprAccRetm, DprUnpRetm, APCAccTrns, DprAccTrns, DprUnpTrns,
+        Plan, SpecialAmount;
     std::string SpecialKey;
   };
 

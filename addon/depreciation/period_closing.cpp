@@ -184,12 +184,11 @@ HRESULT CKXPeriodClosing::computeYearEndValues(const std::string& oldYear,
     row.SetSpDpAcc3(CNQCurrency());
     return scope.SetReturnValue(hr);
   }
-  // The value matrix gives the retirement share of ordinary and unplanned depreciation only
-  // together; it goes with the ordinary depreciation (their sum is what the engine uses).
+  // Each kind keeps its own retirement share, as the ledger's accounts do.
   row.SetOrDpAcc(values->GetOrdDeprAccBegin() + values->GetOrdDeprOfYear() +
-                 values->GetDeprOnRetirement() + values->GetTransferOrDp());
+                 values->GetOrdDeprOnRetirement() + values->GetTransferOrDp());
   row.SetUnDpAcc(values->GetUnpDeprAccBegin() + values->GetUnpDeprOfYear() +
-                 values->GetTransferUnDp());
+                 values->GetUnpDeprOnRetirement() + values->GetTransferUnDp());
   // The year's special depreciation goes to the slot of the same key; a new key takes the
   // first empty slot.
   CKXSpecDeprValue accumulated;
@@ -334,6 +333,7 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   ShowProgress(1215, "Start of fiscal year change", "", 0);
   Wait()(300);
   std::string newYear;
+  GetCompany()->ClearLastError();
   HRESULT hr = years_->GetNextYear(oldYear, newYear);
   if (SUCCEEDED(hr)) hr = years_->Goto(oldYear);
   const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
@@ -356,6 +356,7 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
       });
     });
   }
+  KXNoteCompanyError(*this, hr);
   if (SUCCEEDED(hr)) {
     ShowProgress(1219, "Fiscal year change is complete", "", 100);
   } else {

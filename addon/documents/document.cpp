@@ -413,6 +413,8 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
     if (result != S_OK) return result;
     HmxUtilities::CboFisYear hostYear(GetCompany(), CNQDateTime(document_date_));
     result = lines_->UpdateDepreciation(hostYear);
+    // An asset that received values from the document has them no longer.
+    if (result == S_OK) result = lines_->UpdateDepreciationReceiving(hostYear);
     if (result != S_OK) {
       CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
       scope.LogError("Error during update depreciation: %s\n", DocumentMessage(21151, doc_num_));

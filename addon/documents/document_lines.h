@@ -213,6 +213,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // master-data effect of each line. E_FAIL without loaded lines or on any failure.
   HRESULT Cancel(bool cancel);
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear);
+  // Recalculates the planned depreciation of the assets the lines gave values to (none but
+  // for a transfer's receiving assets).
+  virtual HRESULT UpdateDepreciationReceiving(const HmxUtilities::CboFisYear&) { return S_OK; }
   // 1 when the current line's item makes the asset fall below its remainder value by its last
   // later posting; 0 without tolerated later postings.
   HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);

@@ -356,9 +356,10 @@ CNQDateTime CKXRetirement_Lines::LaterPostingsFrom(const CNQDateTime& documentDa
   const HmxUtilities::CboFisYear fiscalYear(Company(), documentDate);
   CNQDateTime retirementDate;
   DeterminateRetirementDate(retirementDate, params.GetDprTypID(), documentDate, fiscalYear);
-  // The values at the retirement date hold what was posted on that day.
-  const CNQDateTime dayAfter(retirementDate.DateOnly().GetOleDate() + 1);
-  return dayAfter < documentDate.DateOnly() ? dayAfter : documentDate;
+  // The values at the retirement date hold what was posted on that day; what was posted after
+  // it, from the next day on, is later.
+  const CNQDateTime retired = retirementDate.DateOnly();
+  return retired < documentDate.DateOnly() ? retired : documentDate;
 }
 
 HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {

@@ -229,8 +229,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   HRESULT ValidateLine(int i, const CNQDateTime& date, bool skipRevenue, bool lowValueDocument,
                        bool german);
   HRESULT ValidateAccounts(int i, bool skipRevenue);
-  // Where the current line's later postings start: the day after its retirement date when that
-  // comes before the document date (the asset's values are taken there), else the document date.
+  // After which date the current line's postings are later: its retirement date when that comes
+  // before the document date (the asset's values are taken there), else the document date.
   CNQDateTime LaterPostingsFrom(const CNQDateTime& documentDate);
   HRESULT ValidateSpecialAccount(int i);
   HRESULT Refuse(long id, const std::string& text);

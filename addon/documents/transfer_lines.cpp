@@ -209,17 +209,24 @@ HRESULT CKXTransferPostings_Lines::GetCalculatedValues(long areaId, const std::s
     CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(asset);
     const HRESULT computed = calculator.computeAssetValue(
         fisYear, areaId, transferDate, documentDate, CNQDateTime(), CNQDateTime());
-    values.nbv = calculator.GetNBVEndOfYear();
-    values.apc = calculator.GetAPCEndOfYear();
-    values.quantity = calculator.GetQtyEndOfYear();
-    values.ordDepr = calculator.GetOrdDeprAccEnd();
-    values.unpDepr = calculator.GetUnpDeprAccEnd();
-    values.specDepr = calculator.GetSpecDeprAccEnd();
+    values = ValuesAtTransfer(calculator);
     return scope.SetReturnValue(computed);
   } catch (const _com_error&) {
     scope.LogError("Error while computing asset value for asset '%s'.\n", asset);
     throw;
   }
+}
+
+KXTransferValues CKXTransferPostings_Lines::ValuesAtTransfer(
+    const CKXFixedAssetCalculatorExtended& calculator) {
+  KXTransferValues values;
+  values.nbv = calculator.GetNBVEndOfYear();
+  values.apc = calculator.GetAPCBeginOfYear() + calculator.GetAPCOnTransfer();
+  values.quantity = calculator.GetQtyEndOfYear();
+  values.ordDepr = calculator.GetOrdDeprAccBeginOfYear() + calculator.GetTransferOrDp();
+  values.unpDepr = calculator.GetUnpDeprAccBeginOfYear() + calculator.GetTransferUnDp();
+  values.specDepr = calculator.GetSpecDeprAccBeginOfYear() + calculator.GetSpecDeprOnTransfer();
+  return values;
 }
 
 HRESULT CKXTransferPostings_Lines::Calculate(const CNQDateTime& documentDate,
@@ -237,7 +244,8 @@ HRESULT CKXTransferPostings_Lines::Calculate(const CNQDateTime& documentDate,
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);
   KXTransferValues values;
-  const HRESULT computed = GetCalculatedValues(area, fisYear, documentDate, documentDate, values);
+  // The values of the transfer date, which the line items move too.
+  const HRESULT computed = GetCalculatedValues(area, fisYear, transferDate, documentDate, values);
   if (FAILED(computed)) {
     scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
     throw _com_error(computed);

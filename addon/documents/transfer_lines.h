@@ -157,12 +157,16 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   // The transfer date: the first day of the fiscal year, whatever the date.
   CNQDateTime DeterminateTransferDate(CNQDateTime& transferDate, const CNQDateTime& date,
                                       const HmxUtilities::CboFisYear& fiscalYear) const;
-  // The source's values at the document date in the area that posts to the ledger: 0; 1 when
+  // The source's values at the transfer date in the area that posts to the ledger: 0; 1 when
   // its APC is 0. Throws E_FAIL when the source has no parameters for that area.
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
   HRESULT GetCalculatedValues(long areaId, const std::string& fisYear,
                               const CNQDateTime& transferDate, const CNQDateTime& documentDate,
                               KXTransferValues& values);
+  // What a transfer moves of a source whose values the calculator computed at the transfer
+  // date: its values at the year's start with the year's transfers; the quantity and net book
+  // value at the key date. The entry and the line items both move these.
+  static KXTransferValues ValuesAtTransfer(const CKXFixedAssetCalculatorExtended& calculator);
   // Turns a partial quantity or amount into the share of the current line: 0, or 1 with the
   // last error set.
   HRESULT CalculatePartialTransfer(CNQCurrency& quantity, CNQCurrency& amount, CNQCurrency& ordDepr,
@@ -177,7 +181,7 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT UpdateMasterData(const std::string& newAsset, const CNQDateTime& transferDate,
                            const HmxUtilities::CboFisYear& fiscalYear);
   HRESULT DoYearChangeSingle(const HmxUtilities::CboFisYear& fiscalYear);
-  HRESULT UpdateDepreciationReceiving(const HmxUtilities::CboFisYear& fiscalYear);
+  HRESULT UpdateDepreciationReceiving(const HmxUtilities::CboFisYear& fiscalYear) override;
   bool TargetHasPostings(int index, std::string& newAsset);
 
   // The current line.

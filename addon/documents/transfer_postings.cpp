@@ -188,11 +188,11 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
       scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
       return scope.SetReturnValue(FAILED(computed) ? computed : E_FAIL);
     }
-    CNQCurrency apc = calculator.GetAPCBeginOfYear() + calculator.GetAPCOnTransfer();
-    CNQCurrency ordinary = calculator.GetOrdDeprAccBeginOfYear() + calculator.GetTransferOrDp();
-    CNQCurrency unplanned = calculator.GetUnpDeprAccBeginOfYear() + calculator.GetTransferUnDp();
-    CNQCurrency special =
-        calculator.GetSpecDeprAccBeginOfYear() + calculator.GetSpecDeprOnTransfer();
+    const KXTransferValues moved = ValuesAtTransfer(calculator);
+    CNQCurrency apc = moved.apc;
+    CNQCurrency ordinary = moved.ordDepr;
+    CNQCurrency unplanned = moved.unpDepr;
+    CNQCurrency special = moved.specDepr;
     if (partial) {
       apc = line.ShareOf(apc);
       ordinary = line.ShareOf(ordinary);

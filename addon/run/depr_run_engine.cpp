@@ -327,6 +327,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
         .result;
   });
   if (!finished) finish();
+  KXNoteCompanyError(*this, result);
   return scope.SetReturnValue(result);
 }
 

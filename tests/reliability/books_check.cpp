@@ -181,11 +181,13 @@ class Checker {
     }
   }
 
-  // The ledger against the register at the end of the latest fiscal year.
+  // The ledger against the register at the end of the fiscal year the books are in: the first
+  // one not changed over into the next (a year opened for a change that did not happen holds
+  // no values yet).
   void CheckRegister() {
     host::data::Statement year(*company_,
-                               "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" ORDER BY U_DateTo "
-                               "DESC LIMIT 1");
+                               "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" WHERE "
+                               "ifnull(U_YearChng, 'N') <> 'Y' ORDER BY U_DateFrom LIMIT 1");
     if (!year.Step()) return;
     const std::string fisYear = year.ColumnValue(0).ToString();
     const CNQDateTime keyDate(year.ColumnValue(1).ToDate());

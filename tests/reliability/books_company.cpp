@@ -10,10 +10,14 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_types.h"
 #include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/setup/default_asset_classes.h"
+#include "addon/setup/default_data_setup.h"
+#include "addon/setup/default_depr_types.h"
 #include "framework/db_def.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/version.h"
 #include "host/company/company_creator.h"
+#include "host/data/sqlite_statement.h"
 #include "platform/com_error.h"
 
 namespace books {
@@ -31,17 +35,6 @@ std::string BaseDefinition() {
 
 void Require(bool done, const std::string& what) {
   if (!done) throw _com_error(E_FAIL, what);
-}
-
-void AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  CKXFiscalYears years(company);
-  CKXFiscalYearsCntr row;
-  row.SetFisYear("2024");
-  row.SetDateFrom(CNQDateTime(2024, 1, 1));
-  row.SetDateTo(CNQDateTime(2024, 12, 31));
-  row.SetOpen(true);
-  years.SetData(row);
-  Require(years.Add(false) == S_OK, "fiscal year 2024 not stored");
 }
 
 // Straight line on the cost over the useful life, pro rata by the exact day.
@@ -90,12 +83,85 @@ void AddClass(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::s
   Require(classes.Add() == S_OK, "asset class " + code + " not stored");
 }
 
+// The hand-made German company's determinations, type and classes.
+void AddGermanSetup(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  company->Execute(
+      "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
+      "U_AcOrd, U_AcOrdAcc, U_AcUnp, U_AcUnpAcc, U_AcSp, U_AcSpAcc, U_AcRevRe, U_AcSaRevN, "
+      "U_AcReExpN, U_AcReRevN, U_AcReNBVe, U_AcReNBVr, U_AcClrDsc) VALUES "
+      "('00000000', '00000000', '1004', 'Machines', '0210', '2307', '4830', '0027', '4840', "
+      "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590'), "
+      "('00000001', '00000001', '1005', 'Office', '0400', '2307', '4830', '0410', '4840', "
+      "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590')");
+  AddStraightLineType(company);
+  company->Execute("UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N', U_RetMeth = 1 WHERE U_DprArID = 100");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  AddClass(company, "AC1", 1004, {100, 300});
+  AddClass(company, "AC2", 1005, {100, 300});
+}
+
+// The country's default classes and types, as the add-on installs them on its first start.
+void AddDefaultData(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                    const std::string& country) {
+  const auto classes = CreateDefaultAssetClasses(country, company, "EN");
+  const auto types = CreateDefaultDeprTypes(country, company, "EN");
+  Require(classes && types, "no default data of " + country);
+  Require(CheckCompanyDefaultItemGroup(company, 0) == S_OK &&
+              classes->addDefaultClasses() == S_OK && types->addDefaultDeprTypes() == S_OK &&
+              SetSysInit(company, 0) == S_OK,
+          "default data of " + country + " not installed");
+}
+
+// One determination with every posting account of the generic chart per determination the
+// classes name.
+void AddGenericDeterminations(QELtvbsCOM::ICompany& company) {
+  std::vector<std::int64_t> ids;
+  {
+    host::data::Statement named(
+        company, "SELECT DISTINCT U_AcctDetn FROM \"@KX_CCLSDPA\" WHERE U_AcctDetn > 0");
+    while (named.Step()) ids.push_back(named.ColumnInt64(0));
+  }
+  host::data::Statement insert(
+      company,
+      "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, U_AcOrd, "
+      "U_AcOrdAcc, U_AcUnp, U_AcUnpAcc, U_AcSp, U_AcSpAcc, U_AcRevRe, U_AcSaRevN, U_AcReExpN, "
+      "U_AcReRevN, U_AcReNBVe, U_AcReNBVr, U_AcClrDsc) VALUES (?1, ?1, ?2, ?1, '1130', '1400', "
+      "'6000', '1190', '6010', '1191', '6020', '1192', '4100', '4120', '6100', '4110', '6110', "
+      "'4130', '1410')");
+  for (const std::int64_t id : ids) {
+    insert.Reset();
+    insert.Bind(1, std::to_string(id)).Bind(2, id).Run();
+  }
+}
+
 }  // namespace
 
-void MakeTemplateCompany(const std::string& path) {
+const std::vector<std::string>& Countries() {
+  // Austria and the United States (the generic set) depreciate straight-line, degressively by
+  // a rate and by a fixed amount; France straight-line and declining balance by a factor.
+  static const std::vector<std::string> countries = {"DE", "AT", "US", "FR"};
+  return countries;
+}
+
+const std::string& CountryOfSeed(std::uint64_t seed) {
+  return Countries()[seed % Countries().size()];
+}
+
+bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int year) {
+  CKXFiscalYears years(company);
+  CKXFiscalYearsCntr row;
+  row.SetFisYear(std::to_string(year));
+  row.SetDateFrom(CNQDateTime(year, 1, 1));
+  row.SetDateTo(CNQDateTime(year, 12, 31));
+  row.SetOpen(true);
+  years.SetData(row);
+  return years.Add(false) == S_OK;
+}
+
+void MakeTemplateCompany(const std::string& path, const std::string& country) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   host::company::CompanyCreationOptions options;
-  options.country = "DE";
+  options.country = country;
   options.year = 2024;
   {
     QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(path, options);
@@ -106,21 +172,13 @@ void MakeTemplateCompany(const std::string& path) {
         "KX", 3);
     Require(definition.Create(19501, false, CNQVersion()) == S_OK, "19501 not installed");
     Persistence::CDBRecordCache::ClearAllCaches();
-    AddFiscalYear(company);
-    company->Execute(
-        "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
-        "U_AcOrd, U_AcOrdAcc, U_AcUnp, U_AcUnpAcc, U_AcSp, U_AcSpAcc, U_AcRevRe, U_AcSaRevN, "
-        "U_AcReExpN, U_AcReRevN, U_AcReNBVe, U_AcReNBVr, U_AcClrDsc) VALUES "
-        "('00000000', '00000000', '1004', 'Machines', '0210', '2307', '4830', '0027', '4840', "
-        "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590'), "
-        "('00000001', '00000001', '1005', 'Office', '0400', '2307', '4830', '0410', '4840', "
-        "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590')");
-    AddStraightLineType(company);
-    company->Execute(
-        "UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N', U_RetMeth = 1 WHERE U_DprArID = 100");
-    Persistence::CDBRecordCache::ClearAllCaches();
-    AddClass(company, "AC1", 1004, {100, 300});
-    AddClass(company, "AC2", 1005, {100, 300});
+    Require(AddFiscalYear(company, 2024), "fiscal year 2024 not stored");
+    if (country == "DE") {
+      AddGermanSetup(company);
+    } else {
+      AddDefaultData(company, country);
+      AddGenericDeterminations(*company);
+    }
     Persistence::CDBRecordCache::ClearAllCaches();
   }
   for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);

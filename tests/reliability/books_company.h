@@ -1,17 +1,32 @@
-// The company the driver works on: a company of the company tool with the add-on's base tables,
-// fiscal year 2024, two account determinations with every posting account, a linear type and
-// two asset classes. Made once as a template file and copied for every run.
+// The company the driver works on: a company of the company tool with the add-on's base tables
+// and fiscal year 2024 (the host has 2023 to 2025). In "DE" two account determinations with
+// every posting account, a linear type and two asset classes; in the other countries the
+// country's default asset classes and depreciation types with one account determination per
+// determination they name. Made once per country as a template file and copied for every run.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/data/company.h"
 
 namespace books {
 
-// Makes the template company at `path` (replacing what is there); throws when it cannot.
-void MakeTemplateCompany(const std::string& path);
+// The countries of the driver's companies; the first is the hand-made German company.
+const std::vector<std::string>& Countries();
+
+// The country of a seed's company.
+const std::string& CountryOfSeed(std::uint64_t seed);
+
+// Makes the template company of the country at `path` (replacing what is there); throws when
+// it cannot.
+void MakeTemplateCompany(const std::string& path, const std::string& country = "DE");
+
+// Adds the add-on's fiscal year of the calendar year, open, as the fiscal-year form does; false
+// when it is not stored.
+bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int year);
 
 // Copies the template to `path` (removing the journal files of an earlier copy).
 void CopyCompany(const std::string& templatePath, const std::string& path);

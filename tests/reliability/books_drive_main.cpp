@@ -3,22 +3,27 @@
 // sequence found that still breaks them.
 //
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
-//               [--no-partial-retirements] [--kills N] [--two-writers]
-//               [--disk-faults STRIDE]
-//   --kills N   runs each seed's steps in a child process killed N times at random moments,
-//               checking the books after each kill and resuming after the last finished step
+//               [--no-partial-retirements] [--no-transfers] [--no-year-changes] [--kills N]
+//               [--two-writers] [--disk-faults STRIDE] [--country CC]
+//   each seed's company is of a country the seed chooses (--country: of that one; DE for
+//               --replay and --disk-faults)
+//   --kills N   runs each seed's steps in a child process killed N times, in turn at a random
+//               moment and at a chosen commit, checking the books after each kill and resuming
+//               after the last finished step
 //   --two-writers  runs two sequences per seed side by side on one company, then the checker;
 //               --second-writer-limited keeps the second to assets, acquisitions and runs
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
 //               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --lock-stride N takes
 //               another stride for the locks, --no-lock-faults leaves them alone
-//   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them)
+//   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them; a
+//               "resume" step starts a new driver, as after a kill)
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "framework/log.h"
@@ -45,6 +50,7 @@ struct Options {
   bool secondWriterLimited = false;
   int diskFaultStride = 0;
   int lockStride = -1;  // -1: the disk faults' stride, 0: no lock faults
+  std::string country;  // empty: the seed's
 };
 
 Options Parse(int argc, char** argv) {
@@ -78,6 +84,9 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--disk-faults") {
       options.diskFaultStride = std::stoi(value);
       ++i;
+    } else if (arg == "--country") {
+      options.country = value;
+      ++i;
     } else if (arg == "--no-lock-faults") {
       options.lockStride = 0;
     } else if (arg == "--lock-stride") {
@@ -87,6 +96,10 @@ Options Parse(int argc, char** argv) {
       options.secondWriterLimited = true;
     } else if (arg == "--no-partial-retirements") {
       options.limits.partialRetirements = false;
+    } else if (arg == "--no-transfers") {
+      options.limits.actions.insert(books::Action::kTransfer);
+    } else if (arg == "--no-year-changes") {
+      options.limits.actions.insert(books::Action::kYearChange);
     } else if (arg == "--keep") {
       options.keep = true;
     } else if (arg == "--verbose") {
@@ -151,14 +164,26 @@ int main(int argc, char** argv) {
     const Options options = Parse(argc, argv);
     std::filesystem::create_directories(options.work);
     if (!options.log.empty()) CNQLogFile::Open(options.log, NQLogLevel::kDebug2);
-    const std::string templatePath = options.work + "/template.db";
     const std::string company = options.work + "/company.db";
-    books::MakeTemplateCompany(templatePath);
+    // The template of each country, made when a seed first needs it.
+    std::set<std::string> made;
+    const auto templateOf = [&](const std::string& country) {
+      const std::string path = options.work + "/template-" + country + ".db";
+      if (made.insert(country).second) books::MakeTemplateCompany(path, country);
+      return path;
+    };
+    const std::string fixedCountry = options.country.empty() ? "DE" : options.country;
     int failures = 0;
-    if (!options.replay.empty()) return Replay(options, templatePath, company);
-    if (options.diskFaultStride > 0) return DiskFaults(options, templatePath, company);
+    if (!options.replay.empty()) return Replay(options, templateOf(fixedCountry), company);
+    if (options.diskFaultStride > 0) {
+      return DiskFaults(options, templateOf(fixedCountry), company);
+    }
     int kills = 0;
+    int chosenKills = 0;
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
+      const std::string country =
+          options.country.empty() ? books::CountryOfSeed(seed) : options.country;
+      const std::string templatePath = templateOf(country);
       const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);
       if (options.writers) {
         const auto failure = books::RunTwoWriters(
@@ -166,7 +191,7 @@ int main(int argc, char** argv) {
             options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits);
         if (!failure) continue;
         ++failures;
-        std::cout << "seed " << seed << ": two writers broke the books\n"
+        std::cout << "seed " << seed << " (" << country << "): two writers broke the books\n"
                   << books::Describe(failure->violations);
         continue;
       }
@@ -174,25 +199,31 @@ int main(int argc, char** argv) {
         const books::KillRound round =
             books::RunWithKills(templatePath, company, steps, seed, options.kills);
         kills += round.kills;
+        chosenKills += round.chosenKills;
         if (!round.failure) continue;
         ++failures;
-        std::cout << "seed " << seed << ": the books broke after a kill at step "
-                  << round.failure->step + 1 << " (" << round.failure->outcome << ")\n"
+        std::cout << "seed " << seed << " (" << country
+                  << "): the books broke after a kill at step " << round.failure->step + 1 << " ("
+                  << round.failure->outcome << ")\n"
                   << books::Describe(round.failure->violations) << "steps:\n";
-        PrintSteps(
-            std::vector<books::Step>(steps.begin(), steps.begin() + round.failure->step + 1));
+        // The steps the children finished with their resumes, then the one the kill hit.
+        std::vector<books::Step> done = round.done;
+        if (round.failure->outcome == "killed during this step") {
+          done.push_back(steps[round.failure->step]);
+        }
+        PrintSteps(done);
         continue;
       }
       const auto failure = books::Replay(
           templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
             if (options.verbose)
-              std::cout << "seed " << seed << " step " << i + 1 << ": " << books::Describe(steps[i])
-                        << " -> " << outcome << "\n";
+              std::cout << "seed " << seed << " (" << country << ") step " << i + 1 << ": "
+                        << books::Describe(steps[i]) << " -> " << outcome << "\n";
           });
       if (!failure) continue;
       ++failures;
-      std::cout << "seed " << seed << ": the books broke after step " << failure->step + 1 << " ("
-                << failure->outcome << ")\n"
+      std::cout << "seed " << seed << " (" << country << "): the books broke after step "
+                << failure->step + 1 << " (" << failure->outcome << ")\n"
                 << books::Describe(failure->violations) << "steps:\n";
       PrintSteps(std::vector<books::Step>(steps.begin(), steps.begin() + failure->step + 1));
       const std::vector<books::Step> shortest =
@@ -203,7 +234,8 @@ int main(int argc, char** argv) {
       if (again) std::cout << books::Describe(again->violations);
     }
     std::cout << "seeds " << options.first << "-" << options.last << ", " << options.steps
-              << " steps each, " << kills << " kills survived, " << failures << " failed\n";
+              << " steps each, " << kills << " kills survived (" << chosenKills
+              << " at a chosen commit), " << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/asset_classes.h"
+#include "addon/depreciation/period_closing.h"
 #include "addon/documents/acquisition.h"
 #include "addon/documents/credit_memo.h"
 #include "addon/documents/manual_depreciation.h"
@@ -16,6 +17,7 @@
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
 #include "framework/log.h"
+#include "addon/shell/fixed_assets.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
@@ -38,11 +40,13 @@ const ActionInfo kActions[] = {
     {Action::kAcquisition, "acquisition", 6},
     {Action::kCreditMemo, "credit memo", 2},
     {Action::kRetirement, "retirement", 4},
-    {Action::kTransfer, "transfer", 2},
+    {Action::kTransfer, "transfer", 3},
     {Action::kManualDepreciation, "manual depreciation", 2},
     {Action::kCancellation, "cancellation", 2},
     {Action::kRun, "depreciation run", 2},
+    {Action::kYearChange, "year change", 2},
     {Action::kBadInput, "bad input", 3},
+    {Action::kResume, "resume", 0},
 };
 
 const char* NameOf(Action action) {
@@ -68,8 +72,8 @@ int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3
 
 Limits Limits::SecondWriter() {
   Limits limits;
-  limits.actions = {Action::kCreditMemo, Action::kRetirement, Action::kTransfer,
-                    Action::kManualDepreciation, Action::kCancellation};
+  limits.actions = {Action::kCreditMemo,         Action::kRetirement,   Action::kTransfer,
+                    Action::kManualDepreciation, Action::kCancellation, Action::kYearChange};
   return limits;
 }
 
@@ -97,9 +101,9 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits)
 }
 
 HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
-                            CNQCurrency quantity) {
-  HRESULT result = lines.Calculate(date, "2024");
-  CNQCurrency amount, ordinary, unplanned, special;
+                            CNQCurrency quantity, CNQCurrency amount) {
+  HRESULT result = lines.Calculate(date, std::to_string(date.GetYear()));
+  CNQCurrency ordinary, unplanned, special;
   if (result == S_OK) {
     result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
   }
@@ -145,8 +149,19 @@ class Driver::Impl {
   Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
       : company_(std::move(company)),
         application_(QELtvuiCOM::IApplication::Create()),
-        shared_(shared) {
+        shared_(shared),
+        area_(CKXDocumentServices::Default()->GetDprAreaIDForGL(company_)) {
     services_->engine = true;
+    CKXPeriodClosing::SetWait([](int) {});
+    // The classes that depreciate over more than a month in the ledger's area (no low-value
+    // assets, which take documents of their own).
+    classes_ = Column(
+        "SELECT U_ItemCode FROM \"@KX_CCLSDPA\" WHERE U_DprArID = ?1 AND U_Active = 'Y' AND "
+        "U_DprTypID <> 'LVA' AND U_UseLife <> 1 ORDER BY 1",
+        {std::to_string(area_)});
+    direct_ = !Column("SELECT 1 FROM \"@KX_CDPA\" WHERE U_DprArID = ?1 AND U_DirectDp = 'Y'",
+                      {std::to_string(area_)})
+                   .empty();
     // A resumed driver goes on from the latest document's date.
     const std::vector<std::string> latest = Column(
         "SELECT ifnull(julianday(substr(MAX(U_PostDate), 1, 4) || '-' || "
@@ -158,11 +173,12 @@ class Driver::Impl {
   // A cancelled document whose entry has no reversal yet gets one, as the user does in the
   // host after cancelling; a process killed between the two leaves it to do.
   void CompleteReversals() {
+    year_ = CurrentYear();
     for (const std::string& transId :
          Column("SELECT j.TransId FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS TEXT) = "
                 "d.U_GLDocNum WHERE d.U_Canceled = 'Y' AND NOT EXISTS (SELECT 1 FROM OJDT r "
                 "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
-      ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31));
+      ReverseEntry(company_, transId, YearEnd());
     }
   }
 
@@ -170,6 +186,7 @@ class Driver::Impl {
     services_->errors.clear();
     Persistence::CDBRecordCache::ClearAllCaches();
     try {
+      year_ = CurrentYear();
       return DoAction(step);
     } catch (const NotOpened&) {
       return Refused();
@@ -183,7 +200,7 @@ class Driver::Impl {
     const std::uint32_t* d = step.draws;
     switch (step.action) {
       case Action::kNewAsset:
-        return NewAsset(d[0] % 2 ? "AC2" : "AC1");
+        return NewAsset(d[0]);
       case Action::kAcquisition:
         return Acquire(d);
       case Action::kCreditMemo:
@@ -198,16 +215,38 @@ class Driver::Impl {
         return Cancellation(d);
       case Action::kRun:
         return Run(d);
+      case Action::kYearChange:
+        return YearChange(d);
       case Action::kBadInput:
         return BadInput(d);
+      case Action::kResume:
+        return "nothing to do";
     }
     return "unknown action";
   }
 
+  // The fiscal year the books are in: the first one not changed over into the next.
+  int CurrentYear() {
+    const std::vector<std::string> open = Column(
+        "SELECT U_FisYear FROM \"@KX_OFPR\" WHERE ifnull(U_YearChng, 'N') <> 'Y' ORDER BY "
+        "U_DateFrom LIMIT 1");
+    return open.empty() ? 2024 : std::stoi(open[0]);
+  }
+
+  CNQDateTime YearEnd() const { return CNQDateTime(year_, 12, 31); }
+
+  // The days from the driver's first day to the start of the current year.
+  int YearStartDay() const {
+    return static_cast<int>(CNQDateTime(year_, 1, 1).GetOleDate() -
+                            CNQDateTime(2024, 1, 1).GetOleDate());
+  }
+
   // The date of the next document: the driver's clock moves on by up to three weeks from a
-  // draw, so that documents of one asset mostly follow each other; it stops in December.
+  // draw, so that documents of one asset mostly follow each other; it stops in December of the
+  // year the books are in.
   CNQDateTime Date(std::uint32_t draw) {
-    day_ = std::min(day_ + static_cast<int>(draw % 22), 350);
+    const int start = YearStartDay();
+    day_ = std::min(std::max(day_, start) + static_cast<int>(draw % 22), start + 350);
     return CNQDateTime(CNQDateTime(2024, 1, 1).GetOleDate() + day_);
   }
 
@@ -227,23 +266,52 @@ class Driver::Impl {
     }
   }
 
-  std::vector<std::string> Column(const std::string& sql) {
+  // The first column of the query's rows, with the values bound to ?1, ?2, ...
+  std::vector<std::string> Column(const std::string& sql,
+                                  const std::vector<std::string>& values = {}) {
     return DriverRead([&] {
-      std::vector<std::string> values;
       host::data::Statement statement(*company_, sql);
-      while (statement.Step()) values.push_back(statement.ColumnValue(0).ToString());
-      return values;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        statement.Bind(static_cast<int>(i + 1), values[i]);
+      }
+      std::vector<std::string> column;
+      while (statement.Step()) column.push_back(statement.ColumnValue(0).ToString());
+      return column;
     });
   }
 
-  // An asset from a draw: all assets, or those with a cost.
-  std::string PickAsset(std::uint32_t draw, bool withCost) {
+  enum class Pick { kAny, kWithCost, kFromEarlierYears };
+
+  // An asset from a draw: all assets, those with a cost, or those with a cost whose values
+  // start before the current year (a transfer moves the values of the year's start).
+  std::string PickAsset(std::uint32_t draw, Pick pick) {
+    std::string sql =
+        "SELECT DISTINCT i.U_Account FROM \"@KX_ODOC3\" i JOIN \"@KX_OAMD\" a ON a.U_AsstNum = "
+        "i.U_Account WHERE a.U_StatusID = " +
+        std::to_string(kxAssetActive);
+    if (pick == Pick::kAny) sql = "SELECT U_AsstNum FROM \"@KX_OAMD\"";
+    if (pick == Pick::kFromEarlierYears) {
+      // ... and no posting yet in the year, which would come after the transfer.
+      sql +=
+          " AND CASE WHEN ifnull(a.U_DxDate, '') <> '' THEN a.U_DxDate ELSE a.U_AcqDate END < "
+          "?1 || '0101' AND NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = "
+          "a.U_AsstNum AND l.U_FisYear >= ?1)";
+    }
     const std::vector<std::string> assets =
-        Column(withCost ? "SELECT DISTINCT i.U_Account FROM \"@KX_ODOC3\" i JOIN \"@KX_OAMD\" a ON "
-                          "a.U_AsstNum = i.U_Account WHERE a.U_StatusID = " +
-                              std::to_string(kxAssetActive) + " ORDER BY 1"
-                        : "SELECT U_AsstNum FROM \"@KX_OAMD\" ORDER BY 1");
+        Column(sql + " ORDER BY 1", pick == Pick::kFromEarlierYears
+                                        ? std::vector<std::string>{std::to_string(year_)}
+                                        : std::vector<std::string>{});
     return assets.empty() ? std::string() : assets[draw % assets.size()];
+  }
+
+  // The sales tax group of the asset's class.
+  std::string SalesTaxGroup(const std::string& asset) {
+    host::data::Statement statement(*company_,
+                                    "SELECT ifnull(c.VatGourpSa, '') FROM OITM c JOIN "
+                                    "\"@KX_OAMD\" a ON a.U_ItemCode = c.ItemCode WHERE "
+                                    "a.U_AsstNum = ?");
+    statement.Bind(1, asset);
+    return statement.Step() ? statement.ColumnValue(0).ToString() : "";
   }
 
   std::string Refused() const {
@@ -252,6 +320,12 @@ class Driver::Impl {
       text += " [" + std::to_string(id) + "] " + message;
     }
     return text;
+  }
+
+  // A refusal by an object that keeps its last error; without a text it says no reason.
+  static std::string RefusedBy(long number, const std::string& message) {
+    if (message.empty()) return "refused:";
+    return "refused: [" + std::to_string(number) + "] " + message;
   }
 
   // Opens a document as its form does: a database error while it is made is shown, and the
@@ -276,21 +350,26 @@ class Driver::Impl {
     return "posted " + document.GetDocNum();
   }
 
-  std::string NewAsset(const std::string& itemCode) {
-    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  // An asset of a class from a draw.
+  std::string NewAsset(std::uint32_t draw) {
+    if (classes_.empty()) return "refused: no class";
+    const std::string& itemCode = classes_[draw % classes_.size()];
+    CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
     CKXBoFixedAssets assets(company_, nullptr);
     CKXFixedAssetsCntr row;
     row.SetItemCode(itemCode);
     row.SetDesc("Asset of " + itemCode);
     row.SetStatusID(kxAssetActive);
     assets.SetData(row);
-    if (assets.ChangeAssetClass(itemCode, "2024", classes) != S_OK) return "refused: class";
+    if (assets.ChangeAssetClass(itemCode, std::to_string(year_), classes) != S_OK) {
+      return "refused: class";
+    }
     if (assets.Add(classes, true) != S_OK) return "refused: asset not added";
     return "made " + assets.GetAsstNum();
   }
 
   std::string Acquire(const std::uint32_t* d) {
-    const std::string asset = PickAsset(d[0], false);
+    const std::string asset = PickAsset(d[0], Pick::kAny);
     if (asset.empty()) return "nothing to do";
     auto document = New<CKXAcquisition>(Date(d[3]));
     document->LoadVendor("V1000");
@@ -304,7 +383,7 @@ class Driver::Impl {
   }
 
   std::string CreditMemo(const std::uint32_t* d) {
-    const std::string asset = PickAsset(d[0], true);
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
     auto document = New<CKXCreditMemo>(Date(d[3]));
     document->LoadVendor("V1000");
@@ -317,7 +396,7 @@ class Driver::Impl {
   }
 
   std::string Retire(const std::uint32_t* d) {
-    const std::string asset = PickAsset(d[0], true);
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
     static const char* const kTypes[] = {"SC", "BP", "NC"};
     const std::string type = kTypes[d[1] % 3];
@@ -327,7 +406,7 @@ class Driver::Impl {
     CKXRetirement_Lines& lines = document->RetirementLines();
     if (lines.SetCode(asset) != S_OK) return Refused();
     lines.SetPrice(type == "SC" ? CNQCurrency() : Amount(d[2]), true);
-    if (type == "BP") lines.SetTax("A2");
+    if (type == "BP") lines.SetTax(SalesTaxGroup(asset));
     switch (RetirementVariant(d[2])) {
       case 1:
         lines.SetCurrentLinePartial(true);
@@ -344,23 +423,30 @@ class Driver::Impl {
     return Post(*document);
   }
 
+  // A whole transfer, or a partial one of one piece or of an amount, to a new asset.
   std::string Transfer(const std::uint32_t* d) {
-    const std::string asset = PickAsset(d[0], true);
+    const std::string asset = PickAsset(d[0], Pick::kFromEarlierYears);
     if (asset.empty()) return "nothing to do";
-    const std::string made = NewAsset(d[1] % 2 ? "AC2" : "AC1");
+    const std::string made = NewAsset(d[1]);
     if (made.rfind("made ", 0) != 0) return made;
     const std::string target = made.substr(5);
     const CNQDateTime date = Date(d[3]);
     auto document = New<CKXTransferPostings>(date);
     CKXTransferPostings_Lines& lines = document->TransferLines();
     if (lines.SetCode(asset) != S_OK || lines.SetCodeO(target) != S_OK) return Refused();
-    if (d[2] % 2) MakePartialTransfer(lines, date, 1);
+    HRESULT partial = S_OK;
+    if (d[2] % 3 == 1) partial = MakePartialTransfer(lines, date, 1);
+    if (d[2] % 3 == 2) {
+      partial =
+          MakePartialTransfer(lines, date, 0, CNQCurrency(std::to_string(1 + d[2] % 90) + ".33"));
+    }
+    if (partial != S_OK) return RefusedBy(lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
     lines.Add();
     return Post(*document);
   }
 
   std::string ManualDepreciation(const std::uint32_t* d) {
-    const std::string asset = PickAsset(d[0], true);
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
     auto document = New<CKXManDepreciation>(Date(d[3]));
     document->SetDocType(d[1] % 2 ? "UP" : "PL");
@@ -374,7 +460,7 @@ class Driver::Impl {
 
   template <class Document>
   std::string Cancel(const std::string& docNum) {
-    auto document = New<Document>(CNQDateTime(2024, 12, 31));
+    auto document = New<Document>(YearEnd());
     if (document->GetByKey(docNum) != S_OK) {
       return services_->errors.empty() ? "refused: not found" : Refused();
     }
@@ -382,7 +468,7 @@ class Driver::Impl {
     if (document->Cancel(true) != S_OK) return Refused();
     // The accountant reverses the entry in the host.
     if (!transId.empty() &&
-        !DriverRead([&] { return ReverseEntry(company_, transId, CNQDateTime(2024, 12, 31)); })) {
+        !DriverRead([&] { return ReverseEntry(company_, transId, YearEnd()); })) {
       return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
     }
     return "cancelled " + docNum;
@@ -427,39 +513,75 @@ class Driver::Impl {
     }
   }
 
-  // A run up to the month of the clock, or the month before, as the run form starts it: the
-  // key date is the end of that period, the posting date that end or (a summarised run) the end
-  // of the month before, whose period the entries then fall in.
+  // A run up to the month of the clock, or the month before, as the run form starts it.
   std::string Run(const std::uint32_t* d) {
-    const std::vector<std::string> last =
-        Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = '2024'");
-    const int done = last.empty() ? 0 : std::stoi(last[0]);
     const int to = Date(d[0]).GetMonth() - static_cast<int>(d[2] % 2);
+    return RunTo(to, d[1]);
+  }
+
+  // The run of the current year up to the period: the key date is the end of that period, the
+  // posting date that end or (a summarised run) the end of the month before, whose period the
+  // entries then fall in.
+  std::string RunTo(int to, std::uint32_t draw) {
+    const std::string year = std::to_string(year_);
+    const std::vector<std::string> last =
+        Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = ?1", {year});
+    const int done = last.empty() ? 0 : std::stoi(last[0]);
     if (to < 1 || to <= done) return "nothing to do";
-    const bool summarised = d[1] % 2 == 1;
-    const int posting = summarised && d[1] / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
-    const auto monthEnd = [](int month) {
+    const bool summarised = draw % 2 == 1;
+    const int posting = summarised && draw / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
+    const auto monthEnd = [this](int month) {
       return CNQDateTime(
-          CNQDateTime(month == 12 ? 2025 : 2024, month == 12 ? 1 : month + 1, 1).GetOleDate() - 1);
+          CNQDateTime(month == 12 ? year_ + 1 : year_, month == 12 ? 1 : month + 1, 1)
+              .GetOleDate() -
+          1);
     };
     CKXDeprRunParams params;
-    params.SetDprArID(100);
+    params.SetDprArID(area_);
     params.SetPostDate(monthEnd(posting));
     params.SetKeyDate(monthEnd(to));
-    params.SetFisYear("2024");
+    params.SetFisYear(year);
     params.SetPeriod(posting);
-    params.SetToFisYear("2024");
+    params.SetToFisYear(year);
     params.SetToPeriod(to);
     params.SetRemark("Run %N");
     params.SetPostGL(true);
+    params.SetDirectDp(direct_);
     params.SetSumByProject(summarised);
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
-      return "refused: [" + std::to_string(engine.GetLastErrorNumber()) + "] " +
-             engine.GetLastErrorMessage();
+      return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
     }
     return "run " + std::to_string(params.GetRunID()) + " to period " + std::to_string(to) +
            " posted in " + std::to_string(posting);
+  }
+
+  // The year's last run, then the change into the next year as the year-change form starts
+  // it; the next year is opened first when the host has it. The clock goes into the new year.
+  std::string YearChange(const std::uint32_t* d) {
+    const std::string from = std::to_string(year_);
+    // The form offers only a year that has a next one.
+    const std::string next = std::to_string(year_ + 1);
+    if (Column("SELECT 1 FROM OFPR WHERE Category = ?1", {next}).empty()) {
+      return "nothing to do";
+    }
+    const std::string last = RunTo(12, d[1]);
+    if (last.rfind("refused", 0) == 0) return last;
+    if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty() &&
+        !AddFiscalYear(company_, year_ + 1)) {
+      return "refused: fiscal year " + next + " not stored";
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    CKXPeriodClosing closing(company_, application_, 0, 0,
+                             CKXFixedAssets::DeprCalculatorSettings(company_, application_));
+    if (closing.DoYearChange(from) != S_OK) {
+      return "year change " +
+             RefusedBy(closing.GetLastErrorNumber(), closing.GetLastErrorMessage());
+    }
+    ++year_;
+    day_ = std::max(day_, YearStartDay());
+    return "changed " + from + " into " + std::to_string(year_) + " (" +
+           std::to_string(closing.GetChangedAssetCount()) + " assets)";
   }
 
   // What a refused input must leave as it was.
@@ -474,7 +596,7 @@ class Driver::Impl {
   }
 
   std::string BadInput(const std::uint32_t* d) {
-    const std::string asset = PickAsset(d[0], true);
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
     const std::string before = Digest();
     std::string outcome;
@@ -539,6 +661,10 @@ class Driver::Impl {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
   bool shared_;
+  long area_;
+  bool direct_ = false;  // the area depreciates on the asset account
+  std::vector<std::string> classes_;
+  int year_ = 2024;
   int day_ = 0;
 };
 
@@ -564,9 +690,13 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
                               const std::function<void(std::size_t, const std::string&)>& onStep) {
   CopyCompany(templatePath, work);
   const auto company = OpenCompany(work);
-  Driver driver(company);
+  auto driver = std::make_unique<Driver>(company);
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    std::string outcome = driver.Do(steps[i]);
+    if (steps[i].action == Action::kResume) {
+      Persistence::CDBRecordCache::ClearAllCaches();
+      driver = std::make_unique<Driver>(company);
+    }
+    std::string outcome = driver->Do(steps[i]);
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);

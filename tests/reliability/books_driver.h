@@ -28,7 +28,9 @@ enum class Action {
   kManualDepreciation,
   kCancellation,
   kRun,
+  kYearChange,
   kBadInput,
+  kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 
 // One user action with the random draws that choose its asset, amounts, date and variant; the
@@ -41,7 +43,7 @@ struct Step {
 // What a set of steps leaves out.
 struct Limits {
   // The second writer's limits beside a first one (--second-writer-limited): new assets,
-  // acquisitions, runs and bad input.
+  // acquisitions, runs and bad input (no year change).
   static Limits SecondWriter();
 
   std::set<Action> actions;        // never drawn
@@ -53,10 +55,11 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits 
 
 std::string Describe(const Step& step);
 
-// Makes the current transfer line a partial transfer of the quantity of 2024, as the form does;
-// the calculation's failure, if any.
+// Makes the current transfer line a partial transfer of the quantity or, with no quantity, of
+// the amount of the document date's fiscal year, as the form does; the calculation's failure,
+// if any.
 HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
-                            CNQCurrency quantity);
+                            CNQCurrency quantity, CNQCurrency amount = CNQCurrency());
 
 // The step that Describe printed ("retirement [1 2 3 4]", a leading "12. " ignored); nullopt for
 // another text.

@@ -16,6 +16,7 @@ namespace {
 struct Path {
   const char* name;
   Step step;
+  bool newYear = false;  // on the company changed into 2025 (a transfer moves earlier values)
 };
 
 // Two assets of the two classes, each acquired, a few days into the year; the paths are
@@ -37,6 +38,10 @@ const std::vector<Path> kPaths = {
     {"cancellation", {Action::kCancellation, {1, 0, 0, 20}}},
     {"depreciation run", {Action::kRun, {30, 0, 0, 0}}},
     {"summarised run", {Action::kRun, {30, 1, 0, 0}}},
+    {"year change", {Action::kYearChange, {0, 0, 0, 0}}},
+    {"whole transfer", {Action::kTransfer, {0, 1, 0, 20}}, true},
+    {"partial transfer of a piece", {Action::kTransfer, {0, 1, 1, 20}}, true},
+    {"partial transfer of an amount", {Action::kTransfer, {1, 0, 2, 20}}, true},
 };
 
 bool Stored(QELtvbsCOM::ICompany& company, const std::string& sql, const std::string& key) {
@@ -69,8 +74,12 @@ std::string Unstored(QELtvbsCOM::ICompany& company, const std::string& outcome) 
 
 class Passes {
  public:
-  Passes(std::string work, std::string prepared, std::function<void(const std::string&)> progress)
-      : work_(std::move(work)), prepared_(std::move(prepared)), progress_(std::move(progress)) {}
+  Passes(std::string work, std::string prepared, std::string changed,
+         std::function<void(const std::string&)> progress)
+      : work_(std::move(work)),
+        prepared_(std::move(prepared)),
+        changed_(std::move(changed)),
+        progress_(std::move(progress)) {}
 
   void RunPath(const Path& path, int stride, int lockStride) {
     if (!Succeeds(path)) {
@@ -90,7 +99,7 @@ class Passes {
 
  private:
   bool Succeeds(const Path& path) {
-    CopyCompany(prepared_, work_);
+    CopyCompany(path.newYear ? changed_ : prepared_, work_);
     Persistence::CDBRecordCache::ClearAllCaches();
     const std::string outcome = Driver(OpenCompany(work_)).Do(path.step);
     Persistence::CDBRecordCache::ClearAllCaches();
@@ -100,7 +109,7 @@ class Passes {
 
   // One pass with the n-th call failing; false when the path made fewer calls than n.
   bool RunOnce(const Path& path, FaultKind kind, int n) {
-    CopyCompany(prepared_, work_);
+    CopyCompany(path.newYear ? changed_ : prepared_, work_);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::string outcome;
     bool fired = false;
@@ -136,6 +145,7 @@ class Passes {
 
   std::string work_;
   std::string prepared_;
+  std::string changed_;
   std::function<void(const std::string&)> progress_;
   FaultReport report_;
 };
@@ -146,14 +156,20 @@ FaultReport RunFaultPasses(const std::string& templatePath, const std::string& w
                            int lockStride,
                            const std::function<void(const std::string&)>& progress) {
   const std::string prepared = work + ".prepared";
-  if (Replay(templatePath, work, kPrefix)) {
-    return FaultReport{0, {"the prefix of the posting paths breaks the books"}};
+  const std::string changed = work + ".changed";
+  std::vector<Step> prefix = kPrefix;
+  for (const std::string* copy : {&prepared, &changed}) {
+    if (Replay(templatePath, work, prefix)) {
+      return FaultReport{0, {"the prefix of the posting paths breaks the books"}};
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    std::filesystem::copy_file(work, *copy, std::filesystem::copy_options::overwrite_existing);
+    prefix.push_back({Action::kYearChange, {0, 0, 0, 0}});
   }
-  Persistence::CDBRecordCache::ClearAllCaches();
-  std::filesystem::copy_file(work, prepared, std::filesystem::copy_options::overwrite_existing);
-  Passes passes(work, prepared, progress);
+  Passes passes(work, prepared, changed, progress);
   for (const Path& path : kPaths) passes.RunPath(path, stride, lockStride);
   std::filesystem::remove(prepared);
+  std::filesystem::remove(changed);
   return passes.Report();
 }
 

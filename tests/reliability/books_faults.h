@@ -1,4 +1,5 @@
-// Failing disks: every posting path (documents, cancellation, runs) done on a prepared company
+// Failing disks: every posting path (documents, cancellation, runs, the year change; transfers
+// on the company changed into the next year) done on a prepared company
 // while the n-th write, sync or lock fails with an I/O error, for n = 1, 1 + stride, ... until
 // the path no longer reaches the n-th call. After each the books are whole, a refusal names
 // its reason, and what is reported as done is stored.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +17,61 @@ namespace books {
 
 namespace {
 
-// Runs steps[first..] on the company and writes each finished step's index to `progress`.
+// Where a child kills itself: at the n-th commit from the start of the step on.
+struct KillPoint {
+  std::size_t step = 0;
+  int commit = 0;  // 0: no chosen point
+};
+
+int g_commits_to_kill = 0;
+
+int KillAtCommit(void*) {
+  if (--g_commits_to_kill == 0) ::raise(SIGKILL);
+  return 0;
+}
+
+// The moments a chosen kill aims at in turn: a posting, a run, a year change.
+bool IsAimedAt(Action action, int turn) {
+  switch (turn % 3) {
+    case 0:
+      return action == Action::kAcquisition || action == Action::kCreditMemo ||
+             action == Action::kRetirement || action == Action::kTransfer ||
+             action == Action::kManualDepreciation || action == Action::kCancellation;
+    case 1:
+      return action == Action::kRun;
+    default:
+      return action == Action::kYearChange;
+  }
+}
+
+// The first step from a drawn one on (wrapping to `first`) that the turn aims at; its commit
+// from a draw.
+KillPoint ChooseKillPoint(const std::vector<Step>& steps, std::size_t first, int turn,
+                          std::mt19937_64& random) {
+  if (first >= steps.size()) return {};
+  const std::size_t start = first + random() % (steps.size() - first);
+  const int commit = 1 + static_cast<int>(random() % 3);
+  for (std::size_t n = 0; n < steps.size() - first; ++n) {
+    const std::size_t i = first + (start - first + n) % (steps.size() - first);
+    if (IsAimedAt(steps[i].action, turn)) return {i, commit};
+  }
+  return {start, commit};
+}
+
+// Runs steps[first..] on the company and writes each finished step's index to `progress`;
+// from the kill point's step on, its commit kills the child.
 [[noreturn]] void RunChild(const std::string& work, const std::vector<Step>& steps,
-                           std::size_t first, int progress) {
+                           std::size_t first, int progress, KillPoint kill) {
   int status = 0;
   try {
     Persistence::CDBRecordCache::ClearAllCaches();
-    Driver driver(OpenCompany(work));
+    const auto company = OpenCompany(work);
+    Driver driver(company);
     for (std::size_t i = first; i < steps.size(); ++i) {
+      if (kill.commit > 0 && i == kill.step) {
+        g_commits_to_kill = kill.commit;
+        ::sqlite3_commit_hook(company->Connection(), KillAtCommit, nullptr);
+      }
       driver.Do(steps[i]);
       const std::uint32_t done = static_cast<std::uint32_t>(i);
       if (::write(progress, &done, sizeof done) != sizeof done) status = 4;
@@ -68,22 +116,33 @@ KillRound RunWithKills(const std::string& templatePath, const std::string& work,
     if (::pipe(pipe) != 0) break;
     const pid_t pid = ::fork();
     if (pid < 0) break;
+    // Odd children die at a chosen commit, even ones after a random delay.
+    const bool killing = child < kills;
+    const bool chosen = killing && child % 2 == 1;
+    // The seed decides which moment the first chosen kill aims at.
+    const int turn = child / 2 + static_cast<int>(seed % 3);
+    const KillPoint point = chosen ? ChooseKillPoint(steps, first, turn, random) : KillPoint{};
     if (pid == 0) {
       ::close(pipe[0]);
-      RunChild(work, steps, first, pipe[1]);
+      RunChild(work, steps, first, pipe[1], point);
     }
     ::close(pipe[1]);
-    const bool killing = child < kills;
-    if (killing) {
+    if (killing && !chosen) {
       std::this_thread::sleep_for(std::chrono::milliseconds(random() % maxDelayMs));
       ::kill(pid, SIGKILL);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    const std::optional<std::size_t> before = done;
     done = LastReported(pipe[0], done);
     ::close(pipe[0]);
+    if (child > 0) round.done.push_back({Action::kResume, {0, 0, 0, 0}});
+    const std::size_t end = done ? *done + 1 : 0;
+    const std::size_t begin = before ? *before + 1 : 0;
+    round.done.insert(round.done.end(), steps.begin() + begin, steps.begin() + end);
     const bool killed = WIFSIGNALED(status);
     if (killed) ++round.kills;
+    if (killed && chosen) ++round.chosenKills;
     std::vector<Violation> violations = CheckAfterChild(work);
     if (!killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
       violations.insert(violations.begin(),

@@ -24,8 +24,9 @@ struct RegisterValues {
   CNQCurrency quantity;
 };
 
-// How the year's planned ordinary depreciation counts: as planned up to the key date, or as far
-// as depreciation runs posted it (the ledger sees the plan only through the runs).
+// How the planned ordinary depreciation counts: as planned up to the key date, or as far as
+// depreciation runs posted it in the year and the years before (the ledger sees the plan only
+// through the runs).
 enum class PlanCounts { kAsPlanned, kAsPosted };
 
 class LedgerRegister {

@@ -326,6 +326,20 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
     d.GetLines()->SelectLine(0);
     return d.RetirementLines();
   };
+  // Dated 10 June, the asset retires on 31 May; an acquisition of the day of June comes after.
+  const auto acquiredInJune = [](int day) -> Edit {
+    return [day](RetirementTest& t, CKXRetirement& d) {
+      ASSERT_EQ(d.SetDocumentDate(CNQDateTime(2024, 6, 10).GetOleDate()), S_OK);
+      t.StoreItem({.doc = "L1",
+                   .area = 100,
+                   .asset = t.asset_,
+                   .type = 115,
+                   .date = depreciation_test::Day(2024, 6, day),
+                   .period = 6,
+                   .apc = "10",
+                   .qty = "1"});
+    };
+  };
   const std::vector<Case> cases = {
       {"no document date", "BP", [](RetirementTest&, CKXRetirement& d) { d.ClearDocumentDate(); },
        18952, "Enter document date"},
@@ -389,20 +403,10 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
                       .apc = "10"});
        },
        21116, nullptr},
-      // Dated 10 June, the asset retires on 31 May, before the acquisition of 3 June.
-      {"an acquisition between the retirement date and the document date", "SC",
-       [](RetirementTest& t, CKXRetirement& d) {
-         ASSERT_EQ(d.SetDocumentDate(CNQDateTime(2024, 6, 10).GetOleDate()), S_OK);
-         t.StoreItem({.doc = "L1",
-                      .area = 100,
-                      .asset = t.asset_,
-                      .type = 115,
-                      .date = depreciation_test::Day(2024, 6, 3),
-                      .period = 6,
-                      .apc = "10",
-                      .qty = "1"});
-       },
+      {"an acquisition between the retirement date and the document date", "SC", acquiredInJune(3),
        21116, nullptr},
+      {"an acquisition on the day after the retirement date", "SC", acquiredInJune(1), 21116,
+       nullptr},
       {"revenue account unknown", "BP",
        [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetAccCode("9999"); }, 21110,
        "Revenue account 9999 does not exist (line item 1)"},

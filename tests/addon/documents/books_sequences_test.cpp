@@ -1,0 +1,112 @@
+// Short user sequences through the books' harness after which the ledger goes on holding what
+// the register holds and no asset ends below zero. Transfers: the entry and the line items move
+// the same values, a cancelled transfer leaves neither asset with values or depreciation it no
+// longer has, and a receiving asset retired later takes its received depreciation with it. The
+// year change: the new year starts with the ordinary and the unplanned depreciation the ledger
+// holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reliability/books_company.h"
+#include "reliability/books_driver.h"
+
+namespace {
+
+using books::Action;
+
+// An asset of the machines class acquired in January 2024, the year's last run and the change
+// into 2025, then on 21 January 2025 the whole asset goes to a new one of the office class: the
+// plan of 2025 has depreciated it further by then, but the transfer moves the values of the
+// year's start.
+const std::vector<books::Step> kTransferInTheNewYear = {
+    {Action::kNewAsset, {0, 0, 0, 0}},
+    {Action::kAcquisition, {0, 4000, 6, 10}},
+    {Action::kYearChange, {0, 0, 0, 0}},
+    {Action::kTransfer, {0, 1, 0, 20}},
+};
+
+class BooksSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(work_);
+    books::MakeTemplateCompany(Path("template.db"));
+  }
+  void TearDown() override { std::filesystem::remove_all(work_); }
+
+  std::string Path(const char* name) const { return (work_ / name).string(); }
+
+  // The steps on a fresh company: each outcome, and whether the books stayed whole.
+  std::vector<std::string> Replay(const std::vector<books::Step>& steps) {
+    std::vector<std::string> outcomes;
+    const std::optional<books::Failure> failure = books::Replay(
+        Path("template.db"), Path("company.db"), steps,
+        [&](std::size_t, const std::string& outcome) { outcomes.push_back(outcome); });
+    EXPECT_FALSE(failure) << books::Describe(failure->violations);
+    return outcomes;
+  }
+
+  const std::filesystem::path work_ =
+      std::filesystem::temp_directory_path() / ("books_sequences_" + std::to_string(::getpid()));
+};
+
+TEST_F(BooksSequenceTest, ATransferInTheYearMovesTheValuesOfTheYearStartInEntryAndRegister) {
+  const std::vector<std::string> outcomes = Replay(kTransferInTheNewYear);
+  ASSERT_EQ(outcomes.size(), kTransferInTheNewYear.size());
+  EXPECT_EQ(outcomes[2].rfind("changed 2024 into 2025", 0), 0u) << outcomes[2];
+  EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
+}
+
+// The cancellation takes the second document, the transfer: the receiving asset, left without
+// values, is planned again and keeps no depreciation.
+TEST_F(BooksSequenceTest, ACancelledTransferLeavesTheReceivingAssetWithoutDepreciation) {
+  std::vector<books::Step> steps = kTransferInTheNewYear;
+  steps.push_back({Action::kCancellation, {1, 0, 0, 0}});
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[4].rfind("cancelled ", 0), 0u) << outcomes[4];
+}
+
+// Half of an asset with unplanned depreciation of 2024 goes on 6 January 2025 to a new asset,
+// which is acquired further on 6 February and retired whole on 27 February: the plan of the
+// slices after the acquisition counts the unplanned depreciation received, and the asset
+// retires down to zero.
+TEST_F(BooksSequenceTest, AReceivingAssetRetiresWithTheUnplannedDepreciationItReceived) {
+  const std::vector<books::Step> steps = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kManualDepreciation, {0, 1, 130, 5}},
+      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kTransfer, {0, 1, 1, 5}},
+      {Action::kRun, {21, 0, 1, 0}},  // nothing to run yet: the clock goes to 27 January
+      {Action::kAcquisition, {1, 7000, 6, 10}},
+      {Action::kRetirement, {1, 0, 0, 21}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  for (std::size_t i : {4, 6, 7}) {
+    EXPECT_EQ(outcomes[i].rfind("posted ", 0), 0u) << i << ": " << outcomes[i];
+  }
+}
+
+// A part of an asset with unplanned depreciation retired before the year change: the new year
+// begins with the ordinary and the unplanned depreciation left, each on its own.
+TEST_F(BooksSequenceTest, AYearChangeAfterAPartialRetirementKeepsUnplannedDepreciationApart) {
+  const std::vector<books::Step> steps = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kManualDepreciation, {0, 1, 130, 5}},  // unplanned
+      {Action::kRetirement, {0, 0, 14, 5}},           // scrapping 15.33 of the cost
+      {Action::kYearChange, {0, 0, 0, 0}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
+  EXPECT_EQ(outcomes[4].rfind("changed 2024 into 2025", 0), 0u) << outcomes[4];
+}
+
+}  // namespace
