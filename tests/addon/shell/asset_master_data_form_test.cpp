@@ -95,7 +95,9 @@ class AssetMasterDataFormTest : public ::testing::Test {
     form->PutInitialFormMode(0);
     form->PutCopyKey(asset);
     EXPECT_EQ(form->CreateForm(application_, fixture_.Company()), 0) << fixture_.Log();
-    if (!asset.empty()) EXPECT_EQ(form->SetFormMode(Form::fm_OK_MODE), 0);
+    if (!asset.empty()) {
+      EXPECT_EQ(form->SetFormMode(Form::fm_OK_MODE), 0);
+    }
     return form;
   }
 

@@ -116,12 +116,16 @@ TEST_F(DocumentFormsTest, ModeSwitchSetsItemsColumnsAndMenus) {
       for (long item : {items.bpType, items.bpCode, items.bpName, items.docDate, items.postDate,
                         items.currency, items.desc, items.ref, items.summarizeProject,
                         items.summarizeDistr})
-        if (item != -1) EXPECT_EQ(Enabled(form, item), c.header) << item;
+        if (item != -1) {
+          EXPECT_EQ(Enabled(form, item), c.header) << item;
+        }
       EXPECT_EQ(Enabled(form, items.docNo), c.docNo);
       for (long column : {items.code, items.name, items.price, items.tax, items.quantity,
                           items.remark, items.account, items.accountName, items.partial,
                           items.apc})
-        if (column != -1) EXPECT_EQ(Editable(form, column), c.columns) << column;
+        if (column != -1) {
+          EXPECT_EQ(Editable(form, column), c.columns) << column;
+        }
       EXPECT_FALSE(Editable(form, items.taxAmount));
       EXPECT_EQ(MenuEnabled(form, "1284"), c.cancelMenu);
       EXPECT_EQ(MenuEnabled(form, "1292"), c.rowMenus);
