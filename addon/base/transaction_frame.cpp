@@ -1,6 +1,7 @@
 #include "addon/base/transaction_frame.h"
 
 #include <string>
+#include <utility>
 
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
@@ -76,9 +77,21 @@ KXTransactionResult RunOpened(Level& level, const CLogScope& scope, const KXTran
 
 }  // namespace
 
+namespace {
+std::function<void()>& BeforeTransactionStart() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void KXSetBeforeTransactionStartForTesting(std::function<void()> hook) {
+  BeforeTransactionStart() = std::move(hook);
+}
+
 KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
                                        const CLogScope& scope, const KXTransactionFrame& frame,
                                        const std::function<HRESULT()>& steps) {
+  if (BeforeTransactionStart()) std::exchange(BeforeTransactionStart(), nullptr)();
   const HRESULT started = object.TransactionStart();
   if (FAILED(started)) {
     if (frame.startFailed) scope.LogError(frame.startFailed, started);

@@ -47,6 +47,10 @@ struct KXTransactionResult {
   KXTransactionEnd end;
 };
 
+// For tests: a call made once, just before the next frame of a business object starts its level
+// (another user's write between what a job read before and its transaction, say).
+void KXSetBeforeTransactionStartForTesting(std::function<void()> hook);
+
 // The frame around one level of the business object (its TransactionStart/Commit/RollBack).
 KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
                                        const CLogScope& scope, const KXTransactionFrame& frame,

@@ -462,21 +462,15 @@ HRESULT CKXDocument::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
   // A read the database fails in the checks is the cancellation's failure.
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    // A closed year takes no posting, and a cancellation is one.
-    if (!GetFisYearIsOpen()) {
-      ShowError(21118, DocumentMessage(21118));
-      return E_FAIL;
-    }
-    if (HasIncompatibleLaterPostings()) return E_FAIL;
-    if (GetHeaderCntr()->GetCanceled() == cancel) {
-      scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
-                    cancel ? "true" : "false");
-      return S_OK;
-    }
-    if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return E_FAIL;
+    // The checks read the stored postings inside the write transaction, so that a posting
+    // another user committed after the form was opened counts.
+    HRESULT checked = S_OK;
     static const KXTransactionFrame kCancelWrite{.failsUnlessOk = true};
-    const HRESULT result =
-        KXInTransaction(*this, scope, kCancelWrite, [&] { return CancelSteps(cancel); });
+    const HRESULT result = KXInTransaction(*this, scope, kCancelWrite, [&] {
+      checked = CancelChecks(cancel, scope);
+      return checked == S_OK ? CancelSteps(cancel) : checked;
+    });
+    if (checked != S_OK) return checked == S_FALSE ? S_OK : checked;
     if (result != S_OK) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
@@ -495,4 +489,20 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     }
     return result;
   }));
+}
+
+HRESULT CKXDocument::CancelChecks(bool cancel, const CLogScope& scope) {
+  // A closed year takes no posting, and a cancellation is one.
+  if (!GetFisYearIsOpen()) {
+    ShowError(21118, DocumentMessage(21118));
+    return E_FAIL;
+  }
+  if (HasIncompatibleLaterPostings()) return E_FAIL;
+  if (GetHeaderCntr()->GetCanceled() == cancel) {
+    scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
+                  cancel ? "true" : "false");
+    return S_FALSE;
+  }
+  if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return E_FAIL;
+  return S_OK;
 }

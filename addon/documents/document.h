@@ -168,6 +168,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // 0 when the reference, the description and every line's remark fit their stored fields,
   // else 1 after the message naming the field and its size.
   HRESULT CheckTextSizes();
+  // S_OK to go on, S_FALSE when the document is already in that state, a failure (its message
+  // shown) when the cancellation is refused.
+  HRESULT CancelChecks(bool cancel, const CLogScope& scope);
   HRESULT CancelSteps(bool cancel);
   HRESULT DeriveDate(double date, double& target, std::string& fisYear, std::string& period);
 

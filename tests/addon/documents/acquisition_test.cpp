@@ -11,6 +11,7 @@
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/config_company_fixture.h"
 #include "addon/config/depr_types.h"
@@ -98,16 +99,18 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     return number;
   }
 
-  std::unique_ptr<CKXAcquisition> NewDocument() {
-    auto document = std::make_unique<CKXAcquisition>(application_, company_);
+  std::unique_ptr<CKXAcquisition> NewDocument(
+      std::shared_ptr<QELtvbsCOM::ICompany> company = nullptr) {
+    auto document = std::make_unique<CKXAcquisition>(application_, company ? company : company_);
     document->SetServices(services_);
     return document;
   }
 
   // A vendor acquisition of 15 March 2024 with one line per (asset, net amount).
   std::unique_ptr<CKXAcquisition> Acquisition(
-      const std::vector<std::pair<std::string, CNQCurrency>>& lines) {
-    auto document = NewDocument();
+      const std::vector<std::pair<std::string, CNQCurrency>>& lines,
+      std::shared_ptr<QELtvbsCOM::ICompany> company = nullptr) {
+    auto document = NewDocument(std::move(company));
     EXPECT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 15).GetOleDate()), S_OK) << Log();
     document->LoadVendor("V1000");
     CKXDocument_Lines& documentLines = *document->GetLines();
@@ -634,6 +637,23 @@ TEST_F(AcquisitionTest, CancellationRespectsLaterDocuments) {
   EXPECT_FALSE(assets.hasPostings());
   EXPECT_EQ(second->Cancel(false), S_OK) << Log();
   EXPECT_FALSE(second->IsCanceled());
+}
+
+// A cancellation checks the later postings inside its write transaction: an acquisition that
+// another user commits after the form loaded the document, just before the cancellation's
+// write, refuses it.
+TEST_F(AcquisitionTest, ACancellationSeesWhatAnotherUserPostedBeforeItsWrite) {
+  auto first = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(first->Add(), S_OK) << Log();
+  const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+  auto later = Acquisition({{asset_, CNQCurrency(500)}}, other);
+  HRESULT posted = E_FAIL;
+  KXSetBeforeTransactionStartForTesting([&] { posted = later->Add(); });
+  services_->errors.clear();
+  EXPECT_EQ(first->Cancel(true), E_FAIL);
+  ASSERT_EQ(posted, S_OK) << Log();
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'"), 0);
 }
 
 // A first acquisition sets each area's start of depreciation from the area's type; a type
