@@ -102,7 +102,7 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits)
 
 HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
                             CNQCurrency quantity, CNQCurrency amount) {
-  HRESULT result = lines.Calculate(date, std::to_string(date.GetYear()));
+  HRESULT result = lines.CalculateSource(date, std::to_string(date.GetYear()));
   CNQCurrency ordinary, unplanned, special;
   if (result == S_OK) {
     result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
@@ -440,6 +440,8 @@ class Driver::Impl {
       partial =
           MakePartialTransfer(lines, date, 0, CNQCurrency(std::to_string(1 + d[2] % 90) + ".33"));
     }
+    // A failed read of the source's values is shown; a refused share is the lines' last error.
+    if (partial != S_OK && !services_->errors.empty()) return Refused();
     if (partial != S_OK) return RefusedBy(lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
     lines.Add();
     return Post(*document);
