@@ -475,9 +475,19 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     }
     if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return E_FAIL;
     static const KXTransactionFrame kCancelWrite{.failsUnlessOk = true};
-    const HRESULT result =
-        KXInTransaction(*this, scope, kCancelWrite, [&] { return CancelSteps(cancel); });
-    if (result != S_OK) {
+    // Another user may have cancelled or reinstated the document since it was loaded: the
+    // stored state, read inside the write, decides.
+    bool done = false;
+    const HRESULT result = KXInTransaction(*this, scope, kCancelWrite, [&] {
+      CKXDocumentCntr stored;
+      done = GetHeaderPCol()->Find(doc_num_, stored) && stored.GetCanceled() == cancel;
+      return done ? S_OK : CancelSteps(cancel);
+    });
+    if (done) {
+      canceled_ = cancel;
+      scope.LogDbg0("Cancel: stored meanwhile as cancel = %s, nothing to do",
+                    cancel ? "true" : "false");
+    } else if (result != S_OK) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
       ShowError(21151, DocumentMessage(21151, doc_num_));

@@ -466,8 +466,14 @@ class Driver::Impl {
     if (document->GetByKey(docNum) != S_OK) {
       return services_->errors.empty() ? "refused: not found" : Refused();
     }
+    // The other writer cancelled it (and reversed its entry) already: the form offers no
+    // cancellation of a cancelled document.
+    if (document->IsCanceled()) return "nothing to do";
     const std::string transId = TransIdOf(document->GetGLDocNum());
+    const std::size_t shown = services_->successes.size();
     if (document->Cancel(true) != S_OK) return Refused();
+    // Cancelled by the other writer since it was loaded: nothing was cancelled here.
+    if (services_->successes.size() == shown) return "nothing to do";
     // The accountant reverses the entry in the host.
     if (!transId.empty() &&
         !DriverRead([&] { return ReverseEntry(company_, transId, YearEnd()); })) {

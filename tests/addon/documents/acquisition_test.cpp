@@ -729,6 +729,26 @@ TEST_F(AcquisitionTest, DeactivationAfterCancellationAsksForAssetsWithoutCost) {
   }
 }
 
+// Two users cancel one acquisition that both loaded before either cancelled it: the second
+// cancellation finds it cancelled when it writes, writes nothing and shows no cancellation.
+TEST_F(AcquisitionTest, ACancellationAnotherUserMadeMeanwhileIsNotMadeAgain) {
+  auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+  auto second = std::make_unique<CKXAcquisition>(application_, other);
+  second->SetServices(services_);
+  ASSERT_EQ(second->GetByKey(document->GetDocNum()), S_OK) << Log();
+  ASSERT_EQ(document->Cancel(true), S_OK) << Log();
+  // The second user's document as its checks saw it, before the first cancellation was written.
+  second->GetHeaderCntr()->SetCanceled(false);
+  services_->successes.clear();
+  services_->recalculated.clear();
+  EXPECT_EQ(second->Cancel(true), S_OK) << Log();
+  EXPECT_TRUE(second->IsCanceled());
+  EXPECT_TRUE(services_->successes.empty());
+  EXPECT_TRUE(services_->recalculated.empty());
+}
+
 // Cancelling a credit memo marks its rows and leaves the asset's master record alone.
 TEST_F(AcquisitionTest, CancelledCreditMemoLeavesTheAssetAlone) {
   ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
