@@ -155,6 +155,13 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
       scope.LogError("GetPeriodByNum in CboFisYear failed\n");
       throw _com_error(1);
     }
+    std::vector<CNQDateTime> laterDates;
+    for (int i = 0; i < hostYear.GetPeriodCount(); ++i) {
+      HmxUtilities::CboOFPR later;
+      if (hostYear.GetPeriodAt(i, later) && later.GetTRefDate() > period.GetTRefDate()) {
+        laterDates.push_back(later.GetTRefDate());
+      }
+    }
     const CKXDocument_Line& line = *GetCurrentLine();
     CNQCurrency net;
     const HRESULT converted = LocalNetAmount(net);
@@ -175,7 +182,8 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
       if (FAILED(values)) continue;
       computed = true;
       result = values;
-      if (net > apc || net > limit || line.GetQuantity() > quantity) {
+      if (net > apc || net > limit || line.GetQuantity() > quantity ||
+          !FitsLaterValues(params.GetDprArID(), fisYear, net, laterDates)) {
         result = E_FAIL;
         break;
       }
@@ -185,6 +193,22 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
     scope.LogError("Error checking Asset APC: %s\n", CLogScope::xstrerror(result));
   }
   return scope.SetReturnValue(computed ? result : kxNoAreaComputed);
+}
+
+bool CKXCreditMemo_Lines::FitsLaterValues(long area, const std::string& fisYear,
+                                          const CNQCurrency& net,
+                                          const std::vector<CNQDateTime>& dates) {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  for (const CNQDateTime& date : dates) {
+    CNQCurrency apc = -1;
+    CNQCurrency limit = -1;
+    CNQCurrency quantity = -1;
+    const HRESULT values = GetServices()->GetAssetValuesAtDate(Company(), line.GetCode(), area,
+                                                               fisYear, date, apc, limit, quantity);
+    if (FAILED(values)) continue;
+    if (net > apc || line.GetQuantity() > quantity) return false;
+  }
+  return true;
 }
 
 HRESULT CKXCreditMemo_Lines::LocalNetAmount(CNQCurrency& net) {

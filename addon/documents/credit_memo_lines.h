@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addon/documents/acquisition_lines.h"
 
@@ -37,8 +38,9 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
                               CKXDocument_LinePostings& postings);
   HRESULT PostLines(const KXPostLinesArgs& args, CKXDocument_LinePostings& postings);
   // 0 or positive when the current line fits the asset's values in every area at the end of
-  // the posting period of the date; E_FAIL when not; kxNoAreaComputed when no area could be
-  // computed.
+  // the posting period of the date, and leaves its cost and quantity no less than zero at the
+  // end of each later period of the year (a later posting may have taken them); E_FAIL when
+  // not; kxNoAreaComputed when no area could be computed.
   HRESULT CheckValues(const CNQDateTime& documentDate, const std::string& fisYear);
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
   int CompareWithAssetQuantity(const CNQCurrency& quantity) const;
@@ -46,6 +48,11 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   static constexpr HRESULT kxNoAreaComputed = static_cast<HRESULT>(0x80070490);
 
  private:
+  // Whether the current line's net amount and quantity leave the asset's cost and quantity in
+  // the area no less than zero at each of the dates (a date that cannot be computed is not
+  // judged).
+  bool FitsLaterValues(long area, const std::string& fisYear, const CNQCurrency& net,
+                       const std::vector<CNQDateTime>& dates);
   // The current line's net amount in local currency: a foreign amount at the rate of the
   // posting date, rounded to the cent. E_FAIL without a rate.
   HRESULT LocalNetAmount(CNQCurrency& net);

@@ -462,16 +462,20 @@ HRESULT CKXDocument::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument::Cancel", GetLogContext(), false, S_OK);
   // A read the database fails in the checks is the cancellation's failure.
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    // The checks read the stored postings inside the write transaction, so that a posting
-    // another user committed after the form was opened counts.
+    // The checks read what is stored inside the write transaction, so that a posting, a
+    // cancellation or a reinstatement another user committed after the document was loaded
+    // counts.
     HRESULT checked = S_OK;
     static const KXTransactionFrame kCancelWrite{.failsUnlessOk = true};
     const HRESULT result = KXInTransaction(*this, scope, kCancelWrite, [&] {
       checked = CancelChecks(cancel, scope);
       return checked == S_OK ? CancelSteps(cancel) : checked;
     });
-    if (checked != S_OK) return checked == S_FALSE ? S_OK : checked;
-    if (result != S_OK) {
+    if (checked == S_FALSE) {
+      canceled_ = cancel;
+    } else if (checked != S_OK) {
+      return checked;
+    } else if (result != S_OK) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
       ShowError(21151, DocumentMessage(21151, doc_num_));
@@ -487,7 +491,7 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     } catch (...) {
       scope.LogError("Document %s could not be loaded again\n", doc_num_);
     }
-    return result;
+    return checked == S_FALSE ? S_OK : result;
   }));
 }
 
@@ -498,7 +502,8 @@ HRESULT CKXDocument::CancelChecks(bool cancel, const CLogScope& scope) {
     return E_FAIL;
   }
   if (HasIncompatibleLaterPostings()) return E_FAIL;
-  if (GetHeaderCntr()->GetCanceled() == cancel) {
+  CKXDocumentCntr stored;
+  if (GetHeaderPCol()->Find(doc_num_, stored) && stored.GetCanceled() == cancel) {
     scope.LogDbg0("Cancel = %s: nothing to do, document was already in the correct state",
                   cancel ? "true" : "false");
     return S_FALSE;

@@ -262,6 +262,14 @@ HRESULT CKXTransferPostings_Lines::Calculate(const CNQDateTime& documentDate,
   return scope.SetReturnValue(S_OK);
 }
 
+HRESULT CKXTransferPostings_Lines::CalculateSource(const CNQDateTime& documentDate,
+                                                   const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::CalculateSource", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(
+      ReportDataErrors(scope, [&] { return Calculate(documentDate, fisYear); }));
+}
+
 HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantity,
                                                             CNQCurrency& amount,
                                                             CNQCurrency& ordDepr,

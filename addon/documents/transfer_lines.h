@@ -160,6 +160,10 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   // The source's values at the transfer date in the area that posts to the ledger: 0; 1 when
   // its APC is 0. Throws E_FAIL when the source has no parameters for that area.
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
+  // Calculate as the user asks for it (a partial line's share needs the source's values): a
+  // host or persistence error raised meanwhile is the result with its message
+  // (KXReportDataErrors).
+  HRESULT CalculateSource(const CNQDateTime& documentDate, const std::string& fisYear);
   HRESULT GetCalculatedValues(long areaId, const std::string& fisYear,
                               const CNQDateTime& transferDate, const CNQDateTime& documentDate,
                               KXTransferValues& values);

@@ -102,7 +102,7 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits)
 
 HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
                             CNQCurrency quantity, CNQCurrency amount) {
-  HRESULT result = lines.Calculate(date, std::to_string(date.GetYear()));
+  HRESULT result = lines.CalculateSource(date, std::to_string(date.GetYear()));
   CNQCurrency ordinary, unplanned, special;
   if (result == S_OK) {
     result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
@@ -440,6 +440,8 @@ class Driver::Impl {
       partial =
           MakePartialTransfer(lines, date, 0, CNQCurrency(std::to_string(1 + d[2] % 90) + ".33"));
     }
+    // A failed read of the source's values is shown; a refused share is the lines' last error.
+    if (partial != S_OK && !services_->errors.empty()) return Refused();
     if (partial != S_OK) return RefusedBy(lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
     lines.Add();
     return Post(*document);
@@ -464,8 +466,14 @@ class Driver::Impl {
     if (document->GetByKey(docNum) != S_OK) {
       return services_->errors.empty() ? "refused: not found" : Refused();
     }
+    // The other writer cancelled it (and reversed its entry) already: the form offers no
+    // cancellation of a cancelled document.
+    if (document->IsCanceled()) return "nothing to do";
     const std::string transId = TransIdOf(document->GetGLDocNum());
+    const std::size_t shown = services_->successes.size();
     if (document->Cancel(true) != S_OK) return Refused();
+    // Cancelled by the other writer since it was loaded: nothing was cancelled here.
+    if (services_->successes.size() == shown) return "nothing to do";
     // The accountant reverses the entry in the host.
     if (!transId.empty() &&
         !DriverRead([&] { return ReverseEntry(company_, transId, YearEnd()); })) {

@@ -749,6 +749,26 @@ TEST_F(AcquisitionTest, DeactivationAfterCancellationAsksForAssetsWithoutCost) {
   }
 }
 
+// Two users cancel one acquisition that both loaded before either cancelled it: the second
+// cancellation finds it cancelled when it writes, writes nothing and shows no cancellation.
+TEST_F(AcquisitionTest, ACancellationAnotherUserMadeMeanwhileIsNotMadeAgain) {
+  auto document = Acquisition({{asset_, CNQCurrency(1000)}});
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+  auto second = std::make_unique<CKXAcquisition>(application_, other);
+  second->SetServices(services_);
+  ASSERT_EQ(second->GetByKey(document->GetDocNum()), S_OK) << Log();
+  ASSERT_EQ(document->Cancel(true), S_OK) << Log();
+  // The second user's document as its checks saw it, before the first cancellation was written.
+  second->GetHeaderCntr()->SetCanceled(false);
+  services_->successes.clear();
+  services_->recalculated.clear();
+  EXPECT_EQ(second->Cancel(true), S_OK) << Log();
+  EXPECT_TRUE(second->IsCanceled());
+  EXPECT_TRUE(services_->successes.empty());
+  EXPECT_TRUE(services_->recalculated.empty());
+}
+
 // Cancelling a credit memo marks its rows and leaves the asset's master record alone.
 TEST_F(AcquisitionTest, CancelledCreditMemoLeavesTheAssetAlone) {
   ASSERT_EQ(Acquisition({{asset_, CNQCurrency(1000)}})->Add(), S_OK) << Log();
@@ -781,10 +801,12 @@ class CreditMemoTest : public AcquisitionTest {
     services_->recalculated.clear();
   }
 
-  std::unique_ptr<CKXCreditMemo> CreditMemo(const CNQCurrency& net) {
-    auto document = std::make_unique<CKXCreditMemo>(application_, company_);
+  std::unique_ptr<CKXCreditMemo> CreditMemo(
+      const CNQCurrency& net, const CNQDateTime& date = CNQDateTime(2024, 3, 20),
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company = nullptr) {
+    auto document = std::make_unique<CKXCreditMemo>(application_, company ? company : company_);
     document->SetServices(services_);
-    EXPECT_EQ(document->SetDocumentDate(CNQDateTime(2024, 3, 20).GetOleDate()), S_OK);
+    EXPECT_EQ(document->SetDocumentDate(date.GetOleDate()), S_OK);
     document->LoadVendor("V1000");
     CKXDocument_Lines& lines = *document->GetLines();
     EXPECT_EQ(lines.SetCode(asset_), S_OK) << Log();
@@ -822,6 +844,50 @@ TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(ErrorIds(), std::vector<long>{c.message});
     }
+  }
+}
+
+// Two users credit the asset (cost 12,000.00, one piece): the first posts a credit memo of
+// 20 June, the second user's of 20 March passed its checks before. Checked again when it posts,
+// the earlier credit must also leave the asset no less than zero from 20 June on.
+TEST_F(CreditMemoTest, AnEarlierCreditMemoLeavesTheAssetAtTheLaterPostingsNoLessThanZero) {
+  struct Case {
+    const char* name;
+    const char* later;
+    int laterQuantity;
+    const char* earlier;
+    int earlierQuantity;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the piece credited twice", "100", 1, "100", 1, true},
+      {"more than the cost left", "11000", 0, "2000", 0, true},
+      {"part of the cost and the piece", "3000", 0, "3000", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    asset_ = NewAsset("AC1", c.name);
+    ASSERT_EQ(Acquisition({{asset_, CNQCurrency(12000)}})->Add(), S_OK) << Log();
+    const long long stored = Count("SELECT COUNT(*) FROM \"@KX_ODOC\"");
+    const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+    auto earlier = CreditMemo(CNQCurrency(c.earlier), CNQDateTime(2024, 3, 20), other);
+    earlier->GetLines()->SelectLine(0);
+    earlier->GetLines()->SetQuantity(c.earlierQuantity);
+    ASSERT_EQ(earlier->Validate(), S_OK) << Log();
+    auto later = CreditMemo(CNQCurrency(c.later), CNQDateTime(2024, 6, 20));
+    later->GetLines()->SelectLine(0);
+    later->GetLines()->SetQuantity(c.laterQuantity);
+    ASSERT_EQ(later->Add(), S_OK) << Log();
+    services_->errors.clear();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const HRESULT posted = earlier->Add();
+    if (c.refused) {
+      EXPECT_NE(posted, S_OK);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{18752});
+    } else {
+      EXPECT_EQ(posted, S_OK) << Log();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), stored + (c.refused ? 1 : 2));
   }
 }
 

@@ -235,6 +235,7 @@ TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
     const char* table;
     std::function<HRESULT(DocumentChecksTest&, const Kind&, CKXDocument&)> call;
     bool posted = false;  // the document is posted before the table goes
+    const char* only = nullptr;  // the one kind of document the step is for
   };
   const std::vector<Step> steps = {
       {"line", "OITM",
@@ -250,9 +251,18 @@ TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
       {"loading the lines' assets", "@KX_OAMD",
        [](DocumentChecksTest&, const Kind&, CKXDocument& d) { return d.GetByKey(d.GetDocNum()); },
        true},
+      // A partial line's share needs the source's values.
+      {"the source's values of a transfer line", "OFPR",
+       [](DocumentChecksTest&, const Kind&, CKXDocument& d) {
+         CKXTransferPostings_Lines& lines = static_cast<CKXTransferPostings&>(d).TransferLines();
+         lines.SelectLine(0);
+         return lines.CalculateSource(kDocumentDate, "2024");
+       },
+       false, "transfer"},
   };
   for (const Kind& kind : Kinds()) {
     for (const Step& step : steps) {
+      if (step.only && std::string(step.only) != kind.name) continue;
       SCOPED_TRACE(std::string(kind.name) + ": " + step.name);
       Renew();
       auto document = Valid(kind);
