@@ -564,10 +564,9 @@ long CFrmAssetClasses::OnRecreateItem() {
 // shown.
 HRESULT CFrmAssetClasses::GotoClass(const std::string& code) {
   classes_->Refresh();
-  const HRESULT found = classes_->Goto(code);
-  if (found != S_OK) return found;
-  if (KXBrowseTo(*classes_, [&] { return classes_->GetItemCode() == code; })) return S_OK;
-  return classes_->Goto(code);
+  return KXGotoAndBrowseTo(
+      *classes_, [&] { return classes_->Goto(code); },
+      [&] { return classes_->GetItemCode() == code; });
 }
 
 // --- finding -----------------------------------------------------------------------------------

@@ -64,10 +64,13 @@ bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
   }
 }
 
-bool KXBrowseTo(Persistence::CNQBusinessObjectBrowser& browser, const std::function<bool()>& isIt) {
+HRESULT KXGotoAndBrowseTo(Persistence::CNQBusinessObjectBrowser& browser,
+                          const std::function<HRESULT()>& goTo, const std::function<bool()>& isIt) {
+  const HRESULT found = goTo();
+  if (found != S_OK) return found;
   for (HRESULT hr = browser.First(); hr == S_OK && !browser.EoF(); hr = browser.Next())
-    if (isIt()) return true;
-  return false;
+    if (isIt()) return S_OK;
+  return goTo();
 }
 
 bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& text,

@@ -873,10 +873,8 @@ long CFrmDpTypes::put_Key(const std::string& key) {
 // The type becomes the current one and the browser stands on it, so that the navigation menus
 // move on from the type shown.
 HRESULT CFrmDpTypes::GotoType(const std::string& key) {
-  const HRESULT found = types_->Goto(key);
-  if (found != S_OK) return found;
-  if (KXBrowseTo(*types_, [&] { return types_->GetDprTypID() == key; })) return S_OK;
-  return types_->Goto(key);
+  return KXGotoAndBrowseTo(
+      *types_, [&] { return types_->Goto(key); }, [&] { return types_->GetDprTypID() == key; });
 }
 
 long CFrmDpTypes::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
