@@ -72,21 +72,17 @@ HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
                            [&] { collection_ = make_collection_(asset_); }))) {
     return E_FAIL;
   }
-  try {
-    const HRESULT read = KXTryAllocate(scope, texts_.oom_load_row, [&] {
-      Row scratch;
-      for (collection_->First(&scratch); !collection_->Eof(); collection_->Next(&scratch)) {
-        if (years_.empty() || years_.back().year != scratch.GetFisYear()) {
-          years_.push_back(YearEntry{scratch.GetFisYear(), {}});
-        }
-        years_.back().rows.push_back(std::make_unique<Row>(scratch));
+  // A failed read leaves as an exception: rows read in part are no asset's values.
+  const HRESULT read = KXTryAllocate(scope, texts_.oom_load_row, [&] {
+    Row scratch;
+    for (collection_->First(&scratch); !collection_->Eof(); collection_->Next(&scratch)) {
+      if (years_.empty() || years_.back().year != scratch.GetFisYear()) {
+        years_.push_back(YearEntry{scratch.GetFisYear(), {}});
       }
-    });
-    if (FAILED(read)) return E_FAIL;
-  } catch (...) {
-    // A failed read ends the walk; the rows read so far stay.
-  }
-  return S_OK;
+      years_.back().rows.push_back(std::make_unique<Row>(scratch));
+    }
+  });
+  return FAILED(read) ? E_FAIL : S_OK;
 }
 
 template <class Row, class Collection>

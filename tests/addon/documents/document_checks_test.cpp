@@ -259,6 +259,14 @@ TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
          return lines.CalculateSource(kDocumentDate, "2024");
        },
        false, "transfer"},
+      // A failed read of the year values is no asset without values (an APC of 0).
+      {"the source's year values of a transfer line", "@KX_OAMD3",
+       [](DocumentChecksTest&, const Kind&, CKXDocument& d) {
+         CKXTransferPostings_Lines& lines = static_cast<CKXTransferPostings&>(d).TransferLines();
+         lines.SelectLine(0);
+         return lines.CalculateSource(kDocumentDate, "2024");
+       },
+       false, "transfer"},
   };
   for (const Kind& kind : Kinds()) {
     for (const Step& step : steps) {
