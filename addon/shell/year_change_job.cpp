@@ -1,6 +1,7 @@
 #include "addon/shell/year_change_job.h"
 
 #include "addon/depreciation/period_closing.h"
+#include "addon/documents/document_services.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
@@ -19,19 +20,31 @@ constexpr long kMsgUnknownError = 20001;
 constexpr DWORD kStartPause = 500;
 constexpr DWORD kEndPause = 300;
 
-// The engine of the change; null (status-bar error 20001) when it cannot be made.
-std::unique_ptr<CKXPeriodClosing> MakeEngine(const CKXThreadYearChangeParams& block,
-                                             CLogBase<CReturnValue<long>>& scope) {
+}  // namespace
+
+std::unique_ptr<CKXPeriodClosing> KXMakeYearChangeEngine(const CKXThreadYearChangeParams& block,
+                                                         CKXDocumentServices& services) {
+  CLogBase<CReturnValue<long>> scope("KXMakeYearChangeEngine", GetLogContext(), false, S_OK);
+  std::unique_ptr<CKXPeriodClosing> engine;
   try {
-    return std::make_unique<CKXPeriodClosing>(
-        block.company, block.application, block.formLeft, block.formTop,
-        CKXFixedAssets::DeprCalculatorSettings(block.company, block.application));
+    const HRESULT made =
+        KXReportDataErrors(scope, services, block.application, *block.company, [&] {
+          engine = std::make_unique<CKXPeriodClosing>(
+              block.company, block.application, block.formLeft, block.formTop,
+              CKXFixedAssets::DeprCalculatorSettings(block.company, block.application));
+          return S_OK;
+        });
+    if (made != S_OK) engine.reset();
   } catch (...) {
     scope.LogError("Out of memory: CKXPeriodClosing");
-    if (block.addOn) block.addOn->StatusBarError(block.application, kMsgUnknownError);
-    return nullptr;
+    services.StatusBarErrorText(block.application, kMsgUnknownError,
+                                DocumentMessage(kMsgUnknownError));
+    engine.reset();
   }
+  return engine;
 }
+
+namespace {
 
 // The change and the closing with a progress form; the result text for the message box.
 std::string ChangeYear(CKXThreadYearChangeParams& block, CKXPeriodClosing& engine) {
@@ -68,7 +81,8 @@ void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& b
       *block,
       [&block, &scope] {
         Sleep(kStartPause);
-        std::unique_ptr<CKXPeriodClosing> engine = MakeEngine(*block, scope);
+        std::unique_ptr<CKXPeriodClosing> engine =
+            KXMakeYearChangeEngine(*block, *CKXDocumentServices::Current());
         if (!engine) {
           block->result = E_OUTOFMEMORY;
           block->done = true;

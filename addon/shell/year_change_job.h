@@ -19,7 +19,9 @@ class ICompany;
 namespace QELtvuiCOM {
 class IApplication;
 }
+class CKXDocumentServices;
 class CKXFixedAssets;
+class CKXPeriodClosing;
 struct CKXThreadYearChangeParams;
 
 // The form that started a year change; the job holds it weakly, so a form closed meanwhile is
@@ -43,6 +45,12 @@ struct CKXThreadYearChangeParams {
   std::weak_ptr<IKXYearChangeJobOwner> form;
   CKXFixedAssets* addOn = nullptr;  // not owned
 };
+
+// The engine of a block's change; null when it cannot be made: a host or persistence error
+// while it reads the company shows 21122 with the database's reason (KXReportDataErrors), any
+// other failure 20001.
+std::unique_ptr<CKXPeriodClosing> KXMakeYearChangeEngine(const CKXThreadYearChangeParams& block,
+                                                         CKXDocumentServices& services);
 
 // The job routine the message loop calls (see the file comment). A job that finds another long
 // job running shows the status-bar error 25190, changes nothing and ends its block with E_ABORT.

@@ -17,7 +17,7 @@
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
 #include "framework/log.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/shell/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
@@ -350,10 +350,23 @@ class Driver::Impl {
     return "posted " + document.GetDocNum();
   }
 
-  // An asset of a class from a draw.
+  // An asset of a class from a draw. A database error while the asset form makes it is shown
+  // by the form's event frame with the database's reason, and the asset form stays in add mode.
   std::string NewAsset(std::uint32_t draw) {
     if (classes_.empty()) return "refused: no class";
     const std::string& itemCode = classes_[draw % classes_.size()];
+    std::string made;
+    CLogBase<CReturnValue<long>> scope("books::Driver::NewAsset", GetLogContext(), false, S_OK);
+    if (KXReportDataErrors(scope, *services_, application_, *company_, [&] {
+          made = MakeAsset(itemCode);
+          return S_OK;
+        }) != S_OK) {
+      return Refused();
+    }
+    return made;
+  }
+
+  std::string MakeAsset(const std::string& itemCode) {
     CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
     CKXBoFixedAssets assets(company_, nullptr);
     CKXFixedAssetsCntr row;
@@ -580,16 +593,19 @@ class Driver::Impl {
       return "refused: fiscal year " + next + " not stored";
     }
     Persistence::CDBRecordCache::ClearAllCaches();
-    CKXPeriodClosing closing(company_, application_, 0, 0,
-                             CKXFixedAssets::DeprCalculatorSettings(company_, application_));
-    if (closing.DoYearChange(from) != S_OK) {
+    CKXThreadYearChangeParams block;
+    block.company = company_;
+    block.application = application_;
+    const std::unique_ptr<CKXPeriodClosing> closing = KXMakeYearChangeEngine(block, *services_);
+    if (!closing) return "year change " + Refused();
+    if (closing->DoYearChange(from) != S_OK) {
       return "year change " +
-             RefusedBy(closing.GetLastErrorNumber(), closing.GetLastErrorMessage());
+             RefusedBy(closing->GetLastErrorNumber(), closing->GetLastErrorMessage());
     }
     ++year_;
     day_ = std::max(day_, YearStartDay());
     return "changed " + from + " into " + std::to_string(year_) + " (" +
-           std::to_string(closing.GetChangedAssetCount()) + " assets)";
+           std::to_string(closing->GetChangedAssetCount()) + " assets)";
   }
 
   // What a refused input must leave as it was.
