@@ -149,19 +149,9 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
   HRESULT result = S_OK;
   bool computed = false;
   try {
-    HmxUtilities::CboFisYear hostYear(Company(), documentDate);
-    HmxUtilities::CboOFPR period;
-    if (!hostYear.GetPeriodByNum(hostYear.GetPeriodNumByDate(documentDate), period)) {
-      scope.LogError("GetPeriodByNum in CboFisYear failed\n");
-      throw _com_error(1);
-    }
-    std::vector<CNQDateTime> laterDates;
-    for (int i = 0; i < hostYear.GetPeriodCount(); ++i) {
-      HmxUtilities::CboOFPR later;
-      if (hostYear.GetPeriodAt(i, later) && later.GetTRefDate() > period.GetTRefDate()) {
-        laterDates.push_back(later.GetTRefDate());
-      }
-    }
+    std::vector<CNQDateTime> laterDates = PeriodEndsFrom(documentDate);
+    const CNQDateTime periodEnd = laterDates.front();
+    laterDates.erase(laterDates.begin());
     const CKXDocument_Line& line = *GetCurrentLine();
     CNQCurrency net;
     const HRESULT converted = LocalNetAmount(net);
@@ -177,13 +167,13 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
       CNQCurrency quantity = -1;
       const HRESULT values =
           GetServices()->GetAssetValuesAtDate(Company(), line.GetCode(), params.GetDprArID(),
-                                              fisYear, period.GetTRefDate(), apc, limit, quantity);
+                                              fisYear, periodEnd, apc, limit, quantity);
       // An area that cannot be computed is not judged (and does not decide the result).
       if (FAILED(values)) continue;
       computed = true;
       result = values;
       if (net > apc || net > limit || line.GetQuantity() > quantity ||
-          !FitsLaterValues(params.GetDprArID(), fisYear, net, laterDates)) {
+          !LaterValuesHold(params.GetDprArID(), fisYear, net, line.GetQuantity(), laterDates)) {
         result = E_FAIL;
         break;
       }
@@ -193,22 +183,6 @@ HRESULT CKXCreditMemo_Lines::CheckValues(const CNQDateTime& documentDate,
     scope.LogError("Error checking Asset APC: %s\n", CLogScope::xstrerror(result));
   }
   return scope.SetReturnValue(computed ? result : kxNoAreaComputed);
-}
-
-bool CKXCreditMemo_Lines::FitsLaterValues(long area, const std::string& fisYear,
-                                          const CNQCurrency& net,
-                                          const std::vector<CNQDateTime>& dates) {
-  const CKXDocument_Line& line = *GetCurrentLine();
-  for (const CNQDateTime& date : dates) {
-    CNQCurrency apc = -1;
-    CNQCurrency limit = -1;
-    CNQCurrency quantity = -1;
-    const HRESULT values = GetServices()->GetAssetValuesAtDate(Company(), line.GetCode(), area,
-                                                               fisYear, date, apc, limit, quantity);
-    if (FAILED(values)) continue;
-    if (net > apc || line.GetQuantity() > quantity) return false;
-  }
-  return true;
 }
 
 HRESULT CKXCreditMemo_Lines::LocalNetAmount(CNQCurrency& net) {

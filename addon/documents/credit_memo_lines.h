@@ -48,11 +48,6 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   static constexpr HRESULT kxNoAreaComputed = static_cast<HRESULT>(0x80070490);
 
  private:
-  // Whether the current line's net amount and quantity leave the asset's cost and quantity in
-  // the area no less than zero at each of the dates (a date that cannot be computed is not
-  // judged).
-  bool FitsLaterValues(long area, const std::string& fisYear, const CNQCurrency& net,
-                       const std::vector<CNQDateTime>& dates);
   // The current line's net amount in local currency: a foreign amount at the rate of the
   // posting date, rounded to the cent. E_FAIL without a rate.
   HRESULT LocalNetAmount(CNQCurrency& net);

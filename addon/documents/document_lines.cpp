@@ -4,6 +4,8 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
 #include "framework/persistence_exception.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
@@ -301,6 +303,43 @@ int CKXDocument_Lines::CheckLaterPostings(const CNQDateTime& date) {
     if (rating == 2) worst = 2;
   }
   return worst;
+}
+
+bool CKXDocument_Lines::FoundLaterPostings() const {
+  return later_postings_ && later_postings_->GetCount() > 0;
+}
+
+std::vector<CNQDateTime> CKXDocument_Lines::PeriodEndsFrom(const CNQDateTime& date) const {
+  CLogBase<CReturnValue<void>> scope("CKXDocument_Lines::PeriodEndsFrom", GetLogContext(), false);
+  const HmxUtilities::CboFisYear hostYear(company_, date);
+  HmxUtilities::CboOFPR period;
+  if (!hostYear.GetPeriodByNum(hostYear.GetPeriodNumByDate(date), period)) {
+    scope.LogError("GetPeriodByNum in CboFisYear failed\n");
+    throw _com_error(1);
+  }
+  std::vector<CNQDateTime> ends{period.GetTRefDate()};
+  for (int i = 0; i < hostYear.GetPeriodCount(); ++i) {
+    HmxUtilities::CboOFPR later;
+    if (hostYear.GetPeriodAt(i, later) && later.GetTRefDate() > period.GetTRefDate()) {
+      ends.push_back(later.GetTRefDate());
+    }
+  }
+  return ends;
+}
+
+bool CKXDocument_Lines::LaterValuesHold(long area, const std::string& fisYear,
+                                        const CNQCurrency& apc, const CNQCurrency& quantity,
+                                        const std::vector<CNQDateTime>& dates) {
+  for (const CNQDateTime& date : dates) {
+    CNQCurrency heldAPC = -1;
+    CNQCurrency limit = -1;
+    CNQCurrency heldQuantity = -1;
+    const HRESULT values = services_->GetAssetValuesAtDate(
+        company_, current_line_->GetCode(), area, fisYear, date, heldAPC, limit, heldQuantity);
+    if (FAILED(values)) continue;
+    if (apc > heldAPC || quantity > heldQuantity) return false;
+  }
+  return true;
 }
 
 bool CKXDocument_Lines::HasLaterEnteredPostings(const CNQDateTime& date,

@@ -255,6 +255,17 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT RefuseReinstatementFor(
       const std::string& docNum,
       const std::function<std::string(const CKXDocumentLineCntr&)>& changedAsset) const;
+  // Whether the last CheckLaterPostings found postings after its date.
+  bool FoundLaterPostings() const;
+  // The end of the posting period of the date, then the end of each later period of its host
+  // year. Throws _com_error(1) when the date lies in no period.
+  std::vector<CNQDateTime> PeriodEndsFrom(const CNQDateTime& date) const;
+  // Whether the current line's asset, as stored, holds the cost and quantity the line takes out
+  // in the area at each of the dates: a posting dated before later postings (another user's
+  // meanwhile) must leave none of the later values below zero. A date whose values cannot be
+  // computed is not judged.
+  bool LaterValuesHold(long area, const std::string& fisYear, const CNQCurrency& apc,
+                       const CNQCurrency& quantity, const std::vector<CNQDateTime>& dates);
   // Loads the current line's asset into the fixed-asset object; false when it cannot.
   bool LoadCurrentAsset();
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);

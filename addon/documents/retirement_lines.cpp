@@ -305,6 +305,11 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
       result = CalculatePartialRetirement(quantity, retiredAPC);
       line.SetQuantity(quantity);
       line.SetRetiredAPC(retiredAPC);
+      // The line's checks looked for later postings; those must still hold what it retires.
+      if (result == S_OK && FoundLaterPostings() &&
+          !LaterValuesHold(GLArea(), fisYear, retiredAPC, quantity, PeriodEndsFrom(documentDate))) {
+        result = Refuse(21117, DocumentMessage(21117, line.GetCode()));
+      }
       if (result != S_OK) {
         if (pending == S_OK) pending = result;
         ShowError(GetLastErrorNumber(), GetLastErrorMessage());

@@ -525,6 +525,41 @@ TEST_F(RetirementTest, ARetirementCheckedBeforeAnotherUserPostedTakesTheValuesOf
   }
 }
 
+// A partial retirement dated before a later one (posted meanwhile, by another user) must leave
+// the asset's quantity and cost no less than zero at each later period end: else 21117 and
+// nothing stored.
+TEST_F(RetirementTest, AnEarlierPartialRetirementLeavesTheLaterValuesNoLessThanZero) {
+  struct Case {
+    const char* name;
+    int later;    // pieces retired on 15 August
+    int earlier;  // pieces retired afterwards, dated 15 June
+    bool refused;
+  };
+  const Case cases[] = {{"what is left fits", 8, 1, false}, {"one piece too many", 9, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    services_->engine = true;  // the asset's values, not only its documents' line items
+    const auto partial = [&](int pieces) {
+      auto document = Retirement("SC", 0);
+      document->RetirementLines().SetCurrentLinePartial(true);
+      document->RetirementLines().SetQuantity(pieces);
+      return document;
+    };
+    auto later = partial(c.later);
+    ASSERT_EQ(later->SetDocumentDate(CNQDateTime(2024, 8, 15).GetOleDate()), S_OK);
+    Post(*later);
+    auto earlier = partial(c.earlier);
+    services_->errors.clear();
+    const HRESULT posted = earlier->Validate() == S_OK ? earlier->Add() : E_FAIL;
+    EXPECT_EQ(posted == S_OK, !c.refused) << ErrorText();
+    EXPECT_EQ(ErrorIds(), c.refused ? std::vector<long>{21117} : std::vector<long>{});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), c.refused ? 1 : 2);
+    EXPECT_EQ(Count("SELECT SUM(U_Qty) FROM \"@KX_ODOC3\" WHERE U_DprArID = 100"),
+              -(c.later + (c.refused ? 0 : c.earlier)));
+  }
+}
+
 // Without posting to the ledger the document is stored without a journal entry.
 TEST_F(RetirementTest, NoJournalEntryWhenTheCompanyDoesNotPostToTheLedger) {
   Exec("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
