@@ -334,13 +334,19 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   Wait()(300);
   std::string newYear;
   GetCompany()->ClearLastError();
-  HRESULT hr = years_->GetNextYear(oldYear, newYear);
-  if (SUCCEEDED(hr)) hr = years_->Goto(oldYear);
   const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
     scope.LogError("Exception caught!");
+    // A failed read or write of the company tells its reason.
+    if (!GetCompany()->LastErrorText().empty()) KXNoteCompanyError(*this, E_FAIL);
     if (GetLastErrorNumber() == 0) SetLastError(-1, Text(20001, "Unknown error"));
     return E_FAIL;
   }};
+  // The years are read under the guard too: a failed read is the change's failure.
+  HRESULT hr = KXGuard(scope, frame.mapError, [&] {
+    HRESULT found = years_->GetNextYear(oldYear, newYear);
+    if (SUCCEEDED(found)) found = years_->Goto(oldYear);
+    return found;
+  });
   if (SUCCEEDED(hr)) {
     hr = KXGuard(scope, frame.mapError, [&] {
       const CNQDateTime yearEnd = years_->GetDateTo();
