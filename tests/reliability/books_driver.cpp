@@ -1,6 +1,7 @@
 #include "reliability/books_driver.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -306,12 +307,11 @@ class Driver::Impl {
 
   // The sales tax group of the asset's class.
   std::string SalesTaxGroup(const std::string& asset) {
-    host::data::Statement statement(*company_,
-                                    "SELECT ifnull(c.VatGourpSa, '') FROM OITM c JOIN "
-                                    "\"@KX_OAMD\" a ON a.U_ItemCode = c.ItemCode WHERE "
-                                    "a.U_AsstNum = ?");
-    statement.Bind(1, asset);
-    return statement.Step() ? statement.ColumnValue(0).ToString() : "";
+    const std::vector<std::string> group =
+        Column("SELECT ifnull(c.VatGourpSa, '') FROM OITM c JOIN \"@KX_OAMD\" a ON "
+               "a.U_ItemCode = c.ItemCode WHERE a.U_AsstNum = ?1",
+               {asset});
+    return group.empty() ? "" : group[0];
   }
 
   std::string Refused() const {
@@ -328,18 +328,25 @@ class Driver::Impl {
     return "refused: [" + std::to_string(number) + "] " + message;
   }
 
+  // Runs what a form does outside the business objects' own reporting: a database error
+  // meanwhile is shown with its reason (throws NotOpened, a refusal with that reason).
+  void AsTheFormDoes(const std::function<void()>& call) {
+    CLogBase<CReturnValue<long>> scope("books::Driver::AsTheFormDoes", GetLogContext(), false,
+                                       S_OK);
+    if (KXReportDataErrors(scope, *services_, application_, *company_, [&] {
+          call();
+          return S_OK;
+        }) != S_OK) {
+      throw NotOpened{};
+    }
+  }
+
   // Opens a document as its form does: a database error while it is made is shown, and the
   // form stays closed.
   template <class Document>
   std::unique_ptr<Document> New(const CNQDateTime& date) {
     std::unique_ptr<Document> document;
-    CLogBase<CReturnValue<long>> scope("books::Driver::New", GetLogContext(), false, S_OK);
-    if (KXReportDataErrors(scope, *services_, application_, *company_, [&] {
-          document = std::make_unique<Document>(application_, company_);
-          return S_OK;
-        }) != S_OK) {
-      throw NotOpened{};
-    }
+    AsTheFormDoes([&] { document = std::make_unique<Document>(application_, company_); });
     document->SetServices(services_);
     document->SetDocumentDate(date.GetOleDate());
     return document;
@@ -354,15 +361,8 @@ class Driver::Impl {
   // by the form's event frame with the database's reason, and the asset form stays in add mode.
   std::string NewAsset(std::uint32_t draw) {
     if (classes_.empty()) return "refused: no class";
-    const std::string& itemCode = classes_[draw % classes_.size()];
     std::string made;
-    CLogBase<CReturnValue<long>> scope("books::Driver::NewAsset", GetLogContext(), false, S_OK);
-    if (KXReportDataErrors(scope, *services_, application_, *company_, [&] {
-          made = MakeAsset(itemCode);
-          return S_OK;
-        }) != S_OK) {
-      return Refused();
-    }
+    AsTheFormDoes([&] { made = MakeAsset(classes_[draw % classes_.size()]); });
     return made;
   }
 
@@ -588,9 +588,10 @@ class Driver::Impl {
     }
     const std::string last = RunTo(12, d[1]);
     if (last.rfind("refused", 0) == 0) return last;
-    if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty() &&
-        !AddFiscalYear(company_, year_ + 1)) {
-      return "refused: fiscal year " + next + " not stored";
+    if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty()) {
+      bool added = false;
+      AsTheFormDoes([&] { added = AddFiscalYear(company_, year_ + 1); });
+      if (!added) return "refused: fiscal year " + next + " not stored";
     }
     Persistence::CDBRecordCache::ClearAllCaches();
     CKXThreadYearChangeParams block;
