@@ -213,6 +213,8 @@ HRESULT CKXCreditMemo_Lines::Calculate(const CNQDateTime& documentDate,
   CNQCurrency quantity;
   const HRESULT result = GetServices()->GetAssetValuesAtDate(
       Company(), GetCurrentLine()->GetCode(), area, fisYear, documentDate, apc, limit, quantity);
+  // The engine turns a failed read of the asset's values into a failure code.
+  if (FAILED(result)) RaiseFailedLookup(result);
   if (result != S_OK) return scope.SetReturnValue(E_FAIL);
   static_cast<CKXCreditMemo_Line&>(*GetCurrentLine()).SetAssetQuantity(quantity);
   return scope.SetReturnValue(S_OK);

@@ -459,6 +459,8 @@ HRESULT CKXRetirement_Lines::Calculate(const CNQDateTime& documentDate,
   CNQCurrency nbv, apc, ordinary, unplanned, special, quantity;
   const HRESULT result = GetCalculatedValues(area, fisYear, retirementDate, documentDate, nbv, apc,
                                              ordinary, unplanned, special, quantity);
+  // The engine turns a failed read of the asset's values into a failure code.
+  if (FAILED(result)) RaiseFailedLookup(result);
   if (result == S_OK) {
     CurrentRetLine().SetValues(apc, nbv, quantity, ordinary, unplanned, special);
   }
@@ -486,6 +488,8 @@ HRESULT CKXRetirement_Lines::GetCalculatedValues(long area, const std::string& f
     CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(asstNum);
     const HRESULT result = calculator.computeAssetValue(fisYear, area, retirementDate, documentDate,
                                                         CNQDateTime(), CNQDateTime());
+    // Values that could not be read are read anew by the next call.
+    if (FAILED(result)) calculator_.reset();
     if (result != S_OK) return scope.SetReturnValue(result);
     netBookValue = calculator.GetNBVEndOfYear();
     apc = calculator.GetAPCEndOfYear();

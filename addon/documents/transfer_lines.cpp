@@ -210,6 +210,8 @@ HRESULT CKXTransferPostings_Lines::GetCalculatedValues(long areaId, const std::s
     const HRESULT computed = calculator.computeAssetValue(
         fisYear, areaId, transferDate, documentDate, CNQDateTime(), CNQDateTime());
     values = ValuesAtTransfer(calculator);
+    // Values that could not be read are read anew by the next call.
+    if (FAILED(computed)) calculator_.reset();
     return scope.SetReturnValue(computed);
   } catch (const _com_error&) {
     scope.LogError("Error while computing asset value for asset '%s'.\n", asset);

@@ -1,6 +1,7 @@
 #include "addon/shell/credit_memo_form.h"
 
 #include "addon/documents/credit_memo.h"
+#include "addon/shell/document_form_support.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 
@@ -79,11 +80,14 @@ std::unique_ptr<CKXDocument> CFrmCreditMemo::MakeDocument() {
   return std::make_unique<CKXCreditMemo>(GetApplication(), GetCompany());
 }
 
-// A quantity above the asset's quantity at the document date is refused.
+// A quantity above the asset's quantity at the document date is refused, as is any quantity
+// while that quantity cannot be read.
 long CFrmCreditMemo::CheckQuantity(const CNQCurrency& quantity, long, bool&) {
   CKXCreditMemo_Lines& lines = static_cast<CKXCreditMemo*>(Document())->CreditMemoLines();
   if (quantity == lines.GetQuantity()) return 0;
-  lines.Calculate(CNQDateTime(Document()->GetDocumentDate()), Document()->GetFisYear());
+  const HRESULT held = KXCalculateForEntry(lines, CNQDateTime(Document()->GetDocumentDate()),
+                                           Document()->GetFisYear());
+  if (FAILED(held)) return held;
   return lines.CompareWithAssetQuantity(quantity) > 0 ? E_FAIL : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/base/common.h"
 #include "framework/addon_form.h"
 #include "framework/log.h"
 #include "platform/com_error.h"
@@ -19,6 +20,7 @@ class IMenuEvent;
 
 class CKXDocument;
 class CNQCurrency;
+class CNQDateTime;
 namespace HmxUtilities {
 class CHMXboCurrency;
 }
@@ -86,6 +88,17 @@ long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,
 // and its code is the scope's result; any other host error is logged as KXCatchHostError does.
 void KXMakeFormDocument(const CNQAddOnForm& form, CLogBase<CReturnValue<long>>& scope,
                         const std::function<void()>& make);
+
+// Runs the lines' Calculate of the current line at the document's date and fiscal year, as an
+// entry of the user needs the line's values: a read the database fails meanwhile is logged,
+// shown with its reason (21122, the lines' ReportDataErrors) and its code is the result, so that
+// the entry is refused. Any other result is the calculation's own.
+template <class Lines>
+HRESULT KXCalculateForEntry(Lines& lines, const CNQDateTime& date, const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("KXCalculateForEntry", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(
+      lines.ReportDataErrors(scope, [&] { return lines.Calculate(date, fisYear); }));
+}
 
 // Runs the step; a host error it raises is logged in the scope ("Exception caught: ...") and
 // becomes the scope's result. False after such an error.

@@ -303,7 +303,9 @@ CNQCurrency CFrmRetirement::CellAmount(long column, long row) const {
 long CFrmRetirement::CalculatePartial(CNQCurrency quantity, CNQCurrency apc) {
   CKXRetirement& document = Retirement();
   CKXRetirement_Lines& lines = RetirementLines();
-  lines.Calculate(CNQDateTime(document.GetDocumentDate()), document.GetFisYear());
+  const HRESULT values =
+      KXCalculateForEntry(lines, CNQDateTime(document.GetDocumentDate()), document.GetFisYear());
+  if (FAILED(values)) return values;
   const HRESULT result = lines.CalculatePartialRetirement(quantity, apc);
   lines.SetCurrentLineAPC(apc);
   lines.SetQuantity(quantity);
@@ -323,10 +325,13 @@ long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& 
   }
   stored = true;
   if (quantity == lines.GetQuantity()) return 0;
-  lines.SetQuantity(quantity);
   long result = 0;
-  if (Retirement().GetDocumentDate() != 0 && !quantity.IsZero())
+  if (Retirement().GetDocumentDate() != 0 && !quantity.IsZero()) {
     result = CalculatePartial(quantity, CellAmount(Items().apc, row));
+    if (FAILED(result)) return result;
+  } else {
+    lines.SetQuantity(quantity);
+  }
   FillForm(Items().quantity, row);
   return result;
 }
@@ -342,12 +347,14 @@ long CFrmRetirement::ValidateAPC(long row) {
     return E_FAIL;
   }
   if (apc == lines.GetRetiredAPC()) return 0;
-  lines.SetCurrentLineAPC(apc);
   long result = 0;
   if (Retirement().GetDocumentDate() != 0) {
     const CNQCurrency quantity =
         apc.IsZero() ? CellAmount(Items().quantity, row) : CNQCurrency();
     result = CalculatePartial(quantity, apc);
+    if (FAILED(result)) return result;
+  } else {
+    lines.SetCurrentLineAPC(apc);
   }
   FillForm(Items().apc, row);
   return result;

@@ -60,7 +60,8 @@ class CFrmRetirement : public CKXDocumentForm {
   bool IsLowValueDocument() const;
   long ValidateAPC(long row);
   // The partial retirement of the current line from a quantity or an APC at the document date;
-  // stores what the computation gave and shows its refusal.
+  // stores what the computation gave and shows its refusal. While the line's values cannot be
+  // read it stores nothing and fails (21122 shown).
   long CalculatePartial(CNQCurrency quantity, CNQCurrency apc);
   CNQCurrency CellAmount(long column, long row) const;
   bool IsChecked(long item) const;

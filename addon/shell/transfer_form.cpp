@@ -170,10 +170,19 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
   }
   const double current = document_->GetDocumentDate();
   if (current != 0 && CNQDateTime(current) == CNQDateTime(date)) return 0;
+  const double posting = document_->GetPostingDate();
   const HRESULT set = document_->SetDocumentDate(date);
   if (set != 0) return set;
-  if (!TransferLines().GetCode().empty())
-    TransferLines().Calculate(CNQDateTime(date), document_->GetFisYear());
+  if (!TransferLines().GetCode().empty()) {
+    const HRESULT source =
+        TransferLines().CalculateSource(CNQDateTime(date), document_->GetFisYear());
+    // A date at which the source's values cannot be read is not taken.
+    if (FAILED(source)) {
+      document_->SetDocumentDate(current);
+      if (document_->GetPostingDate() != posting) document_->SetPostingDate(posting);
+      return source;
+    }
+  }
   FormPutData(0);
   return 0;
 }
@@ -192,6 +201,14 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
   if (value < CNQCurrency()) return E_FAIL;
   const bool amountColumn = column == kAmount;
   if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) return 0;
+  const bool share = document_->GetDocumentDate() != 0 && (amountColumn || !value.IsZero());
+  // The share needs the source's values at the document date; while they cannot be read the
+  // typed value is refused.
+  if (share) {
+    const HRESULT source =
+        lines.CalculateSource(CNQDateTime(document_->GetDocumentDate()), document_->GetFisYear());
+    if (FAILED(source)) return source;
+  }
   if (amountColumn) {
     lines.SetAmount(value);
     lines.SetPrice(value, true);
@@ -199,18 +216,16 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
     lines.SetQuantity(value);
   }
   long result = 0;
-  if (document_->GetDocumentDate() != 0 && (amountColumn || !value.IsZero()))
-    result = CalculateShare(column, value, row);
+  if (share) result = CalculateShare(column, value, row);
   FormPutData(0);
   SetItemFocus(kMatrix, column, row);
   return result;
 }
 
-// The source's values at the document date, then the share of the typed value; the other
-// value comes from its cell (the quantity only for an amount of 0).
+// The share of the typed value from the source's values the line holds; the other value comes
+// from its cell (the quantity only for an amount of 0).
 long CFrmTransferPostings::CalculateShare(long column, const CNQCurrency& value, long row) {
   CKXTransferPostings_Lines& lines = TransferLines();
-  lines.Calculate(CNQDateTime(document_->GetDocumentDate()), document_->GetFisYear());
   CNQCurrency quantity, amount;
   const auto cell = [&](long other, CNQCurrency& target) {
     std::string text;

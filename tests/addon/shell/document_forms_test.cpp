@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "addon/documents/acquisition.h"
+#include "addon/documents/retirement.h"
+#include "addon/documents/transfer.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/shell/acquisition_form.h"
 #include "addon/shell/credit_memo_form.h"
 #include "addon/shell/retirement_form.h"
+#include "addon/shell/transfer_form.h"
 #include "document_form_fixture.h"
 #include "host/ui/item.h"
 #include "host/ui/item_kinds.h"
@@ -414,6 +417,113 @@ TEST_F(DocumentFormsTest, DocumentNumberTakesNoTypingInOkMode) {
     EXPECT_EQ(application_->ActiveForm()->TypeEx(), "QEL_NQ_CFL") << Log();
     input_.CloseForm(application_->ActiveForm()->UniqueID());
   });
+}
+
+// A read the database fails (here the asset's year values) while a form computes a line's
+// values for an entry: no exception leaves the form, 21122 shows the database's reason, the
+// entry is refused and taken nowhere, nothing is stored, and the same entry is taken once the
+// database reads again.
+TEST_F(DocumentFormsTest, AFailedReadOfALinesValuesRefusesTheEntry) {
+  // Types into a header field (column -1) or a cell of the first row and leaves it with TAB;
+  // false when refused: the cursor stays in the field or cell.
+  const auto type = [&](const CNQAddOnForm& form, long item, long column, const std::string& text) {
+    const std::string uid = form.GetFormUID();
+    const auto& host = *form.GetForm();
+    if (column == -1) {
+      input_.Type(uid, std::to_string(item), text);
+      input_.PressKey(uid, std::to_string(item), kTab);
+      return host.FocusedItem() != std::to_string(item);
+    }
+    input_.TypeCell(uid, std::to_string(item), std::to_string(column), 1, text);
+    input_.PressKeyInCell(uid, std::to_string(item), std::to_string(column), 1, kTab);
+    return host.FocusedColumn() != std::to_string(column);
+  };
+  // The form with a line on the asset and the entry that makes it compute the line's values.
+  struct Entry {
+    std::shared_ptr<CNQAddOnForm> form;
+    CKXDocument* document;
+    long item, column;
+    std::string text;
+  };
+  // The form with the document date (when given) and a line on the asset.
+  const auto prepare = [&](auto form, const std::string& date) {
+    if (!date.empty()) type(*form, form->Items().docDate, -1, date);
+    type(*form, form->Items().matrix, form->Items().code, asset_);
+    return form;
+  };
+  const auto partial = [&](const CNQAddOnForm& form, long matrix, long column) {
+    input_.SelectComboCell(form.GetFormUID(), std::to_string(matrix), std::to_string(column), 1,
+                           "Y");
+  };
+  struct Case {
+    const char* what;
+    std::function<Entry()> open;
+  };
+  const Case cases[] = {
+      {"credit memo quantity",
+       [&] {
+         auto form = prepare(Open<CFrmCreditMemo>(), "15.03.2024");
+         return Entry{form, form->BaseDocument(), form->Items().matrix, form->Items().quantity,
+                      "1"};
+       }},
+      {"retirement quantity of a partial line",
+       [&] {
+         auto form = prepare(Open<CFrmRetirement>(), "15.03.2024");
+         partial(*form, form->Items().matrix, form->Items().partial);
+         return Entry{form, form->BaseDocument(), form->Items().matrix, form->Items().quantity,
+                      "1"};
+       }},
+      {"transfer quantity of a partial line",
+       [&] {
+         auto form = prepare(Open<CFrmTransferPostings>(), "01.01.2024");
+         partial(*form, form->Items().matrix, 17008);
+         return Entry{form, form->Document(), form->Items().matrix, 17009, "1"};
+       }},
+      {"transfer document date",
+       [&] {
+         auto form = prepare(Open<CFrmTransferPostings>(), "");
+         return Entry{form, form->Document(), form->Items().docDate, -1, "01.01.2024"};
+       }},
+  };
+  // What an entry changes: the document date and the line's quantity and amount.
+  const auto taken = [](const CKXDocument& document) {
+    const CKXDocument_Line& line = *document.GetLines()->GetLines()[0];
+    return std::to_string(document.GetDocumentDate()) + " " + line.GetQuantity().ToBSTR() + " " +
+           line.GetPrice().ToBSTR();
+  };
+  // The class's type and values of the asset at the start of 2024, so that each entry is taken
+  // once the database reads again.
+  Exec(
+      "INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_SalvPerc, "
+      "U_maDecBa, U_DeprTpID) VALUES ('1', '1', 'LIN', 1, 0, 0, 'N', '')");
+  Exec("UPDATE \"@KX_OAMD3\" SET U_APC = 1000, U_Qty = 10 WHERE U_AsstNum = '" + asset_ + "'");
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    Exec("ALTER TABLE \"" + from + "\" RENAME TO \"" + to + "\"");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Entry entry = c.open();
+    ASSERT_TRUE(entry.form && entry.form->IsFormOpen()) << Log();
+    const std::string before = taken(*entry.document);
+    const long long stored = Posted();
+    rename("@KX_OAMD3", "@KX_OAMD3_gone");
+    ClearStatus();
+    bool accepted = true;
+    EXPECT_NO_THROW(accepted = type(*entry.form, entry.item, entry.column, entry.text));
+    rename("@KX_OAMD3_gone", "@KX_OAMD3");
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(LastStatus().rfind("21122: The company database could not be read or written: ", 0),
+              0u)
+        << LastStatus();
+    EXPECT_NE(LastStatus().find("no such table"), std::string::npos) << LastStatus();
+    EXPECT_EQ(taken(*entry.document), before);
+    EXPECT_EQ(Posted(), stored);
+    ClearStatus();
+    EXPECT_TRUE(type(*entry.form, entry.item, entry.column, entry.text)) << LastStatus();
+    EXPECT_NE(taken(*entry.document), before);
+    entry.form->GetForm()->Close();
+  }
 }
 
 }  // namespace
