@@ -213,8 +213,9 @@ HRESULT CKXCreditMemo_Lines::Calculate(const CNQDateTime& documentDate,
   CNQCurrency quantity;
   const HRESULT result = GetServices()->GetAssetValuesAtDate(
       Company(), GetCurrentLine()->GetCode(), area, fisYear, documentDate, apc, limit, quantity);
-  // The engine turns a failed read of the asset's values into a failure code.
-  if (FAILED(result)) RaiseFailedLookup(result);
+  // The engine turns a failed read of the asset's values into a failure code; the company
+  // tells which read failed. A failure of the add-on's own stays a result.
+  if (FAILED(result) && !Company()->LastErrorText().empty()) RaiseFailedLookup(result);
   if (result != S_OK) return scope.SetReturnValue(E_FAIL);
   static_cast<CKXCreditMemo_Line&>(*GetCurrentLine()).SetAssetQuantity(quantity);
   return scope.SetReturnValue(S_OK);

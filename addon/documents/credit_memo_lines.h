@@ -43,8 +43,8 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   // not; kxNoAreaComputed when no area could be computed.
   HRESULT CheckValues(const CNQDateTime& documentDate, const std::string& fisYear);
   // The asset's quantity of the current line at the document date in the G/L area. A failed
-  // computation is raised with the company's last error (the read the database refused) as its
-  // text.
+  // computation the company failed is raised with its last error (the read the database
+  // refused) as its text.
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
   int CompareWithAssetQuantity(const CNQCurrency& quantity) const;
 

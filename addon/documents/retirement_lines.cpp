@@ -459,8 +459,9 @@ HRESULT CKXRetirement_Lines::Calculate(const CNQDateTime& documentDate,
   CNQCurrency nbv, apc, ordinary, unplanned, special, quantity;
   const HRESULT result = GetCalculatedValues(area, fisYear, retirementDate, documentDate, nbv, apc,
                                              ordinary, unplanned, special, quantity);
-  // The engine turns a failed read of the asset's values into a failure code.
-  if (FAILED(result)) RaiseFailedLookup(result);
+  // The engine turns a failed read of the asset's values into a failure code; the company
+  // tells which read failed. A failure of the add-on's own stays a result.
+  if (FAILED(result) && !Company()->LastErrorText().empty()) RaiseFailedLookup(result);
   if (result == S_OK) {
     CurrentRetLine().SetValues(apc, nbv, quantity, ordinary, unplanned, special);
   }
