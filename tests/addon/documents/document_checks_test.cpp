@@ -237,6 +237,11 @@ TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
     bool posted = false;  // the document is posted before the table goes
     const char* only = nullptr;  // the one kind of document the step is for
   };
+  const auto calculateSource = [](DocumentChecksTest&, const Kind&, CKXDocument& d) {
+    CKXTransferPostings_Lines& lines = static_cast<CKXTransferPostings&>(d).TransferLines();
+    lines.SelectLine(0);
+    return lines.CalculateSource(kDocumentDate, "2024");
+  };
   const std::vector<Step> steps = {
       {"line", "OITM",
        [](DocumentChecksTest& t, const Kind& kind, CKXDocument& document) {
@@ -252,21 +257,10 @@ TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
        [](DocumentChecksTest&, const Kind&, CKXDocument& d) { return d.GetByKey(d.GetDocNum()); },
        true},
       // A partial line's share needs the source's values.
-      {"the source's values of a transfer line", "OFPR",
-       [](DocumentChecksTest&, const Kind&, CKXDocument& d) {
-         CKXTransferPostings_Lines& lines = static_cast<CKXTransferPostings&>(d).TransferLines();
-         lines.SelectLine(0);
-         return lines.CalculateSource(kDocumentDate, "2024");
-       },
-       false, "transfer"},
+      {"the source's values of a transfer line", "OFPR", calculateSource, false, "transfer"},
       // A failed read of the year values is no asset without values (an APC of 0).
-      {"the source's year values of a transfer line", "@KX_OAMD3",
-       [](DocumentChecksTest&, const Kind&, CKXDocument& d) {
-         CKXTransferPostings_Lines& lines = static_cast<CKXTransferPostings&>(d).TransferLines();
-         lines.SelectLine(0);
-         return lines.CalculateSource(kDocumentDate, "2024");
-       },
-       false, "transfer"},
+      {"the source's year values of a transfer line", "@KX_OAMD3", calculateSource, false,
+       "transfer"},
   };
   for (const Kind& kind : Kinds()) {
     for (const Step& step : steps) {
