@@ -42,9 +42,9 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   // end of each later period of the year (a later posting may have taken them); E_FAIL when
   // not; kxNoAreaComputed when no area could be computed.
   HRESULT CheckValues(const CNQDateTime& documentDate, const std::string& fisYear);
-  // The asset's quantity of the current line at the document date in the G/L area. A failed
-  // computation the company failed is raised with its last error (the read the database
-  // refused) as its text.
+  // The asset's quantity of the current line at the document date in the G/L area. A
+  // computation that failed on a read of the company is raised with the company's last error
+  // as its text.
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
   int CompareWithAssetQuantity(const CNQCurrency& quantity) const;
 

@@ -143,8 +143,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
 
   HRESULT SetAccCode(const std::string& code);
-  // The current line's values at its retirement date in the G/L area. A failed computation the
-  // company failed is raised with its last error (the read the database refused) as its text.
+  // The current line's values at its retirement date in the G/L area. A computation that failed
+  // on a read of the company is raised with the company's last error as its text.
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
   HRESULT GetCalculatedValues(long area, const std::string& fisYear,
                               const CNQDateTime& retirementDate, const CNQDateTime& documentDate,
