@@ -103,11 +103,12 @@ std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits)
 
 HRESULT MakePartialTransfer(CKXTransferPostings_Lines& lines, const CNQDateTime& date,
                             CNQCurrency quantity, CNQCurrency amount) {
+  // As the form does: a failed read stops; a source without values (another user may have
+  // transferred all of it meanwhile) is refused by the share with its reason.
   HRESULT result = lines.CalculateSource(date, std::to_string(date.GetYear()));
+  if (FAILED(result)) return result;
   CNQCurrency ordinary, unplanned, special;
-  if (result == S_OK) {
-    result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
-  }
+  result = lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
   if (result != S_OK) return result;
   lines.SetPartial(true);
   lines.SetQuantity(quantity);
