@@ -379,6 +379,11 @@ HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineI
   return services_->ValueForecast(*fixed_assets_, lineItem, last);
 }
 
+HRESULT CKXDocument_Lines::ValueForecastToYearEnd(const CKXTransactionLineItemCntr& lineItem) {
+  if (current_line_->HasLaterPostings()) return ValueForecast(lineItem);
+  return services_->ValueForecast(*fixed_assets_, lineItem, lineItem);
+}
+
 HRESULT CKXDocument_Lines::Cancel(bool cancel) {
   CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::Cancel", GetLogContext(), false, S_OK);
   CKXDocumentLinePCol* collection = GetLinePCol();

@@ -219,6 +219,8 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // 1 when the current line's item makes the asset fall below its remainder value by its last
   // later posting; 0 without tolerated later postings.
   HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
+  // ValueForecast, and without later postings the forecast to the end of the item's own year.
+  HRESULT ValueForecastToYearEnd(const CKXTransactionLineItemCntr& lineItem);
 
  protected:
   // Where a stored line row starts.

@@ -155,7 +155,7 @@ HRESULT CKXManDepreciation_Lines::StoreLineItems(int index, const std::string& d
     }
     CKXTransactionLineItemCntr copy;
     copy.CopyFrom(item);
-    const HRESULT forecast = ValueForecast(copy);
+    const HRESULT forecast = ValueForecastToYearEnd(copy);
     if (forecast != S_OK) {
       const std::string text = DocumentMessage(21117, line.GetCode());
       RefuseLine(21117, text);
