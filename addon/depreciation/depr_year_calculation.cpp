@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_year_calculation.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/log.h"
@@ -124,6 +125,12 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     ReadMatrix(s);
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
+    // A partial retirement the day after takes its share of the slice's book value: the plan
+    // depreciates no more than the book value the rest keeps.
+    if (s.RetmPart) {
+      const CNQCurrency kept = s.NBVEnd - s.RetmPartNBV - s.DprManOrd - s.DprManUnp;
+      s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, kept));
+    }
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
     matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec);
   }
