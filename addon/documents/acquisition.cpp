@@ -216,19 +216,23 @@ HRESULT CKXAcquisition::ValidateVendor() {
   return S_OK;
 }
 
+HRESULT CKXAcquisition::ValidatePurchase(long dateMessage, long yearMessage, long partnerMessage,
+                                         const std::string& linesFisYear) {
+  HRESULT result = ValidateHeader(dateMessage, yearMessage, partnerMessage);
+  if (result == S_OK) result = ValidateBeforePosting();
+  if (result == S_OK) result = ValidateExchangeRate();
+  if (result == S_OK) result = ValidateQuantities();
+  if (result == S_OK) result = ValidateVendor();
+  if (result == S_OK) {
+    result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), linesFisYear);
+  }
+  return result;
+}
+
 HRESULT CKXAcquisition::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    HRESULT result = ValidateHeader(18552, 18566, 18553);
-    if (result == S_OK) result = ValidateBeforePosting();
-    if (result == S_OK) result = ValidateExchangeRate();
-    if (result == S_OK) result = ValidateQuantities();
-    if (result == S_OK) result = ValidateVendor();
-    if (result == S_OK) {
-      result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), GetFisYear());
-    }
-    return result;
-  }));
+  return scope.SetReturnValue(ReportDataErrors(
+      scope, [&] { return ValidatePurchase(18552, 18566, 18553, GetFisYear()); }));
 }
 
 // ---------------------------------------------------------------------------------------------

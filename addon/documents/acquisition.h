@@ -70,6 +70,11 @@ class CKXAcquisition : public CKXDocument {
       const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
       long docType);
   HRESULT AddDocument(const PostingTexts& texts);
+  // The checks of a purchase document in their order: header (with the document's messages),
+  // posting period and texts, exchange rate, quantities, vendor, then the lines in the year
+  // given.
+  HRESULT ValidatePurchase(long dateMessage, long yearMessage, long partnerMessage,
+                           const std::string& linesFisYear);
   HRESULT ValidateHeader(long dateMessage, long yearMessage, long partnerMessage);
   HRESULT ValidateExchangeRate();
   HRESULT ValidateVendor();

@@ -57,14 +57,7 @@ HRESULT CKXCreditMemo::ValidateValues() {
 HRESULT CKXCreditMemo::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXCreditMemo::Validate", GetLogContext(), false, S_OK);
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    HRESULT result = ValidateHeader(18745, 18746, 18748);
-    if (result == S_OK) result = ValidateBeforePosting();
-    if (result == S_OK) result = ValidateExchangeRate();
-    if (result == S_OK) result = ValidateQuantities();
-    if (result == S_OK) result = ValidateVendor();
-    if (result == S_OK) {
-      result = GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), "");
-    }
+    HRESULT result = ValidatePurchase(18745, 18746, 18748, "");
     if (result == S_OK) result = ValidateValues();
     return result;
   }));
