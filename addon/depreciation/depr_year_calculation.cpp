@@ -110,27 +110,32 @@ void CKXDeprYearCalculation::ReadMatrix(DeprValueSetItem& s) const {
   s.APCTotal = matrix_.GetAPCEndOfYear();
 }
 
+namespace {
+
+// The book value the asset keeps at the slice's end after the retirements of the next day and
+// the manual depreciation.
+CNQCurrency KeptBookValue(const DeprValueSetItem& s) {
+  return s.NBVEnd - s.RetmTotalNBV - s.RetmPartNBV - s.DprManOrd - s.DprManUnp;
+}
+
+}  // namespace
+
 // A total retirement plans the book value down to what the retirements of its date take (a
-// partial one of that date included); its plan enters the range once, with every other plan,
-// below.
+// partial one of that date included), a partial one to no more than the rest keeps; the plan
+// enters the range once, with every other plan, below.
 void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type) {
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && !(s.Start > s.To);
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
   } else if (s.RetmTotal) {
-    s.DprPlan = s.NBVEnd - s.RetmTotalNBV - s.RetmPartNBV - s.DprManOrd - s.DprManUnp;
+    s.DprPlan = KeptBookValue(s);
   } else {
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
     matrix_.Compute();
     ReadMatrix(s);
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
-    // A partial retirement the day after takes its share of the slice's book value: the plan
-    // depreciates no more than the book value the rest keeps.
-    if (s.RetmPart) {
-      const CNQCurrency kept = s.NBVEnd - s.RetmPartNBV - s.DprManOrd - s.DprManUnp;
-      s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, kept));
-    }
+    if (s.RetmPart) s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, KeptBookValue(s)));
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
     matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec);
   }
