@@ -1,13 +1,18 @@
 # Holds the includes of the layers to the table of cmake/layers.txt: fails, listing every
-# include out of line, when a file of a unit includes a unit its row does not allow, when a
-# folder has no row, or when the rows form a cycle. With STAMP, touches that file on success.
-#   cmake [-DROOT=<source root>] [-DSTAMP=<file>] -P cmake/CheckLayers.cmake
+# include out of line, when a file of a unit includes a unit its row does not allow (in quotes
+# or angle brackets), when an include climbs with "..", when a folder has no row (a folder
+# inside an add-on folder with sources of its own needs one: no library would compile them),
+# or when the rows form a cycle. With STAMP, touches that file on success.
+#   cmake [-DROOT=<source root>] [-DLAYERS=<table>] [-DSTAMP=<file>] -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
   get_filename_component(ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 endif()
+if(NOT LAYERS)
+  set(LAYERS ${CMAKE_CURRENT_LIST_DIR}/layers.txt)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
-nq_read_layers(${CMAKE_CURRENT_LIST_DIR}/layers.txt)
+nq_read_layers(${LAYERS})
 
 set(problems)
 
@@ -55,14 +60,25 @@ foreach(file IN LISTS files)
     list(APPEND problems "${file}: its folder ${unit} has no row in cmake/layers.txt")
     continue()
   endif()
+  # An add-on library takes the sources of its own folder only.
+  get_filename_component(folder ${file} DIRECTORY)
+  if(folder MATCHES "^addon/.+/" AND NOT folder IN_LIST NQ_LAYER_UNITS)
+    list(APPEND problems
+         "${file}: its folder ${folder} has no row in cmake/layers.txt, so no library compiles it")
+    continue()
+  endif()
   string(REPLACE "/" "_" id ${unit})
   set(allowed ${unit} ${NQ_LAYER_${id}_DEPS})
   if(unit MATCHES "^addon/")
     list(APPEND allowed ${NQ_LAYER_addon_DEPS})
   endif()
-  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
+    if(included MATCHES "(^|/)\\.\\.(/|$)")
+      list(APPEND problems "${file} includes \"${included}\" (name includes from the source root)")
+      continue()
+    endif()
     # Only includes of the repository's own folders are checked.
     if(NOT included MATCHES "^([a-z_-]+)/")
       continue()

@@ -1,6 +1,5 @@
-// The forms the add-on's menu entries open: one row per entry "KX_<text id>". Each form, when
-// it is built, fills in its row's maker; a row without a maker is answered like an unknown id
-// (nothing).
+// The forms the add-on's menu entries open: one row per entry "KX_<text id>" with the maker of
+// its form object. A row without a maker is answered like an unknown id (nothing opens).
 #pragma once
 
 #include <memory>

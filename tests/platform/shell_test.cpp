@@ -58,7 +58,7 @@ TEST_F(ShellTest, ShellExecuteIsRememberedToldToTheHookAndFailsForAMissingFile) 
                                             "open /no/such/Help_X.chm"}));
 }
 
-// The import form hands one buffer as title and display name, as the original does.
+// The import form hands one buffer as both the title and the display name.
 TEST_F(ShellTest, FolderBrowserAsksTheHookAndGivesThePath) {
   std::string asked;
   std::optional<std::string> answer = "/data/import/assets.txt";
