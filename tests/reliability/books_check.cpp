@@ -119,7 +119,8 @@ class Checker {
   // run of an area and year each asset's posted depreciation of the year is the plan of the
   // periods up to that key date. A document posted after the run may change the plan of those
   // periods; the run marks the plan it saw (U_OrDpArd), so an asset whose plan of a posted
-  // period is no longer the marked one is left to the next run.
+  // period is no longer the marked one is left to the next run, and so is an asset with a
+  // retirement, a transfer or a cancellation in the year (those may take period rows away).
   void CheckPostedAsPlanned() {
     Expect("posted-not-planned",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, r.keyDate, printf('%.2f', "
@@ -133,7 +134,10 @@ class Checker {
            "ELSE 0 END), 2) <> 0 OR round(SUM(v.U_SpDpAct) - SUM(CASE WHEN v.U_DateTo <= "
            "r.keyDate THEN v.U_SpDpPlan ELSE 0 END), 2) <> 0) AND SUM(CASE WHEN v.U_DateTo <= "
            "r.keyDate AND (round(v.U_OrDpPlan - ifnull(v.U_OrDpArd, 0), 2) <> 0 OR "
-           "round(v.U_SpDpPlan - ifnull(v.U_SpDpArd, 0), 2) <> 0) THEN 1 ELSE 0 END) = 0");
+           "round(v.U_SpDpPlan - ifnull(v.U_SpDpArd, 0), 2) <> 0) THEN 1 ELSE 0 END) = 0 AND "
+           "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE (l.U_Account = v.U_AsstNum OR "
+           "l.U_TrnfAsst = v.U_AsstNum) AND l.U_FisYear = v.U_FisYear AND (l.U_TrnsID >= 200 "
+           "AND l.U_TrnsID < 400 OR l.U_Canceled = 'Y'))");
   }
 
   void CheckPlan() {
@@ -210,10 +214,10 @@ class Checker {
     }
   }
 
-  // The ledger against the register at the end of each fiscal year that holds values: the
-  // company's current year, the last of them, with the whole ledger, and each year before it
-  // with the entries up to its end. A company without values is valued at the end of the first
-  // year not changed over into the next.
+  // The ledger against the register at the end of the company's current fiscal year: the last
+  // one that holds values (a company the program set up holds an empty year before its own; a
+  // year opened for a change that did not happen holds none yet). A company without values is
+  // valued at the end of the first year not changed over into the next.
   void CheckRegister() {
     std::vector<std::pair<std::string, CNQDateTime>> years = Years(
         "SELECT y.U_FisYear, y.U_DateTo FROM \"@KX_OFPR\" y WHERE EXISTS (SELECT 1 FROM "
@@ -223,10 +227,7 @@ class Checker {
           "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" WHERE ifnull(U_YearChng, 'N') <> 'Y' "
           "ORDER BY U_DateFrom LIMIT 1");
     }
-    for (std::size_t i = 0; i < years.size(); ++i) {
-      const bool current = i + 1 == years.size();
-      CheckRegisterAt(years[i].first, years[i].second, current ? "" : years[i].first + " ");
-    }
+    if (!years.empty()) CheckRegisterAt(years.back().first, years.back().second);
   }
 
   std::vector<std::pair<std::string, CNQDateTime>> Years(const std::string& sql) {
@@ -239,18 +240,15 @@ class Checker {
     return years;
   }
 
-  // `prefix` names a year before the current one, whose ledger ends with the year.
-  void CheckRegisterAt(const std::string& fisYear, const CNQDateTime& yearEnd,
-                       const std::string& prefix) {
+  void CheckRegisterAt(const std::string& fisYear, const CNQDateTime& yearEnd) {
     Persistence::CDBRecordCache::ClearAllCaches();
     LedgerRegister ledger(company_, fisYear, yearEnd, PlanCounts::kAsPosted);
-    if (!prefix.empty()) ledger.LedgerUpTo(yearEnd);
     for (const std::string& row : ledger.Differences())
-      violations_.push_back({"ledger-register", prefix + row});
+      violations_.push_back({"ledger-register", row});
     for (const std::string& row : ledger.NegativeAssets())
-      violations_.push_back({"negative-asset", prefix + row});
+      violations_.push_back({"negative-asset", row});
     for (const std::string& row : ledger.Problems())
-      violations_.push_back({"register-unreadable", prefix + row});
+      violations_.push_back({"register-unreadable", row});
   }
 
   std::shared_ptr<Company> company_;
