@@ -92,6 +92,11 @@ HRESULT CKXRetirement_Lines::FillLinePostings(int bpType, const std::string& car
       if (result != S_OK) return result;
       netBookValue += reversed;
     }
+    // More depreciation than cost leaves the asset account without its line: never posted half.
+    if (netBookValue < CNQCurrency()) {
+      ShowError(21117, DocumentMessage(21117, RetLine(i).GetCode()));
+      return 1;
+    }
     if (netBookValue > CNQCurrency()) {
       if (IsLowValueType(transType)) netBookValue = 0;
       result = DoNBVPostings(netBookValue, postings, i);

@@ -310,6 +310,14 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
           !LaterValuesHold(GLArea(), fisYear, retiredAPC, quantity, PeriodEndsFrom(documentDate))) {
         result = Refuse(21117, DocumentMessage(21117, line.GetCode()));
       }
+      // The part takes its share of the depreciation at the retirement date: more than its
+      // cost (a plan whose slice holds a later acquisition) would retire a book value below
+      // zero, which the entry cannot post.
+      if (result == S_OK && line.ShareOf(line.GetOrdDepr()) + line.ShareOf(line.GetUnpDepr()) +
+                                    line.ShareOf(line.GetSpecDepr()) >
+                                retiredAPC) {
+        result = Refuse(21117, DocumentMessage(21117, line.GetCode()));
+      }
       if (result != S_OK) {
         if (pending == S_OK) pending = result;
         ShowError(GetLastErrorNumber(), GetLastErrorMessage());

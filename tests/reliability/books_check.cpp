@@ -40,6 +40,7 @@ class Checker {
   std::vector<Violation> Run() {
     CheckEntries();
     CheckRuns();
+    CheckPostedAsPlanned();
     CheckPlan();
     CheckDecimals();
     CheckNumbers();
@@ -101,10 +102,42 @@ class Checker {
            "U_DprArID, SUM(U_OrDpAct) total FROM \"@KX_ODPV\" GROUP BY U_AsstNum, U_DprArID) v "
            "ON v.U_AsstNum = a.U_AsstNum AND v.U_DprArID = a.U_DprArID WHERE round(a.total - "
            "ifnull(v.total, 0), 2) <> 0");
+    // Every run row belongs to a run: its header, and for an asset's row the row of its
+    // account determination.
+    Expect("run-row-without-header",
+           "SELECT 'KX_ODRN2', p.U_RunID, p.U_AcctDetn FROM \"@KX_ODRN2\" p WHERE NOT EXISTS "
+           "(SELECT 1 FROM \"@KX_ODRN\" h WHERE h.U_RunID = p.U_RunID) UNION ALL SELECT "
+           "'KX_ODRN3', a.U_RunID, a.U_AsstNum FROM \"@KX_ODRN3\" a WHERE NOT EXISTS (SELECT 1 "
+           "FROM \"@KX_ODRN2\" p WHERE p.U_RunID = a.U_RunID AND p.U_AcctDetn = a.U_AcctDetn)");
     Expect("posted-beyond-last-run",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, printf('%.2f', v.U_OrDpAct) "
            "FROM \"@KX_ODPV\" v WHERE v.U_OrDpAct <> 0 AND NOT EXISTS (SELECT 1 FROM "
            "\"@KX_ODRN\" r WHERE r.U_DprArID = v.U_DprArID AND r.U_KeyDate >= v.U_DateTo)");
+  }
+
+  // A run posts what the plan holds up to its key date and not yet posted, so after the last
+  // run of an area and year each asset's posted depreciation of the year is the plan of the
+  // periods up to that key date. A document posted after the run may change the plan of those
+  // periods; the run marks the plan it saw (U_OrDpArd), so an asset whose plan of a posted
+  // period is no longer the marked one is left to the next run, and so is an asset with a
+  // retirement, a transfer or a cancellation in the year (those may take period rows away).
+  void CheckPostedAsPlanned() {
+    Expect("posted-not-planned",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, r.keyDate, printf('%.2f', "
+           "SUM(v.U_OrDpAct)), printf('%.2f', SUM(CASE WHEN v.U_DateTo <= r.keyDate THEN "
+           "v.U_OrDpPlan ELSE 0 END)), printf('%.2f', SUM(v.U_SpDpAct)), printf('%.2f', "
+           "SUM(CASE WHEN v.U_DateTo <= r.keyDate THEN v.U_SpDpPlan ELSE 0 END)) FROM "
+           "\"@KX_ODPV\" v JOIN (SELECT U_DprArID, U_FisYear, MAX(U_KeyDate) keyDate FROM "
+           "\"@KX_ODRN\" GROUP BY U_DprArID, U_FisYear) r ON r.U_DprArID = v.U_DprArID AND "
+           "r.U_FisYear = v.U_FisYear GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear HAVING "
+           "(round(SUM(v.U_OrDpAct) - SUM(CASE WHEN v.U_DateTo <= r.keyDate THEN v.U_OrDpPlan "
+           "ELSE 0 END), 2) <> 0 OR round(SUM(v.U_SpDpAct) - SUM(CASE WHEN v.U_DateTo <= "
+           "r.keyDate THEN v.U_SpDpPlan ELSE 0 END), 2) <> 0) AND SUM(CASE WHEN v.U_DateTo <= "
+           "r.keyDate AND (round(v.U_OrDpPlan - ifnull(v.U_OrDpArd, 0), 2) <> 0 OR "
+           "round(v.U_SpDpPlan - ifnull(v.U_SpDpArd, 0), 2) <> 0) THEN 1 ELSE 0 END) = 0 AND "
+           "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE (l.U_Account = v.U_AsstNum OR "
+           "l.U_TrnfAsst = v.U_AsstNum) AND l.U_FisYear = v.U_FisYear AND (l.U_TrnsID >= 200 "
+           "AND l.U_TrnsID < 400 OR l.U_Canceled = 'Y'))");
   }
 
   void CheckPlan() {
@@ -181,18 +214,35 @@ class Checker {
     }
   }
 
-  // The ledger against the register at the end of the fiscal year the books are in: the first
-  // one not changed over into the next (a year opened for a change that did not happen holds
-  // no values yet).
+  // The ledger against the register at the end of the company's current fiscal year: the last
+  // one that holds values (a company the program set up holds an empty year before its own; a
+  // year opened for a change that did not happen holds none yet). A company without values is
+  // valued at the end of the first year not changed over into the next.
   void CheckRegister() {
-    host::data::Statement year(*company_,
-                               "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" WHERE "
-                               "ifnull(U_YearChng, 'N') <> 'Y' ORDER BY U_DateFrom LIMIT 1");
-    if (!year.Step()) return;
-    const std::string fisYear = year.ColumnValue(0).ToString();
-    const CNQDateTime keyDate(year.ColumnValue(1).ToDate());
+    std::vector<std::pair<std::string, CNQDateTime>> years = Years(
+        "SELECT y.U_FisYear, y.U_DateTo FROM \"@KX_OFPR\" y WHERE EXISTS (SELECT 1 FROM "
+        "\"@KX_OAMD3\" v WHERE v.U_FisYear = y.U_FisYear) ORDER BY y.U_DateFrom");
+    if (years.empty()) {
+      years = Years(
+          "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" WHERE ifnull(U_YearChng, 'N') <> 'Y' "
+          "ORDER BY U_DateFrom LIMIT 1");
+    }
+    if (!years.empty()) CheckRegisterAt(years.back().first, years.back().second);
+  }
+
+  std::vector<std::pair<std::string, CNQDateTime>> Years(const std::string& sql) {
+    std::vector<std::pair<std::string, CNQDateTime>> years;
+    host::data::Statement statement(*company_, sql);
+    while (statement.Step()) {
+      years.emplace_back(statement.ColumnValue(0).ToString(),
+                         CNQDateTime(statement.ColumnValue(1).ToDate()));
+    }
+    return years;
+  }
+
+  void CheckRegisterAt(const std::string& fisYear, const CNQDateTime& yearEnd) {
     Persistence::CDBRecordCache::ClearAllCaches();
-    LedgerRegister ledger(company_, fisYear, keyDate, PlanCounts::kAsPosted);
+    LedgerRegister ledger(company_, fisYear, yearEnd, PlanCounts::kAsPosted);
     for (const std::string& row : ledger.Differences())
       violations_.push_back({"ledger-register", row});
     for (const std::string& row : ledger.NegativeAssets())

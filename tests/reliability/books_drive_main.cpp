@@ -15,10 +15,14 @@
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
 //               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --lock-stride N takes
 //               another stride for the locks, --no-lock-faults leaves them alone
+//   --seconds N  starts no further seed (or failing-disk pass) after N seconds; the figures
+//               say what ran (the first seed always runs)
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them; a
-//               "resume" step starts a new driver, as after a kill)
+//               "resume" step starts a new driver, as after a kill; "writer 2: " before a step
+//               gives it to a second user with a clock of its own)
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +35,7 @@
 #include "reliability/books_driver.h"
 #include "reliability/books_faults.h"
 #include "reliability/books_kills.h"
+#include "reliability/books_replay.h"
 #include "reliability/books_writers.h"
 
 namespace {
@@ -51,6 +56,7 @@ struct Options {
   int diskFaultStride = 0;
   int lockStride = -1;  // -1: the disk faults' stride, 0: no lock faults
   std::string country;  // empty: the seed's
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 Options Parse(int argc, char** argv) {
@@ -86,6 +92,9 @@ Options Parse(int argc, char** argv) {
       ++i;
     } else if (arg == "--country") {
       options.country = value;
+      ++i;
+    } else if (arg == "--seconds") {
+      options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(value));
       ++i;
     } else if (arg == "--no-lock-faults") {
       options.lockStride = 0;
@@ -125,12 +134,12 @@ void PrintSteps(const std::vector<books::Step>& steps) {
 // Runs the listed steps once, printing each outcome and the broken invariants.
 int Replay(const Options& options, const std::string& templatePath, const std::string& company) {
   std::ifstream in(options.replay);
-  std::vector<books::Step> steps;
+  std::vector<books::ReplayStep> steps;
   for (std::string line; std::getline(in, line);) {
-    if (const auto step = books::ParseStep(line)) steps.push_back(*step);
+    if (const auto step = books::ParseReplayStep(line)) steps.push_back(*step);
   }
-  const auto failure =
-      books::Replay(templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
+  const auto failure = books::ReplayWriters(
+      templatePath, company, steps, [&](std::size_t i, const std::string& outcome) {
         std::cout << i + 1 << ". " << books::Describe(steps[i]) << " -> " << outcome << "\n";
       });
   if (!failure) {
@@ -150,9 +159,12 @@ int DiskFaults(const Options& options, const std::string& templatePath,
                             options.lockStride < 0 ? options.diskFaultStride : options.lockStride,
                             [&](const std::string& line) {
                               if (options.verbose) std::cout << line << "\n";
-                            });
+                            },
+                            options.deadline);
   for (const std::string& failure : report.failures) std::cout << failure << "\n";
-  std::cout << report.injected << " injected faults, " << report.failures.size() << " failed\n";
+  std::cout << report.injected << " injected faults"
+            << (report.stopped ? " (stopped at the time limit)" : "") << ", "
+            << report.failures.size() << " failed\n";
   if (!options.keep) std::filesystem::remove_all(options.work);
   return report.failures.empty() ? 0 : 1;
 }
@@ -180,7 +192,10 @@ int main(int argc, char** argv) {
     }
     int kills = 0;
     int chosenKills = 0;
+    std::uint64_t last = options.first;
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
+      if (seed > options.first && std::chrono::steady_clock::now() >= options.deadline) break;
+      last = seed;
       const std::string country =
           options.country.empty() ? books::CountryOfSeed(seed) : options.country;
       const std::string templatePath = templateOf(country);
@@ -233,7 +248,7 @@ int main(int argc, char** argv) {
       const auto again = books::Replay(templatePath, company, shortest);
       if (again) std::cout << books::Describe(again->violations);
     }
-    std::cout << "seeds " << options.first << "-" << options.last << ", " << options.steps
+    std::cout << "seeds " << options.first << "-" << last << ", " << options.steps
               << " steps each, " << kills << " kills survived (" << chosenKills
               << " at a chosen commit), " << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);

@@ -75,13 +75,16 @@ std::string Unstored(QELtvbsCOM::ICompany& company, const std::string& outcome) 
 class Passes {
  public:
   Passes(std::string work, std::string prepared, std::string changed,
-         std::function<void(const std::string&)> progress)
+         std::function<void(const std::string&)> progress,
+         std::chrono::steady_clock::time_point deadline)
       : work_(std::move(work)),
         prepared_(std::move(prepared)),
         changed_(std::move(changed)),
-        progress_(std::move(progress)) {}
+        progress_(std::move(progress)),
+        deadline_(deadline) {}
 
   void RunPath(const Path& path, int stride, int lockStride) {
+    if (TimeUp()) return;
     if (!Succeeds(path)) {
       report_.failures.push_back(std::string(path.name) + ": does not post without a fault");
       return;
@@ -89,7 +92,7 @@ class Passes {
     for (FaultKind kind : {FaultKind::kWrite, FaultKind::kSync, FaultKind::kLock}) {
       const int step = kind == FaultKind::kLock ? lockStride : stride;
       if (step <= 0) continue;
-      for (int n = 1;; n += step) {
+      for (int n = 1; !TimeUp(); n += step) {
         if (!RunOnce(path, kind, n)) break;
       }
     }
@@ -98,6 +101,11 @@ class Passes {
   FaultReport Report() { return std::move(report_); }
 
  private:
+  bool TimeUp() {
+    if (std::chrono::steady_clock::now() >= deadline_) report_.stopped = true;
+    return report_.stopped;
+  }
+
   bool Succeeds(const Path& path) {
     CopyCompany(path.newYear ? changed_ : prepared_, work_);
     Persistence::CDBRecordCache::ClearAllCaches();
@@ -147,6 +155,7 @@ class Passes {
   std::string prepared_;
   std::string changed_;
   std::function<void(const std::string&)> progress_;
+  std::chrono::steady_clock::time_point deadline_;
   FaultReport report_;
 };
 
@@ -154,7 +163,8 @@ class Passes {
 
 FaultReport RunFaultPasses(const std::string& templatePath, const std::string& work, int stride,
                            int lockStride,
-                           const std::function<void(const std::string&)>& progress) {
+                           const std::function<void(const std::string&)>& progress,
+                           std::chrono::steady_clock::time_point deadline) {
   const std::string prepared = work + ".prepared";
   const std::string changed = work + ".changed";
   std::vector<Step> prefix = kPrefix;
@@ -166,7 +176,7 @@ FaultReport RunFaultPasses(const std::string& templatePath, const std::string& w
     std::filesystem::copy_file(work, *copy, std::filesystem::copy_options::overwrite_existing);
     prefix.push_back({Action::kYearChange, {0, 0, 0, 0}});
   }
-  Passes passes(work, prepared, changed, progress);
+  Passes passes(work, prepared, changed, progress, deadline);
   for (const Path& path : kPaths) passes.RunPath(path, stride, lockStride);
   std::filesystem::remove(prepared);
   std::filesystem::remove(changed);

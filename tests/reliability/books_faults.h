@@ -5,6 +5,7 @@
 // its reason, and what is reported as done is stored.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@ namespace books {
 struct FaultReport {
   int injected = 0;                   // faults that failed a call
   std::vector<std::string> failures;  // "<path>, <kind> <n>: <what broke>"
+  bool stopped = false;               // the deadline came before the last pass
 };
 
-// Locks fail for n = 1, 1 + lockStride, ...; none when `lockStride` is 0.
-FaultReport RunFaultPasses(const std::string& templatePath, const std::string& work, int stride,
-                           int lockStride,
-                           const std::function<void(const std::string&)>& progress = nullptr);
+// Locks fail for n = 1, 1 + lockStride, ...; none when `lockStride` is 0. No pass starts after
+// the deadline.
+FaultReport RunFaultPasses(
+    const std::string& templatePath, const std::string& work, int stride, int lockStride,
+    const std::function<void(const std::string&)>& progress = nullptr,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 }  // namespace books

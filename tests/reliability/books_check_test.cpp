@@ -1,0 +1,205 @@
+// The checker's own test: a table of corruptions, each applied to a copy of a company whose
+// books are whole, each of which the checker must report under its invariant. So no invariant
+// can be lost quietly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/persistent_collection_cache.h"
+#include "host/data/sqlite_statement.h"
+#include "reliability/books_check.h"
+#include "reliability/books_company.h"
+#include "reliability/books_driver.h"
+
+namespace {
+
+using books::Action;
+
+// A German company: two assets acquired in January, runs to January and February, a second
+// acquisition and the sale of one piece in March, a summarised run to April, unplanned
+// depreciation and a run to May.
+const std::vector<books::Step> kGoodBooks = {
+    {Action::kNewAsset, {0, 0, 0, 0}},           {Action::kNewAsset, {1, 0, 0, 0}},
+    {Action::kAcquisition, {0, 5000, 6, 3}},     {Action::kAcquisition, {1, 7000, 6, 3}},
+    {Action::kRun, {21, 0, 0, 0}},               {Action::kRun, {21, 0, 0, 0}},
+    {Action::kAcquisition, {0, 3000, 6, 20}},    {Action::kRetirement, {1, 1, 7, 5}},
+    {Action::kRun, {21, 1, 0, 0}},               {Action::kManualDepreciation, {0, 1, 10, 3}},
+    {Action::kRun, {21, 0, 0, 0}},
+};
+
+// The first run row of an asset with depreciation in a plain run: the SQL that names it.
+const char kPostedRow[] =
+    "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
+    "a.U_Credit > 0 ORDER BY a.U_RunID, a.U_AsstNum LIMIT 1)";
+
+struct Corruption {
+  const char* name;
+  std::vector<std::string> statements;
+  const char* invariant;  // what the checker must report
+};
+
+std::string OfPostedRow(const std::string& column) {
+  return "(SELECT " + column + " FROM \"@KX_ODRN3\" WHERE rowid = " + kPostedRow + ")";
+}
+
+// The run's period posted again for the asset: its amount once more in the asset's run row,
+// the run's row and header, the period's posted depreciation and both lines of the entry.
+std::vector<std::string> PostedTwice() {
+  const std::string run = OfPostedRow("U_RunID");
+  const std::string amount = OfPostedRow("U_Credit");
+  const std::string entry =
+      "(SELECT j.TransId FROM OJDT j JOIN \"@KX_ODRN2\" p ON CAST(j.Number AS TEXT) = "
+      "p.U_GLDocNum WHERE p.U_RunID = " +
+      run + " AND p.U_AcctDetn = " + OfPostedRow("U_AcctDetn") + ")";
+  const auto line = [&](const char* side) {
+    return "(SELECT rowid FROM JDT1 WHERE TransId = " + entry + " AND " + side + " > 0 LIMIT 1)";
+  };
+  return {
+      "UPDATE JDT1 SET Debit = Debit + " + amount + ", SYSDeb = SYSDeb + " + amount +
+          " WHERE rowid = " + line("Debit"),
+      "UPDATE JDT1 SET Credit = Credit + " + amount + ", SYSCred = SYSCred + " + amount +
+          " WHERE rowid = " + line("Credit"),
+      "UPDATE \"@KX_ODRN2\" SET U_Debit = U_Debit + " + amount + ", U_Credit = U_Credit + " +
+          amount + " WHERE U_RunID = " + run + " AND U_AcctDetn = " + OfPostedRow("U_AcctDetn"),
+      "UPDATE \"@KX_ODRN\" SET U_SumDepr = U_SumDepr + " + amount + " WHERE U_RunID = " + run,
+      "UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpAct + " + amount + " WHERE U_AsstNum = " +
+          OfPostedRow("U_AsstNum") + " AND U_DprArID = " + OfPostedRow("U_DprArID") +
+          " AND U_FisYear = (SELECT U_FisYear FROM \"@KX_ODRN\" WHERE U_RunID = " + run +
+          ") AND U_Period = (SELECT U_Period FROM \"@KX_ODRN\" WHERE U_RunID = " + run + ")",
+      // Last, as it changes the row the others name.
+      "UPDATE \"@KX_ODRN3\" SET U_Debit = U_Debit + U_Credit, U_Credit = U_Credit + U_Credit "
+      "WHERE rowid = " +
+          std::string(kPostedRow),
+  };
+}
+
+const std::vector<Corruption>& Corruptions() {
+  static const std::vector<Corruption> corruptions = {
+      {"a ledger line off by 0.01",
+       {"UPDATE JDT1 SET Debit = Debit + 0.01 WHERE rowid = (SELECT MIN(rowid) FROM JDT1 WHERE "
+        "Debit > 0)"},
+       "ledger-register"},
+      {"a ledger line off by 0.01 with its entry kept balanced",
+       {"UPDATE JDT1 SET Debit = Debit + 0.01, SYSDeb = SYSDeb + 0.01 WHERE rowid = (SELECT "
+        "MIN(rowid) FROM JDT1 WHERE Debit > 0)",
+        "UPDATE JDT1 SET Credit = Credit + 0.01, SYSCred = SYSCred + 0.01 WHERE rowid = (SELECT "
+        "MIN(rowid) FROM JDT1 WHERE Credit > 0 AND TransId = (SELECT MIN(TransId) FROM JDT1))"},
+       "ledger-register"},
+      {"an asset's run row deleted",
+       {"DELETE FROM \"@KX_ODRN3\" WHERE rowid = " + std::string(kPostedRow)},
+       "run-postings-sum"},
+      {"a run's row of an account determination deleted",
+       {"DELETE FROM \"@KX_ODRN2\" WHERE rowid = (SELECT MIN(rowid) FROM \"@KX_ODRN2\")"},
+       "run-header-totals"},
+      {"a period posted twice in rows and ledger together", PostedTwice(), "posted-not-planned"},
+      {"a run header deleted",
+       {"DELETE FROM \"@KX_ODRN\" WHERE U_RunID = (SELECT MIN(U_RunID) FROM \"@KX_ODRN\")"},
+       "run-row-without-header"},
+      {"a slice of the plan changed",
+       {"UPDATE \"@KX_ODPVN\" SET U_OrDpPlan = U_OrDpPlan + 1 WHERE rowid = (SELECT MIN(rowid) "
+        "FROM \"@KX_ODPVN\" WHERE U_OrDpPlan > 0)"},
+       "periods-sum-to-slices"},
+      {"a period of the plan changed",
+       {"UPDATE \"@KX_ODPV\" SET U_OrDpPlan = U_OrDpPlan + 1 WHERE rowid = (SELECT MIN(rowid) "
+        "FROM \"@KX_ODPV\" WHERE U_OrDpPlan > 0)"},
+       "periods-sum-to-slices"},
+      {"an asset's value with a third decimal",
+       {"UPDATE \"@KX_OAMD3\" SET U_APC = U_APC + 0.005 WHERE rowid = (SELECT MIN(rowid) FROM "
+        "\"@KX_OAMD3\")"},
+       "more-than-two-decimals"},
+      {"a document number used twice",
+       {"UPDATE \"@KX_ODOC\" SET U_DocNum = (SELECT MIN(U_DocNum) FROM \"@KX_ODOC\") WHERE rowid = "
+        "(SELECT MAX(rowid) FROM \"@KX_ODOC\")"},
+       "document-number-twice"},
+      {"the document number range behind",
+       {"UPDATE \"@KX_CNUM\" SET U_Next = U_Next - 1 WHERE U_Key = 2"},
+       "number-range-behind"},
+  };
+  return corruptions;
+}
+
+class BooksCheckTest : public ::testing::Test {
+ protected:
+  // The good company, made once for every test.
+  static void SetUpTestSuite() {
+    std::filesystem::create_directories(Work());
+    books::MakeTemplateCompany(Path("template.db"));
+    const auto failure = books::Replay(Path("template.db"), Path("good.db"), kGoodBooks);
+    good_ = !failure;
+    if (failure) std::cerr << books::Describe(failure->violations);
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(Work()); }
+
+  void SetUp() override { ASSERT_TRUE(good_) << "the good company's books broke"; }
+
+  static std::filesystem::path Work() {
+    return std::filesystem::temp_directory_path() / ("books_check_" + std::to_string(::getpid()));
+  }
+  static std::string Path(const char* name) { return (Work() / name).string(); }
+
+  // A fresh copy of the good company.
+  static std::shared_ptr<QELtvbsCOM::ICompany> Copy() {
+    books::CopyCompany(Path("good.db"), Path("company.db"));
+    Persistence::CDBRecordCache::ClearAllCaches();
+    return books::OpenCompany(Path("company.db"));
+  }
+
+  static void Exec(QELtvbsCOM::ICompany& company, const std::string& sql) {
+    host::data::Statement(company, sql).Run();
+  }
+
+  // The company's unique indexes of a table dropped: a company that lost them.
+  static void DropUniqueIndexes(QELtvbsCOM::ICompany& company, const std::string& table) {
+    std::vector<std::string> indexes;
+    host::data::Statement list(company,
+                               "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name "
+                               "= ? AND sql LIKE 'CREATE UNIQUE%'");
+    list.Bind(1, table);
+    while (list.Step()) indexes.push_back(list.ColumnValue(0).ToString());
+    for (const std::string& index : indexes) Exec(company, "DROP INDEX \"" + index + "\"");
+  }
+
+  static std::vector<std::string> Invariants(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+    Persistence::CDBRecordCache::ClearAllCaches();
+    std::vector<std::string> names;
+    for (const books::Violation& violation : books::CheckBooks(company)) {
+      names.push_back(violation.invariant);
+    }
+    return names;
+  }
+
+  static bool good_;
+};
+
+bool BooksCheckTest::good_ = false;
+
+TEST_F(BooksCheckTest, ReportsEachCorruptionOfGoodBooks) {
+  EXPECT_EQ(Invariants(Copy()), std::vector<std::string>{});
+  for (const Corruption& corruption : Corruptions()) {
+    SCOPED_TRACE(corruption.name);
+    const auto company = Copy();
+    DropUniqueIndexes(*company, "@KX_ODOC");
+    for (const std::string& sql : corruption.statements) Exec(*company, sql);
+    const std::vector<std::string> reported = Invariants(company);
+    EXPECT_NE(std::find(reported.begin(), reported.end(), corruption.invariant), reported.end())
+        << "reported: " << ::testing::PrintToString(reported);
+  }
+}
+
+// A company the program set up holds the add-on's year before the company's own, empty: the
+// register is valued in the year that holds the values, and still against the whole ledger.
+TEST_F(BooksCheckTest, ValuesTheRegisterInTheYearThatHoldsTheValues) {
+  const auto company = Copy();
+  ASSERT_TRUE(books::AddFiscalYear(company, 2023));
+  EXPECT_EQ(Invariants(company), std::vector<std::string>{});
+  Exec(*company, Corruptions()[1].statements[0]);
+  Exec(*company, Corruptions()[1].statements[1]);
+  EXPECT_EQ(Invariants(company), std::vector<std::string>{"ledger-register"});
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The replay of a listed sequence (books-drive --replay FILE): each line a step as a failure
+// prints it ("12. retirement [1 2 3 4]"); a line "writer 2: <step>" is a step of a second user
+// working on the company beside the first, with a clock of its own that starts, as the
+// first's, on the company's first day. So a sequence two writers found, a document dated
+// before another user's earlier one among it, runs again in one order.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reliability/books_driver.h"
+
+namespace books {
+
+struct ReplayStep {
+  int writer = 1;  // 1 or 2
+  Step step{};
+};
+
+// The step of a replay line; nullopt for a line that holds none (a comment).
+std::optional<ReplayStep> ParseReplayStep(const std::string& line);
+
+std::string Describe(const ReplayStep& step);
+
+// Runs the steps on a fresh copy of the template at `work`, checking the books after each;
+// `onStep` (if given) sees each step's index and outcome.
+std::optional<Failure> ReplayWriters(
+    const std::string& templatePath, const std::string& work, const std::vector<ReplayStep>& steps,
+    const std::function<void(std::size_t, const std::string&)>& onStep = nullptr);
+
+}  // namespace books
