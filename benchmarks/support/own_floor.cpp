@@ -31,6 +31,12 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -307,6 +313,7 @@ double OwnFloor::Job(const std::function<void()>& job) {
   std::setvbuf(log_, buffer, _IOFBF, sizeof buffer);
   profile_ = std::make_unique<SqlProfile>(company_, 25, false);
   recording_seconds_ = 0;
+  recording_cpu_ = 0;
   sqlite3_trace_v2(company_.Connection(), SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, this);
   ResetPeakRss();
   const double wall = WallSeconds();
@@ -317,7 +324,7 @@ double OwnFloor::Job(const std::function<void()>& job) {
     sqlite3_trace_v2(company_.Connection(), 0, nullptr, nullptr);
     throw;
   }
-  job_cpu_ = CpuSeconds() - cpu - recording_seconds_;
+  job_cpu_ = CpuSeconds() - cpu - recording_cpu_;
   const double seconds = WallSeconds() - wall - recording_seconds_;
   peak_rss_mb_ = bench::PeakRssMb();
   sqlite3_trace_v2(company_.Connection(), 0, nullptr, nullptr);
@@ -334,9 +341,11 @@ int OwnFloor::OnTrace(unsigned type, void* context, void* statement, void* detai
     return 0;
   }
   const double start = WallSeconds();
+  const double cpu = ThreadCpuSeconds();
   if (self.profile_->Active())
     self.profile_->Add(sqlite3_sql(stmt), *static_cast<sqlite3_int64*>(detail));
   self.Record(stmt);
+  self.recording_cpu_ += ThreadCpuSeconds() - cpu;
   self.recording_seconds_ += WallSeconds() - start;
   return 0;
 }

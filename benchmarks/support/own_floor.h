@@ -67,7 +67,11 @@ class OwnFloor {
   std::unordered_map<std::string, std::uint32_t> texts_;
   std::unordered_map<sqlite3_stmt*, std::uint32_t> rows_;
   std::unique_ptr<SqlProfile> profile_;
+  // What the recording took, in wall time (taken from the job's wall time) and in CPU time of
+  // the job's thread (taken from its CPU time: under load the wall time of a callback also
+  // holds the time other processes ran).
   double recording_seconds_ = 0;
+  double recording_cpu_ = 0;
   double job_cpu_ = 0;
   double floor_cpu_ = 0;
   double peak_rss_mb_ = 0;
