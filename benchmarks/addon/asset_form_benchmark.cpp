@@ -38,7 +38,9 @@ int AssetCount() {
 // The slowest single action of every benchmark so far.
 double slowest_action_ms = 0;
 
-// Runs `action` once per iteration (after `prepare`, untimed) and reports its slowest run.
+// Runs `action` once per iteration (after `prepare`, untimed) and reports its slowest run. An
+// action that the add-on handles itself ends the host's own action (the input gives false), so
+// the document forms' actions give true.
 void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
                  const std::function<bool()>& action) {
   double slowest = 0;
@@ -279,7 +281,11 @@ void BM_FindAcquisition(benchmark::State& state) {
   const std::string document = bench.Document();
   TimeActions(
       state, [&] { input.ActivateMenu("1281"); },
-      [&] { return input.Type(uid, "18525", document) && input.Click(uid, "1"); });
+      [&] {
+        input.Type(uid, "18525", document);
+        input.Click(uid, "1");
+        return true;
+      });
   form->GetForm()->Close();
 }
 BENCHMARK(BM_FindAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -298,7 +304,10 @@ void BM_PageAcquisitions(benchmark::State& state) {
   input.Type(uid, "18525", bench.Document());
   input.Click(uid, "1");
   const std::string menu = std::to_string(state.range(0));
-  TimeActions(state, [] {}, [&] { return input.ActivateMenu(menu); });
+  TimeActions(state, [] {}, [&] {
+    input.ActivateMenu(menu);
+    return true;
+  });
   form->GetForm()->Close();
 }
 BENCHMARK(BM_PageAcquisitions)
@@ -350,7 +359,10 @@ void BM_PostAcquisition(benchmark::State& state) {
         input.Type(uid, "18527", "15.06.2024");
         input.PressKey(uid, "18527", 9);
       },
-      [&] { return input.Click(uid, "1"); });
+      [&] {
+        input.Click(uid, "1");
+        return true;
+      });
   form->GetForm()->Close();
 }
 BENCHMARK(BM_PostAcquisition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
