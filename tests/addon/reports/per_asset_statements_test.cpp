@@ -27,7 +27,9 @@ const char* const kGrowingTables[] = {"@KX_OAMD",  "@KX_OAMD2", "@KX_OAMD3", "@K
                                       "@KX_ODRN2", "@KX_ODRN3", "@KX_MDIM2", "OJDT",
                                       "JDT1"};
 
-// How often each SQL text ran on the connection while the object lived.
+// The SQL texts run on the connection while the object lived, counted by their shape (text
+// literals and numbers taken for one value, so that a statement with the asset's number in
+// its text counts once per asset), each with one text of that shape.
 class StatementCounts {
  public:
   explicit StatementCounts(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
@@ -37,17 +39,25 @@ class StatementCounts {
   StatementCounts(const StatementCounts&) = delete;
   StatementCounts& operator=(const StatementCounts&) = delete;
 
-  const std::map<std::string, int>& Counts() const { return counts_; }
+  struct Shape {
+    int runs = 0;
+    std::string example;
+  };
+  const std::map<std::string, Shape>& Shapes() const { return shapes_; }
 
  private:
   static int OnTrace(unsigned, void* context, void* statement, void*) {
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (sql != nullptr) ++static_cast<StatementCounts*>(context)->counts_[sql];
+    if (sql == nullptr) return 0;
+    static const std::regex kLiteral("'([^']|'')*'|\\b[0-9]+(\\.[0-9]+)?\\b");
+    Shape& shape = static_cast<StatementCounts*>(context)->shapes_[std::regex_replace(
+        std::string(sql), kLiteral, "?")];
+    if (shape.runs++ == 0) shape.example = sql;
     return 0;
   }
 
   sqlite3* db_;
-  std::map<std::string, int> counts_;
+  std::map<std::string, Shape> shapes_;
 };
 
 std::string Upper(std::string text) {
@@ -121,12 +131,17 @@ class PerAssetStatementsTest : public HistorySheetTest {
   }
 
   // Every text the job ran once per asset or more that scans a growing table, with its plan.
-  void ExpectNoGrowingScans(const StatementCounts& counts, const char* job) {
-    for (const auto& [sql, runs] : counts.Counts()) {
-      if (runs < static_cast<int>(assets_.size())) continue;
-      for (const std::string& scan : GrowingScans(company_->Connection(), sql))
-        ADD_FAILURE() << job << " runs " << runs << " times: " << sql << "\n  " << scan;
+  std::vector<std::string> PerAssetScans(const StatementCounts& counts) {
+    std::vector<std::string> found;
+    for (const auto& [text, shape] : counts.Shapes()) {
+      if (shape.runs < static_cast<int>(assets_.size())) continue;
+      for (const std::string& scan : GrowingScans(company_->Connection(), shape.example))
+        found.push_back(std::to_string(shape.runs) + " runs of " + shape.example + "\n  " + scan);
     }
+    return found;
+  }
+  void ExpectNoGrowingScans(const StatementCounts& counts, const char* job) {
+    for (const std::string& scan : PerAssetScans(counts)) ADD_FAILURE() << job << ": " << scan;
   }
 
  protected:
@@ -149,6 +164,17 @@ TEST_F(PerAssetStatementsTest, TheForecastSearchesWhatItReadsPerAsset) {
             S_OK)
       << Log();
   ExpectNoGrowingScans(counts, "the forecast");
+}
+
+// Without the index of the imported assets by number (a company before release delta 19530)
+// the sheet's lookup of each asset's import rows reads them all.
+TEST_F(PerAssetStatementsTest, WithoutTheIndexTheSheetScansTheImportRowsPerAsset) {
+  Exec("DROP INDEX \"@KX_MDIM2_AsstNum\"");
+  StatementCounts counts(*company_);
+  const auto query = Run(Criteria(1, 12));
+  const std::vector<std::string> scans = PerAssetScans(counts);
+  ASSERT_EQ(scans.size(), 1u);
+  EXPECT_NE(scans[0].find("@KX_MDIM2"), std::string::npos) << scans[0];
 }
 
 // The check itself: a lookup by a column without an index is a scan, under its alias too.
