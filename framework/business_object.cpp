@@ -87,6 +87,16 @@ HRESULT CNQBusinessObjectBrowser::Last() {
   return Walk([](auto& collection, auto& container) { return collection.Last(container); });
 }
 
+HRESULT CNQBusinessObjectBrowser::Seek(CNQPersistentCollection::SeekMove move) {
+  return Walk([move](auto& collection, auto& container) {
+    TyFieldValues from;
+    if (move == CNQPersistentCollection::SeekMove::kNext ||
+        move == CNQPersistentCollection::SeekMove::kPrevious)
+      collection.ContainerToMap(container, from);
+    return collection.Seek(move, from, container);
+  });
+}
+
 template <class End>
 bool CNQBusinessObjectBrowser::AtEnd(End&& end) {
   if (!collection_) return true;

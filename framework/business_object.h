@@ -18,7 +18,8 @@
 // for no rows: a move that fails returns the CNQPersistenceException's code and sets the last
 // error; the failure stays with the browser (GetReadFailure) until a move succeeds, and EoF
 // and BoF throw it meanwhile, so a walk "First; while !EoF ...; Next" ends with the failure
-// instead of as if the table were empty.
+// instead of as if the table were empty. Seek moves by key instead (one row read per move), for
+// paging through a table that may be large.
 #pragma once
 
 #include <memory>
@@ -85,6 +86,10 @@ class CNQBusinessObjectBrowser : public CNQBusinessObject {
   HRESULT Last();
   bool EoF();
   bool BoF();
+  // A keyed move from the row in the current container (CNQPersistentCollection::Seek): one row
+  // read whatever the table's size, the cursor of First ... Last left alone. S_FALSE past either
+  // end (the container as it was).
+  HRESULT Seek(CNQPersistentCollection::SeekMove move);
   // The collection's Refresh with the current container, or with the given one.
   HRESULT Refresh();
   HRESULT Refresh(CNQValueContainer& container);

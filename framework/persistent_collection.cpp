@@ -189,7 +189,7 @@ void CNQPersistentCollection::AppendJoins(SqlText& out, const std::string& quali
   }
 }
 
-void CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& qualifier,
+bool CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& qualifier,
                                           const TyFieldValues* fields) const {
   bool first = true;
   const auto next_part = [&] {
@@ -208,23 +208,99 @@ void CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& quali
     next_part();
     detail::AppendFieldComparisons(out, *fields, qualifier);
   }
+  return !first;
 }
 
-void CNQPersistentCollection::AppendOrderBy(SqlText& out, const std::string& qualifier) const {
-  bool first = true;
-  const auto term = [&](const std::string& column, bool descending) {
-    out << (first ? " ORDER BY " : ", ") << column << (descending ? " DESC" : " ASC");
-    first = false;
-  };
+std::vector<CNQPersistentCollection::OrderTerm> CNQPersistentCollection::OrderTerms(
+    const std::string& qualifier) const {
+  std::vector<OrderTerm> terms;
   for (const TySortField& sort : sort_fields_) {
-    term(detail::QualifiedField(qualifier, sort.field), sort.order == nqSortDescending);
+    terms.push_back({detail::QualifiedField(qualifier, sort.field), sort.field,
+                     sort.order == nqSortDescending});
   }
   bool has_code = false;
   for (const std::string& key : definition_.GetKeyFields()) {
-    term(detail::QualifiedField(qualifier, key), false);
+    terms.push_back({detail::QualifiedField(qualifier, key), key, false});
     has_code = has_code || key == "Code";
   }
-  if (user_table_ && !has_code) term(qualifier + ".\"Code\"", false);
+  if (user_table_ && !has_code) terms.push_back({qualifier + ".\"Code\"", "Code", false});
+  return terms;
+}
+
+void CNQPersistentCollection::AppendOrderBy(SqlText& out, const std::string& qualifier,
+                                            bool reversed) const {
+  bool first = true;
+  for (const OrderTerm& term : OrderTerms(qualifier)) {
+    out << (first ? " ORDER BY " : ", ") << term.column
+        << (term.descending != reversed ? " DESC" : " ASC");
+    first = false;
+  }
+}
+
+bool CNQPersistentCollection::AppendSeekComparison(SqlText& out,
+                                                   const std::vector<OrderTerm>& terms,
+                                                   const TyFieldValues& from,
+                                                   bool forward) const {
+  std::vector<std::pair<const OrderTerm*, const _variant_t*>> given;
+  for (const OrderTerm& term : terms) {
+    const auto value = from.find(term.field);
+    if (value == from.end()) break;
+    given.emplace_back(&term, &value->second);
+  }
+  if (given.empty()) return false;
+  const auto after = [&](const OrderTerm& term) { return term.descending != forward ? " > " : " < "; };
+  bool uniform = true;
+  for (const auto& [term, value] : given) uniform = uniform && term->descending == given[0].first->descending;
+  out << "(";
+  if (uniform) {
+    // A row value, which an index over the order's columns serves.
+    out << "(";
+    for (std::size_t i = 0; i < given.size(); ++i) out << (i ? ", " : "") << given[i].first->column;
+    out << ")" << after(*given[0].first) << "(";
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (i) out << ", ";
+      out.Bind(*given[i].second);
+    }
+    out << "))";
+    return true;
+  }
+  // Mixed directions: equal in the terms before one, past the row in that one.
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    out << (i ? " OR (" : "(");
+    for (std::size_t j = 0; j < i; ++j) {
+      out << given[j].first->column << " = ";
+      out.Bind(*given[j].second);
+      out << " AND ";
+    }
+    out << given[i].first->column << after(*given[i].first);
+    out.Bind(*given[i].second);
+    out << ")";
+  }
+  out << ")";
+  return true;
+}
+
+SqlText CNQPersistentCollection::SeekSelect(SeekMove move, const TyFieldValues& from) const {
+  RequireConnected();
+  const std::string qualifier = Qualifier();
+  const bool forward = move == SeekMove::kFirst || move == SeekMove::kNext;
+  SqlText out;
+  out << "SELECT ";
+  AppendSelectList(out, qualifier);
+  out << " FROM " << Quote(table_);
+  if (!correlation_.empty()) out << " AS " << Quote(correlation_);
+  AppendJoins(out, qualifier);
+  const bool where = AppendWhere(out, qualifier, nullptr);
+  if (move == SeekMove::kNext || move == SeekMove::kPrevious) {
+    SqlText comparison;
+    if (AppendSeekComparison(comparison, OrderTerms(qualifier), from, forward)) {
+      out << (where ? " AND " : " WHERE ") << comparison.sql;
+      out.binds.insert(out.binds.end(), comparison.binds.begin(), comparison.binds.end());
+    }
+  }
+  AppendOrderBy(out, qualifier, !forward);
+  out << " LIMIT 1";
+  return out;
 }
 
 SqlText CNQPersistentCollection::Select(Purpose purpose, const TyFieldValues* fields) const {
@@ -373,6 +449,15 @@ bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContaine
   if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
   MapToContainer(found_fields_->Of(*found_, 0), container);
   return true;
+}
+
+HRESULT CNQPersistentCollection::Seek(SeekMove move, const TyFieldValues& from,
+                                      CNQValueContainer& container) {
+  if (!found_) found_ = std::make_unique<TyRowSet>();
+  if (!Statements().QueryFirst(SeekSelect(move, from), *found_)) return S_FALSE;
+  if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
+  MapToContainer(found_fields_->Of(*found_, 0), container);
+  return S_OK;
 }
 
 bool CNQPersistentCollection::Exists(const TyFieldValues& fields) {

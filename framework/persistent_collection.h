@@ -24,6 +24,10 @@
 // S_OK; a move past either end returns S_FALSE (1) and leaves the container as it was. Eof is true
 // past the last row, Bof before the first; both are true for an empty collection.
 //
+// Keyed moves (Seek) also ask the database, one row each, so that paging through a large table
+// costs the same on every row: the first or last row in the collection's order, or the one after
+// or before a row given by its order values (sort fields, key fields, a user table's Code).
+//
 // Lookups (Find, Exists) always ask the database: the collection's own SELECT (joins,
 // conditions and prefetch keys included) restricted to the given field values, first row in
 // the collection's order. The field map may hold key or non-key fields.
@@ -178,6 +182,14 @@ class CNQPersistentCollection {
 
   // Lookups and writes (see the file comment).
   bool Find(const TyFieldValues& fields, CNQValueContainer& container);
+  // A keyed move: the first or last row in the collection's order, or the row after (kNext) or
+  // before (kPrevious) the row whose order values `from` holds, read with one SELECT of at most
+  // one row (the snapshot is neither read nor moved). The order values are the sort fields, the
+  // key fields and a user table's Code; the comparison ends before the first of them `from`
+  // lacks (without any, kNext is kFirst and kPrevious kLast). S_OK with the container filled,
+  // or S_FALSE without such a row (the container as it was).
+  enum class SeekMove { kFirst, kLast, kNext, kPrevious };
+  HRESULT Seek(SeekMove move, const TyFieldValues& from, CNQValueContainer& container);
   bool Exists(const TyFieldValues& fields);
   HRESULT Update(const TyFieldValues& key, const CNQValueContainer& container);
   HRESULT Remove(const TyFieldValues& key);
@@ -223,9 +235,24 @@ class CNQPersistentCollection {
   detail::SqlText Select(Purpose purpose, const TyFieldValues* fields) const;
   void AppendSelectList(detail::SqlText& out, const std::string& qualifier) const;
   void AppendJoins(detail::SqlText& out, const std::string& qualifier) const;
-  void AppendWhere(detail::SqlText& out, const std::string& qualifier,
+  // False when it wrote no WHERE.
+  bool AppendWhere(detail::SqlText& out, const std::string& qualifier,
                    const TyFieldValues* fields) const;
-  void AppendOrderBy(detail::SqlText& out, const std::string& qualifier) const;
+  // One term of the collection's order: the column as SQL, its field name, its direction.
+  struct OrderTerm {
+    std::string column;
+    std::string field;
+    bool descending = false;
+  };
+  std::vector<OrderTerm> OrderTerms(const std::string& qualifier) const;
+  // The order, or its reverse.
+  void AppendOrderBy(detail::SqlText& out, const std::string& qualifier,
+                     bool reversed = false) const;
+  // "(row after or before `from` in the order)" for a keyed move; false when `from` holds none
+  // of the order values.
+  bool AppendSeekComparison(detail::SqlText& out, const std::vector<OrderTerm>& terms,
+                            const TyFieldValues& from, bool forward) const;
+  detail::SqlText SeekSelect(SeekMove move, const TyFieldValues& from) const;
 
   void EnsureRows(bool revalidate);
   std::size_t RowCount() const;

@@ -64,11 +64,13 @@ CKXDocumentPCol::CKXDocumentPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& co
                                  long docType) {
   Connect(company, "@KX_ODOC", true);
   SetCorrelationName("A");
-  const Persistence::TyFieldNames keys = {"U_DocNum"};
   SetKeysOnly(false);
   std::unique_ptr<CConditions> conditions = GetConditionsFromKeyFields(
       Persistence::TyFieldValues{{"U_TrnsID", _variant_t(DocTypeToCode(docType))}});
-  Load(keys, conditions.get());
+  // Defined, not read: the forms find and page by key, so the documents of the type (as many
+  // as the register has assets) are read only by whoever walks them.
+  Definition().SetKeyFields({"U_DocNum"});
+  Definition().SetConditions(conditions.get());
   CConditions::Remove(conditions);
 }
 

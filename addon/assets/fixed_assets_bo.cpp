@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "addon/base/allocation.h"
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_types.h"
@@ -150,6 +151,28 @@ HRESULT CKXBoFixedAssets::Previous() {
 }
 
 bool CKXBoFixedAssets::IsEof() { return assets_->Eof() || end_; }
+
+HRESULT CKXBoFixedAssets::Page(Persistence::CNQPersistentCollection::SeekMove move) {
+  using Move = Persistence::CNQPersistentCollection::SeekMove;
+  CLogBase<CReturnValue<long>> scope(ScopeName("Page"), GetLogContext(), false, S_OK);
+  Persistence::TyFieldValues from;
+  const std::string held = master_.GetAsstNum();
+  if (!held.empty()) from.emplace("U_AsstNum", _variant_t(held));
+  not_positioned_ = false;
+  end_ = move == Move::kLast;
+  Clear();
+  HRESULT result = S_OK;
+  const HRESULT thrown = KXCatchDataErrors(scope, [&] {
+    result = assets_->Seek(move, from, master_);
+    if (result == S_FALSE && move == Move::kNext) {
+      end_ = true;
+      result = assets_->Seek(Move::kFirst, {}, master_);
+    } else if (result == S_FALSE && move == Move::kPrevious) {
+      result = assets_->Seek(Move::kLast, {}, master_);
+    }
+  });
+  return scope.SetReturnValue(FAILED(thrown) ? thrown : result);
+}
 
 HRESULT CKXBoFixedAssets::Goto(const std::string& asstNum) {
   CLogBase<CReturnValue<long>> scope(ScopeName("Goto"), GetLogContext(), false, S_OK);

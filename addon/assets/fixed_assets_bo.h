@@ -62,6 +62,10 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT Next();
   HRESULT Previous();
   bool IsEof();
+  // Paging from the asset held (a found or added one too), one row read whatever the
+  // register's size: kNext past the last wraps to the first and kPrevious before the first to
+  // the last, as Next and Previous do; without an asset held they give the first and the last.
+  HRESULT Page(Persistence::CNQPersistentCollection::SeekMove move);
   // E_FAIL and an empty row when the asset does not exist (after one reload of the assets).
   HRESULT Goto(const std::string& asstNum);
   HRESULT Refresh();

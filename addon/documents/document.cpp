@@ -257,33 +257,23 @@ HRESULT CKXDocument::GetByKey(const std::string& docNum) {
   }));
 }
 
-HRESULT CKXDocument::MoveFirst() {
-  GetHeaderCntr()->Clear();
-  First();
+HRESULT CKXDocument::Move(Persistence::CNQPersistentCollection::SeekMove move) {
+  using Move = Persistence::CNQPersistentCollection::SeekMove;
+  HRESULT result = Seek(move);
+  if (result == S_FALSE && move == Move::kNext) result = Seek(Move::kFirst);
+  if (result == S_FALSE && move == Move::kPrevious) result = Seek(Move::kLast);
+  if (result == S_FALSE) GetHeaderCntr()->Clear();
   return FillFromContainer();
 }
 
-HRESULT CKXDocument::MoveLast() {
-  GetHeaderCntr()->Clear();
-  Last();
-  return FillFromContainer();
-}
+HRESULT CKXDocument::MoveFirst() { return Move(Persistence::CNQPersistentCollection::SeekMove::kFirst); }
 
-HRESULT CKXDocument::MoveNext() {
-  GetHeaderCntr()->Clear();
-  Next();
-  if (EoF()) First();
-  return FillFromContainer();
-}
+HRESULT CKXDocument::MoveLast() { return Move(Persistence::CNQPersistentCollection::SeekMove::kLast); }
+
+HRESULT CKXDocument::MoveNext() { return Move(Persistence::CNQPersistentCollection::SeekMove::kNext); }
 
 HRESULT CKXDocument::MovePrevious() {
-  if (BoF()) {
-    Last();
-  } else {
-    GetHeaderCntr()->Clear();
-    Previous();
-  }
-  return FillFromContainer();
+  return Move(Persistence::CNQPersistentCollection::SeekMove::kPrevious);
 }
 
 HRESULT CKXDocument::AssetExists(const std::string& asstNum) {

@@ -121,6 +121,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
 
   // 0 found and filled, 1 not found; a failed read is its code after its message.
   HRESULT GetByKey(const std::string& docNum);
+  // Paging by key from the document held (a found one too), one header row read per move: next
+  // past the last wraps to the first, previous before the first to the last.
   HRESULT MoveFirst();
   HRESULT MoveLast();
   HRESULT MoveNext();
@@ -162,6 +164,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   CKXFiscalYears& FiscalYears() const { return *fiscal_years_; }
 
  private:
+  // The keyed move of the paging menus, wrapping at the ends; the header filled from the row.
+  HRESULT Move(Persistence::CNQPersistentCollection::SeekMove move);
   bool HasIncompatibleLaterPostings();
   // 0 when the host period of the posting date is open, else 1 after the message.
   HRESULT CheckPostingPeriodOpen();

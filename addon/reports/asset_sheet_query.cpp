@@ -4,12 +4,13 @@
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/language_country.h"
-#include "addon/hostdata/fiscal_year_cache.h"
+#include "addon/hostdata/fiscal_year_cache_scope.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "framework/util.h"
 #include "host/data/company.h"
+#include "host/data/read_transaction.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
@@ -17,23 +18,6 @@
 namespace {
 
 constexpr const char* kNoAccount = "n/a";
-
-// Every asset of a sheet reads the same fiscal year: the cache is on while the tree computes,
-// and what it kept is dropped afterwards unless someone else had it on.
-class FiscalYearCacheScope {
- public:
-  FiscalYearCacheScope() : was_enabled_(SetFiscalYearCacheEnabled(true)) {}
-  ~FiscalYearCacheScope() {
-    if (was_enabled_) return;
-    SetFiscalYearCacheEnabled(false);
-    ClearFiscalYearCaches();
-  }
-  FiscalYearCacheScope(const FiscalYearCacheScope&) = delete;
-  FiscalYearCacheScope& operator=(const FiscalYearCacheScope&) = delete;
-
- private:
-  bool was_enabled_;
-};
 
 }  // namespace
 
@@ -93,6 +77,8 @@ void CKXAssetSheetQuery::NameClass(HistorySheetRow& row) {
 
 HRESULT CKXAssetSheetQuery::startQuery() {
   CLogBase<CReturnValue<long>> scope("CKXAssetSheetQuery::startQuery", 0, false, S_OK);
+  // The sheet only reads: one snapshot for all its statements.
+  const host::data::ReadTransaction read(*company_);
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
   root_->Reset();
@@ -121,6 +107,7 @@ HRESULT CKXAssetSheetQuery::startQuery() {
     root_->AddRow(row);
   }
   if (taken > 0) {
+    // Every asset of a sheet reads the same fiscal year.
     const FiscalYearCacheScope cache;
     root_->computeAssetValue(criteria_);
   }

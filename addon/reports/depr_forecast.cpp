@@ -7,6 +7,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "host/data/company.h"
+#include "host/data/read_transaction.h"
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
 
@@ -58,6 +59,8 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecast", GetLogContext(), false,
                                      S_OK);
   failed_.clear();
+  // The forecast only reads: one snapshot for all its statements.
+  const host::data::ReadTransaction read(*company_);
   if (!selection.AsstNum.empty())
     return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
   for (const std::string& asset : SelectAssets(selection))

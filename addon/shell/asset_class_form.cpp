@@ -560,13 +560,10 @@ long CFrmAssetClasses::OnRecreateItem() {
 }
 
 // The class becomes the current one as it is stored now (rows written since the form opened
-// included), and the browser stands on it, so that the record menus move on from the class
-// shown.
+// included); the record menus move on from it by key.
 HRESULT CFrmAssetClasses::GotoClass(const std::string& code) {
   classes_->Refresh();
-  return KXGotoAndBrowseTo(
-      *classes_, [&] { return classes_->Goto(code); },
-      [&] { return classes_->GetItemCode() == code; });
+  return classes_->Goto(code);
 }
 
 // --- finding -----------------------------------------------------------------------------------

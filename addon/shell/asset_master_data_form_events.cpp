@@ -585,30 +585,24 @@ long CFrmFixedAssetMasterData::OnMenuDuplicate() {
   return SUCCEEDED(hr) ? FormShow(fm_ADD_MODE, false, 0) : hr;
 }
 
-// Moves from the shown asset: the asset object's cursor is first put on it (a search or an
-// add positions the object without moving its cursor).
+// Moves from the shown asset (a found or added one too) by its number: one asset row read per
+// press, whatever the register's size.
 long CFrmFixedAssetMasterData::OnMenuMove(long menu) {
-  const std::string shown = asset_->GetAsstNum();
-  HRESULT hr = S_OK;
-  if (!shown.empty() && (menu == kMenuNext || menu == kMenuPrevious)) {
-    for (hr = asset_->First(); SUCCEEDED(hr) && asset_->GetAsstNum() != shown && !asset_->IsEof();
-         hr = asset_->Next()) {
-    }
-  }
-  if (FAILED(hr)) return hr;
+  using Move = Persistence::CNQPersistentCollection::SeekMove;
+  Move move = Move::kLast;
   switch (menu) {
     case kMenuNext:
-      hr = asset_->Next();
+      move = Move::kNext;
       break;
     case kMenuPrevious:
-      hr = asset_->Previous();
+      move = Move::kPrevious;
       break;
     case kMenuFirst:
-      hr = asset_->First();
+      move = Move::kFirst;
       break;
     default:
-      hr = asset_->Last();
       break;
   }
+  const HRESULT hr = asset_->Page(move);
   return SUCCEEDED(hr) ? FormShow(fm_OK_MODE, false, 0) : hr;
 }

@@ -236,15 +236,22 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
   dbDef.GetDBVersion(dbVersion);
   dbDef.GetFileVersion(fileVersion);
   const bool supported = IsUpgradeSupportedCountry(country);
-  if (withRowA && supported && dbVersion >= CNQVersion("8.00.01.00")) {
-    dbDef.SetInstalled(fileVersion);
-    return scope.SetReturnValue(0);
-  }
   auto install = [&dbDef](long resource) {
     return [&dbDef, resource]() -> long {
       return dbDef.Create(resource, false, CNQVersion(kNoVersion));
     };
   };
+  // The indexes of lookups the jobs make once per asset (every row ends with them).
+  const ChainStep indexes{install(19530), "Fail to add the indexes of release 8.00.01"};
+  if (withRowA && supported && dbVersion >= CNQVersion("8.00.01.00")) {
+    const long added = indexes.run();
+    if (added < 0) {
+      scope.LogError("%s", indexes.failure);
+      return scope.SetReturnValue(added);
+    }
+    dbDef.SetInstalled(fileVersion);
+    return scope.SetReturnValue(0);
+  }
   const ChainStep fp1{[&] { return UpgradeFrom2007To2007FP1(dbDef); }};
   const ChainStep to2007{[&] { return UpgradeFrom68SP1To2007(dbDef); }};
   // Row E resumes at the marked asset; rows F and G have just reset what runs took over, so
@@ -256,16 +263,16 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
   std::vector<ChainStep> steps;
   if (supported && dbVersion >= CNQVersion("8.00.00.30")) {
     scope.LogInfo("company DB version is later than 8.00.00.30");
-    steps = {fp1};
+    steps = {fp1, indexes};
   } else if (supported && dbVersion >= CNQVersion("8.00.00.00")) {
     scope.LogInfo("company DB version is later than 8.00.00.00");
-    steps = {deprCalc, fp1};
+    steps = {deprCalc, fp1, indexes};
   } else if (supported && dbVersion >= CNQVersion("6.80.01.40")) {
     scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.40)");
-    steps = {to2007, fp1};
+    steps = {to2007, fp1, indexes};
   } else if (supported && dbVersion >= CNQVersion("6.80.01.00")) {
     scope.LogInfo("company DB version is later than 2005 SP1(6.80.01.00)");
-    steps = {deprCalc, deprRunResumed, to2007, fp1};
+    steps = {deprCalc, deprRunResumed, to2007, fp1, indexes};
   } else if (dbVersion >= CNQVersion("6.70.00.00") && IsUpgrade67To2007SP0Supported(country)) {
     scope.LogInfo("Upgrade company DB: KX_DB_D67to68");
     steps = {{install(19525)},
@@ -273,7 +280,8 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
               "Fail to Give Default 2005 SP1 Database Value"},
              deprRunFromFirst,
              to2007,
-             fp1};
+             fp1,
+             indexes};
   } else if (dbVersion >= CNQVersion("6.50.52.04") && IsUpgrade65To2007SP0Supported(country)) {
     scope.LogInfo(
         "Upgrade company DB steps: KX_DB_D65to68, 1. Upgrade from 65 to 67  ;2. Upgarde from 67 "
@@ -293,7 +301,8 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
              {deprRunFromFirst.run,
               "When upgrade to 68 SP1, error occurs in data conversion for performance tuning."},
              to2007,
-             fp1};
+             fp1,
+             indexes};
   } else {
     return scope.SetReturnValue(NoUpgradePossible(dbDef));
   }

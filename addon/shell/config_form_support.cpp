@@ -46,31 +46,23 @@ long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
 }
 
 bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
+  using Move = Persistence::CNQPersistentCollection::SeekMove;
   switch (menu) {
     case 1290:
-      browser.First();
+      browser.Seek(Move::kFirst);
       return true;
     case 1289:
-      if (browser.Previous() == S_FALSE) browser.First();
+      if (browser.Seek(Move::kPrevious) == S_FALSE) browser.Seek(Move::kFirst);
       return true;
     case 1288:
-      if (browser.Next() == S_FALSE) browser.Last();
+      if (browser.Seek(Move::kNext) == S_FALSE) browser.Seek(Move::kLast);
       return true;
     case 1291:
-      browser.Last();
+      browser.Seek(Move::kLast);
       return true;
     default:
       return false;
   }
-}
-
-HRESULT KXGotoAndBrowseTo(Persistence::CNQBusinessObjectBrowser& browser,
-                          const std::function<HRESULT()>& goTo, const std::function<bool()>& isIt) {
-  const HRESULT found = goTo();
-  if (found != S_OK) return found;
-  for (HRESULT hr = browser.First(); hr == S_OK && !browser.EoF(); hr = browser.Next())
-    if (isIt()) return S_OK;
-  return goTo();
 }
 
 bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& text,

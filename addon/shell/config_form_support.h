@@ -42,14 +42,10 @@ bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
 // ("Exception caught!") and its code returned, else the result of `show`.
 long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
                   const std::function<long()>& show);
-// Moves the browser for a navigation menu (1288 next, 1289 previous, 1290 first, 1291 last;
-// next and previous stay at the ends); false for any other menu.
+// Moves the browser by key from the record in its container for a navigation menu (1288 next,
+// 1289 previous, 1290 first, 1291 last; next and previous stay at the ends): one row read per
+// move. False for any other menu.
 bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu);
-// Makes a record current with `goTo` and puts the browser on it (the first record for which
-// `isIt` is true), so that the navigation menus move on from the record shown; when the browser
-// does not hold it, `goTo` again. The result of `goTo`.
-HRESULT KXGotoAndBrowseTo(Persistence::CNQBusinessObjectBrowser& browser,
-                          const std::function<HRESULT()>& goTo, const std::function<bool()>& isIt);
 // The user data source of the item (the source's uid is the item's number); throws when the
 // form has none.
 std::shared_ptr<QELtvuiCOM::IUserDataSource> KXFormSource(const CNQAddOnForm& form, long item);

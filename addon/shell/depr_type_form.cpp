@@ -870,12 +870,8 @@ long CFrmDpTypes::put_Key(const std::string& key) {
   return scope.GetReturnValue();
 }
 
-// The type becomes the current one and the browser stands on it, so that the navigation menus
-// move on from the type shown.
-HRESULT CFrmDpTypes::GotoType(const std::string& key) {
-  return KXGotoAndBrowseTo(
-      *types_, [&] { return types_->Goto(key); }, [&] { return types_->GetDprTypID() == key; });
-}
+// The type becomes the current one; the navigation menus move on from it by key.
+HRESULT CFrmDpTypes::GotoType(const std::string& key) { return types_->Goto(key); }
 
 long CFrmDpTypes::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnMenuEvent", log_context_, false, 0);

@@ -2,6 +2,7 @@
 
 #include "addon/depreciation/period_closing.h"
 #include "addon/documents/document_services.h"
+#include "addon/hostdata/fiscal_year_cache_scope.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
@@ -88,7 +89,12 @@ void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& b
           block->done = true;
           return;
         }
-        const std::string text = ChangeYear(*block, *engine);
+        std::string text;
+        {
+          // Every asset reads the same host fiscal years; the change writes only the add-on's.
+          const FiscalYearCacheScope cache;
+          text = ChangeYear(*block, *engine);
+        }
         if (block->application) {
           block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
         }

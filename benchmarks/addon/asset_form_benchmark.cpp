@@ -1,13 +1,20 @@
-// The asset master data form driven through the host's form engine on a generated German
-// company: one asset with ten fiscal years of parameters, year values, period rows and
-// documents. Reports the time of opening the form on that asset and of switching to each of
-// its five tabs, per action (goal: every action under 100 ms).
+// The asset master data form and the acquisition form driven through the host's form engine on
+// a generated German company of 100,000 assets (KX_BENCH_FORM_ASSETS sets another number), the
+// asset shown with ten fiscal years of parameters, year values, period rows and documents.
+// Reports per action (opening, finding, paging, a tab, adding a document line, posting) the
+// slowest single action as "max_action_ms", and the slowest of all actions at the end (goal:
+// every action within 100 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "addon/shell/acquisition_form.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "benchmarks/support/company_generator.h"
@@ -22,6 +29,37 @@ namespace {
 
 constexpr int kYears = 10;
 constexpr int kLastYear = 2024;
+
+int AssetCount() {
+  const char* count = std::getenv("KX_BENCH_FORM_ASSETS");
+  return count != nullptr ? std::max(1, std::atoi(count)) : 100000;
+}
+
+// The slowest single action of every benchmark so far.
+double slowest_action_ms = 0;
+
+// Runs `action` once per iteration (after `prepare`, untimed) and reports its slowest run. An
+// action that the add-on handles itself ends the host's own action (the input gives false), so
+// the document forms' actions give true.
+void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
+                 const std::function<bool()>& action) {
+  double slowest = 0;
+  for (auto _ : state) {
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = action();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (!done) {
+      state.SkipWithError("the action was stopped");
+      return;
+    }
+    slowest = std::max(slowest, seconds * 1000);
+  }
+  slowest_action_ms = std::max(slowest_action_ms, slowest);
+  state.counters["max_action_ms"] = benchmark::Counter(slowest);
+}
 
 void Run(QELtvbsCOM::ICompany& company, const std::string& sql) {
   host::data::Statement(company, sql).Run();
@@ -77,10 +115,9 @@ void AddYears(QELtvbsCOM::ICompany& company, const std::string& asset) {
 
 struct FormBench {
   FormBench() {
-    generated = bench::GenerateCompany({.assets = 1, .name = "asset_form"});
-    std::string error;
-    bench::StorePlans(*generated, error);
-    asset = generated->Assets().front();
+    generated = bench::GenerateCompany({.assets = AssetCount(), .name = "asset_form"});
+    bench::WritePlans(*generated);
+    asset = generated->Assets()[generated->Assets().size() / 2];
     AddYears(*generated->Company(), asset);
     CNQDateTime::SetClock([] { return CNQDateTime(kLastYear, 6, 15); });
     application->SetLanguage(3);
@@ -108,6 +145,20 @@ struct FormBench {
     return form;
   }
 
+  // Opens the acquisition form (add mode).
+  std::shared_ptr<CFrmAcquisition> OpenAcquisition() {
+    auto form = std::make_shared<CFrmAcquisition>(&addOn);
+    if (form->CreateForm(application, generated->Company()) != 0) return nullptr;
+    return form;
+  }
+  // A document number of the company's acquisitions, from the middle.
+  std::string Document() {
+    host::data::Statement middle(*generated->Company(),
+                                 "SELECT U_DocNum FROM \"@KX_ODOC\" ORDER BY U_DocNum LIMIT 1 "
+                                 "OFFSET (SELECT COUNT(*) / 2 FROM \"@KX_ODOC\")");
+    return middle.Step() ? middle.ColumnText(0) : "";
+  }
+
   std::unique_ptr<bench::GeneratedCompany> generated;
   std::string asset;
   std::shared_ptr<QELtvuiCOM::IApplication> application = QELtvuiCOM::IApplication::Create();
@@ -122,18 +173,58 @@ FormBench& Bench() {
 
 void BM_OpenOnAsset(benchmark::State& state) {
   FormBench& bench = Bench();
-  for (auto _ : state) {
-    auto form = bench.Open();
-    if (!form) {
-      state.SkipWithError("the form did not open");
-      break;
-    }
-    state.PauseTiming();
-    form->GetForm()->Close();
-    state.ResumeTiming();
-  }
+  std::shared_ptr<CFrmFixedAssetMasterData> form;
+  TimeActions(
+      state,
+      [&] {
+        if (form) form->GetForm()->Close();
+      },
+      [&] {
+        form = bench.Open();
+        return form != nullptr;
+      });
+  if (form) form->GetForm()->Close();
 }
-BENCHMARK(BM_OpenOnAsset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOnAsset)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Find mode, the asset's number typed, Find.
+void BM_FindAsset(benchmark::State& state) {
+  FormBench& bench = Bench();
+  auto form = bench.Open();
+  if (!form) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  QELtvuiCOM::UserInput input(*bench.application);
+  const std::string uid = form->GetFormUID();
+  TimeActions(
+      state, [&] { input.ActivateMenu("1281"); },
+      [&] { return input.Type(uid, "713", bench.asset) && input.Click(uid, "1"); });
+  form->GetForm()->Close();
+}
+BENCHMARK(BM_FindAsset)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A paging menu of the asset form (1288 next, 1289 previous, 1290 first, 1291 last) from the
+// asset in the middle of the register.
+void BM_PageAssets(benchmark::State& state) {
+  FormBench& bench = Bench();
+  auto form = bench.Open();
+  if (!form) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  QELtvuiCOM::UserInput input(*bench.application);
+  const std::string menu = std::to_string(state.range(0));
+  TimeActions(state, [] {}, [&] { return input.ActivateMenu(menu); });
+  form->GetForm()->Close();
+}
+BENCHMARK(BM_PageAssets)
+    ->Arg(1288)
+    ->Arg(1289)
+    ->Arg(1290)
+    ->Arg(1291)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Switching to the tab of the folder (726 General, 727 Values, 813 Depreciations, 728
 // Documents, 833 Cost Accounting) from another tab.
@@ -147,12 +238,9 @@ void BM_SwitchToTab(benchmark::State& state) {
   const std::string folder = std::to_string(state.range(0));
   const std::string other = folder == "726" ? "727" : "726";
   QELtvuiCOM::UserInput input(*bench.application);
-  for (auto _ : state) {
-    state.PauseTiming();
-    input.Click(form->GetFormUID(), other);
-    state.ResumeTiming();
-    input.Click(form->GetFormUID(), folder);
-  }
+  const std::string uid = form->GetFormUID();
+  TimeActions(
+      state, [&] { input.Click(uid, other); }, [&] { return input.Click(uid, folder); });
   form->GetForm()->Close();
 }
 BENCHMARK(BM_SwitchToTab)
@@ -161,6 +249,129 @@ BENCHMARK(BM_SwitchToTab)
     ->Arg(813)
     ->Arg(728)
     ->Arg(833)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_OpenAcquisition(benchmark::State& state) {
+  FormBench& bench = Bench();
+  std::shared_ptr<CFrmAcquisition> form;
+  TimeActions(
+      state,
+      [&] {
+        if (form) form->GetForm()->Close();
+      },
+      [&] {
+        form = bench.OpenAcquisition();
+        return form != nullptr;
+      });
+  if (form) form->GetForm()->Close();
+}
+BENCHMARK(BM_OpenAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Find mode on the acquisition form, a document number from the middle typed, Find.
+void BM_FindAcquisition(benchmark::State& state) {
+  FormBench& bench = Bench();
+  auto form = bench.OpenAcquisition();
+  if (!form) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  QELtvuiCOM::UserInput input(*bench.application);
+  const std::string uid = form->GetFormUID();
+  const std::string document = bench.Document();
+  TimeActions(
+      state, [&] { input.ActivateMenu("1281"); },
+      [&] {
+        input.Type(uid, "18525", document);
+        input.Click(uid, "1");
+        return true;
+      });
+  form->GetForm()->Close();
+}
+BENCHMARK(BM_FindAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A paging menu of the acquisition form from a document in the middle.
+void BM_PageAcquisitions(benchmark::State& state) {
+  FormBench& bench = Bench();
+  auto form = bench.OpenAcquisition();
+  if (!form) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  QELtvuiCOM::UserInput input(*bench.application);
+  const std::string uid = form->GetFormUID();
+  input.ActivateMenu("1281");
+  input.Type(uid, "18525", bench.Document());
+  input.Click(uid, "1");
+  const std::string menu = std::to_string(state.range(0));
+  TimeActions(state, [] {}, [&] {
+    input.ActivateMenu(menu);
+    return true;
+  });
+  form->GetForm()->Close();
+}
+BENCHMARK(BM_PageAcquisitions)
+    ->Arg(1288)
+    ->Arg(1289)
+    ->Arg(1290)
+    ->Arg(1291)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A line for the asset in a new acquisition: its number typed and TAB, the amount typed.
+void BM_AddAcquisitionLine(benchmark::State& state) {
+  FormBench& bench = Bench();
+  auto form = bench.OpenAcquisition();
+  if (!form) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  QELtvuiCOM::UserInput input(*bench.application);
+  const std::string uid = form->GetFormUID();
+  TimeActions(
+      state, [&] { input.ActivateMenu("1282"); },
+      [&] {
+        return input.TypeCell(uid, "18501", "18504", 1, bench.asset) &&
+               input.PressKeyInCell(uid, "18501", "18504", 1, 9) &&
+               input.TypeCell(uid, "18501", "18507", 1, "1000");
+      });
+  form->GetForm()->Close();
+}
+BENCHMARK(BM_AddAcquisitionLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Posting a new acquisition of the asset (OK); the line is entered untimed.
+void BM_PostAcquisition(benchmark::State& state) {
+  FormBench& bench = Bench();
+  auto form = bench.OpenAcquisition();
+  if (!form) {
+    state.SkipWithError("the form did not open");
+    return;
+  }
+  QELtvuiCOM::UserInput input(*bench.application);
+  const std::string uid = form->GetFormUID();
+  TimeActions(
+      state,
+      [&] {
+        input.ActivateMenu("1282");
+        input.TypeCell(uid, "18501", "18504", 1, bench.asset);
+        input.PressKeyInCell(uid, "18501", "18504", 1, 9);
+        input.TypeCell(uid, "18501", "18507", 1, "1000");
+        input.Type(uid, "18527", "15.06.2024");
+        input.PressKey(uid, "18527", 9);
+      },
+      [&] {
+        input.Click(uid, "1");
+        return true;
+      });
+  form->GetForm()->Close();
+}
+BENCHMARK(BM_PostAcquisition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The slowest single action of the benchmarks run before it.
+void BM_SlowestAction(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(slowest_action_ms / 1000);
+  state.counters["max_action_ms"] = benchmark::Counter(slowest_action_ms);
+}
+BENCHMARK(BM_SlowestAction)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,13 +4,14 @@
 // and, at each size, the cost per asset over that of the first (smallest) size run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 
 #include "addon/run/depr_run_engine.h"
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/scaling_report.h"
-#include "benchmarks/support/sql_profile.h"
+#include "benchmarks/support/own_floor.h"
+#include "benchmarks/support/rows_checksum.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {
@@ -45,6 +46,8 @@ void BM_DepreciationRun(benchmark::State& state) {
   double runSeconds = 0;
   double rawSeconds = 0;
   long long rows = 0;
+  std::unique_ptr<bench::OwnFloor> floor;
+  bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
     auto generated = bench::GenerateCompany({.country = "DE", .assets = assets, .name = "run"});
@@ -52,35 +55,36 @@ void BM_DepreciationRun(benchmark::State& state) {
     Persistence::CDBRecordCache::ClearAllCaches();
     QELtvbsCOM::ICompany& company = *generated->Company();
     CKXDeprRunParams params = MarchRun();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    floor = std::make_unique<bench::OwnFloor>(company);
     HRESULT result = E_FAIL;
     std::string error;
-    {
-      const bench::SqlProfile profile(company);
+    runSeconds = floor->Job([&] {
       CKXDepreciationRunEngine engine(nullptr, generated->Company());
       result = engine.DoRun(params);
       if (result != S_OK) error = engine.GetLastErrorMessage();
-    }
-    runSeconds = bench::SecondsSince(start);
-    state.PauseTiming();
+    });
     if (result != S_OK) {
       state.SkipWithError(error.c_str());
       break;
     }
+    floor->Replay();
+    checksum.AddTables(company, {"@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3", "@KX_ODPV", "@KX_OAMD3"});
     rows = RunRows(company);
     rawSeconds = bench::RawWriteSeconds(company, rows);
     generated.reset();
+    state.SetIterationTime(runSeconds);
     state.ResumeTiming();
   }
+  if (!floor) return;
   bench::ReportAssetScaling(state, assets, runSeconds, rows, rawSeconds, first_seconds_per_asset,
                             "run_to_raw_ratio");
+  floor->Report(state);
+  checksum.Report(state);
 }
 BENCHMARK(BM_DepreciationRun)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(bench::AssetSizes)
     ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace

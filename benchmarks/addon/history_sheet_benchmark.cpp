@@ -1,15 +1,17 @@
 // The whole asset history sheet of the generated company's year for area 100 (query, tree and
 // every asset's values). Reports assets per second and, at each size, the cost per asset over
-// that of the first (smallest) size run.
+// that of the first (smallest) size run, the ratio to the floor of the sheet's own reads, the
+// peak memory and a checksum of every asset's values.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
 
 #include "addon/reports/asset_sheet_query.h"
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/scaling_report.h"
-#include "benchmarks/support/sql_profile.h"
+#include "benchmarks/support/own_floor.h"
+#include "benchmarks/support/rows_checksum.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
 
@@ -29,12 +31,23 @@ CKXAssetSheetCriteria WholeYear(int year) {
   return criteria;
 }
 
-// Asset nodes of the tree.
-std::size_t AssetsListed(const CKXHistorySheetCompany& company) {
+// Asset nodes of the tree, and their values into the checksum.
+std::size_t AssetsListed(const CKXHistorySheetCompany& company, bench::RowsChecksum& checksum) {
   std::size_t assets = 0;
-  for (const auto& [code, account] : company.GetAccounts())
-    for (const auto& [itemCode, assetClass] : account->GetClasses())
-      assets += assetClass->GetAssets().size();
+  for (const auto& [code, account] : company.GetAccounts()) {
+    for (const auto& [itemCode, assetClass] : account->GetClasses()) {
+      for (const auto& [number, asset] : assetClass->GetAssets()) {
+        ++assets;
+        checksum.Add(asset->GetAsstNum());
+        for (const CNQCurrency& value :
+             {asset->GetAPCBeginOfYear(), asset->GetAPCOnAcquisition(),
+              asset->GetAPCOnRetirement(), asset->GetAPCOnTransfer(), asset->GetAPCOnWriteUp(),
+              asset->GetAPCEndOfYear(), asset->GetDeprAccBeginOfYear(), asset->GetDeprOfYear(),
+              asset->GetNBVBeginOfYear(), asset->GetNBVEndOfYear(), asset->GetAPCHist()})
+          checksum.Add(value.ToBSTR());
+      }
+    }
+  }
   return assets;
 }
 
@@ -43,39 +56,40 @@ void BM_HistorySheet(benchmark::State& state) {
   const auto application = QELtvuiCOM::IApplication::Create();
   double seconds = 0;
   std::size_t listed = 0;
+  std::unique_ptr<bench::OwnFloor> floor;
+  bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
     auto generated = bench::GenerateCompany({.country = "DE", .assets = assets, .name = "sheet"});
     bench::WritePlans(*generated);
     Persistence::CDBRecordCache::ClearAllCaches();
     const CKXAssetSheetCriteria criteria = WholeYear(generated->Options().year);
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
+    floor = std::make_unique<bench::OwnFloor>(*generated->Company());
     HRESULT result = E_FAIL;
-    {
-      const bench::SqlProfile profile(*generated->Company());
+    seconds = floor->Job([&] {
       CKXAssetSheetQuery query(criteria, generated->Company(), application);
       result = query.startQuery();
-      listed = AssetsListed(*query.GetCompany());
-    }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
+      listed = AssetsListed(*query.GetCompany(), checksum);
+    });
     if (result != S_OK) {
       state.SkipWithError("the sheet's query failed");
       break;
     }
+    floor->Replay();
     generated.reset();
+    state.SetIterationTime(seconds);
     state.ResumeTiming();
   }
-  if (seconds <= 0) return;
+  if (!floor || seconds <= 0) return;
   bench::ReportUnitScaling(state, "assets", assets, seconds, first_seconds_per_asset);
   state.counters["assets_listed"] = benchmark::Counter(static_cast<double>(listed));
+  floor->Report(state);
+  checksum.Report(state);
 }
 BENCHMARK(BM_HistorySheet)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(bench::AssetSizes)
     ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace

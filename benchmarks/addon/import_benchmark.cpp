@@ -1,7 +1,8 @@
 // The master-data import of generated lines into a German company of 2025 in transfer mode
 // (class Z-0006, area 100 under LINP with the derived area 300), and the undo of each run
 // beside it. Reports lines per second and, at each size, the cost per line over that of the
-// first (smallest) size run.
+// first (smallest) size run, the import's ratio to the floor of its own statements, its peak
+// memory and a checksum of the rows it wrote.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,10 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "addon/import/master_data_transfer.h"
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/own_floor.h"
+#include "benchmarks/support/rows_checksum.h"
 #include "benchmarks/support/scaling_report.h"
 #include "framework/persistent_collection_cache.h"
 #include "platform/windows.h"
@@ -45,6 +49,8 @@ void BM_Import(benchmark::State& state) {
   double importSeconds = 0;
   double undoSeconds = 0;
   int saved = 0;
+  std::unique_ptr<bench::OwnFloor> floor;
+  bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
     auto generated =
@@ -59,26 +65,27 @@ void BM_Import(benchmark::State& state) {
     choice.file = file;
     choice.transferDate = CNQDateTime(2025, 1, 1);
     choice.fisYear = "2025";
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
+    floor = std::make_unique<bench::OwnFloor>(*generated->Company());
     HRESULT result = E_FAIL;
-    {
+    importSeconds = floor->Job([&] {
       CKXMasterDataTransfer engine(generated->Company(), nullptr, choice);
       result = KXRunImportInTransaction(engine, generated->Company());
       saved = engine.getSavedCount();
-    }
-    importSeconds = bench::SecondsSince(start);
-    state.PauseTiming();
+    });
     std::remove(file.c_str());
     if (result != S_OK || saved != lines) {
       state.SkipWithError("the import did not save every line");
       break;
     }
+    floor->Replay();
+    checksum.AddTables(*generated->Company(),
+                       {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV", "@KX_CMDIM",
+                        "@KX_MDIM2"});
     Persistence::CDBRecordCache::ClearAllCaches();
     KXImportJobChoice undo;
     undo.import = false;
     undo.undoImportId = 1;
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     {
       CKXMasterDataTransfer engine(generated->Company(), nullptr, undo);
       result = engine.startUndo();
@@ -89,18 +96,20 @@ void BM_Import(benchmark::State& state) {
       break;
     }
     generated.reset();
+    state.SetIterationTime(importSeconds);
     state.ResumeTiming();
   }
-  if (importSeconds <= 0) return;
+  if (!floor || importSeconds <= 0) return;
   bench::ReportUnitScaling(state, "lines", lines, importSeconds, first_seconds_per_line);
   state.counters["undo_seconds"] = benchmark::Counter(undoSeconds);
   state.counters["undo_lines_per_second"] = benchmark::Counter(lines / undoSeconds);
+  floor->Report(state);
+  checksum.Report(state);
 }
 BENCHMARK(BM_Import)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(bench::AssetSizes)
     ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace

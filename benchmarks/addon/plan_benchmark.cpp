@@ -4,10 +4,13 @@
 // first (smallest) size run in the same program.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
 
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/own_floor.h"
+#include "benchmarks/support/rows_checksum.h"
+#include "benchmarks/support/scaling_report.h"
 #include "host/data/sqlite_statement.h"
 
 namespace {
@@ -23,20 +26,30 @@ long long Count(QELtvbsCOM::ICompany& company, const char* sql) {
 void BM_StorePlans(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
   double seconds = 0;
+  double jobCpu = 0;
+  double floorCpu = 0;
+  double peakRss = 0;
   long long periodRows = 0;
   long long depreciatingSlices = 0;
+  bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
     auto german =
         bench::GenerateCompany({.country = "DE", .assets = assets - assets / 2, .name = "plan"});
     auto french = bench::GenerateCompany({.country = "FR", .assets = assets / 2, .name = "plan"});
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
     std::string error;
-    HRESULT result = bench::StorePlans(*german, error);
-    if (result == S_OK) result = bench::StorePlans(*french, error);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.PauseTiming();
+    HRESULT result = S_OK;
+    for (auto* generated : {german.get(), french.get()}) {
+      bench::OwnFloor floor(*generated->Company());
+      seconds += floor.Job([&] {
+        if (result == S_OK) result = bench::StorePlans(*generated, error);
+      });
+      if (result != S_OK) break;
+      floor.Replay();
+      jobCpu += floor.JobCpuSeconds();
+      floorCpu += floor.FloorCpuSeconds();
+      peakRss = std::max(peakRss, floor.PeakRssMb());
+    }
     if (result != S_OK) {
       state.SkipWithError(error.c_str());
       break;
@@ -45,9 +58,11 @@ void BM_StorePlans(benchmark::State& state) {
       periodRows += Count(*company->Company(), "SELECT COUNT(*) FROM \"@KX_ODPV\"");
       depreciatingSlices +=
           Count(*company->Company(), "SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_OrDpPlan <> 0");
+      checksum.AddTables(*company->Company(), {"@KX_ODPVN", "@KX_ODPV", "@KX_OAMD3"});
     }
     german.reset();
     french.reset();
+    state.SetIterationTime(seconds);
     state.ResumeTiming();
   }
   if (seconds <= 0) return;
@@ -59,12 +74,13 @@ void BM_StorePlans(benchmark::State& state) {
   state.counters["period_rows"] = benchmark::Counter(static_cast<double>(periodRows));
   state.counters["depreciating_slices"] =
       benchmark::Counter(static_cast<double>(depreciatingSlices));
+  bench::ReportFloor(state, jobCpu, floorCpu, peakRss);
+  checksum.Report(state);
 }
 BENCHMARK(BM_StorePlans)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(bench::AssetSizes)
     ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -4,7 +4,6 @@
 // at each size, the cost per asset over that of the first (smallest) size run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,7 +11,8 @@
 #include "addon/shell/year_change_job.h"
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/scaling_report.h"
-#include "benchmarks/support/sql_profile.h"
+#include "benchmarks/support/own_floor.h"
+#include "benchmarks/support/rows_checksum.h"
 #include "framework/persistent_collection_cache.h"
 #include "platform/windows.h"
 
@@ -38,6 +38,8 @@ void BM_YearChange(benchmark::State& state) {
   double changeSeconds = 0;
   double rawSeconds = 0;
   long long rows = 0;
+  std::unique_ptr<bench::OwnFloor> floor;
+  bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
     auto generated = bench::GenerateCompany({.country = "DE", .assets = assets, .name = "change"});
@@ -51,31 +53,32 @@ void BM_YearChange(benchmark::State& state) {
     auto block = std::make_shared<CKXThreadYearChangeParams>();
     block->company = generated->Company();
     block->fromYear = std::to_string(generated->Options().year);
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    {
-      const bench::SqlProfile profile(company);
-      ThreadExecuteYearChange(block);
-    }
-    changeSeconds = bench::SecondsSince(start);
-    state.PauseTiming();
+    floor = std::make_unique<bench::OwnFloor>(company);
+    changeSeconds = floor->Job([&] { ThreadExecuteYearChange(block); });
     if (!block->done || block->result != S_OK) {
       state.SkipWithError("the year change failed");
       break;
     }
-    rows = NewYearRows(company, std::to_string(generated->Options().year + 1));
+    floor->Replay();
+    const std::string newYear = std::to_string(generated->Options().year + 1);
+    checksum.AddTables(company, {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"},
+                       "U_FisYear = '" + newYear + "'");
+    rows = NewYearRows(company, newYear);
     rawSeconds = bench::RawWriteSeconds(company, rows);
     generated.reset();
+    state.SetIterationTime(changeSeconds);
     state.ResumeTiming();
   }
+  if (!floor) return;
   bench::ReportAssetScaling(state, assets, changeSeconds, rows, rawSeconds, first_seconds_per_asset,
                             "change_to_raw_ratio");
+  floor->Report(state);
+  checksum.Report(state);
 }
 BENCHMARK(BM_YearChange)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(bench::AssetSizes)
     ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/depreciation/depr_calculator.h"
@@ -20,7 +18,6 @@
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
-#include "benchmarks/support/sql_profile.h"
 #include "framework/db_def.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/transaction.h"
@@ -38,14 +35,12 @@ void RemoveCompanyFiles(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
 }
 
+// The base definition as the add-on carries it (embedded in the program), so that a benchmark
+// finds it wherever it is started from.
 std::string BaseDocument() {
-  const fs::path path = fs::path(__FILE__).parent_path() / ".." / ".." / "addon" / "resources" /
-                        "db" / "19501_base.xml";
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (text.str().empty()) throw _com_error(E_FAIL, "19501_base.xml not found");
-  return text.str();
+  const auto base = EmbeddedDbDefResources()(19501);
+  if (!base || base->empty()) throw _com_error(E_FAIL, "19501_base.xml not embedded");
+  return *base;
 }
 
 void InstallTables(const QELtvbsCOM::ICompanyPtr& company) {
@@ -449,7 +444,6 @@ HRESULT StorePlans(GeneratedCompany& generated, std::string& error) {
   CKXBoFixedAssets asset(company, nullptr);
   CKXDeprCalculator calculator(company, asset, nullptr, settings);
   const HmxUtilities::CboFisYear year(std::to_string(generated.Options().year), company);
-  const SqlProfile profile(*company);
   auto transaction = Persistence::CNQTransactionManager::Start(company);
   for (const std::string& number : generated.Assets()) {
     const HRESULT result = calculator.UpdateDepr(number, year, false, false);

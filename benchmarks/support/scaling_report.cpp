@@ -1,6 +1,7 @@
 #include "benchmarks/support/scaling_report.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "host/data/sqlite_statement.h"
 
@@ -13,6 +14,11 @@ double SecondsSince(const std::chrono::steady_clock::time_point& start) {
 long long CountRows(QELtvbsCOM::ICompany& company, const std::string& sql) {
   host::data::Statement count(company, sql);
   return count.Step() ? count.ColumnInt64(0) : 0;
+}
+
+void AssetSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(10000)->Arg(100000);
+  if (std::getenv("KX_BENCH_MILLION") != nullptr) benchmark->Arg(1000000);
 }
 
 double RawWriteSeconds(QELtvbsCOM::ICompany& company, long long rows) {

@@ -16,8 +16,12 @@ double SecondsSince(const std::chrono::steady_clock::time_point& start);
 // The first column of the first row of the statement as a number; 0 without a row.
 long long CountRows(QELtvbsCOM::ICompany& company, const std::string& sql);
 
+// The sizes of a job over many assets: 10,000 and 100,000, and 1,000,000 when the environment
+// variable KX_BENCH_MILLION is set (a long run).
+void AssetSizes(benchmark::internal::Benchmark* benchmark);
+
 // Seconds SQLite takes to insert `rows` rows of about a run's width into a plain table (made in
-// the company) in one transaction.
+// the company) in one transaction: a plain write of as many rows, no job's own floor.
 double RawWriteSeconds(QELtvbsCOM::ICompany& company, long long rows);
 
 // One size's result of a job over `count` units (assets, lines): "<unit>_per_second",

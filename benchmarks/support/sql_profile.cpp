@@ -9,9 +9,12 @@
 
 namespace bench {
 
-SqlProfile::SqlProfile(QELtvbsCOM::ICompany& company, int shown)
-    : company_(company), shown_(shown), active_(std::getenv("KX_BENCH_SQL_PROFILE") != nullptr) {
-  if (!active_) return;
+SqlProfile::SqlProfile(QELtvbsCOM::ICompany& company, int shown, bool traced)
+    : company_(company),
+      shown_(shown),
+      active_(std::getenv("KX_BENCH_SQL_PROFILE") != nullptr),
+      traced_(traced) {
+  if (!active_ || !traced_) return;
   sqlite3_trace_v2(
       company_.Connection(), SQLITE_TRACE_PROFILE,
       [](unsigned type, void* context, void* statement, void* elapsed) {
@@ -22,7 +25,7 @@ SqlProfile::SqlProfile(QELtvbsCOM::ICompany& company, int shown)
 
 SqlProfile::~SqlProfile() {
   if (!active_) return;
-  sqlite3_trace_v2(company_.Connection(), 0, nullptr, nullptr);
+  if (traced_) sqlite3_trace_v2(company_.Connection(), 0, nullptr, nullptr);
   std::vector<std::pair<std::string, Entry>> sorted(entries_.begin(), entries_.end());
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
     return a.second.nanoseconds > b.second.nanoseconds;
@@ -37,13 +40,16 @@ SqlProfile::~SqlProfile() {
   }
 }
 
+void SqlProfile::Add(const char* sql, long long nanoseconds) {
+  Entry& entry = entries_[sql != nullptr ? sql : "?"];
+  entry.nanoseconds += nanoseconds;
+  ++entry.runs;
+}
+
 int SqlProfile::OnTrace(unsigned type, void* context, void* statement, void* elapsed) {
   if (type != SQLITE_TRACE_PROFILE) return 0;
-  auto& self = *static_cast<SqlProfile*>(context);
-  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-  Entry& entry = self.entries_[sql != nullptr ? sql : "?"];
-  entry.nanoseconds += *static_cast<sqlite3_int64*>(elapsed);
-  ++entry.runs;
+  static_cast<SqlProfile*>(context)->Add(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)),
+                                         *static_cast<sqlite3_int64*>(elapsed));
   return 0;
 }
 

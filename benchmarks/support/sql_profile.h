@@ -1,6 +1,7 @@
 // Time spent per SQL text on a company's connection while the object lives, printed to stderr
 // (the most expensive texts first) when it goes. Active only when the environment variable
-// KX_BENCH_SQL_PROFILE is set, so a benchmark can keep one in place without cost.
+// KX_BENCH_SQL_PROFILE is set, so a benchmark can keep one in place without cost. One that is
+// not `traced` leaves the connection's trace alone and counts what its owner hands to Add.
 #pragma once
 
 #include <map>
@@ -12,10 +13,14 @@ namespace bench {
 
 class SqlProfile {
  public:
-  explicit SqlProfile(QELtvbsCOM::ICompany& company, int shown = 25);
+  explicit SqlProfile(QELtvbsCOM::ICompany& company, int shown = 25, bool traced = true);
   ~SqlProfile();
   SqlProfile(const SqlProfile&) = delete;
   SqlProfile& operator=(const SqlProfile&) = delete;
+
+  bool Active() const { return active_; }
+  // One run of the statement's text that took `nanoseconds`.
+  void Add(const char* sql, long long nanoseconds);
 
   struct Entry {
     long long nanoseconds = 0;
@@ -28,6 +33,7 @@ class SqlProfile {
   QELtvbsCOM::ICompany& company_;
   int shown_;
   bool active_ = false;
+  bool traced_ = true;
   std::map<std::string, Entry> entries_;
 };
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "host/data/company.h"
+#include "host/data/read_transaction.h"
 #include "host/data/representation.h"
 #include "host/data/schema.h"
 #include "host/data/sql_dialect.h"
@@ -68,19 +70,8 @@ char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c 
 // schema version before it (which would otherwise take a read transaction of its own).
 class ReadSnapshot {
  public:
-  ReadSnapshot(ICompany& company, const std::string& shape) : company_(company) {
-    if (company.InTransaction() || sqlite3_get_autocommit(company.Connection()) == 0 ||
-        !IsOneSelect(shape)) {
-      return;
-    }
-    // Prepared first: once BEGIN has run, ending the transaction cannot fail to prepare.
-    commit_ = std::make_unique<host::data::Statement>(company, "COMMIT");
-    host::data::Statement(company, "BEGIN").Run();
-  }
-  ~ReadSnapshot() {
-    // Nothing was written: ending it either way is the same; SQLite may have ended it already.
-    if (commit_ && sqlite3_get_autocommit(company_.Connection()) == 0)
-      sqlite3_step(commit_->Handle());
+  ReadSnapshot(ICompany& company, const std::string& shape) {
+    if (IsOneSelect(shape)) read_.emplace(company);
   }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
@@ -96,8 +87,7 @@ class ReadSnapshot {
     return std::isspace(static_cast<unsigned char>(shape[start + 6])) != 0;
   }
 
-  ICompany& company_;
-  std::unique_ptr<host::data::Statement> commit_;
+  std::optional<host::data::ReadTransaction> read_;
 };
 
 }  // namespace

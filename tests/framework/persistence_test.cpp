@@ -834,3 +834,56 @@ TEST_F(PersistenceTest, PrefetchKeysKeysOnlyFieldsAndMaxRecordCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keyed moves read one row from the record held: the first and last of the collection's scope,
+// the next and previous by the order's values (a found record too), S_FALSE past either end with
+// the record kept; mixed directions of sort fields and equal sort values keep the order.
+TEST_F(PersistenceTest, SeekMovesByKeyFromTheRecordHeld) {
+  using Move = CNQPersistentCollection::SeekMove;
+  AddItem(1, 5, "five");
+  AddItem(1, 3, "three");
+  AddItem(1, 9, "nine");
+  AddItem(2, 4, "other scope");
+  CTstItems items(company_, 1);
+  const auto ids = [&](std::vector<Move> moves) {
+    std::vector<std::string> seen;
+    for (Move move : moves) {
+      const HRESULT hr = items.Seek(move);
+      seen.push_back((hr == S_OK ? "" : "end ") + std::to_string(items.Cntr().ID));
+    }
+    return seen;
+  };
+  EXPECT_EQ(ids({Move::kFirst, Move::kNext, Move::kNext, Move::kNext, Move::kPrevious,
+                 Move::kLast, Move::kPrevious, Move::kPrevious, Move::kPrevious}),
+            (std::vector<std::string>{"3", "5", "9", "end 9", "5", "9", "5", "3", "end 3"}));
+  ASSERT_EQ(items.Goto(5), S_OK);
+  EXPECT_EQ(ids({Move::kNext}), (std::vector<std::string>{"9"}));
+
+  CTstItems empty(company_, 7);
+  EXPECT_EQ(empty.Seek(Move::kFirst), S_FALSE);
+  EXPECT_EQ(empty.Seek(Move::kNext), S_FALSE);
+
+  AddItem(3, 1, "b");
+  AddItem(3, 2, "b");
+  AddItem(3, 3, "a");
+  AddItem(3, 4, "c");
+  CMapPCol sorted(company_);
+  sorted.SetSortFields("U_Text", nqSortDescending);
+  sorted.Load({"U_Key", "U_ID"}, nullptr);
+  CMapCntr row;
+  std::vector<std::string> texts;
+  for (HRESULT hr = sorted.Seek(Move::kFirst, {}, row); hr == S_OK;
+       hr = sorted.Seek(Move::kNext, row.values, row)) {
+    texts.push_back(sorted.GetValue(row.values, "U_Text").ToString() + "/" +
+                    sorted.GetValue(row.values, "U_ID").ToString());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"three/3", "other scope/4", "nine/9", "five/5",
+                                             "c/4", "b/1", "b/2", "a/3"}));
+  ASSERT_EQ(sorted.Seek(Move::kLast, {}, row), S_OK);
+  ASSERT_EQ(sorted.Seek(Move::kPrevious, row.values, row), S_OK);
+  EXPECT_EQ(sorted.GetValue(row.values, "U_ID").ToString(), "2");
+}
+
+}  // namespace

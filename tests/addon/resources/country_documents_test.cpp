@@ -123,6 +123,21 @@ TEST(CountryDocuments, EveryTextFitsItsField) {
   }
 }
 
+// The index of the imported assets by number, which the history sheet looks up per asset: in the
+// base for new companies, in a release delta for stored ones.
+TEST(ReleaseDocuments, ImportedAssetsAreKeyedByNumber) {
+  for (const char* file : {"19501_base.xml", "19530_delta_8_00_01_indexes.xml"}) {
+    const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
+    const DbDefUserTable* table = document.FindUserTable("KX_MDIM2");
+    ASSERT_NE(table, nullptr) << file;
+    bool keyed = false;
+    for (const DbDefKey& key : table->keys)
+      keyed = keyed || (key.name == "AsstNum" && !key.unique &&
+                        key.elements == std::vector<std::string>{"AsstNum"});
+    EXPECT_TRUE(keyed) << file;
+  }
+}
+
 TEST(ReleaseDocuments, Parse) {
   for (const char* file :
        {"19526_delta_2007.xml", "19527_delta_2007_depr_calc.xml", "19529_delta_2007_fp1.xml"}) {

@@ -1,0 +1,81 @@
+// The floor of a job: the job's own statements, recorded on the company's connection while it
+// runs, replayed through raw SQLite on a copy of the company as it was before the job: the same
+// tables with their indexes, the same rows written, the same rows read (every column of each),
+// in one transaction, in the same process and run. Transaction control and pragmas (the cache
+// checks) are not part of the floor.
+//
+// The job is measured in CPU time of the process (less the time the recording took), so that a
+// loaded machine moves the job and its floor alike; "vs_own_floor" is the job's CPU time over
+// the replay's. The peak memory of the process while the job runs is "peak_rss_mb".
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "benchmarks/support/sql_profile.h"
+#include "host/data/company.h"
+
+struct sqlite3_stmt;
+
+namespace bench {
+
+// Resets the process's peak resident memory to its present size (Linux; nothing elsewhere).
+void ResetPeakRss();
+// The process's peak resident memory in MB since the last reset (0 where unknown).
+double PeakRssMb();
+
+// The counters of a job measured against its floor: job_cpu_seconds, floor_cpu_seconds,
+// vs_own_floor (their ratio) and peak_rss_mb.
+void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuSeconds,
+                 double peakRssMb);
+
+class OwnFloor {
+ public:
+  // Copies the company's file as it is now (before the job).
+  explicit OwnFloor(QELtvbsCOM::ICompany& company);
+  ~OwnFloor();
+  OwnFloor(const OwnFloor&) = delete;
+  OwnFloor& operator=(const OwnFloor&) = delete;
+
+  // Runs the job with its statements recorded (and profiled, see SqlProfile); gives the job's
+  // wall seconds without the recording's.
+  double Job(const std::function<void()>& job);
+  // Replays the recorded statements on the copy; gives the replay's CPU seconds.
+  double Replay();
+  // ReportFloor's counters and the statements replayed.
+  void Report(benchmark::State& state) const;
+
+  double JobCpuSeconds() const { return job_cpu_; }
+  double FloorCpuSeconds() const { return floor_cpu_; }
+  double PeakRssMb() const { return peak_rss_mb_; }
+
+ private:
+  static int OnTrace(unsigned type, void* context, void* statement, void* detail);
+  void Record(sqlite3_stmt* statement);
+  std::uint32_t TextId(const char* sql);
+
+  QELtvbsCOM::ICompany& company_;
+  std::string copy_;
+  std::string log_path_;
+  std::FILE* log_ = nullptr;
+  std::unordered_map<std::string, std::uint32_t> texts_;
+  std::unordered_map<sqlite3_stmt*, std::uint32_t> rows_;
+  std::unique_ptr<SqlProfile> profile_;
+  // What the recording took, in wall time (taken from the job's wall time) and in CPU time of
+  // the job's thread (taken from its CPU time: under load the wall time of a callback also
+  // holds the time other processes ran).
+  double recording_seconds_ = 0;
+  double recording_cpu_ = 0;
+  double job_cpu_ = 0;
+  double floor_cpu_ = 0;
+  double peak_rss_mb_ = 0;
+  long long statements_ = 0;
+};
+
+}  // namespace bench
