@@ -109,6 +109,10 @@ std::string CNQAddOn::SeeTheLog() const {
 
 HRESULT CNQAddOn::OpenCompany() {
   std::error_code ec;
+  if (std::filesystem::is_directory(settings_.company, ec)) {
+    return Fail(NQ_E_COMPANY_NOT_FOUND,
+                "Company database '" + settings_.company + "' is a folder, not a company file");
+  }
   if (!std::filesystem::is_regular_file(settings_.company, ec)) {
     return Fail(NQ_E_COMPANY_NOT_FOUND, "Company database '" + settings_.company + "' not found");
   }

@@ -334,7 +334,9 @@ HRESULT CNQDbDef::Create(long resource_id, bool restart, const CNQVersion& versi
   } catch (const std::exception& error) {
     reason = error.what();
   }
-  log.LogError("Database definition %d not installed: %s", resource_id, reason);
+  last_failure_ =
+      "Database definition " + std::to_string(resource_id) + " not installed: " + reason;
+  log.LogError("%s", last_failure_);
   try {
     MarkFailed();
   } catch (const _com_error& error) {

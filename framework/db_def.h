@@ -112,6 +112,9 @@ class CNQDbDef {
 
   const std::string& GetPrefix() const { return prefix_; }
   long GetLanguage() const { return language_; }
+  // Why the last Create failed ("Database definition <id> not installed: <reason>"), as it
+  // is logged; empty while none failed.
+  const std::string& GetLastFailure() const { return last_failure_; }
 
  private:
   struct VersionRow {
@@ -141,4 +144,5 @@ class CNQDbDef {
   std::string prefix_;
   long language_;
   HINSTANCE module_;
+  std::string last_failure_;
 };

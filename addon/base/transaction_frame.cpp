@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "framework/languages.h"
 #include "framework/log.h"
+#include "framework/nq_bstr.h"
 #include "framework/persistence_exception.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
@@ -160,9 +162,29 @@ HRESULT KXMapErrorsToFail(const CLogScope& scope) {
   return E_FAIL;
 }
 
+namespace {
+
+constexpr long kMsgCompanyBusy = 25192;
+
+}  // namespace
+
+bool KXCompanyIsBusy(const QELtvbsCOM::ICompany& company) {
+  return company.LastErrorCode() == QELtvbsCOM::herrBusy;
+}
+
+std::string KXCompanyBusyText() {
+  CNQBSTR text;
+  text.LoadStringW(kMsgCompanyBusy, nq::UserLanguage());
+  return text.str();
+}
+
 void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result) {
   if (!FAILED(result) || object.GetLastErrorNumber() != 0) return;
   const auto& company = object.GetCompany();
+  if (company && KXCompanyIsBusy(*company)) {
+    object.SetLastError(kMsgCompanyBusy, KXCompanyBusyText());
+    return;
+  }
   if (company && !company->LastErrorText().empty()) {
     object.SetLastError(company->LastErrorCode() != 0 ? company->LastErrorCode() : result,
                         company->LastErrorText());

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/business_object.h"
 #include "framework/log.h"
@@ -65,8 +66,14 @@ HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                         const std::function<HRESULT()>& steps);
 
 // A failed write that left the object no error of its own (a refused commit, a failed
-// statement) takes the company's last error, else the text of the result; nothing else changes.
+// statement) takes the company's last error (message 25192 when another user's write kept the
+// database busy past the wait), else the text of the result; nothing else changes.
 void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result);
+
+// Whether the company's last error is another user's write that kept the database past the
+// wait, and message 25192 that says so in the user's language.
+bool KXCompanyIsBusy(const QELtvbsCOM::ICompany& company);
+std::string KXCompanyBusyText();
 
 // Runs a call outside any transaction, reading an exception it throws with the mapping.
 HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,

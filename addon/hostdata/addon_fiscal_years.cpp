@@ -241,20 +241,41 @@ HRESULT CKXFiscalYears::AddMissingYears(const CLogScope& scope, const CboFisYear
   return S_OK;
 }
 
+HRESULT CKXFiscalYears::LoadHostYears(const CLogScope& scope, CboFisYears*& hostYears,
+                                      std::unique_ptr<CboFisYears>& loaded) {
+  if (hostYears != nullptr) return S_OK;
+  const HRESULT made = KXTryAllocate(scope, "CboFisYears",
+                                     [&] { loaded = std::make_unique<CboFisYears>(GetCompany()); });
+  if (FAILED(made)) return made;
+  const HRESULT read = loaded->LoadAllPersistent(true);
+  if (SUCCEEDED(read)) hostYears = loaded.get();
+  return read;
+}
+
+bool CKXFiscalYears::HasEveryYear(const CLogScope& scope, CboFisYears* hostYears) {
+  try {
+    std::unique_ptr<CboFisYears> loaded;
+    if (FAILED(LoadHostYears(scope, hostYears, loaded))) return false;
+    Refresh();
+    for (int i = 0; i < hostYears->GetSize(); ++i) {
+      if (ReadYear(scope, hostYears->GetAt(i)->GetCategory()) != S_OK) return false;
+    }
+    return true;
+  } catch (...) {
+    return false;  // the write below reads again and reports what fails
+  }
+}
+
 HRESULT CKXFiscalYears::SyncWithHMX(CboFisYears* hostYears) {
   CLogBase<CReturnValue<long>> scope("CKXFiscalYears::SyncWithHMX", GetLogContext(), false, S_OK);
+  // Every host year there already: nothing to write, so no wait for another user's write.
+  if (HasEveryYear(scope, hostYears)) return scope.GetReturnValue();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
     try {
       Refresh();
       std::unique_ptr<CboFisYears> loaded;
-      if (hostYears == nullptr) {
-        const HRESULT made = KXTryAllocate(
-            scope, "CboFisYears", [&] { loaded = std::make_unique<CboFisYears>(GetCompany()); });
-        if (FAILED(made)) return made;
-        const HRESULT read = loaded->LoadAllPersistent(true);
-        if (FAILED(read)) return read;
-        hostYears = loaded.get();
-      }
+      const HRESULT read = LoadHostYears(scope, hostYears, loaded);
+      if (FAILED(read)) return read;
       return AddMissingYears(scope, *hostYears);
     } catch (...) {
       scope.LogError("Exception caught!");

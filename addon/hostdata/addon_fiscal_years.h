@@ -106,7 +106,8 @@ class CKXFiscalYears : public Persistence::CNQBusinessObjectBrowser {
   HRESULT Add(bool refresh);
   HRESULT Update(bool refresh);
   // Adds each host year (of the list, or of all host years when none is given) that the table
-  // lacks, in one transaction: open unless it ended before today, year change not done.
+  // lacks, in one transaction: open unless it ended before today, year change not done. When
+  // the table has every year it only reads (and waits for no other user's write).
   HRESULT SyncWithHMX(HmxUtilities::CboFisYears* hostYears = nullptr);
 
   // The current row.
@@ -129,6 +130,11 @@ class CKXFiscalYears : public Persistence::CNQBusinessObjectBrowser {
   // Reads the year into the current row: S_OK, S_FALSE (row cleared) when there is none, or
   // the error of a table that cannot be read (logged in the scope).
   HRESULT ReadYear(const CLogScope& scope, const std::string& fisYear);
+  // The host years when none are given (kept in `loaded`).
+  HRESULT LoadHostYears(const CLogScope& scope, HmxUtilities::CboFisYears*& hostYears,
+                        std::unique_ptr<HmxUtilities::CboFisYears>& loaded);
+  // Whether the table has every host year; false also when that cannot be read.
+  bool HasEveryYear(const CLogScope& scope, HmxUtilities::CboFisYears* hostYears);
   // Adds the years of the list the table lacks; stops at the first failure.
   HRESULT AddMissingYears(const CLogScope& scope, const HmxUtilities::CboFisYears& hostYears);
 };

@@ -54,6 +54,16 @@ bool ParseUserAmount(const std::string& text, CNQCurrency& value) {
 CKXMasterDataParser::CKXMasterDataParser(const CNQDateTime& transferDate, std::string fisYear)
     : transfer_date_(transferDate), fis_year_(std::move(fisYear)) {}
 
+long CKXMasterDataParser::Refuse(const CLogScope& scope, const std::string& reason) const {
+  refusal_ = reason;
+  if (line_number_ > 0) {
+    scope.LogError("Line %d: %s", line_number_, reason);
+  } else {
+    scope.LogError("%s", reason);
+  }
+  return 1;
+}
+
 int CKXMasterDataParser::CountSeparators(std::string_view line, std::string_view separator) {
   if (separator.empty()) return 0;
   int count = 0;
@@ -76,24 +86,31 @@ int CKXMasterDataParser::ConvertToInt(std::string_view text) {
 long CKXMasterDataParser::CheckLineDataFormat(const std::string& line) const {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::CheckLineDataFormat", GetLogContext(),
                                      false, 0);
-  if (CountSeparators(line, ";") != kSeparatorCount) {
-    scope.SetReturnValue(1);
-    scope.LogError(
-        "There is incorrect number of ';' in line data(%s). The correct number of ';' should be "
-        "66.",
-        line);
+  refusal_.clear();
+  if (line.empty()) {
+    return scope.SetReturnValue(
+        Refuse(scope, "The line is empty; an import line has 67 fields separated by ';'"));
+  }
+  const int separators = CountSeparators(line, ";");
+  if (separators != kSeparatorCount) {
+    scope.SetReturnValue(Refuse(
+        scope, "The line has " + std::to_string(separators) + " ';' instead of 66: " + line));
   }
   const std::size_t first = line.find(';');
   if (first != 0 && first != std::string::npos && line.compare(0, first, kHeaderField0) == 0)
     return scope.GetReturnValue();
   std::string_view field;
   if (FieldBetweenSeparators(line, 2, field) && CountCharacters(field) > kMaxDescription) {
-    scope.SetReturnValue(1);
-    scope.LogError("Invalid data line: Length of Description more then 100: %s", field);
+    scope.SetReturnValue(Refuse(scope,
+                                "The description (field index 2) is longer than 100 "
+                                "characters: " +
+                                    std::string(field)));
   }
   if (FieldBetweenSeparators(line, 3, field) && CountCharacters(field) > kMaxShortDescription) {
-    scope.SetReturnValue(1);
-    scope.LogError("Invalid data line: Length of Short Description more than 30: %s", field);
+    scope.SetReturnValue(Refuse(scope,
+                                "The short description (field index 3) is longer than 30 "
+                                "characters: " +
+                                    std::string(field)));
   }
   return scope.GetReturnValue();
 }
@@ -114,7 +131,9 @@ long CKXMasterDataParser::ConvertLineDataInArr(const std::string& line, Fields& 
   for (int i = 0; !rest.empty() && i < kFieldCount; ++i) {
     const std::size_t at = rest.find(';');
     if (at == std::string_view::npos) {
-      if (i != kFieldCount - 1) return scope.SetReturnValue(1);
+      if (i != kFieldCount - 1) {
+        return scope.SetReturnValue(Refuse(scope, "The line has fewer than 67 fields"));
+      }
       fields[kFieldCount - 1] = rest;
       break;
     }
@@ -154,7 +173,10 @@ long CKXMasterDataParser::ConvertArrDataInAssetCntr(const Fields& fields,
   asset.SetDesc(fields[2]);
   asset.SetDescS(fields[3]);
   CNQDateTime capDate;
-  if (ConvertToDate(fields[4], capDate) != 0) return scope.SetReturnValue(1);
+  if (ConvertToDate(fields[4], capDate) != 0) {
+    return scope.SetReturnValue(
+        Refuse(scope, "Invalid capitalization date (field index 4): " + refusal_));
+  }
   asset.SetCapDate(capDate);
   asset.SetVendCode(fields[5]);
   asset.SetVendDesc(fields[6]);
@@ -163,13 +185,13 @@ long CKXMasterDataParser::ConvertArrDataInAssetCntr(const Fields& fields,
   asset.SetUser02(fields[9]);
   CNQCurrency user;
   if (!ParseUserAmount(fields[10], user)) {
-    scope.LogError("Invalid value of User field 3(Field Index = 10) in line data(%s).", fields[0]);
-    return scope.SetReturnValue(1);
+    return scope.SetReturnValue(
+        Refuse(scope, "Invalid value of User field 3 (field index 10): '" + fields[10] + "'"));
   }
   asset.SetUser03(user);
   if (!ParseUserAmount(fields[11], user)) {
-    scope.LogError("Invalid value of User field 4(Field Index = 11) in line data(%s).", fields[0]);
-    return scope.SetReturnValue(1);
+    return scope.SetReturnValue(
+        Refuse(scope, "Invalid value of User field 4 (field index 11): '" + fields[11] + "'"));
   }
   asset.SetUser04(user);
   asset.SetDxDate(transfer_date_);
@@ -184,16 +206,20 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
   CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertToParamAndValueCntr",
                                      GetLogContext(), false, 0);
   const int b = kFirstGroupField + kGroupSize * group;
-  const std::string& line = fields[0];
   const auto field = [&fields](int index) -> const std::string& {
     return fields[static_cast<std::size_t>(index)];
   };
   // A number field into the row; false (logged) when it is no number.
+  // Refuses the line for the field's value.
+  const auto invalidField = [&](const CLogScope& at, const char* name, int index) {
+    return Refuse(at, std::string("Invalid value of ") + name + " (field index " +
+                          std::to_string(index) + "): '" + field(index) + "'");
+  };
   const auto number = [&](int index, const char* name,
                           void (CKXFixedAssetsCntrValues::*set)(const CNQCurrency&)) {
     CNQCurrency value;
     if (ConvertToDouble(field(index), value) != 0) {
-      scope.LogError("Invalid value of %s(Field Index = %d) in line data(%s).", name, index, line);
+      invalidField(scope, name, index);
       return false;
     }
     (values.*set)(value);
@@ -209,33 +235,27 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
   values.SetFisYear(fis_year_);
 
   const int area = ConvertToInt(field(b));
-  if (area == kInvalidInt) {
-    scope.LogError("Invalid value of Depreciation Area (Field Index = %d) in line data(%s).", b,
-                   line);
-    return scope.SetReturnValue(1);
-  }
+  if (area == kInvalidInt) return scope.SetReturnValue(invalidField(scope, "Depreciation Area", b));
   params.SetDprArID(area);
   values.SetDprArID(area);
   CNQDateTime start;
-  if (ConvertToDate(field(b + 1), start) != 0) return scope.SetReturnValue(1);
+  if (ConvertToDate(field(b + 1), start) != 0) {
+    return scope.SetReturnValue(Refuse(scope, "Invalid depreciation start date (field index " +
+                                                  std::to_string(b + 1) + "): " + refusal_));
+  }
   params.SetDprDate(start);
   const int useLife = ConvertToInt(field(b + 2));
-  if (useLife == kInvalidInt) {
-    scope.LogError("Invalid value of Useful life (Field Index = %d) in line data(%s).", b + 2,
-                   line);
-    return scope.SetReturnValue(1);
-  }
+  if (useLife == kInvalidInt)
+    return scope.SetReturnValue(invalidField(scope, "Useful life", b + 2));
   params.SetUseLife(useLife);
   const int remLife = ConvertToInt(field(b + 3));
   if (remLife == kInvalidInt) {
-    scope.LogError("Invalid value of Remaining useful life (Field Index = %d) in line data(%s).",
-                   b + 3, line);
-    return scope.SetReturnValue(1);
+    return scope.SetReturnValue(invalidField(scope, "Remaining useful life", b + 3));
   }
   params.SetRemLife(remLife);
   params.SetDprTypID(field(b + 4));
-  if (!number(b + 5, "Accumulated Ordinary Depreciatiion", &CKXFixedAssetsCntrValues::SetOrDpAcc) ||
-      !number(b + 6, "Accumulated Unplanned Depreciatiion", &CKXFixedAssetsCntrValues::SetUnDpAcc))
+  if (!number(b + 5, "Accumulated Ordinary Depreciation", &CKXFixedAssetsCntrValues::SetOrDpAcc) ||
+      !number(b + 6, "Accumulated Unplanned Depreciation", &CKXFixedAssetsCntrValues::SetUnDpAcc))
     return scope.SetReturnValue(1);
 
   struct Special {
@@ -262,38 +282,22 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
 }
 
 long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& date) const {
-  CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertToDate", GetLogContext(), false,
-                                     0);
-  if (text.empty()) {
-    date = CNQDateTime(0.0);
-    return scope.SetReturnValue(1);
-  }
+  const auto refuse = [&](const std::string& reason, const CNQDateTime& kept) {
+    date = kept;
+    refusal_ = reason;
+    return 1L;
+  };
+  if (text.empty()) return refuse("no date", CNQDateTime(0.0));
   std::string stripped;
   for (char c : text)
     if (!IsDateSeparator(c)) stripped += c;
   const bool tenCharacterForm = text.size() == 10 && stripped.size() == 8;
   const bool eightDigitForm = text.size() == 8 && stripped.size() == 8;
-  if (!tenCharacterForm && !eightDigitForm) {
-    date.Clear();
-    scope.LogError(
-        "Invalid Date Format(%s), The correct format of Data should be YYYY-MM-DD or YYYYMMDD, "
-        "YYYY = Year,MM = Month, DD = Data.",
-        stripped);
-    return scope.SetReturnValue(1);
-  }
-  if (!AllDigits(stripped)) {
-    date.Clear();
-    scope.LogError(
-        "Invalid Date Format(%s), There is non-digit char in it ,Only digital date format is "
-        "supported ,The correct format of Data should be YYYY-MM-DD or YYYYMMDD, YYYY = Year,MM "
-        "= Month, DD = Data. ",
-        stripped);
-    return scope.SetReturnValue(1);
-  }
+  const std::string quoted = "'" + text + "'";
   // The ten-character form has its separators after the year and the month.
-  if (tenCharacterForm && !(IsDateSeparator(text[4]) && IsDateSeparator(text[7]))) {
-    date.Clear();
-    return scope.SetReturnValue(1);
+  if ((!tenCharacterForm && !eightDigitForm) || !AllDigits(stripped) ||
+      (tenCharacterForm && !(IsDateSeparator(text[4]) && IsDateSeparator(text[7])))) {
+    return refuse(quoted + " is not in the form YYYY-MM-DD or YYYYMMDD", CNQDateTime());
   }
   const auto number = [&stripped](std::size_t at, std::size_t length) {
     return ConvertToInt(std::string_view(stripped).substr(at, length));
@@ -301,11 +305,10 @@ long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& da
   CNQDateTime result;
   if (!result.SetDate(number(0, 4), number(4, 2), number(6, 2)) || !result.IsValid() ||
       result.IsNull()) {
-    date = result;
-    return scope.SetReturnValue(1);
+    return refuse(quoted + " is no calendar date", result);
   }
   date = result;
-  return scope.GetReturnValue();
+  return 0;
 }
 
 long CKXMasterDataParser::ConvertToDouble(const std::string& text, CNQCurrency& value) const {

@@ -2,7 +2,8 @@
 // by ";" with no quoting, into a CKXMasterDataCntr: fields 0 to 14 the asset and its common
 // values, then four area groups of 13 fields (a group with an empty area field is skipped).
 // Results are plain codes: 0 success, 1 failure; every failure is logged in the operation's
-// scope with the field that failed. Nothing throws out of the parser.
+// scope with the line's number (when the caller set it), the field that failed and why, and
+// kept as the refusal (GetRefusal). Nothing throws out of the parser.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "addon/assets/asset_year_values.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
+#include "framework/log.h"
 
 class CKXMasterDataCntr;
 
@@ -36,6 +38,11 @@ class CKXMasterDataParser {
   CKXMasterDataParser(const CNQDateTime& transferDate, std::string fisYear);
   virtual ~CKXMasterDataParser() = default;
 
+  // The number of the line in the file that the next calls read (0: none, not logged).
+  void SetLineNumber(int line) { line_number_ = line; }
+  // Why the last failing call refused its line (the field and the reason).
+  const std::string& GetRefusal() const { return refusal_; }
+
   // Separator count, header recognition and the lengths of fields 2 and 3 (in characters).
   long CheckLineDataFormat(const std::string& line) const;
   // The whole conversion; on failure the container may hold part of the line.
@@ -48,17 +55,22 @@ class CKXMasterDataParser {
                                   CKXFixedAssetsCntrParamsEx& params,
                                   CKXFixedAssetsCntrValuesEx& values) const;
 
-  // YYYY-MM-DD (also with "." or "/") or YYYYMMDD; an empty text or no calendar date fails
-  // without a message of its own.
+  // YYYY-MM-DD (also with "." or "/") or YYYYMMDD; fails with the reason as refusal, logging
+  // nothing (the caller names the field).
   long ConvertToDate(const std::string& text, CNQDateTime& date) const;
   // Digits with "." as the decimal point, read exactly; empty gives 0; the value stays
-  // untouched on failure.
+  // untouched on failure (the caller logs it with the field).
   long ConvertToDouble(const std::string& text, CNQCurrency& value) const;
   // Decimal digits only, empty gives 0; anything else, or a value beyond 32 bits, kInvalidInt.
   static int ConvertToInt(std::string_view text);
   static int CountSeparators(std::string_view line, std::string_view separator);
 
  private:
+  // Notes the reason as refusal and logs it with the line number; always 1.
+  long Refuse(const CLogScope& scope, const std::string& reason) const;
+
   CNQDateTime transfer_date_;
   std::string fis_year_;
+  int line_number_ = 0;
+  mutable std::string refusal_;
 };

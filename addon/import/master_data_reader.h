@@ -1,12 +1,15 @@
 // CKXMasterDataReader: the import file, line by line. The file is UTF-16 when it starts with a
-// byte-order mark (FF FE little-endian, FE FF big-endian), otherwise 8-bit text in which every
-// byte is one character of ISO 8859-1 (a UTF-8 file is read byte by byte, too). Lines come out
-// as UTF-8 without their line end (LF, or CR LF); a physical line longer than 9999 characters
+// byte-order mark (FF FE little-endian, FE FF big-endian), UTF-8 when it starts with the UTF-8
+// byte-order mark (EF BB BF) or holds bytes above 127 that are valid UTF-8 throughout,
+// otherwise 8-bit text in which every byte is one character of ISO 8859-1. Lines come out as
+// UTF-8 without their line end (LF, or CR LF); a physical line longer than 9999 characters
 // comes in pieces of 9999.
 //
 // Results are plain codes: 0 success, 1 failure. A file whose text cannot be decoded (an odd
-// last byte or an unpaired surrogate of UTF-16, a NUL character in any encoding) fails at the
-// line that holds the fault: ReadLine answers 1, logs the line number and marks a read error.
+// last byte or an unpaired surrogate of UTF-16, a byte sequence that is no UTF-8 in a file
+// marked as UTF-8, a NUL character in any encoding) fails at the line that holds the fault:
+// ReadLine answers 1, logs the line number and marks a read error; GetError names the line and
+// the encoding.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +38,16 @@ class CKXMasterDataReader {
   long ReadLine(std::optional<std::string>& line);
   // Lines delivered since construction.
   int GetLineNumber() const { return line_number_; }
+  // The encoding the file is read in ("UTF-8", "UTF-16 LE", "UTF-16 BE", "ISO 8859-1").
+  const char* GetEncodingName() const;
+  // After a read error: the line and what cannot be read in it; empty otherwise.
+  const std::string& GetError() const { return error_text_; }
 
  private:
-  enum class Encoding { kLatin1, kUtf16LE, kUtf16BE };
+  enum class Encoding { kLatin1, kUtf8, kUtf16LE, kUtf16BE };
+
+  Encoding DetectEncoding();
+  bool NextUtf8Character(char32_t& character, bool& invalid);
 
   // The next character (a code point) at the position; false at the end. Sets `invalid` for a
   // character that cannot be decoded.
@@ -51,4 +61,5 @@ class CKXMasterDataReader {
   std::string content_;
   std::size_t position_ = 0;
   int line_number_ = 0;
+  std::string error_text_;
 };

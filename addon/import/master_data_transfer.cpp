@@ -21,6 +21,8 @@
 #include "framework/nq_bstr.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 #include "platform/windows.h"
@@ -131,6 +133,13 @@ HRESULT CKXMasterDataTransfer::startTransfer() {
   if (result == S_OK) {
     ShowStep(kStrImport);
     result = doDataImport();
+  } else {
+    // A refused file imported nothing: the run is recorded so, no line counted as processed.
+    lines_read_ = 0;
+    saved_ = 0;
+    log_->ClearDetails();
+    const HRESULT recorded = RecordRun(log_->GetNextImpID(), false);
+    if (FAILED(recorded)) result = recorded;
   }
   progress_.close();
   return scope.SetReturnValue(result);
@@ -140,12 +149,16 @@ HRESULT CKXMasterDataTransfer::doDataFormatCheck() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataFormatCheck", GetLogContext(),
                                      false, S_OK);
   HRESULT result = reader_->FileOpen();
+  if (result != S_OK) NoteRefusal("The file cannot be read: " + choice_.file);
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
     std::optional<std::string> line;
     result = reader_->ReadLine(line);
+    if (result != S_OK) NoteRefusal(reader_->GetError());
     if (result != S_OK || !line) continue;
+    line_number_ = reader_->GetLineNumber();
+    parser_->SetLineNumber(line_number_);
     result = parser_->CheckLineDataFormat(*line);
-    if (result != S_OK) scope.LogError("Format Error: %s\n", *line);
+    if (result != S_OK) RefuseLine(scope, "Format Error", parser_->GetRefusal());
   }
   lines_read_ = reader_->GetLineNumber();
   if (result == S_OK) lines_of_file_ = lines_read_;
@@ -163,12 +176,15 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   bool allStored = true;
   const int impId = log_->GetNextImpID();
   log_->ClearDetails();
+  inventory_lines_.clear();
   const std::string caption = Text(kStrImportAssets);
   HRESULT result = reader_->FileOpen();
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
     std::optional<std::string> line;
     if (reader_->ReadLine(line) != S_OK || !line) continue;
     line_data_.Clear();
+    line_number_ = reader_->GetLineNumber();
+    parser_->SetLineNumber(line_number_);
     if (++lines_read_ == 1) continue;  // the header line is never imported
     const std::string progress = std::string(caption) + ": " + std::to_string(lines_read_ - 1) +
                                  "/" + std::to_string(lines_of_file_ - 1);
@@ -186,33 +202,93 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
     // The asset is stored; a plan that cannot be stored marks the run as failed, and the asset
     // stays in the log so that its undo finds it.
     if (calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false) != S_OK) {
-      scope.LogError("Data Saving Error: %s\n", *line);
+      RefuseLine(
+          scope, "Data Saving Error",
+          "the depreciation plan of asset " + line_asset_->GetAsstNum() + " cannot be stored");
       allStored = false;
     }
   }
   reader_->FileClose();
   line_asset_.reset();
-  if (saved_ > 0) {
-    CKXMDTransferHeaderCntr header;
-    header.SetImpID(impId);
-    header.SetNumSave(saved_);
-    header.SetNumProc(lines_read_ - 1);
-    header.SetStatus(allStored && saved_ == lines_read_ - 1 ? kxImportSuccessful : kxImportFailed);
-    if (application_) header.SetImportStamp(*application_);
-    log_->SetData(header);
-    result = log_->Add();
-    assets_->ReloadCollection();
-  }
+  result = RecordRun(impId, allStored);
+  if (saved_ > 0) assets_->ReloadCollection();
   return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMasterDataTransfer::RecordRun(int impId, bool allStored) {
+  const int processed = getProcessedCount();
+  CKXMDTransferHeaderCntr header;
+  header.SetImpID(impId);
+  header.SetNumSave(saved_);
+  header.SetNumProc(processed);
+  header.SetStatus(allStored && saved_ > 0 && saved_ == processed ? kxImportSuccessful
+                                                                  : kxImportFailed);
+  if (application_) header.SetImportStamp(*application_);
+  log_->SetData(header);
+  return log_->Add();
+}
+
+int CKXMasterDataTransfer::getProcessedCount() const {
+  return lines_read_ > 1 ? lines_read_ - 1 : 0;
+}
+
+void CKXMasterDataTransfer::NoteRefusal(const std::string& text) {
+  if (refusal_.empty()) refusal_ = text;
+}
+
+void CKXMasterDataTransfer::RefuseLine(const CLogScope& scope, const char* kind,
+                                       const std::string& reason) {
+  const std::string text = "Line " + std::to_string(line_number_) + ": " + reason;
+  scope.LogError("Line %d: %s: %s", line_number_, kind, reason);
+  NoteRefusal(text);
+}
+
+bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
+  const std::string number = line_data_.GetAsset().GetInvNum();
+  if (number.empty()) return true;
+  const auto [earlier, first] = inventory_lines_.emplace(number, line_number_);
+  if (!first) {
+    const auto asset = imported_inventory_.find(number);
+    RefuseLine(scope, "Duplicate Inventory Number",
+               "the inventory number " + number + " is in line " + std::to_string(earlier->second) +
+                   " of the file already" +
+                   (asset != imported_inventory_.end() ? " (asset " + asset->second + ")" : ""));
+    return false;
+  }
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "No recordset");
+  recordset->DoQuery(KXAssetOfInventoryNumberStatement(company_->DbServerType(), number));
+  if (recordset->EoF()) return true;
+  RefuseLine(scope, "Duplicate Inventory Number",
+             "the inventory number " + number + " exists already: asset " +
+                 recordset->FieldValue(0).ToString());
+  return false;
+}
+
+std::string KXAssetOfInventoryNumberStatement(int serverType, const std::string& number) {
+  const std::string literal = host::data::QuoteSqlText(number);
+  switch (serverType) {
+    case 5:
+      return "SELECT \"U_AsstNum\" FROM @KX_OAMD WHERE \"U_InvNum\" = " + literal +
+             " ORDER BY \"U_AsstNum\"";
+    case 2:
+      return "SELECT U_AsstNum FROM @KX_OAMD WHERE U_InvNum = " + literal + " ORDER BY U_AsstNum";
+    case 3:
+      return "SELECT U_AsstNum FROM [@KX_OAMD] WHERE U_InvNum = " + literal + " ORDER BY U_AsstNum";
+    default:
+      return "SELECT U_AsstNum FROM [@KX_OAMD] WHERE U_InvNum = N" + literal +
+             " ORDER BY U_AsstNum";
+  }
 }
 
 bool CKXMasterDataTransfer::ImportLine() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataImport", GetLogContext(), false,
                                      S_OK);
   if (parser_->ConvertData(line_, line_data_) != 0) {
-    scope.LogError("Data Conversion Error: %s\n", line_);
+    RefuseLine(scope, "Data Conversion Error", parser_->GetRefusal());
     return false;
   }
+  if (!InventoryNumberIsNew(scope)) return false;
   if (doDataValidation(line_data_) != kxLineValid) return false;
   line_asset_.reset();
   line_asset_ = MakePart<CKXBoFixedAssets>(scope, "CKXFixedAssets", [&] {
@@ -226,10 +302,16 @@ bool CKXMasterDataTransfer::ImportLine() {
   CKXFixedAssetsCntrValuesEx values;
   for (long i = 0; line_data_.GetValuesAt(i, values); ++i) line_asset_->addValuesItem(values);
   if (application_) line_asset_->SetCreationStamp(application_);
+  company_->ClearLastError();
   if (line_asset_->Add(*classes_, false) != S_OK) {
-    scope.LogError("Data Saving Error: %s\n", line_);
+    // The asset's own reason, else the database's.
+    std::string reason = line_asset_->GetLastErrorMessage();
+    if (reason.empty()) reason = company_->LastErrorText();
+    RefuseLine(scope, "Data Saving Error",
+               "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
     return false;
   }
+  imported_inventory_[line_data_.GetAsset().GetInvNum()] = line_asset_->GetAsstNum();
   return true;
 }
 
@@ -240,7 +322,7 @@ long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
                                      false, kxLineValid);
   const std::string itemCode = data.GetAsset().GetItemCode();
   if (!classes_->Exists(itemCode)) {
-    scope.LogError("Asset Class unavailable: %s", line_);
+    RefuseLine(scope, "Asset Class unavailable", "the asset class " + itemCode + " does not exist");
     return scope.SetReturnValue(kxLineClass);
   }
   classes_->Goto(itemCode);
@@ -260,20 +342,26 @@ long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
     const long area = params.GetDprArID();
     if (area == posting_area_) postingType = params.GetDprTypID();
     if (!types_->Exists(params.GetDprTypID())) {
-      scope.LogError("Depr. Type unavailable: %s", line_);
+      RefuseLine(scope, "Depr. Type unavailable",
+                 "the depreciation type " + params.GetDprTypID() + " does not exist");
       return scope.SetReturnValue(kxLineDeprType);
     }
     if (!areas_->Exists(area)) {
-      scope.LogError("Depr. Area unavailable: %s", line_);
+      RefuseLine(scope, "Depr. Area unavailable",
+                 "the depreciation area " + std::to_string(area) + " does not exist");
       return scope.SetReturnValue(kxLineDeprArea);
     }
     CKXAssetClassesCntrEvalParams classRow;
     if (!classes_->GetEvalParams(static_cast<int>(area), classRow)) {
-      scope.LogError("Depr. Area %d is not defined for asset Class %s: %s", area, itemCode, line_);
+      RefuseLine(scope, "Depr. Area not defined",
+                 "the depreciation area " + std::to_string(area) +
+                     " is not defined for the asset class " + itemCode);
       return scope.SetReturnValue(kxLineClass);
     }
     if (!classRow.GetActive()) {
-      scope.LogError("Depr. Area %d is inactiv for asset Class %s: %s", area, itemCode, line_);
+      RefuseLine(scope, "Depr. Area inactive",
+                 "the depreciation area " + std::to_string(area) +
+                     " is not active for the asset class " + itemCode);
       return scope.SetReturnValue(kxLineClass);
     }
     const long code = ValidateLife(params);
@@ -288,24 +376,28 @@ long CKXMasterDataTransfer::ValidateLife(const CKXFixedAssetsCntrParamsEx& param
   const long useLife = params.GetUseLife();
   const long remLife = params.GetRemLife();
   if (useLife < 0 || remLife < 0 || useLife < remLife) {
-    scope.LogError("Life Parameter is negativ or remaining life is greater than planned life: %s",
-                   line_);
+    RefuseLine(scope, "Life Parameter",
+               "the useful life " + std::to_string(useLife) + " or the remaining life " +
+                   std::to_string(remLife) +
+                   " is negative, or the remaining life is longer than the useful life");
     return scope.SetReturnValue(kxLineLife);
   }
   const long months = choice_.transferDate.GetDateSpanInMonths(params.GetDprDate());
   if (useLife > 0 && remLife > 0 && useLife - remLife != months) {
-    scope.LogError("error when compare remain-plan with GetDateSpanInMonths()");
-    scope.LogError("Life Parameter: %s", line_);
+    RefuseLine(scope, "Life Parameter",
+               "useful life " + std::to_string(useLife) + " less remaining life " +
+                   std::to_string(remLife) + " is not the " + std::to_string(months) +
+                   " months from the depreciation start " +
+                   params.GetDprDate().GetDateAsBSTR_ISO8601() + " to the transfer date");
     return scope.SetReturnValue(kxLineLife);
   }
   if (remLife == 0 && useLife > months) {
-    scope.LogError("Life Parameter: %s", line_);
-    scope.LogError(
-        "Import Fixed Asset Master Data,Life Parameter Invalid: Depreciated Months != (Useful "
-        "Life  - Remaining Life);Depreciate Start Date = %s, Transfer Date(YYYY-01-01) = %s, "
-        "Useful life = %d, Remaining life = %d, Line Data = (%s)",
-        params.GetDprDate().GetDateAsBSTR_ISO8601(), choice_.transferDate.GetDateAsBSTR_ISO8601(),
-        useLife, remLife, line_);
+    RefuseLine(scope, "Life Parameter",
+               "remaining life 0, but the useful life " + std::to_string(useLife) +
+                   " is longer than the " + std::to_string(months) +
+                   " months from the depreciation start " +
+                   params.GetDprDate().GetDateAsBSTR_ISO8601() + " to the transfer date " +
+                   choice_.transferDate.GetDateAsBSTR_ISO8601());
     return scope.SetReturnValue(kxLineLife);
   }
   return scope.GetReturnValue();
@@ -318,7 +410,10 @@ long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
   CKXFixedAssetsCntrValuesEx values;
   for (long i = 0; data.GetValuesAt(i, values); ++i) {
     if (values.GetAPC() < AccumulatedDepreciation(values)) {
-      scope.LogError("Year Values: %s", line_);
+      RefuseLine(scope, "Year Values",
+                 "the accumulated depreciation " + AccumulatedDepreciation(values).ToBSTR() +
+                     " of area " + std::to_string(values.GetDprArID()) + " is above the APC " +
+                     values.GetAPC().ToBSTR());
       return scope.SetReturnValue(kxLineAccumulated);
     }
     if (values.GetDprArID() == posting_area_ && !types_->GetSalvPerc().IsZero())
@@ -331,9 +426,9 @@ long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
     data.SetValues(values);
     const CNQCurrency bookValue = values.GetAPC() - AccumulatedDepreciation(values);
     if (values.GetDprArID() == posting_area_ && bookValue < salvage) {
-      scope.LogError("Year Values: %s", line_);
-      scope.LogError("Salvage value %lf could not be greater thatn NBV %lf", salvage.ToDouble(),
-                     bookValue.ToDouble());
+      RefuseLine(scope, "Year Values",
+                 "the salvage value " + salvage.ToBSTR() + " is above the net book value " +
+                     bookValue.ToBSTR());
       return scope.SetReturnValue(kxLineSalvage);
     }
   }

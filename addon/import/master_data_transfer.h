@@ -4,15 +4,18 @@
 // An import reads the file twice: a format pass that stops at the first line of a wrong form
 // (nothing is written then), and an import pass that converts, validates and saves asset by
 // asset, each in its own transaction level, recalculates each saved asset's plan and at the end
-// writes the import log. A line that fails is logged with its reason and writes nothing of its
-// own; the pass goes on. The caller's transaction around the job decides the run
-// (KXRunImportInTransaction). The undo removes the run's assets one at a time, stops at the
-// first asset with an uncancelled line item, and deletes the log rows when all are gone.
+// writes the import log (also for a run that imported nothing). A line that fails is logged with
+// its number and reason and writes nothing of its own; the pass goes on. A line whose inventory
+// number an asset of the company or an earlier line of the file has already is refused too. The
+// caller's transaction around the job decides the run (KXRunImportInTransaction). The undo removes
+// the run's assets one at a time, stops at the first asset with an uncancelled line item, and
+// deletes the log rows when all are gone.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "addon/import/master_data_cntr.h"
 #include "framework/date_time.h"
@@ -35,6 +38,7 @@ class CKXDeprTypes;
 class CKXMasterDataParser;
 class CKXMasterDataReader;
 class CKXMDTransferLog;
+class CLogScope;
 
 // What the engine shows of its progress; the job gives it the progress form. The defaults show
 // nothing.
@@ -75,13 +79,18 @@ class CKXMasterDataTransfer {
   CKXMasterDataTransfer(const CKXMasterDataTransfer&) = delete;
   CKXMasterDataTransfer& operator=(const CKXMasterDataTransfer&) = delete;
 
-  // 0 when the file was read to its end (and, with saved assets, the log written); 1 from the
-  // format pass or the reader; the negative result of writing the log.
+  // 0 when the file was read to its end; 1 from the format pass or the reader (the file
+  // refused); the negative result of writing the log. Either way the run is recorded in the log.
   HRESULT startTransfer();
   // 0, E_ABORT when an asset has postings, else the failing step's result.
   HRESULT startUndo();
 
   int getLinesRead() const { return lines_read_; }
+  // The asset lines the import pass read (the header line not counted).
+  int getProcessedCount() const;
+  // The first refusal of the job: the file's (it cannot be read) or the first refused line's,
+  // "Line <n>: <reason>"; empty when nothing was refused.
+  const std::string& getRefusal() const { return refusal_; }
   int getSavedCount() const { return saved_; }
   int getLogCount() const { return logged_; }
   int getRemovedCount() const { return removed_; }
@@ -97,6 +106,15 @@ class CKXMasterDataTransfer {
   // Converts, validates and adds the current line's asset; false (logged) when it is passed
   // over.
   bool ImportLine();
+  // Logs the current line's refusal ("Line <n>: <kind>: <reason>") and notes the first one.
+  void RefuseLine(const CLogScope& scope, const char* kind, const std::string& reason);
+  void NoteRefusal(const std::string& text);
+  // Writes the run's header with its counts and the assets noted in the log; status
+  // successful only when every processed line was saved and stored.
+  HRESULT RecordRun(int impId, bool allStored);
+  // False (refused) when an earlier line of the file or an asset of the company has the
+  // current line's inventory number.
+  bool InventoryNumberIsNew(const CLogScope& scope);
   long ValidateParams(const CKXMasterDataCntr& data, const std::string& itemCode,
                       std::string& postingType);
   long ValidateLife(const CKXFixedAssetsCntrParamsEx& params);
@@ -129,7 +147,15 @@ class CKXMasterDataTransfer {
   std::string line_;                              // the text of the current line
   std::unique_ptr<CKXBoFixedAssets> line_asset_;  // the asset of the current line
   std::string undo_text_;
+  int line_number_ = 0;  // of the current line in the file
+  std::string refusal_;
+  // Per inventory number of the file: the first line that has it, and the asset it became.
+  std::unordered_map<std::string, int> inventory_lines_;
+  std::unordered_map<std::string, std::string> imported_inventory_;
 };
+
+// The assets with an inventory number, in the company's dialect (server type 2, 3, 5 or another).
+std::string KXAssetOfInventoryNumberStatement(int serverType, const std::string& number);
 
 // The import job's frame: startTransfer inside one transaction of the company, committed
 // unless the result is negative (then nothing of the run stays). A thrown error rolls back and

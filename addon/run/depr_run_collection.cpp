@@ -23,7 +23,6 @@ constexpr long kMsgNoPeriodValues = 23301;
 constexpr long kMsgAreaInactive = 23313;
 constexpr long kMsgAreaNotAssigned = 23314;
 constexpr long kStrComputeAsset = 2143;
-constexpr std::size_t kPendingBatch = 100;
 
 }  // namespace
 
@@ -117,22 +116,18 @@ HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
 
 HRESULT CKXDepreciationRunEngine::CollectDeprValues(const CKXDeprRunParams& params,
                                                     CKXBoFixedAssets& assets,
-                                                    CKXDeprRunValues& values) {
+                                                    CKXDeprRunValues& values,
+                                                    std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectDeprValues", GetLogContext(),
                                      false, S_OK);
   if (FAILED(IsDeprAreaActive(params.GetDprArID()))) {
     scope.LogError("IsDeprAreaActive() failed. Abort run.");
     return scope.SetReturnValue(E_FAIL);
   }
-  const bool summarise = Summarises(params);
-  const HRESULT collected = summarise ? collectDeprValuesWithCA(params, assets, values)
-                                      : collectDeprValuesWithoutCA(params, assets, values);
-  if (collected != S_OK) return scope.SetReturnValue(collected);
-  // A summarised run collects the periods up to the key date only: later periods up to the
-  // posting period were not posted and stay open.
-  MarkPeriodsPosted(
-      params, summarise ? std::min(params.GetPeriod(), params.GetToPeriod()) : params.GetPeriod());
-  return scope.SetReturnValue(S_OK);
+  const HRESULT collected = Summarises(params)
+                                ? collectDeprValuesWithCA(params, assets, values, changes)
+                                : collectDeprValuesWithoutCA(params, assets, values, changes);
+  return scope.SetReturnValue(collected);
 }
 
 void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod) {
@@ -159,9 +154,9 @@ std::unique_ptr<CKXDeprValuesPosted> CKXDepreciationRunEngine::OpenPeriodValues(
   }
 }
 
-HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunParams& params,
-                                                             CKXBoFixedAssets& assets,
-                                                             CKXDeprRunValues& values) {
+HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
+    const CKXDeprRunParams& params, CKXBoFixedAssets& assets, CKXDeprRunValues& values,
+    std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithoutCA",
                                      GetLogContext(), false, S_OK);
   auto recordset =
@@ -170,8 +165,6 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
   recordset->DoQuery(KXSumsStatement(GetCompany()->DbServerType(), params.GetFisYear(),
                                      params.GetDprArID(), params.GetPeriod()));
   const int found = recordset->RecordCount();
-  std::vector<std::unique_ptr<CKXDeprValuesPosted>> pending;
-  HRESULT result = S_OK;
   int count = 0;
   for (; !recordset->EoF(); recordset->MoveNext()) {
     ++count;
@@ -202,26 +195,21 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
       return scope.SetReturnValue(
           FailAsset(scope, "Adding of planned/actual depreciation failed!"));
     }
-    result = UpdatePeriodRow(std::move(periods), params, values.GetItem(index), params.GetPeriod(),
-                             "", pending);
+    const HRESULT result =
+        UpdatePeriodRow(*periods, params, values.GetItem(index), params.GetPeriod(), "", changes);
     if (FAILED(result)) return scope.SetReturnValue(result);
-    if (pending.size() >= kPendingBatch) {
-      result = WritePending(pending);
-      if (FAILED(result)) return scope.SetReturnValue(result);
-    }
   }
-  if (!pending.empty()) result = WritePending(pending);
-  Persistence::CDBRecordCache::FlushAllCaches();
-  return scope.SetReturnValue(result);
+  return scope.GetReturnValue();
 }
 
-HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(
-    std::unique_ptr<CKXDeprValuesPosted> periods, const CKXDeprRunParams& params,
-    const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey,
-    std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending) {
+HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(CKXDeprValuesPosted& periods,
+                                                  const CKXDeprRunParams& params,
+                                                  const CKXDeprRunPostingDetailCntr& row,
+                                                  long period, const std::string& specKey,
+                                                  std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePeriodRow", GetLogContext(),
                                      false, S_OK);
-  if (periods->Goto(params.GetDprArID(), period) != S_OK) {
+  if (periods.Goto(params.GetDprArID(), period) != S_OK) {
     scope.LogError("No entry for current period! DprArea=%d, Period=%d.", params.GetDprArID(),
                    params.GetToPeriod());
     CNQBSTR text;
@@ -230,38 +218,42 @@ HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(
     SetLastError(kMsgNoPeriodValues, text.str());
     return scope.SetReturnValue(E_FAIL);
   }
-  CKXDeprValuesPostedCntr& current = periods->GetCntr();
-  current.SetOrDpAct(current.GetOrDpAct() + row.GetCredit());
-  current.SetSpDpAct(current.GetSpDpAct() + row.GetCredSpDp());
-  current.SetSpDpKey(specKey);
-  pending.push_back(std::move(periods));
+  changes.push_back({periods.GetAsstNum(), period, row.GetCredit(), row.GetCredSpDp(), specKey});
   return scope.SetReturnValue(S_OK);
 }
 
-HRESULT CKXDepreciationRunEngine::WritePending(
-    std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending) {
-  HRESULT result = S_OK;
-  for (auto& periods : pending) {
-    result = periods->Update(false);
+HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
+    const CKXDeprRunParams& params, const std::vector<KXPeriodRowChange>& changes) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::WritePeriodChanges",
+                                     GetLogContext(), false, S_OK);
+  for (const KXPeriodRowChange& change : changes) {
+    std::unique_ptr<CKXDeprValuesPosted> periods = OpenPeriodValues(params, change.asset);
+    if (!periods || periods->Goto(params.GetDprArID(), change.period) != S_OK) {
+      return scope.SetReturnValue(
+          FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
+    }
+    CKXDeprValuesPostedCntr& current = periods->GetCntr();
+    current.SetOrDpAct(current.GetOrDpAct() + change.ordinary);
+    current.SetSpDpAct(current.GetSpDpAct() + change.special);
+    current.SetSpDpKey(change.specKey);
+    const HRESULT result = periods->Update(false);
     if (FAILED(result)) {
-      SetLastError(result,
-                   "The period values of asset " + periods->GetAsstNum() + " cannot be written");
-      break;
+      SetLastError(result, "The period values of asset " + change.asset + " cannot be written");
+      return scope.SetReturnValue(result);
     }
   }
-  pending.clear();
-  return result;
+  Persistence::CDBRecordCache::FlushAllCaches();
+  return scope.GetReturnValue();
 }
 
 // --- the summarised variant -------------------------------------------------------------------
 
 HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams& params,
                                                           CKXBoFixedAssets& assets,
-                                                          CKXDeprRunValues& values) {
+                                                          CKXDeprRunValues& values,
+                                                          std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithCA",
                                      GetLogContext(), false, S_OK);
-  std::vector<std::unique_ptr<CKXDeprValuesPosted>> pending;
-  HRESULT result = S_OK;
   const long total = assets.GetRecordCount();
   long count = 0;
   for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
@@ -269,21 +261,16 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
     CNQBSTR progress;
     progress.Format(nq::UserLanguage(), kStrComputeAsset, assets.GetAsstNum());
     ShowProgress(progress.str(), 45 + (total > 0 ? count * 45 / total : 45), false);
-    result = CollectAssetWithCA(params, assets, values, pending);
+    const HRESULT result = CollectAssetWithCA(params, assets, values, changes);
     if (FAILED(result)) return scope.SetReturnValue(result);
-    if (pending.size() >= kPendingBatch) {
-      result = WritePending(pending);
-      if (FAILED(result)) return scope.SetReturnValue(result);
-    }
   }
-  if (!pending.empty()) result = WritePending(pending);
-  Persistence::CDBRecordCache::FlushAllCaches();
-  return scope.SetReturnValue(result);
+  return scope.GetReturnValue();
 }
 
-HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(
-    const CKXDeprRunParams& params, CKXBoFixedAssets& assets, CKXDeprRunValues& values,
-    std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending) {
+HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& params,
+                                                     CKXBoFixedAssets& assets,
+                                                     CKXDeprRunValues& values,
+                                                     std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectAssetWithCA",
                                      GetLogContext(), false, S_OK);
   const std::string asset = assets.GetAsstNum();
@@ -338,16 +325,16 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(
   if ((!ordRest.IsZero() || !specRest.IsZero()) &&
       FAILED(AppendCostAccountingSlices(slices, lastFrom, lastTo, determination, params, ordRest,
                                         specRest, assets))) {
-    return scope.SetReturnValue(FailAsset(scope, "Failed to read the cost accounting of asset " +
-                                                     asset + "."));
+    return scope.SetReturnValue(
+        FailAsset(scope, "Failed to read the cost accounting of asset " + asset + "."));
   }
   const long index = values.Add(assets, params, sums);
   if (index < 0) {
     return scope.SetReturnValue(FailAsset(scope, "Adding of planned/actual depreciation failed!"));
   }
   values.GetItem(index).CostAccountingSlices.Copy(slices);
-  return scope.SetReturnValue(UpdatePeriodRow(std::move(periods), params, values.GetItem(index),
-                                              lastPeriod, specKey, pending));
+  return scope.SetReturnValue(
+      UpdatePeriodRow(*periods, params, values.GetItem(index), lastPeriod, specKey, changes));
 }
 
 // The open amounts of one period row into slices: by the period's planned sub-ranges when a

@@ -1,5 +1,6 @@
 #include "addon/run/depr_run_engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -10,11 +11,12 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/run/depr_run_journal_entries.h"
-#include "framework/persistence_exception.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "framework/persistence_exception.h"
 #include "host/data/company.h"
+#include "host/data/transactions.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -63,7 +65,8 @@ std::string KXRunRemark(const std::string& remark, long runId) {
   return FirstCharacters(result, kRemarkSize);
 }
 
-// The run's collections and assets, released when DoRun ends.
+// The run's collections and assets, released when DoRun ends, with the state of the company
+// they were computed from.
 struct CKXDepreciationRunEngine::Run {
   std::unique_ptr<CKXDeprRunValues> perAsset;
   std::unique_ptr<CKXDeprRunValues> toPost;
@@ -72,6 +75,11 @@ struct CKXDepreciationRunEngine::Run {
   std::unique_ptr<CKXDeprRunValues> perSlice;
   std::unique_ptr<CKXDeprRunValues> perDetermination;
   std::unique_ptr<CKXBoFixedAssets> assets;
+  // What the write step adds to the assets' period rows.
+  std::vector<KXPeriodRowChange> periodChanges;
+  // The snapshot the run was computed from: the company's data version and the open plan.
+  std::int64_t dataVersion = -1;
+  std::uint64_t openPlan = 0;
 };
 
 CKXDepreciationRunEngine::CKXDepreciationRunEngine(
@@ -193,7 +201,7 @@ std::unique_ptr<CKXDeprRunValues> CKXDepreciationRunEngine::InitDeprRunValues(
   return values;
 }
 
-HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run) {
+HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::DoRun", GetLogContext(), false,
                                      S_OK);
   const long runId = GetNextRunID();
@@ -203,13 +211,8 @@ HRESULT CKXDepreciationRunEngine::PrepareRun(CKXDeprRunParams& params, Run& run)
     scope.LogError("Determination of Run ID failed!");
     return E_FAIL;
   }
-  run.perAsset = InitDeprRunValues(params);
   run_area_ = params.GetDprArID();
-  run.toPost = InitDeprRunValues(params);
-  const HRESULT checked = CheckKeyDate(params);
-  if (FAILED(checked)) return checked;
-  run.assets = InitFixedAssets();
-  return S_OK;
+  return CheckKeyDate(params);
 }
 
 std::unique_ptr<CKXBoFixedAssets> CKXDepreciationRunEngine::InitFixedAssets() {
@@ -228,25 +231,27 @@ KXTransactionResult CKXDepreciationRunEngine::InTransactionNotingBusy(
     const std::function<HRESULT()>& steps) {
   GetCompany()->ClearLastError();
   const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, steps);
-  if (result.end == KXTransactionEnd::kNotStarted &&
-      GetCompany()->LastErrorCode() == QELtvbsCOM::herrBusy) {
-    SetLastError(kMsgCompanyBusy, KXRunText(kMsgCompanyBusy));
+  if (result.end == KXTransactionEnd::kNotStarted && KXCompanyIsBusy(*GetCompany())) {
+    SetLastError(kMsgCompanyBusy, KXCompanyBusyText());
   }
   return result;
 }
 
-HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
+HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run& run) {
   const bool summarise = Summarises(params);
-  // A run committed since the check before the transaction is seen now that no other run can
-  // commit: the check again, before anything is collected (the collection reads the periods
-  // already posted inside the transaction too).
-  HRESULT result = CheckKeyDate(params);
-  if (FAILED(result)) return result;
+  amounts_by_key_.RemoveAll();
+  run.periodChanges.clear();
+  run.perSlice.reset();
+  run.perDetermination.reset();
+  run.perAsset = InitDeprRunValues(params);
+  run.toPost = InitDeprRunValues(params);
+  run.assets = InitFixedAssets();
+  HRESULT result = S_OK;
   if (summarise) {
     result = UpdatePlannedDeprValues(params, *run.assets);
     if (FAILED(result)) return result;
   }
-  result = CollectDeprValues(params, *run.assets, *run.perAsset);
+  result = CollectDeprValues(params, *run.assets, *run.perAsset, run.periodChanges);
   if (FAILED(result)) return result;
   const CKXDeprRunValues* collected = run.perAsset.get();
   if (summarise) {
@@ -257,6 +262,45 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   }
   ShowProgress(KXRunText(kStrAccumulate), 90, true);
   AccumulateDeprValues(*collected, *run.toPost);
+  return S_OK;
+}
+
+HRESULT CKXDepreciationRunEngine::ComputeInSnapshot(const CKXDeprRunParams& params, Run& run) {
+  host::data::ReadTransaction snapshot(*GetCompany());
+  run.dataVersion = GetCompany()->DataVersion();
+  run.openPlan = OpenPlanFingerprint(params);
+  return ComputeRun(params, run);
+}
+
+HRESULT CKXDepreciationRunEngine::RecheckComputation(const CKXDeprRunParams& params, Run& run) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::RecheckComputation",
+                                     GetLogContext(), false, S_OK);
+  // No other connection committed since the snapshot: what was computed holds as it is.
+  if (GetCompany()->DataVersion() == run.dataVersion) return scope.GetReturnValue();
+  if (OpenPlanFingerprint(params) == run.openPlan) {
+    // The open plan is as computed; the assets are read again for what the run changes of them.
+    run.assets = InitFixedAssets();
+    return scope.GetReturnValue();
+  }
+  scope.LogInfo("The open plan changed since the run was computed; computed again.");
+  shell_.clearFiscalYearCaches();
+  return scope.SetReturnValue(ComputeRun(params, run));
+}
+
+HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run) {
+  const bool summarise = Summarises(params);
+  // A run committed since the checks before the transaction is seen now that no other run can
+  // commit: the key date again, then what the run computed against the open plan of now.
+  HRESULT result = CheckKeyDate(params);
+  if (FAILED(result)) return result;
+  result = RecheckComputation(params, run);
+  if (FAILED(result)) return result;
+  result = WritePeriodChanges(params, run.periodChanges);
+  if (FAILED(result)) return result;
+  // A summarised run collects the periods up to the key date only: later periods up to the
+  // posting period were not posted and stay open.
+  MarkPeriodsPosted(
+      params, summarise ? std::min(params.GetPeriod(), params.GetToPeriod()) : params.GetPeriod());
   if (params.GetPostGL()) {
     ShowProgress(KXRunText(kStrPostJournalEntries), 95, true);
     CKXDeprRunJournalEntries journalEntries(GetCompany());
@@ -314,15 +358,17 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   };
   const HRESULT result = KXGuard(scope, failed, [&] {
     if (!asset_classes_) LoadSettings(scope);
-    const HRESULT prepared = PrepareRun(params, run);
-    // No transaction for a run that already failed: no second wait on a busy company.
-    if (FAILED(prepared)) return prepared;
+    HRESULT steps = PrepareRun(params);
+    // The run is computed from a snapshot, without the write lock: other users go on working
+    // meanwhile. No transaction for a run that already failed: no wait on a busy company.
+    if (SUCCEEDED(steps)) steps = ComputeInSnapshot(params, run);
+    if (FAILED(steps)) return steps;
     if (before_transaction_) before_transaction_();
     return InTransactionNotingBusy(scope, {.mapError = failed},
                                    [&] {
-                                     const HRESULT steps = DoRunSteps(params, run);
+                                     const HRESULT written = DoRunSteps(params, run);
                                      finish();
-                                     return steps;
+                                     return written;
                                    })
         .result;
   });

@@ -1,10 +1,14 @@
 // The depreciation run: draws a run number, refuses a key date before the newest run of the
 // area and fiscal year, collects the planned depreciation not yet posted up to the posting
 // period, totals it per account determination, posts the journal entries, marks the periods
-// as posted and records the run. Everything but the run number happens in one transaction
-// that is committed only when every step succeeded.
+// as posted and records the run. The collection and the totals are computed from a snapshot of
+// the company (a read transaction), so other users work on while a large company is computed;
+// then one write transaction, committed only when every step succeeded, checks the key date
+// again and that the open plan is still the one computed (else computes again inside it), and
+// writes everything but the run number.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +35,15 @@ class CKXBoFixedAssets;
 class CKXDeprValueSet;
 class CKXDeprValuesPosted;
 class CKXDeprValuesPostedCntr;
+
+// What a run adds to one period row of an asset (the run's area and "Depreciation To" year).
+struct KXPeriodRowChange {
+  std::string asset;
+  long period = 0;
+  CNQCurrency ordinary;
+  CNQCurrency special;
+  std::string specKey;
+};
 
 // What the run needs of the add-on shell, replaceable until the shell provides it: the
 // fiscal-year caches (switch, returning the previous setting; clear) and the progress form.
@@ -63,19 +76,21 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT IsKeyDateAfterLastRun(const CNQDateTime& keyDate, int area, const std::string& year);
   void ShowProgress(const std::string& text, int percent, bool force);
 
-  // The collection step: rows per asset, the asset's period row updated, the periods up to the
-  // posting period marked as posted.
+  // The collection step, which only reads: rows per asset and what each asset's period row
+  // gets (the write step adds it and marks the periods up to the posting period as posted).
   HRESULT CollectDeprValues(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                            CKXDeprRunValues& values);
+                            CKXDeprRunValues& values, std::vector<KXPeriodRowChange>& changes);
   // S_OK when the area is assigned to and active in every asset class; otherwise E_FAIL, the
   // last error naming the area and the first class that lacks it.
   HRESULT IsDeprAreaActive(int area);
   HRESULT collectDeprValuesWithoutCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                                     CKXDeprRunValues& values);
+                                     CKXDeprRunValues& values,
+                                     std::vector<KXPeriodRowChange>& changes);
   // The variant of a run summarised by project or distribution rule: walks each asset's period
   // rows up to the key date and gives the open amounts their cost-accounting slices.
   HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                                  CKXDeprRunValues& values);
+                                  CKXDeprRunValues& values,
+                                  std::vector<KXPeriodRowChange>& changes);
   // Splits the amounts over the asset's cost-accounting slices of from..to and appends them.
   HRESULT AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
                                      const CNQDateTime& to, const KXCDTN_Array& determination,
@@ -105,18 +120,30 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT PostDeprRun(const CKXDeprRunParams& params, const CKXDeprRunValues& rows,
                       const CKXDeprRunValues& perAsset);
 
-  // Called between the checks made before the run's transaction and its start (a test lets
-  // another run commit there).
+  // A fingerprint of the open plan the run relies on: every period row of the run's area in its
+  // fiscal year and "Depreciation To" year, and every asset's number, class and status.
+  std::uint64_t OpenPlanFingerprint(const CKXDeprRunParams& params);
+
+  // Called between the computation from the snapshot and the start of the run's write
+  // transaction (a test lets another user commit there).
   void SetBeforeTransactionHookForTesting(std::function<void()> hook) {
     before_transaction_ = std::move(hook);
   }
 
  private:
   struct Run;
-  HRESULT PrepareRun(CKXDeprRunParams& params, Run& run);
+  // The run number and the first check of the key date, before anything is computed.
+  HRESULT PrepareRun(CKXDeprRunParams& params);
+  // The collection and the totals (only reads); ComputeInSnapshot inside a read transaction,
+  // noting the company's state it read.
+  HRESULT ComputeRun(const CKXDeprRunParams& params, Run& run);
+  HRESULT ComputeInSnapshot(const CKXDeprRunParams& params, Run& run);
+  // Inside the write transaction: computes again when the open plan is no longer the one of the
+  // snapshot; reads the assets again when anything else changed.
+  HRESULT RecheckComputation(const CKXDeprRunParams& params, Run& run);
   // IsKeyDateAfterLastRun for the run's key date, area and posting fiscal year.
   HRESULT CheckKeyDate(const CKXDeprRunParams& params);
-  // The steps inside the run's transaction, the write lock held.
+  // The steps inside the run's write transaction: the checks again, then the writes.
   HRESULT DoRunSteps(CKXDeprRunParams& params, Run& run);
   // The steps in a transaction frame of the engine; a start refused because another
   // connection held the company's write lock past the busy timeout sets the busy message as
@@ -131,17 +158,18 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // All assets of the company.
   std::unique_ptr<CKXBoFixedAssets> InitFixedAssets();
   HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                             CKXDeprRunValues& values,
-                             std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
+                             CKXDeprRunValues& values, std::vector<KXPeriodRowChange>& changes);
   HRESULT SliceOpenAmounts(const CKXDeprValuesPostedCntr& row, const KXCDTN_Array& determination,
                            const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                            CostAccountingPairArray& slices);
-  // Adds the row's amounts to the asset's row of the period and sets its special key; E_FAIL
+  // Notes the row's amounts for the asset's row of the period with its special key; E_FAIL
   // (last error 23301) when it has none.
-  HRESULT UpdatePeriodRow(std::unique_ptr<CKXDeprValuesPosted> periods,
-                          const CKXDeprRunParams& params, const CKXDeprRunPostingDetailCntr& row,
-                          long period, const std::string& specKey,
-                          std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
+  HRESULT UpdatePeriodRow(CKXDeprValuesPosted& periods, const CKXDeprRunParams& params,
+                          const CKXDeprRunPostingDetailCntr& row, long period,
+                          const std::string& specKey, std::vector<KXPeriodRowChange>& changes);
+  // Adds the noted amounts to the period rows.
+  HRESULT WritePeriodChanges(const CKXDeprRunParams& params,
+                             const std::vector<KXPeriodRowChange>& changes);
   // The asset's period values of the "Depreciation To" year and the run's area; null (E_FAIL
   // as last error, naming the asset) when they cannot be read.
   std::unique_ptr<CKXDeprValuesPosted> OpenPeriodValues(const CKXDeprRunParams& params,
@@ -150,7 +178,6 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT FailAsset(const CLogScope& scope, const std::string& text);
   // The asset classes and the ledger's area; a host or persistence error is raised.
   void LoadSettings(const CLogScope& scope);
-  HRESULT WritePending(std::vector<std::unique_ptr<CKXDeprValuesPosted>>& pending);
   void MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
@@ -179,3 +206,8 @@ std::string KXRunRemark(const std::string& remark, long runId);
 // and the mark of those periods as taken over by a run.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
+// The rows OpenPlanFingerprint reads, in the company's dialect: the period rows of the area in
+// the two years (one when equal), and the assets.
+std::string KXOpenPlanStatement(int serverType, const std::string& year, const std::string& toYear,
+                                int area);
+std::string KXAssetStatesStatement(int serverType);

@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kNoVersion = "0.00.00.00.00";
 constexpr long kEnglish = 3;
+constexpr long kMsgCompanyBusy = 25192;
 
 bool InList(const std::string& country, std::initializer_list<const char*> codes) {
   for (const char* code : codes)
@@ -152,6 +153,8 @@ long CKXDispatch::CreateDB(CNQDbDef& dbDef, const std::string& country, bool res
 long CKXDispatch::CheckCompanyDatabase() {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDatabase", GetLogContext(), false,
                                      0);
+  check_failure_.clear();
+  company_->ClearLastError();
   try {
     std::unique_ptr<CNQDbDef> dbDef = NewDbDef();
     const std::string country = CountryCode();
@@ -186,13 +189,27 @@ long CKXDispatch::CheckCompanyDatabase() {
         scope.SetReturnValue(E_INVALIDARG);
         break;
     }
+    if (scope.GetReturnValue() != 0) NoteCheckFailure(dbDef->GetLastFailure());
   } catch (const _com_error& e) {
     scope.LogError("Exception caught!");
+    NoteCheckFailure(e.Description());
     scope.SetReturnValue(e.Error());
     if (e.Error() == static_cast<HRESULT>(0x80040500))
       scope.LogError("DB create failed. See previous log messages for the reason!");
   }
   return scope.GetReturnValue();
+}
+
+void CKXDispatch::NoteCheckFailure(const std::string& reason) {
+  // Another user's write that kept the database past the wait is a reason the user can act on.
+  if (company_->LastErrorCode() == QELtvbsCOM::herrBusy) {
+    const long language = application_->Language();
+    CNQBSTR busy(language);
+    busy.LoadStringW(kMsgCompanyBusy, language);
+    check_failure_ = busy.str();
+    return;
+  }
+  check_failure_ = reason;
 }
 
 long CKXDispatch::NewerDatabase(CNQDbDef& dbDef) {
@@ -452,6 +469,8 @@ long CKXDispatch::CheckCompanyDefaultData() {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDefaultData", GetLogContext(), false,
                                      0);
   const NQLogContext context = GetLogContext();
+  check_failure_.clear();
+  company_->ClearLastError();
   try {
     if (GetSysInit(company_, context) != 0) return 0;
     const std::string country = CountryCode();
@@ -478,6 +497,7 @@ long CKXDispatch::CheckCompanyDefaultData() {
         scope.SetReturnValue(SetSysInit(company_, context));
     }
   } catch (const _com_error& e) {
+    NoteCheckFailure(e.Description());
     if (GetSysInit(company_, context) == 0) NewDbDef()->SetInitFailed(CNQVersion(kNoVersion));
     scope.LogError("CheckCompanyDefaultData: Exception caught!");
     scope.SetReturnValue(e.Error());

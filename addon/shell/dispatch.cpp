@@ -70,9 +70,13 @@ long CKXDispatch::OnApplicationLoad(const std::shared_ptr<QELtvuiCOM::IApplicati
   InitXMLMap();
   const long check = CheckDatabaseForAttach();
   if (check == E_ABORT) return scope.SetReturnValue(0);
+  // The start fails with the reason when there is one (the framework shows it).
+  if (check != 0 && !check_failure_.empty()) throw _com_error(E_FAIL, check_failure_);
   if (check != 0) return scope.SetReturnValue(E_FAIL);
   scope.SetReturnValue(BuildCompanySettings());
   if (scope.GetReturnValue() >= 0) scope.SetReturnValue(CheckCompanyDefaultData());
+  if (scope.GetReturnValue() < 0 && !check_failure_.empty())
+    throw _com_error(E_FAIL, check_failure_);
   attached_ = scope.GetReturnValue() == 0;
   if (scope.GetReturnValue() >= 0) scope.SetReturnValue(CreateMenuTree());
   if (scope.GetReturnValue() != 0) scope.SetReturnValue(E_FAIL);

@@ -40,7 +40,13 @@ class CKXDispatch : public CNQIDispatch {
   bool MenusExist() const;
 
   // Database check and upgrade chain, default data.
+  // 0 when the company's tables are current (created or upgraded now), else the failure; a
+  // failure's reason is kept for the start (GetCheckFailure).
   long CheckCompanyDatabase();
+  // Why the last check (of the tables or of the default data) failed: the failing database
+  // definition's or the database's reason, or the busy text (25192) when another user's write
+  // kept the database; empty when it gave no reason.
+  const std::string& GetCheckFailure() const { return check_failure_; }
   long CheckCompanyDefaultData();
   long GiveDefaultValue68SP1();
   long UpgradeFrom68SP1To2007(CNQDbDef& dbDef);
@@ -75,6 +81,7 @@ class CKXDispatch : public CNQIDispatch {
   std::unique_ptr<CNQDbDef> NewDbDef() const;
   std::string CountryCode() const;
   long RunUpgradeChain(CNQDbDef& dbDef, bool withRowA);
+  void NoteCheckFailure(const std::string& reason);
   long NoUpgradePossible(CNQDbDef& dbDef);
   long UncompletedInstall(CNQDbDef& dbDef);
   long NewerDatabase(CNQDbDef& dbDef);
@@ -90,4 +97,5 @@ class CKXDispatch : public CNQIDispatch {
   // The add-on is attached to the current company: its database check, settings and default
   // data passed. Only then does the company-details form get the add-on's fields.
   bool attached_ = false;
+  std::string check_failure_;  // why the last database check failed, for the start
 };

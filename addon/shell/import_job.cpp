@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "addon/base/common.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/import/master_data_transfer.h"
 #include "addon/shell/fixed_assets.h"
@@ -13,6 +14,7 @@
 #include "framework/event_sink.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 #include "platform/windows.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr long kStrOk = 1;
 constexpr long kStrImported = 2507;
 constexpr long kStrImportFailed = 2508;
+constexpr long kStrNothingImported = 2533;
+constexpr long kStrFileRefused = 2534;
+constexpr long kStrNoAssetLines = 2535;
 constexpr long kStrUndone = 2528;
 constexpr long kStrUndoFailed = 2529;
 constexpr long kMsgUnknownError = 20001;
@@ -60,10 +65,20 @@ KXImportProgress ProgressForm(CKXFixedAssets* addOn, const CKXThreadImportParams
 std::string ResultText(long language, const CKXThreadImportParams& block,
                        const CKXMasterDataTransfer& engine, HRESULT result) {
   CNQBSTR text;
-  if (block.import && result == S_OK) {
-    text.Format(language, kStrImported, engine.getSavedCount(), engine.getLinesRead() - 1);
+  const int processed = engine.getProcessedCount();
+  if (block.import && result == S_OK && engine.getSavedCount() == 0) {
+    CNQBSTR reason;
+    if (engine.getRefusal().empty()) reason.LoadStringW(kStrNoAssetLines, language);
+    text.Format(language, kStrNothingImported, processed,
+                engine.getRefusal().empty() ? reason.str() : engine.getRefusal());
+  } else if (block.import && result == S_OK) {
+    text.Format(language, kStrImported, engine.getSavedCount(), processed);
+  } else if (block.import && !FAILED(result) && !engine.getRefusal().empty()) {
+    text.Format(language, kStrFileRefused, engine.getRefusal());
+  } else if (FAILED(result) && block.company && KXCompanyIsBusy(*block.company)) {
+    return KXCompanyBusyText();
   } else if (block.import) {
-    text.Format(language, kStrImportFailed, engine.getSavedCount(), engine.getLinesRead() - 1,
+    text.Format(language, kStrImportFailed, engine.getSavedCount(), processed,
                 static_cast<long>(result));
   } else if (result == S_OK) {
     text.Format(language, kStrUndone, engine.getRemovedCount(), engine.getLogCount());
@@ -92,6 +107,7 @@ void RunJob(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
     scope.SetReturnValue(E_OUTOFMEMORY);
     return;
   }
+  if (block.company) block.company->ClearLastError();
   const HRESULT result =
       block.import ? KXRunImportInTransaction(*engine, block.company) : engine->startUndo();
   const long language = block.application ? block.application->Language() : 3;

@@ -59,6 +59,7 @@ std::string ChangeYear(CKXThreadYearChangeParams& block, CKXPeriodClosing& engin
     if (progress) progress->CloseForm();
   };
   engine.SetProgress(shown);
+  block.company->ClearLastError();
   HRESULT result = engine.DoYearChange(block.fromYear);
   if (SUCCEEDED(result) && block.closeYear) result = engine.DoYearClose(block.fromYear);
   if (progress) progress->CloseForm();

@@ -28,10 +28,25 @@ constexpr int kBusyTimeoutMs = 30000;
 [[noreturn]] void ThrowOpenFailure(sqlite3* db, const std::string& path, const std::string& what) {
   std::string text = "Cannot open company \"" + path + "\": " + what;
   if (db != nullptr) {
-    text += " (" + std::string(sqlite3_errmsg(db)) + ")";
+    // SQLite's text only when it has an error to tell ("not an error" tells nothing).
+    if (sqlite3_errcode(db) != SQLITE_OK) text += " (" + std::string(sqlite3_errmsg(db)) + ")";
     sqlite3_close_v2(db);
   }
   throw _com_error(E_FAIL, text);
+}
+
+// What is at the path when it is no file to open as a company: a folder, nothing, an empty
+// file; empty when it is a file with content.
+std::string WhatIsNoCompanyFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return "it is a folder, not a company file";
+  if (!std::filesystem::exists(status)) return "the file does not exist";
+  if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0 &&
+      !error) {
+    return "the file is empty, not a company database";
+  }
+  return {};
 }
 
 // By default SQLite reads a double-quoted name that matches no column as a text literal, so
@@ -97,11 +112,17 @@ void RequireCompanyFile(sqlite3* db, const std::string& path) {
   const char* sql =
       "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'OADM' COLLATE NOCASE";
   bool found = false;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-    found = sqlite3_step(statement) == SQLITE_ROW;
-  }
+  const int prepared = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (prepared == SQLITE_OK) found = sqlite3_step(statement) == SQLITE_ROW;
   sqlite3_finalize(statement);
-  if (!found) ThrowOpenFailure(db, path, "no company database (no administration data)");
+  if (found) return;
+  if ((prepared & 0xFF) == SQLITE_NOTADB) {
+    ThrowOpenFailure(db, path, "the file is not a database, so no company database");
+  }
+  if (prepared != SQLITE_OK) ThrowOpenFailure(db, path, "the file cannot be read");
+  ThrowOpenFailure(db, path,
+                   "the file is a database of another program, not a company database (it has "
+                   "no company administration data)");
 }
 
 // Creates the empty company file, failing when anything exists at the path: of several
@@ -302,9 +323,9 @@ ICompany::~ICompany() {
 }
 
 std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::string& user) {
-  if (!std::filesystem::exists(path)) {
-    throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": the file does not exist");
-  }
+  const std::string notAFile = WhatIsNoCompanyFile(path);
+  if (!notAFile.empty())
+    throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": " + notAFile);
   sqlite3* db = OpenPlainConnection(path);
   RequireCompanyFile(db, path);
   SetUpConnection(db, path);

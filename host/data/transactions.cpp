@@ -27,6 +27,10 @@ void TransactionStack::Start() {
     company_.Fail(QELtvbsCOM::herrTransaction,
                   "The transaction was ended by the database after an error; roll it back first");
   }
+  if (depth_ == 0 && InReadTransaction(company_)) {
+    company_.Fail(QELtvbsCOM::herrTransaction,
+                  "A write cannot start inside a read transaction; end the read first");
+  }
   if (depth_ == 0) {
     Exec("BEGIN IMMEDIATE");
     ++begun_;
@@ -93,6 +97,34 @@ WriteScope::~WriteScope() {
     company_.EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
   } catch (const _com_error&) {
     // The rollback failed: the outer level still decides; nothing more can be done here.
+  }
+}
+
+bool InReadTransaction(QELtvbsCOM::ICompany& company) {
+  return !company.InTransaction() && sqlite3_get_autocommit(company.Connection()) == 0;
+}
+
+ReadTransaction::ReadTransaction(QELtvbsCOM::ICompany& company) : company_(company) {
+  if (company_.InTransaction() || InReadTransaction(company_)) return;
+  Statement(company_, "BEGIN").Run();
+  open_ = true;
+  try {
+    // The snapshot is taken at the first read of the file.
+    Statement(company_, "SELECT 1 FROM sqlite_master LIMIT 1").Run();
+  } catch (...) {
+    End();
+    throw;
+  }
+}
+
+ReadTransaction::~ReadTransaction() { End(); }
+
+void ReadTransaction::End() {
+  if (!open_) return;
+  open_ = false;
+  // Nothing was written: a commit only lets go of the snapshot; SQLite may have ended it.
+  if (sqlite3_get_autocommit(company_.Connection()) == 0) {
+    sqlite3_exec(company_.Connection(), "COMMIT", nullptr, nullptr, nullptr);
   }
 }
 

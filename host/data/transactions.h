@@ -32,6 +32,7 @@ class TransactionStack {
   std::uint64_t RollbackCount() const { return rollbacks_; }
   // Outermost transactions begun so far.
   std::uint64_t Serial() const { return begun_; }
+  // Refused (herrTransaction) inside a read transaction (ReadTransaction below).
   void Start();
   void Commit();
   void RollBack();
@@ -49,6 +50,27 @@ class TransactionStack {
   std::uint64_t begun_ = 0;
   bool lost_ = false;  // the transaction ended under us; only a rollback may end it
 };
+
+// A read transaction for a scope: a snapshot of the company from its first read (BEGIN and one
+// read) while the scope lives, taking no lock that keeps other connections from writing. No
+// write level starts while it is open. Inside a write transaction it does nothing (that
+// transaction already reads one state).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(QELtvbsCOM::ICompany& company);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  void End();
+
+  QELtvbsCOM::ICompany& company_;
+  bool open_ = false;
+};
+
+// Whether a read transaction is open on the company's connection.
+bool InReadTransaction(QELtvbsCOM::ICompany& company);
 
 // Makes a group of writes of one host object atomic: starts a (nested) transaction and rolls
 // it back unless Commit is called. Use it in Add/Update/Remove of host objects:

@@ -1,6 +1,8 @@
 // CNQAddOn: connecting, the application events and the end of the host client.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -24,10 +26,24 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// A database file of another program: a table, but no company administration data.
+std::string ForeignDatabase(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE songs (title TEXT)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return path;
+}
+
 TEST(AddOnConnectTest, FailuresGiveACodeAndAReason) {
   const std::string folder = TestFolder().string();
   const std::string not_a_company = folder + "/not_a_company.db";
   std::ofstream(not_a_company) << "this is no database\n";
+  const std::string empty = folder + "/empty.db";
+  std::ofstream(empty).flush();
+  const std::string foreign = ForeignDatabase(folder + "/foreign.db");
+  const std::string subfolder = folder + "/company_folder.db";
+  std::filesystem::create_directories(subfolder);
   struct Case {
     std::string connection;
     HRESULT expected;
@@ -36,7 +52,10 @@ TEST(AddOnConnectTest, FailuresGiveACodeAndAReason) {
   const Case cases[] = {
       {"Company=" + CompanyPath() + ";Colour=blue", E_INVALIDARG, "unknown key 'Colour'"},
       {"Company=" + folder + "/missing.db;Log=", NQ_E_COMPANY_NOT_FOUND, "not found"},
-      {"Company=" + not_a_company + ";Log=", 0, "Cannot open company database"},
+      {"Company=" + not_a_company + ";Log=", 0, "the file is not a database, so no company"},
+      {"Company=" + empty + ";Log=", 0, "the file is empty, not a company database"},
+      {"Company=" + foreign + ";Log=", 0, "the file is a database of another program"},
+      {"Company=" + subfolder + ";Log=", NQ_E_COMPANY_NOT_FOUND, "is a folder, not a company file"},
       {"Company=" + CompanyPath() + ";Log=;Script=" + folder + "/none.txt", NQ_E_SCRIPT_NOT_FOUND,
        "Cannot read script"},
   };
@@ -48,6 +67,8 @@ TEST(AddOnConnectTest, FailuresGiveACodeAndAReason) {
       EXPECT_EQ(hr, c.expected) << c.connection;
     }
     EXPECT_NE(addon.GetConnectErrorText().find(c.reason), std::string::npos)
+        << addon.GetConnectErrorText();
+    EXPECT_EQ(addon.GetConnectErrorText().find("not an error"), std::string::npos)
         << addon.GetConnectErrorText();
     EXPECT_FALSE(addon.IsConnected());
     EXPECT_EQ(addon.GetEventSink(), nullptr);

@@ -153,6 +153,39 @@ TEST_F(TransactionsTest, WriteLockHeldElsewhereIsBusy) {
   EXPECT_EQ(Codes(), Rows{{"after"}});
 }
 
+// A read transaction keeps its snapshot while another connection writes and commits, takes
+// no lock from that writer, refuses a write of its own, and sees the commit once it ended.
+TEST_F(TransactionsTest, ReadTransactionKeepsItsSnapshotAndBlocksNoWriter) {
+  auto other = ICompany::Open(folder_.File("c.db"), "other");
+  sqlite3_busy_timeout(other->Connection(), 0);
+  Insert("before");
+  {
+    host::data::ReadTransaction snapshot(*company_);
+    EXPECT_TRUE(host::data::InReadTransaction(*company_));
+    EXPECT_FALSE(company_->InTransaction());
+    other->StartTransaction();
+    hostdata_test::Query(*other,
+                         "INSERT INTO [@KX_ODOC] (Code, Name, U_DocNum) VALUES "
+                         "(N'meanwhile', N'meanwhile', 1)");
+    other->EndTransaction(TransactionEnd::Commit);
+    EXPECT_EQ(Codes(), Rows{{"before"}});
+    EXPECT_THROW(company_->StartTransaction(), _com_error);
+    EXPECT_EQ(company_->LastErrorCode(), herrTransaction) << company_->LastErrorText();
+    EXPECT_TRUE(host::data::InReadTransaction(*company_));
+  }
+  EXPECT_FALSE(host::data::InReadTransaction(*company_));
+  EXPECT_EQ(Codes(), (Rows{{"before"}, {"meanwhile"}}));
+  // Inside a write transaction the scope changes nothing; the write goes on.
+  company_->StartTransaction();
+  {
+    host::data::ReadTransaction inside(*company_);
+    EXPECT_FALSE(host::data::InReadTransaction(*company_));
+    Insert("inside");
+  }
+  company_->EndTransaction(TransactionEnd::Commit);
+  EXPECT_EQ(Codes().size(), 3u);
+}
+
 // Each child process increments the counter in its own transactions and writes down every
 // value it drew; together they must reach 2000 with no value drawn twice.
 int IncrementInChild(const std::string& path, const std::string& drawn_file, int times) {

@@ -187,6 +187,12 @@ TEST_F(TransactionFrameTest, ARefusedStartRunsNothing) {
   EXPECT_EQ(result.end, KXTransactionEnd::kNotStarted);
   EXPECT_TRUE(FAILED(result.result));
   EXPECT_NE(Log().find("start refused: "), std::string::npos) << Log();
+  // The object's error says that another user's work keeps the database, not SQLite's text.
+  KXNoteCompanyError(object_, result.result);
+  EXPECT_EQ(object_.GetLastErrorNumber(), 25192);
+  EXPECT_EQ(object_.GetLastErrorMessage(),
+            "The company database is busy with another user's work; try again when it has "
+            "finished");
   EXPECT_EQ(KXInTransaction(company_, scope_, frame, steps), E_ABORT);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(object_.IsInTransaction());

@@ -21,6 +21,7 @@ namespace import_test {
 struct ImportRun {
   HRESULT result = S_OK;
   int linesRead = 0;
+  int processed = 0;
   int saved = 0;
   int logged = 0;
   int removed = 0;

@@ -59,9 +59,13 @@ TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
   const std::vector<Case> cases = {
       {"latin-1, CR LF, last line without end", "a;\xE9\r\nb\r\nc", {"a;\xC3\xA9", "b", "c"}},
       {"a lone CR stays", "a\rb\n", {"a\rb"}},
-      {"utf-8 read byte by byte, its mark kept",
-       "\xEF\xBB\xBFx\xC3\xA9\n",
-       {"\xC3\xAF\xC2\xBB\xC2\xBFx\xC3\x83\xC2\xA9"}},
+      {"utf-8 with its mark", "\xEF\xBB\xBFx\xC3\xA9\r\ny\n", {"x\xC3\xA9", "y"}},
+      {"utf-8 without a mark",
+       "B\xC3\xBCrostuhl;\xE2\x82\xAC\n",
+       {"B\xC3\xBCrostuhl;\xE2\x82\xAC"}},
+      {"not utf-8 throughout: latin-1", "\xC3\xA9;\xE9\n", {"\xC3\x83\xC2\xA9;\xC3\xA9"}},
+      {"utf-8 mark, a byte that is no utf-8", "\xEF\xBB\xBFok\nx\xE9y\n", {"ok", "<refused>"}},
+      {"utf-8 mark, an overlong form", "\xEF\xBB\xBF\xC0\xAF\n", {"<refused>"}},
       {"utf-16 little-endian with CR LF", Utf16("a;b\r\nc;d\r\n"), {"a;b", "c;d"}},
       {"utf-16 big-endian", Utf16("a;b\nc", true), {"a;b", "c"}},
       {"utf-16 surrogate pair",
@@ -81,7 +85,14 @@ TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
       {"blank line kept", "a\n\nb\n", {"a", "", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
-  EXPECT_NE(Log().find("Invalid character in line 2 of the import file"), std::string::npos);
+  EXPECT_NE(Log().find("Line 2 holds a NUL character (the file is read as ISO 8859-1)"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("Line 2 holds bytes that are no UTF-8 text (the file is read as UTF-8)"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("Line 2 holds bytes that are no UTF-16 LE text"), std::string::npos)
+      << Log();
 }
 
 TEST_F(MasterDataParserTest, ReaderDeliversLongLinesInPiecesAndCountsThem) {
@@ -119,10 +130,10 @@ TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) 
       {"good line", Line(), 0, ""},
       {"last field empty", Line({{66, ""}}), 0, ""},
       {"65 separators", Line().substr(0, Line().rfind(';')), 1,
-       "There is incorrect number of ';' in line data("},
-      {"blank line", "", 1, "in line data(). The correct number"},
+       "The line has 65 ';' instead of 66: Z-0001;Z;Press"},
+      {"blank line", "", 1, "The line is empty; an import line has 67 fields separated by ';'"},
       {"header", import_test::Header(), 0, ""},
-      {"header with 67 separators", import_test::Header() + ";", 1, "incorrect number of ';'"},
+      {"header with 67 separators", import_test::Header() + ";", 1, "The line has 67 ';'"},
       {"header with a long caption 2",
        "Inventory Number;1;" + std::string(150, 'c') +
            Line().substr(Line().find(";Press;Press") + 6),
@@ -130,13 +141,14 @@ TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) 
       {"lower-case header is checked",
        "inventory number;1;" + std::string(101, 'c') +
            Line().substr(Line().find(";Press;Press") + 6),
-       1, "Length of Description more then 100"},
+       1, "The description (field index 2) is longer than 100 characters"},
       {"description 100 characters", Line({{2, e100}}), 0, ""},
       {"description 101 characters", Line({{2, e100 + "x"}}), 1,
-       "Length of Description more then 100: "},
+       "The description (field index 2) is longer than 100 characters: "},
       {"short description 30", Line({{3, std::string(30, 's')}}), 0, ""},
       {"short description 31", Line({{3, std::string(31, 's')}}), 1,
-       "Length of Short Description more than 30: sssssssssssssssssssssssssssssss"},
+       "The short description (field index 3) is longer than 30 characters: "
+       "sssssssssssssssssssssssssssssss"},
   };
   for (const Case& c : cases) {
     CNQLogFile::Open(log_->Path(), NQLogLevel::kError);
@@ -161,63 +173,74 @@ TEST_F(MasterDataParserTest, ConvertsEveryFieldKindOrRefusesTheLineWithItsField)
       {"date without leading zeros",
        {{4, "2007-1-15"}},
        1,
-       "Invalid Date Format(2007115), The correct format"},
+       "Invalid capitalization date (field index 4): '2007-1-15' is not in the form YYYY-MM-DD "
+       "or YYYYMMDD"},
       {"date with a letter",
        {{16, "2007-01-1x"}},
        1,
-       "Invalid Date Format(2007011x), There is non-digit char"},
-      {"no calendar date", {{16, "2023-02-30"}}, 1, ""},
-      {"empty date", {{4, ""}}, 1, ""},
+       "Invalid depreciation start date (field index 16): '2007-01-1x' is not in the form"},
+      {"no calendar date",
+       {{16, "2023-02-30"}},
+       1,
+       "Invalid depreciation start date (field index 16): '2023-02-30' is no calendar date"},
+      {"empty date", {{4, ""}}, 1, "Invalid capitalization date (field index 4): no date"},
       {"area with a blank",
        {{15, " 100"}},
        1,
-       "Invalid value of Depreciation Area (Field Index = 15) in line data(Z-0001)."},
-      {"life -5",
-       {{17, "-5"}},
-       1,
-       "Invalid value of Useful life (Field Index = 17) in line data(Z-0001)."},
-      {"remaining +5", {{18, "+5"}}, 1, "Remaining useful life (Field Index = 18)"},
-      {"life 12.0", {{17, "12.0"}}, 1, "Useful life (Field Index = 17)"},
-      {"life beyond 32 bits", {{17, "4294967308"}}, 1, "Useful life (Field Index = 17)"},
-      {"APC with a comma",
-       {{12, "1,5"}},
-       1,
-       "Invalid value of APC(Field Index = 12) in line data(Z-0001)."},
-      {"quantity negative", {{13, "-100"}}, 1, "Quantity(Field Index = 13)"},
-      {"historical APC with exponent", {{14, "1e3"}}, 1, "APC History(Field Index = 14)"},
+       "Invalid value of Depreciation Area (field index 15): ' 100'"},
+      {"life -5", {{17, "-5"}}, 1, "Invalid value of Useful life (field index 17): '-5'"},
+      {"remaining +5", {{18, "+5"}}, 1, "Remaining useful life (field index 18): '+5'"},
+      {"life 12.0", {{17, "12.0"}}, 1, "Useful life (field index 17): '12.0'"},
+      {"life beyond 32 bits", {{17, "4294967308"}}, 1, "Useful life (field index 17)"},
+      {"APC with a comma", {{12, "1,5"}}, 1, "Invalid value of APC (field index 12): '1,5'"},
+      {"quantity negative", {{13, "-100"}}, 1, "Quantity (field index 13): '-100'"},
+      {"historical APC with exponent", {{14, "1e3"}}, 1, "APC History (field index 14)"},
       {"accumulated with a blank",
        {{20, "1 000"}},
        1,
-       "Accumulated Ordinary Depreciatiion(Field Index = 20)"},
+       "Accumulated Ordinary Depreciation (field index 20): '1 000'"},
       {"unplanned beyond the amount range",
        {{21, std::string(40, '9')}},
        1,
-       "Accumulated Unplanned Depreciatiion(Field Index = 21)"},
+       "Accumulated Unplanned Depreciation (field index 21)"},
       {"special 01 amount refused",
        {{22, "S1"}, {23, "x"}},
        1,
-       "Special depreciation 01(Field Index = 23)"},
+       "Special depreciation 01 (field index 23): 'x'"},
       {"special 03 amount refused",
        {{26, "S3"}, {27, "-1"}},
        1,
-       "Special depreciation 03(Field Index = 27)"},
+       "Special depreciation 03 (field index 27)"},
       {"user field 3 abc",
        {{10, "abc"}},
        1,
-       "Invalid value of User field 3(Field Index = 10) in line data(Z-0001)."},
-      {"user field 4 refused", {{11, "1,5"}}, 1, "User field 4(Field Index = 11)"},
-      {"second group fails after the first", {{28, "300"}, {29, ""}}, 1, ""},
+       "Invalid value of User field 3 (field index 10): 'abc'"},
+      {"user field 4 refused", {{11, "1,5"}}, 1, "User field 4 (field index 11): '1,5'"},
+      {"second group fails after the first",
+       {{28, "300"}, {29, ""}},
+       1,
+       "Invalid depreciation start date (field index 29): no date"},
       {"empty area group with other fields ignored",
        {{41, ""}, {42, "garbage"}, {43, "-1"}},
        0,
        ""},
   };
+  parser_.SetLineNumber(7);
   for (const Case& c : cases) {
     std::ofstream(log_->Path(), std::ios::trunc);
     CKXMasterDataCntr data;
     EXPECT_EQ(parser_.ConvertData(Line(c.edits), data), c.result) << c.name;
+    // The refusal names the field and why; the log has it, after the line's number.
     if (*c.log) {
-      EXPECT_NE(Log().find(c.log), std::string::npos) << c.name << "\n" << Log();
+      EXPECT_NE(parser_.GetRefusal().find(c.log), std::string::npos)
+          << c.name << ": " << parser_.GetRefusal();
+    } else {
+      EXPECT_EQ(parser_.GetRefusal(), "") << c.name;
+    }
+    if (*c.log) {
+      EXPECT_NE(Log().find("Line 7: " + parser_.GetRefusal()), std::string::npos)
+          << c.name << "\n"
+          << Log();
     } else {
       EXPECT_EQ(Log().find("Invalid"), std::string::npos) << c.name << "\n" << Log();
     }

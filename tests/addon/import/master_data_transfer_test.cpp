@@ -14,12 +14,29 @@
 namespace {
 
 using import_test::FieldEdits;
+using import_test::Header;
 using import_test::ImportCompanyTest;
 using import_test::Line;
+using import_test::ScratchFile;
 
 class MasterDataTransferTest : public ImportCompanyTest {
  protected:
   std::string Schema() { return Text("SELECT group_concat(sql, ';') FROM sqlite_master"); }
+
+  // An import of the file as the job runs it, with the job's refusal.
+  std::pair<import_test::ImportRun, std::string> ImportWithRefusal(const std::string& path) {
+    KXImportJobChoice choice;
+    choice.file = path;
+    choice.transferDate = CNQDateTime(2025, 1, 1);
+    choice.fisYear = "2025";
+    CKXMasterDataTransfer engine(company_, application_, choice);
+    import_test::ImportRun run;
+    run.result = KXRunImportInTransaction(engine, company_);
+    run.saved = engine.getSavedCount();
+    run.processed = engine.getProcessedCount();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    return {run, engine.getRefusal()};
+  }
 };
 
 TEST_F(MasterDataTransferTest, SavesGoodLinesAndLogsEachBadLineWithoutWritingIt) {
@@ -29,21 +46,24 @@ TEST_F(MasterDataTransferTest, SavesGoodLinesAndLogsEachBadLineWithoutWritingIt)
   const std::string injectionShort = " DELETE FROM \"@KX_OAMD\" --";
   struct Bad {
     FieldEdits edits;
-    std::vector<std::string> logged;  // in the order written, each before "...(line)"
+    std::string logged;  // the line's entry: its number (from line 4 on), kind and reason
   };
   const std::vector<Bad> bad = {
-      {{{0, "Z-0003"}, {1, "Z' OR 'a'='a"}}, {"Asset Class unavailable: "}},
+      {{{0, "Z-0003"}, {1, "Z' OR 'a'='a"}},
+       "Line 4: Asset Class unavailable: the asset class Z' OR 'a'='a does not exist"},
       {{{0, "Z-0004"}, {18, "40"}},
-       {"Life Parameter is negativ or remaining life is greater than planned life: "}},
-      {{{0, "Z-0005"}, {20, "4000.00"}}, {"Year Values: "}},
-      {{{0, "Z-0006"}, {16, "2023-02-30"}}, {"Data Conversion Error: "}},
+       "Line 5: Life Parameter: the useful life 36 or the remaining life 40 is negative, or the "
+       "remaining life is longer than the useful life"},
+      {{{0, "Z-0005"}, {20, "4000.00"}},
+       "Line 6: Year Values: the accumulated depreciation 4000 of area 100 is above the APC 3600"},
+      {{{0, "Z-0006"}, {16, "2023-02-30"}},
+       "Line 7: Data Conversion Error: Invalid depreciation start date (field index 16): "
+       "'2023-02-30' is no calendar date"},
       {{{0, "Z-0007"}, {17, "-5"}},
-       {"Invalid value of Useful life (Field Index = 17) in line data(Z-0007).",
-        "Data Conversion Error: "}},
+       "Line 8: Data Conversion Error: Invalid value of Useful life (field index 17): '-5'"},
       {{{0, "Z-0008"}, {10, "abc"}},
-       {"Invalid value of User field 3(Field Index = 10) in line data(Z-0008).",
-        "Data Conversion Error: "}},
-      {{{0, "Z-0009-123456"}}, {"Data Saving Error: "}},
+       "Line 9: Data Conversion Error: Invalid value of User field 3 (field index 10): 'abc'"},
+      {{{0, "Z-0009-123456"}}, "Line 10: Data Saving Error: the asset cannot be saved: "},
   };
   const std::string schema = Schema();
   std::vector<std::string> lines = {Line(),
@@ -87,17 +107,9 @@ TEST_F(MasterDataTransferTest, SavesGoodLinesAndLogsEachBadLineWithoutWritingIt)
               0)
         << asset;
   }
-  // Each bad line's texts, in order, followed by the line.
+  // Each bad line's entry with its number and reason.
   const std::string log = Log();
-  for (std::size_t i = 0; i < bad.size(); ++i) {
-    std::size_t at = 0;
-    for (const std::string& text : bad[i].logged) {
-      at = log.find(text, at);
-      ASSERT_NE(at, std::string::npos) << text;
-    }
-    EXPECT_NE(log.find(bad[i].logged.back() + lines[i + 2]), std::string::npos)
-        << bad[i].logged.back();
-  }
+  for (const Bad& line : bad) EXPECT_NE(log.find(line.logged), std::string::npos) << line.logged << log;
 }
 
 TEST_F(MasterDataTransferTest, SalvageValueFromThePostingTypeInEveryArea) {
@@ -117,27 +129,120 @@ TEST_F(MasterDataTransferTest, SalvageValueFromThePostingTypeInEveryArea) {
   EXPECT_EQ(Text("SELECT group_concat(U_DprArID || ':' || U_SalvageV, ',') FROM (SELECT * FROM "
                  "\"@KX_OAMD3\" WHERE U_FisYear = '2025' ORDER BY U_DprArID)"),
             "100:123.46,300:123.46");
-  EXPECT_NE(Log().find("Salvage value 123.460000 could not be greater thatn NBV 34.560000"),
+  EXPECT_NE(Log().find("Line 3: Year Values: the salvage value 123.46 is above the net book "
+                       "value 34.56"),
             std::string::npos)
       << Log();
 }
 
+// A file with a line of a wrong form is refused whole: nothing of it is imported, the run is
+// recorded as failed with nothing processed, and the refusal names the line and why.
 TEST_F(MasterDataTransferTest, FormatErrorRefusesTheWholeFile) {
   const std::string cut = Line({{0, "Z-0002"}}).substr(0, Line({{0, "Z-0002"}}).rfind(';'));
-  for (const std::vector<std::string>& lines :
-       {std::vector<std::string>{Line(), cut}, std::vector<std::string>{Line(), "", Line()}}) {
-    const import_test::ImportRun run = Import(lines);
+  struct Case {
+    std::vector<std::string> lines;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{Line(), cut}, "Line 3: The line has 65 ';' instead of 66: " + cut},
+      {{Line(), "", Line()},
+       "Line 3: The line is empty; an import line has 67 fields separated by ';'"},
+  };
+  int impId = 0;
+  for (const Case& c : cases) {
+    ScratchFile file(Header() + "\n" + c.lines[0] + "\n" + c.lines[1] + "\n" +
+                     (c.lines.size() > 2 ? c.lines[2] + "\n" : ""));
+    const auto [run, refusal] = ImportWithRefusal(file.Path());
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.saved, 0);
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_NE(Log().find(c.refusal.substr(0, 8) + "Format Error: " + c.refusal.substr(8)),
+              std::string::npos)
+        << Log();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 0);
+    EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\" "
+                   "WHERE U_ImpID = " +
+                   std::to_string(++impId)),
+              "2/0/0");
   }
-  EXPECT_NE(Log().find("Format Error: " + cut), std::string::npos);
-  // A file of its header alone: read, nothing saved, no log rows.
-  const import_test::ImportRun headerOnly = Import({});
-  EXPECT_EQ(headerOnly.result, S_OK);
-  EXPECT_EQ(headerOnly.linesRead, 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 0);
+}
+
+// A run that imports nothing says why and is recorded: a file of its header alone, an empty
+// file, a file whose every line is refused.
+TEST_F(MasterDataTransferTest, RunWithNothingImportedIsRecordedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int processed;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"header alone", Header() + "\r\n", 0, ""},
+      {"empty file", "", 0, ""},
+      {"every line refused",
+       Header() + "\n" + Line({{1, "NOPE"}}) + "\n" + Line({{0, "Z-0002"}, {4, "2025-13-01"}}) +
+           "\n",
+       2, "Line 2: the asset class NOPE does not exist"},
+  };
+  int impId = 0;
+  for (const Case& c : cases) {
+    ScratchFile file(c.bytes);
+    const auto [run, refusal] = ImportWithRefusal(file.Path());
+    EXPECT_EQ(run.result, S_OK) << c.name;
+    EXPECT_EQ(run.processed, c.processed) << c.name;
+    EXPECT_EQ(refusal, c.refusal) << c.name;
+    EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\" "
+                   "WHERE U_ImpID = " +
+                   std::to_string(++impId)),
+              "2/" + std::to_string(c.processed) + "/0")
+        << c.name;
+  }
+  EXPECT_NE(Log().find("Line 3: Data Conversion Error: Invalid capitalization date (field index "
+                       "4): '2025-13-01' is no calendar date"),
+            std::string::npos)
+      << Log();
+}
+
+// An inventory number that an asset of the company has, or an earlier line of the file, refuses
+// the line with the line and the asset: a second import of the same file imports nothing.
+TEST_F(MasterDataTransferTest, InventoryNumberTakenAlreadyRefusesTheLine) {
+  const std::vector<std::string> lines = {Line(), Line({{2, "Press again"}}), Line({{0, "Z-0002"}}),
+                                          Line({{0, ""}}), Line({{0, ""}, {2, "No number"}})};
+  const import_test::ImportRun first = Import(lines);
+  ASSERT_EQ(first.result, S_OK) << Log();
+  EXPECT_EQ(first.saved, 4);
+  EXPECT_NE(Log().find("Line 3: Duplicate Inventory Number: the inventory number Z-0001 is in "
+                       "line 2 of the file already (asset 100001)"),
+            std::string::npos)
+      << Log();
+  const import_test::ImportRun second = Import({Line({{0, "Z-0002"}, {2, "Other"}})});
+  EXPECT_EQ(second.saved, 0);
+  EXPECT_NE(Log().find("Line 2: Duplicate Inventory Number: the inventory number Z-0002 exists "
+                       "already: asset 100002"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Text("SELECT group_concat(U_InvNum || ':' || U_Desc, '|') FROM (SELECT * FROM "
+                 "\"@KX_OAMD\" ORDER BY U_AsstNum)"),
+            "Z-0001:Press|Z-0002:Press|:Press|:No number");
+}
+
+// A UTF-8 file is stored as it reads, with its mark or without; one marked as UTF-8 whose text
+// is no UTF-8 is refused naming the line and the encoding.
+TEST_F(MasterDataTransferTest, Utf8FilesAreReadAsUtf8) {
+  const std::string chair = "B\xC3\xBCrostuhl";
+  const std::string text = Header() + "\n" + Line({{2, chair}}) + "\n";
+  int saved = 0;
+  for (const std::string& bytes : {"\xEF\xBB\xBF" + text, text}) {
+    ScratchFile file(bytes);
+    ImportWithRefusal(file.Path());
+    Exec("UPDATE \"@KX_OAMD\" SET U_InvNum = 'imported " + std::to_string(++saved) + "'");
+  }
+  EXPECT_EQ(Text("SELECT group_concat(U_Desc, '|') FROM \"@KX_OAMD\""), chair + "|" + chair);
+  ScratchFile marked("\xEF\xBB\xBF" + Header() + "\n" + Line({{2, "B\xFCrostuhl"}}) + "\n");
+  const auto [run, refusal] = ImportWithRefusal(marked.Path());
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(refusal, "Line 2 holds bytes that are no UTF-8 text (the file is read as UTF-8)");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 2);
 }
 
 }  // namespace

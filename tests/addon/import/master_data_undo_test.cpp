@@ -86,8 +86,9 @@ TEST_F(MasterDataUndoTest, RefusedAssetLeavesTheOthersStoredAndOnlyItselfLogged)
   EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\""),
             "2/4/3");
   const std::string log = Log();
-  EXPECT_NE(log.find("Data Saving Error: " + lines[2]), std::string::npos);
-  EXPECT_EQ(log.find("Data Saving Error: " + lines[3]), std::string::npos);
+  EXPECT_NE(log.find("Line 4: Data Saving Error: the asset cannot be saved"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Line 5: Data Saving Error"), std::string::npos) << log;
 }
 
 TEST_F(MasterDataUndoTest, AssetWhosePlanCannotBeStoredStaysLoggedForTheUndo) {
@@ -101,7 +102,10 @@ TEST_F(MasterDataUndoTest, AssetWhosePlanCannotBeStoredStaysLoggedForTheUndo) {
   EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\""),
             "2/3/3");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 3);
-  EXPECT_NE(Log().find("Data Saving Error: " + lines[1]), std::string::npos);
+  EXPECT_NE(Log().find("Line 3: Data Saving Error: the depreciation plan of asset 100002 cannot "
+                       "be stored"),
+            std::string::npos)
+      << Log();
   const import_test::ImportRun undo = Undo(1);
   EXPECT_EQ(undo.result, S_OK) << Log();
   EXPECT_EQ(undo.removed, 3);

@@ -234,6 +234,59 @@ TEST_F(DeprRunEngineTest, BusyCompanyFailsWithItsReasonAndWritesNothing) {
   EXPECT_EQ(params.GetRunID(), 100000002);
 }
 
+// Another user writes while the run computes (at its progress step "accumulate"): the write is
+// not refused as busy, because the run computes from a snapshot without the write lock. What
+// the run then posts is the open plan of when it writes.
+class DeprRunComputingTest : public DeprRunEngineTest {
+ protected:
+  // Runs period 3 with the statement run and committed on another connection meanwhile; the
+  // other connection's refusal (empty when it wrote).
+  std::string RunWithWriteMeanwhile(const std::string& statement) {
+    auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+    sqlite3_busy_timeout(other->Connection(), 0);  // a held write lock refuses at once
+    std::string refusal = "not written";
+    KXDeprRunShell shell;
+    shell.setProgress = [&](const std::string&, int percent) {
+      if (percent != 90 || refusal != "not written") return;
+      try {
+        other->StartTransaction();
+        other->Execute(statement);
+        other->EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
+        refusal.clear();
+      } catch (const _com_error&) {
+        refusal = other->LastErrorText();
+      }
+    };
+    CKXDepreciationRunEngine engine(nullptr, company_, shell);
+    CKXDeprRunParams params = Params();
+    EXPECT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage();
+    return refusal;
+  }
+
+  // Per asset the posted depreciation and the plan of periods 1 to 3; the ledger's total.
+  std::string PostedAndPlanned() {
+    return Text(
+        "SELECT group_concat(U_AsstNum || ':' || printf('%g', posted) || '/' || printf('%g', "
+        "planned), ' ') || ' ledger ' || (SELECT printf('%g', SUM(Credit)) FROM JDT1) FROM "
+        "(SELECT U_AsstNum, SUM(U_OrDpAct) AS posted, SUM(U_OrDpPlan) AS planned FROM "
+        "\"@KX_ODPV\" GROUP BY U_AsstNum ORDER BY U_AsstNum)");
+  }
+};
+
+TEST_F(DeprRunComputingTest, AWriteBesideThePlanLeavesTheRunAsComputed) {
+  EXPECT_EQ(RunWithWriteMeanwhile("UPDATE OADM SET CompanyName = 'Renamed meanwhile'"), "");
+  EXPECT_EQ(PostedAndPlanned(), "A1:300/300 A2:150/150 A3:30/30 ledger 480");
+}
+
+TEST_F(DeprRunComputingTest, AChangedPlanRowIsComputedAgainAndPostedAsItIsNow) {
+  EXPECT_EQ(RunWithWriteMeanwhile("UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 200 WHERE U_AsstNum = "
+                                  "'A1' AND U_Period = 3"),
+            "");
+  EXPECT_EQ(PostedAndPlanned(), "A1:400/400 A2:150/150 A3:30/30 ledger 580");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "580");
+  EXPECT_EQ(Text("SELECT printf('%g', U_SumDepr) FROM \"@KX_ODRN\""), "580");
+}
+
 TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
   CKXDeprRunParams params = Params(3, false);
   ASSERT_EQ(Run(params), S_OK) << last_message_;

@@ -1,6 +1,8 @@
-// A run and a year change whose commit the disk refuses: nothing is stored and the failure
-// names its reason (the run's result message and the year change's show the last error).
+// A run and a year change whose commit the disk refuses, or that another user's write keeps
+// waiting: nothing is stored and the failure names its reason (the run's result message and the
+// year change's show the last error).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +80,26 @@ TEST_F(FailedCommitTest, AYearChangeSaysWhyItFailed) {
   books::InjectFault(books::FaultKind::kWrite, 0);
   EXPECT_NE(closing.GetLastErrorNumber(), 0);
   EXPECT_FALSE(closing.GetLastErrorMessage().empty());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
+}
+
+// The second of two year changes started together: the other holds the write lock past the
+// wait, and the change says that the company is busy with another user's work.
+TEST_F(FailedCommitTest, AYearChangeKeptWaitingSaysTheCompanyIsBusy) {
+  ASSERT_TRUE(books::AddFiscalYear(company_, 2025));
+  Persistence::CDBRecordCache::ClearAllCaches();
+  CKXPeriodClosing::SetWait([](int) {});
+  CKXPeriodClosing closing(company_, nullptr, 0, 0,
+                           CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+  auto other = QELtvbsCOM::ICompany::Open(Path("company.db"), "other");
+  other->StartTransaction();
+  sqlite3_busy_timeout(company_->Connection(), 1);
+  EXPECT_NE(closing.DoYearChange("2024"), S_OK);
+  other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  EXPECT_EQ(closing.GetLastErrorNumber(), 25192);
+  EXPECT_EQ(closing.GetLastErrorMessage(),
+            "The company database is busy with another user's work; try again when it has "
+            "finished");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
 }
 

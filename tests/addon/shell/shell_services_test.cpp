@@ -12,6 +12,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/shell_document_services.h"
 #include "addon/shell/shell_sql.h"
+#include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
@@ -103,17 +104,25 @@ TEST(StatusBarMessages, IdColonTextInTheUserLanguageWithItsType) {
 
 class CompanySettingsTest : public config_test::ConfigCompanyTest {};
 
-// Another user's work holding the company database past the busy timeout stops the start with
-// that reason, in the log and in the error the connection's failure text is made of.
-TEST_F(CompanySettingsTest, BusyCompanyStopsTheStartWithItsReason) {
+// Another user's work holding the company database past the busy timeout stops a start that
+// has to write (a host year the add-on's table lacks) with that reason, in the log and in the
+// error the connection's failure text is made of; a start with nothing to write only reads and
+// goes on while the other user writes.
+TEST_F(CompanySettingsTest, BusyCompanyStopsOnlyAStartThatWrites) {
   auto application = QELtvuiCOM::IApplication::Create();
   application->SetLanguage(3);
   QELtvuiCOM::IUICompany uiCompany;
   uiCompany.CountryCode = "DE";
   application->SetCompany(uiCompany, false);
   const auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true));
   other->StartTransaction();
   sqlite3_busy_timeout(company_->Connection(), 1);
+  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true));
+  other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+  Exec("DELETE FROM \"@KX_OFPR\"");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  other->StartTransaction();
   const std::string busy =
       "The company database is busy with another user's work; try again when it has finished";
   try {

@@ -17,11 +17,13 @@ function(run_tool)
 endfunction()
 
 # Every case starts in a folder of its own with: a company the add-on never saw, a new company
-# the user may only read, and a text file.
+# the user may only read, a text file, an empty file and a folder.
 run_tool(create ${fixtures}/good.db --country DE)
 run_tool(create ${fixtures}/ro.db --country DE)
 run_tool(read-only ${fixtures}/ro.db)
 file(WRITE ${fixtures}/text.db "no company\n")
+file(WRITE ${fixtures}/empty.db "")
+file(MAKE_DIRECTORY ${fixtures}/folder.db)
 
 set(failures "")
 
@@ -64,7 +66,11 @@ expect_start(no_company "User=manager" 2 "${box}Connection string: no Company\n$
 expect_start(missing_company "Company=missing.db" 2
              "${box}Company database 'missing.db' not found\n$")
 expect_start(no_company_file "Company=text.db" 2
-             "${box}Cannot open company database 'text.db': .*no company database")
+             "${box}Cannot open company database 'text.db': .*the file is not a database, so no company database")
+expect_start(empty_company_file "Company=empty.db" 2
+             "${box}Cannot open company database 'empty.db': .*the file is empty, not a company database\n$")
+expect_start(folder_as_company "Company=folder.db" 2
+             "${box}Company database 'folder.db' is a folder, not a company file\n$")
 expect_start(missing_script "Company=good.db&Script=missing.txt" 2
              "${box}Cannot read script 'missing.txt' [(]see the log good.db.log[)]\n$" good.db.log)
 expect_start(read_only_new_company "Company=ro.db" 2
