@@ -10,7 +10,7 @@
 #include "framework/log.h"
 #include "framework/util.h"
 #include "host/data/company.h"
-#include "host/data/read_transaction.h"
+#include "host/data/transactions.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"

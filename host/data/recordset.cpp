@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "host/data/company.h"
-#include "host/data/read_transaction.h"
+#include "host/data/transactions.h"
 #include "host/data/representation.h"
 #include "host/data/schema.h"
 #include "host/data/sql_dialect.h"
@@ -71,7 +71,7 @@ char UpperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c 
 class ReadSnapshot {
  public:
   ReadSnapshot(ICompany& company, const std::string& shape) {
-    if (IsOneSelect(shape)) read_.emplace(company);
+    if (IsOneSelect(shape)) read_.emplace(company, false);
   }
   ReadSnapshot(const ReadSnapshot&) = delete;
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;

@@ -104,10 +104,12 @@ bool InReadTransaction(QELtvbsCOM::ICompany& company) {
   return !company.InTransaction() && sqlite3_get_autocommit(company.Connection()) == 0;
 }
 
-ReadTransaction::ReadTransaction(QELtvbsCOM::ICompany& company) : company_(company) {
+ReadTransaction::ReadTransaction(QELtvbsCOM::ICompany& company, bool snapshotNow)
+    : company_(company) {
   if (company_.InTransaction() || InReadTransaction(company_)) return;
   Statement(company_, "BEGIN").Run();
   open_ = true;
+  if (!snapshotNow) return;
   try {
     // The snapshot is taken at the first read of the file.
     Statement(company_, "SELECT 1 FROM sqlite_master LIMIT 1").Run();

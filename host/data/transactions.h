@@ -52,12 +52,13 @@ class TransactionStack {
 };
 
 // A read transaction for a scope: a snapshot of the company from its first read (BEGIN and one
-// read) while the scope lives, taking no lock that keeps other connections from writing. No
-// write level starts while it is open. Inside a write transaction it does nothing (that
-// transaction already reads one state).
+// read, or the caller's first read with `snapshotNow` false) while the scope lives, taking no
+// lock that keeps other connections from writing. No write level starts while it is open.
+// Inside a write or read transaction it does nothing (that transaction already reads one
+// state).
 class ReadTransaction {
  public:
-  explicit ReadTransaction(QELtvbsCOM::ICompany& company);
+  explicit ReadTransaction(QELtvbsCOM::ICompany& company, bool snapshotNow = true);
   ~ReadTransaction();
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
