@@ -183,7 +183,10 @@ class Checker {
 
   // The ledger against the register at the end of the fiscal year the books are in: the first
   // one not changed over into the next (a year opened for a change that did not happen holds
-  // no values yet).
+  // no values yet). The plan counts as posted: a change the user confirmed over periods no run
+  // posted carries the earlier year's whole plan into the new year while the ledger holds only
+  // what the runs posted; the difference is that year's plan less its posted amounts, still
+  // open in @KX_ODPV, and nothing else.
   void CheckRegister() {
     host::data::Statement year(*company_,
                                "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" WHERE "

@@ -66,6 +66,9 @@ struct DriverReadFailed {
   std::string reason;
 };
 
+// The refusal of a cancellation after a run posted on the document's asset.
+constexpr long kMsgRunPosted = 21181;
+
 // The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
 int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
 
@@ -514,9 +517,8 @@ class Driver::Impl {
   // A refused cancellation names a run exactly when one posted on the document from its date
   // (beside another writer, a run may come between the read and the cancellation).
   std::string RefusedCancellation(const std::string& run) {
-    constexpr long kRunPosted = 21181;
     const bool named = std::any_of(services_->errors.begin(), services_->errors.end(),
-                                   [](const auto& error) { return error.first == kRunPosted; });
+                                   [](const auto& error) { return error.first == kMsgRunPosted; });
     if (named && run.empty() && !shared_) {
       return "fault: cancellation refused for a run that posted nothing from its date: " +
              Refused();
@@ -633,7 +635,8 @@ class Driver::Impl {
     block.fromYear = from;
     const std::unique_ptr<CKXPeriodClosing> closing = KXMakeYearChangeEngine(block, *services_);
     if (!closing) return "year change " + Refused();
-    const std::string declined = ConfirmUnposted(block, d[3] % 2 == 0);
+    std::string over;
+    const std::string declined = ConfirmUnposted(block, d[3] % 2 == 0, over);
     if (!declined.empty()) return declined;
     if (closing->DoYearChange(from) != S_OK) {
       return "year change " +
@@ -642,14 +645,16 @@ class Driver::Impl {
     ++year_;
     day_ = std::max(day_, YearStartDay());
     return "changed " + from + " into " + std::to_string(year_) + " (" +
-           std::to_string(closing->GetChangedAssetCount()) + " assets)";
+           std::to_string(closing->GetChangedAssetCount()) + " assets)" +
+           (over.empty() ? "" : " over " + over);
   }
 
   // The question of the year change over the year's planned depreciation that no run posted,
-  // answered Yes or No; what happened when the change does not go on, else empty. An asset whose
-  // year's plan the ledger does not hold in full must bring the question, and No must leave the
-  // books as they were.
-  std::string ConfirmUnposted(const CKXThreadYearChangeParams& block, bool yes) {
+  // answered Yes or No; what happened when the change does not go on, else empty (`over` then
+  // names the first area's unposted periods the user went on over). An asset whose year's plan
+  // the ledger does not hold in full must bring the question, and No must leave the books as
+  // they were.
+  std::string ConfirmUnposted(const CKXThreadYearChangeParams& block, bool yes, std::string& over) {
     const std::vector<std::string> gaps = Column(
         "SELECT v.U_AsstNum FROM \"@KX_ODPV\" v JOIN \"@KX_CDPA\" a ON a.U_DprArID = "
         "v.U_DprArID AND a.U_PostGL = 'Y' WHERE v.U_FisYear = ?1 GROUP BY v.U_AsstNum, "
@@ -668,11 +673,13 @@ class Driver::Impl {
     if (question.empty() && !gaps.empty() && !shared_) {
       return "fault: year change without a question over the unposted plan of asset " + gaps[0];
     }
+    if (!question.empty()) {
+      over = question.substr(question.find('\n') + 1);
+      over = over.substr(0, over.find('\n'));
+    }
     if (goOn) return "";
     if (!shared_ && Digest() != before) return "fault: the declined year change left rows";
-    std::string periods = question.substr(question.find('\n') + 1);
-    periods = periods.substr(0, periods.find('\n'));
-    return "declined the change of " + block.fromYear + " over " + periods;
+    return "declined the change of " + block.fromYear + " over " + over;
   }
 
   // What a refused input must leave as it was.
