@@ -1,6 +1,7 @@
 #include "addon/documents/document.h"
 
 #include <map>
+#include <optional>
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -8,6 +9,7 @@
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
+#include "addon/depreciation/run_coverage.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -29,6 +31,8 @@ namespace {
 constexpr std::size_t kRefSize = 11;
 constexpr std::size_t kPostDescSize = 100;
 constexpr std::size_t kRemarkSize = 40;
+
+constexpr long kMsgPostedByRun = 21181;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -394,6 +398,24 @@ bool CKXDocument::HasIncompatibleLaterPostings() {
   return false;
 }
 
+bool CKXDocument::HasRunPostingsFromDocumentDate() {
+  const CNQDateTime date(document_date_);
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    lines_->SelectLine(i);
+    // The asset that received values from the line has depreciated them too.
+    for (const std::string& asset : {lines_->GetCode(), lines_->GetReceivingAsset()}) {
+      if (asset.empty()) continue;
+      const std::optional<KXPostingRun> run = KXRunPostedOnAssetFrom(GetCompany(), asset, date);
+      if (!run) continue;
+      ShowError(kMsgPostedByRun,
+                DocumentMessage(kMsgPostedByRun, doc_num_, std::to_string(run->runId), asset,
+                                run->keyDate.StringFromDate(GetCompany())));
+      return true;
+    }
+  }
+  return false;
+}
+
 HRESULT CKXDocument::CancelSteps(bool cancel) {
   try {
     CKXDocumentCntr& header = *GetHeaderCntr();
@@ -498,6 +520,8 @@ HRESULT CKXDocument::CancelChecks(bool cancel, const CLogScope& scope) {
                   cancel ? "true" : "false");
     return S_FALSE;
   }
+  // The ledger keeps what a run posted from the document's values.
+  if (cancel && HasRunPostingsFromDocumentDate()) return E_FAIL;
   if (!cancel && lines_->CheckReinstatement(doc_num_) != S_OK) return E_FAIL;
   return S_OK;
 }

@@ -167,6 +167,10 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // The keyed move of the paging menus, wrapping at the ends; the header filled from the row.
   HRESULT Move(Persistence::CNQPersistentCollection::SeekMove move);
   bool HasIncompatibleLaterPostings();
+  // True, after the message naming the run, when a run has posted depreciation of a line's
+  // asset (or of the asset that received its values) for the period of the document date or
+  // a later one.
+  bool HasRunPostingsFromDocumentDate();
   // 0 when the host period of the posting date is open, else 1 after the message.
   HRESULT CheckPostingPeriodOpen();
   // 0 when the reference, the description and every line's remark fit their stored fields,

@@ -267,12 +267,16 @@ long CFrmFiscalYearChange::ExecuteFiscalYearChange() {
   return job_.ThreadYearChangeStart(frame, window);
 }
 
-void CFrmFiscalYearChange::OnEndOfYearChange(const CKXThreadYearChangeParams&) {
+void CFrmFiscalYearChange::OnEndOfYearChange(const CKXThreadYearChangeParams& block) {
   CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::OnEndOfYearChange", GetLogContext(),
                                      false, 0);
   try {
     years_->Refresh();
     if (IsFormOpen()) FormInitComboBoxFisYears();
+    // A declined change leaves the form as it was before OK, ready to start it again.
+    if (block.result == S_FALSE && IsFormOpen()) {
+      KXSwitchFormMode(*this, QELtvuiCOM::fm_UPDATE_MODE);
+    }
   } catch (const _com_error&) {
     scope.LogError("Exception caught.\n");
   }

@@ -1,6 +1,8 @@
 #include "addon/shell/year_change_job.h"
 
+#include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/period_closing.h"
+#include "addon/depreciation/run_coverage.h"
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/fiscal_year_cache_scope.h"
 #include "addon/run/depr_run_engine.h"
@@ -18,6 +20,10 @@ constexpr long kStrOk = 1;
 constexpr long kStrChanged = 1221;
 constexpr long kStrFailed = 1222;
 constexpr long kMsgUnknownError = 20001;
+constexpr long kMsgUnpostedPeriods = 1223;
+constexpr long kStrUnpostedArea = 1224;
+constexpr long kStrYes = 1214;
+constexpr long kStrNo = 1213;
 constexpr DWORD kStartPause = 500;
 constexpr DWORD kEndPause = 300;
 
@@ -43,6 +49,56 @@ std::unique_ptr<CKXPeriodClosing> KXMakeYearChangeEngine(const CKXThreadYearChan
     engine.reset();
   }
   return engine;
+}
+
+namespace {
+
+std::string JobText(long id, const std::string& a, const std::string& b) {
+  CNQBSTR text;
+  text.Format(nq::UserLanguage(), id, a, b);
+  return text.str();
+}
+
+// One line per area: "Depreciation area 100 (Book depreciation): periods 11, 12".
+std::string UnpostedAreasText(const CKXThreadYearChangeParams& block,
+                              const std::vector<KXUnpostedArea>& unposted) {
+  CKXDeprAreas areas(block.company, CKXLanguage(nq::IsoFromHostLanguage(nq::UserLanguage())),
+                     CKXCountry(""), false);
+  std::string text;
+  for (const KXUnpostedArea& area : unposted) {
+    std::string name = std::to_string(area.area);
+    if (areas.Goto(area.area) == S_OK) {
+      std::string description;
+      areas.GetDisplayName(description);
+      if (description != name) name += " (" + description + ")";
+    }
+    if (!text.empty()) text += "\n";
+    text += JobText(kStrUnpostedArea, name, KXPeriodListText(area.periods));
+  }
+  return text;
+}
+
+}  // namespace
+
+bool KXConfirmUnpostedDepreciation(const CKXThreadYearChangeParams& block,
+                                   CKXDocumentServices& services) {
+  CLogBase<CReturnValue<long>> scope("KXConfirmUnpostedDepreciation", GetLogContext(), false, 0);
+  std::string areas;
+  const HRESULT read =
+      KXReportDataErrors(scope, services, block.application, *block.company, [&] {
+        areas = UnpostedAreasText(block, KXUnpostedPeriods(block.company, block.fromYear));
+        return S_OK;
+      });
+  if (read != S_OK) return false;
+  if (areas.empty()) return scope.SetReturnValue(1) == 1;
+  scope.LogInfo("Planned depreciation of fiscal year %s not posted: %s", block.fromYear, areas);
+  const bool goOn =
+      block.application &&
+      block.application->MessageBox(JobText(kMsgUnpostedPeriods, block.fromYear, areas), 2,
+                                    KXRunText(kStrYes), KXRunText(kStrNo), "") == 1;
+  scope.LogInfo("Fiscal year change over unposted depreciation: the user answered %s",
+                goOn ? "Yes" : "No");
+  return scope.SetReturnValue(goOn ? 1 : 0) == 1;
 }
 
 namespace {
@@ -88,6 +144,12 @@ void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& b
         if (!engine) {
           block->result = E_OUTOFMEMORY;
           block->done = true;
+          return;
+        }
+        if (!KXConfirmUnpostedDepreciation(*block, *CKXDocumentServices::Current())) {
+          block->result = S_FALSE;
+          block->done = true;
+          if (auto form = block->form.lock()) form->OnEndOfYearChange(*block);
           return;
         }
         std::string text;

@@ -52,8 +52,18 @@ struct CKXThreadYearChangeParams {
 std::unique_ptr<CKXPeriodClosing> KXMakeYearChangeEngine(const CKXThreadYearChangeParams& block,
                                                          CKXDocumentServices& services);
 
+// Whether the change of the block's year goes on over planned depreciation of that year that
+// no run has posted: true when there is none, or when the user answers Yes to the question that
+// names each posting area and its periods; false on No and when the periods cannot be read (the
+// database's reason shown). The log records the periods and the answer. It runs before the
+// change's transaction, so that no question is open while the change writes.
+bool KXConfirmUnpostedDepreciation(const CKXThreadYearChangeParams& block,
+                                   CKXDocumentServices& services);
+
 // The job routine the message loop calls (see the file comment). A job that finds another long
-// job running shows the status-bar error 25190, changes nothing and ends its block with E_ABORT.
+// job running shows the status-bar error 25190, changes nothing and ends its block with E_ABORT;
+// a change the user declines over unposted depreciation changes nothing and ends its block
+// with S_FALSE (the form goes back to update mode).
 void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& block);
 
 // What a form keeps of its year-change job.

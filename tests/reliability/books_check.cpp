@@ -218,6 +218,9 @@ class Checker {
   // one that holds values (a company the program set up holds an empty year before its own; a
   // year opened for a change that did not happen holds none yet). A company without values is
   // valued at the end of the first year not changed over into the next.
+  // The plan counts as posted: a change the user confirmed over periods no run posted carries
+  // the earlier year's whole plan into the new year while the ledger holds only what the runs
+  // posted; the difference is that year's plan less its posted amounts, still open in @KX_ODPV.
   void CheckRegister() {
     std::vector<std::pair<std::string, CNQDateTime>> years = Years(
         "SELECT y.U_FisYear, y.U_DateTo FROM \"@KX_OFPR\" y WHERE EXISTS (SELECT 1 FROM "

@@ -66,6 +66,9 @@ struct DriverReadFailed {
   std::string reason;
 };
 
+// The refusal of a cancellation after a run posted on the document's asset.
+constexpr long kMsgRunPosted = 21181;
+
 // The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
 int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
 
@@ -484,16 +487,43 @@ class Driver::Impl {
     // cancellation of a cancelled document.
     if (document->IsCanceled()) return "nothing to do";
     const std::string transId = TransIdOf(document->GetGLDocNum());
+    const std::string run = RunPostedFrom(docNum);
     const std::size_t shown = services_->successes.size();
-    if (document->Cancel(true) != S_OK) return Refused();
+    if (document->Cancel(true) != S_OK) return RefusedCancellation(run);
     // Cancelled by the other writer since it was loaded: nothing was cancelled here.
     if (services_->successes.size() == shown) return "nothing to do";
+    if (!run.empty()) return "fault: cancelled " + docNum + " after run " + run + " posted on it";
     // The accountant reverses the entry in the host.
     if (!transId.empty() &&
         !DriverRead([&] { return ReverseEntry(company_, transId, YearEnd()); })) {
       return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
     }
     return "cancelled " + docNum;
+  }
+
+  // The latest run that posted depreciation of an asset of the document (also one that received
+  // its values) up to a key date on or after the document's date; empty when none did.
+  std::string RunPostedFrom(const std::string& docNum) {
+    const std::vector<std::string> runs = Column(
+        "SELECT h.U_RunID FROM \"@KX_ODRN\" h WHERE ifnull(h.U_Canceled, 'N') <> 'Y' AND "
+        "h.U_KeyDate >= (SELECT U_PostDate FROM \"@KX_ODOC\" WHERE U_DocNum = ?1) AND EXISTS "
+        "(SELECT 1 FROM \"@KX_ODRN3\" p WHERE p.U_RunID = h.U_RunID AND p.U_AsstNum IN (SELECT "
+        "U_Account FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1) AND (p.U_Debit <> 0 OR p.U_Credit <> "
+        "0 OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0)) ORDER BY h.U_KeyDate DESC, h.U_RunID DESC",
+        {docNum});
+    return runs.empty() ? std::string() : runs[0];
+  }
+
+  // A refused cancellation names a run exactly when one posted on the document from its date
+  // (beside another writer, a run may come between the read and the cancellation).
+  std::string RefusedCancellation(const std::string& run) {
+    const bool named = std::any_of(services_->errors.begin(), services_->errors.end(),
+                                   [](const auto& error) { return error.first == kMsgRunPosted; });
+    if (named && run.empty() && !shared_) {
+      return "fault: cancellation refused for a run that posted nothing from its date: " +
+             Refused();
+    }
+    return run.empty() ? Refused() : "after run " + run + " " + Refused();
   }
 
   std::string TransIdOf(const std::string& number) {
@@ -587,8 +617,12 @@ class Driver::Impl {
     if (Column("SELECT 1 FROM OFPR WHERE Category = ?1", {next}).empty()) {
       return "nothing to do";
     }
-    const std::string last = RunTo(12, d[1]);
-    if (last.rfind("refused", 0) == 0) return last;
+    // The year's last run, unless it failed or was forgotten: then the change meets planned
+    // depreciation that no run posted, and the user answers the question either way.
+    if (d[2] % 3 != 0) {
+      const std::string last = RunTo(12, d[1]);
+      if (last.rfind("refused", 0) == 0) return last;
+    }
     if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty()) {
       bool added = false;
       AsTheFormDoes([&] { added = AddFiscalYear(company_, year_ + 1); });
@@ -598,8 +632,12 @@ class Driver::Impl {
     CKXThreadYearChangeParams block;
     block.company = company_;
     block.application = application_;
+    block.fromYear = from;
     const std::unique_ptr<CKXPeriodClosing> closing = KXMakeYearChangeEngine(block, *services_);
     if (!closing) return "year change " + Refused();
+    std::string over;
+    const std::string declined = ConfirmUnposted(block, d[3] % 2 == 0, over);
+    if (!declined.empty()) return declined;
     if (closing->DoYearChange(from) != S_OK) {
       return "year change " +
              RefusedBy(closing->GetLastErrorNumber(), closing->GetLastErrorMessage());
@@ -607,7 +645,41 @@ class Driver::Impl {
     ++year_;
     day_ = std::max(day_, YearStartDay());
     return "changed " + from + " into " + std::to_string(year_) + " (" +
-           std::to_string(closing->GetChangedAssetCount()) + " assets)";
+           std::to_string(closing->GetChangedAssetCount()) + " assets)" +
+           (over.empty() ? "" : " over " + over);
+  }
+
+  // The question of the year change over the year's planned depreciation that no run posted,
+  // answered Yes or No; what happened when the change does not go on, else empty (`over` then
+  // names the first area's unposted periods the user went on over). An asset whose year's plan
+  // the ledger does not hold in full must bring the question, and No must leave the books as
+  // they were.
+  std::string ConfirmUnposted(const CKXThreadYearChangeParams& block, bool yes, std::string& over) {
+    const std::vector<std::string> gaps = Column(
+        "SELECT v.U_AsstNum FROM \"@KX_ODPV\" v JOIN \"@KX_CDPA\" a ON a.U_DprArID = "
+        "v.U_DprArID AND a.U_PostGL = 'Y' WHERE v.U_FisYear = ?1 GROUP BY v.U_AsstNum, "
+        "v.U_DprArID HAVING round(SUM(v.U_OrDpPlan) - SUM(v.U_OrDpAct), 2) <> 0 OR "
+        "round(SUM(v.U_SpDpPlan) - SUM(v.U_SpDpAct), 2) <> 0",
+        {block.fromYear});
+    const std::string before = Digest();
+    std::string question;
+    application_->SetMessageBoxHandler([&](const QELtvuiCOM::MessageBoxRequest& box) {
+      question = box.text;
+      return yes ? 1 : 2;
+    });
+    const bool goOn = KXConfirmUnpostedDepreciation(block, *services_);
+    application_->SetMessageBoxHandler(nullptr);
+    if (!goOn && question.empty()) return "year change " + Refused();
+    if (question.empty() && !gaps.empty() && !shared_) {
+      return "fault: year change without a question over the unposted plan of asset " + gaps[0];
+    }
+    if (!question.empty()) {
+      over = question.substr(question.find('\n') + 1);
+      over = over.substr(0, over.find('\n'));
+    }
+    if (goOn) return "";
+    if (!shared_ && Digest() != before) return "fault: the declined year change left rows";
+    return "declined the change of " + block.fromYear + " over " + over;
   }
 
   // What a refused input must leave as it was.

@@ -1,6 +1,7 @@
 // What every kind of asset document checks alike before it posts or cancels, run over all five:
 // the same asset on two lines, the posting date, the host period, the texts' sizes, a stored
-// posting that cannot be loaded again, and a cancellation in a closed year.
+// posting that cannot be loaded again, and a cancellation in a closed year or after a
+// depreciation run posted on the document's asset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -367,6 +368,72 @@ TEST_F(DocumentChecksTest, ARefusedCancellationLeavesTheDocumentAsStored) {
       services_->errors.clear();
       ASSERT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
       EXPECT_EQ(Count(cancelled), before + 1);
+    }
+  }
+}
+
+// A depreciation run that posted depreciation of a document's asset for the period of the
+// document date or a later one holds the document: its cancellation is refused with the message
+// naming the run, the asset and the run's key date, and nothing is stored. A run up to an
+// earlier period, a run that posted nothing of the asset and a cancelled run hold nothing; for a
+// transfer the receiving asset counts as well.
+TEST_F(DocumentChecksTest, ACancellationIsRefusedAfterARunPostedOnTheAssetFromItsDate) {
+  struct Case {
+    const char* what;
+    const char* keyDate;
+    const char* canceled;  // the run's U_Canceled
+    bool onReceiving;      // the run posted on the transfer's receiving asset (else the asset)
+    bool otherAsset;       // the run posted on another asset only
+    bool refused;
+  };
+  const Case cases[] = {
+      {"run up to the document's period", "20240630", "N", false, false, true},
+      {"run up to the year's end", "20241231", "N", false, false, true},
+      {"run up to the period before", "20240531", "N", false, false, false},
+      {"run of another asset", "20241231", "N", false, true, false},
+      {"cancelled run", "20241231", "Y", false, false, false},
+      {"run on the receiving asset", "20240630", "N", true, false, true},
+  };
+  constexpr long kRun = 100000007;
+  const std::string cancelled = "SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'";
+  for (const Case& c : cases) {
+    for (const Kind& kind : Kinds()) {
+      const bool transfer = std::string(kind.name) == "transfer";
+      if (c.onReceiving && !transfer) continue;
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+      Reset();
+      auto document = Valid(kind);
+      ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+      const std::string posted = c.otherAsset ? other_ : c.onReceiving ? target_ : asset_;
+      Exec(std::string("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, "
+                       "U_Canceled, U_FisYear, U_Period, U_KeyDate, U_PostDate, U_NumDocs, "
+                       "U_SumDepr) VALUES ('R', 'R', ") +
+           std::to_string(kRun) + ", 100, 1, '" + c.canceled + "', '2024', 6, '" + c.keyDate +
+           "', '" + c.keyDate + "', 1, 200)");
+      Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
+           "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('R', 'R', " +
+           std::to_string(kRun) + ", 1, '" + posted + "', 100, 200, 200, 0, 0)");
+      Persistence::CDBRecordCache::ClearAllCaches();
+      const long long before = Count(cancelled);
+      if (c.refused) {
+        EXPECT_NE(document->Cancel(true), S_OK);
+        EXPECT_EQ(ErrorIds(), std::vector<long>{21181}) << ErrorText();
+        EXPECT_NE(ErrorText().find("Document " + document->GetDocNum() + " cannot be cancelled: "
+                                   "depreciation run 100000007 has posted depreciation of asset " +
+                                   posted + " up to "),
+                  std::string::npos)
+            << ErrorText();
+        EXPECT_FALSE(document->IsCanceled());
+        EXPECT_EQ(Count(cancelled), before);
+      }
+      // Without the run it is cancelled, so that the asset takes the next kind.
+      if (c.refused) Exec("DELETE FROM \"@KX_ODRN3\"");
+      Persistence::CDBRecordCache::ClearAllCaches();
+      services_->errors.clear();
+      EXPECT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+      EXPECT_EQ(Count(cancelled), before + 1);
+      Exec("DELETE FROM \"@KX_ODRN\"");
+      Exec("DELETE FROM \"@KX_ODRN3\"");
     }
   }
 }
