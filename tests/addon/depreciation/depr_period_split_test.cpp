@@ -147,8 +147,10 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
   }
 
   // Asset Y1 of class KL-A alone in the ledger area of the year: straight-line (SLX) over 48
-  // months from the start, when 12,000.00 are acquired (document Y1).
-  void AddAsset(const CboFisYear& year, const CNQDateTime& start) {
+  // months from the start, when 12,000.00 are acquired (document Y1), and as much again on
+  // `later` when given.
+  void AddAsset(const CboFisYear& year, const CNQDateTime& start,
+                const CNQDateTime& later = CNQDateTime()) {
     for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODOC3", "@KX_ODPVN",
                               "@KX_ODPV", "@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3"}) {
       Exec(std::string("DELETE FROM \"") + table + "\"");
@@ -181,14 +183,24 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     item.SetAPC(CNQCurrency(12000));
     item.SetQty(CNQCurrency(1));
     items.Add(item);
+    if (!later.IsNull()) {
+      // A subsequent acquisition of 12,000.00 more (document Y2).
+      item.SetDocNum("Y2");
+      item.SetPostPrd(year.GetPeriodNumByDate(later));
+      item.SetTrnsID(115);
+      item.SetPostDate(later);
+      item.SetQty(CNQCurrency());
+      items.Add(item);
+    }
     Persistence::CDBRecordCache::ClearAllCaches();
   }
 
   // Asset Y1 from `start` (see AddAsset): its plan of the year stored by the calculator, then a
   // run of the whole year (not posted to the ledger: the company has exchange rates up to 2025
   // only).
-  void PlanAndRunYear(const CboFisYear& year, const CNQDateTime& start) {
-    AddAsset(year, start);
+  void PlanAndRunYear(const CboFisYear& year, const CNQDateTime& start,
+                     const CNQDateTime& later = CNQDateTime()) {
+    AddAsset(year, start, later);
     CKXBoFixedAssets assets(company_, nullptr);
     CKXDeprCalculator calculator(company_, assets, nullptr,
                                  CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
@@ -217,11 +229,10 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
         "SELECT group_concat(U_Period || '=' || printf('%.2f', U_OrDpPlan), ' ') FROM (SELECT * "
         "FROM \"@KX_ODPV\" ORDER BY U_Period)");
   }
-  // The run posted each period's plan and nothing else.
-  std::string PostedAsPlanned() {
-    return Text(
-        "SELECT COUNT(*) || '/' || printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\" WHERE "
-        "U_OrDpAct = U_OrDpPlan");
+  // What the run posted in the year: the plan up to its key date, recorded in the row of its
+  // posting period (the last).
+  std::string Posted() {
+    return Text("SELECT printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\"");
   }
 
   std::unique_ptr<Persistence::CNQBusinessObject> owner_;
@@ -437,7 +448,23 @@ TEST_F(DeprPeriodSplitTest, AStartInAnyPeriodPlansItsShareOfTheYear) {
     PlanAndRunYear(thirteenPeriods, start.GetFRefDate());
     EXPECT_EQ(StoredPlan(), c.plan);
     EXPECT_EQ(PeriodRows(), rows);
-    EXPECT_EQ(PostedAsPlanned(), std::string("13/") + c.plan);
+    EXPECT_EQ(Posted(), c.plan);
+  }
+
+  // A subsequent acquisition of 12,000.00 on the first day of period 7 (18 June) of an asset
+  // from period 1: the six periods before it take 12,000 x 6 / 13 / 4 = 1,384.62 (230.77 each),
+  // the seven from it 24,000 x 7 / 13 / 4 = 3,230.77 (461.54 each, the last 461.53); 4,615.39
+  // in all (the periods converted from months gave the first part 7 periods and the second 6).
+  {
+    SCOPED_TRACE("13 periods, a subsequent acquisition in period 7");
+    CboOFPR seventh;
+    ASSERT_TRUE(thirteenPeriods.GetPeriodByNum(7, seventh));
+    PlanAndRunYear(thirteenPeriods, CNQDateTime(2030, 1, 1), seventh.GetFRefDate());
+    EXPECT_EQ(StoredPlan(), "4615.39");
+    EXPECT_EQ(PeriodRows(),
+              "1=230.77 2=230.77 3=230.77 4=230.77 5=230.77 6=230.77 7=461.54 8=461.54 9=461.54 "
+              "10=461.54 11=461.54 12=461.54 13=461.53");
+    EXPECT_EQ(Posted(), "4615.39");
   }
 
   // Quarters: a start in month m takes 13 - m months, 250.00 each; its quarter takes its months
@@ -468,7 +495,7 @@ TEST_F(DeprPeriodSplitTest, AStartInAnyPeriodPlansItsShareOfTheYear) {
     PlanAndRunYear(quarters, CNQDateTime(2031, c.month, 1));
     EXPECT_EQ(StoredPlan(), c.plan);
     EXPECT_EQ(PeriodRows(), c.rows);
-    EXPECT_EQ(PostedAsPlanned(), std::string("4/") + c.plan);
+    EXPECT_EQ(Posted(), c.plan);
   }
 
   // Months: 250.00 in each month from the start.
@@ -483,7 +510,7 @@ TEST_F(DeprPeriodSplitTest, AStartInAnyPeriodPlansItsShareOfTheYear) {
     const std::string plan = std::to_string(250 * (13 - month)) + ".00";
     EXPECT_EQ(StoredPlan(), plan);
     EXPECT_EQ(PeriodRows(), rows);
-    EXPECT_EQ(PostedAsPlanned(), "12/" + plan);
+    EXPECT_EQ(Posted(), plan);
   }
 }
 
