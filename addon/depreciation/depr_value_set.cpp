@@ -193,6 +193,9 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
   item.From = item.YearFrom;
   item.To = item.YearTo;
   item.Periods = KXShareUnits(fisYear, item.From, item.To);
+  // Months count without the year; only a calendar of other periods is kept (rare), so that
+  // the sets of a plan of many assets copy nothing.
+  if (KXPeriodsAreMonths(fisYear)) return true;
   try {
     calendar_ = std::make_shared<const CboFisYear>(fisYear);
   } catch (const std::bad_alloc&) {

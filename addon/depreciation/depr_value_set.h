@@ -147,7 +147,8 @@ class CKXDeprValueSet {
   static void MergeInto(DeprValueSetItem& target, const DeprValueSetItem& item);
 
   std::vector<std::unique_ptr<DeprValueSetItem>> items_;
-  // The periods of the year of AddFirstItem, which Split counts; null without one.
+  // The periods of the year of AddFirstItem where they are not months, which Split counts;
+  // null for a calendar of month periods and without a year (Split counts months).
   std::shared_ptr<const HmxUtilities::CboFisYear> calendar_;
 };
 
