@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_period_split.h"
 
+#include "addon/depreciation/depr_year_share.h"
 #include "addon/hostdata/host_fiscal_years.h"
 
 using HmxUtilities::CboFisYear;
@@ -11,7 +12,21 @@ CKXDeprPeriodSplit::CKXDeprPeriodSplit(const CboFisYear& year, const DeprValueSe
       by_months_(byMonths),
       count_(slice.Periods),
       first_(year.GetPeriodNumByDate(slice.From)),
-      slice_days_(slice.To.GetDayCountFrom(slice.From)) {}
+      slice_days_(slice.To.GetDayCountFrom(slice.From)),
+      month_periods_(byMonths && KXPeriodsAreMonths(year)) {
+  if (!month_periods_) return;
+  HmxUtilities::CboOFPR period;
+  for (long k = 0; k < count_ && year_.GetPeriodByNum(first_ + k, period); ++k) {
+    total_units_ += UnitsOfPart(k, period);
+  }
+}
+
+long CKXDeprPeriodSplit::UnitsOfPart(long index, const HmxUtilities::CboOFPR& period) const {
+  if (!month_periods_) return 1;
+  const CNQDateTime from = index == 0 ? slice_.From : period.GetFRefDate();
+  const CNQDateTime to = index == count_ - 1 ? slice_.To : period.GetTRefDate();
+  return KXMonthsOfStretch(from, to);
+}
 
 bool CKXDeprPeriodSplit::HasParts(const CLogScope& scope) const {
   if (slice_days_ > 0 && count_ > 0) return true;
@@ -35,8 +50,13 @@ bool CKXDeprPeriodSplit::Next(const CLogScope& scope) {
     ordinary_ = slice_.DprPlan - earlier_;
     return true;
   }
-  ordinary_ = by_months_ ? CNQCurrency::MulDiv(slice_.DprPlan, 1, count_, 2)
-                         : CNQCurrency::MulDiv(slice_.DprPlan, days_, slice_days_, 2);
+  if (!by_months_) {
+    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, days_, slice_days_, 2);
+  } else if (month_periods_) {
+    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, UnitsOfPart(index_, period_), total_units_, 2);
+  } else {
+    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, 1, count_, 2);
+  }
   earlier_ += ordinary_;
   return true;
 }

@@ -2,9 +2,12 @@
 // stored plan, the values by period and the depreciation run, so that all three give each
 // period the same amount to the cent.
 //
-// By months every period takes an equal share of the plan; by days each period takes the share
-// of the slice's days that fall into it (from the slice's first day in its first period, up to
-// its last day in its last). Each share is rounded once to 2 decimals (the plan is multiplied
+// By months the plan is spread by the units of the year's share (depr_year_share.h): in a
+// calendar whose periods are whole months each period takes the share of the slice's months
+// that fall into it (a quarter touched from its second month on takes two of them), in any
+// other calendar every period an equal share; by days each period takes the share of the
+// slice's days that fall into it (from the slice's first day in its first period, up to its
+// last day in its last). Each share is rounded once to 2 decimals (the plan is multiplied
 // before it is divided) and the last period takes the remainder, so the shares add up to the
 // plan. The special amount falls wholly into the first period. A slice without days or
 // without periods has nothing to split.
@@ -57,12 +60,19 @@ class CKXDeprPeriodSplit {
                                bool byMonths, CKXDeprValueSet& rows, const CLogScope& scope);
 
  private:
+  // The units part `index` (in `period`) weighs: its months in a calendar of month periods,
+  // else 1.
+  long UnitsOfPart(long index, const HmxUtilities::CboOFPR& period) const;
+
   const HmxUtilities::CboFisYear& year_;
   const DeprValueSetItem& slice_;
   const bool by_months_;
   const long count_;
   const long first_;
   const long slice_days_;
+  // By months in a calendar of month periods: parts weigh their months, in total_units_.
+  const bool month_periods_;
+  long total_units_ = 0;
   long index_ = -1;
   bool failed_ = false;
   HmxUtilities::CboOFPR period_;

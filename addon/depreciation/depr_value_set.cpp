@@ -4,6 +4,7 @@
 
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/depreciation/depr_year_share.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
 
@@ -40,7 +41,7 @@ void DeprValueSetItem::TakeFiscalYear(const CboFisYear& fisYear) {
   YearFrom = fisYear.GetStartDate().DateOnly();
   YearTo = fisYear.GetEndDate().DateOnly();
   SubType = fisYear.GetSubType();
-  YearPeriods = fisYear.GetPeriodsOfFullYear();
+  YearPeriods = KXShareUnitsOfFullYear(fisYear);
   YearDays = fisYear.GetNumberOfDays();
 }
 
@@ -133,13 +134,12 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   CNQDateTime dayBefore = date.DateOnly();
   dayBefore.AddDays(-1);
   old.To = dayBefore;
-  // Completed months from the first day to the last, and the month it ends in; in a calendar
-  // whose periods are not months, that many months in its periods.
-  const long periodsBefore = old.Periods;
-  const long months = old.To.GetDateSpanInMonths(old.From) + 1;
-  old.Periods =
-      old.YearPeriods <= 0 || old.YearPeriods == 12 ? months : (months * old.YearPeriods + 6) / 12;
-  later.Periods = periodsBefore - old.Periods;
+  // The earlier part's share of the year by its calendar (months, or the periods it touches);
+  // the later part keeps the rest.
+  const long unitsBefore = old.Periods;
+  old.Periods = calendar_ ? KXShareUnits(*calendar_, old.From, old.To)
+                          : KXMonthsOfStretch(old.From, old.To);
+  later.Periods = unitsBefore - old.Periods;
   return added;
 }
 
@@ -192,7 +192,16 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
   item.TakeFiscalYear(fisYear);
   item.From = item.YearFrom;
   item.To = item.YearTo;
-  item.Periods = fisYear.GetSubNum();
+  item.Periods = KXShareUnits(fisYear, item.From, item.To);
+  // Months count without the year; only a calendar of other periods is kept (rare), so that
+  // the sets of a plan of many assets copy nothing.
+  if (KXPeriodsAreMonths(fisYear)) return true;
+  try {
+    calendar_ = std::make_shared<const CboFisYear>(fisYear);
+  } catch (const std::bad_alloc&) {
+    items_.pop_back();
+    return false;
+  }
   return true;
 }
 

@@ -93,7 +93,8 @@ struct DeprValueSetItem : DeprValueSetFields {
   void Clear();
   // Copies every field; the special-depreciation records by their Assign.
   void Assign(const DeprValueSetItem& other);
-  // The fields of the fiscal year: FisYear, YearFrom, YearTo, SubType, YearPeriods, YearDays.
+  // The fields of the fiscal year: FisYear, YearFrom, YearTo, SubType, YearPeriods (the units
+  // of a full year, depr_year_share.h), YearDays.
   void TakeFiscalYear(const HmxUtilities::CboFisYear& fisYear);
 
   CKXSpecDeprValue SpecAccumulated;
@@ -128,8 +129,10 @@ class CKXDeprValueSet {
   // -1 when no slice holds the date or the split fails.
   int SplitAt(const CNQDateTime& date);
   // Cuts slice `index` before the date; the later part is appended. Its index, or -1. The
-  // earlier part's periods are its completed months plus the month it ends in (converted into
-  // the calendar's periods where they are not months); the later part keeps the rest.
+  // earlier part's Periods are its share of the year by the calendar of the set's year
+  // (depr_year_share.h: its completed months plus the month it ends in, or in a calendar whose
+  // periods are not months the periods it touches); the later part keeps the rest. A set made
+  // without a year counts months.
   int Split(int index, const CNQDateTime& date);
   // With merge, adds the plan to the slice of the same asset, period and area when there is
   // one; otherwise appends a copy. False when nothing could be stored.
@@ -144,6 +147,9 @@ class CKXDeprValueSet {
   static void MergeInto(DeprValueSetItem& target, const DeprValueSetItem& item);
 
   std::vector<std::unique_ptr<DeprValueSetItem>> items_;
+  // The periods of the year of AddFirstItem where they are not months, which Split counts;
+  // null for a calendar of month periods and without a year (Split counts months).
+  std::shared_ptr<const HmxUtilities::CboFisYear> calendar_;
 };
 
 class CKXDeprValueSetByYear {

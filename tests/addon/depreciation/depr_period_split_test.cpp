@@ -147,8 +147,10 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
   }
 
   // Asset Y1 of class KL-A alone in the ledger area of the year: straight-line (SLX) over 48
-  // months from the start, when 12,000.00 are acquired (document Y1).
-  void AddAsset(const CboFisYear& year, const CNQDateTime& start) {
+  // months from the start, when 12,000.00 are acquired (document Y1), and as much again on
+  // `later` when given.
+  void AddAsset(const CboFisYear& year, const CNQDateTime& start,
+                const CNQDateTime& later = CNQDateTime()) {
     for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODOC3", "@KX_ODPVN",
                               "@KX_ODPV", "@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3"}) {
       Exec(std::string("DELETE FROM \"") + table + "\"");
@@ -181,7 +183,56 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     item.SetAPC(CNQCurrency(12000));
     item.SetQty(CNQCurrency(1));
     items.Add(item);
+    if (!later.IsNull()) {
+      // A subsequent acquisition of 12,000.00 more (document Y2).
+      item.SetDocNum("Y2");
+      item.SetPostPrd(year.GetPeriodNumByDate(later));
+      item.SetTrnsID(115);
+      item.SetPostDate(later);
+      item.SetQty(CNQCurrency());
+      items.Add(item);
+    }
     Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  // Asset Y1 from `start` (see AddAsset): its plan of the year stored by the calculator, then a
+  // run of the whole year (not posted to the ledger: the company has exchange rates up to 2025
+  // only).
+  void PlanAndRunYear(const CboFisYear& year, const CNQDateTime& start,
+                     const CNQDateTime& later = CNQDateTime()) {
+    AddAsset(year, start, later);
+    CKXBoFixedAssets assets(company_, nullptr);
+    CKXDeprCalculator calculator(company_, assets, nullptr,
+                                 CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+    ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
+    const long last = year.GetPeriodCount();
+    CKXDeprRunParams params;
+    params.SetDprArID(kGLArea);
+    params.SetPostDate(year.GetEndDate());
+    params.SetKeyDate(year.GetEndDate());
+    params.SetFisYear(year.GetCategory());
+    params.SetPeriod(last);
+    params.SetToFisYear(year.GetCategory());
+    params.SetToPeriod(last);
+    params.SetRemark("Run %N");
+    params.SetPostGL(false);
+    CKXDepreciationRunEngine engine(nullptr, company_);
+    ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage() << Log();
+  }
+
+  std::string StoredPlan() {
+    return Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\"");
+  }
+  // The period rows' plan in period order, "1=0.00 2=250.00 ...".
+  std::string PeriodRows() {
+    return Text(
+        "SELECT group_concat(U_Period || '=' || printf('%.2f', U_OrDpPlan), ' ') FROM (SELECT * "
+        "FROM \"@KX_ODPV\" ORDER BY U_Period)");
+  }
+  // What the run posted in the year: the plan up to its key date, recorded in the row of its
+  // posting period (the last).
+  std::string Posted() {
+    return Text("SELECT printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\"");
   }
 
   std::unique_ptr<Persistence::CNQBusinessObject> owner_;
@@ -335,6 +386,131 @@ TEST_F(DeprPeriodSplitTest, AYearOfAnyCalendarPlansItsShareInStoredPlanPeriodsAn
       ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage() << Log();
       EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\""), planned);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A slice's share of the year by months: in a calendar whose periods are whole calendar months
+// its months over 12, spread over its periods by their months; in one whose periods are not
+// months, the periods it spans over the periods of the year, an equal part in each.
+// 12,000.00 straight-line over 48 months (3,000.00 a full year) from the first day of a period
+// or month; the stored plan, its period rows and a run of the year give the same amounts.
+TEST_F(DeprPeriodSplitTest, AStartInAnyPeriodPlansItsShareOfTheYear) {
+  // Twelve periods of 28 days from 1 January 2030 and a thirteenth from 3 December to 31
+  // December.
+  AddHostYear("2030", CNQDateTime(2030, 1, 1), 13, 0, 28);
+  const std::string lastDay = "'" + CNQDateTime(2030, 12, 31).GetDateAsBSTR() + "'";
+  Exec("UPDATE OFPR SET T_RefDate = " + lastDay + ", T_DueDate = " + lastDay +
+       ", T_TaxDate = " + lastDay + " WHERE Code = '2030-13'");
+  AddHostYear("2031", CNQDateTime(2031, 1, 1), 4, 3, 0);  // quarters
+  ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
+  AddDetermination(11);
+  AddClass("KL-A", 11, {kGLArea});
+  depreciation_test::StoreStraightLineType(company_, "SLX");
+  SetBasis("MB");
+
+  // 13 periods: a start in period k spans n = 14 - k periods, 3,000.00 x n / 13; each period
+  // from k takes the plan / n rounded, 230.77, the last the rest.
+  struct Thirteen {
+    long period;       // k; its first day
+    const char* plan;  // 3,000.00 x n / 13
+    const char* last;  // plan - (n - 1) x 230.77
+  };
+  const Thirteen thirteen[] = {
+      {1, "3000.00", "230.76"},   // 39,000 / 13
+      {2, "2769.23", "230.76"},   // 36,000 / 13 = 2,769.2307..
+      {3, "2538.46", "230.76"},   // 33,000 / 13 = 2,538.4615..
+      {4, "2307.69", "230.76"},   // 30,000 / 13 = 2,307.6923..
+      {5, "2076.92", "230.76"},   // 27,000 / 13 = 2,076.9230..
+      {6, "1846.15", "230.76"},   // 24,000 / 13 = 1,846.1538..
+      {7, "1615.38", "230.76"},   // 21,000 / 13 = 1,615.3846.. (18 June: 7 periods, not 6)
+      {8, "1384.62", "230.77"},   // 18,000 / 13 = 1,384.6153..
+      {9, "1153.85", "230.77"},   // 15,000 / 13 = 1,153.8461..
+      {10, "923.08", "230.77"},   // 12,000 / 13 = 923.0769..
+      {11, "692.31", "230.77"},   // 9,000 / 13 = 692.3076..
+      {12, "461.54", "230.77"},   // 6,000 / 13 = 461.5384..
+      {13, "230.77", "230.77"},   // 3,000 / 13 = 230.7692.. (3 December: one period, not none)
+  };
+  const CboFisYear thirteenPeriods("2030", company_);
+  ASSERT_TRUE(thirteenPeriods.IsLoaded());
+  for (const Thirteen& c : thirteen) {
+    SCOPED_TRACE("13 periods, start in period " + std::to_string(c.period));
+    CboOFPR start;
+    ASSERT_TRUE(thirteenPeriods.GetPeriodByNum(c.period, start));
+    std::string rows;
+    for (long p = 1; p <= 13; ++p) {
+      rows += (p > 1 ? " " : "") + std::to_string(p) + "=" +
+              (p < c.period ? "0.00" : p < 13 ? "230.77" : c.last);
+    }
+    PlanAndRunYear(thirteenPeriods, start.GetFRefDate());
+    EXPECT_EQ(StoredPlan(), c.plan);
+    EXPECT_EQ(PeriodRows(), rows);
+    EXPECT_EQ(Posted(), c.plan);
+  }
+
+  // A subsequent acquisition of 12,000.00 on the first day of period 7 (18 June) of an asset
+  // from period 1: the six periods before it take 12,000 x 6 / 13 / 4 = 1,384.62 (230.77 each),
+  // the seven from it 24,000 x 7 / 13 / 4 = 3,230.77 (461.54 each, the last 461.53); 4,615.39
+  // in all (the periods converted from months gave the first part 7 periods and the second 6).
+  {
+    SCOPED_TRACE("13 periods, a subsequent acquisition in period 7");
+    CboOFPR seventh;
+    ASSERT_TRUE(thirteenPeriods.GetPeriodByNum(7, seventh));
+    PlanAndRunYear(thirteenPeriods, CNQDateTime(2030, 1, 1), seventh.GetFRefDate());
+    EXPECT_EQ(StoredPlan(), "4615.39");
+    EXPECT_EQ(PeriodRows(),
+              "1=230.77 2=230.77 3=230.77 4=230.77 5=230.77 6=230.77 7=461.54 8=461.54 9=461.54 "
+              "10=461.54 11=461.54 12=461.54 13=461.53");
+    EXPECT_EQ(Posted(), "4615.39");
+  }
+
+  // Quarters: a start in month m takes 13 - m months, 250.00 each; its quarter takes its months
+  // from the start on, each later quarter three.
+  struct Quarterly {
+    int month;
+    const char* plan;
+    const char* rows;
+  };
+  const Quarterly quarterly[] = {
+      {1, "3000.00", "1=750.00 2=750.00 3=750.00 4=750.00"},
+      {2, "2750.00", "1=500.00 2=750.00 3=750.00 4=750.00"},  // not a full year
+      {3, "2500.00", "1=250.00 2=750.00 3=750.00 4=750.00"},
+      {4, "2250.00", "1=0.00 2=750.00 3=750.00 4=750.00"},
+      {5, "2000.00", "1=0.00 2=500.00 3=750.00 4=750.00"},
+      {6, "1750.00", "1=0.00 2=250.00 3=750.00 4=750.00"},
+      {7, "1500.00", "1=0.00 2=0.00 3=750.00 4=750.00"},
+      {8, "1250.00", "1=0.00 2=0.00 3=500.00 4=750.00"},
+      {9, "1000.00", "1=0.00 2=0.00 3=250.00 4=750.00"},
+      {10, "750.00", "1=0.00 2=0.00 3=0.00 4=750.00"},
+      {11, "500.00", "1=0.00 2=0.00 3=0.00 4=500.00"},
+      {12, "250.00", "1=0.00 2=0.00 3=0.00 4=250.00"},  // not nothing
+  };
+  const CboFisYear quarters("2031", company_);
+  ASSERT_TRUE(quarters.IsLoaded());
+  for (const Quarterly& c : quarterly) {
+    SCOPED_TRACE("quarters, start in month " + std::to_string(c.month));
+    PlanAndRunYear(quarters, CNQDateTime(2031, c.month, 1));
+    EXPECT_EQ(StoredPlan(), c.plan);
+    EXPECT_EQ(PeriodRows(), c.rows);
+    EXPECT_EQ(Posted(), c.plan);
+  }
+
+  // Months: 250.00 in each month from the start.
+  const CboFisYear months("2024", company_);
+  for (const int month : {1, 7, 12}) {
+    SCOPED_TRACE("months, start in month " + std::to_string(month));
+    std::string rows;
+    for (int p = 1; p <= 12; ++p) {
+      rows += (p > 1 ? " " : "") + std::to_string(p) + "=" + (p < month ? "0.00" : "250.00");
+    }
+    PlanAndRunYear(months, CNQDateTime(2024, month, 1));
+    const std::string plan = std::to_string(250 * (13 - month)) + ".00";
+    EXPECT_EQ(StoredPlan(), plan);
+    EXPECT_EQ(PeriodRows(), rows);
+    EXPECT_EQ(Posted(), plan);
   }
 }
 
