@@ -151,6 +151,9 @@ TEST(ConsoleEngineTest, CommandsThatCannotRunNameWhatIsWrong) {
       {"width 20", "case.txt:2: the width is a number from 40: \"20\""},
       {"language 0", "case.txt:2: a language is a number from 1: \"0\""},
       {"expect menu-text nosuch x", "case.txt:2: no menu \"nosuch\""},
+      {"menu Acquisition",
+       "case.txt:2: no menu with the id or caption \"Acquisition\" (menus lists the entries "
+       "with their ids)"},
       {"must-fail \"\"", "case.txt:2: must-fail needs the text of the failure"},
       {"close 169", "case.txt:2: host error -2147467259: The main menu cannot be closed"},
       {"answer 1", "case.txt: no message box came for the answer given at case.txt:2"},
