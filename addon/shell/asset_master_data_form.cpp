@@ -5,6 +5,7 @@
 
 #include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/status_bar.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_status.h"
 #include "addon/config/asset_trans_types.h"
@@ -177,7 +178,7 @@ long CFrmFixedAssetMasterData::FormShow(long mode, bool skipLoad, long putWhat) 
     else
       FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s", e.Description());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
     FormSwitchMode(mode);
   }
   form.Freeze(false);

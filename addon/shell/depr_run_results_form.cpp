@@ -1,6 +1,7 @@
 #include "addon/shell/depr_run_results_form.h"
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/run/depr_run_engine.h"
@@ -168,8 +169,7 @@ long CFrmDeprRunResults::FormShow(long mode, bool clear) {
     }
     FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }
