@@ -261,8 +261,8 @@ void CFrmFixedAssetMasterData::FormPutHeader() {
   SetSource(kVendorName, master.GetVendDesc());
   SetSource(kUser01, master.GetUser01());
   SetSource(kUser02, master.GetUser02());
-  SetSource(kUser03, master.GetUser03().ToBSTR());
-  SetSource(kUser04, master.GetUser04().ToBSTR());
+  SetSource(kUser03, StringFromMoney(master.GetUser03()));
+  SetSource(kUser04, StringFromMoney(master.GetUser04()));
   SetSource(kDeactivate, master.GetToBeDeact() ? "Y" : "N");
 }
 

@@ -321,7 +321,7 @@ void CFrmDeprRun::PutRunList() {
     Put(kCoPostDate, StringFromDate(run->GetPostDate()));
     Put(kCoRemark, run->GetRemark());
     Put(kCoDate, StringFromDate(run->GetRelease().GetDateTime()));
-    Put(kCoTime, std::to_string(run->GetRelease().GetTimeAsInt()));
+    Put(kCoTime, run->GetRelease().GetTimeAsText());
     Put(kCoUser, run->GetRelease().GetUser());
     matrix->AddRow(1, -1);
   }

@@ -117,6 +117,48 @@ std::string WriteDate(const platform::DateParts& date, const Formats& formats) {
   return parts[0] + separator + parts[1] + separator + parts[2];
 }
 
+std::string DateExample(const Formats& formats) {
+  const char separator = formats.date_separator;
+  switch (formats.date_order) {
+    case Formats::DateOrder::MonthDayYear:
+      return std::string("12") + separator + "31" + separator + "2024";
+    case Formats::DateOrder::YearMonthDay:
+      return std::string("2024") + separator + "12" + separator + "31";
+    default:
+      return std::string("31") + separator + "12" + separator + "2024";
+  }
+}
+
+std::size_t CharCount(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+// What the value lacks for the type; nothing when it fits.
+std::optional<std::string> Misfit(const std::string& value, BoDataType type, int length,
+                                  const Formats& formats) {
+  if (value.empty()) return std::nullopt;
+  switch (type) {
+    case dt_LONG_NUMBER:
+    case dt_SHORT_NUMBER:
+      if (IsNumber(value, true, formats.decimal_separator)) return std::nullopt;
+      return std::string("a whole number");
+    case dt_DATE:
+      if (IsDate(value, formats)) return std::nullopt;
+      return "a date as " + DateExample(formats) + " or 20241231";
+    case dt_LONG_TEXT:
+    case dt_SHORT_TEXT:
+      if (length <= 0 || CharCount(value) <= static_cast<std::size_t>(length)) return std::nullopt;
+      return "at most " + std::to_string(length) + " characters";
+    default:
+      if (IsNumber(value, false, formats.decimal_separator) || IsGroupedAmount(value, formats))
+        return std::nullopt;
+      return std::string("a number");
+  }
+}
+
 }  // namespace
 
 IUserDataSource::IUserDataSource(std::string uid, BoDataType type, int length,

@@ -242,6 +242,37 @@ TEST(ConsoleEngineTest, AtATerminalAMessageBoxAsksThePerson) {
   EXPECT_EQ(console.last_box_text(), "Post the entry?");
 }
 
+// A box the host client shows while it starts, before the script's first command, takes the
+// answers the script starts with; the script then runs on from its first other command. A
+// script without such an answer fails with the box's text.
+TEST(ConsoleEngineTest, AScriptAnswersABoxShownWhileTheHostClientStarts) {
+  const auto app = ui::IApplication::Create();
+  std::istringstream script(
+      "# answered before the first command\nexpect-box \"Country not supported\" 1\n"
+      "answer 2\necho started\n");
+  std::ostringstream out, err;
+  Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+  EXPECT_EQ(app->MessageBox("Country not supported", 2, "OK", "Cancel"), 1);
+  EXPECT_EQ(app->MessageBox("Install the tables?", 1, "Yes", "No"), 2);
+  while (console.Step()) {
+  }
+  EXPECT_EQ(console.Finish(), 0) << err.str();
+  EXPECT_NE(out.str().find("answered 1 (OK)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("started\n"), std::string::npos) << out.str();
+
+  const auto other = ui::IApplication::Create();
+  std::istringstream unanswered("echo started\n");
+  std::ostringstream out2, err2;
+  Console failing(*other, unanswered, "case.txt", out2, err2, InputMode::kScript);
+  other->MessageBox("Country not supported", 1, "OK");
+  while (failing.Step()) {
+  }
+  EXPECT_EQ(failing.Finish(), 1);
+  EXPECT_NE(failing.shell().failure().find("unexpected message box: \"Country not supported\""),
+            std::string::npos)
+      << failing.shell().failure();
+}
+
 // Pressing btnA opens the folder browser as the import form does; the path (or "cancel")
 // is kept.
 class BrowsingListener : public ui::IEventListener {
