@@ -320,6 +320,15 @@ std::string CNQDateTime::GetTimeAsBSTR() const {
   return text;
 }
 
+std::string CNQDateTime::GetTimeAsText() const {
+  if (!HasValue()) return {};
+  std::string text;
+  AppendNumber(text, GetHour(), 2);
+  text += ':';
+  AppendNumber(text, GetMinute(), 2);
+  return text;
+}
+
 CNQDateFormat CNQDateFormat::OfCompany(const QELtvbsCOM::ICompany& company) {
   using Order = QELtvbsCOM::DisplayFormats::DateOrder;
   const QELtvbsCOM::DisplayFormats formats = company.GetDisplayFormats();

@@ -32,6 +32,7 @@
 //   GetDateAsBSTR_ISO8601       "yyyy-mm-dd"
 //   GetDateASBSTR_ISO_WithTime  "yyyy-mm-dd hh:mm:ss"
 //   GetTimeAsBSTR               "hhmm", the time as the host's integer time (GetTimeAsInt)
+//   GetTimeAsText               "hh:mm", the time as forms show it
 //   StringFromDate              after a CNQDateFormat, or after the company's display
 //                               settings (CNQDateFormat::OfCompany; no company: E_INVALIDARG)
 // SetDate(text) reads "yyyymmdd" and "yyyy-mm-dd", either optionally followed by a blank or
@@ -141,6 +142,7 @@ class CNQDateTime {
   std::string GetDateAsBSTR_ISO8601() const;
   std::string GetDateASBSTR_ISO_WithTime() const;
   std::string GetTimeAsBSTR() const;
+  std::string GetTimeAsText() const;
   std::string StringFromDate(const CNQDateFormat& format) const;
   std::string StringFromDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company) const;
 

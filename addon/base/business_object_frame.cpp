@@ -27,3 +27,20 @@ HRESULT KXWriteInTransaction(Persistence::CNQBusinessObject& object, const CLogS
   static const KXTransactionFrame kFrame{.mapError = KXMapDataErrors};
   return KXInTransaction(object, scope, kFrame, steps);
 }
+
+HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const std::string& what,
+                       const std::string& code, std::size_t maxLength, bool exists) {
+  std::size_t characters = 0;
+  for (char c : code)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  if (characters > maxLength) {
+    object.SetLastError(-1, "The code '" + code + "' is longer than " + std::to_string(maxLength) +
+                                " characters");
+  } else if (exists) {
+    object.SetLastError(-1, what + " '" + code + "' exists already");
+  } else {
+    object.SetLastError(0, "");
+    return S_OK;
+  }
+  return E_FAIL;
+}

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/business_object.h"
 #include "framework/log.h"
@@ -31,6 +32,13 @@ void KXAttachCollectionAndContainer(
 // return S_OK or a negative result that ends the write.
 HRESULT KXWriteInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
                              const std::function<HRESULT()>& steps);
+
+// Refuses the code of a row to be added, before its write: a code of more than `maxLength`
+// characters, or one that `exists`. The object's last error says why ("<what> '<code>' exists
+// already", "The code '<code>' is longer than <n> characters"); E_FAIL, or S_OK for a free code
+// (the last error then cleared).
+HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const std::string& what,
+                       const std::string& code, std::size_t maxLength, bool exists);
 
 // The code of a host or persistence error thrown by the call, logged in the scope as a write
 // logs it; S_OK when nothing was thrown. For reads outside a write's frame.

@@ -3,7 +3,9 @@
 #include "addon/base/common.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
+#include "framework/log.h"
 #include "host/ui/application.h"
+#include "platform/com_error.h"
 
 std::string KXFormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                    long id, nq::FormatArgs args) {
@@ -21,4 +23,24 @@ long KXShowStatusBarText(const std::shared_ptr<QELtvuiCOM::IApplication>& applic
 long KXShowStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                             KXStatusBarType type, long id, nq::FormatArgs args) {
   return KXShowStatusBarText(application, type, id, KXFormatInUserLanguage(application, id, args));
+}
+
+long KXStatusBarErrorWithReason(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                long id, const std::string& reason) {
+  const std::string text = KXFormatInUserLanguage(application, id, nq::PackedArgs({}));
+  return KXShowStatusBarText(application, KXStatusBarType::error, id,
+                             reason.empty() ? text : text + ": " + reason);
+}
+
+namespace {
+constexpr long kMsgFormNotShown = 21690;
+}  // namespace
+
+long KXReportShowFailure(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                         const CLogScope& scope, const _com_error& failure) {
+  const std::string reason =
+      failure.Description().empty() ? failure.ErrorMessage() : failure.Description();
+  scope.LogError("Exception caught! %s", reason);
+  if (application) KXStatusBarError(application, kMsgFormNotShown, reason);
+  return failure.Error();
 }

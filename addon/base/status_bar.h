@@ -11,6 +11,8 @@
 namespace QELtvuiCOM {
 class IApplication;
 }
+class CLogScope;
+class _com_error;
 
 // The host's message types.
 enum class KXStatusBarType : long { warning = 1, error = 2, success = 3 };
@@ -37,3 +39,13 @@ long KXStatusBarWarning(const std::shared_ptr<QELtvuiCOM::IApplication>& applica
   return KXShowStatusBarMessage(application, KXStatusBarType::warning, id,
                                 nq::PackedArgs({nq::FormatArg(args)...}));
 }
+
+// "<id>: <text of the id>: <reason>" as an error (without a reason, the text alone).
+long KXStatusBarErrorWithReason(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                long id, const std::string& reason);
+
+// A form whose data could not be shown says so: "Exception caught!" in the scope's log with the
+// reason, and 21690 with the reason on the status bar (when there is an application); the
+// failure's code.
+long KXReportShowFailure(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                         const CLogScope& scope, const _com_error& failure);

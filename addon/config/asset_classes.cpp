@@ -169,6 +169,10 @@ bool CKXAssetClasses::Exists(const std::string& code) { return PCol().Exists(cod
 HRESULT CKXAssetClasses::Add() {
   CLogBase<CReturnValue<long>> scope("CKXAssetClasses::Add", GetLogContext(), false, S_OK);
   const std::string code = Cntr().GetItemCode();
+  if (FAILED(KXCheckNewCode(*this, "Asset class", code, kCodeLength, Exists(code)))) {
+    scope.LogError("%s", GetLastErrorMessage());
+    return scope.SetReturnValue(E_FAIL);
+  }
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     HRESULT step = PersistentItemAdd(Cntr());
     if (SUCCEEDED(step)) step = saveUserFields();
@@ -184,6 +188,7 @@ HRESULT CKXAssetClasses::Add() {
 
 HRESULT CKXAssetClasses::Update() {
   CLogBase<CReturnValue<long>> scope("CKXAssetClasses::Update", GetLogContext(), false, S_OK);
+  SetLastError(0, "");
   const std::string code = Cntr().GetItemCode();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     HRESULT step = PersistentItemUpdate(Cntr());

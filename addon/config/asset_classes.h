@@ -8,6 +8,7 @@
 // through their collections, all in one transaction.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,6 +156,9 @@ using TKXMapClassUserFields =
 
 class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
  public:
+  // The longest class code the class tables hold.
+  static constexpr std::size_t kCodeLength = 20;
+
   // Loads the area rows of every class and the labels of the language. Throws
   // _com_error(E_OUTOFMEMORY) when its parts cannot be made. Only the country "CA" changes
   // what is written (the item's tax settings).
@@ -176,6 +180,7 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
   const CNQCurrency& GetLVAFrom() const;
   // The collection's refresh, then the rows are loaded again.
   HRESULT Refresh();
+  // Refuses a code that exists or is longer than kCodeLength (the last error says which).
   HRESULT Add();
   HRESULT Update();
   // Which labels a delete removes: a class removed for good loses them all, one deleted to be

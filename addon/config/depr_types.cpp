@@ -331,6 +331,10 @@ std::unique_ptr<CKXDeprTypesDescPCol> CKXDeprTypes::MakeDescPCol(const CLogScope
 HRESULT CKXDeprTypes::Add() {
   CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Add", GetLogContext(), false, S_OK);
   const std::string key = getCntr()->GetDprTypID();
+  if (FAILED(KXCheckNewCode(*this, "Depreciation type", key, kIdLength, Exists(key)))) {
+    scope.LogError("%s", GetLastErrorMessage());
+    return scope.SetReturnValue(E_FAIL);
+  }
   const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
     PCol().AddType(*getCntr());
     if (getCntr()->GetDesc().empty()) return S_OK;
@@ -360,6 +364,7 @@ void CKXDeprTypes::WriteText(CKXDeprTypesDescPCol& texts) {
 
 HRESULT CKXDeprTypes::Update() {
   CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Update", GetLogContext(), false, S_OK);
+  SetLastError(0, "");
   const std::string key = getCntr()->GetDprTypID();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
     PCol().UpdateType(*getCntr());

@@ -7,6 +7,7 @@
 // company's country, else the first in U_Country order.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,9 @@ class CKXDeprTypesDescPCol : public TKXTextRowsPCol<CKXDeprTypesCntr> {
 
 class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {
  public:
+  // The longest type id the type tables hold.
+  static constexpr std::size_t kIdLength = 6;
+
   // Loads all types; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
   CKXDeprTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
                const CKXCountry& country);
@@ -78,7 +82,8 @@ class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {
   // Each one transaction with the type's text rows; afterwards the current record shows the
   // type as read back. Add writes a text row only for a description; Update writes the row of
   // the record's language and country (taking over the (EN, US) row for "EN" when there is
-  // none). Delete refuses (E_FAIL) a type that an asset class or an asset uses.
+  // none). Delete refuses (E_FAIL) a type that an asset class or an asset uses. Add refuses an
+  // id that exists or is longer than kIdLength (the last error says which).
   HRESULT Add();
   HRESULT Update();
   HRESULT Delete();

@@ -24,6 +24,8 @@ class CHMXTimeStamp {
   CNQDateTime GetDateTime() const { return date_time_; }
   std::string GetDateAsBSTR() const { return date_time_.GetDateAsBSTR(); }
   std::string GetTimeAsBSTR() const { return date_time_.GetTimeAsBSTR(); }
+  // "hh:mm", as forms show a time.
+  std::string GetTimeAsText() const { return date_time_.GetTimeAsText(); }
   // The leading whole number of the time text (blanks skipped, an optional sign); 0 when the
   // text starts with no digits.
   long GetTimeAsInt() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/shell/config_form_support.h"
 #include "addon/shell/fixed_assets.h"
@@ -513,7 +514,9 @@ long CFrmAssetClasses::SaveItem(bool add) {
     if (result == 0) result = add ? classes_->Add() : classes_->Update();
     scope.SetReturnValue(result);
   });
-  if (scope.GetReturnValue() != 0) StatusBarError(add ? 20361 : 20362);
+  if (scope.GetReturnValue() != 0)
+    KXStatusBarErrorWithReason(GetApplication(), add ? 20361 : 20362,
+                               classes_->GetLastErrorMessage());
   Guarded(scope, [&] { GotoClass(code_); });
   return scope.GetReturnValue();
 }

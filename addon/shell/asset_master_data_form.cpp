@@ -5,6 +5,7 @@
 
 #include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/status_bar.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_status.h"
 #include "addon/config/asset_trans_types.h"
@@ -177,7 +178,7 @@ long CFrmFixedAssetMasterData::FormShow(long mode, bool skipLoad, long putWhat) 
     else
       FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s", e.Description());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
     FormSwitchMode(mode);
   }
   form.Freeze(false);
@@ -260,8 +261,8 @@ void CFrmFixedAssetMasterData::FormPutHeader() {
   SetSource(kVendorName, master.GetVendDesc());
   SetSource(kUser01, master.GetUser01());
   SetSource(kUser02, master.GetUser02());
-  SetSource(kUser03, master.GetUser03().ToBSTR());
-  SetSource(kUser04, master.GetUser04().ToBSTR());
+  SetSource(kUser03, StringFromMoney(master.GetUser03()));
+  SetSource(kUser04, StringFromMoney(master.GetUser04()));
   SetSource(kDeactivate, master.GetToBeDeact() ? "Y" : "N");
 }
 

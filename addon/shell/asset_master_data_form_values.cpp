@@ -121,7 +121,7 @@ long CFrmFixedAssetMasterData::FormPutAssetValuesAccumulated() {
   const std::string areaText = SourceValue(kDeprArea);
   try {
     for (std::size_t i = 0; i < kGeneralValueFields.size(); ++i)
-      SetSource(kGeneralValueFields[i], general_[i].ToBSTR());
+      SetSource(kGeneralValueFields[i], StringFromMoney(general_[i]));
     SetItemEnabled(kSalvageValue, false);
     const long glArea = CKXFixedAssets::GetDprAreaIDForGL(LogContext(), GetCompany());
     const long area = NumberOf(areaText, -1);

@@ -1,5 +1,6 @@
 #include "addon/shell/config_form_support.h"
 
+#include "addon/base/status_bar.h"
 #include "framework/addon_form.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -37,8 +38,7 @@ long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
   try {
     result = show();
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    result = e.Error();
+    result = KXReportShowFailure(form.ApplicationOrNull(), scope, e);
   }
   form.Freeze(false);
   form.Update();

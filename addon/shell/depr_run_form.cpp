@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "addon/base/status_bar.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -243,8 +244,7 @@ long CFrmDeprRun::FormShow(long mode, bool keepList) {
     if (scope.GetReturnValue() == 0) scope.SetReturnValue(FormPutData(keepList));
     KXSwitchFormMode(*this, mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }
@@ -321,7 +321,7 @@ void CFrmDeprRun::PutRunList() {
     Put(kCoPostDate, StringFromDate(run->GetPostDate()));
     Put(kCoRemark, run->GetRemark());
     Put(kCoDate, StringFromDate(run->GetRelease().GetDateTime()));
-    Put(kCoTime, std::to_string(run->GetRelease().GetTimeAsInt()));
+    Put(kCoTime, run->GetRelease().GetTimeAsText());
     Put(kCoUser, run->GetRelease().GetUser());
     matrix->AddRow(1, -1);
   }

@@ -1,9 +1,11 @@
 #include "addon/shell/depr_run_results_form.h"
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/shell/document_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
@@ -167,8 +169,7 @@ long CFrmDeprRunResults::FormShow(long mode, bool clear) {
     }
     FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }
@@ -289,8 +290,6 @@ long CFrmDeprRunResults::OnShowFixedAsset(long row) {
                                      0);
   if (row == -1) return 0;
   GetFormItem(kMxDetails)->AsMatrix()->GetLineData(static_cast<int>(row));
-  const std::string asset = KXUserSource(*this, kCoAsset)->Value();
-  // Until the asset master data form exists the request goes to the log only.
-  scope.LogInfo("Asset '%s' requested; the asset master data form is not available.", asset);
+  KXOpenAssetMasterData(*this, KXUserSource(*this, kCoAsset)->Value(), scope);
   return 0;
 }

@@ -31,7 +31,7 @@ class CFrmDeprRunResults : public CNQAddOnForm {
 
   // Clears the form, or fills it from the run's tables; then the mode.
   long FormShow(long mode, bool clear);
-  // The asset of a row; the asset form does not exist yet: the request is logged.
+  // Opens the asset of a row in the asset master data form in OK mode (nothing for row -1).
   long OnShowFixedAsset(long row);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "addon/base/status_bar.h"
 #include "addon/config/depr_type_record.h"
 #include "addon/shell/config_form_support.h"
 #include "addon/shell/depr_type_pool_form.h"
@@ -778,7 +779,9 @@ long CFrmDpTypes::SaveItem(bool add) {
     PutDataToContainerGeneral();
     HRESULT hr = types_->SetData(record_);
     if (SUCCEEDED(hr)) hr = add ? types_->Add() : types_->Update();
-    if (FAILED(hr)) StatusBarError(add ? 20303 : 20304);
+    if (FAILED(hr))
+      KXStatusBarErrorWithReason(GetApplication(), add ? 20303 : 20304,
+                                 types_->GetLastErrorMessage());
     scope.SetReturnValue(hr);
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "framework/printf_format.h"
+#include "host/ui/events.h"
 
 namespace {
 
@@ -79,6 +80,17 @@ std::string DescribeItemEvent(const std::string& form, const std::string& item, 
                       nq::FormatArg(hasRow ? std::to_string(row) : std::string()),
                       nq::FormatArg(std::string(hasRow ? "ColUID: " : "")),
                       nq::FormatArg(hasRow ? OrQuotes(column) : std::string())}));
+}
+
+std::string DescribeItemEvent(const QELtvuiCOM::IItemEvent& event, const std::string& item) {
+  return DescribeItemEvent(event.FormUID(), item, event.EventType(), event.BeforeAction(),
+                           event.FormMode(), event.Row(), event.ColUID(), event.InnerEvent());
+}
+
+KXItemEventText DescribeItemEventText() {
+  return [](const QELtvuiCOM::IItemEvent& event, const std::string& item) {
+    return DescribeItemEvent(event, item);
+  };
 }
 
 std::string DescribeMenuEvent(long menuCommand, bool innerEvent, bool beforeAction) {

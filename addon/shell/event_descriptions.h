@@ -3,11 +3,21 @@
 
 #include <string>
 
+#include "addon/base/item_event_text.h"
+
+namespace QELtvuiCOM {
+class IItemEvent;
+}
+
 // "Form: ... Item: ... Event: ... Action: ..." (mode, row and column only when given: a mode or
 // row of -1 is none).
 std::string DescribeItemEvent(const std::string& form, const std::string& item, long eventType,
                               bool beforeAction, long formMode, long row, const std::string& column,
                               bool innerEvent);
+// The same for a host item event on the item (its uid, or its resource symbol).
+std::string DescribeItemEvent(const QELtvuiCOM::IItemEvent& event, const std::string& item);
+// That description as the forms the shell makes take it.
+KXItemEventText DescribeItemEventText();
 // "Menu: ... Action: ...".
 std::string DescribeMenuEvent(long menuCommand, bool innerEvent, bool beforeAction);
 

@@ -1,6 +1,7 @@
 #include "addon/shell/fiscal_year_admin_form.h"
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fiscal_year_change_form.h"
@@ -113,8 +114,7 @@ long CFrmFiscalYearAdmin::FormShow(long mode, bool clearOnly) {
     }
     KXSwitchFormMode(*this, mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }

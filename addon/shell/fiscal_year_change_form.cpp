@@ -1,6 +1,7 @@
 #include "addon/shell/fiscal_year_change_form.h"
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/event_descriptions.h"
@@ -137,8 +138,7 @@ long CFrmFiscalYearChange::FormShow(long mode) {
     scope.SetReturnValue(FormPutData());
     KXSwitchFormMode(*this, mode);
   } catch (const _com_error& e) {
-    scope.LogError("Exception caught!");
-    scope.SetReturnValue(e.Error());
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }

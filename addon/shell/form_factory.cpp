@@ -12,6 +12,7 @@
 #include "addon/shell/credit_memo_form.h"
 #include "addon/shell/depr_run_form.h"
 #include "addon/shell/depr_type_form.h"
+#include "addon/shell/event_descriptions.h"
 #include "addon/shell/depreciation_area_form.h"
 #include "addon/shell/fiscal_year_admin_form.h"
 #include "addon/shell/fiscal_year_change_form.h"
@@ -68,6 +69,16 @@ std::shared_ptr<CNQAddOnForm> MakeDeprForecast(CKXFixedAssets* addOn,
   auto form = std::make_shared<CFrmDeprForecast>(addOn);
   form->SetCompanySettings(settings);
   form->SetAssetFormOpener(OpenAssetMasterData);
+  form->SetItemEventText(DescribeItemEventText());
+  setupResult = 0;
+  return form;
+}
+
+std::shared_ptr<CNQAddOnForm> MakeAssetHistorySheet(CKXFixedAssets* addOn,
+                                                    const std::shared_ptr<CKXCompanySettings>&,
+                                                    long& setupResult) {
+  auto form = std::make_shared<CFrmAssetHistorySheet>(addOn);
+  form->SetItemEventText(DescribeItemEventText());
   setupResult = 0;
   return form;
 }
@@ -102,7 +113,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {119, "Failed to create instance of CFrmFiscalYearAdmin.",
      "Failed to create FrmFiscalYearAdmin form.", MakeForm<CFrmFiscalYearAdmin>},
     {136, "Failed to create instance of CFrmAssetHistorySheet.",
-     "Failed to create form FrmAssetHistorySheet.", MakeForm<CFrmAssetHistorySheet>},
+     "Failed to create form FrmAssetHistorySheet.", MakeAssetHistorySheet},
     {111, "Failed to create instance of CFrmNumberRange.", "Failed to create FrmNumberRange form.",
      MakeForm<CFrmNumberRange>},
     {112, "Failed to create instance of CFrmAssetClasses.",

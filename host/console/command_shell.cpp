@@ -64,8 +64,13 @@ bool CommandShell::Step() {
   if (ended_) return false;
   std::optional<Command> command;
   try {
-    if (interactive()) out_ << "> " << std::flush;
-    command = reader_.Next();
+    if (read_ahead_) {
+      command = std::move(read_ahead_);
+      read_ahead_.reset();
+    } else {
+      if (interactive()) out_ << "> " << std::flush;
+      command = reader_.Next();
+    }
   } catch (const ParseError& e) {
     Fail(reader_.source() + ":" + std::to_string(reader_.line()),
          "column " + std::to_string(e.column()) + ": " + e.what());
@@ -204,8 +209,28 @@ void CommandShell::EndInput() {
   if (!unused.empty() && !interactive() && !failed()) Fail(reader_.source(), unused);
 }
 
+// A box outside any command (while the host client starts) takes the answers the script gives
+// in its next lines; the first other command is kept for the next step.
+void CommandShell::TakeAnswersAhead() {
+  if (interactive() || current_ || !answers_.empty() || read_ahead_ || ended_) return;
+  try {
+    while (std::optional<Command> command = reader_.Next()) {
+      if (command->name != "answer" && command->name != "expect-box") {
+        read_ahead_ = std::move(command);
+        return;
+      }
+      Execute(*command);
+      if (failed()) return;
+    }
+  } catch (const ParseError& e) {
+    Fail(reader_.source() + ":" + std::to_string(reader_.line()),
+         "column " + std::to_string(e.column()) + ": " + e.what());
+  }
+}
+
 int CommandShell::AnswerBox(const BoxRequest& box) {
   for (const auto& line : DescribeBox(box)) out_ << line << "\n";
+  TakeAnswersAhead();
   if (interactive() && answers_.empty()) return AskPerson(box);
   const BoxOutcome outcome = answers_.Take(box);
   if (outcome.failure) {

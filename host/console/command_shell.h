@@ -5,7 +5,8 @@
 // ("case.txt:12: expect mode: expected "update", got "ok""). At a terminal a failure is shown
 // and the next command is read. Message boxes that come while a command runs are answered
 // from the answers given in advance (`answer`, `expect-box`); without one, a person is asked,
-// and a script fails with the box's text.
+// and a script fails with the box's text. A box that comes before the first command (while the
+// host client starts) is answered by the `answer` and `expect-box` lines the script starts with.
 #pragma once
 
 #include <deque>
@@ -102,6 +103,7 @@ class CommandShell {
   void Fail(const std::string& where, const std::string& message);
   void EndInput();
   int AskPerson(const BoxRequest& box);
+  void TakeAnswersAhead();
   void AddAnswer(const Command& command, std::optional<std::string> text, int button);
   static int ParseButton(const std::string& text);
 
@@ -117,6 +119,7 @@ class CommandShell {
   };
   std::deque<BrowseAnswer> browse_answers_;
   const Command* current_ = nullptr;
+  std::optional<Command> read_ahead_;  // read while looking for answers ahead, not yet run
   std::optional<std::string> pending_failure_;
   std::optional<std::string> failure_;
   std::optional<std::string> must_fail_;

@@ -272,6 +272,7 @@ void Console::SwitchCompany(const std::string& path) {
     company.Name = opened->CompanyName();
     company.CountryCode = opened->Country();
     company.DatabaseName = opened->Path();
+    company.Formats = opened->GetDisplayFormats();
   } catch (const _com_error& e) {
     throw CommandError("cannot open company " + Quoted(path) + ": " + e.Description());
   }

@@ -1,8 +1,10 @@
 // The console's commands that look at the host (menus, forms, status) and the user's actions
 // on forms, items and matrices.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/console/console.h"
 #include "host/console/form_renderer.h"
@@ -36,6 +38,39 @@ std::string EntryValue(const ui::IValidValues& values, const std::string& text) 
     if (entry->Description == text) return entry->Value;
   }
   return text;  // the host refuses it with its own message
+}
+
+// A caption as the user reads it: without its accelerator marks, in lower case.
+std::string PlainCaption(const std::string& caption) {
+  std::string plain;
+  for (char c : caption) {
+    if (c != '&') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return plain;
+}
+
+void CollectByCaption(const std::vector<ui::IMenuItemPtr>& menus, const std::string& caption,
+                      std::vector<std::string>& found) {
+  for (const auto& menu : menus) {
+    if (PlainCaption(menu->String()) == caption) found.push_back(menu->UID());
+    CollectByCaption(menu->SubMenus(), caption, found);
+  }
+}
+
+// The menu named by its id or, when no id matches, by its caption (one menu only).
+std::string MenuUid(const ui::IMenus& menus, const std::string& text) {
+  if (menus.Exists(text)) return text;
+  std::vector<std::string> found;
+  CollectByCaption(menus.Roots(), PlainCaption(text), found);
+  if (found.size() == 1) return found.front();
+  if (found.empty()) {
+    throw CommandError("no menu with the id or caption " + Quoted(text) +
+                       " (menus lists the entries with their ids)");
+  }
+  std::string ids;
+  for (const auto& uid : found) ids += (ids.empty() ? "" : ", ") + uid;
+  throw CommandError("the caption " + Quoted(text) + " names several menus (" + ids +
+                     "): give the id");
 }
 
 }  // namespace
@@ -91,8 +126,12 @@ void Console::AddViewCommands() {
 }
 
 void Console::AddActionCommands() {
-  AddAction({"menu", "<menu>", "opens a menu entry (its menu events, then the host's action)", 1, 1,
-             true, [this](const Command& c) { Stopped(input_->ActivateMenu(c.args[0])); }});
+  AddAction({"menu", "<menu>",
+             "opens a menu entry, named by its id or its caption (its menu events, then the "
+             "host's action)",
+             1, 1, true, [this](const Command& c) {
+               Stopped(input_->ActivateMenu(MenuUid(app_.Menus(), c.args[0])));
+             }});
   AddAction({"activate", "<form>", "makes a form the active one", 1, 1, true,
              [this](const Command& c) { Stopped(input_->ActivateForm(c.args[0])); }});
   AddAction({"language", "<number>",

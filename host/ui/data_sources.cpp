@@ -63,24 +63,58 @@ bool IsDay(int year, int month, int day) {
   return month >= 1 && month <= 12 && day >= 1 && day <= platform::DaysInMonth(year, month);
 }
 
-// "yyyymmdd", or day, month and year in the company's order and separator.
-bool IsDate(const std::string& text, const Formats& formats) {
-  if (text.size() == 8 && AllDigits(text))
-    return IsDay(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)),
-                 std::stoi(text.substr(6, 2)));
+struct DatePlaces {
+  std::size_t year, month, day;
+};
+
+DatePlaces PlacesOf(const Formats& formats) {
+  const std::size_t year = formats.date_order == Formats::DateOrder::YearMonthDay ? 0 : 2;
+  const std::size_t month = formats.date_order == Formats::DateOrder::MonthDayYear ? 0 : 1;
+  return {year, month, 3 - year - month};
+}
+
+// The day of "yyyymmdd", or of day, month and year in the company's order and separator.
+std::optional<platform::DateParts> ReadDate(const std::string& text, const Formats& formats) {
+  platform::DateParts date;
+  if (text.size() == 8 && AllDigits(text)) {
+    date.year = std::stoi(text.substr(0, 4));
+    date.month = std::stoi(text.substr(4, 2));
+    date.day = std::stoi(text.substr(6, 2));
+    return IsDay(date.year, date.month, date.day) ? std::optional(date) : std::nullopt;
+  }
   std::vector<std::string> parts = Split(text, formats.date_separator);
-  if (parts.size() != 3) return false;
+  if (parts.size() != 3) return std::nullopt;
   for (const auto& part : parts)
-    if (!AllDigits(part) || part.size() > 4) return false;
-  std::size_t year_at = formats.date_order == Formats::DateOrder::YearMonthDay ? 0 : 2;
-  std::size_t month_at = formats.date_order == Formats::DateOrder::MonthDayYear ? 0 : 1;
-  std::size_t day_at = 3 - year_at - month_at;
-  const std::string& year = parts[year_at];
-  if ((year.size() != 2 && year.size() != 4) || parts[month_at].size() > 2 ||
-      parts[day_at].size() > 2)
-    return false;
-  int full_year = std::stoi(year) + (year.size() == 2 ? 2000 : 0);
-  return IsDay(full_year, std::stoi(parts[month_at]), std::stoi(parts[day_at]));
+    if (!AllDigits(part) || part.size() > 4) return std::nullopt;
+  const DatePlaces at = PlacesOf(formats);
+  const std::string& year = parts[at.year];
+  if ((year.size() != 2 && year.size() != 4) || parts[at.month].size() > 2 ||
+      parts[at.day].size() > 2)
+    return std::nullopt;
+  date.year = std::stoi(year) + (year.size() == 2 ? 2000 : 0);
+  date.month = std::stoi(parts[at.month]);
+  date.day = std::stoi(parts[at.day]);
+  return IsDay(date.year, date.month, date.day) ? std::optional(date) : std::nullopt;
+}
+
+bool IsDate(const std::string& text, const Formats& formats) {
+  return ReadDate(text, formats).has_value();
+}
+
+std::string Padded(int number, std::size_t width) {
+  std::string text = std::to_string(number);
+  return text.size() < width ? std::string(width - text.size(), '0') + text : text;
+}
+
+// The day as the company writes it: two-digit day and month, four-digit year.
+std::string WriteDate(const platform::DateParts& date, const Formats& formats) {
+  std::string parts[3];
+  const DatePlaces at = PlacesOf(formats);
+  parts[at.year] = Padded(date.year, 4);
+  parts[at.month] = Padded(date.month, 2);
+  parts[at.day] = Padded(date.day, 2);
+  const char separator = formats.date_separator;
+  return parts[0] + separator + parts[1] + separator + parts[2];
 }
 
 std::string DateExample(const Formats& formats) {
@@ -137,6 +171,14 @@ void IUserDataSource::CheckValue(const std::string& value) const {
   if (auto wanted = Misfit(value, type_, length_, formats))
     throw _com_error(E_INVALIDARG,
                      "Invalid value '" + value + "' for " + uid_ + ": expected " + *wanted);
+}
+
+std::string IUserDataSource::Shown(const std::string& value) const {
+  if (type_ != dt_DATE) return value;
+  auto app = app_.lock();
+  const Formats formats = app ? app->Company().Formats : Formats{};
+  const std::optional<platform::DateParts> date = ReadDate(value, formats);
+  return date ? WriteDate(*date, formats) : value;
 }
 
 void IUserDataSource::SetValue(const std::string& value) {

@@ -39,6 +39,9 @@ class IUserDataSource {
   void CheckValue(const std::string& value) const;
   // Typed put: numbers in their shortest form, dates as "YYYYMMDD", null and empty as "".
   void SetTypedValue(const _variant_t& value);
+  // A value of this source as the user sees it: a date source shows a day, whether given as
+  // "YYYYMMDD" or in the company's format, in the company's format; other values as they are.
+  std::string Shown(const std::string& value) const;
 
  private:
   std::string uid_;

@@ -49,8 +49,10 @@ void IEditText::SetValue(const std::string& value) {
 }
 
 std::string IEditText::String() const {
-  std::string value = ReadValue();
-  return supp_zeros_ && IsZeroText(value) ? std::string() : value;
+  const std::string value = ReadValue();
+  if (supp_zeros_ && IsZeroText(value)) return {};
+  const auto source = BoundSource();
+  return source ? source->Shown(value) : value;
 }
 
 void IStaticText::SetCaption(const std::string& caption) {

@@ -28,7 +28,8 @@ std::string ICell::String() const {
   if (column_->Type() == it_COMBO_BOX && column_->DisplayDesc()) {
     if (auto entry = column_->ValidValues().Find(value)) return entry->Description;
   }
-  return value;
+  const auto source = column_->BoundSource();
+  return source ? source->Shown(value) : value;
 }
 
 IValidValuePtr ICell::Selected() const { return column_->ValidValues().Find(Value()); }

@@ -198,6 +198,7 @@ TEST(DateTimeTest, WritesTextForms) {
   EXPECT_EQ(date.GetDateAsBSTR_ISO8601(), "2024-03-05");
   EXPECT_EQ(date.GetDateASBSTR_ISO_WithTime(), "2024-03-05 14:07:09");
   EXPECT_EQ(date.GetTimeAsBSTR(), "1407");
+  EXPECT_EQ(date.GetTimeAsText(), "14:07");
   EXPECT_EQ(date.GetTimeAsInt(), 1407);
   EXPECT_EQ(D(2024, 3, 5).GetTimeAsBSTR(), "0000");
   EXPECT_EQ(D(900, 1, 2).GetDateAsBSTR(), "09000102");

@@ -151,6 +151,9 @@ TEST(ConsoleEngineTest, CommandsThatCannotRunNameWhatIsWrong) {
       {"width 20", "case.txt:2: the width is a number from 40: \"20\""},
       {"language 0", "case.txt:2: a language is a number from 1: \"0\""},
       {"expect menu-text nosuch x", "case.txt:2: no menu \"nosuch\""},
+      {"menu Acquisition",
+       "case.txt:2: no menu with the id or caption \"Acquisition\" (menus lists the entries "
+       "with their ids)"},
       {"must-fail \"\"", "case.txt:2: must-fail needs the text of the failure"},
       {"close 169", "case.txt:2: host error -2147467259: The main menu cannot be closed"},
       {"answer 1", "case.txt: no message box came for the answer given at case.txt:2"},
@@ -237,6 +240,37 @@ TEST(ConsoleEngineTest, AtATerminalAMessageBoxAsksThePerson) {
   EXPECT_EQ(app->MessageBox("Post the entry?", 1, "Yes", "No", "Cancel"), 2);
   EXPECT_NE(out.str().find("[1] Yes  [2] No  [3] Cancel  (default 1)"), std::string::npos);
   EXPECT_EQ(console.last_box_text(), "Post the entry?");
+}
+
+// A box the host client shows while it starts, before the script's first command, takes the
+// answers the script starts with; the script then runs on from its first other command. A
+// script without such an answer fails with the box's text.
+TEST(ConsoleEngineTest, AScriptAnswersABoxShownWhileTheHostClientStarts) {
+  const auto app = ui::IApplication::Create();
+  std::istringstream script(
+      "# answered before the first command\nexpect-box \"Country not supported\" 1\n"
+      "answer 2\necho started\n");
+  std::ostringstream out, err;
+  Console console(*app, script, "case.txt", out, err, InputMode::kScript);
+  EXPECT_EQ(app->MessageBox("Country not supported", 2, "OK", "Cancel"), 1);
+  EXPECT_EQ(app->MessageBox("Install the tables?", 1, "Yes", "No"), 2);
+  while (console.Step()) {
+  }
+  EXPECT_EQ(console.Finish(), 0) << err.str();
+  EXPECT_NE(out.str().find("answered 1 (OK)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("started\n"), std::string::npos) << out.str();
+
+  const auto other = ui::IApplication::Create();
+  std::istringstream unanswered("echo started\n");
+  std::ostringstream out2, err2;
+  Console failing(*other, unanswered, "case.txt", out2, err2, InputMode::kScript);
+  other->MessageBox("Country not supported", 1, "OK");
+  while (failing.Step()) {
+  }
+  EXPECT_EQ(failing.Finish(), 1);
+  EXPECT_NE(failing.shell().failure().find("unexpected message box: \"Country not supported\""),
+            std::string::npos)
+      << failing.shell().failure();
 }
 
 // Pressing btnA opens the folder browser as the import form does; the path (or "cancel")

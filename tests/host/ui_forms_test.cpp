@@ -278,6 +278,32 @@ TEST_F(UiFormsTest, DataSourceValuesAreTexts) {
   EXPECT_EQ(form->Mode(), fm_OK_MODE);  // a value put by code does not change the mode
 }
 
+// A date source shows a day in the company's format, whether the add-on put it as "yyyymmdd" or
+// as the company writes it; its value stays as it was put.
+TEST_F(UiFormsTest, DateSourcesShowTheDayInTheCompanysFormat) {
+  auto form = OpenRules();
+  auto date = form->DataSources().UserDataSources().Item("dsDate");
+  auto shown = Item("edFixed")->AsEditText();
+  const std::pair<const char*, const char*> german[] = {
+      {"20250320", "20.03.2025"}, {"20.03.2025", "20.03.2025"}, {"1.3.25", "01.03.2025"}, {"", ""}};
+  for (const auto& [put, expected] : german) {
+    date->SetValue(put);
+    EXPECT_EQ(shown->String(), expected) << put;
+    EXPECT_EQ(date->Value(), put);
+  }
+  IUICompany company = app->Company();
+  company.Formats.date_order = QELtvbsCOM::DisplayFormats::DateOrder::MonthDayYear;
+  company.Formats.date_separator = '/';
+  app->SetCompany(company, false);
+  date->SetValue("20250320");
+  EXPECT_EQ(shown->String(), "03/20/2025");
+  date->SetValue("3/20/2025");
+  EXPECT_EQ(shown->String(), "03/20/2025");
+  // Other sources show their values as they are.
+  form->DataSources().UserDataSources().Item("dsName")->SetValue("20250320");
+  EXPECT_EQ(Item("edName")->AsEditText()->String(), "20250320");
+}
+
 TEST_F(UiFormsTest, ModeOutsideTheHostValuesIsRefused) {
   auto form = OpenRules();
   EXPECT_THROW(form->SetMode(6), _com_error);

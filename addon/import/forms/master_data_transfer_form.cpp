@@ -202,8 +202,8 @@ long CFrmMasterDataTransfer::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, boo
   if (BubbleEvent) *BubbleEvent = true;
   try {
     const long item = std::atol(pVal.ItemUID().c_str());
-    scope.LogDbg0("%s %s %d\n", pVal.FormUID(), HMXItemUIDToResourceSymbol(item),
-                  static_cast<long>(pVal.EventType()));
+    if (shell_.describeItemEvent)
+      scope.LogDbg0("%s\n", shell_.describeItemEvent(pVal, HMXItemUIDToResourceSymbol(item)));
     if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction())
       return scope.GetReturnValue();
     switch (item) {

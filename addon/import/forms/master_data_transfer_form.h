@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/item_event_text.h"
 #include "framework/addon_form.h"
 #include "framework/date_time.h"
 
@@ -38,10 +39,12 @@ struct CKXThreadImportParams {
   std::shared_ptr<QELtvuiCOM::IApplication> application;
 };
 
-// What the form needs of the shell: posting a job, and showing a status-bar error.
+// What the form needs of the shell: posting a job, showing a status-bar error and the debug-log
+// text of an item event.
 struct KXImportFormShell {
   std::function<void(std::unique_ptr<CKXThreadImportParams>)> postJob;
   std::function<void(const std::shared_ptr<QELtvuiCOM::IApplication>&, long textId)> statusBarError;
+  KXItemEventText describeItemEvent;
 };
 
 class CFrmMasterDataTransfer : public CNQAddOnForm {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
@@ -125,6 +126,8 @@ HRESULT CFrmMDTransferResults::FormShow(int mode) {
   try {
     if (FormPrepareData() == S_OK) scope.SetReturnValue(FormPutData());
     FormSwitchMode(mode);
+  } catch (const _com_error& e) {
+    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
   } catch (...) {
     scope.LogError("Exception caught!");
   }

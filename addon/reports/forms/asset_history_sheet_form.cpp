@@ -254,6 +254,7 @@ long CFrmAssetHistorySheet::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheet::OnItemEvent", GetLogContext(), false,
                                      S_OK);
   if (BubbleEvent) *BubbleEvent = true;
+  if (describe_event_) scope.LogDbg0("%s\n", describe_event_(pVal, pVal.ItemUID()));
   try {
     if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction())
       return scope.GetReturnValue();

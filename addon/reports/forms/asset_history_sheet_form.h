@@ -10,6 +10,7 @@
 
 #include "addon/hostdata/host_posting_periods.h"
 #include "addon/reports/asset_sheet_criteria.h"
+#include "addon/base/item_event_text.h"
 #include "framework/addon_form.h"
 
 namespace QELtvuiCOM {
@@ -35,6 +36,8 @@ class CFrmAssetHistorySheet : public CNQAddOnForm {
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
+  // The debug-log text of the item events (none: they are not logged).
+  void SetItemEventText(KXItemEventText describe) { describe_event_ = std::move(describe); }
 
   void FormInitBusinessObjects();
   HRESULT FormInitComboBoxFisYears();
@@ -73,5 +76,6 @@ class CFrmAssetHistorySheet : public CNQAddOnForm {
   HmxUtilities::CboOFPR from_period_;
   HmxUtilities::CboOFPR to_period_;
   bool choosing_from_ = true;
+  KXItemEventText describe_event_;
   static int open_forms_;
 };

@@ -189,6 +189,7 @@ void CFrmDeprForecast::initDeprAreas() {
 long CFrmDeprForecast::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnItemEvent", GetLogContext(), false, S_OK);
   if (BubbleEvent) *BubbleEvent = true;
+  if (describe_event_) scope.LogDbg1("%s\n", describe_event_(pVal, pVal.ItemUID()));
   const auto stop = [&] {
     if (BubbleEvent) *BubbleEvent = false;
   };

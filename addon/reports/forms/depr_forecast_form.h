@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/item_event_text.h"
 #include "addon/reports/depr_forecast.h"
 #include "framework/addon_form.h"
 #include "framework/date_time.h"
@@ -55,6 +56,8 @@ class CFrmDeprForecast : public CNQAddOnForm {
   }
   const std::shared_ptr<CKXCompanySettings>& GetCompanySettings() const { return settings_; }
   void SetAssetFormOpener(KXOpenAssetForm opener) { open_asset_ = std::move(opener); }
+  // The debug-log text of the item events (none: they are not logged).
+  void SetItemEventText(KXItemEventText describe) { describe_event_ = std::move(describe); }
 
   // The checks of OK in their order; each runs while the ones before passed.
   HRESULT OnValidate();
@@ -82,6 +85,7 @@ class CFrmDeprForecast : public CNQAddOnForm {
 
   std::shared_ptr<CKXCompanySettings> settings_;
   KXOpenAssetForm open_asset_;
+  KXItemEventText describe_event_;
   std::shared_ptr<QELtvuiCOM::IMatrix> matrix_;
   std::shared_ptr<QELtvuiCOM::IComboBox> area_combo_;
   std::unique_ptr<HmxUtilities::CboFisYear> fiscal_year_;

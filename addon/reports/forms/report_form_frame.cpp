@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "addon/base/status_bar.h"
 #include "host/ui/form.h"
+#include "platform/com_error.h"
 
 void KXAppendXmlMap(XMLMAPVECTOR& map, std::span<const KXXmlMapEntry> entries) {
   for (const KXXmlMapEntry& entry : entries)
@@ -18,6 +20,8 @@ HRESULT KXShowFrozen(const std::shared_ptr<QELtvuiCOM::IForm>& form, const CLogS
   try {
     result = fill();
     if (form->Mode() != mode) switchMode(mode);
+  } catch (const _com_error& e) {
+    result = KXReportShowFailure(form->ApplicationOrNull(), scope, e);
   } catch (...) {
     scope.LogError("Exception caught!");
   }

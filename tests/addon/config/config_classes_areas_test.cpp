@@ -390,21 +390,43 @@ TEST_F(ConfigClassesAreasTest, ClassWithAssetsCannotBeDeletedAndDeleteRemovesEve
 TEST_F(ConfigClassesAreasTest, FailedHostItemWriteRollsBackEveryRow) {
   AddClass("AC1", "Maschinen");
   CKXAssetClasses classes(company_, kGerman, kGermany);
-  // A second class with the same code: the host refuses the item, no row stays.
-  CKXAssetClassesCntr duplicate;
-  duplicate.SetItemCode("AC1");
-  duplicate.SetItemName("Doppelt");
-  duplicate.SetItmsGrpCod(101);
-  classes.SetData(duplicate);
+  // A class whose item group does not exist: the host refuses the item, no row stays.
+  CKXAssetClassesCntr refused;
+  refused.SetItemCode("AC2");
+  refused.SetItemName("Ohne Gruppe");
+  refused.SetItmsGrpCod(999);
+  classes.SetData(refused);
   CKXAssetClassesCntrEvalParams row;
-  row.SetItemCode("AC1");
-  row.SetDprArID(300);
+  row.SetItemCode("AC2");
+  row.SetDprArID(100);
   classes.SetEvalParams(row);
   EXPECT_EQ(classes.Add(), E_FAIL);
   EXPECT_NE(Log().find("Add failed."), std::string::npos);
   EXPECT_NE(Log().find("RQ-API: ErrNo="), std::string::npos);
-  EXPECT_EQ(StoredAreaRows("AC1"), "100:Y:1004 200:N:1004");
+  EXPECT_EQ(classes.GetLastErrorMessage(), "Item group 999 does not exist");
+  EXPECT_EQ(StoredAreaRows("AC2"), "");
   EXPECT_FALSE(company_->InTransaction());
+  // A code that exists, or one longer than the tables hold, is refused before any write and
+  // the last error says why.
+  struct Case {
+    const char* code;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"AC1", "Asset class 'AC1' exists already"},
+                        Case{"AC3-SHELVES-AND-BOARDS",
+                             "The code 'AC3-SHELVES-AND-BOARDS' is longer than 20 characters"}}) {
+    CKXAssetClassesCntr duplicate;
+    duplicate.SetItemCode(c.code);
+    duplicate.SetItemName("Doppelt");
+    duplicate.SetItmsGrpCod(101);
+    classes.SetData(duplicate);
+    EXPECT_EQ(classes.Add(), E_FAIL) << c.code;
+    EXPECT_EQ(classes.GetLastErrorMessage(), c.reason);
+  }
+  EXPECT_EQ(StoredAreaRows("AC1"), "100:Y:1004 200:N:1004");
+  EXPECT_EQ(Text("SELECT count(*) FROM OITM WHERE ItemCode LIKE 'AC3%'"), "0");
+  CKXAssetClassesCntr duplicate;
+  duplicate.SetItemCode("AC1");
   // Updating a class whose item is gone.
   Execute("DELETE FROM OITM WHERE ItemCode = 'AC1'");
   duplicate.SetItemName("Weg");

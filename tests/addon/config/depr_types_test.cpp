@@ -331,8 +331,13 @@ TEST_F(DeprTypesTest, AddWithoutDescriptionAndAFailedAddStoreNoText) {
   ASSERT_EQ(types.SetData(type), S_OK);
   EXPECT_LT(types.Add(), 0);
   EXPECT_EQ(TextRows("T1"), 0);
-  EXPECT_NE(Log().find("PersistenceException: "), std::string::npos);
+  EXPECT_EQ(types.GetLastErrorMessage(), "Depreciation type 'T1' exists already");
   EXPECT_FALSE(types.IsInTransaction());
+  type.SetDprTypID("T1234567");
+  ASSERT_EQ(types.SetData(type), S_OK);
+  EXPECT_LT(types.Add(), 0);
+  EXPECT_EQ(types.GetLastErrorMessage(), "The code 'T1234567' is longer than 6 characters");
+  EXPECT_EQ(Stored("COUNT(*)", "T1234567"), "0");
 }
 
 TEST_F(DeprTypesTest, ATextRowThatCannotBeWrittenTakesTheTypeBack) {
