@@ -97,8 +97,17 @@ HRESULT CKXDocument::ValidateBeforePosting() {
     ShowError(21163, DocumentMessage(21163));
     return 1;
   }
-  const HRESULT open = CheckPostingPeriodOpen();
-  return open == S_OK ? CheckTextSizes() : open;
+  HRESULT result = CheckPostingInDocumentYear();
+  if (result == S_OK) result = CheckPostingPeriodOpen();
+  return result == S_OK ? CheckTextSizes() : result;
+}
+
+// The register keeps a document in the fiscal year of its document date: a ledger entry in
+// another year would tell a different story.
+HRESULT CKXDocument::CheckPostingInDocumentYear() {
+  if (fis_year_.empty() || posting_fis_year_ == fis_year_) return S_OK;
+  ShowError(21642, DocumentMessage(21642, fis_year_));
+  return 1;
 }
 
 HRESULT CKXDocument::CheckPostingPeriodOpen() {
@@ -178,8 +187,30 @@ HRESULT CKXDocument::DeriveDate(double date, double& target, std::string& fisYea
 
 HRESULT CKXDocument::SetDocumentDate(double date) {
   const HRESULT result = DeriveDate(date, document_date_, fis_year_, document_period_);
-  if (posting_date_ == 0) SetPostingDate(date);
+  if (!posting_date_typed_ || posting_date_ == 0) SetPostingDate(date);
   return result;
+}
+
+HRESULT CKXDocument::SetTypedPostingDate(double date) {
+  if (date == 0) {
+    posting_date_typed_ = false;
+    if (document_date_ == 0) {
+      ClearPostingDate();
+      return S_OK;
+    }
+    return SetPostingDate(document_date_);
+  }
+  const double kept = posting_date_;
+  const HRESULT result = SetPostingDate(date);
+  if (result != S_OK) {
+    ShowError(21643, DocumentMessage(21643));
+  } else if (CheckPostingInDocumentYear() == S_OK) {
+    posting_date_typed_ = true;
+    return S_OK;
+  }
+  // A refused date leaves the posting date as it was.
+  SetPostingDate(kept);
+  return result != S_OK ? result : 1;
 }
 
 HRESULT CKXDocument::SetPostingDate(double date) {
@@ -304,7 +335,8 @@ HRESULT CKXDocument::CorrectLines() {
   for (const auto& [code, correction] : corrections) {
     if (correction.IsZero()) continue;
     for (int i = 0; i < lines_->GetLineCount(); ++i) {
-      if (lines_->GetLines()[i]->GetTaxCode() != code) continue;
+      const CKXDocument_Line& line = *lines_->GetLines()[i];
+      if (line.GetCode().empty() || line.GetTaxCode() != code) continue;
       lines_->SelectLine(i);
       lines_->AddToTaxAmount(correction);
       break;

@@ -64,11 +64,13 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   double GetDocumentDate() const { return document_date_; }
   void ClearDocumentDate() { document_date_ = 0; }
   double GetPostingDate() const { return posting_date_; }
-  // The posting date with its period and fiscal year: the period text is empty again.
+  // The posting date with its period and fiscal year: the period text is empty again, and the
+  // posting date follows the document date again.
   void ClearPostingDate() {
     posting_date_ = 0;
     posting_period_.clear();
     posting_fis_year_.clear();
+    posting_date_typed_ = false;
   }
   const std::string& GetDocumentPeriodText() const { return document_period_; }
   void SetDocumentPeriodText(const std::string& value) { document_period_ = value; }
@@ -112,9 +114,15 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   const std::shared_ptr<CKXDocumentServices>& GetServices() const { return services_; }
   void SetServices(std::shared_ptr<CKXDocumentServices> services);
 
-  // 0, or the fiscal-year look-up's failure (the date is then 0).
+  // 0, or the fiscal-year look-up's failure (the date is then 0). The posting date follows the
+  // document date until the user types one (SetTypedPostingDate).
   HRESULT SetDocumentDate(double date);
   HRESULT SetPostingDate(double date);
+  // A posting date the user typed: the posting date no longer follows the document date; 0
+  // (an emptied field) lets it follow the document date again. A date in another fiscal year
+  // than the document date is refused with 21642 (1), as is one in no fiscal year (21163).
+  HRESULT SetTypedPostingDate(double date);
+  bool IsPostingDateTyped() const { return posting_date_typed_; }
   std::string GetPeriodText() const;
   std::string GetAssetTransactionDesc();
   bool GetFisYearIsOpen();
@@ -173,6 +181,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   bool HasRunPostingsFromDocumentDate();
   // 0 when the host period of the posting date is open, else 1 after the message.
   HRESULT CheckPostingPeriodOpen();
+  // 0 when the posting date lies in the fiscal year of the document date, else 1 after 21642.
+  HRESULT CheckPostingInDocumentYear();
   // 0 when the reference, the description and every line's remark fit their stored fields,
   // else 1 after the message naming the field and its size.
   HRESULT CheckTextSizes();
@@ -192,6 +202,7 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   std::string trans_type_;
   double document_date_ = 0;
   double posting_date_ = 0;
+  bool posting_date_typed_ = false;
   std::string document_period_;
   std::string fis_year_;
   std::string posting_period_;

@@ -166,22 +166,28 @@ void CKXDocument_Lines::SetCurrency(const std::string& currency) {
   }
 }
 
+// A line without an asset (or account) is not posted, so it counts in no total: a price kept
+// by a line whose asset was refused would make the totals differ from the posting.
 CNQCurrency CKXDocument_Lines::GetTotalNet() const {
   CNQCurrency total;
-  for (const auto& line : lines_) total += line->GetPrice();
+  for (const auto& line : lines_) {
+    if (!line->GetCode().empty()) total += line->GetPrice();
+  }
   return total;
 }
 
 CNQCurrency CKXDocument_Lines::GetTotalTax() const {
   CNQCurrency total;
-  for (const auto& line : lines_) total += line->GetTaxAmount();
+  for (const auto& line : lines_) {
+    if (!line->GetCode().empty()) total += line->GetTaxAmount();
+  }
   return total;
 }
 
 CNQCurrency CKXDocument_Lines::GetNetSumByCode(const std::string& taxCode) const {
   CNQCurrency total;
   for (const auto& line : lines_) {
-    if (line->GetTaxCode() == taxCode) total += line->GetPrice();
+    if (!line->GetCode().empty() && line->GetTaxCode() == taxCode) total += line->GetPrice();
   }
   return total;
 }
@@ -189,7 +195,7 @@ CNQCurrency CKXDocument_Lines::GetNetSumByCode(const std::string& taxCode) const
 CNQCurrency CKXDocument_Lines::GetTaxSumByCode(const std::string& taxCode) const {
   CNQCurrency total;
   for (const auto& line : lines_) {
-    if (line->GetTaxCode() == taxCode) total += line->GetTaxAmount();
+    if (!line->GetCode().empty() && line->GetTaxCode() == taxCode) total += line->GetTaxAmount();
   }
   return total;
 }

@@ -49,6 +49,7 @@ HRESULT CKXManDepreciation::Clear() {
   SetFisYear("");
   SetGLDocNum("");
   ClearDocumentDate();
+  ClearPostingDate();
   SetCanceled(false);
   return S_OK;
 }

@@ -57,6 +57,7 @@ HRESULT CKXTransferPostings::Clear() {
   SetPostDesc("");
   ClearDocNum();
   ClearDocumentDate();
+  ClearPostingDate();
   SetFisYear("");
   SetGLDocNum("");
   SetCanceled(false);
@@ -93,7 +94,11 @@ HRESULT CKXTransferPostings::ValidateHeader() {
   };
   if (GetDocumentDate() == 0) return refuse(21700);
   if (GetFisYear().empty()) return refuse(21710);
-  if (!GetFisYearHasYearChange()) return refuse(21118);
+  // Not "not active": the year may be open, only the change into it was not run yet.
+  if (!GetFisYearHasYearChange()) {
+    ShowError(21715, DocumentMessage(21715, GetFisYear()));
+    return 1;
+  }
   if (!GetFisYearIsOpen()) return refuse(21118);
   const HRESULT period = TransferLines().InitializeFiscalPeriod(CNQDateTime(GetDocumentDate()));
   if (period != S_OK) {

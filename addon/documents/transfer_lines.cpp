@@ -92,6 +92,17 @@ HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXC
   return S_OK;
 }
 
+// A source asset that some line of the document receives is refused (21714).
+bool CKXTransferPostings_Lines::IsReceivingAsset(const std::string& asset) const {
+  for (int i = 0; i < GetLineCount(); ++i) {
+    if (static_cast<const CKXTransferPostings_Line&>(*GetLines()[i]).GetNewAsset() != asset)
+      continue;
+    RefuseLine(21714, DocumentMessage(21714, asset, i + 1));
+    return true;
+  }
+  return false;
+}
+
 HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCode", GetLogContext(), false,
                                      S_OK);
@@ -109,6 +120,7 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
     RefuseLine(21702, DocumentMessage(21702));
     return scope.SetReturnValue(1);
   }
+  if (IsReceivingAsset(assets.GetAsstNum())) return scope.SetReturnValue(1);
   line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
   KXCDTN_Array row;
@@ -143,6 +155,11 @@ HRESULT CKXTransferPostings_Lines::TakeCodeO(const std::string& code, const CLog
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return loaded;
   CKXBoFixedAssets& assets = *GetFixedAsset();
+  // An asset is not transferred to itself nor to a source of the document.
+  if (HoldsAsset(assets.GetAsstNum(), false)) {
+    RefuseLine(21714, DocumentMessage(21714, assets.GetAsstNum(), GetCurrentIndex() + 1));
+    return 1;
+  }
   line.SetNewAsset(assets.GetAsstNum());
   line.SetNewAssetName(assets.GetDesc());
   KXCDTN_Array row;

@@ -221,6 +221,7 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asset);
   HRESULT TakeCodeO(const std::string& code, const CLogScope& scope);
+  bool IsReceivingAsset(const std::string& asset) const;
 
   long trans_type_;
   std::string src_acct_detn_;

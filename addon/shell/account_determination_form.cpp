@@ -231,6 +231,7 @@ long CFrmAccountDetermination::OnItemEvent(const IItemEvent& pVal, bool* BubbleE
   CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnItemEvent", GetLogContext(),
                                      false, 0);
   if (!GetForm() || !acct_detn_) return scope.GetReturnValue();
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   try {
     switch (pVal.EventType()) {
@@ -256,7 +257,7 @@ long CFrmAccountDetermination::OnItemEvent(const IItemEvent& pVal, bool* BubbleE
 void CFrmAccountDetermination::OnClick(const IItemEvent& pVal, long item, bool* BubbleEvent) {
   const int mode = Mode();
   if (pVal.BeforeAction()) {
-    if (mode == fm_UPDATE_MODE && (item == 2 || item == kChooseButton)) {
+    if (mode == fm_UPDATE_MODE && item == kChooseButton) {
       if (!ConfirmDropChanges()) *BubbleEvent = false;
     } else if (mode == fm_FIND_MODE && item == 1) {
       choose_item_ = kIdentifier;
@@ -275,8 +276,6 @@ void CFrmAccountDetermination::OnClick(const IItemEvent& pVal, long item, bool* 
     } else if (mode != fm_FIND_MODE) {
       GetForm()->Close();
     }
-  } else if (item == 2) {
-    if (GetForm()->IsOpen()) GetForm()->Close();
   } else if (item == kChooseButton) {
     choose_item_ = kIdentifier;
     OnFindAcctDetn(0);

@@ -20,7 +20,7 @@ constexpr KXDocumentFormItems kItems = {
     18534, 18539, 18541, 18538, 18542, 18517, 18574, 18523, 18543, 18545,
     18547, 18525, 18527, 18572, 18529, 18561, 18576, 18577,
     18564, 18562, 18563, 18565,
-    18560, "KX_FAQ", kFormResource,
+    18560, 18552, "KX_FAQ", kFormResource,
 };
 
 }  // namespace
@@ -109,7 +109,7 @@ long CFrmAcquisition::ValidateExtraEdit(long item, long row) {
   if (item != Items().discountPercent && item != Items().discountAmount) return 0;
   CKXAcquisition_Lines& lines = Document()->AcquisitionLines();
   CNQCurrency typed;
-  if (!ParseAmount(FieldText(item, row), typed)) return E_FAIL;
+  if (!ReadTypedAmount(item, row, FieldText(item, row), typed)) return E_FAIL;
   if (item == Items().discountPercent) {
     const CNQCurrency amount = lines.GetDiscountAmount(typed);
     Put(Items().discountAmount, StringFromMoney(amount, 1));

@@ -446,6 +446,7 @@ long CFrmAssetClasses::FormValidate() {
   if (!canada && tax_purchase_group_.empty()) return refuse(20357);
   if (!canada && tax_sales_group_.empty()) return refuse(20358);
   for (int field = 0; field < 4; ++field) labels_[field] = Value(kLabelItems[field]);
+  if (FormValidateUsefulLives() < 0) return scope.SetReturnValue(E_FAIL);
   return scope.GetReturnValue();
 }
 
@@ -689,6 +690,7 @@ long CFrmAssetClasses::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
   LongScope scope("CFrmAssetClasses::OnItemEvent", log_context_, false, 0);
   if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !classes_)
     return scope.GetReturnValue();
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
   return Guarded(scope, [&] {

@@ -107,6 +107,7 @@ class CFrmAssetClasses : public CNQAddOnForm {
   void PutUserFields();
   long PutMatrixData();
   long FormValidateLimits();
+  long FormValidateUsefulLives();
   long PutDataToAssetClassContainer();
   long PutDataToUserFieldContainers();
   long SaveItem(bool add);

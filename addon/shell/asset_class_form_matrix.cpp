@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kManualMethod = 7;
 constexpr int kSpecialMethod = 6;
+constexpr int kNoDepreciationMethod = 1;
 
 }  // namespace
 
@@ -137,6 +138,27 @@ void CFrmAssetClasses::PutParameters(CKXAssetClassesCntrEvalParams row) {
       depr_types_->GetDpMethID() == kSpecialMethod)
     row.SetDprTypID(depr_types_->GetSpAlDpr());
   classes_->SetEvalParams(row);
+}
+
+// Each row's planned useful life as the asset form takes it for a new asset of the class
+// (20506 with the area's name): never below 0, and above 0 on an active row whose depreciation
+// type depreciates.
+long CFrmAssetClasses::FormValidateUsefulLives() {
+  auto matrix = Matrix();
+  for (int index = 1; index <= matrix->RowCount(); ++index) {
+    matrix->GetLineData(index);
+    const long life = TextToLong(Value(kColUseLife));
+    if (life > 0) continue;
+    const std::string type = Value(kColDeprType);
+    if (life == 0 && (Value(kColActive) != "Y" || type.empty() ||
+                      (depr_types_->Goto(type) == S_OK &&
+                       depr_types_->GetDpMethID() == kNoDepreciationMethod)))
+      continue;
+    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20506, Value(kColArea));
+    SetItemFocus(kAreas, kColUseLife, index);
+    return E_FAIL;
+  }
+  return 0;
 }
 
 bool CFrmAssetClasses::HasTransactionsForArea(int area) {

@@ -13,6 +13,7 @@
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
@@ -85,6 +86,7 @@ long CFrmFixedAssetMasterData::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, b
     if (BubbleEvent) *BubbleEvent = false;
     return 0;
   }
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return 0;
   if (pVal.EventType() == QELtvuiCOM::et_FORM_CLOSE) {
     if (auto caller = GetCallerForm()) caller->put_Key(GetKeyToReturn());
     return 0;

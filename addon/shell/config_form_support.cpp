@@ -7,9 +7,16 @@
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
+#include "host/ui/events.h"
 #include "host/ui/form.h"
 #include "host/ui/item_kinds.h"
 #include "platform/com_error.h"
+
+namespace {
+
+constexpr long kQuestionDropChanges = 780;
+
+}  // namespace
 
 void KXAppendXmlMap(XMLMAPVECTOR& map,
                     std::initializer_list<std::pair<const char*, long>> entries) {
@@ -69,6 +76,17 @@ bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& 
                         int precisionType, CNQCurrency& value) {
   return CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(company, precisionType), value) ||
          CNQCurrency::TryParse(text, value);
+}
+
+bool KXKeepTypedChanges(const CNQAddOnForm& form, const QELtvuiCOM::IItemEvent& event,
+                        bool* BubbleEvent) {
+  if (event.EventType() != QELtvuiCOM::et_FORM_CLOSE || !event.BeforeAction()) return false;
+  if (!form.GetForm() || form.GetForm()->Mode() != QELtvuiCOM::fm_UPDATE_MODE) return false;
+  // The client's shutdown closes every form; that close cannot be stopped.
+  if (!form.GetApplication() || form.GetApplication()->IsShutDown()) return false;
+  if (KXConfirmOkCancel(form.GetApplication(), kQuestionDropChanges)) return false;
+  if (BubbleEvent) *BubbleEvent = false;
+  return true;
 }
 
 std::shared_ptr<QELtvuiCOM::IUserDataSource> KXFormSource(const CNQAddOnForm& form, long item) {

@@ -18,6 +18,7 @@ class CNQBusinessObjectBrowser;
 namespace QELtvuiCOM {
 class IApplication;
 class IForm;
+class IItemEvent;
 class IUserDataSource;
 }  // namespace QELtvuiCOM
 namespace QELtvbsCOM {
@@ -38,6 +39,12 @@ std::string KXFormText(long id, long language);
 // true when the user chose OK.
 bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                        long questionId);
+// Every form with an update mode asks before its typed changes are dropped: at the close of the
+// form in update mode (its Cancel button or its window's close) the question 780; true when
+// the user keeps the form open, and the close is stopped (bubble false). Not at the client's
+// shutdown, whose closes cannot be stopped. Called first by the forms' item-event handlers.
+bool KXKeepTypedChanges(const CNQAddOnForm& form, const QELtvuiCOM::IItemEvent& event,
+                        bool* BubbleEvent);
 // Runs `show` on the frozen form and redraws it in every case; a host error is logged
 // ("Exception caught!") and its code returned, else the result of `show`.
 long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,

@@ -14,7 +14,7 @@ constexpr KXDocumentFormItems kItems = {
     18726, 18731, 18733, 18730, 18734, 18711, 18769, 18714, 18736, 18738,
     18740, 18716, 18718, 18767, 18722, 18720, -1,    -1,
     18762, 18760, 18761, 18763,
-    18759, "KX_FCM", kFormResource,
+    18759, 18745, "KX_FCM", kFormResource,
 };
 
 }  // namespace

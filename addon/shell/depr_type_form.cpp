@@ -946,6 +946,7 @@ long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
     return scope.GetReturnValue();
   }
   if (pVal.InnerEvent() || !types_) return scope.GetReturnValue();
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
   try {

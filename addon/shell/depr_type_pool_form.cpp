@@ -268,6 +268,7 @@ long CFrmDprTypePools::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                           pVal.ColUID(), pVal.InnerEvent()));
   if (!pools_) return scope.GetReturnValue();
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
   const long column = TextToLong(pVal.ColUID());

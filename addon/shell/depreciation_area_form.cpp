@@ -396,6 +396,7 @@ long CFrmDeprecArea::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
     return scope.GetReturnValue();
   }
   if (pVal.InnerEvent() || !areas_) return scope.GetReturnValue();
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
   try {

@@ -7,6 +7,7 @@
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/hostdata/tax_codes.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/document_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
@@ -117,7 +118,8 @@ long CKXDocumentForm::OnInitForm() {
     TaxCOAddValidValues();
     initial_title_ = GetForm()->Title();
     scope.SetReturnValue(FillForm(-1, -1));
-    KXSwitchFormMode(*this, QELtvuiCOM::fm_ADD_MODE);
+    // The new document's state from the first display on (no cancel of a document not posted).
+    ApplyModeState(QELtvuiCOM::fm_ADD_MODE);
   });
   return scope.GetReturnValue();
 }
@@ -226,7 +228,12 @@ std::string CKXDocumentForm::DisplayedAccount(const std::string& account) const 
 long CKXDocumentForm::SwitchFormMode(long mode) {
   const std::string name = Scope("SwitchFormMode");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  if (CurrentMode() == mode) return 0;
+  if (CurrentMode() != mode) ApplyModeState(mode);
+  return 0;
+}
+
+// The mode's items, columns and menus, whatever the host form showed before.
+void CKXDocumentForm::ApplyModeState(long mode) {
   KXApplyDocumentFormMode(
       *this, mode,
       {items_.docNo, items_.bpCode, items_.matrix,
@@ -235,7 +242,6 @@ long CKXDocumentForm::SwitchFormMode(long mode) {
         items_.summarizeProject, items_.summarizeDistr},
        {items_.itemType, items_.code, items_.name, items_.price, items_.tax, items_.quantity,
         items_.remark, items_.account, items_.accountName, items_.partial, items_.apc}});
-  return 0;
 }
 
 long CKXDocumentForm::OnBPTypeChange() {
@@ -551,12 +557,17 @@ long CKXDocumentForm::OnLinkedButtonPressed(bool* BubbleEvent, long column, long
 // --- values from the form ----------------------------------------------------------------
 
 bool CKXDocumentForm::ParseAmount(const std::string& text, CNQCurrency& amount) const {
-  return CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(*GetCompany(), 1), amount);
+  return KXParseTypedAmount(*GetCompany(), text, 1, amount);
+}
+
+bool CKXDocumentForm::ReadTypedAmount(long item, long row, const std::string& text,
+                                      CNQCurrency& amount) const {
+  return KXReadTypedAmount(*this, row > 0 ? items_.matrix : -1, item, text, amount);
 }
 
 long CKXDocumentForm::ValidatePrice(const std::string& text, long row) {
   CNQCurrency price;
-  if (!ParseAmount(text, price) || price < CNQCurrency()) return E_FAIL;
+  if (!ReadTypedAmount(items_.price, row, text, price) || price < CNQCurrency()) return E_FAIL;
   if (price != Lines().GetPrice()) {
     Lines().SetPrice(price, true);
     FillForm(items_.price, row);
@@ -566,7 +577,8 @@ long CKXDocumentForm::ValidatePrice(const std::string& text, long row) {
 
 long CKXDocumentForm::ValidateQuantity(const std::string& text, long row) {
   CNQCurrency quantity;
-  if (!ParseAmount(text, quantity) || quantity < CNQCurrency()) return E_FAIL;
+  if (!ReadTypedAmount(items_.quantity, row, text, quantity) || quantity < CNQCurrency())
+    return E_FAIL;
   bool stored = false;
   if (const long checked = CheckQuantity(quantity, row, stored); checked != 0) return checked;
   if (!stored && quantity != Lines().GetQuantity()) {
@@ -577,18 +589,24 @@ long CKXDocumentForm::ValidateQuantity(const std::string& text, long row) {
 }
 
 long CKXDocumentForm::ValidateDate(long item, const std::string& text) {
-  if (text.empty()) return 0;
+  if (item == items_.postDate) {
+    bool changed = false;
+    const long taken = KXTakeTypedPostingDate(*this, *document_, text, changed);
+    if (changed) {
+      RecomputeLineTaxes();
+      FillForm(item, 0);
+    }
+    return taken;
+  }
+  if (text.empty())
+    return KXRefuseEmptiedDocumentDate(*this, *document_, items_.missingDateMessage) ? E_FAIL : 0;
   CNQDateTime date;
   if (!date.SetDate(text, GetCompany())) return E_FAIL;
-  const bool documentDate = item == items_.docDate;
-  const double current =
-      documentDate ? document_->GetDocumentDate() : document_->GetPostingDate();
+  const double current = document_->GetDocumentDate();
   if (current != 0 && CNQDateTime(current) == date) return 0;
-  const HRESULT set = documentDate ? document_->SetDocumentDate(date.GetOleDate())
-                                   : document_->SetPostingDate(date.GetOleDate());
+  const HRESULT set = document_->SetDocumentDate(date.GetOleDate());
   if (set != 0) {
-    if (documentDate && g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), kDocumentDateRefused);
+    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kDocumentDateRefused);
     return set;
   }
   RecomputeLineTaxes();

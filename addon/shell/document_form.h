@@ -25,6 +25,8 @@ struct KXDocumentFormItems {
   // Captions of the lists: assets, vendors, G/L accounts, documents.
   long listAssets, listVendors, listAccounts, listDocuments;
   long successMessage;
+  // The message of an emptied document date.
+  long missingDateMessage;
   // The form code and its XML resource.
   const char* formCode;
   long formResource;
@@ -120,8 +122,12 @@ class CKXDocumentForm : public CNQAddOnForm {
   }
   CKXDocument_Lines& Lines() const;
   std::string FieldText(long item, long row) const;
-  // A typed amount in the company's format; false when the text is no amount.
+  // An amount in a cell the form reads for itself (KXParseTypedAmount's rule); false when the
+  // text is no amount.
   bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
+  // An amount the user typed into the item (a cell when `row` > 0): KXReadTypedAmount, which
+  // names the field when it refuses the text.
+  bool ReadTypedAmount(long item, long row, const std::string& text, CNQCurrency& amount) const;
   void Put(long item, const std::string& value) const;
   std::string Scope(const char* operation) const { return class_name_ + "::" + operation; }
   long CurrentMode() const;
@@ -132,6 +138,7 @@ class CKXDocumentForm : public CNQAddOnForm {
 
  private:
   void AppendFrameEntries(bool first);
+  void ApplyModeState(long mode);
   long OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent);
   long DispatchItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, long column,
                          bool* BubbleEvent);

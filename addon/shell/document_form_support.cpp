@@ -5,11 +5,15 @@
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/shell/asset_master_data_form.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/event_descriptions.h"
+#include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/choose_list.h"
 #include "framework/currency.h"
+#include "framework/date_time.h"
 #include "framework/log.h"
+#include "host/data/journal_entry.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/events.h"
 #include "host/ui/form.h"
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr long kTextCancelled = 10004;
+constexpr long kMsgNotANumber = 21640, kMsgAmountTooLarge = 21641;
 
 }  // namespace
 
@@ -62,6 +67,74 @@ std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int
     scope.LogError("Error converting Money to String.\n");
     throw;
   }
+}
+
+namespace {
+
+// What the user reads beside the field: a column's title, or the caption of the label linked
+// to a header item (its number when it has none).
+std::string FieldCaption(const CNQAddOnForm& form, long matrix, long item) {
+  if (matrix != -1) {
+    auto column = ColumnOf(form, matrix, item);
+    if (column && !column->Title().empty()) return column->Title();
+    return std::to_string(item);
+  }
+  const std::string uid = std::to_string(item);
+  for (const auto& other : form.GetForm()->Items().All())
+    if (other->LinkTo() == uid && !other->Caption().empty()) return other->Caption();
+  return uid;
+}
+
+void ShowFieldError(const CNQAddOnForm& form, long id, const std::string& text) {
+  if (g_pFixedAssets) g_pFixedAssets->StatusBarErrorText(form.GetApplication(), id, text);
+}
+
+}  // namespace
+
+bool KXReadTypedAmount(const CNQAddOnForm& form, long matrix, long item, const std::string& text,
+                       CNQCurrency& amount) {
+  CNQCurrency read;
+  if (!KXParseTypedAmount(*form.GetCompany(), text, 1, read)) {
+    ShowFieldError(form, kMsgNotANumber,
+                   KXFormText(kMsgNotANumber, FieldCaption(form, matrix, item), text));
+    return false;
+  }
+  const CNQCurrency largest(static_cast<long long>(QELtvbsCOM::kMaxJournalAmount));
+  if (largest < read || read < -largest) {
+    ShowFieldError(form, kMsgAmountTooLarge,
+                   KXFormText(kMsgAmountTooLarge, FieldCaption(form, matrix, item),
+                              KXMoneyText(form, largest, 1, "KXReadTypedAmount")));
+    return false;
+  }
+  amount = read;
+  return true;
+}
+
+bool KXRefuseEmptiedDocumentDate(const CNQAddOnForm& form, const CKXDocument& document,
+                                 long missingMessage) {
+  if (document.GetDocumentDate() == 0) return false;
+  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(form.GetApplication(), missingMessage);
+  return true;
+}
+
+long KXTakeTypedPostingDate(const CNQAddOnForm& form, CKXDocument& document,
+                            const std::string& text, bool& changed) {
+  changed = false;
+  const double current = document.GetPostingDate();
+  double date = 0;
+  if (!text.empty()) {
+    CNQDateTime parsed;
+    if (!parsed.SetDate(text, form.GetCompany())) return E_FAIL;
+    date = parsed.GetOleDate();
+    if (current != 0 && CNQDateTime(current) == parsed) return 0;
+  } else if (!document.IsPostingDateTyped() && current == document.GetDocumentDate()) {
+    // The field shows the posting date again.
+    changed = true;
+    return 0;
+  }
+  const HRESULT set = document.SetTypedPostingDate(date);
+  changed = set == S_OK;
+  return set;
 }
 
 void KXAddCurrencies(const CNQAddOnForm& form, long combo,

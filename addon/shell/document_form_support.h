@@ -43,6 +43,13 @@ void KXAppendDocumentMenus(XMLMAPVECTOR& map);
 // in the scope and raised again.
 std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int precision,
                         const std::string& scopeName);
+// Reads an amount typed into a document form: in the company's format, then with a decimal
+// point (KXParseTypedAmount, as the configuration forms read it). A text that is no number
+// (21640) or an amount beyond the largest one the ledger takes (21641, naming it) is refused
+// with a message that names the field: the column's title of a matrix cell (`matrix` not -1),
+// else the caption of the header item's label. False when refused (amount untouched).
+bool KXReadTypedAmount(const CNQAddOnForm& form, long matrix, long item, const std::string& text,
+                       CNQCurrency& amount);
 // One entry per currency (code, name) in the combo.
 void KXAddCurrencies(const CNQAddOnForm& form, long combo,
                      HmxUtilities::CHMXboCurrency* currencies);
@@ -54,6 +61,18 @@ bool KXSelectedInCell(const CNQAddOnForm& form, long matrix, long column, long r
 // The title, with " [Cancelled]" for a cancelled document, whose cancel menu is disabled; an
 // uncancelled one shown in OK mode has it enabled.
 void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::string& title);
+
+// The date fields of both frames. An emptied document date is refused with `missingMessage`
+// while the document holds a date (the field would show none while the document kept the old
+// one); true when refused.
+bool KXRefuseEmptiedDocumentDate(const CNQAddOnForm& form, const CKXDocument& document,
+                                 long missingMessage);
+// A typed posting date: an emptied field lets the posting date follow the document date again;
+// a typed date is the user's own from then on (CKXDocument::SetTypedPostingDate, which refuses
+// one in another fiscal year than the document date). 0 when taken (`changed` when the
+// document's posting date changed), else the refusal.
+long KXTakeTypedPostingDate(const CNQAddOnForm& form, CKXDocument& document,
+                            const std::string& text, bool& changed);
 
 // The items a document form switches with its mode.
 struct KXDocumentFormModeItems {

@@ -3,6 +3,7 @@
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/depreciation/period_closing.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
@@ -178,6 +179,7 @@ long CFrmFiscalYearAdmin::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* 
   scope.LogDbg2("%s\n", DescribeItemEvent(pVal.FormUID(), pVal.ItemUID(), pVal.EventType(),
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                           pVal.ColUID(), pVal.InnerEvent()));
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return 0;
   if (pVal.BeforeAction()) return 0;
   const long item = TextToLong(pVal.ItemUID());
   const long row = pVal.Row();
@@ -282,6 +284,8 @@ long CFrmFiscalYearAdmin::ValidateFisYearStatus(long row) {
   // The change form closes the year with the change the user runs there.
   year->IsReopenPending = false;
   StartFisYearChange(true, fisYear);
+  // The close hands over to the change form: no question about the rows.
+  KXSwitchFormMode(*this, QELtvuiCOM::fm_OK_MODE);
   GetForm()->Close();
   return scope.GetReturnValue();
 }

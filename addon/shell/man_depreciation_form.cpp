@@ -194,7 +194,7 @@ long CFrmManDepreciation::ValidateDocumentDate(const std::string& text) {
 long CFrmManDepreciation::ValidateLineEdit(long column, long, const std::string& text) {
   if (column != kPrice) return 0;
   CNQCurrency amount;
-  if (!ParseAmount(text, amount) || amount < CNQCurrency()) return E_FAIL;
+  if (!ReadTypedAmount(column, text, amount) || amount < CNQCurrency()) return E_FAIL;
   if (amount != Lines().GetPrice()) {
     Lines().SetPrice(amount, true);
     Put(Items().total, StringFromMoney(Lines().GetTotalGross(), 1));

@@ -241,6 +241,7 @@ long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::OnItemEvent", GetLogContext(), false, 0);
   *BubbleEvent = true;
   if (!matrix_ || !ranges_) return scope.GetReturnValue();
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
   try {

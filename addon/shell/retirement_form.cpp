@@ -30,7 +30,7 @@ constexpr KXDocumentFormItems kItems = {
     18934, 18939, 18941, 18938, 18942, 18917, 18984, 18923, 18943, 18945,
     18947, 18925, 18927, 18982, 18929, 18961, -1,    -1,
     18972, 18970, 18971, 18973,
-    18960, "KX_FRT", kFormResource,
+    18960, 18952, "KX_FRT", kFormResource,
     18962, 18963, 18964, 18965,
     18985, 18986,
 };
@@ -315,14 +315,19 @@ long CFrmRetirement::CalculatePartial(CNQCurrency quantity, CNQCurrency apc) {
   return result;
 }
 
-// A quantity on a total line is refused with 18980; a changed one on a partial line computes
-// the retired APC at the document date, taking the APC cell as it stands.
+// A value typed on a total line is refused with 18980 and the cell shows the line's value
+// again, so that the refused text is not validated anew by every later entry on the line.
+long CFrmRetirement::RefuseOnTotalLine(long column, long row) {
+  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalRetirement);
+  FillForm(column, row);
+  return E_FAIL;
+}
+
+// A quantity on a total line is refused; a changed one on a partial line computes the retired
+// APC at the document date, taking the APC cell as it stands.
 long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) {
   CKXRetirement_Lines& lines = RetirementLines();
-  if (!lines.IsPartial() && !quantity.IsZero()) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalRetirement);
-    return E_FAIL;
-  }
+  if (!lines.IsPartial() && !quantity.IsZero()) return RefuseOnTotalLine(Items().quantity, row);
   stored = true;
   if (quantity == lines.GetQuantity()) return 0;
   long result = 0;
@@ -341,11 +346,9 @@ long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& 
 long CFrmRetirement::ValidateAPC(long row) {
   CKXRetirement_Lines& lines = RetirementLines();
   CNQCurrency apc;
-  if (!ParseAmount(FieldText(Items().apc, row), apc) || apc < CNQCurrency()) return E_FAIL;
-  if (!lines.IsPartial() && !apc.IsZero()) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalRetirement);
+  if (!ReadTypedAmount(Items().apc, row, FieldText(Items().apc, row), apc) || apc < CNQCurrency())
     return E_FAIL;
-  }
+  if (!lines.IsPartial() && !apc.IsZero()) return RefuseOnTotalLine(Items().apc, row);
   if (apc == lines.GetRetiredAPC()) return 0;
   long result = 0;
   if (Retirement().GetDocumentDate() != 0) {

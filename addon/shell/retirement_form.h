@@ -59,6 +59,7 @@ class CFrmRetirement : public CKXDocumentForm {
   CKXRetirement_Lines& RetirementLines() const;
   bool IsLowValueDocument() const;
   long ValidateAPC(long row);
+  long RefuseOnTotalLine(long column, long row);
   // The partial retirement of the current line from a quantity or an APC at the document date;
   // stores what the computation gave and shows its refusal. While the line's values cannot be
   // read it stores nothing and fails (21122 shown).

@@ -4,6 +4,7 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
+#include "addon/shell/config_form_support.h"
 #include "addon/shell/document_form_support.h"
 #include "addon/shell/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
@@ -67,7 +68,12 @@ std::string CKXStepDocumentForm::StringFromMoney(const CNQCurrency& amount, int 
 }
 
 bool CKXStepDocumentForm::ParseAmount(const std::string& text, CNQCurrency& amount) const {
-  return CNQCurrency::TryParse(text, CNQMoneyFormat::OfCompany(*GetCompany(), 1), amount);
+  return KXParseTypedAmount(*GetCompany(), text, 1, amount);
+}
+
+bool CKXStepDocumentForm::ReadTypedAmount(long column, const std::string& text,
+                                          CNQCurrency& amount) const {
+  return KXReadTypedAmount(*this, items_.matrix, column, text, amount);
 }
 
 bool CKXStepDocumentForm::ParseDate(const std::string& text, double& date) const {
@@ -485,14 +491,10 @@ long CKXStepDocumentForm::OnValidateComboBox(long item, long row) {
 }
 
 long CKXStepDocumentForm::ValidatePostingDate(const std::string& text) {
-  if (text.empty()) return 0;
-  double date = 0;
-  if (!ParseDate(text, date)) return E_FAIL;
-  const double current = document_->GetPostingDate();
-  if (current != 0 && CNQDateTime(current) == CNQDateTime(date)) return 0;
-  const HRESULT set = document_->SetPostingDate(date);
-  if (set == 0) FormPutData(0);
-  return set;
+  bool changed = false;
+  const long taken = KXTakeTypedPostingDate(*this, *document_, text, changed);
+  if (changed) FormPutData(0);
+  return taken;
 }
 
 long CKXStepDocumentForm::OnValidateEditText(long item, long row) {
@@ -511,7 +513,11 @@ long CKXStepDocumentForm::OnValidateEditText(long item, long row) {
   } else if (item == items_.docNo) {
     if (CurrentMode() == QELtvuiCOM::fm_FIND_MODE) OnChooseFromList(item, 0, false, &text);
   } else if (item == items_.docDate) {
-    if (!text.empty()) scope.SetReturnValue(ValidateDocumentDate(text));
+    if (!text.empty()) {
+      scope.SetReturnValue(ValidateDocumentDate(text));
+    } else if (KXRefuseEmptiedDocumentDate(*this, *document_, items_.missingDateMessage)) {
+      scope.SetReturnValue(E_FAIL);
+    }
   } else if (item == items_.postDate) {
     scope.SetReturnValue(ValidatePostingDate(text));
   }

@@ -110,7 +110,11 @@ class CKXStepDocumentForm : public CNQAddOnForm {
   // The typed text of a header item or a matrix cell (the line of the row is selected); false
   // for a header item that is no edit field.
   bool FieldText(long item, long row, std::string& text) const;
+  // An amount in a cell the form reads for itself (KXParseTypedAmount's rule).
   bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
+  // An amount the user typed into a cell of the matrix: KXReadTypedAmount, which names the
+  // column when it refuses the text.
+  bool ReadTypedAmount(long column, const std::string& text, CNQCurrency& amount) const;
   bool ParseDate(const std::string& text, double& date) const;
   void Put(long item, const std::string& value) const;
   std::string SourceValue(long item) const;

@@ -192,7 +192,7 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
 long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kAmount && column != kQuantity) return 0;
   CNQCurrency value;
-  if (!ParseAmount(text, value)) return E_FAIL;
+  if (!ReadTypedAmount(column, text, value)) return E_FAIL;
   CKXTransferPostings_Lines& lines = TransferLines();
   if (!lines.IsPartial() && !value.IsZero()) {
     if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalTransfer);

@@ -81,6 +81,35 @@ void WriteAt(const Place& place, const std::string& value) {
     combo->SetValue(value);
 }
 
+// What the user reads beside the place: a column's title, or the caption of the item linked to
+// an item (its label); the uid when there is none.
+std::string FieldName(const Place& place) {
+  if (IsCell(place)) {
+    const std::string& title = ColumnOf(place)->Title();
+    return title.empty() ? place.col : title;
+  }
+  const std::string uid = place.item->UniqueID();
+  if (auto form = place.item->Form())
+    for (const auto& other : form->Items().All())
+      if (other->LinkTo() == uid && !other->Caption().empty()) return other->Caption();
+  return uid;
+}
+
+// The source's check of a typed value, its refusal naming the field as the user reads it
+// rather than by the source's number.
+void CheckNamingField(const IUserDataSource& source, const Place& place,
+                      const std::string& value) {
+  try {
+    source.CheckValue(value);
+  } catch (const _com_error& error) {
+    std::string text = error.Description();
+    const std::string number = " for " + source.UID() + ": ";
+    if (const auto at = text.find(number); at != std::string::npos)
+      text.replace(at, number.size(), " for " + FieldName(place) + ": ");
+    throw _com_error(error.Error(), text);
+  }
+}
+
 bool IsBound(const Place& place) {
   if (IsCell(place)) {
     auto column = ColumnOf(place);
@@ -222,9 +251,8 @@ void EventRules::MarkChanged(IForm& form, const Place& place) {
 
 bool EventRules::WriteChecked(const Place& place, const std::string& value) {
   try {
-    if (IsCell(place)) {
-      if (auto source = ColumnOf(place)->BoundSource()) source->CheckValue(value);
-    }
+    const auto source = IsCell(place) ? ColumnOf(place)->BoundSource() : place.item->BoundSource();
+    if (source) CheckNamingField(*source, place, value);
     WriteAt(place, value);
   } catch (const _com_error& error) {
     app_.SetStatusBarText(error.Description(), smt_Error);

@@ -352,8 +352,16 @@ class Driver::Impl {
     std::unique_ptr<Document> document;
     AsTheFormDoes([&] { document = std::make_unique<Document>(application_, company_); });
     document->SetServices(services_);
-    document->SetDocumentDate(date.GetOleDate());
+    TypeDocumentDate(*document, date);
     return document;
+  }
+
+  // The document date as a user types it on the form: first a month too early, then corrected.
+  // The posting date follows the correction (a posting date left at the first date would put
+  // the ledger entry before the register's document).
+  static void TypeDocumentDate(CKXDocument& document, const CNQDateTime& date) {
+    document.SetDocumentDate(date.GetOleDate() - 31);
+    document.SetDocumentDate(date.GetOleDate());
   }
 
   std::string Post(CKXDocument& document) {

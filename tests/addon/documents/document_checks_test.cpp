@@ -474,3 +474,42 @@ TEST_F(DocumentChecksTest, ReinstatingIsRefusedWhereTheCancellationChangedTheAss
 }
 
 }  // namespace
+
+// The posting date follows the document date, also a corrected one, until a posting date is
+// typed; an emptied posting date follows the document date again. A typed posting date in
+// another fiscal year than the document date is refused and leaves the posting date as it was;
+// one that becomes so by a later document date is refused by the checks before posting.
+TEST_F(DocumentChecksTest, PostingDateFollowsTheDocumentDateUntilTypedAndKeepsItsYear) {
+  const auto date = [](int month, int day, int year = 2024) {
+    return CNQDateTime(year, month, day).GetOleDate();
+  };
+  AddFiscalYear(2025);
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = Valid(kind);
+    ASSERT_EQ(document->SetDocumentDate(date(7, 20)), S_OK);
+    EXPECT_EQ(document->GetPostingDate(), date(7, 20));
+
+    EXPECT_EQ(document->SetTypedPostingDate(date(7, 10)), S_OK) << ErrorText();
+    ASSERT_EQ(document->SetDocumentDate(date(8, 1)), S_OK);
+    EXPECT_EQ(document->GetPostingDate(), date(7, 10));
+
+    EXPECT_EQ(document->SetTypedPostingDate(date(1, 10, 2025)), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21642}) << ErrorText();
+    EXPECT_EQ(document->GetPostingDate(), date(7, 10));
+
+    services_->errors.clear();
+    EXPECT_EQ(document->SetTypedPostingDate(0), S_OK);
+    EXPECT_EQ(document->GetPostingDate(), date(8, 1));
+    ASSERT_EQ(document->SetDocumentDate(date(6, 15)), S_OK);
+    EXPECT_EQ(document->GetPostingDate(), date(6, 15));
+
+    // Typed first, then the document date moves into another year.
+    EXPECT_EQ(document->SetTypedPostingDate(date(12, 20)), S_OK);
+    ASSERT_EQ(document->SetDocumentDate(date(1, 5, 2025)), S_OK);
+    services_->errors.clear();
+    EXPECT_EQ(document->ValidateBeforePosting(), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21642}) << ErrorText();
+  }
+}

@@ -66,12 +66,13 @@ class RetirementTest : public depreciation_test::DepreciationCompanyTest {
     SetUp();
   }
 
-  void AddFiscalYear() {
+  // An open calendar fiscal year of the add-on (2024 unless given).
+  void AddFiscalYear(int number = 2024) {
     CKXFiscalYears years(company_);
     CKXFiscalYearsCntr year;
-    year.SetFisYear("2024");
-    year.SetDateFrom(CNQDateTime(2024, 1, 1));
-    year.SetDateTo(CNQDateTime(2024, 12, 31));
+    year.SetFisYear(std::to_string(number));
+    year.SetDateFrom(CNQDateTime(number, 1, 1));
+    year.SetDateTo(CNQDateTime(number, 12, 31));
     year.SetOpen(true);
     years.SetData(year);
     ASSERT_EQ(years.Add(false), S_OK) << Log();

@@ -272,10 +272,15 @@ TEST_F(TransferTest, HeaderChecksAndTheSameSourceTwice) {
   lines.SelectLine(0);
   lines.SetCodeO(target_);
   EXPECT_EQ(document->Validate(), 1);
-  EXPECT_EQ(ErrorIds(), std::vector<long>{21118});
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21715});
+  EXPECT_EQ(services_->errors[0].second,
+            "A transfer in fiscal year 2024 needs the fiscal-year change into that year: run the "
+            "fiscal-year change first");
 }
 
-// An asset cannot take values on the document that takes values out of it.
+// An asset cannot take values on the document that takes values out of it: refused when the
+// second of the two is entered, naming the line that holds the first (Validate's own check of
+// the same stays for lines that came about otherwise).
 TEST_F(TransferTest, ReceivingAssetThatIsASourceIsRefused) {
   const std::string other = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 500, 100, 1);
   struct Case {
@@ -293,7 +298,6 @@ TEST_F(TransferTest, ReceivingAssetThatIsASourceIsRefused) {
     SCOPED_TRACE(c.what);
     services_->errors.clear();
     auto document = Transfer(c.lines);
-    EXPECT_EQ(document->Validate(), 1);
     ASSERT_EQ(ErrorIds(), std::vector<long>{21714});
     EXPECT_EQ(services_->errors[0].second, "The receiving asset " + c.named +
                                                " is a source asset of this transfer (document "

@@ -237,7 +237,7 @@ TEST_F(StepDocumentFormsTest, ManualDepreciationRefusesNegativeAmount) {
   EXPECT_FALSE(TypeCell(*form, 18313, 1, "-5"));
   EXPECT_EQ(LastStatus(), "");
   EXPECT_EQ(form->GetForm()->FocusedColumn(), "18313");
-  EXPECT_EQ(form->Document()->GetLines()->GetTotalGross(), CNQCurrency(100));
+  EXPECT_EQ(form->Document()->GetLines()->GetLines()[0]->GetPrice(), CNQCurrency(100));
 }
 
 }  // namespace
