@@ -7,7 +7,8 @@
 // writes the import log. A line that fails is logged with its reason and writes nothing of its
 // own; the pass goes on. The caller's transaction around the job decides the run
 // (KXRunImportInTransaction). The undo removes the run's assets one at a time, stops at the
-// first asset with an uncancelled line item, and deletes the log rows when all are gone.
+// first asset with an uncancelled line item or with depreciation a run posted, and deletes the
+// log rows when all are gone.
 #pragma once
 
 #include <functional>
