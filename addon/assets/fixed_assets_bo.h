@@ -118,6 +118,9 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // Whether an asset document or a depreciation run of the asset was posted to the ledger;
   // true also when that cannot be read.
   bool hasGLEntries();
+  // Whether a depreciation run posted the asset's depreciation to the ledger; true also when
+  // that cannot be read.
+  bool hasPostedDepreciation();
 
   // Writing: master row with the current year's parameters and values, in one transaction.
   HRESULT Add(CKXAssetClasses& classes, bool refresh);

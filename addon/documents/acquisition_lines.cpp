@@ -473,6 +473,13 @@ HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLines
   assets.GetData(master);
   if (transType == kTypeAcquisition) {
     if (master.GetCapDate().IsNull()) master.SetCapDate(args.documentDate);
+    // Before the asset takes the acquisition date: an asset without postings that lacks the
+    // document's year (made in an earlier one) gets it copied from its own year.
+    if (args.fiscalYear) {
+      const HRESULT started =
+          assets.setDepreciationStartDate(*args.fiscalYear, args.documentDate);
+      if (FAILED(started)) throw _com_error(started);
+    }
     if (!master.GetAcqDate().IsNull()) {
       scope.LogWarning("Acquisition date already set: %s, %s!",
                        master.GetAcqDate().GetDateAsBSTR_ISO8601(), master.GetAsstNum());
@@ -484,10 +491,6 @@ HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLines
     master.SetVendDesc(args.vendorName);
   }
   assets.SetData(master);
-  if (transType == kTypeAcquisition && args.fiscalYear) {
-    const HRESULT started = assets.setDepreciationStartDate(*args.fiscalYear, args.documentDate);
-    if (FAILED(started)) throw _com_error(started);
-  }
   const HRESULT updated = assets.Update();
   if (updated != S_OK) {
     scope.LogError("Update of asset master data %s failed\n", master.GetAsstNum());

@@ -504,6 +504,11 @@ bool CKXMasterDataTransfer::hasAssetPostings(CKXBoFixedAssets& asset) {
       return true;
     }
   }
+  // Depreciation a run posted stays in the ledger: the asset that holds it must stay too.
+  if (asset.hasPostedDepreciation()) {
+    scope.SetReturnValue(1);
+    return true;
+  }
   return false;
 }
 

@@ -8,8 +8,8 @@
 // its number and reason and writes nothing of its own; the pass goes on. A line whose inventory
 // number an asset of the company or an earlier line of the file has already is refused too. The
 // caller's transaction around the job decides the run (KXRunImportInTransaction). The undo removes
-// the run's assets one at a time, stops at the first asset with an uncancelled line item, and
-// deletes the log rows when all are gone.
+// the run's assets one at a time, stops at the first asset with an uncancelled line item or with
+// depreciation a run posted, and deletes the log rows when all are gone.
 #pragma once
 
 #include <functional>

@@ -112,22 +112,26 @@ void AddDefaultData(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
           "default data of " + country + " not installed");
 }
 
-// One determination with every posting account of the generic chart per determination the
-// classes name.
-void AddGenericDeterminations(QELtvbsCOM::ICompany& company) {
+// One determination with every posting account of the company's chart (the German chart, or
+// the generic one of every other country) per determination the classes name.
+void AddDeterminations(QELtvbsCOM::ICompany& company, const std::string& country) {
   std::vector<std::int64_t> ids;
   {
     host::data::Statement named(
         company, "SELECT DISTINCT U_AcctDetn FROM \"@KX_CCLSDPA\" WHERE U_AcctDetn > 0");
     while (named.Step()) ids.push_back(named.ColumnInt64(0));
   }
+  const std::string accounts =
+      country == "DE"
+          ? "'0210', '2307', '4830', '0027', '4840', '0065', '4850', '0090', '8820', '8837', "
+            "'6895', '4855', '2310', '2315', '1590'"
+          : "'1130', '1400', '6000', '1190', '6010', '1191', '6020', '1192', '4100', '4120', "
+            "'6100', '4110', '6110', '4130', '1410'";
   host::data::Statement insert(
       company,
       "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, U_AcOrd, "
       "U_AcOrdAcc, U_AcUnp, U_AcUnpAcc, U_AcSp, U_AcSpAcc, U_AcRevRe, U_AcSaRevN, U_AcReExpN, "
-      "U_AcReRevN, U_AcReNBVe, U_AcReNBVr, U_AcClrDsc) VALUES (?1, ?1, ?2, ?1, '1130', '1400', "
-      "'6000', '1190', '6010', '1191', '6020', '1192', '4100', '4120', '6100', '4110', '6110', "
-      "'4130', '1410')");
+      "U_AcReRevN, U_AcReNBVe, U_AcReNBVr, U_AcClrDsc) VALUES (?1, ?1, ?2, ?1, " + accounts + ")");
   for (const std::int64_t id : ids) {
     insert.Reset();
     insert.Bind(1, std::to_string(id)).Bind(2, id).Run();
@@ -137,9 +141,11 @@ void AddGenericDeterminations(QELtvbsCOM::ICompany& company) {
 }  // namespace
 
 const std::vector<std::string>& Countries() {
-  // Austria and the United States (the generic set) depreciate straight-line, degressively by
-  // a rate and by a fixed amount; France straight-line and declining balance by a factor.
-  static const std::vector<std::string> countries = {"DE", "AT", "US", "FR"};
+  // The hand-made German company first; then a company of each set of default data (the
+  // United States take the generic set, New Zealand the Australian), Germany's among them.
+  static const std::vector<std::string> countries = {
+      "DE", "AT", "US", "FR", kGermanDefaults, "CH", "BE", "CA", "ES", "FI", "GB", "NL",
+      "PT", "SE", "KR", "CN", "SG", "DK",      "AU", "NZ", "HU", "ZA", "NO"};
   return countries;
 }
 
@@ -161,7 +167,7 @@ bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int yea
 void MakeTemplateCompany(const std::string& path, const std::string& country) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   host::company::CompanyCreationOptions options;
-  options.country = country;
+  options.country = country.substr(0, 2);
   options.year = 2024;
   {
     QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(path, options);
@@ -176,8 +182,8 @@ void MakeTemplateCompany(const std::string& path, const std::string& country) {
     if (country == "DE") {
       AddGermanSetup(company);
     } else {
-      AddDefaultData(company, country);
-      AddGenericDeterminations(*company);
+      AddDefaultData(company, options.country);
+      AddDeterminations(*company, options.country);
     }
     Persistence::CDBRecordCache::ClearAllCaches();
   }

@@ -1,8 +1,9 @@
 // The company the driver works on: a company of the company tool with the add-on's base tables
 // and fiscal year 2024 (the host has 2023 to 2025). In "DE" two account determinations with
-// every posting account, a linear type and two asset classes; in the other countries the
-// country's default asset classes and depreciation types with one account determination per
-// determination they name. Made once per country as a template file and copied for every run.
+// every posting account, a linear type and two asset classes; in the other countries (and in
+// "DE-defaults", a German company) the country's default asset classes and depreciation types
+// as the add-on installs them, with one account determination per determination they name.
+// Made once per country as a template file and copied for every run.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "host/data/company.h"
 
 namespace books {
+
+// A German company of the default data.
+inline constexpr const char* kGermanDefaults = "DE-defaults";
 
 // The countries of the driver's companies; the first is the hand-made German company.
 const std::vector<std::string>& Countries();

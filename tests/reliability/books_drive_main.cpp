@@ -17,6 +17,9 @@
 //               another stride for the locks, --no-lock-faults leaves them alone
 //   --seconds N  starts no further seed (or failing-disk pass) after N seconds; the figures
 //               say what ran (the first seed always runs)
+//   --forms PROGRAM --company-tool TOOL  each seed's form sequence: a console script on the
+//               add-on's program (PROGRAM) on a company the company tool (TOOL) makes; the
+//               checker afterwards
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them; a
 //               "resume" step starts a new driver, as after a kill; "writer 2: " before a step
 //               gives it to a second user with a clock of its own)
@@ -34,6 +37,8 @@
 #include "reliability/books_company.h"
 #include "reliability/books_driver.h"
 #include "reliability/books_faults.h"
+#include "reliability/books_forms.h"
+#include "reliability/books_jobs.h"
 #include "reliability/books_kills.h"
 #include "reliability/books_replay.h"
 #include "reliability/books_writers.h"
@@ -57,6 +62,7 @@ struct Options {
   int lockStride = -1;  // -1: the disk faults' stride, 0: no lock faults
   std::string country;  // empty: the seed's
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  books::FormPrograms forms;  // a program: form sequences instead of the driver's
 };
 
 Options Parse(int argc, char** argv) {
@@ -96,6 +102,12 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--seconds") {
       options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(value));
       ++i;
+    } else if (arg == "--forms") {
+      options.forms.program = value;
+      ++i;
+    } else if (arg == "--company-tool") {
+      options.forms.companyTool = value;
+      ++i;
     } else if (arg == "--no-lock-faults") {
       options.lockStride = 0;
     } else if (arg == "--lock-stride") {
@@ -109,6 +121,7 @@ Options Parse(int argc, char** argv) {
       options.limits.actions.insert(books::Action::kTransfer);
     } else if (arg == "--no-year-changes") {
       options.limits.actions.insert(books::Action::kYearChange);
+      options.limits.actions.insert(books::Action::kYearChangeJob);
     } else if (arg == "--keep") {
       options.keep = true;
     } else if (arg == "--verbose") {
@@ -196,6 +209,16 @@ int main(int argc, char** argv) {
     for (std::uint64_t seed = options.first; seed <= options.last; ++seed) {
       if (seed > options.first && std::chrono::steady_clock::now() >= options.deadline) break;
       last = seed;
+      if (!options.forms.program.empty()) {
+        const auto failure = books::RunFormSequence(options.forms, seed, options.work + "/forms");
+        if (!failure) continue;
+        ++failures;
+        std::cout << "seed " << seed << ": the form sequence broke the books (" << failure->outcome
+                  << ")\n"
+                  << books::Describe(failure->violations) << "script:\n"
+                  << books::FormScript(seed);
+        continue;
+      }
       const std::string country =
           options.country.empty() ? books::CountryOfSeed(seed) : options.country;
       const std::string templatePath = templateOf(country);
@@ -248,9 +271,13 @@ int main(int argc, char** argv) {
       const auto again = books::Replay(templatePath, company, shortest);
       if (again) std::cout << books::Describe(again->violations);
     }
+    const books::JobCounts& jobs = books::Counts();
     std::cout << "seeds " << options.first << "-" << last << ", " << options.steps
               << " steps each, " << kills << " kills survived (" << chosenKills
-              << " at a chosen commit), " << failures << " failed\n";
+              << " at a chosen commit), " << jobs.imports << " imports, " << jobs.undos
+              << " undos, " << jobs.yearChanges << " year changes through the job ("
+              << jobs.yearCloses << " closing the year), " << jobs.forms << " form sequences, "
+              << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& error) {

@@ -24,6 +24,8 @@
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
 #include "reliability/books_company.h"
+#include "reliability/books_jobs.h"
+#include "reliability/books_reports.h"
 #include "reliability/ledger_register.h"
 
 namespace books {
@@ -47,6 +49,11 @@ const ActionInfo kActions[] = {
     {Action::kRun, "depreciation run", 2},
     {Action::kYearChange, "year change", 2},
     {Action::kBadInput, "bad input", 3},
+    {Action::kImport, "import", 1},
+    {Action::kImportUndo, "import undo", 1},
+    {Action::kAssetChange, "asset change", 2},
+    {Action::kYearChangeJob, "year change job", 1},
+    {Action::kSeveralLines, "document of several lines", 2},
     {Action::kResume, "resume", 0},
 };
 
@@ -76,8 +83,10 @@ int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3
 
 Limits Limits::SecondWriter() {
   Limits limits;
-  limits.actions = {Action::kCreditMemo,         Action::kRetirement,   Action::kTransfer,
-                    Action::kManualDepreciation, Action::kCancellation, Action::kYearChange};
+  limits.actions = {Action::kCreditMemo,    Action::kRetirement,   Action::kTransfer,
+                    Action::kManualDepreciation, Action::kCancellation, Action::kYearChange,
+                    Action::kImport,        Action::kImportUndo,   Action::kAssetChange,
+                    Action::kYearChangeJob, Action::kSeveralLines};
   return limits;
 }
 
@@ -185,6 +194,7 @@ class Driver::Impl {
                 "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
       ReverseEntry(company_, transId, YearEnd());
     }
+    jobs_.CompleteImports();
   }
 
   std::string Do(const Step& step) {
@@ -224,6 +234,17 @@ class Driver::Impl {
         return YearChange(d);
       case Action::kBadInput:
         return BadInput(d);
+      case Action::kImport:
+        // The company goes into transfer mode meanwhile, which no other user must see.
+        return shared_ ? "nothing to do" : jobs_.Import(d);
+      case Action::kImportUndo:
+        return jobs_.Undo(d);
+      case Action::kAssetChange:
+        return jobs_.ChangeAsset(d);
+      case Action::kYearChangeJob:
+        return jobs_.YearChangeJob(d);
+      case Action::kSeveralLines:
+        return jobs_.SeveralLines(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -607,7 +628,10 @@ class Driver::Impl {
     params.SetRemark("Run %N");
     params.SetPostGL(true);
     params.SetDirectDp(direct_);
-    params.SetSumByProject(summarised);
+    // Summarised by project, by distribution rule or by both.
+    const std::uint32_t by = draw / 4 % 3;
+    params.SetSumByProject(summarised && by != 1);
+    params.SetSumByDistrRule(summarised && by != 0);
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
@@ -772,6 +796,48 @@ class Driver::Impl {
   std::vector<std::string> classes_;
   int year_ = 2024;
   int day_ = 0;
+
+  // What the job steps use of the driver.
+  class Tools : public DriverTools {
+   public:
+    explicit Tools(Impl& driver) : driver_(driver) {}
+    const std::shared_ptr<QELtvbsCOM::ICompany>& Company() const override {
+      return driver_.company_;
+    }
+    const std::shared_ptr<QELtvuiCOM::IApplication>& Application() const override {
+      return driver_.application_;
+    }
+    const std::shared_ptr<RecordingServices>& Services() const override {
+      return driver_.services_;
+    }
+    int Year() const override { return driver_.year_; }
+    const std::vector<std::string>& Classes() const override { return driver_.classes_; }
+    std::vector<std::string> Column(const std::string& sql,
+                                    const std::vector<std::string>& values) override {
+      return driver_.Column(sql, values);
+    }
+    CNQDateTime Date(std::uint32_t draw) override { return driver_.Date(draw); }
+    std::string PickAsset(std::uint32_t draw, bool withCost) override {
+      return driver_.PickAsset(draw, withCost ? Pick::kWithCost : Pick::kAny);
+    }
+    std::string RunTo(int period, std::uint32_t draw) override {
+      return driver_.RunTo(period, draw);
+    }
+    void AsTheFormDoes(const std::function<void()>& call) override {
+      driver_.AsTheFormDoes(call);
+    }
+    std::string Refused() const override { return driver_.Refused(); }
+    std::string Post(CKXDocument& document) override { return driver_.Post(document); }
+    void NextYear() override {
+      ++driver_.year_;
+      driver_.day_ = std::max(driver_.day_, driver_.YearStartDay());
+    }
+
+   private:
+    Impl& driver_;
+  };
+  Tools tools_{*this};
+  DriverJobs jobs_{tools_};
 };
 
 Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
@@ -806,6 +872,7 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);
+    for (Violation& violation : CheckReports(company)) violations.push_back(std::move(violation));
     if (outcome == "refused:") outcome = "fault: refused without a reason";
     if (outcome.rfind("fault:", 0) == 0) violations.insert(violations.begin(), {"action", outcome});
     if (!violations.empty()) return Failure{i, outcome, std::move(violations)};

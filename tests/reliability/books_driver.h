@@ -1,6 +1,8 @@
 // Random user sequences on a company, through the add-on's own business objects (the calls the
-// forms make): assets, acquisitions, credit memos, retirements, transfers, manual depreciation,
-// cancellations, depreciation runs and bad input, with the books' checker after every step.
+// forms make) and jobs: assets, acquisitions, credit memos, retirements, transfers, manual
+// depreciation, cancellations, depreciation runs, year changes, bad input, the master-data
+// import and its undo, changes of an asset's life or type, documents of several lines, with the
+// books' checker and the reports' check after every step.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,11 @@ enum class Action {
   kRun,
   kYearChange,
   kBadInput,
+  kImport,
+  kImportUndo,
+  kAssetChange,
+  kYearChangeJob,
+  kSeveralLines,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

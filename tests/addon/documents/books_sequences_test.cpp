@@ -3,7 +3,8 @@
 // the same values, a cancelled transfer leaves neither asset with values or depreciation it no
 // longer has, and a receiving asset retired later takes its received depreciation with it. The
 // year change: the new year starts with the ordinary and the unplanned depreciation the ledger
-// holds.
+// holds, and an asset made in the old year is bought in the new one. The import's undo leaves
+// an asset whose depreciation a run posted.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,6 +108,39 @@ TEST_F(BooksSequenceTest, AYearChangeAfterAPartialRetirementKeepsUnplannedDeprec
   ASSERT_EQ(outcomes.size(), steps.size());
   EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
   EXPECT_EQ(outcomes[4].rfind("changed 2024 into 2025", 0), 0u) << outcomes[4];
+}
+
+// An asset made in 2024 and bought only after the change into 2025 (which carried the bought
+// one alone): its first acquisition takes the new year's parameters from the old year's, as for
+// any asset without postings.
+TEST_F(BooksSequenceTest, AnAssetMadeInTheOldYearIsBoughtInTheNewOne) {
+  const std::vector<books::Step> steps = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 500, 5, 10}},
+      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kAcquisition, {1, 700, 5, 10}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[3].rfind("changed 2024 into 2025 (1 assets)", 0), 0u) << outcomes[3];
+  EXPECT_EQ(outcomes[4].rfind("posted ", 0), 0u) << outcomes[4];
+}
+
+// An import of one asset, a run that posts its January depreciation, then the undo of the
+// import: the undo stops at the asset (removing it left the posted depreciation in the ledger
+// and the run's rows without their asset).
+TEST_F(BooksSequenceTest, AnImportWhoseAssetARunDepreciatedIsNotUndone) {
+  const std::vector<books::Step> steps = {
+      {Action::kImport, {5, 0, 1, 7}},
+      {Action::kRun, {20, 0, 0, 0}},
+      {Action::kImportUndo, {0, 0, 0, 0}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[0].rfind("import 1: ", 0), 0u) << outcomes[0];
+  EXPECT_EQ(outcomes[1].rfind("run ", 0), 0u) << outcomes[1];
+  EXPECT_EQ(outcomes[2].rfind("refused: undo 1: ", 0), 0u) << outcomes[2];
 }
 
 }  // namespace

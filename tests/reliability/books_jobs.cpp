@@ -1,0 +1,497 @@
+#include "reliability/books_jobs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "addon/assets/fixed_assets_bo.h"
+#include "addon/config/account_determination.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/period_closing.h"
+#include "addon/documents/acquisition.h"
+#include "addon/documents/document_services.h"
+#include "addon/documents/recording_document_services.h"
+#include "addon/documents/retirement.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/import/forms/master_data_transfer_form.h"
+#include "addon/import/master_data_transfer.h"
+#include "addon/shell/import_job.h"
+#include "addon/shell/year_change_job.h"
+#include "framework/persistent_collection_cache.h"
+#include "host/data/journal_entry.h"
+#include "host/ui/application.h"
+#include "platform/windows.h"
+#include "reliability/books_company.h"
+#include "reliability/ledger_register.h"
+
+namespace books {
+
+namespace {
+
+constexpr int kMethodSpecial = 6;  // a type whose derived area takes its special alternative
+
+// An amount between 100.00 and 20099.99 from a draw.
+CNQCurrency Amount(std::uint32_t draw) {
+  return CNQCurrency(std::to_string(100 + draw % 20000) + "." +
+                     std::to_string(10 + draw / 20000 % 90));
+}
+
+std::string IsoDate(const CNQDateTime& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.GetYear(), date.GetMonth(),
+                date.GetDay());
+  return text;
+}
+
+// A draw for the i-th of several choices made from one.
+std::uint32_t Nth(std::uint32_t draw, int i) {
+  return draw * 2654435761u + static_cast<std::uint32_t>(i) * 40503u;
+}
+
+// The line with field `index` (from 0) replaced by the text.
+std::string WithField(const std::string& line, int index, const std::string& text) {
+  std::size_t at = 0;
+  for (int field = 0; field < index; ++field) at = line.find(';', at) + 1;
+  return line.substr(0, at) + text + line.substr(line.find(';', at));
+}
+
+// The jobs sleep between their steps for the user to read the progress; the driver does not
+// wait.
+class NoPauses {
+ public:
+  NoPauses() { platform::SetSleepEnabled(false); }
+  ~NoPauses() { platform::SetSleepEnabled(true); }
+};
+
+}  // namespace
+
+JobCounts& Counts() {
+  static JobCounts counts;
+  return counts;
+}
+
+DriverJobs::DriverJobs(DriverTools& tools) : tools_(tools) {
+  tools_.Application()->SetMessageBoxHandler([this](const QELtvuiCOM::MessageBoxRequest& request) {
+    box_ = request.text;
+    return 1;
+  });
+}
+
+void DriverJobs::SetSystemMode(int mode) {
+  // As the company details form switches it.
+  CKXAssetMode assetMode(tools_.Company());
+  CKXAssetModeCntr row;
+  assetMode.GetData(row);
+  row.SetSysMode(mode);
+  assetMode.SetData(row);
+  assetMode.Update();
+  Persistence::CDBRecordCache::ClearAllCaches();
+}
+
+std::string DriverJobs::RunImportJob(const std::string& file) {
+  CKXThreadImportParams block;
+  block.import = true;
+  block.company = tools_.Company();
+  block.application = tools_.Application();
+  block.file = file;
+  block.keyDate = CNQDateTime(tools_.Year(), 1, 1);
+  block.fisYear = std::to_string(tools_.Year());
+  box_.clear();
+  Persistence::CDBRecordCache::ClearAllCaches();
+  {
+    const NoPauses noPauses;
+    ThreadExecuteImport(nullptr, block);
+  }
+  Persistence::CDBRecordCache::ClearAllCaches();
+  return box_;
+}
+
+// The undo as its job runs it, but for the progress form, which the job opens through the
+// add-on object the driver has not (the undo stops when it cannot show its progress).
+std::string DriverJobs::RunUndo(int importId) {
+  KXImportJobChoice choice;
+  choice.import = false;
+  choice.undoImportId = importId;
+  box_.clear();
+  Persistence::CDBRecordCache::ClearAllCaches();
+  HRESULT result = E_FAIL;
+  {
+    const NoPauses noPauses;
+    CKXMasterDataTransfer engine(tools_.Company(), tools_.Application(), choice);
+    result = engine.startUndo();
+    if (box_.empty()) {
+      box_ = "removed " + std::to_string(engine.getRemovedCount()) + " of " +
+             std::to_string(engine.getLogCount()) + ", result " + std::to_string(result);
+    }
+  }
+  Persistence::CDBRecordCache::ClearAllCaches();
+  return box_;
+}
+
+// A line of the import file: the asset started `months` before the year with the class's type
+// and life in the ledger's area, its accumulated depreciation straight-line to the year.
+std::string DriverJobs::ImportLine(const std::string& inventory, const std::string& itemCode,
+                                   std::uint32_t draw) {
+  const long area = CKXDocumentServices::Default()->GetDprAreaIDForGL(tools_.Company());
+  const std::vector<std::string> type =
+      tools_.Column("SELECT U_DprTypID FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1 AND "
+                    "U_DprArID = ?2",
+                    {itemCode, std::to_string(area)});
+  const std::vector<std::string> life =
+      tools_.Column("SELECT CAST(U_UseLife AS INTEGER) FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = "
+                    "?1 AND U_DprArID = ?2",
+                    {itemCode, std::to_string(area)});
+  if (type.empty() || life.empty() || std::stol(life[0]) < 2) return "";
+  const long useLife = std::stol(life[0]);
+  const long months = 1 + static_cast<long>(draw % static_cast<std::uint32_t>(useLife - 1));
+  CNQDateTime start(tools_.Year(), 1, 1);
+  start.AddMonths(static_cast<int>(-months));
+  const CNQCurrency apc = Amount(draw);
+  const CNQCurrency accumulated = (apc * CNQCurrency(months) / CNQCurrency(useLife)).Rounded(2);
+  std::vector<std::string> fields(67);
+  fields[0] = inventory;
+  fields[1] = itemCode;
+  fields[2] = "Imported " + inventory;
+  fields[3] = "Imported";
+  fields[4] = IsoDate(start);
+  fields[12] = apc.ToBSTR();
+  fields[13] = std::to_string(1 + draw / 7 % 3);
+  fields[15] = std::to_string(area);
+  fields[16] = IsoDate(start);
+  fields[17] = std::to_string(useLife);
+  fields[18] = std::to_string(useLife - months);
+  fields[19] = type[0];
+  fields[20] = accumulated.ToBSTR();
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + fields[i];
+  return line;
+}
+
+// The file of one to four assets with unique inventory numbers; one file in four is bad.
+std::string DriverJobs::ImportFile(const std::uint32_t* d, int& lines) {
+  const std::vector<std::string>& classes = tools_.Classes();
+  std::string text = "Inventory Number";
+  for (int i = 1; i < 67; ++i) text += ";Field " + std::to_string(i);
+  text += "\r\n";
+  const int count = 1 + static_cast<int>(d[1] % 4);
+  const bool bad = d[2] % 4 == 0;
+  lines = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t draw = Nth(d[3], i);
+    // At most twelve characters: the year, seven digits of a draw and the line.
+    char inventory[24];
+    std::snprintf(inventory, sizeof inventory, "I%02d%07u%d", tools_.Year() % 100,
+                  d[0] % 10000000u, i);
+    std::string line = ImportLine(inventory, classes[draw % classes.size()], draw);
+    if (line.empty()) continue;
+    if (bad && i == count - 1) {
+      switch (d[2] / 4 % 3) {
+        case 0:  // a blank line: the format pass refuses the file
+          text += "\r\n";
+          break;
+        case 1:  // an unknown class: the line is passed over
+          line = WithField(line, 1, "NO-SUCH-CLASS");
+          break;
+        default:  // accumulated depreciation above the cost: the line is passed over
+          line = WithField(line, 20, "99999999.00");
+          break;
+      }
+    }
+    text += line + "\r\n";
+    ++lines;
+  }
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("books_import_" + std::to_string(::getpid()) + "_" + std::to_string(d[0]) + ".txt");
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+std::string DriverJobs::Import(const std::uint32_t* d) {
+  const std::string year = std::to_string(tools_.Year());
+  // Legacy data is taken over at the start of a year, before its first run.
+  if (tools_.Classes().empty() ||
+      !tools_.Column("SELECT 1 FROM \"@KX_ODRN\" WHERE U_FisYear = ?1", {year}).empty()) {
+    return "nothing to do";
+  }
+  int lines = 0;
+  const std::string file = ImportFile(d, lines);
+  if (lines == 0) {
+    std::filesystem::remove(file);
+    return "nothing to do";
+  }
+  const std::vector<std::string> before =
+      tools_.Column("SELECT ifnull(MAX(U_ImpID), 0) FROM \"@KX_CMDIM\"");
+  SetSystemMode(kxSysModeTransfer);
+  const std::string box = RunImportJob(file);
+  SetSystemMode(kxSysModeProduction);
+  std::filesystem::remove(file);
+  ++Counts().imports;
+  const std::vector<std::string> after =
+      tools_.Column("SELECT ifnull(MAX(U_ImpID), 0) FROM \"@KX_CMDIM\"");
+  if (box.empty()) return "fault: the import job showed no result";
+  if (!after.empty() && !before.empty() && after[0] != before[0]) {
+    BookImportedValues();
+    return "import " + after[0] + ": " + box;
+  }
+  return "imported nothing: " + box;
+}
+
+void DriverJobs::CompleteImports() {
+  if (CKXAssetMode(tools_.Company()).GetSysMode() == kxSysModeTransfer) {
+    SetSystemMode(kxSysModeProduction);
+  }
+  BookImportedValues();
+}
+
+// Books the values of each imported asset without a takeover entry in the ledger's area to its
+// accounts against the acquisition clearing account, one entry per asset dated on the first day
+// of its import's year, as the accountant takes the legacy balances over.
+void DriverJobs::BookImportedValues() {
+  const auto& company = tools_.Company();
+  const long area = CKXDocumentServices::Default()->GetDprAreaIDForGL(company);
+  CKXDeprAreas areas(company, CKXLanguage("EN"), CKXCountry(company->Country()), false);
+  const bool direct = areas.GotoMainArea() == S_OK && areas.getCntr()->GetDirectDp();
+  CKXAccountDetermination determinations(nullptr, company, false);
+  for (const std::string& imported : tools_.Column(
+           "SELECT d.U_AsstNum || ' ' || substr(a.U_AcqDate, 1, 4) FROM \"@KX_MDIM2\" d JOIN "
+           "\"@KX_OAMD\" a ON a.U_AsstNum = "
+           "d.U_AsstNum WHERE NOT EXISTS (SELECT 1 FROM OJDT j WHERE j.Ref1 = 'IMP' AND j.Ref2 = "
+           "d.U_AsstNum)")) {
+    const std::string asset = imported.substr(0, imported.find(' '));
+    const std::string year = imported.substr(imported.find(' ') + 1);
+    const std::vector<std::string> itemCode =
+        tools_.Column("SELECT U_ItemCode FROM \"@KX_OAMD\" WHERE U_AsstNum = ?1", {asset});
+    const std::vector<std::string> apc = tools_.Column(
+        "SELECT printf('%.2f', U_APC) FROM \"@KX_OAMD3\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2 "
+        "AND U_DprArID = ?3",
+        {asset, year, std::to_string(area)});
+    const std::vector<std::string> depreciation = tools_.Column(
+        "SELECT printf('%.2f', U_OrDpAcc + U_UnDpAcc) FROM \"@KX_OAMD3\" WHERE U_AsstNum = ?1 "
+        "AND U_FisYear = ?2 AND U_DprArID = ?3",
+        {asset, year, std::to_string(area)});
+    KXCDTN_Array row;
+    if (itemCode.empty() || apc.empty() ||
+        determinations.FindByAssetClass(itemCode[0], static_cast<int>(area), row) != S_OK) {
+      continue;
+    }
+    QELtvbsCOM::IJournalEntry entry(company);
+    entry.ReferenceDate = CNQDateTime(std::stoi(year), 1, 1).GetOleDate();
+    entry.Reference = "IMP";
+    entry.Reference2 = asset;
+    const CNQCurrency cost(apc[0]);
+    const CNQCurrency accumulated(depreciation[0]);
+    const auto line = [&entry](const std::string& account, const CNQCurrency& debit) {
+      if (debit.IsZero()) return;
+      QELtvbsCOM::IJournalEntryLines& lines = entry.Lines();
+      if (!lines.Current().AccountCode.empty()) lines.Add();
+      lines.Current().AccountCode = account;
+      if (debit > CNQCurrency()) {
+        lines.Current().Debit = debit.ToDouble();
+      } else {
+        lines.Current().Credit = (-debit).ToDouble();
+      }
+    };
+    if (direct) {
+      line(row.GetAcBalanc(), cost - accumulated);
+    } else {
+      line(row.GetAcBalanc(), cost);
+      line(row.Get(kxCdtnAcOrdAcc), -accumulated);
+    }
+    line(row.Get(kxCdtnAcClrAcq), accumulated - cost);
+    if (entry.Add() != 0) throw std::runtime_error("the takeover entry of " + asset + ": " +
+                                                   company->LastErrorText());
+  }
+}
+
+// The takeover entries of imported assets that are gone get their reversal.
+void DriverJobs::ReverseRemovedImports() {
+  for (const std::string& transId : tools_.Column(
+           "SELECT j.TransId FROM OJDT j WHERE j.Ref1 = 'IMP' AND NOT EXISTS (SELECT 1 FROM "
+           "\"@KX_OAMD\" a WHERE a.U_AsstNum = j.Ref2) AND NOT EXISTS (SELECT 1 FROM OJDT r "
+           "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
+    if (!ReverseEntry(tools_.Company(), transId, CNQDateTime(tools_.Year(), 1, 1))) {
+      throw std::runtime_error("the reversal of " + transId + ": " +
+                               tools_.Company()->LastErrorText());
+    }
+  }
+}
+
+std::string DriverJobs::Undo(const std::uint32_t* d) {
+  const std::vector<std::string> imports =
+      tools_.Column("SELECT U_ImpID FROM \"@KX_CMDIM\" ORDER BY 1");
+  if (imports.empty()) return "nothing to do";
+  const std::string importId = imports[d[0] % imports.size()];
+  const std::string box = RunUndo(std::stoi(importId));
+  ++Counts().undos;
+  ReverseRemovedImports();
+  if (box.empty()) return "fault: the undo job showed no result";
+  const bool gone =
+      tools_.Column("SELECT 1 FROM \"@KX_CMDIM\" WHERE U_ImpID = ?1", {importId}).empty();
+  return (gone ? "undone " : "refused: undo ") + importId + ": " + box;
+}
+
+std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
+  const std::string asset = tools_.PickAsset(d[0], true);
+  if (asset.empty()) return "nothing to do";
+  const auto& company = tools_.Company();
+  const std::string year = std::to_string(tools_.Year());
+  CKXBoFixedAssets assets(company, tools_.Application());
+  CKXDeprAreas areas(company, CKXLanguage("EN"), CKXCountry(company->Country()), false);
+  CKXDeprTypes types(company, CKXLanguage("EN"), CKXCountry(company->Country()));
+  std::string changed;
+  tools_.AsTheFormDoes([&] {
+    if (assets.Goto(asset) != S_OK) return;
+    assets.SetFisYear(year);
+    const long count = assets.getParamsCount();
+    std::vector<CKXFixedAssetsCntrParamsEx> rows;
+    for (long index = 0; index < count; ++index) {
+      CKXFixedAssetsCntrParamsEx row;
+      int main = 0;
+      if (!assets.getParamsByIndex(index, row) || row.GetFisYear() != year) continue;
+      if (areas.FindAreaByDerivedArea(static_cast<int>(row.GetDprArID()), main)) continue;
+      rows.push_back(row);
+    }
+    for (CKXFixedAssetsCntrParamsEx& row : rows) {
+      const std::string area = std::to_string(row.GetDprArID());
+      std::vector<std::string> others =
+          d[1] % 2 == 0 ? std::vector<std::string>{}
+                        : tools_.Column(
+                              "SELECT DISTINCT U_DprTypID FROM \"@KX_CCLSDPA\" WHERE U_DprArID = "
+                              "?1 AND U_DprTypID <> ?2 AND U_DprTypID <> 'LVA' AND U_UseLife > 1 "
+                              "ORDER BY 1",
+                              {area, row.GetDprTypID()});
+      if (!others.empty()) {
+        const std::string type = others[d[2] % others.size()];
+        changed += " area " + area + " type " + row.GetDprTypID() + " to " + type;
+        row.SetDprTypID(type);
+        row.SetDprTypCa(type);
+      } else {
+        const long life = row.GetUseLife();
+        const long to = std::max(12L, life + (d[2] % 2 ? 12L : -12L) * (1 + d[2] / 2 % 3));
+        if (to == life || life <= 1) continue;
+        changed += " area " + area + " life " + std::to_string(life) + " to " + std::to_string(to);
+        row.SetUseLife(to);
+        row.SetUseLifeC(to);
+      }
+      // As the form saves a row: the derived area follows its area.
+      if (assets.updParamsItem(row) != S_OK) return;
+      if (areas.Goto(row.GetDprArID()) == S_OK && areas.GetDrvdArea() > 0) {
+        CKXFixedAssetsCntrParamsEx derived = row;
+        derived.SetDprArID(areas.GetDrvdArea());
+        if (types.Goto(row.GetDprTypID()) == S_OK && types.GetDpMethID() == kMethodSpecial) {
+          derived.SetDprTypID(types.GetSpAlDpr());
+        }
+        if (assets.updParamsItem(derived) != S_OK) return;
+      }
+    }
+  });
+  if (changed.empty()) return "nothing to do";
+  // Saved with change documents at the start of the year, then the plan recalculated.
+  const CNQDateTime start(tools_.Year(), 1, 1);
+  const HmxUtilities::CboFisYear fiscalYear(company, start);
+  if (assets.Create5xxTransaction(start, year, fiscalYear.GetPeriodNumByDate(start)) != S_OK) {
+    return tools_.Refused() + " (change of " + asset + changed + ")";
+  }
+  if (tools_.Services()->UpdateDepr(assets, asset, fiscalYear) != S_OK) {
+    return "fault: the plan of " + asset + " not recalculated after" + changed;
+  }
+  return "changed " + asset + changed;
+}
+
+std::string DriverJobs::YearChangeJob(const std::uint32_t* d) {
+  const int from = tools_.Year();
+  const std::string next = std::to_string(from + 1);
+  // The form offers only a year that has a next one.
+  if (tools_.Column("SELECT 1 FROM OFPR WHERE Category = ?1", {next}).empty()) {
+    return "nothing to do";
+  }
+  const std::string last = tools_.RunTo(12, d[1]);
+  if (last.rfind("refused", 0) == 0) return last;
+  if (tools_.Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty()) {
+    bool added = false;
+    tools_.AsTheFormDoes([&] { added = AddFiscalYear(tools_.Company(), from + 1); });
+    if (!added) return "refused: fiscal year " + next + " not stored";
+  }
+  auto block = std::make_shared<CKXThreadYearChangeParams>();
+  block->company = tools_.Company();
+  block->application = tools_.Application();
+  block->fromYear = std::to_string(from);
+  block->closeYear = d[2] % 2 == 1;
+  box_.clear();
+  Persistence::CDBRecordCache::ClearAllCaches();
+  {
+    const NoPauses noPauses;
+    ThreadExecuteYearChange(block);
+  }
+  Persistence::CDBRecordCache::ClearAllCaches();
+  if (!block->done) return "fault: the year-change job did not end";
+  ++Counts().yearChanges;
+  if (FAILED(block->result)) {
+    return "refused: the year-change job: " + (box_.empty() ? tools_.Refused() : box_);
+  }
+  if (block->closeYear) ++Counts().yearCloses;
+  tools_.NextYear();
+  return "changed " + block->fromYear + " through the job" +
+         (block->closeYear ? " and closed it: " : ": ") + box_;
+}
+
+std::string DriverJobs::SeveralLines(const std::uint32_t* d) {
+  const bool acquisition = d[2] % 2 == 0;
+  const int count = 2 + static_cast<int>(d[1] % 4);
+  std::vector<std::string> assets;
+  for (int i = 0; i < 3 * count && static_cast<int>(assets.size()) < count; ++i) {
+    const std::string asset = tools_.PickAsset(Nth(d[0], i), !acquisition);
+    if (!asset.empty() && std::find(assets.begin(), assets.end(), asset) == assets.end()) {
+      assets.push_back(asset);
+    }
+  }
+  if (assets.size() < 2) return "nothing to do";
+  std::unique_ptr<CKXDocument> document;
+  const CNQDateTime date = tools_.Date(d[3]);
+  tools_.AsTheFormDoes([&] {
+    if (acquisition) {
+      document = std::make_unique<CKXAcquisition>(tools_.Application(), tools_.Company());
+    } else {
+      document = std::make_unique<CKXRetirement>(tools_.Application(), tools_.Company());
+    }
+  });
+  document->SetServices(tools_.Services());
+  document->SetDocumentDate(date.GetOleDate());
+  if (acquisition) {
+    auto& header = static_cast<CKXAcquisition&>(*document);
+    header.LoadVendor("V1000");
+    CKXDocument_Lines& lines = *header.GetLines();
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+      const std::uint32_t draw = Nth(d[2], static_cast<int>(i));
+      if (lines.SetCode(assets[i]) != S_OK) return tools_.Refused();
+      lines.SetPrice(Amount(draw), true);
+      lines.SetQuantity(static_cast<int>(1 + draw % 4));
+      lines.Add();
+    }
+  } else {
+    auto& header = static_cast<CKXRetirement&>(*document);
+    const bool scrapping = d[1] / 4 % 2 == 0;
+    header.SetDocType(scrapping ? "SC" : "NC");
+    CKXRetirement_Lines& lines = header.RetirementLines();
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+      const std::uint32_t draw = Nth(d[2], static_cast<int>(i));
+      if (i > 0) lines.Add();
+      if (lines.SetCode(assets[i]) != S_OK) return tools_.Refused();
+      lines.SetPrice(scrapping ? CNQCurrency() : Amount(draw), true);
+      if (draw % 3 == 0) {
+        lines.SetCurrentLinePartial(true);
+        lines.SetQuantity(1);
+      }
+    }
+  }
+  return tools_.Post(*document);
+}
+
+}  // namespace books

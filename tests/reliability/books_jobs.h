@@ -1,0 +1,108 @@
+// The driver's steps through the add-on's jobs and master data: the master-data import (good and
+// bad files) and its undo, a change of an asset's life or type once it has postings (with its
+// change documents), the year change through its job (and the year's close), and documents of
+// several lines. The driver lends them its company, its form services and its reads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/date_time.h"
+#include "host/data/company.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+}
+namespace document_test {
+class RecordingServices;
+}
+class CKXDocument;
+
+namespace books {
+
+// What a job step needs of the driver.
+class DriverTools {
+ public:
+  virtual ~DriverTools() = default;
+  virtual const std::shared_ptr<QELtvbsCOM::ICompany>& Company() const = 0;
+  virtual const std::shared_ptr<QELtvuiCOM::IApplication>& Application() const = 0;
+  virtual const std::shared_ptr<document_test::RecordingServices>& Services() const = 0;
+  // The fiscal year the books are in.
+  virtual int Year() const = 0;
+  // The classes the driver makes assets of.
+  virtual const std::vector<std::string>& Classes() const = 0;
+  // The first column of the query's rows (values bound to ?1, ?2, ...).
+  virtual std::vector<std::string> Column(const std::string& sql,
+                                          const std::vector<std::string>& values = {}) = 0;
+  // The date of the next document from a draw (the driver's clock).
+  virtual CNQDateTime Date(std::uint32_t draw) = 0;
+  // An active asset with a cost, or any asset; empty when there is none.
+  virtual std::string PickAsset(std::uint32_t draw, bool withCost) = 0;
+  // The run of the current year up to the period, as the run form starts it.
+  virtual std::string RunTo(int period, std::uint32_t draw) = 0;
+  // What a form does beside the business objects: a database error is shown (throws, and the
+  // step is refused with the error's reason).
+  virtual void AsTheFormDoes(const std::function<void()>& call) = 0;
+  // "refused:" with the errors the form showed.
+  virtual std::string Refused() const = 0;
+  // Validates and posts a document as its form does.
+  virtual std::string Post(CKXDocument& document) = 0;
+  // The books went into the next year: the clock follows.
+  virtual void NextYear() = 0;
+};
+
+// What this process's driver ran of the job steps, for books-drive's summary.
+struct JobCounts {
+  int imports = 0;      // import jobs run (good and bad files)
+  int undos = 0;        // undo jobs run
+  int yearChanges = 0;  // year changes through the job
+  int yearCloses = 0;   // of them with the year closed
+  int forms = 0;        // form sequences run through console scripts
+};
+JobCounts& Counts();
+
+class DriverJobs {
+ public:
+  explicit DriverJobs(DriverTools& tools);
+
+  // An import of one to four assets of the driver's classes with values of earlier years,
+  // as the accountant takes over legacy data at the start of a year (no run of the year yet):
+  // the company in transfer mode meanwhile, then the values booked to the ledger, one entry
+  // per asset. One file in four is bad: a line of a wrong form (nothing imported), an unknown
+  // class or accumulated depreciation above the cost (that line passed over).
+  std::string Import(const std::uint32_t* d);
+  // The undo of an import (the engine as the undo job runs it); the takeover entries of the
+  // assets it removed reversed.
+  std::string Undo(const std::uint32_t* d);
+  // A change of an asset's useful life or depreciation type in the current year, as the asset
+  // form saves it with change documents and a recalculated plan.
+  std::string ChangeAsset(const std::uint32_t* d);
+  // The year's last run, then the year change through its job; every other one closes the
+  // old year as well.
+  std::string YearChangeJob(const std::uint32_t* d);
+  // An acquisition of two to five assets or a retirement of two to five (each total, or partial
+  // by one piece).
+  std::string SeveralLines(const std::uint32_t* d);
+
+  // What a process killed during an import step left to do: the company back in production
+  // mode, the imported assets' values booked.
+  void CompleteImports();
+
+ private:
+  std::string ImportFile(const std::uint32_t* d, int& lines);
+  std::string ImportLine(const std::string& inventory, const std::string& itemCode,
+                         std::uint32_t draw);
+  std::string RunImportJob(const std::string& file);
+  std::string RunUndo(int importId);
+  void BookImportedValues();
+  void ReverseRemovedImports();
+  void SetSystemMode(int mode);
+
+  DriverTools& tools_;
+  std::string box_;  // the text of the last message box a job showed
+};
+
+}  // namespace books
