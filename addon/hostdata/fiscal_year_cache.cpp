@@ -62,4 +62,6 @@ bool SetFiscalYearCacheEnabled(bool enabled) { return std::exchange(Caches().ena
 void ClearFiscalYearCaches() {
   Caches().by_date.clear();
   Caches().by_category.clear();
+  // The company only keys what the caches held: kept, it stayed open after its last user.
+  Caches().company.reset();
 }

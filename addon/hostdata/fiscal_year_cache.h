@@ -24,5 +24,5 @@ std::shared_ptr<HmxUtilities::CboFisYear> GetFiscalYearByCategory(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& category);
 // Switches both caches on or off; gives the previous setting.
 bool SetFiscalYearCacheEnabled(bool enabled);
-// Empties both caches (by date and by category).
+// Empties both caches (by date and by category) and lets go of their company.
 void ClearFiscalYearCaches();

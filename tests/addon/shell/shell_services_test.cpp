@@ -86,6 +86,21 @@ TEST(FiscalYearLookup, CachesOnlyWhileSwitchedOnAndPerCompany) {
   ClearFiscalYearCaches();
 }
 
+// Emptied, the caches keep no company either: a company the user left closes with its last
+// user (a long job left it open, its file and journal held).
+TEST(FiscalYearCache, EmptiedKeepsNoCompany) {
+  std::weak_ptr<QELtvbsCOM::ICompany> left;
+  {
+    CompanyFixture company(1, "DE", 2024);
+    left = company.Company();
+    const bool wasEnabled = SetFiscalYearCacheEnabled(true);
+    ASSERT_NE(GetFiscalYearForDate(company.Company(), CNQDateTime("20240315")), nullptr);
+    SetFiscalYearCacheEnabled(wasEnabled);
+    ClearFiscalYearCaches();
+  }
+  EXPECT_TRUE(left.expired());
+}
+
 TEST(StatusBarMessages, IdColonTextInTheUserLanguageWithItsType) {
   auto application = QELtvuiCOM::IApplication::Create();
   application->SetLanguage(3);
