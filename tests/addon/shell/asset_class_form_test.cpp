@@ -238,7 +238,7 @@ TEST_F(AssetClassFormTest, TheDerivedAreaTakesTheRowOfTheAreaNamingIt) {
   }
 }
 
-// An add refused by the host (the code exists) keeps the form in add mode with its rows, and
+// An add refused because the code exists says so, keeps the form in add mode with its rows, and
 // the stored class still shows its own rows.
 TEST_F(AssetClassFormTest, ARefusedAddLeavesTheStoredClassAsItWas) {
   ASSERT_EQ(config_test::AddAssetClass(company_, "K1", 0, {100}, "", [](int) { return 12; }), S_OK);
@@ -247,7 +247,8 @@ TEST_F(AssetClassFormTest, ARefusedAddLeavesTheStoredClassAsItWas) {
   PutCell(C::kColUseLife, 1, "99");
   ClearStatus();
   input_.Click(uid_, "1");
-  EXPECT_EQ(StatusTexts(), std::vector<std::string>{"20361: Failed to add asset class"});
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{
+                               "20361: Failed to add asset class: Asset class 'K1' exists already"});
   EXPECT_EQ(Mode(), fm_ADD_MODE);
   EXPECT_EQ(Cell(C::kColUseLife, 1), "99");
   ASSERT_TRUE(input_.ActivateMenu("1290"));

@@ -201,7 +201,7 @@ TEST_F(ImportFormTest, DisplayOpensTheResultsOfTheSelectedRun) {
   input_->SelectRow("", "2514", 1);
   input_->Click("", "2523");
   auto results = application_->ActiveForm();
-  ASSERT_EQ(results->TypeEx(), "KX_FMR");
+  ASSERT_EQ(results->TypeEx(), "QEL_KX_FMR");
   auto matrix = results->Items().Item("2605")->AsMatrix();
   ASSERT_EQ(matrix->RowCount(), 2);
   EXPECT_EQ(matrix->CellValue("2606", 2), "2");
