@@ -189,7 +189,9 @@ TEST_F(DocumentFormsTest, RefusedEntriesLeaveTheDocumentUnchanged) {
     const std::string matrix = std::to_string(items.matrix);
     input_.TypeCell(uid, matrix, std::to_string(items.price), 1, "100");
     input_.PressKeyInCell(uid, matrix, std::to_string(items.price), 1, kTab);
-    ASSERT_EQ(form.Document()->GetLines()->GetTotalNet(), CNQCurrency(100)) << Log();
+    // The line has no asset yet: its price counts in no total.
+    const CNQCurrency& price = form.Document()->GetLines()->GetLines()[0]->GetPrice();
+    ASSERT_EQ(price, CNQCurrency(100)) << Log();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const std::string column = std::to_string(items.*c.field);
@@ -197,7 +199,7 @@ TEST_F(DocumentFormsTest, RefusedEntriesLeaveTheDocumentUnchanged) {
       input_.PressKeyInCell(uid, matrix, column, 1, kTab);
       EXPECT_EQ(form.GetForm()->FocusedColumn(), column);
       form.GetFormItem(items.matrix)->AsMatrix()->Columns().Find(column)->SetCellValue(1, "");
-      EXPECT_EQ(form.Document()->GetLines()->GetTotalNet(), CNQCurrency(100));
+      EXPECT_EQ(price, CNQCurrency(100));
       EXPECT_TRUE(form.Document()->GetLines()->GetLines()[0]->GetQuantity().IsZero());
       input_.TypeCell(uid, matrix, column, 1, column == std::to_string(items.price) ? "100" : "0");
       input_.PressKeyInCell(uid, matrix, column, 1, kTab);
@@ -221,12 +223,12 @@ TEST_F(DocumentFormsTest, RefusedPostsShowTheirMessagesInOrder) {
   const Case cases[] = {
       {"nothing entered", {}, 18552, 18745},
       {"a document date", {{&KXDocumentFormItems::docDate, 0, "15.03.2024"}}, 18553, 18748},
-      {"a vendor, a posting date outside every year emptied",
+      // The refused posting date stays in its field and is refused again when OK is pressed.
+      {"a vendor, a posting date outside every year",
        {{&KXDocumentFormItems::bpCode, 0, "V1000"},
-        {&KXDocumentFormItems::postDate, 0, "15.03.2031"},
-        {&KXDocumentFormItems::postDate, 0, ""}},
-       21163,
-       21163},
+        {&KXDocumentFormItems::postDate, 0, "15.03.2031"}},
+       21643,
+       21643},
       {"a posting date", {{&KXDocumentFormItems::postDate, 0, "15.03.2024"}}, 18556, 18755},
       // The acquisition asks whether the quantity is 1; the default answer is Cancel.
       {"an asset without price or quantity",
