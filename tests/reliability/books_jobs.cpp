@@ -76,7 +76,11 @@ JobCounts& Counts() {
   return counts;
 }
 
-DriverJobs::DriverJobs(DriverTools& tools) : tools_(tools) {
+DriverJobs::DriverJobs(DriverTools& tools) : tools_(tools) { CatchBoxes(); }
+
+// Other steps answer boxes of their own (the year change's question): each job takes them again.
+void DriverJobs::CatchBoxes() {
+  box_.clear();
   tools_.Application()->SetMessageBoxHandler([this](const QELtvuiCOM::MessageBoxRequest& request) {
     box_ = request.text;
     return 1;
@@ -102,7 +106,7 @@ std::string DriverJobs::RunImportJob(const std::string& file) {
   block.file = file;
   block.keyDate = CNQDateTime(tools_.Year(), 1, 1);
   block.fisYear = std::to_string(tools_.Year());
-  box_.clear();
+  CatchBoxes();
   Persistence::CDBRecordCache::ClearAllCaches();
   {
     const NoPauses noPauses;
@@ -118,7 +122,7 @@ std::string DriverJobs::RunUndo(int importId) {
   KXImportJobChoice choice;
   choice.import = false;
   choice.undoImportId = importId;
-  box_.clear();
+  CatchBoxes();
   Persistence::CDBRecordCache::ClearAllCaches();
   HRESULT result = E_FAIL;
   {
@@ -424,7 +428,7 @@ std::string DriverJobs::YearChangeJob(const std::uint32_t* d) {
   block->application = tools_.Application();
   block->fromYear = std::to_string(from);
   block->closeYear = d[2] % 2 == 1;
-  box_.clear();
+  CatchBoxes();
   Persistence::CDBRecordCache::ClearAllCaches();
   {
     const NoPauses noPauses;

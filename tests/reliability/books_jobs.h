@@ -100,6 +100,7 @@ class DriverJobs {
   void BookImportedValues();
   void ReverseRemovedImports();
   void SetSystemMode(int mode);
+  void CatchBoxes();
 
   DriverTools& tools_;
   std::string box_;  // the text of the last message box a job showed

@@ -112,12 +112,14 @@ TEST_F(ImportFormTest, JobShowsItsCountsAndRefreshesTheLog) {
     int rows;
   };
   const std::vector<Case> cases = {
+      // A refused file is recorded in the log too, with the line and its reason.
       {{cut},
-       "Import end; Number of imported assets: 0; Number of processed assets: 1;  Error: 1",
-       0},
+       "Import end; the file was refused and no asset was imported: Line 2: The line has 65 ';' "
+       "instead of 66: " + cut,
+       1},
       {{Line(), Line({{0, "Z-0002"}, {17, "-5"}})},
        "Import end; Number of successfully imported assets: 1; Number of processed assets: 2",
-       1},
+       2},
   };
   auto form = Open();
   for (const Case& c : cases) {
@@ -142,7 +144,7 @@ TEST_F(ImportFormTest, JobShowsItsCountsAndRefreshesTheLog) {
   RunPostedMessages();
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(LastStatus().substr(0, 6), "25190:");
-  EXPECT_EQ(LogRows(*form), 1);
+  EXPECT_EQ(LogRows(*form), 2);  // as before: nothing new
   addOn_.SetHeavyJob(false);
 }
 
