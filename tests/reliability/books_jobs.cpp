@@ -364,12 +364,15 @@ std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
     }
     for (CKXFixedAssetsCntrParamsEx& row : rows) {
       const std::string area = std::to_string(row.GetDprArID());
+      // A type the company has, as the form offers: some countries' default classes name a type
+      // their default types lack (NO D20, CA GD50, ES LIN30).
       std::vector<std::string> others =
           d[1] % 2 == 0 ? std::vector<std::string>{}
                         : tools_.Column(
-                              "SELECT DISTINCT U_DprTypID FROM \"@KX_CCLSDPA\" WHERE U_DprArID = "
-                              "?1 AND U_DprTypID <> ?2 AND U_DprTypID <> 'LVA' AND U_UseLife > 1 "
-                              "ORDER BY 1",
+                              "SELECT DISTINCT c.U_DprTypID FROM \"@KX_CCLSDPA\" c JOIN "
+                              "\"@KX_CDPT\" t ON t.U_DprTypID = c.U_DprTypID WHERE "
+                              "c.U_DprArID = ?1 AND c.U_DprTypID <> ?2 AND c.U_DprTypID <> 'LVA' "
+                              "AND c.U_UseLife > 1 ORDER BY 1",
                               {area, row.GetDprTypID()});
       if (!others.empty()) {
         const std::string type = others[d[2] % others.size()];
