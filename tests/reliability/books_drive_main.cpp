@@ -226,7 +226,8 @@ int main(int argc, char** argv) {
       if (options.writers) {
         const auto failure = books::RunTwoWriters(
             templatePath, company, seed, options.steps, options.limits,
-            options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits);
+            options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits,
+            options.verbose);
         if (!failure) continue;
         ++failures;
         std::cout << "seed " << seed << " (" << country << "): two writers broke the books\n"

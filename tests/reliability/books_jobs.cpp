@@ -379,6 +379,17 @@ std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
         changed += " area " + area + " type " + row.GetDprTypID() + " to " + type;
         row.SetDprTypID(type);
         row.SetDprTypCa(type);
+        // The form asks a life of every type that depreciates: a row without one (type 0000)
+        // takes the classes' life of the new type.
+        if (row.GetUseLife() < 1) {
+          const long life = std::stol(tools_.Column(
+              "SELECT MAX(CAST(U_UseLife AS INTEGER)) FROM \"@KX_CCLSDPA\" WHERE "
+              "U_DprArID = ?1 AND U_DprTypID = ?2",
+              {area, type})[0]);
+          changed += " life " + std::to_string(life);
+          row.SetUseLife(life);
+          row.SetUseLifeC(life);
+        }
       } else {
         const long life = row.GetUseLife();
         const long to = std::max(12L, life + (d[2] % 2 ? 12L : -12L) * (1 + d[2] / 2 % 3));

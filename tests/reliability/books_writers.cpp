@@ -1,5 +1,6 @@
 #include "reliability/books_writers.h"
 
+#include <chrono>
 #include <iostream>
 #include <vector>
 
@@ -11,13 +12,20 @@ namespace books {
 
 namespace {
 
-// A writer's steps; 0 when each was done or refused with a reason, 5 when one was not.
-int Write(const std::string& work, const std::vector<Step>& steps, int writer) {
+// A writer's steps; 0 when each was done or refused with a reason, 5 when one was not. Verbose:
+// every step's outcome, with the time it ended, to set the two writers' steps side by side.
+int Write(const std::string& work, const std::vector<Step>& steps, int writer, bool verbose) {
   Persistence::CDBRecordCache::ClearAllCaches();
   Driver driver(OpenCompany(work), true);
   int status = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::string outcome = driver.Do(steps[i]);
+    if (verbose) {
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now().time_since_epoch());
+      std::cout << now.count() << " writer " << writer << " step " << i + 1 << ": "
+                << Describe(steps[i]) << " -> " << outcome << std::endl;
+    }
     if (outcome.rfind("fault:", 0) == 0 || outcome == "refused:") {
       std::cout << "writer " << writer << " step " << i + 1 << ": " << Describe(steps[i]) << " -> "
                 << (outcome == "refused:" ? "refused without a reason" : outcome) << std::endl;
@@ -31,13 +39,13 @@ int Write(const std::string& work, const std::vector<Step>& steps, int writer) {
 
 std::optional<Failure> RunTwoWriters(const std::string& templatePath, const std::string& work,
                                      std::uint64_t seed, int steps, const Limits& first,
-                                     const Limits& second) {
+                                     const Limits& second, bool verbose) {
   CopyCompany(templatePath, work);
   const std::vector<std::vector<Step>> sequences = {MakeSteps(2 * seed, steps, first),
                                                     MakeSteps(2 * seed + 1, steps, second)};
   std::cout.flush();
   const std::vector<int> codes = test_support::RunInChildProcesses(
-      2, [&](int writer) { return Write(work, sequences[writer], writer + 1); });
+      2, [&](int writer) { return Write(work, sequences[writer], writer + 1, verbose); });
   std::vector<Violation> violations;
   for (std::size_t writer = 0; writer < codes.size(); ++writer) {
     if (codes[writer] != 0) {

@@ -13,9 +13,9 @@ namespace books {
 
 // Runs the sequences of seeds 2*seed and 2*seed+1 side by side on a fresh copy of the
 // template at `work`, the first within `first`, the second within `second`; the failure
-// (step 0) when a writer failed or the books broke.
+// (step 0) when a writer failed or the books broke. Verbose: each step's outcome as it ends.
 std::optional<Failure> RunTwoWriters(const std::string& templatePath, const std::string& work,
                                      std::uint64_t seed, int steps, const Limits& first,
-                                     const Limits& second);
+                                     const Limits& second, bool verbose = false);
 
 }  // namespace books
