@@ -57,6 +57,36 @@ void CKXAssetYearRows<Row, Collection>::ForEachRow(
 }
 
 template <class Row, class Collection>
+bool CKXAssetYearRows<Row, Collection>::StoredUnchanged(const std::string& year) {
+  if (asset_.empty()) return true;
+  const StoredImage now = ReadStoredImage(asset_);
+  if (year.empty()) return now == stored_;
+  const auto rowsOf = [&year](const StoredImage& image) {
+    const auto found = image.find(year);
+    return found == image.end() ? std::vector<Persistence::TyFieldValues>() : found->second;
+  };
+  return rowsOf(now) == rowsOf(stored_);
+}
+
+template <class Row, class Collection>
+auto CKXAssetYearRows<Row, Collection>::ReadStoredImage(const std::string& asset) -> StoredImage {
+  StoredImage image;
+  const std::unique_ptr<Collection> collection = make_collection_(asset);
+  Row scratch;
+  for (collection->First(&scratch); !collection->Eof(); collection->Next(&scratch))
+    AddToImage(*collection, scratch, image);
+  return image;
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::AddToImage(Collection& collection, const Row& row,
+                                                   StoredImage& image) {
+  Persistence::TyFieldValues values;
+  collection.ContainerToMap(row, values);
+  image[row.GetFisYear()].push_back(std::move(values));
+}
+
+template <class Row, class Collection>
 void CKXAssetYearRows<Row, Collection>::LoadOrThrow(const CLogScope& scope) {
   if (FAILED(LoadRows(scope))) {
     scope.LogError(texts_.load_failed, asset_);
@@ -67,6 +97,7 @@ void CKXAssetYearRows<Row, Collection>::LoadOrThrow(const CLogScope& scope) {
 template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
   years_.clear();
+  stored_.clear();
   collection_.reset();
   if (FAILED(KXTryAllocate(scope, texts_.oom_collection,
                            [&] { collection_ = make_collection_(asset_); }))) {
@@ -80,6 +111,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
         years_.push_back(YearEntry{scratch.GetFisYear(), {}});
       }
       years_.back().rows.push_back(std::make_unique<Row>(scratch));
+      AddToImage(*collection_, scratch, stored_);
     }
   });
   return FAILED(read) ? E_FAIL : S_OK;
@@ -280,6 +312,12 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
   }
   return KXInTransaction(*this, scope, kYearWrite, [&] {
     WriteRows(*entry, owner);
+    // What is stored now is this object's own write.
+    if (owner == asset_) {
+      StoredImage now = ReadStoredImage(owner);
+      stored_.erase(year);
+      if (auto found = now.find(year); found != now.end()) stored_[year] = std::move(found->second);
+    }
     return S_OK;
   });
 }
@@ -289,6 +327,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::RemoveAllStored(const CLogScope& scop
                                                            const std::string& asset) {
   return KXInTransaction(*this, scope, kYearWrite, [&] {
     collection_->RemoveAll(asset);
+    if (asset == asset_) stored_.clear();
     return S_OK;
   });
 }

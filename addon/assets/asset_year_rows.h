@@ -6,9 +6,13 @@
 // three results apart: S_OK found, 1 the year is missing, E_FAIL the area or index is missing;
 // on a miss the caller's row is left as it was. Rows exist only in memory until the year is
 // written (WriteYear), which adds missing rows and updates stored ones in one transaction.
+//
+// The object remembers the stored rows of each year as it read or wrote them, so that a writer
+// can tell whether another operation changed them since (StoredUnchanged).
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +53,9 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   const std::string& GetAsstNum() const { return asset_; }
   // Calls the function for every cached row in cache order.
   void ForEachRow(const std::function<void(const Row&)>& visit) const;
+  // Whether the stored rows of the year (every year for an empty text) are still those this
+  // object read or wrote last; true for rows of no asset yet.
+  bool StoredUnchanged(const std::string& year);
 
  protected:
   CKXAssetYearRows(const ICompanyPtr& company, const std::string& asset,
@@ -83,10 +90,15 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // The year, or the last one for an empty text.
   const YearEntry* YearOrLast(const std::string& year) const;
   void WriteRows(const YearEntry& entry, const std::string& asset);
+  // The stored rows of the asset by year, each as the field map its collection writes.
+  using StoredImage = std::map<std::string, std::vector<Persistence::TyFieldValues>>;
+  StoredImage ReadStoredImage(const std::string& asset);
+  void AddToImage(Collection& collection, const Row& row, StoredImage& image);
 
   std::string asset_;
   const KXYearRowTexts& texts_;
   MakeCollection make_collection_;
   std::unique_ptr<Collection> collection_;
   std::vector<YearEntry> years_;
+  StoredImage stored_;
 };

@@ -117,7 +117,7 @@ HRESULT CKXBoFixedAssets::First() {
   not_positioned_ = false;
   end_ = false;
   Clear();
-  return scope.SetReturnValue(assets_->First(&master_));
+  return scope.SetReturnValue(KeepStoredMaster(assets_->First(&master_)));
 }
 
 HRESULT CKXBoFixedAssets::Last() {
@@ -125,7 +125,7 @@ HRESULT CKXBoFixedAssets::Last() {
   not_positioned_ = false;
   end_ = true;
   Clear();
-  return scope.SetReturnValue(assets_->Last(&master_));
+  return scope.SetReturnValue(KeepStoredMaster(assets_->Last(&master_)));
 }
 
 HRESULT CKXBoFixedAssets::Next() {
@@ -138,7 +138,7 @@ HRESULT CKXBoFixedAssets::Next() {
     Clear();
     result = assets_->First(&master_);
   }
-  return scope.SetReturnValue(result);
+  return scope.SetReturnValue(KeepStoredMaster(result));
 }
 
 HRESULT CKXBoFixedAssets::Previous() {
@@ -146,8 +146,8 @@ HRESULT CKXBoFixedAssets::Previous() {
   CLogBase<CReturnValue<long>> scope(ScopeName("Previous"), GetLogContext(), false, S_OK);
   Clear();
   const HRESULT result = assets_->Bof() ? assets_->Last(&master_) : assets_->Previous(&master_);
-  if (result == S_FALSE) return scope.SetReturnValue(assets_->Last(&master_));
-  return scope.SetReturnValue(result);
+  if (result == S_FALSE) return scope.SetReturnValue(KeepStoredMaster(assets_->Last(&master_)));
+  return scope.SetReturnValue(KeepStoredMaster(result));
 }
 
 bool CKXBoFixedAssets::IsEof() { return assets_->Eof() || end_; }
@@ -171,7 +171,7 @@ HRESULT CKXBoFixedAssets::Page(Persistence::CNQPersistentCollection::SeekMove mo
       result = assets_->Seek(Move::kLast, {}, master_);
     }
   });
-  return scope.SetReturnValue(FAILED(thrown) ? thrown : result);
+  return scope.SetReturnValue(FAILED(thrown) ? thrown : KeepStoredMaster(result));
 }
 
 HRESULT CKXBoFixedAssets::Goto(const std::string& asstNum) {
@@ -179,9 +179,9 @@ HRESULT CKXBoFixedAssets::Goto(const std::string& asstNum) {
   not_positioned_ = false;
   end_ = false;
   Clear();
-  if (assets_->FindByKey(asstNum, master_)) return S_OK;
+  if (assets_->FindByKey(asstNum, master_)) return KeepStoredMaster(S_OK);
   assets_->Load();
-  if (assets_->FindByKey(asstNum, master_)) return S_OK;
+  if (assets_->FindByKey(asstNum, master_)) return KeepStoredMaster(S_OK);
   Clear();
   return scope.SetReturnValue(E_FAIL);
 }
@@ -191,8 +191,21 @@ HRESULT CKXBoFixedAssets::Refresh() {
   const std::string asstNum = master_.GetAsstNum();
   Clear();
   assets_->Refresh(master_);
-  assets_->FindByKey(asstNum, master_);
+  if (assets_->FindByKey(asstNum, master_)) KeepStoredMaster(master_);
   return S_OK;
+}
+
+void CKXBoFixedAssets::KeepStoredMaster(const CKXFixedAssetsCntr& stored) {
+  stored_master_.reset();
+  if (stored.GetAsstNum().empty()) return;
+  Persistence::TyFieldValues values;
+  assets_->ContainerToMap(stored, values);
+  stored_master_ = std::move(values);
+}
+
+HRESULT CKXBoFixedAssets::KeepStoredMaster(HRESULT read) {
+  if (read == S_OK) KeepStoredMaster(master_);
+  return read;
 }
 
 HRESULT CKXBoFixedAssets::ReloadCollection() { return assets_->Load(); }

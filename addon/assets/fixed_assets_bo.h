@@ -41,6 +41,9 @@ class CKXAssetClasses;
 class CKXDeprAreas;
 class CKXDeprTypes;
 
+// Update refused: another user or operation changed the stored asset since it was read.
+inline constexpr HRESULT KX_E_ASSET_CHANGED_MEANWHILE = MakeHResult(0x80040A01u);
+
 // Transaction types of the parameter-change documents.
 enum KXParameterChange : long {
   kxChangeDeprType = 510,
@@ -123,6 +126,9 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   bool hasPostedDepreciation();
 
   // Writing: master row with the current year's parameters and values, in one transaction.
+  // Update writes nothing and gives KX_E_ASSET_CHANGED_MEANWHILE when a stored row it would
+  // write (master row, parameters and values of the year) is no longer the row this object
+  // read: its copy is stale, and writing it would undo another operation's change.
   HRESULT Add(CKXAssetClasses& classes, bool refresh);
   HRESULT Update();
   HRESULT Delete();
@@ -177,6 +183,12 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // One transaction around the steps (started only when `result` is not negative): host and
   // persistence errors and any other exception are logged and give E_FAIL; a negative result
   // rolls back, else the commit's result is returned.
+  // Remembers the master row as stored (just read or written); nothing without an asset.
+  void KeepStoredMaster(const CKXFixedAssetsCntr& stored);
+  HRESULT KeepStoredMaster(HRESULT read);
+  // S_OK while the stored rows Update would write are those read, else
+  // KX_E_ASSET_CHANGED_MEANWHILE.
+  HRESULT CheckStoredUnchanged(const CLogScope& scope);
   HRESULT WriteSteps(const CLogScope& scope, HRESULT result,
                      const std::function<HRESULT(HRESULT)>& steps);
   // The steps of Add, Update, Delete and DeleteAssetsFromImport: each runs while the result is
@@ -216,6 +228,8 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   bool doc_lines_loaded_ = false;
   std::unique_ptr<CKXDocumentLinePCol> doc_line_pcol_;
   CKXFixedAssetsCntr master_;
+  // The master row's field map as stored when read or written last.
+  std::optional<Persistence::TyFieldValues> stored_master_;
   std::vector<std::pair<std::string, std::unique_ptr<CKXDocumentLineCntr>>> doc_lines_;
   bool cost_accounting_loaded_ = false;
   std::unique_ptr<CKXFixedAssetProject> projects_;

@@ -124,6 +124,9 @@ HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
     master_.SetAsstNum(previousNumber);
   } else if (refresh) {
     Refresh();
+  } else {
+    CKXFixedAssetsCntr stored;
+    if (assets_->FindByKey(master_.GetAsstNum(), stored)) KeepStoredMaster(stored);
   }
   return scope.SetReturnValue(result);
 }
@@ -132,6 +135,7 @@ HRESULT CKXBoFixedAssets::Update() {
   CLogBase<CReturnValue<long>> scope(ScopeName("Update"), GetLogContext(), false, S_OK);
   const std::string number = master_.GetAsstNum();
   const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
+    steps = CheckStoredUnchanged(scope);
     steps =
         RunStep(scope, steps, "No update of asset master due to error in previous step: ErrNo=%d",
                 [&] { return assets_->Update(master_); });
@@ -147,6 +151,26 @@ HRESULT CKXBoFixedAssets::Update() {
     Goto(number);
   }
   return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::CheckStoredUnchanged(const CLogScope& scope) {
+  bool unchanged = true;
+  const std::string number = master_.GetAsstNum();
+  if (stored_master_ && stored_master_->at("U_AsstNum") == _variant_t(number)) {
+    CKXFixedAssetsCntr stored;
+    Persistence::TyFieldValues now;
+    if (assets_->FindByKey(number, stored)) assets_->ContainerToMap(stored, now);
+    unchanged = now == *stored_master_;
+  }
+  // Rows replaced as a whole (a new class) are compared in every year.
+  if (unchanged && params_loaded_)
+    unchanged = params_->StoredUnchanged(params_replace_ ? std::string() : fis_year_);
+  if (unchanged && values_loaded_)
+    unchanged = values_->StoredUnchanged(values_replace_ ? std::string() : fis_year_);
+  if (unchanged) return S_OK;
+  scope.LogError("Asset %s was changed by another user or operation since it was read: not saved.",
+                 number);
+  return KX_E_ASSET_CHANGED_MEANWHILE;
 }
 
 HRESULT CKXBoFixedAssets::SaveDetailParams() {
@@ -453,6 +477,7 @@ HRESULT CKXBoFixedAssets::CreateCopy() {
 
 void CKXBoFixedAssets::Clear() {
   master_.Clear();
+  stored_master_.reset();
   UnloadDetailParams();
   UnloadDetailValues();
   UnloadDetailDocLines();

@@ -147,6 +147,7 @@ class CFrmFixedAssetMasterData : public CNQAddOnForm {
   void OnFreeCodeColumn(const QELtvuiCOM::IItemEvent& pVal, long& result);
   long OnAddAsset();
   long OnUpdateAsset();
+  long RefuseStaleUpdate();
   long AskParameterChange(bool& recalculate);
   long OnRefreshAssetValues(bool show);
   long OnFindAsset(long item);
@@ -168,6 +169,9 @@ class CFrmFixedAssetMasterData : public CNQAddOnForm {
   void FailStatus(long id, long argument);
 
   // --- values (asset_master_data_form_values.cpp) ---
+  // Drops the values computed for the asset shown before, so that an asset found or paged to
+  // again shows what is stored now.
+  void ForgetComputedValues();
   long CalculateAssetValue(const std::string& fisYear, long area);
   long CalculateAssetDeprValueBP(const std::string& fisYear, long area);
   void FillGeneralValues(long area);

@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
+constexpr long kMsgChangedMeanwhile = 25196;
 
 bool IsSearchField(long item) {
   for (long field : {713L, 716L, 718L, 730L, 732L, 738L, 743L, 744L})
@@ -355,6 +356,7 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   } else {
     hr = asset_->Update();
   }
+  if (hr == KX_E_ASSET_CHANGED_MEANWHILE) return scope.SetReturnValue(RefuseStaleUpdate());
   if (FAILED(hr)) {
     if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 784);
     return scope.SetReturnValue(hr);
@@ -362,6 +364,13 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   hr = UpdateCostData();
   if (SUCCEEDED(hr) && recalculate) hr = OnRefreshAssetValues(false);
   return scope.SetReturnValue(hr);
+}
+
+// The stored asset changed since the form read it: nothing was written; the typed entries stay
+// in update mode until the user finds the asset again.
+long CFrmFixedAssetMasterData::RefuseStaleUpdate() {
+  FailStatus(kMsgChangedMeanwhile);
+  return KX_E_ASSET_CHANGED_MEANWHILE;
 }
 
 long CFrmFixedAssetMasterData::OnRefreshAssetValues(bool show) {
@@ -455,7 +464,10 @@ long CFrmFixedAssetMasterData::put_Key(const std::string& key) {
       GetForm()->Update();
       return scope.GetReturnValue();
     }
-    if (SUCCEEDED(asset_->Goto(key))) scope.SetReturnValue(FormShow(fm_OK_MODE, false, 0));
+    if (SUCCEEDED(asset_->Goto(key))) {
+      ForgetComputedValues();
+      scope.SetReturnValue(FormShow(fm_OK_MODE, false, 0));
+    }
   } catch (const _com_error& e) {
     scope.LogError("%s", e.Description());
     scope.SetReturnValue(e.Error());
@@ -606,5 +618,6 @@ long CFrmFixedAssetMasterData::OnMenuMove(long menu) {
       break;
   }
   const HRESULT hr = asset_->Page(move);
+  ForgetComputedValues();
   return SUCCEEDED(hr) ? FormShow(fm_OK_MODE, false, 0) : hr;
 }

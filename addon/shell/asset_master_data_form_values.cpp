@@ -58,6 +58,11 @@ void FillValueDetail(const CKXFixedAssetCalculatorExtended& c, Detail& d) {
 
 }  // namespace
 
+void CFrmFixedAssetMasterData::ForgetComputedValues() {
+  calculator_.reset();
+  values_bp_.reset();
+}
+
 long CFrmFixedAssetMasterData::CalculateAssetValue(const std::string& fisYear, long area) {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::CalculateAssetValue", LogContext(),
                                      false, 0);

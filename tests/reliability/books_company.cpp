@@ -1,6 +1,7 @@
 #include "reliability/books_company.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -37,13 +38,19 @@ void Require(bool done, const std::string& what) {
   if (!done) throw _com_error(E_FAIL, what);
 }
 
-// Straight line on the cost over the useful life, pro rata by the exact day.
-void AddStraightLineType(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+// Straight line on the cost over the useful life, pro rata by the exact day; a salvage value of
+// the percentage of the cost (a fraction, as a record to write holds it), in the depreciation
+// basis or out of it.
+void AddStraightLineType(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                         const std::string& id, const std::string& salvage = "0",
+                         bool inBasis = false) {
   CKXDeprTypes types(company, CKXLanguage("EN"), CKXCountry("DE"));
   CKXDeprTypesCntr type;
   type.Clear();
-  type.SetDprTypID("LIN");
-  type.SetDefName("Linear");
+  type.SetDprTypID(id);
+  type.SetDefName("Linear " + id);
+  type.SetSalvPerc(CNQCurrency(salvage));
+  type.SetInclude(inBasis);
   type.SetDpMethID(2);
   type.SetRounding(false);
   type.SetsBase(kxBaseAPC);
@@ -55,11 +62,11 @@ void AddStraightLineType(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   type.SetRtPRTyp(kxPeriodEDB);
   type.SetValFrom(CNQDateTime(1900, 1, 1));
   type.SetValTo(CNQDateTime(9999, 12, 31));
-  Require(types.SetData(type) == S_OK && types.Add() == S_OK, "type LIN not stored");
+  Require(types.SetData(type) == S_OK && types.Add() == S_OK, "type " + id + " not stored");
 }
 
 void AddClass(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& code,
-              int acctDetn, const std::vector<int>& areas) {
+              int acctDetn, const std::vector<int>& areas, const std::string& typeId = "LIN") {
   CKXAssetClasses classes(company, CKXLanguage("EN"), CKXCountry("DE"));
   CKXAssetClassesCntr assetClass;
   assetClass.SetItemCode(code);
@@ -76,7 +83,7 @@ void AddClass(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::s
     row.SetDprArID(area);
     row.SetActive(std::find(areas.begin(), areas.end(), area) != areas.end());
     row.SetAcctDetn(acctDetn);
-    row.SetDprTypID("LIN");
+    row.SetDprTypID(typeId);
     row.SetUseLife(area == 300 ? 48 : 60);
     classes.SetEvalParams(row);
   }
@@ -93,11 +100,15 @@ void AddGermanSetup(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
       "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590'), "
       "('00000001', '00000001', '1005', 'Office', '0400', '2307', '4830', '0410', '4840', "
       "'0065', '4850', '0090', '8820', '8837', '6895', '4855', '2310', '2315', '1590')");
-  AddStraightLineType(company);
+  AddStraightLineType(company, "LIN");
+  AddStraightLineType(company, "LINS", "0.1", false);
+  AddStraightLineType(company, "LINSB", "0.1", true);
   company->Execute("UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N', U_RetMeth = 1 WHERE U_DprArID = 100");
   Persistence::CDBRecordCache::ClearAllCaches();
   AddClass(company, "AC1", 1004, {100, 300});
   AddClass(company, "AC2", 1005, {100, 300});
+  AddClass(company, "AC3", 1004, {100, 300}, "LINS");
+  AddClass(company, "AC4", 1005, {100, 300}, "LINSB");
 }
 
 // The country's default classes and types, as the add-on installs them on its first start.
@@ -138,6 +149,37 @@ void AddDeterminations(QELtvbsCOM::ICompany& company, const std::string& country
   }
 }
 
+// The host's periods of the years from `first` to `last` in the calendar ("quarters" or "13").
+void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int first,
+                 int last) {
+  const bool quarters = calendar == "quarters";
+  Require(quarters || calendar == "13", "no calendar " + calendar);
+  const int count = quarters ? 4 : 13;
+  host::data::Statement(company, "DELETE FROM OFPR").Run();
+  host::data::Statement(company, "UPDATE OACP SET PeriodNum = ?1").Bind(1, count).Run();
+  host::data::Statement period(
+      company,
+      "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, F_DueDate, "
+      "T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?5, ?6, ?5, "
+      "?6, 'N')");
+  int entry = 0;
+  for (int year = first; year <= last; ++year) {
+    const double start = CNQDateTime(year, 1, 1).GetOleDate();
+    for (int n = 1; n <= count; ++n) {
+      const CNQDateTime from = quarters ? CNQDateTime(year, 3 * n - 2, 1)
+                                        : CNQDateTime(start + 28 * (n - 1));
+      const CNQDateTime to = n == count  ? CNQDateTime(year, 12, 31)
+                             : quarters ? CNQDateTime(CNQDateTime(year, 3 * n + 1, 1).GetOleDate() - 1)
+                                        : CNQDateTime(start + 28 * n - 1);
+      char code[16];
+      std::snprintf(code, sizeof code, "%04d-%02d", year, n);
+      period.Reset();
+      period.Bind(1, ++entry).Bind(2, std::string(code)).Bind(3, std::to_string(year)).Bind(4, n);
+      period.Bind(5, from.GetDateAsBSTR()).Bind(6, to.GetDateAsBSTR()).Run();
+    }
+  }
+}
+
 }  // namespace
 
 const std::vector<std::string>& Countries() {
@@ -149,8 +191,10 @@ const std::vector<std::string>& Countries() {
   return countries;
 }
 
-const std::string& CountryOfSeed(std::uint64_t seed) {
-  return Countries()[seed % Countries().size()];
+std::string CountryOfSeed(std::uint64_t seed) {
+  static const char* const kCalendars[] = {"", "+quarters", "+13"};
+  const std::uint64_t countries = Countries().size();
+  return Countries()[seed % countries] + kCalendars[seed / countries % 3];
 }
 
 bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int year) {
@@ -164,13 +208,17 @@ bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int yea
   return years.Add(false) == S_OK;
 }
 
-void MakeTemplateCompany(const std::string& path, const std::string& country) {
+void MakeTemplateCompany(const std::string& path, const std::string& name) {
+  const std::string country = name.substr(0, name.find('+'));
+  const std::string calendar =
+      name.find('+') == std::string::npos ? std::string() : name.substr(name.find('+') + 1);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   host::company::CompanyCreationOptions options;
   options.country = country.substr(0, 2);
   options.year = 2024;
   {
     QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(path, options);
+    if (!calendar.empty()) SetCalendar(*company, calendar, options.year - 1, options.year + 1);
     const std::string base = BaseDefinition();
     CNQDbDef definition(
         nullptr, company,

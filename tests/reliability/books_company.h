@@ -3,7 +3,12 @@
 // every posting account, a linear type and two asset classes; in the other countries (and in
 // "DE-defaults", a German company) the country's default asset classes and depreciation types
 // as the add-on installs them, with one account determination per determination they name.
-// Made once per country as a template file and copied for every run.
+// In "DE" two more classes take straight-line types with a salvage value of 10 % of the cost,
+// one out of the depreciation basis and one in it.
+// A company's name is its country, followed by "+quarters" or "+13" for a host calendar of
+// four quarters or of thirteen periods (twelve of four weeks from 1 January, the thirteenth to
+// 31 December) instead of months. Made once per name as a template file and copied for every
+// run.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +26,12 @@ inline constexpr const char* kGermanDefaults = "DE-defaults";
 // The countries of the driver's companies; the first is the hand-made German company.
 const std::vector<std::string>& Countries();
 
-// The country of a seed's company.
-const std::string& CountryOfSeed(std::uint64_t seed);
+// The name of a seed's company: its country, then its calendar (seeds below the number of
+// countries keep months).
+std::string CountryOfSeed(std::uint64_t seed);
 
-// Makes the template company of the country at `path` (replacing what is there); throws when
-// it cannot.
+// Makes the template company of the name at `path` (replacing what is there); throws when it
+// cannot.
 void MakeTemplateCompany(const std::string& path, const std::string& country = "DE");
 
 // Adds the add-on's fiscal year of the calendar year, open, as the fiscal-year form does; false

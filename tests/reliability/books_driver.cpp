@@ -594,33 +594,45 @@ class Driver::Impl {
     }
   }
 
-  // A run up to the month of the clock, or the month before, as the run form starts it.
+  // The last day of each posting period of the current year, as the host's calendar has them
+  // (months, quarters or thirteen periods).
+  std::vector<CNQDateTime> PeriodEnds() {
+    std::vector<CNQDateTime> ends;
+    for (const std::string& end :
+         Column("SELECT T_RefDate FROM OFPR WHERE Category = ?1 ORDER BY SubNum",
+                {std::to_string(year_)})) {
+      ends.emplace_back(end);
+    }
+    return ends;
+  }
+
+  // A run up to the period of the clock, or the period before, as the run form starts it.
   std::string Run(const std::uint32_t* d) {
-    const int to = Date(d[0]).GetMonth() - static_cast<int>(d[2] % 2);
+    const CNQDateTime date = Date(d[0]);
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    const auto period = std::find_if(ends.begin(), ends.end(),
+                                     [&](const CNQDateTime& end) { return !(end < date); });
+    const int to = static_cast<int>(period - ends.begin()) + 1 - static_cast<int>(d[2] % 2);
     return RunTo(to, d[1]);
   }
 
   // The run of the current year up to the period: the key date is the end of that period, the
-  // posting date that end or (a summarised run) the end of the month before, whose period the
+  // posting date that end or (a summarised run) the end of the period before, whose period the
   // entries then fall in.
   std::string RunTo(int to, std::uint32_t draw) {
     const std::string year = std::to_string(year_);
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    if (to == kYearsLastPeriod) to = static_cast<int>(ends.size());
     const std::vector<std::string> last =
         Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = ?1", {year});
     const int done = last.empty() ? 0 : std::stoi(last[0]);
-    if (to < 1 || to <= done) return "nothing to do";
+    if (to < 1 || to <= done || to > static_cast<int>(ends.size())) return "nothing to do";
     const bool summarised = draw % 2 == 1;
     const int posting = summarised && draw / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
-    const auto monthEnd = [this](int month) {
-      return CNQDateTime(
-          CNQDateTime(month == 12 ? year_ + 1 : year_, month == 12 ? 1 : month + 1, 1)
-              .GetOleDate() -
-          1);
-    };
     CKXDeprRunParams params;
     params.SetDprArID(area_);
-    params.SetPostDate(monthEnd(posting));
-    params.SetKeyDate(monthEnd(to));
+    params.SetPostDate(ends[posting - 1]);
+    params.SetKeyDate(ends[to - 1]);
     params.SetFisYear(year);
     params.SetPeriod(posting);
     params.SetToFisYear(year);
@@ -652,7 +664,7 @@ class Driver::Impl {
     // The year's last run, unless it failed or was forgotten: then the change meets planned
     // depreciation that no run posted, and the user answers the question either way.
     if (d[2] % 3 != 0) {
-      const std::string last = RunTo(12, d[1]);
+      const std::string last = RunTo(kYearsLastPeriod, d[1]);
       if (last.rfind("refused", 0) == 0) return last;
     }
     if (Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty()) {

@@ -430,7 +430,7 @@ std::string DriverJobs::YearChangeJob(const std::uint32_t* d) {
   if (tools_.Column("SELECT 1 FROM OFPR WHERE Category = ?1", {next}).empty()) {
     return "nothing to do";
   }
-  const std::string last = tools_.RunTo(12, d[1]);
+  const std::string last = tools_.RunTo(kYearsLastPeriod, d[1]);
   if (last.rfind("refused", 0) == 0) return last;
   if (tools_.Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1", {next}).empty()) {
     bool added = false;

@@ -41,7 +41,8 @@ class DriverTools {
   virtual CNQDateTime Date(std::uint32_t draw) = 0;
   // An active asset with a cost, or any asset; empty when there is none.
   virtual std::string PickAsset(std::uint32_t draw, bool withCost) = 0;
-  // The run of the current year up to the period, as the run form starts it.
+  // The run of the current year up to the period (kYearsLastPeriod: the year's last one, as
+  // the host's calendar has it), as the run form starts it.
   virtual std::string RunTo(int period, std::uint32_t draw) = 0;
   // What a form does beside the business objects: a database error is shown (throws, and the
   // step is refused with the error's reason).
@@ -53,6 +54,9 @@ class DriverTools {
   // The books went into the next year: the clock follows.
   virtual void NextYear() = 0;
 };
+
+// The period of RunTo that is the last one of the year.
+inline constexpr int kYearsLastPeriod = -1;
 
 // What this process's driver ran of the job steps, for books-drive's summary.
 struct JobCounts {

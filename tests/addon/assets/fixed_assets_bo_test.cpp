@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -515,3 +517,71 @@ TEST_F(FixedAssetsBoTest, AnUnreadableLedgerCountsAsPosted) {
 }
 
 }  // namespace
+
+// A copy read before another operation wrote the asset (master row, parameters or year values
+// of the year) is not written over it: Update writes nothing and says why; read again, it saves.
+TEST_F(FixedAssetsBoTest, AStaleCopyIsNotWrittenOverAnotherOperationsChange) {
+  AddClass("AC1");
+  const std::string number = NewAsset();
+  const std::map<std::string, std::function<void(CKXBoFixedAssets&)>> writes = {
+      {"master row", [](CKXBoFixedAssets& other) {
+         CKXFixedAssetsCntr row;
+         other.GetData(row);
+         row.SetAcqDate(CNQDateTime(2024, 3, 1));
+         other.SetData(row);
+       }},
+      {"parameters", [](CKXBoFixedAssets& other) {
+         CKXFixedAssetsCntrParamsEx params;
+         ASSERT_TRUE(other.getParams(100, params));
+         params.SetDprDate(CNQDateTime(2024, 3, 1));
+         ASSERT_EQ(other.updParamsItem(params), S_OK);
+       }},
+      {"year values", [](CKXBoFixedAssets& other) {
+         CKXFixedAssetsCntrValuesEx values;
+         ASSERT_TRUE(other.getYearValue(100, values));
+         values.SetSalvageV(CNQCurrency(600));
+         ASSERT_EQ(other.updValuesItem(values), S_OK);
+       }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    CKXBoFixedAssets stale(company_, nullptr);
+    ASSERT_EQ(stale.Goto(number), S_OK);
+    stale.SetFisYear("2024");
+    CKXFixedAssetsCntrParamsEx params;
+    ASSERT_TRUE(stale.getParams(100, params));  // the details are read now
+    CKXFixedAssetsCntrValuesEx values;
+    ASSERT_TRUE(stale.getYearValue(100, values));
+
+    CKXBoFixedAssets other(company_, nullptr);
+    ASSERT_EQ(other.Goto(number), S_OK);
+    other.SetFisYear("2024");
+    write(other);
+    ASSERT_EQ(other.Update(), S_OK) << Log();
+
+    const std::string before = Snapshot();
+    CKXFixedAssetsCntr row;
+    stale.GetData(row);
+    row.SetDesc("Lathe, blue");
+    stale.SetData(row);
+    EXPECT_EQ(stale.Update(), KX_E_ASSET_CHANGED_MEANWHILE);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(company_->InTransaction());
+
+    ASSERT_EQ(stale.Goto(number), S_OK);
+    stale.GetData(row);
+    row.SetDesc("Lathe, blue");
+    stale.SetData(row);
+    EXPECT_EQ(stale.Update(), S_OK) << Log();
+    // Its own write does not make the next save stale.
+    stale.SetFisYear("2024");
+    ASSERT_TRUE(stale.getYearValue(100, values));
+    values.SetSalvageV(values.GetSalvageV() + CNQCurrency(1));
+    ASSERT_EQ(stale.updValuesItem(values), S_OK);
+    EXPECT_EQ(stale.UpdateValues("2024"), S_OK);
+    EXPECT_EQ(stale.Update(), S_OK) << Log();
+  }
+  EXPECT_EQ(Text("SELECT U_Desc || ' ' || U_AcqDate FROM \"@KX_OAMD\" WHERE U_AsstNum = '" +
+                 number + "'"),
+            "Lathe, blue 20240301");
+}
