@@ -147,9 +147,12 @@ class CFrmFixedAssetMasterData : public CNQAddOnForm {
   void OnFreeCodeColumn(const QELtvuiCOM::IItemEvent& pVal, long& result);
   long OnAddAsset();
   long OnUpdateAsset();
+  long WriteAsset(bool recalculate);
   long RefuseStaleUpdate();
   long AskParameterChange(bool& recalculate);
   long OnRefreshAssetValues(bool show);
+  long RecalculatePlan();
+  void RefreshComputedValues();
   long OnFindAsset(long item);
   long OnFindVendor(const std::string& code);
   long OnChooseFromList(long column, long row, bool forceList, const std::string& value);

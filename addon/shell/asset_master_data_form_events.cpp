@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_values_by_period.h"
@@ -77,6 +78,11 @@ const char* SearchFieldOf(long item) {
       return "U_AsstNum";
   }
 }
+
+// The save of an asset: an exception rolls the whole write back and fails it.
+const KXTransactionFrame kAssetUpdate{
+    .rolledBack = "Asset not saved: transaction rolled back.\n",
+    .mapError = KXMapAnyError("Exception! Transaction rolled-back.\n")};
 
 }  // namespace
 
@@ -346,6 +352,21 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   HRESULT hr = AskParameterChange(recalculate);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
   asset_->SetUpdateStamp(GetApplication());
+  hr = KXInTransaction(*asset_, scope, kAssetUpdate, [&] { return WriteAsset(recalculate); });
+  if (hr == KX_E_ASSET_CHANGED_MEANWHILE) return scope.SetReturnValue(RefuseStaleUpdate());
+  if (FAILED(hr)) {
+    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 784);
+    return scope.SetReturnValue(hr);
+  }
+  if (recalculate) RefreshComputedValues();
+  return scope.SetReturnValue(hr);
+}
+
+// The asset's rows with their change documents, its cost assignments and, after a parameter
+// change, its plan recalculated from what is stored: one write, so that another user's posting
+// cannot come between the save and the plan, and a failed step leaves nothing saved.
+long CFrmFixedAssetMasterData::WriteAsset(bool recalculate) {
+  HRESULT hr = S_OK;
   if (recalculate) {
     hr = FiscalYears().Goto(fis_year_);
     if (SUCCEEDED(hr)) {
@@ -356,14 +377,9 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   } else {
     hr = asset_->Update();
   }
-  if (hr == KX_E_ASSET_CHANGED_MEANWHILE) return scope.SetReturnValue(RefuseStaleUpdate());
-  if (FAILED(hr)) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 784);
-    return scope.SetReturnValue(hr);
-  }
-  hr = UpdateCostData();
-  if (SUCCEEDED(hr) && recalculate) hr = OnRefreshAssetValues(false);
-  return scope.SetReturnValue(hr);
+  if (SUCCEEDED(hr)) hr = UpdateCostData();
+  if (SUCCEEDED(hr) && recalculate) hr = RecalculatePlan();
+  return hr;
 }
 
 // The stored asset changed since the form read it: nothing was written; the typed entries stay
@@ -376,22 +392,31 @@ long CFrmFixedAssetMasterData::RefuseStaleUpdate() {
 long CFrmFixedAssetMasterData::OnRefreshAssetValues(bool show) {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnRefreshAssetValues", LogContext(),
                                      false, 0);
-  HRESULT hr = asset_->Refresh();
+  HRESULT hr = RecalculatePlan();
   if (FAILED(hr)) return scope.SetReturnValue(hr);
+  RefreshComputedValues();
+  if (show) hr = FormShow(fm_OK_MODE, false, 0);
+  return scope.SetReturnValue(hr);
+}
+
+// The stored plan of the shown year and the years after it, from the asset as stored.
+long CFrmFixedAssetMasterData::RecalculatePlan() {
+  HRESULT hr = asset_->Refresh();
+  if (FAILED(hr)) return hr;
   std::shared_ptr<HmxUtilities::CboFisYear> year;
   if (fis_year_ == settings_->GetCurrentFisYear() && settings_->GetCurrentFiscalYearObject()) {
     year = settings_->GetCurrentFiscalYearObject();
   } else {
     hr = FiscalYears().Goto(fis_year_);
-    if (FAILED(hr)) return scope.SetReturnValue(hr);
+    if (FAILED(hr)) return hr;
     year = std::make_shared<HmxUtilities::CboFisYear>(GetCompany(), FiscalYears().GetDateFrom());
   }
-  hr = CKXDocumentServices::Current()->UpdateDepr(*asset_, asset_->GetAsstNum(), *year);
-  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  return CKXDocumentServices::Current()->UpdateDepr(*asset_, asset_->GetAsstNum(), *year);
+}
+
+void CFrmFixedAssetMasterData::RefreshComputedValues() {
   if (calculator_) calculator_->refresh();
   if (values_bp_) values_bp_->refresh();
-  if (show) hr = FormShow(fm_OK_MODE, false, 0);
-  return scope.SetReturnValue(hr);
 }
 
 long CFrmFixedAssetMasterData::OnFindAsset(long item) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
@@ -411,15 +412,22 @@ std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
     }
   });
   if (changed.empty()) return "nothing to do";
-  // Saved with change documents at the start of the year, then the plan recalculated.
+  // As the form saves: with change documents at the start of the year and the plan
+  // recalculated, in one write.
   const CNQDateTime start(tools_.Year(), 1, 1);
   const HmxUtilities::CboFisYear fiscalYear(company, start);
-  if (assets.Create5xxTransaction(start, year, fiscalYear.GetPeriodNumByDate(start)) != S_OK) {
-    return tools_.Refused() + " (change of " + asset + changed + ")";
-  }
-  if (tools_.Services()->UpdateDepr(assets, asset, fiscalYear) != S_OK) {
-    return "fault: the plan of " + asset + " not recalculated after" + changed;
-  }
+  bool planFailed = false;
+  CLogBase<CReturnValue<long>> scope("books::DriverJobs::ChangeAsset", 0,
+                                     false, S_OK);
+  const HRESULT saved = KXInTransaction(assets, scope, {}, [&] {
+    HRESULT hr = assets.Create5xxTransaction(start, year, fiscalYear.GetPeriodNumByDate(start));
+    if (hr != S_OK) return hr;
+    hr = tools_.Services()->UpdateDepr(assets, asset, fiscalYear);
+    planFailed = hr != S_OK;
+    return hr;
+  });
+  if (planFailed) return "fault: the plan of " + asset + " not recalculated after" + changed;
+  if (saved != S_OK) return tools_.Refused() + " (change of " + asset + changed + ")";
   return "changed " + asset + changed;
 }
 

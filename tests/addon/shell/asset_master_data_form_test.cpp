@@ -341,6 +341,33 @@ TEST_F(AssetMasterDataFormTest, PlanAfterALifeChangeIsTheEnginesOwn) {
   form->GetForm()->Close();
 }
 
+// A life change of an asset with postings saves the life, its change document and the new plan
+// as one write: when the plan cannot be stored, nothing of it is saved and the form says so.
+TEST_F(AssetMasterDataFormTest, ALifeChangeWhosePlanFailsSavesNothing) {
+  const std::string asset = AddAsset("Z-0006");
+  Acquire(asset, CNQDateTime(2025, 3, 15), CNQCurrency(12000));
+  const std::vector<std::string> plan = PlanRows(fixture_.Company(), asset);
+  auto form = Open(asset);
+  Run("CREATE TRIGGER refuse_plan BEFORE UPDATE ON \"@KX_ODPV\" BEGIN SELECT RAISE(ABORT, "
+      "'refused'); END");
+  QELtvuiCOM::UserInput input(*application_);
+  ASSERT_TRUE(input.TypeCell(form->GetFormUID(), "762", "765", 1, "60"));
+  ASSERT_TRUE(input.Click(form->GetFormUID(), "1"));
+  EXPECT_EQ(form->GetForm()->Mode(), Form::fm_UPDATE_MODE);
+  EXPECT_NE(Status().find("784"), std::string::npos) << Status();
+  host::data::Statement life(*fixture_.Company(),
+                             "SELECT U_UseLife FROM \"@KX_OAMD2\" WHERE U_AsstNum = '" + asset +
+                                 "' AND U_DprArID = 100 AND U_FisYear = '2025'");
+  ASSERT_TRUE(life.Step());
+  EXPECT_EQ(life.ColumnText(0), "48");
+  host::data::Statement changes(*fixture_.Company(),
+                                "SELECT COUNT(*) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 520");
+  ASSERT_TRUE(changes.Step());
+  EXPECT_EQ(changes.ColumnText(0), "0");
+  EXPECT_EQ(PlanRows(fixture_.Company(), asset), plan);
+  form->GetForm()->Close();
+}
+
 // The opener's initial mode: 0 shows the asset of the key (an unknown key: empty in find mode),
 // 1 a new asset, 2 an unsaved copy of the key's asset without its depreciation by period; the
 // copy's OK saves a new asset and closes the form.
