@@ -6,7 +6,6 @@
 #include "addon/config/account_determination.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "host/data/accounts.h"
@@ -68,7 +67,7 @@ KXCDTN_Field AccountField(int index) { return static_cast<KXCDTN_Field>(kxCdtnAc
 
 int CFrmAccountDetermination::open_forms_ = 0;
 
-CFrmAccountDetermination::CFrmAccountDetermination(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmAccountDetermination::CFrmAccountDetermination(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmAccountDetermination::~CFrmAccountDetermination() = default;
 
@@ -306,7 +305,7 @@ void CFrmAccountDetermination::OnValidate(const IItemEvent& pVal, long item, boo
   if (AccountIndex(item) >= 0) {
     if (pVal.BeforeAction() && OnValidateAccount(item) != 0) *BubbleEvent = false;
   } else if (item == kIdentifier && TextToLong(ItemText(kIdentifier)) == 0) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20206);
+    Services().StatusBarError(GetApplication(), 20206);
     *BubbleEvent = false;
   }
 }
@@ -450,7 +449,7 @@ long CFrmAccountDetermination::OnValidateAccount(long item) {
   auto accounts =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
   if (accounts && accounts->GetByKey(text)) return scope.GetReturnValue();
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20204, text);
+  Services().StatusBarError(GetApplication(), 20204, text);
   return scope.SetReturnValue(1);
 }
 
@@ -473,7 +472,7 @@ long CFrmAccountDetermination::SaveItem() {
   if (mode != fm_ADD_MODE && mode != fm_UPDATE_MODE) return scope.GetReturnValue();
   // An identifier that was never left (the cleared form's "0") is refused here too.
   if (TextToLong(row.GetAcctDetn()) == 0) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20206);
+    Services().StatusBarError(GetApplication(), 20206);
     return scope.SetReturnValue(E_FAIL);
   }
   HRESULT hr = S_OK;
@@ -495,7 +494,7 @@ long CFrmAccountDetermination::RemoveItem() {
   GetForm()->Update();
   const int identifier = TextToLong(identifier_->Value());
   if (acct_detn_->hasAssignmentAssetClasses(identifier)) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20205);
+    Services().StatusBarError(GetApplication(), 20205);
     return scope.GetReturnValue();
   }
   HRESULT hr = acct_detn_->Delete(code_);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/log.h"
 
 namespace QELtvuiCOM {
@@ -17,14 +17,14 @@ class IUserDataSource;
 class CKXAccountDetermination;
 class KXCDTN_Array;
 
-class CFrmAccountDetermination : public CNQAddOnForm {
+class CFrmAccountDetermination : public CKXForm {
  public:
   static constexpr long kIdentifier = 1001;
   static constexpr long kDescription = 1003;
   static constexpr long kChooseButton = 1050;
   static constexpr int kAccounts = 18;
 
-  explicit CFrmAccountDetermination(CNQAddOn* addOn);
+  explicit CFrmAccountDetermination(IKXFormServices* services);
   ~CFrmAccountDetermination() override;
 
   long InitXMLMap() override;

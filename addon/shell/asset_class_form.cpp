@@ -6,7 +6,6 @@
 #include "addon/base/status_bar.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
 #include "addon/shell/number_range_form.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
@@ -91,7 +90,7 @@ long CFrmAssetClasses::GuardedPut(LongScope& scope, const std::function<void()>&
 
 int CFrmAssetClasses::open_forms_ = 0;
 
-CFrmAssetClasses::CFrmAssetClasses(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmAssetClasses::CFrmAssetClasses(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmAssetClasses::~CFrmAssetClasses() = default;
 
@@ -170,7 +169,7 @@ long CFrmAssetClasses::Language() const {
 }
 
 void CFrmAssetClasses::StatusBarError(long id) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
+  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmAssetClasses::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -604,7 +603,7 @@ long CFrmAssetClasses::put_Key(const std::string& key) {
 long CFrmAssetClasses::ShowAssetNumberRange() {
   LongScope scope("CFrmAssetClasses::ShowAssetNumberRange", log_context_, false, 0);
   if (Value(kRange).empty()) return scope.GetReturnValue();
-  auto ranges = std::make_shared<CFrmNumberRange>(GetAddOn());
+  auto ranges = std::make_shared<CFrmNumberRange>(&Services());
   if (scope.SetReturnValue(ranges->CreateForm(GetApplication(), GetCompany())) < 0) {
     scope.LogError("Failed to create FrmNumberRange form.");
     throw _com_error(static_cast<HRESULT>(scope.GetReturnValue()),

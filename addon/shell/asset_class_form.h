@@ -20,7 +20,7 @@
 #include "addon/config/number_ranges.h"
 #include "addon/hostdata/host_item_groups.h"
 #include "addon/hostdata/tax_codes.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/currency.h"
 #include "framework/log.h"
 
@@ -28,7 +28,7 @@ namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmAssetClasses : public CNQAddOnForm {
+class CFrmAssetClasses : public CKXForm {
  public:
   static constexpr long kCode = 1105, kName = 1103, kForeignName = 1106, kGroup = 1108,
                         kType = 1110, kLimitFrom = 1149, kLimitTo = 1151, kRange = 1116,
@@ -38,7 +38,7 @@ class CFrmAssetClasses : public CNQAddOnForm {
   static constexpr long kAreas = 1132, kColArea = 1134, kColActive = 1136, kColAcctDetn = 1137,
                         kColDeprType = 1138, kColUseLife = 1139, kColAreaId = 1141;
 
-  explicit CFrmAssetClasses(CNQAddOn* addOn);
+  explicit CFrmAssetClasses(IKXFormServices* services);
   ~CFrmAssetClasses() override;
 
   long SetLogContext(long context);

@@ -3,7 +3,6 @@
 #include "addon/base/common.h"
 #include "addon/config/asset_transaction_check.h"
 #include "addon/shell/asset_class_form.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/util.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -154,7 +153,7 @@ long CFrmAssetClasses::FormValidateUsefulLives() {
                       (depr_types_->Goto(type) == S_OK &&
                        depr_types_->GetDpMethID() == kNoDepreciationMethod)))
       continue;
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20506, Value(kColArea));
+    Services().StatusBarError(GetApplication(), 20506, Value(kColArea));
     SetItemFocus(kAreas, kColUseLife, index);
     return E_FAIL;
   }

@@ -41,7 +41,7 @@ void CKXFmdFormDataAssetValueDetail::Reset() {
   ordinary = unplanned = special = CNQCurrency();
 }
 
-CFrmFixedAssetMasterData::CFrmFixedAssetMasterData(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmFixedAssetMasterData::CFrmFixedAssetMasterData(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmFixedAssetMasterData::~CFrmFixedAssetMasterData() = default;
 
@@ -638,7 +638,7 @@ long CFrmFixedAssetMasterData::OnShowAssetClass() {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnShowAssetClass", LogContext(),
                                      false, 0);
   const std::string assetClass = SourceValue(kAssetClass);
-  auto form = std::make_shared<CFrmAssetClasses>(GetAddOn());
+  auto form = std::make_shared<CFrmAssetClasses>(&Services());
   form->SetLogContext(LogContext());
   if (!assetClass.empty()) form->SetStartKey(assetClass);
   if (scope.SetReturnValue(form->CreateForm(GetApplication(), GetCompany())) < 0)

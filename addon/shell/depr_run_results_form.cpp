@@ -49,7 +49,7 @@ constexpr std::pair<const char*, long> kStatuses[] = {
 
 int CFrmDeprRunResults::open_forms_ = 0;
 
-CFrmDeprRunResults::CFrmDeprRunResults(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDeprRunResults::CFrmDeprRunResults(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmDeprRunResults::~CFrmDeprRunResults() = default;
 

@@ -6,7 +6,6 @@
 #include "addon/config/depr_type_record.h"
 #include "addon/shell/config_form_support.h"
 #include "addon/shell/depr_type_pool_form.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -116,7 +115,7 @@ long WholeNumber(const CNQCurrency& value) {
 
 int CFrmDpTypes::open_forms_ = 0;
 
-CFrmDpTypes::CFrmDpTypes(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDpTypes::CFrmDpTypes(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmDpTypes::~CFrmDpTypes() = default;
 
@@ -266,7 +265,7 @@ long CFrmDpTypes::InitXMLMap() {
 long CFrmDpTypes::Language() const { return GetApplication() ? GetApplication()->Language() : 3; }
 
 void CFrmDpTypes::StatusBarError(long id) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
+  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmDpTypes::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -367,7 +366,7 @@ long CFrmDpTypes::FormInitCmbPool() {
 long CFrmDpTypes::FormDprTypePools() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormDprTypePools", log_context_, false, 0);
   try {
-    auto pools = std::make_shared<CFrmDprTypePools>(GetAddOn());
+    auto pools = std::make_shared<CFrmDprTypePools>(&Services());
     if (scope.SetReturnValue(pools->CreateForm(GetApplication(), GetCompany())) < 0) {
       scope.LogError("Failed to create form FrmDprTypePools.");
       return scope.GetReturnValue();
@@ -652,10 +651,9 @@ long CFrmDpTypes::FormValidateSpecial() {
   if (rows == 0) {
     StatusBarError(18101);
   } else if (concession < years) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20307, concession, years);
+    Services().StatusBarError(GetApplication(), 20307, concession, years);
   } else if (percentages > maximum) {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
+    Services().StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
                                      WholeNumber(maximum));
   } else if (Value(kPool).empty() || Value(kPool) == new_pool_) {
     StatusBarError(20308);

@@ -10,13 +10,13 @@
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_type_pool.h"
 #include "addon/config/depr_types.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDpTypes : public CNQAddOnForm {
+class CFrmDpTypes : public CKXForm {
  public:
   static constexpr long kCode = 18011, kDescription = 18013, kMethod = 18015, kLimit = 18028,
                         kRounding = 18029, kAcquisition = 18033, kSubAcquisition = 18036,
@@ -36,7 +36,7 @@ class CFrmDpTypes : public CNQAddOnForm {
                         kSpecial = 18130, kSpLevelCol = 18131, kSpYearsCol = 18132,
                         kSpPercCol = 18133, kSpLevel = 18135, kSpYears = 18136, kSpPerc = 18134;
 
-  explicit CFrmDpTypes(CNQAddOn* addOn);
+  explicit CFrmDpTypes(IKXFormServices* services);
   ~CFrmDpTypes() override;
 
   long SetLogContext(long context);

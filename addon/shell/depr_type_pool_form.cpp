@@ -6,7 +6,6 @@
 #include "addon/shell/config_form_support.h"
 #include "addon/shell/depr_type_form.h"
 #include "addon/shell/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
@@ -27,7 +26,7 @@ constexpr long kAddMenu = 1282, kRemoveMenu = 1283;
 
 int CFrmDprTypePools::open_forms_ = 0;
 
-CFrmDprTypePools::CFrmDprTypePools(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDprTypePools::CFrmDprTypePools(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmDprTypePools::~CFrmDprTypePools() = default;
 
@@ -175,7 +174,7 @@ long CFrmDprTypePools::UpdateData() {
     pools_->SetData(row);
     if (SUCCEEDED(pools_->Add())) continue;
     scope.LogError("Update of depr. type pool %s failed!", id);
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20001);
+    Services().StatusBarError(GetApplication(), 20001);
     break;
   }
   return scope.SetReturnValue(pools_->Refresh());
@@ -191,7 +190,7 @@ long CFrmDprTypePools::OnDeleteRow() {
     pools_->SetData(PoolRow(id, ""));
     if (pools_->Exists(id) && FAILED(pools_->Delete())) {
       scope.LogError("Delete of depr. type pool %s failed!", id);
-      if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20001);
+      Services().StatusBarError(GetApplication(), 20001);
       return scope.SetReturnValue(E_FAIL);
     }
     const auto found = std::find_if(rows_.begin(), rows_.end(),

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "addon/config/depr_type_pool.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 class CFrmDpTypes;
 
-class CFrmDprTypePools : public CNQAddOnForm {
+class CFrmDprTypePools : public CKXForm {
  public:
   static constexpr long kMatrix = 18165, kRowNo = 18164, kPoolId = 18163, kPoolDesc = 18162,
                         kAdd = 18161;
 
-  explicit CFrmDprTypePools(CNQAddOn* addOn);
+  explicit CFrmDprTypePools(IKXFormServices* services);
   ~CFrmDprTypePools() override;
 
   void SetOwner(const std::weak_ptr<CFrmDpTypes>& owner) { owner_ = owner; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
@@ -30,7 +29,7 @@ constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNe
 
 int CFrmDeprecArea::open_forms_ = 0;
 
-CFrmDeprecArea::CFrmDeprecArea(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDeprecArea::CFrmDeprecArea(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmDeprecArea::~CFrmDeprecArea() = default;
 
@@ -85,7 +84,7 @@ long CFrmDeprecArea::Language() const {
 }
 
 void CFrmDeprecArea::StatusBarError(long id) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
+  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmDeprecArea::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -424,8 +423,7 @@ long CFrmDeprecArea::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
 
 void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {
   auto showFailure = [&] {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), 20235, areas_->GetLastErrorNumber(),
+    Services().StatusBarError(GetApplication(), 20235, areas_->GetLastErrorNumber(),
                                      areas_->GetLastErrorMessage());
   };
   switch (GetForm()->Mode()) {

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "addon/config/depreciation_areas.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDeprecArea : public CNQAddOnForm {
+class CFrmDeprecArea : public CKXForm {
  public:
   static constexpr long kCode = 603;
   static constexpr long kDescription = 605;
@@ -25,7 +25,7 @@ class CFrmDeprecArea : public CNQAddOnForm {
   static constexpr long kRetirement = 619;
   static constexpr long kSearch = 625;
 
-  explicit CFrmDeprecArea(CNQAddOn* addOn);
+  explicit CFrmDeprecArea(IKXFormServices* services);
   ~CFrmDeprecArea() override;
 
   long SetLogContext(long context);

@@ -4,7 +4,6 @@
 
 #include "addon/base/common.h"
 #include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
@@ -38,7 +37,7 @@ bool IsIntervalColumn(long column) {
 
 int CFrmNumberRange::open_forms_ = 0;
 
-CFrmNumberRange::CFrmNumberRange(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmNumberRange::CFrmNumberRange(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmNumberRange::~CFrmNumberRange() = default;
 
@@ -113,7 +112,7 @@ void CFrmNumberRange::EnableMenu(long menu, bool enable) {
 }
 
 void CFrmNumberRange::StatusBarError(long id, long argument) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id, argument);
+  Services().StatusBarError(GetApplication(), id, argument);
 }
 
 long CFrmNumberRange::InitNumberRangeObject(int key) {

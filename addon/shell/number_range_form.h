@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addon/config/number_ranges.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
@@ -25,7 +25,7 @@ class CKXNumberRangesCntrEx : public CKXNumberRangesCntr {
   bool IsDeleted = false;
 };
 
-class CFrmNumberRange : public CNQAddOnForm {
+class CFrmNumberRange : public CKXForm {
  public:
   static constexpr long kKeyCombo = 326;
   static constexpr long kMatrix = 302;
@@ -41,7 +41,7 @@ class CFrmNumberRange : public CNQAddOnForm {
   static constexpr long kMaxNumber = 999999999;
   static constexpr long kMaxLength = 12;
 
-  explicit CFrmNumberRange(CNQAddOn* addOn);
+  explicit CFrmNumberRange(IKXFormServices* services);
   ~CFrmNumberRange() override;
 
   long InitXMLMap() override;
