@@ -10,7 +10,7 @@
 #include "addon/run/depr_run_tables.h"
 #include "addon/shell/depr_run_results_form.h"
 #include "addon/shell/depr_run_start.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"

@@ -6,7 +6,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/util.h"

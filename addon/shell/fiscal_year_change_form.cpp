@@ -4,7 +4,7 @@
 #include "addon/base/status_bar.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/event_sink.h"

@@ -4,9 +4,9 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"

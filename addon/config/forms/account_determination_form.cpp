@@ -1,11 +1,11 @@
-#include "addon/shell/account_determination_form.h"
+#include "addon/config/forms/account_determination_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
 #include "addon/config/account_determination.h"
 #include "addon/hostdata/segmented_accounts.h"
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "host/data/accounts.h"

@@ -1,12 +1,12 @@
-#include "addon/shell/asset_class_form.h"
+#include "addon/config/forms/asset_class_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/base/transaction_frame.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/number_range_form.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/config/forms/number_range_form.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"

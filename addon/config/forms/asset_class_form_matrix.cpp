@@ -2,7 +2,7 @@
 // rows, and the two columns that existing assets and transactions keep.
 #include "addon/base/common.h"
 #include "addon/config/asset_transaction_check.h"
-#include "addon/shell/asset_class_form.h"
+#include "addon/config/forms/asset_class_form.h"
 #include "framework/util.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"

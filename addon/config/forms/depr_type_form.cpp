@@ -1,11 +1,11 @@
-#include "addon/shell/depr_type_form.h"
+#include "addon/config/forms/depr_type_form.h"
 
 #include <algorithm>
 
 #include "addon/base/status_bar.h"
 #include "addon/config/depr_type_record.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/depr_type_pool_form.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/config/forms/depr_type_pool_form.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"

@@ -1,11 +1,11 @@
-#include "addon/shell/depr_type_pool_form.h"
+#include "addon/config/forms/depr_type_pool_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/depr_type_form.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/config/forms/depr_type_form.h"
+#include "addon/forms/event_descriptions.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"

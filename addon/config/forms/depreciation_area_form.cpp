@@ -1,8 +1,8 @@
-#include "addon/shell/depreciation_area_form.h"
+#include "addon/config/forms/depreciation_area_form.h"
 
 #include <algorithm>
 
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"

@@ -1,9 +1,9 @@
-#include "addon/shell/number_range_form.h"
+#include "addon/config/forms/number_range_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
