@@ -4,8 +4,8 @@
 
 #include "addon/base/common.h"
 #include "addon/config/account_determination.h"
-#include "addon/hostdata/segmented_accounts.h"
 #include "addon/forms/config_form_support.h"
+#include "addon/hostdata/segmented_accounts.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "host/data/accounts.h"
@@ -22,8 +22,6 @@
 namespace {
 
 using namespace QELtvuiCOM;
-
-constexpr long kFormResource = 1000;
 
 // One account of the form, in record order: the symbol's tail, the edit text, its caption,
 // linked button and name label.
@@ -65,9 +63,8 @@ KXCDTN_Field AccountField(int index) { return static_cast<KXCDTN_Field>(kxCdtnAc
 
 }  // namespace
 
-int CFrmAccountDetermination::open_forms_ = 0;
-
-CFrmAccountDetermination::CFrmAccountDetermination(IKXFormServices* services) : CKXForm(services) {}
+CFrmAccountDetermination::CFrmAccountDetermination(IKXFormServices* services)
+    : TKXFormLife(services) {}
 
 CFrmAccountDetermination::~CFrmAccountDetermination() = default;
 
@@ -79,11 +76,6 @@ int CFrmAccountDetermination::AccountIndex(long item) {
   for (int index = 0; index < kAccounts; ++index)
     if (kAccountRows[index].edit == item) return index;
   return -1;
-}
-
-long CFrmAccountDetermination::InitFormResource() {
-  SetFormResource("KX_FAD", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmAccountDetermination::InitXMLMap() {

@@ -5,8 +5,8 @@
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/base/transaction_frame.h"
-#include "addon/forms/config_form_support.h"
 #include "addon/config/forms/number_range_form.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -25,7 +25,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 1100;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kRecreate = 1285, kDuplicate = 1287,
                kNext = 1288, kPrevious = 1289, kFirst = 1290, kLast = 1291;
 constexpr int kLowValueAsset = 2;
@@ -88,19 +87,12 @@ long CFrmAssetClasses::GuardedPut(LongScope& scope, const std::function<void()>&
   return scope.GetReturnValue();
 }
 
-int CFrmAssetClasses::open_forms_ = 0;
-
-CFrmAssetClasses::CFrmAssetClasses(IKXFormServices* services) : CKXForm(services) {}
+CFrmAssetClasses::CFrmAssetClasses(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmAssetClasses::~CFrmAssetClasses() = default;
 
 long CFrmAssetClasses::SetLogContext(long context) {
   log_context_ = context;
-  return 0;
-}
-
-long CFrmAssetClasses::InitFormResource() {
-  SetFormResource("KX_FAC", kFormResource, "KX");
   return 0;
 }
 

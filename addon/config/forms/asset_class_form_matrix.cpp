@@ -149,9 +149,9 @@ long CFrmAssetClasses::FormValidateUsefulLives() {
     const long life = TextToLong(Value(kColUseLife));
     if (life > 0) continue;
     const std::string type = Value(kColDeprType);
-    if (life == 0 && (Value(kColActive) != "Y" || type.empty() ||
-                      (depr_types_->Goto(type) == S_OK &&
-                       depr_types_->GetDpMethID() == kNoDepreciationMethod)))
+    if (life == 0 &&
+        (Value(kColActive) != "Y" || type.empty() ||
+         (depr_types_->Goto(type) == S_OK && depr_types_->GetDpMethID() == kNoDepreciationMethod)))
       continue;
     Services().StatusBarError(GetApplication(), 20506, Value(kColArea));
     SetItemFocus(kAreas, kColUseLife, index);

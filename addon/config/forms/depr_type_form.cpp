@@ -4,8 +4,8 @@
 
 #include "addon/base/status_bar.h"
 #include "addon/config/depr_type_record.h"
-#include "addon/forms/config_form_support.h"
 #include "addon/config/forms/depr_type_pool_form.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -24,7 +24,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 18000;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
                kPrevious = 1289, kFirst = 1290, kLast = 1291;
 const CNQCurrency kHundred(100);
@@ -113,19 +112,12 @@ long WholeNumber(const CNQCurrency& value) {
 
 }  // namespace
 
-int CFrmDpTypes::open_forms_ = 0;
-
-CFrmDpTypes::CFrmDpTypes(IKXFormServices* services) : CKXForm(services) {}
+CFrmDpTypes::CFrmDpTypes(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDpTypes::~CFrmDpTypes() = default;
 
 long CFrmDpTypes::SetLogContext(long context) {
   log_context_ = context;
-  return 0;
-}
-
-long CFrmDpTypes::InitFormResource() {
-  SetFormResource("KX_FDT", kFormResource, "KX");
   return 0;
 }
 
@@ -264,9 +256,7 @@ long CFrmDpTypes::InitXMLMap() {
 
 long CFrmDpTypes::Language() const { return GetApplication() ? GetApplication()->Language() : 3; }
 
-void CFrmDpTypes::StatusBarError(long id) const {
-  Services().StatusBarError(GetApplication(), id);
-}
+void CFrmDpTypes::StatusBarError(long id) const { Services().StatusBarError(GetApplication(), id); }
 
 void CFrmDpTypes::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
 
@@ -654,7 +644,7 @@ long CFrmDpTypes::FormValidateSpecial() {
     Services().StatusBarError(GetApplication(), 20307, concession, years);
   } else if (percentages > maximum) {
     Services().StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
-                                     WholeNumber(maximum));
+                              WholeNumber(maximum));
   } else if (Value(kPool).empty() || Value(kPool) == new_pool_) {
     StatusBarError(20308);
   } else {

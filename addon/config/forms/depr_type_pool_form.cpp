@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/forms/config_form_support.h"
 #include "addon/config/forms/depr_type_form.h"
+#include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
@@ -19,21 +19,13 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 18160;
 constexpr long kAddMenu = 1282, kRemoveMenu = 1283;
 
 }  // namespace
 
-int CFrmDprTypePools::open_forms_ = 0;
-
-CFrmDprTypePools::CFrmDprTypePools(IKXFormServices* services) : CKXForm(services) {}
+CFrmDprTypePools::CFrmDprTypePools(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDprTypePools::~CFrmDprTypePools() = default;
-
-long CFrmDprTypePools::InitFormResource() {
-  SetFormResource("KX_FT1", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmDprTypePools::InitXMLMap() {
   KXAppendXmlMap(m_XMLMap, {
@@ -202,8 +194,7 @@ long CFrmDprTypePools::OnDeleteRow() {
 
 // A stored id is never edited: its cell hands the focus on to the description.
 long CFrmDprTypePools::OnFocusMatrix(int row, long column) {
-  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnFocusMatrix", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnFocusMatrix", GetLogContext(), false, 0);
   pool_id_ = Cell(kPoolId, row);
   if (column != kPoolId || row == 0 || pool_id_.empty()) return scope.GetReturnValue();
   try {
@@ -216,8 +207,7 @@ long CFrmDprTypePools::OnFocusMatrix(int row, long column) {
 }
 
 long CFrmDprTypePools::OnClickMatrix(int row, long column) {
-  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnClickMatrix", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnClickMatrix", GetLogContext(), false, 0);
   if (column == kPoolId && row != 0 && !Cell(kPoolId, row).empty()) scope.SetReturnValue(E_FAIL);
   return scope.GetReturnValue();
 }

@@ -14,8 +14,10 @@
 
 class CFrmDpTypes;
 
-class CFrmDprTypePools : public CKXForm {
+class CFrmDprTypePools : public TKXFormLife<CFrmDprTypePools> {
  public:
+  static constexpr const char* kFormCode = "KX_FT1";
+  static constexpr long kFormResource = 18160;
   static constexpr long kMatrix = 18165, kRowNo = 18164, kPoolId = 18163, kPoolDesc = 18162,
                         kAdd = 18161;
 
@@ -25,9 +27,6 @@ class CFrmDprTypePools : public CKXForm {
   void SetOwner(const std::weak_ptr<CFrmDpTypes>& owner) { owner_ = owner; }
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -59,5 +58,4 @@ class CFrmDprTypePools : public CKXForm {
   std::string pool_id_;
   std::string language_;
   std::string country_;
-  static int open_forms_;
 };

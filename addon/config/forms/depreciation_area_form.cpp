@@ -21,25 +21,17 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 600;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
                kPrevious = 1289, kFirst = 1290, kLast = 1291;
 
 }  // namespace
 
-int CFrmDeprecArea::open_forms_ = 0;
-
-CFrmDeprecArea::CFrmDeprecArea(IKXFormServices* services) : CKXForm(services) {}
+CFrmDeprecArea::CFrmDeprecArea(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDeprecArea::~CFrmDeprecArea() = default;
 
 long CFrmDeprecArea::SetLogContext(long context) {
   log_context_ = context;
-  return 0;
-}
-
-long CFrmDeprecArea::InitFormResource() {
-  SetFormResource("KX_FDA", kFormResource, "KX");
   return 0;
 }
 
@@ -424,7 +416,7 @@ long CFrmDeprecArea::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
 void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {
   auto showFailure = [&] {
     Services().StatusBarError(GetApplication(), 20235, areas_->GetLastErrorNumber(),
-                                     areas_->GetLastErrorMessage());
+                              areas_->GetLastErrorMessage());
   };
   switch (GetForm()->Mode()) {
     case fm_ADD_MODE:

@@ -15,8 +15,10 @@ namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDeprecArea : public CKXForm {
+class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea> {
  public:
+  static constexpr const char* kFormCode = "KX_FDA";
+  static constexpr long kFormResource = 600;
   static constexpr long kCode = 603;
   static constexpr long kDescription = 605;
   static constexpr long kAreaType = 606;
@@ -31,9 +33,6 @@ class CFrmDeprecArea : public CKXForm {
   long SetLogContext(long context);
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -85,5 +84,4 @@ class CFrmDeprecArea : public CKXForm {
   std::unique_ptr<CKXDeprAreas> areas_;
   std::string language_;
   std::string country_;
-  static int open_forms_;
 };

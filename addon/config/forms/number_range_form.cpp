@@ -19,7 +19,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 300;
 constexpr long kAddRow = 1292, kDeleteRow = 1293;
 
 bool Checks(const std::string& column, long uid) {
@@ -35,16 +34,9 @@ bool IsIntervalColumn(long column) {
 
 }  // namespace
 
-int CFrmNumberRange::open_forms_ = 0;
-
-CFrmNumberRange::CFrmNumberRange(IKXFormServices* services) : CKXForm(services) {}
+CFrmNumberRange::CFrmNumberRange(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmNumberRange::~CFrmNumberRange() = default;
-
-long CFrmNumberRange::InitFormResource() {
-  SetFormResource("KX_FNR", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmNumberRange::InitXMLMap() {
   KXAppendXmlMap(m_XMLMap, {
