@@ -2,7 +2,7 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/acquisition.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "host/data/company.h"
@@ -27,8 +27,8 @@ constexpr KXDocumentFormItems kItems = {
 
 int CFrmAcquisition::open_forms_ = 0;
 
-CFrmAcquisition::CFrmAcquisition(CNQAddOn* addOn)
-    : CKXDocumentForm(addOn, "CFrmAcquisition", kItems) {}
+CFrmAcquisition::CFrmAcquisition(IKXFormServices* services)
+    : CKXDocumentForm(services, "CFrmAcquisition", kItems) {}
 
 CFrmAcquisition::~CFrmAcquisition() = default;
 
@@ -124,9 +124,8 @@ long CFrmAcquisition::ValidateExtraEdit(long item, long row) {
 long CFrmAcquisition::CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) {
   CKXAcquisition_Lines& lines = Document()->AcquisitionLines();
   if (quantity.IsZero() || !lines.HasAcquisitionPosting()) return 0;
-  if (lines.GetAquistionAmount(CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), GetCompany()))) {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), kQuantityWithoutAcquisitionQuantity,
+  if (lines.GetAquistionAmount(KXGetDprAreaIDForGL(GetLogContext(), GetCompany()))) {
+    Services().StatusBarError(GetApplication(), kQuantityWithoutAcquisitionQuantity,
                                      lines.GetCode(), row);
     return E_FAIL;
   }

@@ -9,7 +9,7 @@
 
 class CFrmAcquisition : public CKXDocumentForm {
  public:
-  explicit CFrmAcquisition(CNQAddOn* addOn);
+  explicit CFrmAcquisition(IKXFormServices* services);
   ~CFrmAcquisition() override;
 
   long InitXMLMap() override;

@@ -15,10 +15,10 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/shell/asset_class_form.h"
+#include "addon/config/forms/asset_class_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/log.h"
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
@@ -41,7 +41,7 @@ void CKXFmdFormDataAssetValueDetail::Reset() {
   ordinary = unplanned = special = CNQCurrency();
 }
 
-CFrmFixedAssetMasterData::CFrmFixedAssetMasterData(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmFixedAssetMasterData::CFrmFixedAssetMasterData(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmFixedAssetMasterData::~CFrmFixedAssetMasterData() = default;
 
@@ -638,7 +638,7 @@ long CFrmFixedAssetMasterData::OnShowAssetClass() {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnShowAssetClass", LogContext(),
                                      false, 0);
   const std::string assetClass = SourceValue(kAssetClass);
-  auto form = std::make_shared<CFrmAssetClasses>(GetAddOn());
+  auto form = std::make_shared<CFrmAssetClasses>(&Services());
   form->SetLogContext(LogContext());
   if (!assetClass.empty()) form->SetStartKey(assetClass);
   if (scope.SetReturnValue(form->CreateForm(GetApplication(), GetCompany())) < 0)

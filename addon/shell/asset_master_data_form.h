@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/currency.h"
 
 class CKXBoFixedAssets;
@@ -54,7 +54,7 @@ class CKXFmdFormDataAssetValueDetail {
   CNQCurrency cells_[4][kRows];
 };
 
-class CFrmFixedAssetMasterData : public CNQAddOnForm {
+class CFrmFixedAssetMasterData : public CKXForm {
  public:
   // Host form modes.
   enum FormMode : long {
@@ -64,7 +64,7 @@ class CFrmFixedAssetMasterData : public CNQAddOnForm {
     fm_ADD_MODE = 3,
   };
 
-  explicit CFrmFixedAssetMasterData(CNQAddOn* addOn);
+  explicit CFrmFixedAssetMasterData(IKXFormServices* services);
   ~CFrmFixedAssetMasterData() override;
 
   // The settings to use; kept while the form lives.

@@ -290,7 +290,7 @@ long CFrmFixedAssetMasterData::OnChooseFromList(long column, long row, bool forc
         AssetFormCodeSearchQuery(projects, serverType, Text(18704), Text(18710), value);
     pending_column_ = column;
     pending_row_ = row;
-    auto formObject = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
+    auto formObject = std::make_shared<CFrmFixedAssetMasterData>(&Services());
     formObject->SetCompanySettings(settings_);
     scope.SetReturnValue(CNQChooseList::GetKey(Text(column), "", sql, false, false, this,
                                                GetApplication(), GetCompany(), value.empty(), false,

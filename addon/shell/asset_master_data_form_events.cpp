@@ -14,9 +14,8 @@
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/forms/event_descriptions.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "host/data/company.h"
@@ -301,7 +300,7 @@ long CFrmFixedAssetMasterData::OnAddAsset() {
   if (SUCCEEDED(hr)) {
     asset_->SetCreationStamp(GetApplication());
     hr = asset_->Add(AssetClasses(), true);
-    if (FAILED(hr) && g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 784);
+    if (FAILED(hr)) Services().StatusBarError(GetApplication(), 784);
     if (SUCCEEDED(hr)) hr = UpdateCostData();
   }
   if (FAILED(hr)) {
@@ -355,7 +354,7 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   hr = KXInTransaction(*asset_, scope, kAssetUpdate, [&] { return WriteAsset(recalculate); });
   if (hr == KX_E_ASSET_CHANGED_MEANWHILE) return scope.SetReturnValue(RefuseStaleUpdate());
   if (FAILED(hr)) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 784);
+    Services().StatusBarError(GetApplication(), 784);
     return scope.SetReturnValue(hr);
   }
   if (recalculate) RefreshComputedValues();
@@ -441,7 +440,7 @@ long CFrmFixedAssetMasterData::OnFindAsset(long item) {
       {{"U_AsstNum", GetFormItem(712)->Caption()}, {"U_Desc", GetFormItem(715)->Caption()}},
       "@KX_OAMD", true, condition, sql);
   scope.LogDbg0("SQL: %s", sql);
-  auto formObject = std::make_shared<CFrmFixedAssetMasterData>(GetAddOn());
+  auto formObject = std::make_shared<CFrmFixedAssetMasterData>(&Services());
   formObject->SetCompanySettings(settings_);
   return scope.SetReturnValue(CNQChooseList::GetKey(Text(774), "", sql, true, true, this,
                                                     GetApplication(), GetCompany(), false, false,
@@ -606,7 +605,7 @@ long CFrmFixedAssetMasterData::OnMenuDelete() {
   }
   const HRESULT hr = asset_->Delete();
   if (hr == 0) return scope.SetReturnValue(FormShow(fm_FIND_MODE, true, 0));
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 783);
+  Services().StatusBarError(GetApplication(), 783);
   return scope.SetReturnValue(hr);
 }
 
@@ -614,7 +613,7 @@ long CFrmFixedAssetMasterData::OnMenuDuplicate() {
   const long mode = CurrentMode();
   if (mode == fm_FIND_MODE) return 0;
   if (mode == fm_ADD_MODE) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 785);
+    Services().StatusBarError(GetApplication(), 785);
     return 0;
   }
   if (!AnswerYes(fm_UPDATE_MODE)) return 0;

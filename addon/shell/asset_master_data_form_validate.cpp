@@ -10,8 +10,7 @@
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
 #include "addon/shell/company_settings.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/log.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -38,15 +37,15 @@ CNQCurrency CFrmFixedAssetMasterData::AmountOf(const std::string& text) const {
 }
 
 void CFrmFixedAssetMasterData::FailStatus(long id) {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
+  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmFixedAssetMasterData::FailStatus(long id, const std::string& argument) {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id, argument);
+  Services().StatusBarError(GetApplication(), id, argument);
 }
 
 void CFrmFixedAssetMasterData::FailStatus(long id, long argument) {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id, argument);
+  Services().StatusBarError(GetApplication(), id, argument);
 }
 
 long CFrmFixedAssetMasterData::FormValidate() {

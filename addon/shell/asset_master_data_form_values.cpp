@@ -8,7 +8,7 @@
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/asset_master_data_form_items.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/depreciation_areas.h"
 #include "framework/log.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -128,7 +128,7 @@ long CFrmFixedAssetMasterData::FormPutAssetValuesAccumulated() {
     for (std::size_t i = 0; i < kGeneralValueFields.size(); ++i)
       SetSource(kGeneralValueFields[i], StringFromMoney(general_[i]));
     SetItemEnabled(kSalvageValue, false);
-    const long glArea = CKXFixedAssets::GetDprAreaIDForGL(LogContext(), GetCompany());
+    const long glArea = KXGetDprAreaIDForGL(LogContext(), GetCompany());
     const long area = NumberOf(areaText, -1);
     if (glArea != area) return scope.GetReturnValue();
     const long count = asset_->getParamsCount();

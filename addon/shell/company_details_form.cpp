@@ -3,7 +3,6 @@
 #include <string>
 
 #include "addon/config/asset_mode.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "host/data/company.h"
@@ -31,7 +30,7 @@ std::string Text(long id, long language) {
 
 int CFrmCompanyDetails::attached_ = 0;
 
-CFrmCompanyDetails::CFrmCompanyDetails(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmCompanyDetails::CFrmCompanyDetails(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmCompanyDetails::~CFrmCompanyDetails() = default;
 
@@ -154,7 +153,7 @@ void CFrmCompanyDetails::ShowSaveFailure(const _com_error& error) {
   std::string text = company_->LastErrorText();
   if (text.empty()) text = error.Description();
   if (text.empty()) text = xstrerror(error.Error());
-  if (g_pFixedAssets) g_pFixedAssets->ShowStatusBarError(GetApplication(), text);
+  Services().ShowStatusBarError(GetApplication(), text);
   mode_->SetValue(std::to_string(asset_mode_->GetSysMode()));
   calc_->SetValue(asset_mode_->GetDeprCalc());
 }

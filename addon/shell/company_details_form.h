@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvbsCOM {
 class ICompany;
@@ -16,9 +16,9 @@ class IUserDataSource;
 class CKXAssetMode;
 class _com_error;
 
-class CFrmCompanyDetails : public CNQAddOnForm {
+class CFrmCompanyDetails : public CKXForm {
  public:
-  explicit CFrmCompanyDetails(CNQAddOn* addOn);
+  explicit CFrmCompanyDetails(IKXFormServices* services);
   ~CFrmCompanyDetails() override;
 
   // Keeps the company and reads its asset mode; E_INVALIDARG for no company.

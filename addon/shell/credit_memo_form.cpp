@@ -21,7 +21,7 @@ constexpr KXDocumentFormItems kItems = {
 
 int CFrmCreditMemo::open_forms_ = 0;
 
-CFrmCreditMemo::CFrmCreditMemo(CNQAddOn* addOn) : CKXDocumentForm(addOn, "CFrmCreditMemo", kItems) {}
+CFrmCreditMemo::CFrmCreditMemo(IKXFormServices* services) : CKXDocumentForm(services, "CFrmCreditMemo", kItems) {}
 
 CFrmCreditMemo::~CFrmCreditMemo() = default;
 

@@ -9,7 +9,7 @@
 
 class CFrmCreditMemo : public CKXDocumentForm {
  public:
-  explicit CFrmCreditMemo(CNQAddOn* addOn);
+  explicit CFrmCreditMemo(IKXFormServices* services);
   ~CFrmCreditMemo() override;
 
   long InitXMLMap() override;

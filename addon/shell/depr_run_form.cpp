@@ -10,7 +10,7 @@
 #include "addon/run/depr_run_tables.h"
 #include "addon/shell/depr_run_results_form.h"
 #include "addon/shell/depr_run_start.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
@@ -88,7 +88,7 @@ bool IsAfter(const QELtvuiCOM::IItemEvent& event) { return !event.BeforeAction()
 
 int CFrmDeprRun::open_forms_ = 0;
 
-CFrmDeprRun::CFrmDeprRun(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1), today_(CNQDateTime::Today()) {}
+CFrmDeprRun::CFrmDeprRun(IKXFormServices* services) : CKXForm(services), today_(CNQDateTime::Today()) {}
 
 CFrmDeprRun::~CFrmDeprRun() = default;
 
@@ -474,7 +474,7 @@ long CFrmDeprRun::ValidateDeprArea() {
   const std::string text = Value(kCbArea);
   if (text.empty()) {
     area_ = 0;
-    static_cast<CKXFixedAssets*>(GetAddOn())->StatusBarError(GetApplication(), kMsgNoArea);
+    Services().StatusBarError(GetApplication(), kMsgNoArea);
     return E_FAIL;
   }
   area_ = TextToLong(text);
@@ -482,11 +482,10 @@ long CFrmDeprRun::ValidateDeprArea() {
 }
 
 long CFrmDeprRun::ValidateDeprToDate() {
-  auto* addOn = static_cast<CKXFixedAssets*>(GetAddOn());
   const std::string period = Value(kCbToPeriod);
   if (period.empty()) {
     to_period_ = 0;
-    addOn->StatusBarError(GetApplication(), kMsgNoToPeriod);
+    Services().StatusBarError(GetApplication(), kMsgNoToPeriod);
     return E_FAIL;
   }
   bool changed = TextToLong(period) != to_period_;
@@ -494,7 +493,7 @@ long CFrmDeprRun::ValidateDeprToDate() {
   const std::string year = Value(kCbToFisYear);
   if (year.empty()) {
     to_fis_year_.clear();
-    addOn->StatusBarError(GetApplication(), kMsgNoToPeriod);
+    Services().StatusBarError(GetApplication(), kMsgNoToPeriod);
     return E_FAIL;
   }
   changed = changed || year != to_fis_year_;
@@ -507,11 +506,10 @@ long CFrmDeprRun::ValidateDeprToDate() {
 }
 
 long CFrmDeprRun::ValidatePostingDate(bool full) {
-  auto* addOn = static_cast<CKXFixedAssets*>(GetAddOn());
   const std::string text = GetFormItem(kEtPostDate)->AsEditText()->Value();
   if (text.empty()) {
     post_date_ = CNQDateTime();
-    addOn->StatusBarError(GetApplication(), kMsgNoPostDate);
+    Services().StatusBarError(GetApplication(), kMsgNoPostDate);
     return E_FAIL;
   }
   post_date_.SetDate(text, GetCompany());
@@ -519,16 +517,16 @@ long CFrmDeprRun::ValidatePostingDate(bool full) {
   // The user sees which period the date falls in, also when it is refused.
   Put(kEtPostPeriod, post_period_text_);
   if (!inYear) {
-    addOn->StatusBarError(GetApplication(), kMsgNotInYear, StringFromDate(post_date_));
+    Services().StatusBarError(GetApplication(), kMsgNotInYear, StringFromDate(post_date_));
     return E_FAIL;
   }
   if (!full) return 0;
   if (to_fis_year_ != post_fis_year_) {
-    addOn->StatusBarError(GetApplication(), kMsgOtherYear);
+    Services().StatusBarError(GetApplication(), kMsgOtherYear);
     return E_FAIL;
   }
   if (post_period_ < to_period_) {
-    addOn->StatusBarError(GetApplication(), kMsgEarlierPeriod);
+    Services().StatusBarError(GetApplication(), kMsgEarlierPeriod);
     return E_FAIL;
   }
   if (post_period_ > to_period_ &&
@@ -602,8 +600,7 @@ long CFrmDeprRun::RemoveDepreciationRun() {
     scope.SetReturnValue(runs_->Cancel());
   }
   if (scope.GetReturnValue() < 0) {
-    static_cast<CKXFixedAssets*>(GetAddOn())
-        ->StatusBarError(GetApplication(), kMsgNotRemoved, runId, runs_->GetLastErrorMessage(),
+    Services().StatusBarError(GetApplication(), kMsgNotRemoved, runId, runs_->GetLastErrorMessage(),
                          runs_->GetLastErrorNumber());
   }
   return scope.GetReturnValue();
@@ -621,7 +618,7 @@ long CFrmDeprRun::OnShowDetails(long row) {
   }
   CKXDeprRunHeaderCntr run;
   runs_->GetData(run);
-  auto results = std::make_shared<CFrmDeprRunResults>(GetAddOn());
+  auto results = std::make_shared<CFrmDeprRunResults>(&Services());
   results->SetRunHeader(run);
   scope.SetReturnValue(results->CreateForm(GetApplication(), GetCompany()));
   if (scope.GetReturnValue() < 0) scope.LogError("Failed to create FrmDetails form.");

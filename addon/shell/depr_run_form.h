@@ -8,7 +8,7 @@
 #include <string>
 
 #include "addon/shell/depr_run_job.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/date_time.h"
 
 namespace HmxUtilities {
@@ -18,9 +18,9 @@ class CKXDeprAreas;
 class CKXDepreciationRuns;
 class CKXAssetMode;
 
-class CFrmDeprRun : public CNQAddOnForm, public IKXDeprRunJobOwner {
+class CFrmDeprRun : public CKXForm, public IKXDeprRunJobOwner {
  public:
-  explicit CFrmDeprRun(CNQAddOn* addOn);
+  explicit CFrmDeprRun(IKXFormServices* services);
   ~CFrmDeprRun() override;
 
   long InitXMLMap() override;

@@ -6,7 +6,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/util.h"
@@ -49,7 +49,7 @@ constexpr std::pair<const char*, long> kStatuses[] = {
 
 int CFrmDeprRunResults::open_forms_ = 0;
 
-CFrmDeprRunResults::CFrmDeprRunResults(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDeprRunResults::CFrmDeprRunResults(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmDeprRunResults::~CFrmDeprRunResults() = default;
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "addon/run/depr_run_tables.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 class CKXDeprAreas;
 class CKXAccountDetermination;
 
-class CFrmDeprRunResults : public CNQAddOnForm {
+class CFrmDeprRunResults : public CKXForm {
  public:
-  explicit CFrmDeprRunResults(CNQAddOn* addOn);
+  explicit CFrmDeprRunResults(IKXFormServices* services);
   ~CFrmDeprRunResults() override;
 
   long InitXMLMap() override;

@@ -7,10 +7,9 @@
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/hostdata/tax_codes.h"
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/choose_list.h"
 #include "framework/currency.h"
@@ -38,9 +37,9 @@ std::string DateText(const CNQAddOnForm& form, double date) {
 
 }  // namespace
 
-CKXDocumentForm::CKXDocumentForm(CNQAddOn* addOn, std::string className,
+CKXDocumentForm::CKXDocumentForm(IKXFormServices* services, std::string className,
                                  const KXDocumentFormItems& items)
-    : CNQAddOnForm(addOn, -1), class_name_(std::move(className)), items_(items) {}
+    : CKXForm(services), class_name_(std::move(className)), items_(items) {}
 
 CKXDocumentForm::~CKXDocumentForm() = default;
 
@@ -383,8 +382,7 @@ long CKXDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubbl
     document_->Clear();
     OnBPTypeChange();
     FillForm(items_.bpCode, 0);
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarSuccess(GetApplication(), items_.successMessage, number);
+    Services().StatusBarSuccess(GetApplication(), items_.successMessage, number);
     return 0;
   }
   if (mode == QELtvuiCOM::fm_FIND_MODE && !before) {
@@ -606,7 +604,7 @@ long CKXDocumentForm::ValidateDate(long item, const std::string& text) {
   if (current != 0 && CNQDateTime(current) == date) return 0;
   const HRESULT set = document_->SetDocumentDate(date.GetOleDate());
   if (set != 0) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kDocumentDateRefused);
+    Services().StatusBarError(GetApplication(), kDocumentDateRefused);
     return set;
   }
   RecomputeLineTaxes();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 class CKXAcquisition;
 class CKXDocument;
@@ -36,9 +36,9 @@ struct KXDocumentFormItems {
   long summarizeProject = -1, summarizeDistr = -1;
 };
 
-class CKXDocumentForm : public CNQAddOnForm {
+class CKXDocumentForm : public CKXForm {
  public:
-  CKXDocumentForm(CNQAddOn* addOn, std::string className, const KXDocumentFormItems& items);
+  CKXDocumentForm(IKXFormServices* services, std::string className, const KXDocumentFormItems& items);
   ~CKXDocumentForm() override;
 
   long InitFormResource() override;

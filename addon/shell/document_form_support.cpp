@@ -5,9 +5,8 @@
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/shell/asset_master_data_form.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/choose_list.h"
 #include "framework/currency.h"
@@ -85,13 +84,13 @@ std::string FieldCaption(const CNQAddOnForm& form, long matrix, long item) {
   return uid;
 }
 
-void ShowFieldError(const CNQAddOnForm& form, long id, const std::string& text) {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarErrorText(form.GetApplication(), id, text);
+void ShowFieldError(const CKXForm& form, long id, const std::string& text) {
+  form.Services().StatusBarErrorText(form.GetApplication(), id, text);
 }
 
 }  // namespace
 
-bool KXReadTypedAmount(const CNQAddOnForm& form, long matrix, long item, const std::string& text,
+bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::string& text,
                        CNQCurrency& amount) {
   CNQCurrency read;
   if (!KXParseTypedAmount(*form.GetCompany(), text, 1, read)) {
@@ -110,10 +109,10 @@ bool KXReadTypedAmount(const CNQAddOnForm& form, long matrix, long item, const s
   return true;
 }
 
-bool KXRefuseEmptiedDocumentDate(const CNQAddOnForm& form, const CKXDocument& document,
+bool KXRefuseEmptiedDocumentDate(const CKXForm& form, const CKXDocument& document,
                                  long missingMessage) {
   if (document.GetDocumentDate() == 0) return false;
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(form.GetApplication(), missingMessage);
+  form.Services().StatusBarError(form.GetApplication(), missingMessage);
   return true;
 }
 
@@ -208,16 +207,16 @@ void KXMoveDocument(CKXDocument& document, long menu) {
   }
 }
 
-long KXOpenChooseList(CNQAddOnForm& form, long caption, const std::string& sql, bool buttons,
+long KXOpenChooseList(CKXForm& form, long caption, const std::string& sql, bool buttons,
                       const std::string& text) {
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(form.GetAddOn());
+  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(&form.Services());
   return CNQChooseList::GetKey(KXFormText(caption), "", sql, buttons, buttons, &form,
                                form.GetApplication(), form.GetCompany(), text == "*", false,
                                assetForm);
 }
 
-void KXOpenAssetMasterData(CNQAddOnForm& form, const std::string& asset, const CLogScope& scope) {
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(form.GetAddOn());
+void KXOpenAssetMasterData(CKXForm& form, const std::string& asset, const CLogScope& scope) {
+  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(&form.Services());
   assetForm->PutInitialFormMode(0);
   assetForm->PutCopyKey(asset);
   const long created = assetForm->CreateForm(form.GetApplication(), form.GetCompany());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addon/base/common.h"
+#include "addon/forms/form_base.h"
 #include "framework/addon_form.h"
 #include "framework/log.h"
 #include "platform/com_error.h"
@@ -48,7 +49,7 @@ std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int
 // (21640) or an amount beyond the largest one the ledger takes (21641, naming it) is refused
 // with a message that names the field: the column's title of a matrix cell (`matrix` not -1),
 // else the caption of the header item's label. False when refused (amount untouched).
-bool KXReadTypedAmount(const CNQAddOnForm& form, long matrix, long item, const std::string& text,
+bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::string& text,
                        CNQCurrency& amount);
 // One entry per currency (code, name) in the combo.
 void KXAddCurrencies(const CNQAddOnForm& form, long combo,
@@ -65,7 +66,7 @@ void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::s
 // The date fields of both frames. An emptied document date is refused with `missingMessage`
 // while the document holds a date (the field would show none while the document kept the old
 // one); true when refused.
-bool KXRefuseEmptiedDocumentDate(const CNQAddOnForm& form, const CKXDocument& document,
+bool KXRefuseEmptiedDocumentDate(const CKXForm& form, const CKXDocument& document,
                                  long missingMessage);
 // A typed posting date: an emptied field lets the posting date follow the document date again;
 // a typed date is the user's own from then on (CKXDocument::SetTypedPostingDate, which refuses
@@ -92,11 +93,11 @@ void KXApplyDocumentFormMode(CNQAddOnForm& form, long mode, const KXDocumentForm
 void KXMoveDocument(CKXDocument& document, long menu);
 // Opens the selection list over the SQL with the caption's text; the pick comes back through
 // the form's put_Key. New and Copy open an asset master data form when `buttons`.
-long KXOpenChooseList(CNQAddOnForm& form, long caption, const std::string& sql, bool buttons,
+long KXOpenChooseList(CKXForm& form, long caption, const std::string& sql, bool buttons,
                       const std::string& text);
 // Opens the asset master data form on the asset in OK mode; a failure is logged in the scope
 // and raised as a host error.
-void KXOpenAssetMasterData(CNQAddOnForm& form, const std::string& asset, const CLogScope& scope);
+void KXOpenAssetMasterData(CKXForm& form, const std::string& asset, const CLogScope& scope);
 
 // The opening of a document form's menu handler: logs the event and drops it (bubble false)
 // while a child form of the form is open. The menu's id, or -1 when the event is dropped.

@@ -3,8 +3,8 @@
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/depreciation/period_closing.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
@@ -44,7 +44,7 @@ constexpr long kMsgCannotReopen = 23710;
 
 int CFrmFiscalYearAdmin::open_forms_ = 0;
 
-CFrmFiscalYearAdmin::CFrmFiscalYearAdmin(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmFiscalYearAdmin::CFrmFiscalYearAdmin(IKXFormServices* services) : CKXForm(services) {}
 
 CFrmFiscalYearAdmin::~CFrmFiscalYearAdmin() {
   years_.reset();
@@ -168,7 +168,7 @@ CKXFiscalYearsCntrFrmAdmin* CFrmFiscalYearAdmin::LoadRow(long row) {
   CKXFiscalYearsCntrFrmAdmin* found = FindRow(fisYear);
   if (!found) {
     scope.LogError("Cannot get data of fiscal year %s!", fisYear);
-    static_cast<CKXFixedAssets*>(GetAddOn())->StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kMsgUnknownError);
   }
   return found;
 }
@@ -277,8 +277,7 @@ long CFrmFiscalYearAdmin::ValidateFisYearStatus(long row) {
   std::unique_ptr<CKXPeriodClosing> closing = MakeClosing(scope);
   if (!closing) return scope.SetReturnValue(E_OUTOFMEMORY);
   if (!closing->CheckYearCanClosed(fisYear)) {
-    static_cast<CKXFixedAssets*>(GetAddOn())
-        ->StatusBarError(GetApplication(), kMsgCannotClose, fisYear);
+    Services().StatusBarError(GetApplication(), kMsgCannotClose, fisYear);
     return scope.SetReturnValue(E_FAIL);
   }
   // The change form closes the year with the change the user runs there.
@@ -302,7 +301,7 @@ long CFrmFiscalYearAdmin::ValidateFisYearPeriod(long row) {
     year->SetPostPrd(period);
     year->IsChanged = true;
   } else {
-    static_cast<CKXFixedAssets*>(GetAddOn())->StatusBarError(GetApplication(), kMsgNoSpecialPeriod);
+    Services().StatusBarError(GetApplication(), kMsgNoSpecialPeriod);
   }
   return 0;
 }
@@ -318,7 +317,7 @@ long CFrmFiscalYearAdmin::FormValidate() {
     }
   } catch (const _com_error&) {
     scope.LogError("Exception caught!");
-    static_cast<CKXFixedAssets*>(GetAddOn())->StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kMsgUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -336,8 +335,7 @@ long CFrmFiscalYearAdmin::CheckReopening(CKXFiscalYearsCntrFrmAdmin& year) {
   }
   std::string next;
   years_->GetNextYear(year.GetFisYear(), next);
-  static_cast<CKXFixedAssets*>(GetAddOn())
-      ->StatusBarError(GetApplication(), kMsgCannotReopen, year.GetFisYear(), next);
+  Services().StatusBarError(GetApplication(), kMsgCannotReopen, year.GetFisYear(), next);
   return scope.SetReturnValue(E_FAIL);
 }
 
@@ -348,7 +346,7 @@ long CFrmFiscalYearAdmin::UpdateData() {
     if (!year->IsChanged) continue;
     if (years_->SetData(*year) != S_OK || years_->Update(false) != S_OK) {
       scope.LogError("Update of fiscal year %s failed!", fisYear);
-      static_cast<CKXFixedAssets*>(GetAddOn())->StatusBarError(GetApplication(), kMsgUnknownError);
+      Services().StatusBarError(GetApplication(), kMsgUnknownError);
       break;
     }
   }
@@ -368,7 +366,7 @@ void CFrmFiscalYearAdmin::StartFisYearChange(bool closeYear, std::string fisYear
       fisYear = Value(kCoFisYear);
     }
   }
-  auto change = std::make_shared<CFrmFiscalYearChange>(GetAddOn());
+  auto change = std::make_shared<CFrmFiscalYearChange>(&Services());
   change->SetFisYear(fisYear);
   change->SetCloseYear(closeYear);
   if (change->CreateForm(GetApplication(), GetCompany()) < 0)

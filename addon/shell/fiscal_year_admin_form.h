@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addon/hostdata/addon_fiscal_years.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/log.h"
 
 class CKXPeriodClosing;
@@ -23,9 +23,9 @@ class CKXFiscalYearsCntrFrmAdmin : public CKXFiscalYearsCntr {
   bool IsReopenPending = false;
 };
 
-class CFrmFiscalYearAdmin : public CNQAddOnForm {
+class CFrmFiscalYearAdmin : public CKXForm {
  public:
-  explicit CFrmFiscalYearAdmin(CNQAddOn* addOn);
+  explicit CFrmFiscalYearAdmin(IKXFormServices* services);
   ~CFrmFiscalYearAdmin() override;
 
   long InitXMLMap() override;

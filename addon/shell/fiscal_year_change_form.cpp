@@ -4,7 +4,7 @@
 #include "addon/base/status_bar.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/event_sink.h"
@@ -41,8 +41,8 @@ constexpr long kMsgUnknownError = 20001;
 
 int CFrmFiscalYearChange::open_forms_ = 0;
 
-CFrmFiscalYearChange::CFrmFiscalYearChange(CNQAddOn* addOn)
-    : CNQAddOnForm(addOn, -1), today_(CNQDateTime::Today()) {}
+CFrmFiscalYearChange::CFrmFiscalYearChange(IKXFormServices* services)
+    : CKXForm(services), today_(CNQDateTime::Today()) {}
 
 CFrmFiscalYearChange::~CFrmFiscalYearChange() = default;
 
@@ -219,7 +219,6 @@ long CFrmFiscalYearChange::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) { r
 long CFrmFiscalYearChange::FormValidate() {
   CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::FormValidate", GetLogContext(), false,
                                      0);
-  auto* addOn = static_cast<CKXFixedAssets*>(GetAddOn());
   try {
     scope.SetReturnValue(ValidateFisYearFrom());
     if (scope.GetReturnValue() >= 0) {
@@ -230,7 +229,7 @@ long CFrmFiscalYearChange::FormValidate() {
     }
   } catch (const _com_error&) {
     scope.LogError("Exception caught!");
-    if (addOn) addOn->StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kMsgUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -243,8 +242,7 @@ long CFrmFiscalYearChange::ValidateFisYearFrom() {
   std::string next;
   if (chosen.empty() || FAILED(years_->GetNextYear(chosen, next))) {
     scope.LogError("No subsequent year for %s!", chosen);
-    if (auto* addOn = static_cast<CKXFixedAssets*>(GetAddOn()))
-      addOn->StatusBarError(GetApplication(), kMsgNoNextYear, chosen);
+    Services().StatusBarError(GetApplication(), kMsgNoNextYear, chosen);
     return scope.SetReturnValue(E_FAIL);
   }
   from_year_ = chosen;

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "addon/shell/year_change_job.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/date_time.h"
 
 class CKXFiscalYears;
 
-class CFrmFiscalYearChange : public CNQAddOnForm, public IKXYearChangeJobOwner {
+class CFrmFiscalYearChange : public CKXForm, public IKXYearChangeJobOwner {
  public:
-  explicit CFrmFiscalYearChange(CNQAddOn* addOn);
+  explicit CFrmFiscalYearChange(IKXFormServices* services);
   ~CFrmFiscalYearChange() override;
 
   long InitXMLMap() override;

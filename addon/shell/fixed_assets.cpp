@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "addon/base/status_bar.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
@@ -49,44 +48,6 @@ std::unique_ptr<CNQIDispatch> CKXFixedAssets::CreateEventSink() {
 void CKXFixedAssets::SetHeavyJob(bool heavy) {
   heavy_job_ = heavy;
   if (CNQEventSink* sink = GetEventSink()) sink->SetAcceptEvents(!heavy);
-}
-
-long CKXFixedAssets::StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                     long id, nq::FormatArgs args) {
-  return StatusBarErrorText(application, id, KXFormatInUserLanguage(application, id, args));
-}
-
-long CKXFixedAssets::StatusBarErrorText(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-    const std::string& text) {
-  return ShowStatusBarError(application, StatusBarText(id, text));
-}
-
-long CKXFixedAssets::ShowStatusBarError(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
-  return CNQUtil::SetStatusBarMessage(application, static_cast<long>(KXStatusBarType::error), text);
-}
-
-long CKXFixedAssets::StatusBarWarningV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                       long id, nq::FormatArgs args) {
-  return KXShowStatusBarMessage(application, KXStatusBarType::warning, id, args);
-}
-
-long CKXFixedAssets::StatusBarSuccessV(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                       long id, nq::FormatArgs args) {
-  return StatusBarSuccessText(application, id, KXFormatInUserLanguage(application, id, args));
-}
-
-long CKXFixedAssets::StatusBarSuccessText(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-    const std::string& text) {
-  return SendStatusBarSuccess(application, StatusBarText(id, text));
-}
-
-long CKXFixedAssets::SendStatusBarSuccess(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application, const std::string& text) {
-  return CNQUtil::SetStatusBarMessage(application, static_cast<long>(KXStatusBarType::success),
-                                      text);
 }
 
 KXDeprCalculatorSettings CKXFixedAssets::DeprCalculatorSettings(

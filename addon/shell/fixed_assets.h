@@ -6,16 +6,13 @@
 #include <string>
 
 #include "addon/base/common.h"
+#include "addon/forms/form_services.h"
 #include "framework/addon.h"
 #include "framework/log.h"
-#include "framework/printf_format.h"
 #include "framework/resource_loader.h"
 
 namespace QELtvbsCOM {
 class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
 }
 
 // The add-on's own release: the version the database check records and compares.
@@ -23,7 +20,7 @@ constexpr const char* kAddOnVersion = "8.00.01.00";
 
 struct KXDeprCalculatorSettings;
 
-class CKXFixedAssets : public CNQAddOn {
+class CKXFixedAssets : public CNQAddOn, public IKXFormServices {
  public:
   // The connection string and the add-on's prefix ("KX").
   CKXFixedAssets(std::string connectionString, std::string prefix);
@@ -33,45 +30,12 @@ class CKXFixedAssets : public CNQAddOn {
   std::unique_ptr<CNQIDispatch> CreateEventSink() override;
   CNQResourceLoader* GetResourceLoader() override { return &resource_loader_; }
 
+  // The add-on object is the services of its forms (status bar: IKXFormServices' own).
+  CNQAddOn* FormAddOn() override { return this; }
+
   // While a long job runs, the hub and the add-on's forms refuse the user's events.
   bool IsHeavyJob() const { return heavy_job_; }
   void SetHeavyJob(bool heavy);
-
-  // Status-bar messages "<id>: <text in the user's language>": errors (type 2), warnings
-  // (type 1) and successes (type 3). The printf forms always return 0, the others the host's
-  // result.
-  template <class... Args>
-  long StatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                      const Args&... args) {
-    StatusBarErrorV(application, id, nq::PackedArgs({nq::FormatArg(args)...}));
-    return 0;
-  }
-  long StatusBarErrorV(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                       nq::FormatArgs args);
-  long StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                          const std::string& text);
-  long ShowStatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                          const std::string& text);
-  template <class... Args>
-  long StatusBarWarning(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                        const Args&... args) {
-    StatusBarWarningV(application, id, nq::PackedArgs({nq::FormatArg(args)...}));
-    return 0;
-  }
-  long StatusBarWarningV(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                         nq::FormatArgs args);
-  template <class... Args>
-  long StatusBarSuccess(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                        const Args&... args) {
-    StatusBarSuccessV(application, id, nq::PackedArgs({nq::FormatArg(args)...}));
-    return 0;
-  }
-  long StatusBarSuccessV(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                         nq::FormatArgs args);
-  long StatusBarSuccessText(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                            const std::string& text);
-  long SendStatusBarSuccess(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                            const std::string& text);
 
   // The id of the depreciation area that posts to the general ledger, or -1. Host errors
   // propagate.

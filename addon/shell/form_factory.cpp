@@ -5,21 +5,21 @@
 #include "addon/base/common.h"
 #include "addon/reports/forms/asset_history_sheet_form.h"
 #include "addon/reports/forms/depr_forecast_form.h"
-#include "addon/shell/account_determination_form.h"
+#include "addon/config/forms/account_determination_form.h"
 #include "addon/shell/acquisition_form.h"
-#include "addon/shell/asset_class_form.h"
+#include "addon/config/forms/asset_class_form.h"
 #include "addon/shell/asset_master_data_form.h"
 #include "addon/shell/credit_memo_form.h"
 #include "addon/shell/depr_run_form.h"
-#include "addon/shell/depr_type_form.h"
-#include "addon/shell/event_descriptions.h"
-#include "addon/shell/depreciation_area_form.h"
+#include "addon/config/forms/depr_type_form.h"
+#include "addon/config/forms/depreciation_area_form.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fiscal_year_admin_form.h"
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/import_job.h"
 #include "addon/shell/man_depreciation_form.h"
-#include "addon/shell/number_range_form.h"
+#include "addon/config/forms/number_range_form.h"
 #include "addon/shell/retirement_form.h"
 #include "addon/shell/transfer_form.h"
 
@@ -49,7 +49,7 @@ std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
 }
 
 // The asset master data form on one asset in OK mode; the result of its CreateForm.
-HRESULT OpenAssetMasterData(CNQAddOn* addOn,
+HRESULT OpenAssetMasterData(CKXFixedAssets* addOn,
                             const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                             const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                             const std::string& asstNum,
@@ -68,7 +68,12 @@ std::shared_ptr<CNQAddOnForm> MakeDeprForecast(CKXFixedAssets* addOn,
                                                long& setupResult) {
   auto form = std::make_shared<CFrmDeprForecast>(addOn);
   form->SetCompanySettings(settings);
-  form->SetAssetFormOpener(OpenAssetMasterData);
+  form->SetAssetFormOpener(
+      [addOn](CNQAddOn*, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+              const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
+              const std::shared_ptr<CKXCompanySettings>& given) {
+        return OpenAssetMasterData(addOn, application, company, asstNum, given);
+      });
   form->SetItemEventText(DescribeItemEventText());
   setupResult = 0;
   return form;

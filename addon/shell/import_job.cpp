@@ -7,7 +7,7 @@
 #include "addon/base/transaction_frame.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/import/master_data_transfer.h"
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
 #include "addon/shell/message_loop.h"

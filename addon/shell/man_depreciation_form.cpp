@@ -5,7 +5,6 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
 #include "addon/documents/manual_depreciation.h"
-#include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
@@ -39,8 +38,8 @@ constexpr KXStepFormItems kItems = {
 
 int CFrmManDepreciation::open_forms_ = 0;
 
-CFrmManDepreciation::CFrmManDepreciation(CNQAddOn* addOn)
-    : CKXStepDocumentForm(addOn, "CFrmManDepreciation", kItems) {}
+CFrmManDepreciation::CFrmManDepreciation(IKXFormServices* services)
+    : CKXStepDocumentForm(services, "CFrmManDepreciation", kItems) {}
 
 CFrmManDepreciation::~CFrmManDepreciation() = default;
 
@@ -184,7 +183,7 @@ long CFrmManDepreciation::ValidateDocumentDate(const std::string& text) {
   if (current != 0 && CNQDateTime(current) == CNQDateTime(date)) return 0;
   const HRESULT set = document_->SetDocumentDate(date);
   if (set != 0) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kDocumentDateRefused);
+    Services().StatusBarError(GetApplication(), kDocumentDateRefused);
     return set;
   }
   FormPutData(0);

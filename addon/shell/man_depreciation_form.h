@@ -13,7 +13,7 @@ class CKXManDepreciation;
 
 class CFrmManDepreciation : public CKXStepDocumentForm {
  public:
-  explicit CFrmManDepreciation(CNQAddOn* addOn);
+  explicit CFrmManDepreciation(IKXFormServices* services);
   ~CFrmManDepreciation() override;
 
   long InitXMLMap() override;

@@ -5,7 +5,6 @@
 #include "addon/base/common.h"
 #include "addon/documents/retirement.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -59,8 +58,8 @@ const KXRetirementTypeState& TypeState(const std::string& type) {
 
 int CFrmRetirement::open_forms_ = 0;
 
-CFrmRetirement::CFrmRetirement(CNQAddOn* addOn)
-    : CKXDocumentForm(addOn, "CFrmRetirement", kItems) {}
+CFrmRetirement::CFrmRetirement(IKXFormServices* services)
+    : CKXDocumentForm(services, "CFrmRetirement", kItems) {}
 
 CFrmRetirement::~CFrmRetirement() = default;
 
@@ -309,8 +308,8 @@ long CFrmRetirement::CalculatePartial(CNQCurrency quantity, CNQCurrency apc) {
   const HRESULT result = lines.CalculatePartialRetirement(quantity, apc);
   lines.SetCurrentLineAPC(apc);
   lines.SetQuantity(quantity);
-  if (result != S_OK && g_pFixedAssets)
-    g_pFixedAssets->StatusBarErrorText(GetApplication(), lines.GetLastErrorNumber(),
+  if (result != S_OK)
+    Services().StatusBarErrorText(GetApplication(), lines.GetLastErrorNumber(),
                                        lines.GetLastErrorMessage());
   return result;
 }
@@ -318,7 +317,7 @@ long CFrmRetirement::CalculatePartial(CNQCurrency quantity, CNQCurrency apc) {
 // A value typed on a total line is refused with 18980 and the cell shows the line's value
 // again, so that the refused text is not validated anew by every later entry on the line.
 long CFrmRetirement::RefuseOnTotalLine(long column, long row) {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalRetirement);
+  Services().StatusBarError(GetApplication(), kNotForTotalRetirement);
   FillForm(column, row);
   return E_FAIL;
 }

@@ -15,7 +15,7 @@ class CKXRetirement_Lines;
 
 class CFrmRetirement : public CKXDocumentForm {
  public:
-  explicit CFrmRetirement(CNQAddOn* addOn);
+  explicit CFrmRetirement(IKXFormServices* services);
   ~CFrmRetirement() override;
 
   long InitXMLMap() override;

@@ -4,10 +4,9 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -28,9 +27,9 @@ constexpr long kAssetList = 1, kDocumentList = 4;
 
 }  // namespace
 
-CKXStepDocumentForm::CKXStepDocumentForm(CNQAddOn* addOn, std::string className,
+CKXStepDocumentForm::CKXStepDocumentForm(IKXFormServices* services, std::string className,
                                          const KXStepFormItems& items)
-    : CNQAddOnForm(addOn, -1), class_name_(std::move(className)), items_(items) {}
+    : CKXForm(services), class_name_(std::move(className)), items_(items) {}
 
 CKXStepDocumentForm::~CKXStepDocumentForm() = default;
 
@@ -210,8 +209,7 @@ long CKXStepDocumentForm::FormValidate() {
   const std::string name = Scope("FormValidate");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (SourceValue(items_.docDate).empty()) {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), items_.missingDateMessage);
+    Services().StatusBarError(GetApplication(), items_.missingDateMessage);
     return scope.SetReturnValue(1);
   }
   return scope.SetReturnValue(document_->Validate());
@@ -319,8 +317,7 @@ long CKXStepDocumentForm::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* B
     const std::string number = document_->GetDocNum();
     document_->Clear();
     FormShow(true);
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarSuccess(GetApplication(), items_.successMessage, number);
+    Services().StatusBarSuccess(GetApplication(), items_.successMessage, number);
     return 0;
   }
   if (mode == QELtvuiCOM::fm_FIND_MODE) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 class CKXDocument;
 class CKXDocument_Lines;
@@ -27,9 +27,9 @@ struct KXStepFormItems {
   long formResource;
 };
 
-class CKXStepDocumentForm : public CNQAddOnForm {
+class CKXStepDocumentForm : public CKXForm {
  public:
-  CKXStepDocumentForm(CNQAddOn* addOn, std::string className, const KXStepFormItems& items);
+  CKXStepDocumentForm(IKXFormServices* services, std::string className, const KXStepFormItems& items);
   ~CKXStepDocumentForm() override;
 
   long InitFormResource() override;

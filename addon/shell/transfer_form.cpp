@@ -3,7 +3,6 @@
 #include "addon/base/common.h"
 #include "addon/documents/transfer.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -15,30 +14,23 @@
 
 namespace {
 
-constexpr long kMatrix = 17032, kCode = 17002, kName = 17003, kNewAsset = 17005,
-               kNewName = 17006, kAmount = 17004, kQuantity = 17009, kPartial = 17008,
-               kRemark = 17010, kDocType = 17028, kDocNo = 17013, kDocDate = 17014,
-               kPostDate = 17033, kDesc = 17011;
-constexpr long kNotForTotalTransfer = 21707, kTargetHasPostings = 21711,
-               kNotFirstDayOfYear = 21712, kSpecialDepreciation = 21713,
-               kDocumentDateRefused = 21163;
+constexpr long kMatrix = 17032, kCode = 17002, kName = 17003, kNewAsset = 17005, kNewName = 17006,
+               kAmount = 17004, kQuantity = 17009, kPartial = 17008, kRemark = 17010,
+               kDocType = 17028, kDocNo = 17013, kDocDate = 17014, kPostDate = 17033, kDesc = 17011;
+constexpr long kNotForTotalTransfer = 21707, kTargetHasPostings = 21711, kNotFirstDayOfYear = 21712,
+               kSpecialDepreciation = 21713, kDocumentDateRefused = 21163;
 
 constexpr KXStepFormItems kItems = {
-    kMatrix, 17001,  kCode, kName, kRemark, kDocType, kDocNo, kDocDate, kPostDate, 17015,
-    17007,   kDesc,  17012, 17016, 17026,   17027,    17050,  21700,    "KX_FTP",  17000,
+    kMatrix, 17001, kCode, kName, kRemark, kDocType, kDocNo, kDocDate, kPostDate, 17015,
+    17007,   kDesc, 17012, 17016, 17026,   17027,    17050,  21700,    "KX_FTP",  17000,
 };
-
-void ShowError(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-               const std::string& text) {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarErrorText(application, id, text);
-}
 
 }  // namespace
 
 int CFrmTransferPostings::open_forms_ = 0;
 
-CFrmTransferPostings::CFrmTransferPostings(CNQAddOn* addOn)
-    : CKXStepDocumentForm(addOn, "CFrmTransferPostings", kItems) {}
+CFrmTransferPostings::CFrmTransferPostings(IKXFormServices* services)
+    : CKXStepDocumentForm(services, "CFrmTransferPostings", kItems) {}
 
 CFrmTransferPostings::~CFrmTransferPostings() = default;
 
@@ -159,13 +151,12 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
   if (!ParseDate(text, date)) return E_FAIL;
   const HmxUtilities::CboFisYear year(GetCompany(), CNQDateTime(date));
   if (year.GetStartDate().IsNull()) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kDocumentDateRefused);
+    Services().StatusBarError(GetApplication(), kDocumentDateRefused);
     return E_FAIL;
   }
   if (year.GetStartDate() != CNQDateTime(date)) {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), kNotFirstDayOfYear,
-                                     StringFromDate(year.GetStartDate()));
+    Services().StatusBarError(GetApplication(), kNotFirstDayOfYear,
+                              StringFromDate(year.GetStartDate()));
     return E_FAIL;
   }
   const double current = document_->GetDocumentDate();
@@ -195,7 +186,7 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
   if (!ReadTypedAmount(column, text, value)) return E_FAIL;
   CKXTransferPostings_Lines& lines = TransferLines();
   if (!lines.IsPartial() && !value.IsZero()) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), kNotForTotalTransfer);
+    Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
     return E_FAIL;
   }
   if (value < CNQCurrency()) return E_FAIL;
@@ -243,14 +234,14 @@ long CFrmTransferPostings::CalculateShare(long column, const CNQCurrency& value,
   const HRESULT computed =
       lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special);
   if (computed != 0) {
-    ShowError(GetApplication(), lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
+    Services().StatusBarErrorText(GetApplication(), lines.GetLastErrorNumber(),
+                                  lines.GetLastErrorMessage());
     return computed;
   }
   // The share is refused, the typed value stays: the document refuses to post the line.
   if (special > CNQCurrency()) {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), kSpecialDepreciation, lines.GetCode(),
-                                     lines.GetCurrentIndex() + 1);
+    Services().StatusBarError(GetApplication(), kSpecialDepreciation, lines.GetCode(),
+                              lines.GetCurrentIndex() + 1);
     return 0;
   }
   lines.SetAmount(amount);

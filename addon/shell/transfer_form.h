@@ -14,7 +14,7 @@ class CKXTransferPostings_Lines;
 
 class CFrmTransferPostings : public CKXStepDocumentForm {
  public:
-  explicit CFrmTransferPostings(CNQAddOn* addOn);
+  explicit CFrmTransferPostings(IKXFormServices* services);
   ~CFrmTransferPostings() override;
 
   long InitXMLMap() override;

@@ -15,7 +15,7 @@ set(cases
   "refused|addon/config/bad.cpp|#include \"../shell/fixed_assets.h\""
   "refused|addon/config/bad.cpp|#include \"../base/common.h\""
   "refused|addon/config/bad.cpp|#include <addon/base/../shell/dispatch.h>"
-  "refused|addon/config/forms/orphan.cpp|#include \"addon/config/depreciation_areas.h\""
+  "refused|addon/config/deeper/orphan.cpp|#include \"addon/config/depreciation_areas.h\""
   "refused|addon/import/forms/deeper/orphan.h|#include <string>"
   "taken|addon/config/good.cpp|#include \"addon/base/common.h\""
   "taken|addon/config/good.cpp|#include <addon/hostdata/fiscal_years.h>"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "addon/shell/document_form.h"
-#include "config_form_fixture.h"
+#include "addon/config/forms/config_form_fixture.h"
 #include "host/ui/form.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"

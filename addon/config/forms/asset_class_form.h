@@ -18,9 +18,9 @@
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
+#include "addon/forms/form_base.h"
 #include "addon/hostdata/host_item_groups.h"
 #include "addon/hostdata/tax_codes.h"
-#include "framework/addon_form.h"
 #include "framework/currency.h"
 #include "framework/log.h"
 
@@ -28,8 +28,10 @@ namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmAssetClasses : public CNQAddOnForm {
+class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
  public:
+  static constexpr const char* kFormCode = "KX_FAC";
+  static constexpr long kFormResource = 1100;
   static constexpr long kCode = 1105, kName = 1103, kForeignName = 1106, kGroup = 1108,
                         kType = 1110, kLimitFrom = 1149, kLimitTo = 1151, kRange = 1116,
                         kRangeLink = 1112, kField1 = 1119, kField2 = 1121, kField3 = 1128,
@@ -38,7 +40,7 @@ class CFrmAssetClasses : public CNQAddOnForm {
   static constexpr long kAreas = 1132, kColArea = 1134, kColActive = 1136, kColAcctDetn = 1137,
                         kColDeprType = 1138, kColUseLife = 1139, kColAreaId = 1141;
 
-  explicit CFrmAssetClasses(CNQAddOn* addOn);
+  explicit CFrmAssetClasses(IKXFormServices* services);
   ~CFrmAssetClasses() override;
 
   long SetLogContext(long context);
@@ -46,9 +48,6 @@ class CFrmAssetClasses : public CNQAddOnForm {
   void SetStartKey(const std::string& code) { start_key_ = code; }
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -154,5 +153,4 @@ class CFrmAssetClasses : public CNQAddOnForm {
   CNQCurrency limit_to_{0};
   std::string language_;
   std::string country_;
-  static int open_forms_;
 };

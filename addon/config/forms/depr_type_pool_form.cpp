@@ -1,12 +1,11 @@
-#include "addon/shell/depr_type_pool_form.h"
+#include "addon/config/forms/depr_type_pool_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/depr_type_form.h"
-#include "addon/shell/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/forms/depr_type_form.h"
+#include "addon/forms/config_form_support.h"
+#include "addon/forms/event_descriptions.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
@@ -20,21 +19,13 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 18160;
 constexpr long kAddMenu = 1282, kRemoveMenu = 1283;
 
 }  // namespace
 
-int CFrmDprTypePools::open_forms_ = 0;
-
-CFrmDprTypePools::CFrmDprTypePools(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDprTypePools::CFrmDprTypePools(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDprTypePools::~CFrmDprTypePools() = default;
-
-long CFrmDprTypePools::InitFormResource() {
-  SetFormResource("KX_FT1", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmDprTypePools::InitXMLMap() {
   KXAppendXmlMap(m_XMLMap, {
@@ -175,7 +166,7 @@ long CFrmDprTypePools::UpdateData() {
     pools_->SetData(row);
     if (SUCCEEDED(pools_->Add())) continue;
     scope.LogError("Update of depr. type pool %s failed!", id);
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20001);
+    Services().StatusBarError(GetApplication(), 20001);
     break;
   }
   return scope.SetReturnValue(pools_->Refresh());
@@ -191,7 +182,7 @@ long CFrmDprTypePools::OnDeleteRow() {
     pools_->SetData(PoolRow(id, ""));
     if (pools_->Exists(id) && FAILED(pools_->Delete())) {
       scope.LogError("Delete of depr. type pool %s failed!", id);
-      if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20001);
+      Services().StatusBarError(GetApplication(), 20001);
       return scope.SetReturnValue(E_FAIL);
     }
     const auto found = std::find_if(rows_.begin(), rows_.end(),
@@ -203,8 +194,7 @@ long CFrmDprTypePools::OnDeleteRow() {
 
 // A stored id is never edited: its cell hands the focus on to the description.
 long CFrmDprTypePools::OnFocusMatrix(int row, long column) {
-  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnFocusMatrix", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnFocusMatrix", GetLogContext(), false, 0);
   pool_id_ = Cell(kPoolId, row);
   if (column != kPoolId || row == 0 || pool_id_.empty()) return scope.GetReturnValue();
   try {
@@ -217,8 +207,7 @@ long CFrmDprTypePools::OnFocusMatrix(int row, long column) {
 }
 
 long CFrmDprTypePools::OnClickMatrix(int row, long column) {
-  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnClickMatrix", GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnClickMatrix", GetLogContext(), false, 0);
   if (column == kPoolId && row != 0 && !Cell(kPoolId, row).empty()) scope.SetReturnValue(E_FAIL);
   return scope.GetReturnValue();
 }

@@ -1,12 +1,11 @@
-#include "addon/shell/account_determination_form.h"
+#include "addon/config/forms/account_determination_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
 #include "addon/config/account_determination.h"
+#include "addon/forms/config_form_support.h"
 #include "addon/hostdata/segmented_accounts.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "host/data/accounts.h"
@@ -23,8 +22,6 @@
 namespace {
 
 using namespace QELtvuiCOM;
-
-constexpr long kFormResource = 1000;
 
 // One account of the form, in record order: the symbol's tail, the edit text, its caption,
 // linked button and name label.
@@ -66,9 +63,8 @@ KXCDTN_Field AccountField(int index) { return static_cast<KXCDTN_Field>(kxCdtnAc
 
 }  // namespace
 
-int CFrmAccountDetermination::open_forms_ = 0;
-
-CFrmAccountDetermination::CFrmAccountDetermination(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmAccountDetermination::CFrmAccountDetermination(IKXFormServices* services)
+    : TKXFormLife(services) {}
 
 CFrmAccountDetermination::~CFrmAccountDetermination() = default;
 
@@ -80,11 +76,6 @@ int CFrmAccountDetermination::AccountIndex(long item) {
   for (int index = 0; index < kAccounts; ++index)
     if (kAccountRows[index].edit == item) return index;
   return -1;
-}
-
-long CFrmAccountDetermination::InitFormResource() {
-  SetFormResource("KX_FAD", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmAccountDetermination::InitXMLMap() {
@@ -306,7 +297,7 @@ void CFrmAccountDetermination::OnValidate(const IItemEvent& pVal, long item, boo
   if (AccountIndex(item) >= 0) {
     if (pVal.BeforeAction() && OnValidateAccount(item) != 0) *BubbleEvent = false;
   } else if (item == kIdentifier && TextToLong(ItemText(kIdentifier)) == 0) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20206);
+    Services().StatusBarError(GetApplication(), 20206);
     *BubbleEvent = false;
   }
 }
@@ -450,7 +441,7 @@ long CFrmAccountDetermination::OnValidateAccount(long item) {
   auto accounts =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
   if (accounts && accounts->GetByKey(text)) return scope.GetReturnValue();
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20204, text);
+  Services().StatusBarError(GetApplication(), 20204, text);
   return scope.SetReturnValue(1);
 }
 
@@ -473,7 +464,7 @@ long CFrmAccountDetermination::SaveItem() {
   if (mode != fm_ADD_MODE && mode != fm_UPDATE_MODE) return scope.GetReturnValue();
   // An identifier that was never left (the cleared form's "0") is refused here too.
   if (TextToLong(row.GetAcctDetn()) == 0) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20206);
+    Services().StatusBarError(GetApplication(), 20206);
     return scope.SetReturnValue(E_FAIL);
   }
   HRESULT hr = S_OK;
@@ -495,7 +486,7 @@ long CFrmAccountDetermination::RemoveItem() {
   GetForm()->Update();
   const int identifier = TextToLong(identifier_->Value());
   if (acct_detn_->hasAssignmentAssetClasses(identifier)) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20205);
+    Services().StatusBarError(GetApplication(), 20205);
     return scope.GetReturnValue();
   }
   HRESULT hr = acct_detn_->Delete(code_);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addon/config/number_ranges.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
@@ -25,8 +25,10 @@ class CKXNumberRangesCntrEx : public CKXNumberRangesCntr {
   bool IsDeleted = false;
 };
 
-class CFrmNumberRange : public CNQAddOnForm {
+class CFrmNumberRange : public TKXFormLife<CFrmNumberRange> {
  public:
+  static constexpr const char* kFormCode = "KX_FNR";
+  static constexpr long kFormResource = 300;
   static constexpr long kKeyCombo = 326;
   static constexpr long kMatrix = 302;
   static constexpr long kColNum = 328;
@@ -41,13 +43,10 @@ class CFrmNumberRange : public CNQAddOnForm {
   static constexpr long kMaxNumber = 999999999;
   static constexpr long kMaxLength = 12;
 
-  explicit CFrmNumberRange(CNQAddOn* addOn);
+  explicit CFrmNumberRange(IKXFormServices* services);
   ~CFrmNumberRange() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -105,5 +104,4 @@ class CFrmNumberRange : public CNQAddOnForm {
   std::vector<int> row_ids_;
   int key_ = kxRangeMasterData;
   int clicks_ = 0;
-  static int open_forms_;
 };

@@ -1,4 +1,4 @@
-#include "addon/shell/config_form_support.h"
+#include "addon/forms/config_form_support.h"
 
 #include "addon/base/status_bar.h"
 #include "framework/addon_form.h"

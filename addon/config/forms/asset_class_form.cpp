@@ -1,13 +1,12 @@
-#include "addon/shell/asset_class_form.h"
+#include "addon/config/forms/asset_class_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/base/transaction_frame.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/number_range_form.h"
+#include "addon/config/forms/number_range_form.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -26,7 +25,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 1100;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kRecreate = 1285, kDuplicate = 1287,
                kNext = 1288, kPrevious = 1289, kFirst = 1290, kLast = 1291;
 constexpr int kLowValueAsset = 2;
@@ -89,19 +87,12 @@ long CFrmAssetClasses::GuardedPut(LongScope& scope, const std::function<void()>&
   return scope.GetReturnValue();
 }
 
-int CFrmAssetClasses::open_forms_ = 0;
-
-CFrmAssetClasses::CFrmAssetClasses(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmAssetClasses::CFrmAssetClasses(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmAssetClasses::~CFrmAssetClasses() = default;
 
 long CFrmAssetClasses::SetLogContext(long context) {
   log_context_ = context;
-  return 0;
-}
-
-long CFrmAssetClasses::InitFormResource() {
-  SetFormResource("KX_FAC", kFormResource, "KX");
   return 0;
 }
 
@@ -170,7 +161,7 @@ long CFrmAssetClasses::Language() const {
 }
 
 void CFrmAssetClasses::StatusBarError(long id) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
+  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmAssetClasses::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -604,7 +595,7 @@ long CFrmAssetClasses::put_Key(const std::string& key) {
 long CFrmAssetClasses::ShowAssetNumberRange() {
   LongScope scope("CFrmAssetClasses::ShowAssetNumberRange", log_context_, false, 0);
   if (Value(kRange).empty()) return scope.GetReturnValue();
-  auto ranges = std::make_shared<CFrmNumberRange>(GetAddOn());
+  auto ranges = std::make_shared<CFrmNumberRange>(&Services());
   if (scope.SetReturnValue(ranges->CreateForm(GetApplication(), GetCompany())) < 0) {
     scope.LogError("Failed to create FrmNumberRange form.");
     throw _com_error(static_cast<HRESULT>(scope.GetReturnValue()),

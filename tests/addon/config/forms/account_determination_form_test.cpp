@@ -1,7 +1,7 @@
 // The G/L account determination form: its menus in each form mode, searches whose typed text is
 // quoted by the business object (never SQL of the form's own), and an identifier 0 refused at
 // OK without a row written.
-#include "addon/shell/account_determination_form.h"
+#include "addon/config/forms/account_determination_form.h"
 
 #include <gtest/gtest.h>
 

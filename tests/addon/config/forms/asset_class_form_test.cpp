@@ -2,7 +2,7 @@
 // company's tax groups among them), the items and menus by mode, the derived area's row, a
 // refused add that leaves the stored class as it was, removal and recreation, navigation from
 // the class shown, the start key, a duplicate, and the class search in every SQL dialect.
-#include "addon/shell/asset_class_form.h"
+#include "addon/config/forms/asset_class_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
-#include "addon/shell/number_range_form.h"
+#include "addon/config/forms/number_range_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
@@ -20,7 +19,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 300;
 constexpr long kAddRow = 1292, kDeleteRow = 1293;
 
 bool Checks(const std::string& column, long uid) {
@@ -36,16 +34,9 @@ bool IsIntervalColumn(long column) {
 
 }  // namespace
 
-int CFrmNumberRange::open_forms_ = 0;
-
-CFrmNumberRange::CFrmNumberRange(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmNumberRange::CFrmNumberRange(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmNumberRange::~CFrmNumberRange() = default;
-
-long CFrmNumberRange::InitFormResource() {
-  SetFormResource("KX_FNR", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmNumberRange::InitXMLMap() {
   KXAppendXmlMap(m_XMLMap, {
@@ -113,7 +104,7 @@ void CFrmNumberRange::EnableMenu(long menu, bool enable) {
 }
 
 void CFrmNumberRange::StatusBarError(long id, long argument) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id, argument);
+  Services().StatusBarError(GetApplication(), id, argument);
 }
 
 long CFrmNumberRange::InitNumberRangeObject(int key) {

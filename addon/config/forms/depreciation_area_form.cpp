@@ -1,9 +1,8 @@
-#include "addon/shell/depreciation_area_form.h"
+#include "addon/config/forms/depreciation_area_form.h"
 
 #include <algorithm>
 
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
@@ -22,25 +21,17 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 600;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
                kPrevious = 1289, kFirst = 1290, kLast = 1291;
 
 }  // namespace
 
-int CFrmDeprecArea::open_forms_ = 0;
-
-CFrmDeprecArea::CFrmDeprecArea(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDeprecArea::CFrmDeprecArea(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDeprecArea::~CFrmDeprecArea() = default;
 
 long CFrmDeprecArea::SetLogContext(long context) {
   log_context_ = context;
-  return 0;
-}
-
-long CFrmDeprecArea::InitFormResource() {
-  SetFormResource("KX_FDA", kFormResource, "KX");
   return 0;
 }
 
@@ -85,7 +76,7 @@ long CFrmDeprecArea::Language() const {
 }
 
 void CFrmDeprecArea::StatusBarError(long id) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
+  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmDeprecArea::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -424,9 +415,8 @@ long CFrmDeprecArea::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
 
 void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {
   auto showFailure = [&] {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), 20235, areas_->GetLastErrorNumber(),
-                                     areas_->GetLastErrorMessage());
+    Services().StatusBarError(GetApplication(), 20235, areas_->GetLastErrorNumber(),
+                              areas_->GetLastErrorMessage());
   };
   switch (GetForm()->Mode()) {
     case fm_ADD_MODE:

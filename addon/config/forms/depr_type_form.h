@@ -10,14 +10,16 @@
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_type_pool.h"
 #include "addon/config/depr_types.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDpTypes : public CNQAddOnForm {
+class CFrmDpTypes : public TKXFormLife<CFrmDpTypes> {
  public:
+  static constexpr const char* kFormCode = "KX_FDT";
+  static constexpr long kFormResource = 18000;
   static constexpr long kCode = 18011, kDescription = 18013, kMethod = 18015, kLimit = 18028,
                         kRounding = 18029, kAcquisition = 18033, kSubAcquisition = 18036,
                         kRetirement = 18038, kValidFrom = 18041, kValidTo = 18043,
@@ -36,15 +38,12 @@ class CFrmDpTypes : public CNQAddOnForm {
                         kSpecial = 18130, kSpLevelCol = 18131, kSpYearsCol = 18132,
                         kSpPercCol = 18133, kSpLevel = 18135, kSpYears = 18136, kSpPerc = 18134;
 
-  explicit CFrmDpTypes(CNQAddOn* addOn);
+  explicit CFrmDpTypes(IKXFormServices* services);
   ~CFrmDpTypes() override;
 
   long SetLogContext(long context);
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -118,5 +117,4 @@ class CFrmDpTypes : public CNQAddOnForm {
   std::string deleted_type_;
   std::string language_;
   std::string country_;
-  static int open_forms_;
 };

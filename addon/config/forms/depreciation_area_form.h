@@ -9,14 +9,16 @@
 #include <string>
 
 #include "addon/config/depreciation_areas.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDeprecArea : public CNQAddOnForm {
+class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea> {
  public:
+  static constexpr const char* kFormCode = "KX_FDA";
+  static constexpr long kFormResource = 600;
   static constexpr long kCode = 603;
   static constexpr long kDescription = 605;
   static constexpr long kAreaType = 606;
@@ -25,15 +27,12 @@ class CFrmDeprecArea : public CNQAddOnForm {
   static constexpr long kRetirement = 619;
   static constexpr long kSearch = 625;
 
-  explicit CFrmDeprecArea(CNQAddOn* addOn);
+  explicit CFrmDeprecArea(IKXFormServices* services);
   ~CFrmDeprecArea() override;
 
   long SetLogContext(long context);
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -85,5 +84,4 @@ class CFrmDeprecArea : public CNQAddOnForm {
   std::unique_ptr<CKXDeprAreas> areas_;
   std::string language_;
   std::string country_;
-  static int open_forms_;
 };

@@ -2,13 +2,13 @@
 // and renumbered, percentages that survive a second save, the enabled state by mode, the
 // country's retirement controls, the pool form closed after its owner, Enter saving a change,
 // the search by description and the type search in every SQL dialect.
-#include "addon/shell/depr_type_form.h"
+#include "addon/config/forms/depr_type_form.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "addon/shell/depr_type_pool_form.h"
+#include "addon/config/forms/depr_type_pool_form.h"
 #include "config_form_fixture.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/event_descriptions.h"
+#include "addon/forms/event_descriptions.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 // The depreciation area form: the checks of an area by its type before it is saved, a delete
 // refused for an area asset classes have active, and the area search in every SQL dialect.
-#include "addon/shell/depreciation_area_form.h"
+#include "addon/config/forms/depreciation_area_form.h"
 
 #include <gtest/gtest.h>
 

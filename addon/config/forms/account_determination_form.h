@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/log.h"
 
 namespace QELtvuiCOM {
@@ -17,20 +17,19 @@ class IUserDataSource;
 class CKXAccountDetermination;
 class KXCDTN_Array;
 
-class CFrmAccountDetermination : public CNQAddOnForm {
+class CFrmAccountDetermination : public TKXFormLife<CFrmAccountDetermination> {
  public:
+  static constexpr const char* kFormCode = "KX_FAD";
+  static constexpr long kFormResource = 1000;
   static constexpr long kIdentifier = 1001;
   static constexpr long kDescription = 1003;
   static constexpr long kChooseButton = 1050;
   static constexpr int kAccounts = 18;
 
-  explicit CFrmAccountDetermination(CNQAddOn* addOn);
+  explicit CFrmAccountDetermination(IKXFormServices* services);
   ~CFrmAccountDetermination() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -81,7 +80,6 @@ class CFrmAccountDetermination : public CNQAddOnForm {
   std::string code_;
   std::string name_;
   long choose_item_ = 0;
-  static int open_forms_;
 
   friend class AccountDeterminationFormTest;
 };

@@ -2,8 +2,7 @@
 // rows, and the two columns that existing assets and transactions keep.
 #include "addon/base/common.h"
 #include "addon/config/asset_transaction_check.h"
-#include "addon/shell/asset_class_form.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/forms/asset_class_form.h"
 #include "framework/util.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -150,11 +149,11 @@ long CFrmAssetClasses::FormValidateUsefulLives() {
     const long life = TextToLong(Value(kColUseLife));
     if (life > 0) continue;
     const std::string type = Value(kColDeprType);
-    if (life == 0 && (Value(kColActive) != "Y" || type.empty() ||
-                      (depr_types_->Goto(type) == S_OK &&
-                       depr_types_->GetDpMethID() == kNoDepreciationMethod)))
+    if (life == 0 &&
+        (Value(kColActive) != "Y" || type.empty() ||
+         (depr_types_->Goto(type) == S_OK && depr_types_->GetDpMethID() == kNoDepreciationMethod)))
       continue;
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20506, Value(kColArea));
+    Services().StatusBarError(GetApplication(), 20506, Value(kColArea));
     SetItemFocus(kAreas, kColUseLife, index);
     return E_FAIL;
   }

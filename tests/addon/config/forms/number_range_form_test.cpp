@@ -1,7 +1,7 @@
 // The number range form: the checks of a new range in their order, the cells a stored range and
 // a range in use keep, and a save that fails half-way: the ranges written before the failure
 // are not written again by the next OK.
-#include "addon/shell/number_range_form.h"
+#include "addon/config/forms/number_range_form.h"
 
 #include <gtest/gtest.h>
 

@@ -10,24 +10,23 @@
 #include <vector>
 
 #include "addon/config/depr_type_pool.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 class CFrmDpTypes;
 
-class CFrmDprTypePools : public CNQAddOnForm {
+class CFrmDprTypePools : public TKXFormLife<CFrmDprTypePools> {
  public:
+  static constexpr const char* kFormCode = "KX_FT1";
+  static constexpr long kFormResource = 18160;
   static constexpr long kMatrix = 18165, kRowNo = 18164, kPoolId = 18163, kPoolDesc = 18162,
                         kAdd = 18161;
 
-  explicit CFrmDprTypePools(CNQAddOn* addOn);
+  explicit CFrmDprTypePools(IKXFormServices* services);
   ~CFrmDprTypePools() override;
 
   void SetOwner(const std::weak_ptr<CFrmDpTypes>& owner) { owner_ = owner; }
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -59,5 +58,4 @@ class CFrmDprTypePools : public CNQAddOnForm {
   std::string pool_id_;
   std::string language_;
   std::string country_;
-  static int open_forms_;
 };

@@ -1,12 +1,11 @@
-#include "addon/shell/depr_type_form.h"
+#include "addon/config/forms/depr_type_form.h"
 
 #include <algorithm>
 
 #include "addon/base/status_bar.h"
 #include "addon/config/depr_type_record.h"
-#include "addon/shell/config_form_support.h"
-#include "addon/shell/depr_type_pool_form.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/forms/depr_type_pool_form.h"
+#include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -25,7 +24,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFormResource = 18000;
 constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
                kPrevious = 1289, kFirst = 1290, kLast = 1291;
 const CNQCurrency kHundred(100);
@@ -114,19 +112,12 @@ long WholeNumber(const CNQCurrency& value) {
 
 }  // namespace
 
-int CFrmDpTypes::open_forms_ = 0;
-
-CFrmDpTypes::CFrmDpTypes(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmDpTypes::CFrmDpTypes(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDpTypes::~CFrmDpTypes() = default;
 
 long CFrmDpTypes::SetLogContext(long context) {
   log_context_ = context;
-  return 0;
-}
-
-long CFrmDpTypes::InitFormResource() {
-  SetFormResource("KX_FDT", kFormResource, "KX");
   return 0;
 }
 
@@ -265,9 +256,7 @@ long CFrmDpTypes::InitXMLMap() {
 
 long CFrmDpTypes::Language() const { return GetApplication() ? GetApplication()->Language() : 3; }
 
-void CFrmDpTypes::StatusBarError(long id) const {
-  if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), id);
-}
+void CFrmDpTypes::StatusBarError(long id) const { Services().StatusBarError(GetApplication(), id); }
 
 void CFrmDpTypes::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
 
@@ -367,7 +356,7 @@ long CFrmDpTypes::FormInitCmbPool() {
 long CFrmDpTypes::FormDprTypePools() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormDprTypePools", log_context_, false, 0);
   try {
-    auto pools = std::make_shared<CFrmDprTypePools>(GetAddOn());
+    auto pools = std::make_shared<CFrmDprTypePools>(&Services());
     if (scope.SetReturnValue(pools->CreateForm(GetApplication(), GetCompany())) < 0) {
       scope.LogError("Failed to create form FrmDprTypePools.");
       return scope.GetReturnValue();
@@ -652,11 +641,10 @@ long CFrmDpTypes::FormValidateSpecial() {
   if (rows == 0) {
     StatusBarError(18101);
   } else if (concession < years) {
-    if (g_pFixedAssets) g_pFixedAssets->StatusBarError(GetApplication(), 20307, concession, years);
+    Services().StatusBarError(GetApplication(), 20307, concession, years);
   } else if (percentages > maximum) {
-    if (g_pFixedAssets)
-      g_pFixedAssets->StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
-                                     WholeNumber(maximum));
+    Services().StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
+                              WholeNumber(maximum));
   } else if (Value(kPool).empty() || Value(kPool) == new_pool_) {
     StatusBarError(20308);
   } else {

@@ -1,0 +1,37 @@
+// The base of the add-on's forms: the services their maker hands them, and the life-cycle
+// block every form class shares (its count of open forms, its form code and resource).
+#pragma once
+
+#include "addon/forms/form_services.h"
+#include "framework/addon_form.h"
+
+class CKXForm : public CNQAddOnForm {
+ public:
+  // Null services: the standalone ones (KXStandaloneFormServices).
+  explicit CKXForm(IKXFormServices* services)
+      : CNQAddOnForm(KXFormServicesOr(services).FormAddOn(), -1),
+        services_(&KXFormServicesOr(services)) {}
+
+  IKXFormServices& Services() const { return *services_; }
+
+ private:
+  IKXFormServices* services_;
+};
+
+// The life-cycle block of the form class `Form` (its form code `Form::kFormCode` and XML
+// resource `Form::kFormResource`) above the frame `Base`: one count of open forms per class.
+template <class Form, class Base = CKXForm>
+class TKXFormLife : public Base {
+ public:
+  using Base::Base;
+
+  long InitFormResource() override {
+    this->SetFormResource(Form::kFormCode, Form::kFormResource, "KX");
+    return 0;
+  }
+  long IncInstanceCount() override { return ++open_forms_; }
+  long DecInstanceCount() override { return --open_forms_; }
+
+ private:
+  static inline long open_forms_ = 0;
+};

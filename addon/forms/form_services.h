@@ -1,0 +1,67 @@
+// What a form of the add-on needs of the add-on object: the add-on it belongs to and the one
+// route of its status-bar messages. The add-on object implements it and its form table hands
+// it to each form it makes; a form made without one (a test, a tool) gets the standalone
+// services, which show the status bar through the host alone.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addon/base/status_bar.h"
+#include "framework/printf_format.h"
+
+namespace QELtvuiCOM {
+class IApplication;
+}
+class CNQAddOn;
+
+class IKXFormServices {
+ public:
+  using ApplicationPtr = std::shared_ptr<QELtvuiCOM::IApplication>;
+
+  virtual ~IKXFormServices() = default;
+
+  // The add-on object the forms belong to; null for the standalone services.
+  virtual CNQAddOn* FormAddOn() = 0;
+
+  // The one route of the add-on's status-bar messages (through the host, addon/base/status_bar.h);
+  // each gives the host's result.
+  // "<id>: <text of the id in the user's language>" of the type, formatted with the arguments.
+  virtual long ShowStatusBarMessage(const ApplicationPtr& application, KXStatusBarType type,
+                                    long id, nq::FormatArgs args);
+  // "<id>: <text>" of the type.
+  virtual long ShowStatusBarText(const ApplicationPtr& application, KXStatusBarType type, long id,
+                                 const std::string& text);
+  // The text as it stands, as an error.
+  virtual long ShowStatusBarError(const ApplicationPtr& application, const std::string& text);
+
+  template <class... Args>
+  long StatusBarError(const ApplicationPtr& application, long id, const Args&... args) {
+    return ShowStatusBarMessage(application, KXStatusBarType::error, id,
+                                nq::PackedArgs({nq::FormatArg(args)...}));
+  }
+  template <class... Args>
+  long StatusBarWarning(const ApplicationPtr& application, long id, const Args&... args) {
+    return ShowStatusBarMessage(application, KXStatusBarType::warning, id,
+                                nq::PackedArgs({nq::FormatArg(args)...}));
+  }
+  template <class... Args>
+  long StatusBarSuccess(const ApplicationPtr& application, long id, const Args&... args) {
+    return ShowStatusBarMessage(application, KXStatusBarType::success, id,
+                                nq::PackedArgs({nq::FormatArg(args)...}));
+  }
+  long StatusBarErrorText(const ApplicationPtr& application, long id, const std::string& text) {
+    return ShowStatusBarText(application, KXStatusBarType::error, id, text);
+  }
+  long StatusBarSuccessText(const ApplicationPtr& application, long id, const std::string& text) {
+    return ShowStatusBarText(application, KXStatusBarType::success, id, text);
+  }
+};
+
+// The status bar through the host, and no add-on object.
+IKXFormServices& KXStandaloneFormServices();
+
+// The services, or the standalone ones for null.
+inline IKXFormServices& KXFormServicesOr(IKXFormServices* services) {
+  return services ? *services : KXStandaloneFormServices();
+}
