@@ -140,7 +140,8 @@ std::string DriverJobs::RunUndo(int importId) {
 }
 
 // A line of the import file: the asset started `months` before the year with the class's type
-// and life in the ledger's area, its accumulated depreciation straight-line to the year.
+// and life in the ledger's area, its accumulated depreciation straight-line to the year (down
+// to the type's salvage value).
 std::string DriverJobs::ImportLine(const std::string& inventory, const std::string& itemCode,
                                    std::uint32_t draw) {
   const long area = CKXDocumentServices::Default()->GetDprAreaIDForGL(tools_.Company());
@@ -158,7 +159,14 @@ std::string DriverJobs::ImportLine(const std::string& inventory, const std::stri
   CNQDateTime start(tools_.Year(), 1, 1);
   start.AddMonths(static_cast<int>(-months));
   const CNQCurrency apc = Amount(draw);
-  const CNQCurrency accumulated = (apc * CNQCurrency(months) / CNQCurrency(useLife)).Rounded(2);
+  // A type with a salvage value keeps it: the depreciation runs down to it, not to zero.
+  const std::vector<std::string> percentage = tools_.Column(
+      "SELECT U_SalvPerc FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {type[0]});
+  const CNQCurrency salvage =
+      percentage.empty() ? CNQCurrency()
+                         : (apc * CNQCurrency(percentage[0]) / CNQCurrency(100)).Rounded(2);
+  const CNQCurrency accumulated =
+      ((apc - salvage) * CNQCurrency(months) / CNQCurrency(useLife)).Rounded(2);
   std::vector<std::string> fields(67);
   fields[0] = inventory;
   fields[1] = itemCode;
