@@ -246,17 +246,19 @@ HRESULT CKXAccountDetermination::Find(const std::string& id, KXCDTN_Array& row) 
 }
 
 HRESULT CKXAccountDetermination::FindByAssetClass(const std::string& code, int area,
-                                                  KXCDTN_Array& row) {
+                                                  KXCDTN_Array& row, std::string* named) {
   CLogBase<CReturnValue<long>> scope("CKXAccountDetermination::FindByAssetClass", LogContext(),
                                      false, S_OK);
   if (!asset_classes_) {
     asset_classes_ = std::make_unique<CKXAssetClasses>(company_, CKXLanguage("EN"), CKXCountry(""));
   }
+  if (named) named->clear();
   const HRESULT found = asset_classes_->Goto(code);
   if (found != S_OK) return scope.SetReturnValue(found);
   CKXAssetClassesCntrEvalParams params;
   if (!asset_classes_->GetEvalParams(area, params)) return scope.SetReturnValue(S_FALSE);
   const std::string id = std::to_string(params.GetAcctDetn());
+  if (named) *named = id;
   return scope.SetReturnValue(LoggedLookup(scope, id, [&] { return FindStored(id, row, false); }));
 }
 

@@ -140,7 +140,10 @@ class CKXAccountDetermination {
   HRESULT Find(const std::string& id, KXCDTN_Array& row);
   // The determination the class names for the area; S_FALSE (row untouched) when the class has
   // no row of the area or the determination does not exist, E_FAIL for an unknown class.
-  HRESULT FindByAssetClass(const std::string& code, int area, KXCDTN_Array& row);
+  // `named` (when given) gets the id the class names for the area, empty when it has no row of
+  // the area.
+  HRESULT FindByAssetClass(const std::string& code, int area, KXCDTN_Array& row,
+                           std::string* named = nullptr);
   // Each one transaction. Host errors give their code; persistence errors give 1 from Add and
   // Delete, the error's code from Update.
   HRESULT Add(const KXCDTN_Array& row);

@@ -69,6 +69,7 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
     line.SetCode("");
     line.SetName("");
     line.SetAccount("");
+    line.SetAcctDetn("");
     line.SetClearingAccount("");
     line.ClearTaxLines();
     discount_clearing_account_.clear();
@@ -82,14 +83,15 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
     ShowError(duplicateMessage, DocumentMessage(duplicateMessage));
     return scope.SetReturnValue(1);
   }
-  line.SetCode(GetFixedAsset()->GetAsstNum());
-  line.SetName(GetFixedAsset()->GetDesc());
   const std::string itemCode = GetFixedAsset()->GetItemCode();
   KXCDTN_Array row;
-  const HRESULT found = account_determination_->FindByAssetClass(
-      itemCode, GetServices()->GetDprAreaIDForGL(Company()), row);
-  if (found != S_OK) RaiseFailedLookup(found);
-  acct_detn_id_ = row.GetAcctDetn();
+  if (FindClassAccounts(*account_determination_, itemCode,
+                        GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
+    return scope.SetReturnValue(1);
+  }
+  line.SetCode(GetFixedAsset()->GetAsstNum());
+  line.SetName(GetFixedAsset()->GetDesc());
+  line.SetAcctDetn(row.GetAcctDetn());
   line.SetAccount(row.GetAcBalanc());
   line.SetClearingAccount(row.GetAcClrAcq());
   discount_clearing_account_ = row.GetAcClrDsc();
@@ -136,6 +138,7 @@ int CKXAcquisition_Lines::AppendEmptyLine(std::unique_ptr<CKXDocument_Line> line
 HRESULT CKXAcquisition_Lines::AddLines(const std::string& docNum) {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::AddLines", GetLogContext(), false,
                                      S_OK);
+  const LoadingStoredLines loading(*this);
   SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), docNum));
   RemoveAllLines();
   CKXDocumentLineCntr& row = *GetLineCntr();
@@ -245,8 +248,7 @@ HRESULT CKXAcquisition_Lines::ValidateAssetLine(const CNQDateTime& documentDate,
     return 1;
   }
   if (!accountExists) {
-    ShowError(21103, DocumentMessage(21103, line.GetAccount(), acct_detn_id_, n));
-    return 1;
+    return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
   }
   if (!IsAssetActive()) {
     ShowError(21104, DocumentMessage(21104, line.GetCode(), n));

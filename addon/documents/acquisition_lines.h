@@ -72,15 +72,14 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   CNQCurrency& GetCashDiscount() { return cash_discount_; }
   CNQCurrency GetDiscountAmount(const CNQCurrency& percent) const;
   CNQCurrency GetDiscountPercent(const CNQCurrency& amount) const;
-  const std::string& GetAcctDetnID() const { return acct_detn_id_; }
   const std::string& GetDiscountClearingAccount() const { return discount_clearing_account_; }
 
  protected:
   CKXAcquisition_Line& CurrentAcqLine() const;
   bool AccountExists(const std::string& account) const;
   void ShowError(long id, const std::string& text) const;
-  // Loads the asset, refuses a duplicate, takes the class's accounts; `duplicateMessage` is
-  // the message id of a duplicate line.
+  // Loads the asset, refuses a duplicate or a class without an account determination (1),
+  // takes the class's accounts; `duplicateMessage` is the message id of a duplicate line.
   HRESULT SetAssetCode(const std::string& code, long duplicateMessage, const char* scopeName);
   HRESULT CheckLowValue(const std::string& fisYear, int n);
 
@@ -112,7 +111,6 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   HRESULT UpdateMasterData(long transType, const KXPostLinesArgs& args);
 
   std::unique_ptr<CKXAccountDetermination> account_determination_;
-  std::string acct_detn_id_;
   CNQCurrency cash_discount_;
   std::string discount_clearing_account_;
 };

@@ -66,7 +66,7 @@ HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isCl
     } else if (AssetExists(line.GetCode()) != S_OK) {
       ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
     } else if (!AccountExists(line.GetAccount())) {
-      ShowError(21103, DocumentMessage(21103, line.GetAccount(), GetAcctDetnID(), n));
+      RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
     } else if (!IsAssetActive()) {
       ShowError(21104, DocumentMessage(21104, line.GetCode(), n));
     } else if (!HasAcquisitionPosting()) {

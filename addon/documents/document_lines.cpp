@@ -4,6 +4,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/config/account_determination.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/persistence_exception.h"
@@ -13,6 +14,13 @@
 
 const char* const kxItemTypeAsset = "FA";
 const char* const kxItemTypeAccount = "GL";
+
+namespace {
+
+constexpr long kMsgAccountMissing = 21103, kMsgClassDeterminationMissing = 21182,
+               kMsgNoAccountInDetermination = 21183, kMsgAreaNotInClass = 23314;
+
+}  // namespace
 
 void LogPersistenceError(const CLogScope& scope,
                          const Persistence::CNQPersistenceException& error) {
@@ -35,6 +43,7 @@ void CKXDocument_Line::Clear() {
   tax_code_.clear();
   remark_.clear();
   account_.clear();
+  acct_detn_.clear();
   price_ = CNQCurrency();
   tax_amount_ = CNQCurrency();
   quantity_ = CNQCurrency();
@@ -446,6 +455,7 @@ int CKXDocument_Lines::AddEmptyLine(std::unique_ptr<CKXDocument_Line> line) {
 void CKXDocument_Lines::LoadStoredLines(
     const std::string& docNum, const std::function<std::unique_ptr<CKXDocument_Line>()>& makeLine,
     const std::function<void(const CKXDocumentLineCntr&)>& fill) {
+  const LoadingStoredLines loading(*this);
   SetLinePCol(std::make_unique<CKXDocumentLinePCol>(company_, docNum));
   RemoveAllLines();
   CKXDocumentLineCntr& row = *GetLineCntr();
@@ -509,4 +519,33 @@ HRESULT CKXDocument_Lines::RefuseReinstatementFor(
 HRESULT CKXDocument_Lines::RefuseLine(long id, const std::string& text) const {
   services_->StatusBarErrorText(application_, id, text);
   return 1;
+}
+
+HRESULT CKXDocument_Lines::FindClassAccounts(CKXAccountDetermination& determinations,
+                                             const std::string& classCode, long area,
+                                             KXCDTN_Array& row) const {
+  std::string named;
+  const HRESULT found =
+      determinations.FindByAssetClass(classCode, static_cast<int>(area), row, &named);
+  if (found == S_OK) return S_OK;
+  if (FAILED(found)) RaiseFailedLookup(found);
+  const long id = named.empty() ? kMsgAreaNotInClass : kMsgClassDeterminationMissing;
+  const std::string text = named.empty() ? DocumentMessage(id, area, classCode)
+                                         : DocumentMessage(id, named, classCode);
+  RefuseLine(id, text);
+  if (loading_stored_) throw _com_error(E_FAIL, text);
+  return 1;
+}
+
+HRESULT CKXDocument_Lines::RefuseMissingAccount(const std::string& account,
+                                                const std::string& acctDetn, long field,
+                                                int n) const {
+  // A determination stores a field without account as a blank; a line that took no
+  // determination (no receiving asset yet) has no field to name.
+  if (!acctDetn.empty() && account.find_first_not_of(' ') == std::string::npos) {
+    return RefuseLine(kMsgNoAccountInDetermination,
+                      DocumentMessage(kMsgNoAccountInDetermination, acctDetn,
+                                      DocumentMessage(field), n));
+  }
+  return RefuseLine(kMsgAccountMissing, DocumentMessage(kMsgAccountMissing, account, acctDetn, n));
 }

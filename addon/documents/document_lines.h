@@ -26,6 +26,8 @@ class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
 class CKXDocumentLineCntr;
 class CKXDocumentLinePCol;
+class CKXAccountDetermination;
+class KXCDTN_Array;
 class CLogScope;
 
 namespace Persistence {
@@ -36,6 +38,11 @@ void LogPersistenceError(const CLogScope& scope, const Persistence::CNQPersisten
 
 extern const char* const kxItemTypeAsset;    // "FA"
 extern const char* const kxItemTypeAccount;  // "GL"
+
+// The captions of an account determination's accounts a document line posts to, which name
+// the field of a determination that holds no account there.
+inline constexpr long kxFieldBalanceAccount = 1006, kxFieldOrdinaryAccount = 1012,
+                      kxFieldUnplannedAccount = 1018, kxFieldSpecialAccount = 1073;
 
 class CKXDocument_Line : public Persistence::CNQBusinessObject {
  public:
@@ -69,6 +76,9 @@ class CKXDocument_Line : public Persistence::CNQBusinessObject {
   void SetRemark(const std::string& value) { remark_ = value; }
   const std::string& GetAccount() const { return account_; }
   void SetAccount(const std::string& value) { account_ = value; }
+  // The id of the account determination the line's accounts come from.
+  const std::string& GetAcctDetn() const { return acct_detn_; }
+  void SetAcctDetn(const std::string& value) { acct_detn_ = value; }
   bool HasLaterPostings() const { return later_postings_; }
   void SetLaterPostings(bool value) { later_postings_ = value; }
   const CNQCurrency& GetQuantity() const { return quantity_; }
@@ -87,6 +97,7 @@ class CKXDocument_Line : public Persistence::CNQBusinessObject {
   CNQCurrency tax_amount_;
   std::string remark_;
   std::string account_;
+  std::string acct_detn_;
   bool later_postings_ = false;
   CNQCurrency quantity_;
 };
@@ -252,6 +263,30 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   bool GLAccountExists(const std::string& account) const;
   // Shows the status-bar error and gives 1.
   HRESULT RefuseLine(long id, const std::string& text) const;
+  // The account determination the asset class names for the area: S_OK with its row. A class
+  // without a row of the area (23314) or naming a determination that does not exist (21182)
+  // refuses the line with 1; while stored lines are loaded the refusal is raised, so that a
+  // document is never loaded in part. A failed read is raised.
+  HRESULT FindClassAccounts(CKXAccountDetermination& determinations, const std::string& classCode,
+                            long area, KXCDTN_Array& row) const;
+  // Refuses line n (1) whose posting account does not exist, naming the line's account
+  // determination: 21103 with the account, or 21183 naming the determination's field (the
+  // caption's id) when the line's determination holds no account there (empty or blank).
+  HRESULT RefuseMissingAccount(const std::string& account, const std::string& acctDetn,
+                               long field, int n) const;
+  // While alive, the lines are being loaded from a stored document.
+  class LoadingStoredLines {
+   public:
+    explicit LoadingStoredLines(CKXDocument_Lines& lines) : lines_(lines) {
+      lines_.loading_stored_ = true;
+    }
+    ~LoadingStoredLines() { lines_.loading_stored_ = false; }
+    LoadingStoredLines(const LoadingStoredLines&) = delete;
+    LoadingStoredLines& operator=(const LoadingStoredLines&) = delete;
+
+   private:
+    CKXDocument_Lines& lines_;
+  };
   // For CheckReinstatement: walks the document's stored line rows; the first row for which
   // `changedAsset` names an asset refuses with 21167 naming it (1). Else 0.
   HRESULT RefuseReinstatementFor(
@@ -288,5 +323,6 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   CNQDateTime posting_date_;
   bool summarize_by_project_ = false;
   bool summarize_by_distr_rule_ = false;
+  bool loading_stored_ = false;
   std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Current();
 };

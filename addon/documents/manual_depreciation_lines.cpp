@@ -76,15 +76,16 @@ void CKXManDepreciation_Lines::SetDocType(const std::string& docType) {
   }
 }
 
-void CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) {
+HRESULT CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) {
   const std::string itemCode = GetFixedAsset()->GetItemCode();
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
   KXCDTN_Array row;
-  const HRESULT found = account_determination_->FindByAssetClass(
-      code, GetServices()->GetDprAreaIDForGL(Company()), row);
-  if (found != S_OK) RaiseFailedLookup(found);
-  acct_detn_id_ = row.GetAcctDetn();
+  if (FindClassAccounts(*account_determination_, code,
+                        GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
+    return 1;
+  }
+  line.SetAcctDetn(row.GetAcctDetn());
   line.SetAccount(row.GetAcBalanc());
   if (trans_type_ == kxManualOrdinary) {
     line.SetDeprAccount(row.Get(kxCdtnAcOrd));
@@ -96,6 +97,13 @@ void CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& line) 
     line.SetDeprAccount(row.Get(kxCdtnAcUnp));
     line.SetAccumDeprAccount(row.Get(kxCdtnAcUnpAcc));
   }
+  return S_OK;
+}
+
+long CKXManDepreciation_Lines::DeprAccountField() const {
+  if (trans_type_ == kxManualOrdinary) return kxFieldOrdinaryAccount;
+  if (trans_type_ == kxManualSpecial && decreases_base_) return kxFieldSpecialAccount;
+  return kxFieldUnplannedAccount;
 }
 
 HRESULT CKXManDepreciation_Lines::TakeCode(const std::string& code) {
@@ -106,6 +114,7 @@ HRESULT CKXManDepreciation_Lines::TakeCode(const std::string& code) {
     line.SetCode("");
     line.SetName("");
     line.SetAccount("");
+    line.SetAcctDetn("");
     line.SetDeprAccount("");
     return scope.SetReturnValue(1);
   }
@@ -119,9 +128,9 @@ HRESULT CKXManDepreciation_Lines::TakeCode(const std::string& code) {
       return scope.SetReturnValue(1);
     }
   }
+  if (DetermineAccounts(line) != S_OK) return scope.SetReturnValue(1);
   line.SetCode(asset);
   line.SetName(GetFixedAsset()->GetDesc());
-  DetermineAccounts(line);
   const HRESULT area = depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company()));
   if (area != S_OK) {
     RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
@@ -169,12 +178,10 @@ HRESULT CKXManDepreciation_Lines::ValidateLine(int index, const CNQDateTime& dat
   const HRESULT duplicate = CheckDuplicate(line.GetDprArea());
   if (duplicate != S_OK) return duplicate;
   if (AssetExists(asset) != S_OK) return RefuseLine(21101, DocumentMessage(21101, asset, n));
-  if (!GLAccountExists(line.GetAccount())) {
-    return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), acct_detn_id_, n));
-  }
-  if (!GLAccountExists(line.GetDeprAccount())) {
-    return RefuseLine(21103, DocumentMessage(21103, line.GetDeprAccount(), acct_detn_id_, n));
-  }
+  if (!GLAccountExists(line.GetAccount()))
+    return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
+  if (!GLAccountExists(line.GetDeprAccount()))
+    return RefuseMissingAccount(line.GetDeprAccount(), line.GetAcctDetn(), DeprAccountField(), n);
   if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, asset, n));
   if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, asset, n));
   if (IsBeforeAcquisitionDate(date)) return RefuseLine(21115, DocumentMessage(21115, asset));

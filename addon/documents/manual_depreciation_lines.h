@@ -101,8 +101,11 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
 
  private:
   CKXManDepreciation_Line& LineAt(int index) const;
-  // The accounts of the line's asset for the current kind; throws without a determination.
-  void DetermineAccounts(CKXManDepreciation_Line& line);
+  // Takes the accounts of the asset's class for the document's type into the line; 1 when the
+  // class has no account determination (the line refused), the line untouched.
+  HRESULT DetermineAccounts(CKXManDepreciation_Line& line);
+  // The caption of the determination's field the depreciation account of the type comes from.
+  long DeprAccountField() const;
   HRESULT ValidateLine(int index, const CNQDateTime& date);
   HRESULT ValidateValues(int index);
   HRESULT CheckRowValues(const std::string& fisYear, const HmxUtilities::CboOFPR& period,
@@ -116,7 +119,6 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
                          const std::string& fisYear, long periodNumber, const CNQCurrency& amount);
 
   long trans_type_;
-  std::string acct_detn_id_;
   std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<HmxUtilities::CboOFPR> posting_period_;
   bool decreases_base_ = false;

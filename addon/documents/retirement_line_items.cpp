@@ -206,6 +206,7 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
 
 HRESULT CKXRetirement_Lines::AddLines(const std::string& docNum) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::AddLines", GetLogContext(), false, S_OK);
+  const LoadingStoredLines loading(*this);
   SetLinePCol(std::make_unique<CKXDocumentLinePCol>(Company(), docNum));
   RemoveAllLines();
   CKXDocumentLineCntr& row = *GetLineCntr();

@@ -148,18 +148,19 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
     ShowError(18958, DocumentMessage(18958));
     return scope.SetReturnValue(1);
   }
-  line.SetCode(assets.GetAsstNum());
-  line.SetName(assets.GetDesc());
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const bool itemFound = items && items->GetByKey(assets.GetItemCode());
   const long area = GLArea();
   KXCDTN_Array row;
-  const HRESULT found = account_determination_->FindByAssetClass(
-      itemFound ? items->ItemCode : assets.GetItemCode(), static_cast<int>(area), row);
-  if (found != S_OK) RaiseFailedLookup(found);
+  if (FindClassAccounts(*account_determination_,
+                        itemFound ? items->ItemCode : assets.GetItemCode(), area, row) != S_OK) {
+    return scope.SetReturnValue(1);
+  }
+  line.SetCode(assets.GetAsstNum());
+  line.SetName(assets.GetDesc());
   const HRESULT areaResult = TakeAreaSettings(line, area);
   if (areaResult != S_OK) return scope.SetReturnValue(areaResult);
-  acct_detn_id_ = row.GetAcctDetn();
+  line.SetAcctDetn(row.GetAcctDetn());
   line.SetAccount(row.GetAcClrAcq());
   line.SetAccCode(row.Get(kxCdtnAcRevRe));
   for (int i = 0; i < kxRetAccountCount; ++i) {

@@ -165,7 +165,6 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   std::string GetAccountName() const { return CurrentRetLine().GetAccName(); }
   const std::string& GetAccount() const { return CurrentRetLine().GetAccCode(); }
   const std::string& GetLoadedTrnsID() const { return loaded_trns_id_; }
-  const std::string& GetAcctDetnID() const { return acct_detn_id_; }
   // How many status-bar errors the lines have shown so far.
   int GetShownErrorCount() const { return shown_errors_; }
   CKXRetirement_Line& CurrentRetLine() const;
@@ -277,7 +276,6 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<CKXDeprAreas> depr_areas_;
   std::unique_ptr<CKXDeprTypes> depr_types_;
-  std::string acct_detn_id_;
   std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator_;
   std::string loaded_trns_id_;
   CNQDateTime document_date_;

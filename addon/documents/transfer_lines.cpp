@@ -39,6 +39,7 @@ void CKXTransferPostings_Line::Clear() {
 void CKXTransferPostings_Line::ClearReceivingAsset() {
   new_asset_.clear();
   new_asset_name_.clear();
+  new_acct_detn_.clear();
   amount_ = 0;
   SetQuantity(0);
   partial_ = false;
@@ -86,10 +87,8 @@ int CKXTransferPostings_Lines::Add() {
 HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXCDTN_Array& row) {
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
-  const HRESULT found = account_determination_->FindByAssetClass(
-      code, GetServices()->GetDprAreaIDForGL(Company()), row);
-  if (found != S_OK) RaiseFailedLookup(found);
-  return S_OK;
+  return FindClassAccounts(*account_determination_, code,
+                           GetServices()->GetDprAreaIDForGL(Company()), row);
 }
 
 // A source asset that some line of the document receives is refused (21714).
@@ -121,11 +120,11 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
     return scope.SetReturnValue(1);
   }
   if (IsReceivingAsset(assets.GetAsstNum())) return scope.SetReturnValue(1);
+  KXCDTN_Array row;
+  if (FindAccounts(assets.GetItemCode(), row) != S_OK) return scope.SetReturnValue(1);
   line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
-  KXCDTN_Array row;
-  FindAccounts(assets.GetItemCode(), row);
-  src_acct_detn_ = row.GetAcctDetn();
+  line.SetAcctDetn(row.GetAcctDetn());
   line.SetAccount(row.GetAcBalanc());
   if (depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company())) != S_OK) {
     RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
@@ -160,11 +159,11 @@ HRESULT CKXTransferPostings_Lines::TakeCodeO(const std::string& code, const CLog
     RefuseLine(21714, DocumentMessage(21714, assets.GetAsstNum(), GetCurrentIndex() + 1));
     return 1;
   }
+  KXCDTN_Array row;
+  if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
   line.SetNewAsset(assets.GetAsstNum());
   line.SetNewAssetName(assets.GetDesc());
-  KXCDTN_Array row;
-  FindAccounts(assets.GetItemCode(), row);
-  new_acct_detn_ = row.GetAcctDetn();
+  line.SetNewAcctDetn(row.GetAcctDetn());
   line.SetNewBalanceAcct(row.GetAcBalanc());
   if (!line.IsDirectDp()) {
     line.SetNewOrdAcct(row.Get(kxCdtnAcOrdAcc));
@@ -402,11 +401,11 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   if (!line.GetNewAsset().empty() && HoldsAsset(line.GetNewAsset(), false)) {
     return RefuseLine(21714, DocumentMessage(21714, line.GetNewAsset(), n));
   }
-  if (!GLAccountExists(line.GetAccount())) {
-    return RefuseLine(21103, DocumentMessage(21103, line.GetAccount(), src_acct_detn_, n));
-  }
+  if (!GLAccountExists(line.GetAccount()))
+    return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
   if (!GLAccountExists(line.GetNewBalanceAcct())) {
-    return RefuseLine(21103, DocumentMessage(21103, line.GetNewBalanceAcct(), new_acct_detn_, n));
+    return RefuseMissingAccount(line.GetNewBalanceAcct(), line.GetNewAcctDetn(),
+                                kxFieldBalanceAccount, n);
   }
   if (AssetExists(source) != S_OK) return RefuseLine(21101, DocumentMessage(21101, source, n));
   if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, source, n));

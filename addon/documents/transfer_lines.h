@@ -48,6 +48,9 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
   void SetPartSpecDepr(const CNQCurrency& value) { part_spec_depr_ = value; }
   const std::string& GetNewBalanceAcct() const { return new_balance_acct_; }
   void SetNewBalanceAcct(const std::string& value) { new_balance_acct_ = value; }
+  // The account determination of the receiving asset's class.
+  const std::string& GetNewAcctDetn() const { return new_acct_detn_; }
+  void SetNewAcctDetn(const std::string& value) { new_acct_detn_ = value; }
   bool IsPartial() const { return partial_; }
   void SetPartial(bool value) { partial_ = value; }
   bool IsDirectDp() const { return direct_dp_; }
@@ -92,6 +95,7 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
   CNQCurrency part_unp_depr_;
   CNQCurrency part_spec_depr_;
   std::string new_balance_acct_;
+  std::string new_acct_detn_;
   bool partial_ = false;
   bool direct_dp_ = false;
   std::string src_ord_acct_;
@@ -215,6 +219,7 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   bool WasSetUpByTransfer(const std::string& newAsset, const std::string& docNum);
 
   // Validation and values.
+  // The accounts of the asset class (of the item code): S_OK, else 1 with the line refused.
   HRESULT FindAccounts(const std::string& itemCode, KXCDTN_Array& row);
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
@@ -224,8 +229,6 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   bool IsReceivingAsset(const std::string& asset) const;
 
   long trans_type_;
-  std::string src_acct_detn_;
-  std::string new_acct_detn_;
   std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<HmxUtilities::CboOFPR> fiscal_period_;
   std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator_;

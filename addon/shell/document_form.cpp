@@ -570,6 +570,7 @@ long CKXDocumentForm::ValidatePrice(const std::string& text, long row) {
     Lines().SetPrice(price, true);
     FillForm(items_.price, row);
   }
+  KXShowTakenAmount(*this, items_.matrix, items_.price, row, Lines().GetPrice());
   return 0;
 }
 
@@ -583,6 +584,7 @@ long CKXDocumentForm::ValidateQuantity(const std::string& text, long row) {
     Lines().SetQuantity(quantity);
     FillForm(items_.quantity, row);
   }
+  KXShowTakenAmount(*this, items_.matrix, items_.quantity, row, Lines().GetQuantity());
   return 0;
 }
 

@@ -109,6 +109,13 @@ bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::s
   return true;
 }
 
+void KXShowTakenAmount(const CNQAddOnForm& form, long matrix, long column, long row,
+                       const CNQCurrency& amount) {
+  ColumnOf(form, matrix, column)
+      ->Cells(static_cast<int>(row))
+      ->SetValue(KXMoneyText(form, amount, 1, "KXShowTakenAmount"));
+}
+
 bool KXRefuseEmptiedDocumentDate(const CKXForm& form, const CKXDocument& document,
                                  long missingMessage) {
   if (document.GetDocumentDate() == 0) return false;

@@ -51,6 +51,10 @@ std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int
 // else the caption of the header item's label. False when refused (amount untouched).
 bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::string& text,
                        CNQCurrency& amount);
+// Shows the amount a typed entry of a matrix cell (rows from 1) left in the line in the
+// company's format, also when the entry did not change it (typed "500" reads 500,00).
+void KXShowTakenAmount(const CNQAddOnForm& form, long matrix, long column, long row,
+                       const CNQCurrency& amount);
 // One entry per currency (code, name) in the combo.
 void KXAddCurrencies(const CNQAddOnForm& form, long combo,
                      HmxUtilities::CHMXboCurrency* currencies);

@@ -5,6 +5,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
 #include "addon/documents/manual_depreciation.h"
+#include "addon/shell/document_form_support.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
@@ -190,7 +191,7 @@ long CFrmManDepreciation::ValidateDocumentDate(const std::string& text) {
   return 0;
 }
 
-long CFrmManDepreciation::ValidateLineEdit(long column, long, const std::string& text) {
+long CFrmManDepreciation::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kPrice) return 0;
   CNQCurrency amount;
   if (!ReadTypedAmount(column, text, amount) || amount < CNQCurrency()) return E_FAIL;
@@ -199,6 +200,7 @@ long CFrmManDepreciation::ValidateLineEdit(long column, long, const std::string&
     Put(Items().total, StringFromMoney(Lines().GetTotalGross(), 1));
     FormPutData(1);
   }
+  KXShowTakenAmount(*this, kMatrix, column, row, Lines().GetPrice());
   return 0;
 }
 

@@ -348,7 +348,10 @@ long CFrmRetirement::ValidateAPC(long row) {
   if (!ReadTypedAmount(Items().apc, row, FieldText(Items().apc, row), apc) || apc < CNQCurrency())
     return E_FAIL;
   if (!lines.IsPartial() && !apc.IsZero()) return RefuseOnTotalLine(Items().apc, row);
-  if (apc == lines.GetRetiredAPC()) return 0;
+  if (apc == lines.GetRetiredAPC()) {
+    KXShowTakenAmount(*this, Items().matrix, Items().apc, row, apc);
+    return 0;
+  }
   long result = 0;
   if (Retirement().GetDocumentDate() != 0) {
     const CNQCurrency quantity =

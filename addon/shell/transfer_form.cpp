@@ -3,6 +3,7 @@
 #include "addon/base/common.h"
 #include "addon/documents/transfer.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/shell/document_form_support.h"
 #include "addon/shell/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -191,7 +192,10 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
   }
   if (value < CNQCurrency()) return E_FAIL;
   const bool amountColumn = column == kAmount;
-  if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) return 0;
+  if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) {
+    KXShowTakenAmount(*this, kMatrix, column, row, value);
+    return 0;
+  }
   const bool share = document_->GetDocumentDate() != 0 && (amountColumn || !value.IsZero());
   // The share needs the source's values at the document date; while they cannot be read the
   // typed value is refused.

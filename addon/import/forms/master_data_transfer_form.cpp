@@ -186,7 +186,7 @@ HRESULT CFrmMasterDataTransfer::FormPutData() {
       proc_no_->SetValue(std::to_string(header.GetNumProc()));
       saved_no_->SetValue(std::to_string(header.GetNumSave()));
       date_->SetValue(header.GetImpDate().GetDateAsBSTR());
-      time_->SetValue(header.GetImportStamp().GetTimeAsBSTR());
+      time_->SetValue(header.GetImportStamp().GetTimeAsText());
       user_->SetValue(header.GetImpUser());
       matrix_->AddRow(1, -1);
     }

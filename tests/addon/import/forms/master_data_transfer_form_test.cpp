@@ -13,6 +13,7 @@
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/import_job.h"
 #include "addon/shell/message_loop.h"
+#include "framework/date_time.h"
 #include "framework/event_sink.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
@@ -146,6 +147,23 @@ TEST_F(ImportFormTest, JobShowsItsCountsAndRefreshesTheLog) {
   EXPECT_EQ(LastStatus().substr(0, 6), "25190:");
   EXPECT_EQ(LogRows(*form), 2);  // as before: nothing new
   addOn_.SetHeavyJob(false);
+}
+
+// The log shows each import's own time as hh:mm, read back from the stored entry.
+TEST_F(ImportFormTest, LogShowsTheImportTimeAsHoursAndMinutes) {
+  CNQDateTime::SetClock([] { return CNQDateTime(2025, 3, 20, 14, 7, 9); });
+  ScratchFile file(import_test::Header() + "\n" + Line() + "\n");
+  auto form = Open();
+  Put(*form, "2502", file.Path());
+  Put(*form, "2506", "2025");
+  input_->Click("", "2504");
+  RunPostedMessages();
+  CNQDateTime::SetClock({});
+  form->GetForm()->Close();
+  auto reopened = Open();
+  auto matrix = reopened->GetForm()->Items().Item("2514")->AsMatrix();
+  ASSERT_EQ(matrix->RowCount(), 1) << Log();
+  EXPECT_EQ(matrix->CellString("2521", 1), "14:07");
 }
 
 TEST_F(ImportFormTest, JobOfAFormClosedMeanwhileRunsWithoutIt) {
