@@ -3,17 +3,8 @@
 #include "addon/hostdata/host_fiscal_years.h"
 
 using HmxUtilities::CboFisYear;
-using HmxUtilities::CboOFPR;
 
-bool KXPeriodsAreMonths(const CboFisYear& year) {
-  CboOFPR period;
-  for (int i = 0; year.GetPeriodAt(i, period); ++i) {
-    CNQDateTime after = period.GetTRefDate().DateOnly();
-    after.AddDays(1);
-    if (period.GetFRefDate().GetDay() != 1 || after.GetDay() != 1) return false;
-  }
-  return true;
-}
+bool KXPeriodsAreMonths(const CboFisYear& year) { return year.PeriodsAreMonths(); }
 
 long KXMonthsOfStretch(const CNQDateTime& from, const CNQDateTime& to) {
   return to.DateOnly().GetDateSpanInMonths(from.DateOnly()) + 1;

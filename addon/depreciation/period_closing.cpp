@@ -15,6 +15,7 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/page_cache.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -334,6 +335,8 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   Wait()(300);
   std::string newYear;
   GetCompany()->ClearLastError();
+  // The change writes a new year's rows of every asset in one transaction.
+  const host::data::PageCacheScope pageCache(*GetCompany(), host::data::kWriteJobPageCacheKib);
   const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
     scope.LogError("Exception caught!");
     // A failed read or write of the company tells its reason.

@@ -60,6 +60,20 @@ void CboFisYear::LoadWith(const std::function<HRESULT(TKXMapPeriods&)>& read) {
   if (InitFiscalYear(periods) != S_OK) return;
   periods_ = std::move(periods);
   loaded_ = true;
+  NotePeriodsChanged();
+}
+
+void CboFisYear::NotePeriodsChanged() {
+  periods_are_months_ = true;
+  for (int i = 0; i < periods_.GetCount(); ++i) {
+    const CboOFPR& period = periods_.At(i);
+    CNQDateTime after = period.GetTRefDate().DateOnly();
+    after.AddDays(1);
+    if (period.GetFRefDate().GetDay() != 1 || after.GetDay() != 1) {
+      periods_are_months_ = false;
+      return;
+    }
+  }
 }
 
 HRESULT CboFisYear::InitFiscalYear(const TKXMapPeriods& periods) {
@@ -112,6 +126,7 @@ HRESULT CboFisYear::ExtrapolateNextYear(const CNQDateTime& previousStart,
     month.AddMonths(1);
   }
   loaded_ = true;
+  NotePeriodsChanged();
   return scope.GetReturnValue();
 }
 
@@ -123,8 +138,9 @@ void CboFisYear::CopyPeriods(const CboFisYear& source) {
       source.GetPeriodAt(i, period);
       periods_.Append(period.GetSubNum(), period);
     });
-    if (FAILED(copied)) return;
+    if (FAILED(copied)) break;
   }
+  NotePeriodsChanged();
 }
 
 bool CboFisYear::GetPeriodByNum(long periodNum, CboOFPR& period) const {

@@ -70,6 +70,10 @@ class CboFisYear {
   long GetPeriodsOfFullYear() const;
   // start <= date <= end.
   bool ContainsDate(const CNQDateTime& date) const;
+  // Every period begins on the first day of a month and ends on the last day of one; true
+  // without periods. Worked out once whenever the periods change, not per question: the
+  // calculation asks it for every slice and value it splits.
+  bool PeriodsAreMonths() const { return periods_are_months_; }
 
   CNQDateTime GetStartDate() const { return start_; }
   CNQDateTime GetEndDate() const { return end_; }
@@ -84,6 +88,8 @@ class CboFisYear {
  private:
   // Loads the periods through the reader and initialises the year from them.
   void LoadWith(const std::function<HRESULT(TKXMapPeriods&)>& read);
+  // Works out what the periods' questions answer (PeriodsAreMonths) after they changed.
+  void NotePeriodsChanged();
 
   std::unique_ptr<CNQPersistentOFPR> reader_;
   TKXMapPeriods periods_;
@@ -93,6 +99,7 @@ class CboFisYear {
   CNQDateTime end_;
   std::string sub_type_;
   long period_num_ = 0;
+  bool periods_are_months_ = true;
 };
 
 class CboFisYears {

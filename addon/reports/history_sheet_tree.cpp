@@ -185,5 +185,5 @@ void CKXHistorySheetCompany::AddRow(const HistorySheetRow& row) {
 
 void CKXHistorySheetCompany::Reset() {
   ResetValues();
-  children_.clear();
+  ClearChildren();
 }

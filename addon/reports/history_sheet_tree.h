@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,19 +104,26 @@ class CKXHistorySheetGroup : public CKXHistorySheetTotals {
   std::vector<std::string> GetFailedAssets() const;
 
  protected:
-  // The child of the key; made by `make` and appended when there is none.
+  // The child of the key; made by `make` and appended when there is none. Found through an
+  // index: a class of many thousand assets would otherwise be searched once per asset.
   template <class Make>
   Child& ChildFor(const std::string& key, Make make) {
-    for (auto& [childKey, child] : children_)
-      if (childKey == key) return *child;
+    const auto found = index_.find(key);
+    if (found != index_.end()) return *children_[found->second].second;
     children_.emplace_back(key, make());
+    index_.emplace(key, children_.size() - 1);
     return *children_.back().second;
+  }
+  void ClearChildren() {
+    children_.clear();
+    index_.clear();
   }
 
   Children children_;
 
  private:
   const char* scope_name_;
+  std::unordered_map<std::string, std::size_t> index_;  // key -> position in children_
 };
 
 class CKXHistorySheetClass : public CKXHistorySheetGroup<CKXHistorySheetAsset> {

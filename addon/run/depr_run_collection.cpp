@@ -1,6 +1,7 @@
 // The collection step of the depreciation run: the planned depreciation not yet posted per
 // asset, the asset's period row updated, and the periods marked as posted.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
@@ -82,6 +83,28 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
              "U_FisYear = N" +
              literal + " and U_DprArID = " + bounds;
   }
+}
+
+std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
+                                    const KXPeriodRowChange& change) {
+  const bool quoted = serverType == 5;
+  const auto column = [&](const char* name) {
+    return quoted ? "\"" + std::string(name) + "\"" : std::string(name);
+  };
+  const std::string textPrefix = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
+  const auto text = [&](const std::string& value) {
+    return textPrefix + host::data::QuoteSqlText(value);
+  };
+  const auto added = [&](const char* name, const CNQCurrency& amount) {
+    return column(name) + " = ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)";
+  };
+  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
+  return "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) + ", " +
+         added("U_SpDpAct", change.special) + ", " + column("U_SpDpKey") + " = " +
+         text(change.specKey) + " WHERE " + column("U_AsstNum") + " = " + text(change.asset) +
+         " AND " + column("U_FisYear") + " = " + text(year) + " AND " + column("U_DprArID") +
+         " = " + std::to_string(area) + " AND " + column("U_Period") + " = " +
+         std::to_string(change.period);
 }
 
 HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
@@ -226,20 +249,22 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
     const CKXDeprRunParams& params, const std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::WritePeriodChanges",
                                      GetLogContext(), false, S_OK);
+  // Each row is written by its key where it stands, without reading it first: the rows were
+  // found when the run was computed, and the open plan is as it was then (RecheckComputation).
+  QELtvbsCOM::ICompany& company = *GetCompany();
+  auto recordset = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "No recordset");
   for (const KXPeriodRowChange& change : changes) {
-    std::unique_ptr<CKXDeprValuesPosted> periods = OpenPeriodValues(params, change.asset);
-    if (!periods || periods->Goto(params.GetDprArID(), change.period) != S_OK) {
-      return scope.SetReturnValue(
-          FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
-    }
-    CKXDeprValuesPostedCntr& current = periods->GetCntr();
-    current.SetOrDpAct(current.GetOrDpAct() + change.ordinary);
-    current.SetSpDpAct(current.GetSpDpAct() + change.special);
-    current.SetSpDpKey(change.specKey);
-    const HRESULT result = periods->Update(false);
+    const std::uint64_t before = company.TableWriteCount("@KX_ODPV");
+    const HRESULT result = recordset->DoQuery(KXPeriodChangeStatement(
+        company.DbServerType(), params.GetToFisYear(), params.GetDprArID(), change));
     if (FAILED(result)) {
       SetLastError(result, "The period values of asset " + change.asset + " cannot be written");
       return scope.SetReturnValue(result);
+    }
+    if (company.TableWriteCount("@KX_ODPV") != before + 1) {
+      return scope.SetReturnValue(
+          FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
     }
   }
   Persistence::CDBRecordCache::FlushAllCaches();

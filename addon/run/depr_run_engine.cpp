@@ -16,6 +16,7 @@
 #include "framework/nq_bstr.h"
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
+#include "host/data/page_cache.h"
 #include "host/data/transactions.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
@@ -325,6 +326,8 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
                                      S_OK);
   const bool cacheWasOn = shell_.setFiscalYearCacheEnabled(true);
   shell_.clearFiscalYearCaches();
+  // The run changes a period row of every asset it posts, on pages all over the plan table.
+  const host::data::PageCacheScope pageCache(*GetCompany(), host::data::kWriteJobPageCacheKib);
   // The result message shows this run's failure, never one of an earlier call.
   SetLastError(0, "");
   amounts_by_key_.RemoveAll();

@@ -206,6 +206,11 @@ std::string KXRunRemark(const std::string& remark, long runId);
 // and the mark of those periods as taken over by a run.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
+// What the run adds to one period row of the year and area, in the company's dialect: the
+// amounts added where the row stands (rounded to the cent as every stored amount), the special
+// depreciation key set.
+std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
+                                    const KXPeriodRowChange& change);
 // The rows OpenPlanFingerprint reads, in the company's dialect: the period rows of the area in
 // the two years (one when equal), and the assets.
 std::string KXOpenPlanStatement(int serverType, const std::string& year, const std::string& toYear,

@@ -151,6 +151,8 @@ struct FormBench {
     if (form->CreateForm(application, generated->Company()) != 0) return nullptr;
     return form;
   }
+  // The asset in the middle of the register, shown with its ten years.
+  std::string Asset() { return asset; }
   // A document number of the company's acquisitions, from the middle.
   std::string Document() {
     host::data::Statement middle(*generated->Company(),
@@ -171,60 +173,102 @@ FormBench& Bench() {
   return bench;
 }
 
-void BM_OpenOnAsset(benchmark::State& state) {
+// What the opening, finding and paging benchmarks need of a form: how it opens, the field its
+// key is typed into in find mode and the key of a record in the middle. The document forms
+// handle their own actions, which ends the host's (the input gives false): for them only the
+// asset form's input results count.
+template <class Form>
+struct FormKind {
+  std::shared_ptr<Form> (FormBench::*open)();
+  const char* keyField;
+  std::string (FormBench::*middleKey)();
+  bool inputCounts;
+};
+
+const FormKind<CFrmFixedAssetMasterData> kAssetForm{&FormBench::Open, "713", &FormBench::Asset,
+                                                    true};
+const FormKind<CFrmAcquisition> kAcquisitionForm{&FormBench::OpenAcquisition, "18525",
+                                                 &FormBench::Document, false};
+
+// Find mode, the key of the record in the middle typed, Find.
+template <class Form>
+bool FindMiddle(QELtvuiCOM::UserInput& input, const std::string& uid, const FormKind<Form>& kind,
+                const std::string& key) {
+  const bool typed = input.Type(uid, kind.keyField, key);
+  const bool found = input.Click(uid, "1");
+  return !kind.inputCounts || (typed && found);
+}
+
+// The form of the kind; null, and the benchmark skipped, when it does not open.
+template <class Form>
+std::shared_ptr<Form> OpenOrSkip(benchmark::State& state, const FormKind<Form>& kind) {
+  auto form = (Bench().*kind.open)();
+  if (!form) state.SkipWithError("the form did not open");
+  return form;
+}
+
+// Each action is timed by hand, in milliseconds; the paging benchmarks take the menu as their
+// argument.
+void Timed(benchmark::internal::Benchmark* benchmark) {
+  benchmark->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void PagingMenus(benchmark::internal::Benchmark* benchmark) {
+  Timed(benchmark);
+  benchmark->Arg(1288)->Arg(1289)->Arg(1290)->Arg(1291);
+}
+
+template <class Form>
+void BM_OpenForm(benchmark::State& state, const FormKind<Form>& kind) {
   FormBench& bench = Bench();
-  std::shared_ptr<CFrmFixedAssetMasterData> form;
+  std::shared_ptr<Form> form;
   TimeActions(
       state,
       [&] {
         if (form) form->GetForm()->Close();
       },
       [&] {
-        form = bench.Open();
+        form = (bench.*kind.open)();
         return form != nullptr;
       });
   if (form) form->GetForm()->Close();
 }
-BENCHMARK(BM_OpenOnAsset)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenForm, asset, kAssetForm)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_OpenForm, acquisition, kAcquisitionForm)->Apply(Timed);
 
-// Find mode, the asset's number typed, Find.
-void BM_FindAsset(benchmark::State& state) {
+template <class Form>
+void BM_FindRecord(benchmark::State& state, const FormKind<Form>& kind) {
   FormBench& bench = Bench();
-  auto form = bench.Open();
-  if (!form) {
-    state.SkipWithError("the form did not open");
-    return;
-  }
+  auto form = OpenOrSkip(state, kind);
+  if (!form) return;
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
+  const std::string key = (bench.*kind.middleKey)();
   TimeActions(
       state, [&] { input.ActivateMenu("1281"); },
-      [&] { return input.Type(uid, "713", bench.asset) && input.Click(uid, "1"); });
+      [&] { return FindMiddle(input, uid, kind, key); });
   form->GetForm()->Close();
 }
-BENCHMARK(BM_FindAsset)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindRecord, asset, kAssetForm)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_FindRecord, acquisition, kAcquisitionForm)->Apply(Timed);
 
-// A paging menu of the asset form (1288 next, 1289 previous, 1290 first, 1291 last) from the
-// asset in the middle of the register.
-void BM_PageAssets(benchmark::State& state) {
+// A paging menu (1288 next, 1289 previous, 1290 first, 1291 last) from the record in the
+// middle, found untimed.
+template <class Form>
+void BM_PageRecords(benchmark::State& state, const FormKind<Form>& kind) {
   FormBench& bench = Bench();
-  auto form = bench.Open();
-  if (!form) {
-    state.SkipWithError("the form did not open");
-    return;
-  }
+  auto form = OpenOrSkip(state, kind);
+  if (!form) return;
   QELtvuiCOM::UserInput input(*bench.application);
+  const std::string uid = form->GetFormUID();
+  input.ActivateMenu("1281");
+  FindMiddle(input, uid, kind, (bench.*kind.middleKey)());
   const std::string menu = std::to_string(state.range(0));
-  TimeActions(state, [] {}, [&] { return input.ActivateMenu(menu); });
+  TimeActions(
+      state, [] {}, [&] { return input.ActivateMenu(menu) || !kind.inputCounts; });
   form->GetForm()->Close();
 }
-BENCHMARK(BM_PageAssets)
-    ->Arg(1288)
-    ->Arg(1289)
-    ->Arg(1290)
-    ->Arg(1291)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageRecords, asset, kAssetForm)->Apply(PagingMenus);
+BENCHMARK_CAPTURE(BM_PageRecords, acquisition, kAcquisitionForm)->Apply(PagingMenus);
 
 // Switching to the tab of the folder (726 General, 727 Values, 813 Depreciations, 728
 // Documents, 833 Cost Accounting) from another tab.
@@ -249,72 +293,6 @@ BENCHMARK(BM_SwitchToTab)
     ->Arg(813)
     ->Arg(728)
     ->Arg(833)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-void BM_OpenAcquisition(benchmark::State& state) {
-  FormBench& bench = Bench();
-  std::shared_ptr<CFrmAcquisition> form;
-  TimeActions(
-      state,
-      [&] {
-        if (form) form->GetForm()->Close();
-      },
-      [&] {
-        form = bench.OpenAcquisition();
-        return form != nullptr;
-      });
-  if (form) form->GetForm()->Close();
-}
-BENCHMARK(BM_OpenAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Find mode on the acquisition form, a document number from the middle typed, Find.
-void BM_FindAcquisition(benchmark::State& state) {
-  FormBench& bench = Bench();
-  auto form = bench.OpenAcquisition();
-  if (!form) {
-    state.SkipWithError("the form did not open");
-    return;
-  }
-  QELtvuiCOM::UserInput input(*bench.application);
-  const std::string uid = form->GetFormUID();
-  const std::string document = bench.Document();
-  TimeActions(
-      state, [&] { input.ActivateMenu("1281"); },
-      [&] {
-        input.Type(uid, "18525", document);
-        input.Click(uid, "1");
-        return true;
-      });
-  form->GetForm()->Close();
-}
-BENCHMARK(BM_FindAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// A paging menu of the acquisition form from a document in the middle.
-void BM_PageAcquisitions(benchmark::State& state) {
-  FormBench& bench = Bench();
-  auto form = bench.OpenAcquisition();
-  if (!form) {
-    state.SkipWithError("the form did not open");
-    return;
-  }
-  QELtvuiCOM::UserInput input(*bench.application);
-  const std::string uid = form->GetFormUID();
-  input.ActivateMenu("1281");
-  input.Type(uid, "18525", bench.Document());
-  input.Click(uid, "1");
-  const std::string menu = std::to_string(state.range(0));
-  TimeActions(state, [] {}, [&] {
-    input.ActivateMenu(menu);
-    return true;
-  });
-  form->GetForm()->Close();
-}
-BENCHMARK(BM_PageAcquisitions)
-    ->Arg(1288)
-    ->Arg(1289)
-    ->Arg(1290)
-    ->Arg(1291)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "benchmarks/support/own_floor.h"
 #include "benchmarks/support/rows_checksum.h"
 #include "framework/persistent_collection_cache.h"
+#include "host/ui/application.h"
 #include "platform/windows.h"
 
 namespace {
@@ -35,6 +36,8 @@ void BM_YearChange(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
   platform::SetSleepEnabled(false);
   CKXPeriodClosing::SetWait([](int) {});
+  const auto application = QELtvuiCOM::IApplication::Create();
+  application->SetMessageBoxHandler([](const QELtvuiCOM::MessageBoxRequest&) { return 1; });
   double changeSeconds = 0;
   double rawSeconds = 0;
   long long rows = 0;
@@ -52,6 +55,9 @@ void BM_YearChange(benchmark::State& state) {
     QELtvbsCOM::ICompany& company = *generated->Company();
     auto block = std::make_shared<CKXThreadYearChangeParams>();
     block->company = generated->Company();
+    // The generated plans are not posted: the job's question whether to change the year all
+    // the same is answered Yes, as its closing box is.
+    block->application = application;
     block->fromYear = std::to_string(generated->Options().year);
     floor = std::make_unique<bench::OwnFloor>(company);
     changeSeconds = floor->Job([&] { ThreadExecuteYearChange(block); });

@@ -209,9 +209,21 @@ void ApplyFormatColumn(const std::string& column, const std::string& value,
   }
 }
 
+// Pragmas that take an argument and leave the schema as it is: those that read it (the pragma
+// functions, as pragma_table_info(...), run as one of them), the checks, the checkpoint and
+// the page cache's size.
+bool LeavesSchema(const char* pragma) {
+  for (const char* reader :
+       {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
+        "foreign_key_list", "quick_check", "integrity_check", "wal_checkpoint", "cache_size"}) {
+    if (sqlite3_stricmp(pragma, reader) == 0) return true;
+  }
+  return false;
+}
+
 // Whether a statement SQLite is preparing may change the schema: anything but reading and
 // writing rows, transactions and pragmas that only read.
-bool MayChangeSchema(int action, const char* pragma_value) {
+bool MayChangeSchema(int action, const char* pragma, const char* pragma_value) {
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -224,7 +236,7 @@ bool MayChangeSchema(int action, const char* pragma_value) {
     case SQLITE_SAVEPOINT:
       return false;
     case SQLITE_PRAGMA:
-      return pragma_value != nullptr;
+      return pragma_value != nullptr && !LeavesSchema(pragma);
     default:
       return true;
   }
@@ -232,9 +244,9 @@ bool MayChangeSchema(int action, const char* pragma_value) {
 
 }  // namespace
 
-int ICompany::NoteSchemaStatement(void* company, int action, const char*, const char* value,
-                                  const char*, const char*) {
-  if (MayChangeSchema(action, value)) {
+int ICompany::NoteSchemaStatement(void* company, int action, const char* name,
+                                  const char* value, const char*, const char*) {
+  if (MayChangeSchema(action, name, value)) {
     auto& self = *static_cast<ICompany*>(company);
     // Outside a transaction the statement may still run in the next one.
     self.schema_statement_serial_ = self.TransactionSerial() + (self.InTransaction() ? 0 : 1);
@@ -487,11 +499,44 @@ void ICompany::EndTransaction(TransactionEnd how) {
 // PRAGMA data_version opens a read of its own, so it sees other connections' commits (the
 // file control would only tell the version of the last read).
 std::int64_t ICompany::DataVersion() {
-  return ReadPragma(data_version_stmt_, "PRAGMA data_version");
+  const std::uint64_t snapshot = StableSnapshot();
+  if (snapshot != 0 && data_version_read_.snapshot == snapshot) return data_version_read_.value;
+  const std::int64_t value = ReadPragma(data_version_stmt_, "PRAGMA data_version");
+  data_version_read_ = {snapshot, value};
+  return value;
 }
 
 std::int64_t ICompany::SchemaVersion() {
-  return ReadPragma(schema_version_stmt_, "PRAGMA schema_version");
+  const std::uint64_t snapshot = StableSnapshot();
+  if (snapshot != 0 && schema_version_read_.snapshot == snapshot && !SchemaStatementIn(snapshot)) {
+    return schema_version_read_.value;
+  }
+  const std::int64_t value = ReadPragma(schema_version_stmt_, "PRAGMA schema_version");
+  schema_version_read_ = {snapshot, value};
+  return value;
+}
+
+void ICompany::BeginReadSnapshot() {
+  ++read_serial_;
+  read_open_ = true;
+}
+
+void ICompany::EndReadSnapshot() { read_open_ = false; }
+
+// Other connections commit nothing this connection sees while it holds the write lock, nor
+// while its read transaction keeps one snapshot; its own commits leave data_version as it is.
+// SQLite may end either transaction by itself after an error: then it is none.
+std::uint64_t ICompany::StableSnapshot() const {
+  if (sqlite3_get_autocommit(db_) != 0) return 0;
+  if (InTransaction()) return 2 * TransactionSerial() + 1;
+  if (read_open_) return 2 * read_serial_ + 2;
+  return 0;
+}
+
+// A read transaction in which this connection changed the schema has become a write one.
+bool ICompany::SchemaStatementIn(std::uint64_t snapshot) const {
+  return snapshot % 2 == 1 ? schema_statement_serial_ == TransactionSerial()
+                           : sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
 }
 
 std::int64_t ICompany::ReadPragma(sqlite3_stmt*& statement, const char* pragma) {

@@ -200,9 +200,16 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   const Schema& GetSchema();
   void InvalidateSchema();
   // PRAGMA data_version (other connections' commits change it) and PRAGMA schema_version,
-  // through statements kept prepared: cheap enough to ask before every cached read.
+  // through statements kept prepared: cheap enough to ask before every cached read. While the
+  // connection holds a snapshot no other connection can change (a write-locking transaction,
+  // or a read transaction of host::data::ReadTransaction) each is read once per snapshot: a
+  // report that reads thousands of rows one by one asks for nothing more; the schema version
+  // is read again after a statement of this connection that may change the schema.
   std::int64_t DataVersion();
   std::int64_t SchemaVersion();
+  // host::data::ReadTransaction tells the connection where its snapshot begins and ends.
+  void BeginReadSnapshot();
+  void EndReadSnapshot();
   // Rows this connection inserted or updated in a table (any case of its name) since it
   // opened, as SQLite reports them to its update hook (which leaves out tables WITHOUT ROWID).
   std::uint64_t TableWriteCount(std::string_view table) const;
@@ -239,6 +246,12 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   void ClearStatementCaches();
   std::int64_t ReadPragma(sqlite3_stmt*& statement, const char* pragma);
   bool SchemaCheckedInThisTransaction() const;
+  // The snapshot the connection reads from now when no other connection can change it: odd
+  // numbers for a write-locking transaction (from its serial), even ones for a read
+  // transaction; 0 when the next read may see another connection's commit.
+  std::uint64_t StableSnapshot() const;
+  // Whether the schema may have changed by this connection's statements in the snapshot.
+  bool SchemaStatementIn(std::uint64_t snapshot) const;
   // The connection's authorizer: notes statements that may change the schema.
   static int NoteSchemaStatement(void* company, int action, const char* name, const char* value,
                                  const char* database, const char* trigger);
@@ -264,6 +277,16 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   std::uint64_t schema_checked_serial_ = 0;
   std::uint64_t schema_statement_serial_ = 0;
   sqlite3_stmt* data_version_stmt_ = nullptr;
+  // A version as read in a snapshot (StableSnapshot; 0: in none).
+  struct SnapshotVersion {
+    std::uint64_t snapshot = 0;
+    std::int64_t value = -1;
+  };
+  SnapshotVersion data_version_read_;
+  SnapshotVersion schema_version_read_;
+  // Read transactions begun so far and whether one is open.
+  std::uint64_t read_serial_ = 0;
+  bool read_open_ = false;
   std::shared_ptr<host::data::PreparedStatementPool> statements_;
   std::unique_ptr<host::data::RewriteCache> rewrites_;
   mutable std::unique_ptr<AdminData> admin_;  // null: read on the next use

@@ -109,6 +109,7 @@ ReadTransaction::ReadTransaction(QELtvbsCOM::ICompany& company, bool snapshotNow
   if (company_.InTransaction() || InReadTransaction(company_)) return;
   Statement(company_, "BEGIN").Run();
   open_ = true;
+  company_.BeginReadSnapshot();
   if (!snapshotNow) return;
   try {
     // The snapshot is taken at the first read of the file.
@@ -124,6 +125,7 @@ ReadTransaction::~ReadTransaction() { End(); }
 void ReadTransaction::End() {
   if (!open_) return;
   open_ = false;
+  company_.EndReadSnapshot();
   // Nothing was written: a commit only lets go of the snapshot; SQLite may have ended it.
   if (sqlite3_get_autocommit(company_.Connection()) == 0) {
     sqlite3_exec(company_.Connection(), "COMMIT", nullptr, nullptr, nullptr);

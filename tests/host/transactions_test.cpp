@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <set>
+#include <string_view>
 
 #include "common/child_processes.h"
 #include "host/data/sqlite_statement.h"
@@ -184,6 +185,57 @@ TEST_F(TransactionsTest, ReadTransactionKeepsItsSnapshotAndBlocksNoWriter) {
   }
   company_->EndTransaction(TransactionEnd::Commit);
   EXPECT_EQ(Codes().size(), 3u);
+}
+
+// Within one snapshot that no other connection can change the versions are read once;
+// another connection's commit is seen once the read transaction ended, and a table made in a
+// write transaction changes the schema version it gives.
+TEST_F(TransactionsTest, VersionsAreReadOncePerSnapshot) {
+  int pragmas = 0;
+  sqlite3_trace_v2(
+      company_->Connection(), SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void*, void* sql) {
+        if (std::string_view(static_cast<const char*>(sql)).starts_with("PRAGMA"))
+          ++*static_cast<int*>(count);
+        return 0;
+      },
+      &pragmas);
+  auto other = ICompany::Open(folder_.File("c.db"), "other");
+  std::int64_t data = 0;
+  {
+    host::data::ReadTransaction snapshot(*company_);
+    data = company_->DataVersion();
+    const std::int64_t schema = company_->SchemaVersion();
+    // Reading the tables' columns only reads: it changes nothing of the above.
+    company_->InvalidateSchema();
+    company_->GetSchema();
+    const int read = pragmas;
+    hostdata_test::Query(*other,
+                         "INSERT INTO [@KX_ODOC] (Code, Name, U_DocNum) VALUES "
+                         "(N'meanwhile', N'meanwhile', 1)");
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(company_->DataVersion(), data);
+      EXPECT_EQ(company_->SchemaVersion(), schema);
+    }
+    EXPECT_EQ(pragmas, read);
+  }
+  EXPECT_NE(company_->DataVersion(), data);
+
+  // A table made before a transaction may be made in the next one: that one reads again.
+  company_->StartTransaction();
+  company_->EndTransaction(TransactionEnd::Commit);
+  company_->StartTransaction();
+  company_->InvalidateSchema();
+  company_->GetSchema();
+  const int written = pragmas;
+  const std::int64_t before = company_->SchemaVersion();
+  EXPECT_EQ(company_->SchemaVersion(), before);
+  EXPECT_EQ(company_->DataVersion(), company_->DataVersion());
+  EXPECT_EQ(pragmas, written + 1);  // the data version; the schema version was read already
+  company_->Execute("CREATE TABLE made_inside (x INTEGER)");
+  EXPECT_GT(company_->SchemaVersion(), before);
+  company_->EndTransaction(TransactionEnd::Commit);
+  sqlite3_trace_v2(company_->Connection(), 0, nullptr, nullptr);
 }
 
 // Each child process increments the counter in its own transactions and writes down every

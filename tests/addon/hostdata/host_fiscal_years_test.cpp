@@ -46,6 +46,7 @@ TEST_P(FiscalYearsTest, YearsTheHostLacksAreExtrapolatedBetweenHostYears) {
   const CboFisYear& extrapolated = *years.GetAt(2);
   EXPECT_EQ(extrapolated.GetSubType(), "M");
   EXPECT_EQ(extrapolated.GetPeriodNum(), 12);
+  EXPECT_TRUE(extrapolated.PeriodsAreMonths());
   CboOFPR period;
   ASSERT_TRUE(extrapolated.GetPeriodByNum(2, period));
   EXPECT_EQ(period.GetCategory(), "2011*");
@@ -108,14 +109,15 @@ TEST_P(FiscalYearsTest, PeriodsOfAFullYearOfTheCalendar) {
     int days;
     long calendarMonths;
     long fullYear;
+    bool monthly;  // every period runs from a month's first day to a month's last
   };
   const Case cases[] = {
-      {"M12", CNQDateTime(2030, 1, 1), 12, 1, 0, 12, 12},
-      {"W13", CNQDateTime(2030, 12, 29), 13, 0, 28, 12, 13},  // four-week periods, 52 weeks
-      {"Q4", CNQDateTime(2032, 1, 1), 4, 3, 0, 12, 4},
-      {"S6", CNQDateTime(2033, 7, 15), 6, 1, 0, 6, 12},
-      {"L15", CNQDateTime(2034, 1, 1), 15, 1, 0, 15, 12},
-      {"Q2", CNQDateTime(2036, 1, 1), 2, 3, 0, 6, 4},
+      {"M12", CNQDateTime(2030, 1, 1), 12, 1, 0, 12, 12, true},
+      {"W13", CNQDateTime(2030, 12, 29), 13, 0, 28, 12, 13, false},  // four-week periods
+      {"Q4", CNQDateTime(2032, 1, 1), 4, 3, 0, 12, 4, true},
+      {"S6", CNQDateTime(2033, 7, 15), 6, 1, 0, 6, 12, false},
+      {"L15", CNQDateTime(2034, 1, 1), 15, 1, 0, 15, 12, true},
+      {"Q2", CNQDateTime(2036, 1, 1), 2, 3, 0, 6, 4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.category);
@@ -135,6 +137,13 @@ TEST_P(FiscalYearsTest, PeriodsOfAFullYearOfTheCalendar) {
     ASSERT_TRUE(year.IsLoaded());
     EXPECT_EQ(year.GetCalendarMonths(), c.calendarMonths);
     EXPECT_EQ(year.GetPeriodsOfFullYear(), c.fullYear);
+    EXPECT_EQ(year.PeriodsAreMonths(), c.monthly);
+    // A copy and an assignment answer for the periods they took, not for what they held.
+    const CboFisYear copy(year);
+    EXPECT_EQ(copy.PeriodsAreMonths(), c.monthly);
+    CboFisYear assigned("S6", fixture_.Company());
+    assigned = year;
+    EXPECT_EQ(assigned.PeriodsAreMonths(), c.monthly);
   }
 }
 

@@ -324,6 +324,17 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
     query(KXMarkPostedStatement(type, "x' OR 'a'='a", 1, 3));
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+    // A period row's change is added where it stands and kept to the cent (0.1 + 0.2 is 0.3).
+    const std::string where = " WHERE U_AsstNum = 'A1' AND U_DprArID = 1 AND U_Period = 2";
+    const std::string a1 = " FROM \"@KX_ODPV\"" + where;
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0.1, U_SpDpAct = 0" + where);
+    query(KXPeriodChangeStatement(type, "2024", 1,
+                                  {"A1", 2, CNQCurrency("0.2"), CNQCurrency("1.5"), "K'"}));
+    EXPECT_EQ(Text("SELECT (U_OrDpAct = 0.3) || '/' || U_SpDpAct || '/' || U_SpDpKey" + a1),
+              "1/1.5/K'");
+    query(KXPeriodChangeStatement(type, "x' OR 'a'='a", 1, {"A1", 2, CNQCurrency("1"), {}, ""}));
+    EXPECT_EQ(Text("SELECT (U_OrDpAct = 0.3)" + a1), "1");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_SpDpAct = 0, U_SpDpKey = ''" + where);
   }
 }
 

@@ -1,0 +1,42 @@
+#include "host/data/page_cache.h"
+
+#include <string>
+
+#include "host/data/company.h"
+#include "host/data/sqlite_statement.h"
+
+namespace host::data {
+
+namespace {
+
+std::int64_t ReadPragma(QELtvbsCOM::ICompany& company, const char* pragma) {
+  Statement statement(company, pragma);
+  return statement.Step() ? statement.ColumnInt64(0) : 0;
+}
+
+}  // namespace
+
+std::int64_t PageCacheScope::SizeKib(QELtvbsCOM::ICompany& company) {
+  const std::int64_t size = ReadPragma(company, "PRAGMA cache_size");
+  if (size < 0) return -size;
+  return size * ReadPragma(company, "PRAGMA page_size") / 1024;
+}
+
+PageCacheScope::PageCacheScope(QELtvbsCOM::ICompany& company, std::int64_t kib)
+    : company_(company) {
+  if (SizeKib(company_) >= kib) return;
+  before_ = ReadPragma(company_, "PRAGMA cache_size");
+  company_.Execute("PRAGMA cache_size = " + std::to_string(-kib));
+  changed_ = true;
+}
+
+PageCacheScope::~PageCacheScope() {
+  if (!changed_) return;
+  try {
+    company_.Execute("PRAGMA cache_size = " + std::to_string(before_));
+  } catch (...) {
+    // The connection keeps the larger cache; nothing else depends on its size.
+  }
+}
+
+}  // namespace host::data
