@@ -1,6 +1,8 @@
 #include "addon/depreciation/asset_values.h"
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/allocation.h"
@@ -68,6 +70,7 @@ CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::
 CKXFixedAssetValues::~CKXFixedAssetValues() = default;
 
 void CKXFixedAssetValues::ResetAccumulators() {
+  later_items_ = false;
   range_ = KXAssetValueDeltas();
   before_ = KXAssetValueDeltas();
   ord_on_acq_ = CNQCurrency();
@@ -230,10 +233,19 @@ HRESULT CKXFixedAssetValues::calcValues() {
   return scope.SetReturnValue(result);
 }
 
-bool CKXFixedAssetValues::Counts(const CKXTransactionLineItemCntr& item) const {
+bool CKXFixedAssetValues::Counts(const CKXTransactionLineItemCntr& item) {
   if (item.GetCanceled() || item.GetDprArID() != dpr_ar_id_) return false;
   // Documents need not come in date order: a later item may still be dated before the cut.
-  return !(IsSet(key_date2_) && item.GetPostDate().DateOnly() > key_date2_.DateOnly());
+  if (IsSet(key_date2_) && item.GetPostDate().DateOnly() > key_date2_.DateOnly()) {
+    later_items_ = true;
+    return false;
+  }
+  return true;
+}
+
+void CKXFixedAssetValues::SetPlanUpTo(KXPlanUpTo source) {
+  plan_up_to_ = std::move(source);
+  clearSelection();
 }
 
 KXAssetValueDeltas* CKXFixedAssetValues::DeltasFor(const CNQDateTime& postDate) {
@@ -316,24 +328,37 @@ CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CNQCurrency& planned,
   return CNQCurrency::MulDiv(planned, CNQCurrency(part), CNQCurrency(total), 2);
 }
 
+void CKXFixedAssetValues::AddPlanRow(const CKXDeprValuesCntr& row, const std::string& basis) {
+  if (!IsSet(key_date_) || key_date_.DateOnly() >= row.GetRefFrom().DateOnly()) {
+    range_.SpecDepr.AddByKey(row.GetSpDpKey(), row.GetSpDpPlan());
+  }
+  range_.OrdDeprPlanned +=
+      PlannedUpToKeyDate(row.GetOrDpPlan(), row.GetRefFrom(), row.GetRefTo(), basis);
+}
+
 HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPlan", GetLogContext(),
                                      false, S_OK);
-  if (plan_ == nullptr) return scope.GetReturnValue();
-  std::string basis;
-  bool basisRead = false;
-  for (plan_->First(); !plan_->EoF(); plan_->Next()) {
-    if (plan_->GetDprArID() != dpr_ar_id_) continue;
-    if (!basisRead && IsSet(key_date_)) {
-      basis = CKXAssetMode(GetCompany()).GetDeprCalc();
-      basisRead = true;
+  // The basis is read with the first row of the area.
+  std::optional<std::string> basis;
+  const auto add = [&](const CKXDeprValuesCntr& row) {
+    if (row.GetDprArID() != dpr_ar_id_) return;
+    if (!basis) basis = IsSet(key_date_) ? CKXAssetMode(GetCompany()).GetDeprCalc() : "";
+    AddPlanRow(row, *basis);
+  };
+  if (later_items_ && plan_up_to_) {
+    std::vector<CKXDeprValuesCntr> rows;
+    const HRESULT computed = plan_up_to_(asset_, fis_year_, dpr_ar_id_, key_date2_, rows);
+    if (FAILED(computed)) {
+      scope.LogError("The plan of the postings up to the key date failed! Asset=%s, FisYear=%s.",
+                     asset_, fis_year_);
+      return scope.SetReturnValue(computed);
     }
-    if (!IsSet(key_date_) || key_date_.DateOnly() >= plan_->GetRefFrom().DateOnly()) {
-      range_.SpecDepr.AddByKey(plan_->GetSpDpKey(), plan_->GetSpDpPlan());
-    }
-    range_.OrdDeprPlanned +=
-        PlannedUpToKeyDate(plan_->GetOrDpPlan(), plan_->GetRefFrom(), plan_->GetRefTo(), basis);
+    for (const CKXDeprValuesCntr& row : rows) add(row);
+    return scope.GetReturnValue();
   }
+  if (plan_ == nullptr) return scope.GetReturnValue();
+  for (plan_->First(); !plan_->EoF(); plan_->Next()) add(plan_->GetCntr());
   return scope.GetReturnValue();
 }
 
@@ -422,6 +447,10 @@ HRESULT CKXFixedAssetCalculatorExtended::computeAssetValue(const std::string& fi
     return scope.SetReturnValue(result);
   }
   return scope.SetReturnValue(doCompute());
+}
+
+void CKXFixedAssetCalculatorExtended::SetPlanUpTo(KXPlanUpTo source) {
+  if (values_ != nullptr) values_->SetPlanUpTo(std::move(source));
 }
 
 HRESULT CKXFixedAssetCalculatorExtended::refresh() {

@@ -9,8 +9,10 @@
 // values of the last one (another range included: use a new object or refresh).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addon/assets/asset_year_values.h"
 #include "addon/depreciation/asset_value_matrix.h"
@@ -23,6 +25,7 @@
 
 class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
+class CKXDeprValuesCntr;
 class CKXDeprValuesPlan;
 class CKXDeprValuesPosted;
 namespace HmxUtilities {
@@ -47,6 +50,12 @@ struct KXAssetValueDeltas {
   CKXSpecDeprValue SpecDepr;
 };
 
+// The plan by slice of an asset's area and fiscal year computed from its line items posted up
+// to a day, as the rows of @KX_ODPVN would hold it.
+using KXPlanUpTo =
+    std::function<HRESULT(const std::string& asstNum, const std::string& fisYear, long area,
+                          const CNQDateTime& upTo, std::vector<CKXDeprValuesCntr>& rows)>;
+
 class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
  public:
   // Loads the asset's year values. Throws std::invalid_argument("No asset number specified!")
@@ -58,6 +67,12 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
                             const CNQDateTime& keyDate2, const CNQDateTime& rangeStart,
                             const CNQDateTime& rangeEnd);
   HRESULT refresh();
+  // The stored plan holds every posting of its year. With a source given here, a whole year
+  // whose area has line items posted after the second key date takes its plan from the source
+  // for the postings up to that date, so that the depreciation at the key date is that of the
+  // values it goes with (a later acquisition whose depreciation starts before the key date
+  // adds none).
+  void SetPlanUpTo(KXPlanUpTo source);
   HRESULT selectFisYear(const std::string& fisYear);
   HRESULT selectDeprArea(long dprArID);
   HRESULT selectKeyDate(const CNQDateTime& keyDate, const CNQDateTime& keyDate2);
@@ -99,8 +114,11 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   void UnloadYearSets();
   // The changes an item posted on the date counts into: before the range, in it, or none.
   KXAssetValueDeltas* DeltasFor(const CNQDateTime& postDate);
-  // False when the item is cancelled, of another area, or posted after the second key date.
-  bool Counts(const CKXTransactionLineItemCntr& item) const;
+  // False when the item is cancelled, of another area, or posted after the second key date;
+  // notes the latter.
+  bool Counts(const CKXTransactionLineItemCntr& item);
+  // Adds a row of the plan by slice to the year's planned depreciation up to the key date.
+  void AddPlanRow(const CKXDeprValuesCntr& row, const std::string& basis);
   // The first day of the posting period of a period row without its own first day.
   CNQDateTime PeriodStartOf(const std::string& fisYear, const CNQDateTime& dateTo);
   // The whole-slice or prorated planned ordinary depreciation of a slice up to the key date.
@@ -129,6 +147,9 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   CNQDateTime year_end_;
   KXAssetValueDeltas before_;
   std::shared_ptr<HmxUtilities::CboFisYear> period_year_;
+  KXPlanUpTo plan_up_to_;
+  // An item of the area was left out as posted after the second key date.
+  bool later_items_ = false;
 };
 
 class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
@@ -145,6 +166,8 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
                             const CNQDateTime& rangeEnd);
   // Reloads the asset and computes the last year, area and key dates over the whole year.
   HRESULT refresh();
+  // See CKXFixedAssetValues::SetPlanUpTo; the next computation computes anew.
+  void SetPlanUpTo(KXPlanUpTo source);
   HRESULT doCompute();
 
   std::string GetAssetNum() const;

@@ -19,7 +19,9 @@
 #include "addon/depreciation/depr_slices.h"
 #include "addon/depreciation/depr_year_calculation.h"
 #include "addon/depreciation/period_closing.h"
+#include "addon/depreciation/planned_depreciation.h"
 #include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -243,10 +245,13 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
 }
 
 std::vector<const CKXTransactionLineItemCntr*> CKXDeprCalculator::ItemsOf(
-    const std::vector<CKXTransactionLineItemCntr>& rows) {
+    const std::vector<CKXTransactionLineItemCntr>& rows) const {
   std::vector<const CKXTransactionLineItemCntr*> items;
   items.reserve(rows.size());
-  for (const CKXTransactionLineItemCntr& row : rows) items.push_back(&row);
+  for (const CKXTransactionLineItemCntr& row : rows) {
+    if (items_up_to_ && row.GetPostDate().DateOnly() > *items_up_to_) continue;
+    items.push_back(&row);
+  }
   return items;
 }
 
@@ -534,6 +539,33 @@ HRESULT CKXDeprCalculator::SaveDeprByArea(const std::string& asstNum, const CboF
                                           bool addRowsOnly) {
   return CKXDeprPlanStore(*this, DeprCalc())
       .SaveDeprByArea(asstNum, fisYear, area, result, addRowsOnly);
+}
+
+HRESULT CKXDeprCalculator::PlanRowsByArea(const std::string& asstNum, long area,
+                                          const CboFisYear& fisYear,
+                                          std::vector<CKXDeprValuesCntr>& rows) {
+  CKXDeprValueSetByYear result;
+  HRESULT hr = CalcDeprByArea(asstNum, area, fisYear, result);
+  if (FAILED(hr)) return hr;
+  CKXDeprPlanStore store(*this, DeprCalc());
+  CKXDeprValueSet plan(fisYear, area);
+  hr = store.copyPlanDeprValuesByYear(asstNum, fisYear, area, result, plan);
+  if (SUCCEEDED(hr)) rows = CKXDeprPlanStore::PlanRows(plan);
+  return hr;
+}
+
+KXPlanUpTo KXPlanOfPostingsUpTo(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                KXDeprCalculatorSettings settings) {
+  return [company, application, settings](const std::string& asstNum, const std::string& fisYear,
+                                          long area, const CNQDateTime& upTo,
+                                          std::vector<CKXDeprValuesCntr>& rows) -> HRESULT {
+    const std::shared_ptr<CboFisYear> year = GetFiscalYearByCategory(company, fisYear);
+    if (!year) return E_FAIL;
+    CKXDeprCalculator calculator(company, application, settings);
+    calculator.LeaveOutItemsAfter(upTo);
+    return calculator.PlanRowsByArea(asstNum, area, *year, rows);
+  };
 }
 
 HRESULT CKXDeprCalculator::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& fisYear,

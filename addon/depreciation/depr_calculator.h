@@ -20,6 +20,7 @@
 
 #include "addon/config/depr_type_record.h"
 #include "addon/config/language_country.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_value_set.h"
 #include "framework/business_object.h"
 #include "framework/date_time.h"
@@ -28,6 +29,7 @@
 class CKXBoFixedAssets;
 class CLogScope;
 class CKXDeprTypes;
+class CKXDeprValuesCntr;
 class CKXFiscalYears;
 class CKXFixedAssetsCntrParamsEx;
 class CKXFixedAssetsCntrValuesEx;
@@ -78,6 +80,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
                          const HmxUtilities::CboFisYear& fisYear, CKXDeprValueSetByYear& result);
   HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                          long area, const CKXDeprValueSetByYear& result, bool addRowsOnly);
+  // The plan of the area and year by slice as @KX_ODPVN would hold it; nothing is stored.
+  HRESULT PlanRowsByArea(const std::string& asstNum, long area,
+                         const HmxUtilities::CboFisYear& fisYear,
+                         std::vector<CKXDeprValuesCntr>& rows);
   // Re-splits the stored plan of the year into posting periods without recalculating it.
   HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                          bool addRowsOnly);
@@ -90,6 +96,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
                          const CNQDateTime& to, CKXDeprValueSetByYear& result);
   // The calculator owns the item from now on; forecasts include it as not yet posted.
   HRESULT AddVirtualItem(std::unique_ptr<CKXTransactionLineItemCntr> item);
+  // From now on the line items posted after the day count as not posted: the plan computed is
+  // the plan of the postings up to that day.
+  void LeaveOutItemsAfter(const CNQDateTime& day) { items_up_to_ = day.DateOnly(); }
 
   // The type with the method of `id` and the period rules of `rulesId` (empty: its own); null
   // when a type cannot be found. Valid until the next call.
@@ -118,8 +127,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
 
  private:
   HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set);
-  static std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
-      const std::vector<CKXTransactionLineItemCntr>& rows);
+  // The rows that count: all, or those posted up to the day of LeaveOutItemsAfter.
+  std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
+      const std::vector<CKXTransactionLineItemCntr>& rows) const;
   CNQCurrency SalvageFloor(const std::string& fisYear);
   void ReportInvalidType(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to);
   static int LastSliceIndex(const CKXDeprValueSet& set);
@@ -168,4 +178,11 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   bool items_kept_ = false;
   std::string deprCalc_;
   std::string loaded_asset_;
+  std::optional<CNQDateTime> items_up_to_;
 };
+
+// A plan source for CKXFixedAssetValues::SetPlanUpTo: a calculator of its own for each call
+// computes the year's plan of the postings up to the day.
+KXPlanUpTo KXPlanOfPostingsUpTo(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                                KXDeprCalculatorSettings settings);

@@ -89,6 +89,24 @@ HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
   return scope.SetReturnValue(S_OK);
 }
 
+std::vector<CKXDeprValuesCntr> CKXDeprPlanStore::PlanRows(const CKXDeprValueSet& plan) {
+  std::vector<CKXDeprValuesCntr> rows;
+  rows.reserve(plan.GetCount());
+  for (int i = 0; i < plan.GetCount(); ++i) {
+    const DeprValueSetItem& s = plan.GetItem(i);
+    CKXDeprValuesCntr& row = rows.emplace_back();
+    row.SetAsstNum(s.AsstNum);
+    row.SetDprArID(s.DprArID);
+    row.SetRefFrom(s.From);
+    row.SetRefTo(s.To);
+    row.SetFisYear(s.FisYear);
+    row.SetOrDpPlan(s.DprPlan);
+    if (!s.SpDpKey.empty()) row.SetSpDpKey(s.SpDpKey);
+    row.SetSpDpPlan(SpecialOf(s));
+  }
+  return rows;
+}
+
 HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
                                                    const CboFisYear& year, long area,
                                                    const CKXDeprValueSet& plan) {
@@ -98,21 +116,7 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
     CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
     HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
     if (FAILED(hr)) return hr;
-    std::vector<CKXDeprValuesCntr> added;
-    added.reserve(plan.GetCount());
-    for (int i = 0; i < plan.GetCount(); ++i) {
-      const DeprValueSetItem& s = plan.GetItem(i);
-      CKXDeprValuesCntr& row = added.emplace_back();
-      row.SetAsstNum(s.AsstNum);
-      row.SetDprArID(s.DprArID);
-      row.SetRefFrom(s.From);
-      row.SetRefTo(s.To);
-      row.SetFisYear(s.FisYear);
-      row.SetOrDpPlan(s.DprPlan);
-      if (!s.SpDpKey.empty()) row.SetSpDpKey(s.SpDpKey);
-      row.SetSpDpPlan(SpecialOf(s));
-    }
-    hr = rows.AddRows(added);
+    hr = rows.AddRows(PlanRows(plan));
     if (FAILED(hr)) {
       scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
                      area);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "addon/depreciation/depr_value_set.h"
 #include "framework/business_object.h"
@@ -20,6 +21,7 @@
 namespace HmxUtilities {
 class CboFisYear;
 }
+class CKXDeprValuesCntr;
 class CKXDeprValuesPlan;
 class CKXDeprValuesPosted;
 class CKXDeprValuesPostedCntr;
@@ -34,6 +36,8 @@ class CKXDeprPlanStore {
   HRESULT copyPlanDeprValuesByYear(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                                    long area, const CKXDeprValueSetByYear& result,
                                    CKXDeprValueSet& plan);
+  // The slices of a copied plan as the rows of @KX_ODPVN hold them.
+  static std::vector<CKXDeprValuesCntr> PlanRows(const CKXDeprValueSet& plan);
   HRESULT savePlanDeprValuesByYear(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                                    long area, const CKXDeprValueSet& plan);
   HRESULT splitDeprValuesByPeriod(const HmxUtilities::CboFisYear& year, const CKXDeprValueSet& plan,

@@ -5,6 +5,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
 #include "addon/config/account_determination.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/persistence_exception.h"
@@ -392,6 +393,14 @@ HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineI
   CKXTransactionLineItemCntr last;
   later_postings_->GetData(last);
   return services_->ValueForecast(*fixed_assets_, lineItem, last);
+}
+
+std::unique_ptr<CKXFixedAssetCalculatorExtended> CKXDocument_Lines::NewValuesCalculator(
+    const std::string& asset) const {
+  auto calculator = std::make_unique<CKXFixedAssetCalculatorExtended>(company_, asset);
+  calculator->SetPlanUpTo(KXPlanOfPostingsUpTo(
+      company_, application_, services_->CalculatorSettings(company_, application_)));
+  return calculator;
 }
 
 HRESULT CKXDocument_Lines::ValueForecastToYearEnd(const CKXTransactionLineItemCntr& lineItem) {

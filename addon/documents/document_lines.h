@@ -22,6 +22,7 @@ namespace QELtvuiCOM {
 class IApplication;
 }
 class CKXBoFixedAssets;
+class CKXFixedAssetCalculatorExtended;
 class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
 class CKXDocumentLineCntr;
@@ -303,6 +304,11 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // computed is not judged.
   bool LaterValuesHold(long area, const std::string& fisYear, const CNQCurrency& apc,
                        const CNQCurrency& quantity, const std::vector<CNQDateTime>& dates);
+  // A calculator of the asset's values for a line that may be dated before later postings:
+  // its depreciation at a key date is that of the postings up to the second key date (the
+  // stored plan holds them all, a later acquisition depreciating from before its own date).
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> NewValuesCalculator(
+      const std::string& asset) const;
   // Loads the current line's asset into the fixed-asset object; false when it cannot.
   bool LoadCurrentAsset();
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);

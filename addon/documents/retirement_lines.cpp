@@ -480,7 +480,7 @@ HRESULT CKXRetirement_Lines::Calculate(const CNQDateTime& documentDate,
 CKXFixedAssetCalculatorExtended& CKXRetirement_Lines::CalculatorFor(const std::string& asstNum) {
   if (!calculator_ || calculator_->GetAssetNum() != asstNum) {
     calculator_.reset();
-    calculator_ = std::make_unique<CKXFixedAssetCalculatorExtended>(Company(), asstNum);
+    calculator_ = NewValuesCalculator(asstNum);
   }
   return *calculator_;
 }

@@ -209,7 +209,7 @@ CNQDateTime CKXTransferPostings_Lines::DeterminateTransferDate(
 CKXFixedAssetCalculatorExtended& CKXTransferPostings_Lines::CalculatorFor(
     const std::string& asset) {
   if (!calculator_ || calculator_->GetAssetNum() != asset) {
-    calculator_ = std::make_unique<CKXFixedAssetCalculatorExtended>(Company(), asset);
+    calculator_ = NewValuesCalculator(asset);
   }
   return *calculator_;
 }

@@ -214,10 +214,11 @@ class Checker {
     }
   }
 
-  // The ledger against the register at the end of the company's current fiscal year: the last
-  // one that holds values (a company the program set up holds an empty year before its own; a
-  // year opened for a change that did not happen holds none yet). A company without values is
-  // valued at the end of the first year not changed over into the next.
+  // The ledger against the register at the end of each fiscal year that holds values: the
+  // company's current year, the last of them, with the whole ledger, and each year before it
+  // with the entries up to its end. (A company the program set up holds an empty year before
+  // its own; a year opened for a change that did not happen holds none yet.) A company without
+  // values is valued at the end of the first year not changed over into the next.
   // The plan counts as posted: a change the user confirmed over periods no run posted carries
   // the earlier year's whole plan into the new year while the ledger holds only what the runs
   // posted; the difference is that year's plan less its posted amounts, still open in @KX_ODPV.
@@ -230,7 +231,10 @@ class Checker {
           "SELECT U_FisYear, U_DateTo FROM \"@KX_OFPR\" WHERE ifnull(U_YearChng, 'N') <> 'Y' "
           "ORDER BY U_DateFrom LIMIT 1");
     }
-    if (!years.empty()) CheckRegisterAt(years.back().first, years.back().second);
+    for (std::size_t i = 0; i < years.size(); ++i) {
+      const bool current = i + 1 == years.size();
+      CheckRegisterAt(years[i].first, years[i].second, current ? "" : years[i].first + " ");
+    }
   }
 
   std::vector<std::pair<std::string, CNQDateTime>> Years(const std::string& sql) {
@@ -243,15 +247,18 @@ class Checker {
     return years;
   }
 
-  void CheckRegisterAt(const std::string& fisYear, const CNQDateTime& yearEnd) {
+  // `prefix` names a year before the current one, whose ledger ends with the year.
+  void CheckRegisterAt(const std::string& fisYear, const CNQDateTime& yearEnd,
+                       const std::string& prefix) {
     Persistence::CDBRecordCache::ClearAllCaches();
     LedgerRegister ledger(company_, fisYear, yearEnd, PlanCounts::kAsPosted);
+    if (!prefix.empty()) ledger.LedgerUpTo(yearEnd);
     for (const std::string& row : ledger.Differences())
-      violations_.push_back({"ledger-register", row});
+      violations_.push_back({"ledger-register", prefix + row});
     for (const std::string& row : ledger.NegativeAssets())
-      violations_.push_back({"negative-asset", row});
+      violations_.push_back({"negative-asset", prefix + row});
     for (const std::string& row : ledger.Problems())
-      violations_.push_back({"register-unreadable", row});
+      violations_.push_back({"register-unreadable", prefix + row});
   }
 
   std::shared_ptr<Company> company_;

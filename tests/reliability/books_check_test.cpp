@@ -202,4 +202,25 @@ TEST_F(BooksCheckTest, ValuesTheRegisterInTheYearThatHoldsTheValues) {
   EXPECT_EQ(Invariants(company), std::vector<std::string>{"ledger-register"});
 }
 
+// A year changed over is valued against the ledger up to its end: the first acquisition's
+// entry re-dated into the new year leaves the whole ledger as it was, not that of 2024.
+TEST_F(BooksCheckTest, ValuesAChangedYearAgainstTheLedgerUpToItsEnd) {
+  std::vector<books::Step> steps = kGoodBooks;
+  steps.push_back({Action::kYearChange, {0, 0, 1, 0}});
+  const auto failure = books::Replay(Path("template.db"), Path("changed.db"), steps);
+  ASSERT_FALSE(failure) << books::Describe(failure->violations);
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const auto company = books::OpenCompany(Path("changed.db"));
+  for (const char* table : {"OJDT", "JDT1"}) {
+    Exec(*company, std::string("UPDATE ") + table +
+                       " SET RefDate = '20250115' WHERE TransId = (SELECT MIN(TransId) FROM OJDT)");
+  }
+  std::vector<std::string> rows;
+  for (const books::Violation& violation : books::CheckBooks(company)) {
+    rows.push_back(violation.invariant + ": " + violation.rows.substr(0, 5));
+  }
+  EXPECT_FALSE(rows.empty());
+  for (const std::string& row : rows) EXPECT_EQ(row, "ledger-register: 2024 ");
+}
+
 }  // namespace

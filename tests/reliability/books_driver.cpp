@@ -188,11 +188,11 @@ class Driver::Impl {
   // host after cancelling; a process killed between the two leaves it to do.
   void CompleteReversals() {
     year_ = CurrentYear();
-    for (const std::string& transId :
-         Column("SELECT j.TransId FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS TEXT) = "
+    for (const std::string& docNum :
+         Column("SELECT d.U_DocNum FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS TEXT) = "
                 "d.U_GLDocNum WHERE d.U_Canceled = 'Y' AND NOT EXISTS (SELECT 1 FROM OJDT r "
                 "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
-      ReverseEntry(company_, transId, YearEnd());
+      ReverseCancelled(docNum);
     }
     jobs_.CompleteImports();
   }
@@ -523,11 +523,31 @@ class Driver::Impl {
     if (services_->successes.size() == shown) return "nothing to do";
     if (!run.empty()) return "fault: cancelled " + docNum + " after run " + run + " posted on it";
     // The accountant reverses the entry in the host.
-    if (!transId.empty() &&
-        !DriverRead([&] { return ReverseEntry(company_, transId, YearEnd()); })) {
+    if (!transId.empty() && !ReverseCancelled(docNum)) {
       return "refused: the reversal of entry " + transId + ": " + company_->LastErrorText();
     }
     return "cancelled " + docNum;
+  }
+
+  // The reversal of a cancelled document's entry, as the accountant posts it in the host: at
+  // the end of the document's own fiscal year, where the cancellation takes its values out of
+  // the register (and the recalculation carries that into each year changed over since); a
+  // document without an entry needs none.
+  bool ReverseCancelled(const std::string& docNum) {
+    std::string transId;
+    CNQDateTime yearEnd;
+    DriverRead([&] {
+      host::data::Statement statement(
+          *company_,
+          "SELECT j.TransId, y.U_DateTo FROM \"@KX_ODOC\" d JOIN OJDT j ON CAST(j.Number AS "
+          "TEXT) = d.U_GLDocNum JOIN \"@KX_OFPR\" y ON y.U_FisYear = d.U_FisYear WHERE "
+          "d.U_DocNum = ?1");
+      statement.Bind(1, docNum);
+      if (!statement.Step()) return;
+      transId = statement.ColumnValue(0).ToString();
+      yearEnd = CNQDateTime(statement.ColumnValue(1).ToDate());
+    });
+    return transId.empty() || DriverRead([&] { return ReverseEntry(company_, transId, yearEnd); });
   }
 
   // The latest run that posted depreciation of an asset of the document (also one that received

@@ -323,13 +323,21 @@ void DriverJobs::BookImportedValues() {
   }
 }
 
-// The takeover entries of imported assets that are gone get their reversal.
+// The takeover entries of imported assets that are gone get their reversal, on the entry's
+// own day: the undo takes the asset out of the register of every year, that of a year changed
+// over since the import included.
 void DriverJobs::ReverseRemovedImports() {
-  for (const std::string& transId : tools_.Column(
-           "SELECT j.TransId FROM OJDT j WHERE j.Ref1 = 'IMP' AND NOT EXISTS (SELECT 1 FROM "
-           "\"@KX_OAMD\" a WHERE a.U_AsstNum = j.Ref2) AND NOT EXISTS (SELECT 1 FROM OJDT r "
-           "WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
-    if (!ReverseEntry(tools_.Company(), transId, CNQDateTime(tools_.Year(), 1, 1))) {
+  // "<TransId> <yyyymmdd>" of each.
+  for (const std::string& row : tools_.Column(
+           "SELECT j.TransId || ' ' || j.RefDate FROM OJDT j WHERE j.Ref1 = 'IMP' AND NOT EXISTS "
+           "(SELECT 1 FROM \"@KX_OAMD\" a WHERE a.U_AsstNum = j.Ref2) AND NOT EXISTS (SELECT 1 "
+           "FROM OJDT r WHERE r.Ref1 = 'REV' AND r.Ref2 = CAST(j.TransId AS TEXT))")) {
+    const std::size_t space = row.find(' ');
+    const std::string transId = row.substr(0, space);
+    const std::string day = row.substr(space + 1);
+    const CNQDateTime date(std::stoi(day.substr(0, 4)), std::stoi(day.substr(4, 2)),
+                           std::stoi(day.substr(6, 2)));
+    if (!ReverseEntry(tools_.Company(), transId, date)) {
       throw std::runtime_error("the reversal of " + transId + ": " +
                                tools_.Company()->LastErrorText());
     }

@@ -104,9 +104,10 @@ std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount() const {
 }
 
 CNQCurrency LedgerRegister::LedgerBalance(const std::string& account) const {
-  host::data::Statement statement(
-      *company_, "SELECT printf('%.2f', Debit - Credit) FROM JDT1 WHERE Account = ?");
-  statement.Bind(1, account);
+  host::data::Statement statement(*company_,
+                                  "SELECT printf('%.2f', Debit - Credit) FROM JDT1 WHERE Account "
+                                  "= ?1 AND (?2 IS NULL OR RefDate <= ?2)");
+  statement.Bind(1, account).BindDate(2, ledger_up_to_.GetOleDate());
   CNQCurrency balance;
   while (statement.Step()) balance += CNQCurrency(statement.ColumnValue(0).ToString());
   return balance;

@@ -44,6 +44,9 @@ class LedgerRegister {
   // credit; a directly depreciating area keeps the depreciation on the asset account.
   std::map<std::string, CNQCurrency> RegisterByAccount() const;
 
+  // Counts the ledger's entries up to the date only (every entry when not called).
+  void LedgerUpTo(const CNQDateTime& date) { ledger_up_to_ = date; }
+
   // Debit minus credit of the account in local currency.
   CNQCurrency LedgerBalance(const std::string& account) const;
 
@@ -69,6 +72,7 @@ class LedgerRegister {
   CNQDateTime key_date_;
   long area_;
   PlanCounts plan_;
+  CNQDateTime ledger_up_to_;
   bool direct_ = false;
   mutable std::vector<std::string> problems_;
 };

@@ -3,7 +3,8 @@
 // the same values, a cancelled transfer leaves neither asset with values or depreciation it no
 // longer has, and a receiving asset retired later takes its received depreciation with it. The
 // year change: the new year starts with the ordinary and the unplanned depreciation the ledger
-// holds, and an asset made in the old year is bought in the new one. The import's undo leaves
+// holds, a document of the old year cancelled after it leaves both years whole, and an asset
+// made in the old year is bought in the new one. The import's undo leaves
 // an asset whose depreciation a run posted.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -108,6 +109,24 @@ TEST_F(BooksSequenceTest, AYearChangeAfterAPartialRetirementKeepsUnplannedDeprec
   ASSERT_EQ(outcomes.size(), steps.size());
   EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
   EXPECT_EQ(outcomes[4].rfind("changed 2024 into 2025", 0), 0u) << outcomes[4];
+}
+
+// A scrapping of 2024 cancelled after the change into 2025 (no run had posted): the register
+// of 2024 and the values carried into 2025 get the asset back, and the accountant's reversal of
+// the entry falls at the end of 2024, so that each year's ledger holds what its register does.
+TEST_F(BooksSequenceTest, AScrappingOfTheChangedYearIsCancelledInItsOwnYear) {
+  const std::vector<books::Step> steps = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kRetirement, {0, 0, 0, 30}},
+      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kCancellation, {1, 0, 0, 0}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[2].rfind("posted ", 0), 0u) << outcomes[2];
+  EXPECT_EQ(outcomes[3].rfind("changed 2024 into 2025", 0), 0u) << outcomes[3];
+  EXPECT_EQ(outcomes[4].rfind("cancelled ", 0), 0u) << outcomes[4];
 }
 
 // An asset made in 2024 and bought only after the change into 2025 (which carried the bought

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "addon/assets/transaction_line_items.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/retirement_fixture.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
 #include "reliability/ledger_register.h"
@@ -558,6 +560,66 @@ TEST_F(RetirementTest, AnEarlierPartialRetirementLeavesTheLaterValuesNoLessThanZ
     EXPECT_EQ(Count("SELECT SUM(U_Qty) FROM \"@KX_ODOC3\" WHERE U_DprArID = 100"),
               -(c.later + (c.refused ? 0 : c.earlier)));
   }
+}
+
+// A part sold dated before a later posting takes the depreciation of its own values at its
+// retirement date. The asset (10 pieces, APC 12000, 2400 depreciated before 2024) depreciates
+// straight-line over 60 months: 200 a month. Another user's subsequent acquisition of 6000
+// for 5 more pieces, dated 20 June, is posted first; its plan depreciates from 1 June, so the
+// stored plan holds Jan-May 1000 and Jun-Dec 7 x 300 = 2100. Then 2 of the 10 pieces held on
+// 15 June are sold for 2000, retired on 30 June. Their share: APC 2/10 x 12000 = 2400;
+// depreciation 2/10 x (2400 + 6 x 200) = 720 (the stored plan up to 30 June would have given
+// 2/10 x (2400 + 1000 + 300) = 740, the acquisition's June included); book value 1680, gain 320.
+// Recalculated with both postings the year plans Jan-May 1000, June 18000 / 60 = 300 and
+// Jul-Dec 6 x 15600 / 60 = 1560: at the year end APC 15600, depreciation
+// 2400 + 2860 - 720 = 4540.
+TEST_F(RetirementTest, APartSoldBeforeALaterAcquisitionTakesOnlyItsOwnDepreciation) {
+  services_->engine = true;
+  Exec("UPDATE \"@KX_CDPT\" SET U_DpMethID = 2, U_sBase = 'APC' WHERE U_DprTypID = 'LIN'");
+  Exec("UPDATE \"@KX_OAMD2\" SET U_DprDate = '20230101', U_RemLife = 48 WHERE U_AsstNum = '" +
+       asset_ + "'");
+  for (long area : {100, 300}) {
+    StoreItem({.doc = "D9", .area = area, .asset = asset_, .type = 115,
+               .date = depreciation_test::Day(2024, 6, 20), .period = 6, .apc = "6000",
+               .qty = "5"});
+  }
+  Persistence::CDBRecordCache::ClearAllCaches();
+  CKXBoFixedAssets assets(company_, application_);
+  ASSERT_EQ(services_->UpdateDepr(assets, asset_,
+                                  HmxUtilities::CboFisYear(company_, CNQDateTime(2024, 6, 20))),
+            S_OK)
+      << Log();
+  const std::string plan =
+      "SELECT group_concat(printf('%s-%s:%.2f', U_RefFrom, U_RefTo, U_OrDpPlan), ' ') FROM "
+      "(SELECT * FROM \"@KX_ODPVN\" WHERE U_DprArID = 100 ORDER BY U_RefFrom)";
+  ASSERT_EQ(Text(plan), "20240101-20240531:1000.00 20240601-20241231:2100.00");
+
+  auto document = Retirement("BP", 2000);
+  document->RetirementLines().SetCurrentLinePartial(true);
+  document->RetirementLines().SetQuantity(2);
+  const std::string transId = Post(*document);
+  ASSERT_FALSE(transId.empty());
+  const std::vector<EntryLine> entry = Entry(transId);
+  EXPECT_EQ(entry, (std::vector<EntryLine>{{"8820", "C", "2000.00"},
+                                           {"C1000", "D", "2340.00"},
+                                           {"2183", "D", "720.00"},
+                                           {"0210", "C", "720.00"},
+                                           {"0210", "C", "1680.00"},
+                                           {"2315", "D", "1680.00"},
+                                           {"1776", "C", "340.00"}}));
+  ExpectBalanced(entry);
+  EXPECT_EQ(Text("SELECT group_concat(U_DprArID || printf(':%.2f:%.2f:%g:%.2f', U_APC, U_OrDp, "
+                 "U_Qty, U_RetirRev), ' ') FROM (SELECT * FROM \"@KX_ODOC3\" WHERE U_DocNum = '" +
+                 document->GetDocNum() + "' ORDER BY U_DprArID)"),
+            "100:-2400.00:-720.00:-2:320.00 300:-2400.00:-720.00:-2:320.00");
+  EXPECT_EQ(Text(plan),
+            "20240101-20240531:1000.00 20240601-20240630:300.00 20240701-20241231:1560.00");
+  CKXFixedAssetCalculatorExtended yearEnd(company_, asset_);
+  ASSERT_EQ(yearEnd.computeAssetValue("2024", 100, CNQDateTime(2024, 12, 31),
+                                      CNQDateTime(2024, 12, 31), CNQDateTime(), CNQDateTime()),
+            S_OK);
+  EXPECT_EQ(Money(yearEnd.GetAPCEndOfYear()) + "/" + Money(yearEnd.GetOrdDeprAccEnd()),
+            "15600.00/4540.00");
 }
 
 // Without posting to the ledger the document is stored without a journal entry.
