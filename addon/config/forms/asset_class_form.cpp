@@ -482,8 +482,8 @@ long CFrmAssetClasses::SaveItem(bool add) {
     scope.SetReturnValue(result);
   });
   if (scope.GetReturnValue() != 0)
-    KXStatusBarErrorWithReason(GetApplication(), add ? 20361 : 20362,
-                               classes_->GetLastErrorMessage());
+    Services().StatusBarErrorWithReason(GetApplication(), add ? 20361 : 20362,
+                                        classes_->GetLastErrorMessage());
   Guarded(scope, [&] { GotoClass(code_); });
   return scope.GetReturnValue();
 }

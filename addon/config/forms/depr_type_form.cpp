@@ -747,8 +747,8 @@ long CFrmDpTypes::SaveItem(bool add) {
     HRESULT hr = types_->SetData(record_);
     if (SUCCEEDED(hr)) hr = add ? types_->Add() : types_->Update();
     if (FAILED(hr))
-      KXStatusBarErrorWithReason(GetApplication(), add ? 20303 : 20304,
-                                 types_->GetLastErrorMessage());
+      Services().StatusBarErrorWithReason(GetApplication(), add ? 20303 : 20304,
+                                          types_->GetLastErrorMessage());
     scope.SetReturnValue(hr);
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
