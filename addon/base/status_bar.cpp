@@ -25,13 +25,6 @@ long KXShowStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& app
   return KXShowStatusBarText(application, type, id, KXFormatInUserLanguage(application, id, args));
 }
 
-long KXStatusBarErrorWithReason(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                long id, const std::string& reason) {
-  const std::string text = KXFormatInUserLanguage(application, id, nq::PackedArgs({}));
-  return KXShowStatusBarText(application, KXStatusBarType::error, id,
-                             reason.empty() ? text : text + ": " + reason);
-}
-
 namespace {
 constexpr long kMsgFormNotShown = 21690;
 }  // namespace
@@ -41,6 +34,8 @@ long KXReportShowFailure(const std::shared_ptr<QELtvuiCOM::IApplication>& applic
   const std::string reason =
       failure.Description().empty() ? failure.ErrorMessage() : failure.Description();
   scope.LogError("Exception caught! %s", reason);
-  if (application) KXStatusBarError(application, kMsgFormNotShown, reason);
+  if (application)
+    KXShowStatusBarMessage(application, KXStatusBarType::error, kMsgFormNotShown,
+                           nq::PackedArgs({nq::FormatArg(reason)}));
   return failure.Error();
 }

@@ -1,6 +1,6 @@
 // Status-bar messages of the add-on: "<id>: <text of the id in the user's language>", formatted
-// with printf-style arguments, as an error, a warning or a success. The add-on object's
-// StatusBar... members and the forms below the shell show them through these.
+// with printf-style arguments, as an error, a warning or a success. The forms show them through
+// their services (IKXFormServices, addon/forms), which call these.
 #pragma once
 
 #include <memory>
@@ -25,24 +25,6 @@ long KXShowStatusBarText(const std::shared_ptr<QELtvuiCOM::IApplication>& applic
                          KXStatusBarType type, long id, const std::string& text);
 long KXShowStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                             KXStatusBarType type, long id, nq::FormatArgs args);
-
-template <class... Args>
-long KXStatusBarError(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                      const Args&... args) {
-  return KXShowStatusBarMessage(application, KXStatusBarType::error, id,
-                                nq::PackedArgs({nq::FormatArg(args)...}));
-}
-
-template <class... Args>
-long KXStatusBarWarning(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                        const Args&... args) {
-  return KXShowStatusBarMessage(application, KXStatusBarType::warning, id,
-                                nq::PackedArgs({nq::FormatArg(args)...}));
-}
-
-// "<id>: <text of the id>: <reason>" as an error (without a reason, the text alone).
-long KXStatusBarErrorWithReason(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                long id, const std::string& reason);
 
 // A form whose data could not be shown says so: "Exception caught!" in the scope's log with the
 // reason, and 21690 with the reason on the status bar (when there is an application); the

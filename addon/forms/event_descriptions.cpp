@@ -87,12 +87,6 @@ std::string DescribeItemEvent(const QELtvuiCOM::IItemEvent& event, const std::st
                            event.FormMode(), event.Row(), event.ColUID(), event.InnerEvent());
 }
 
-KXItemEventText DescribeItemEventText() {
-  return [](const QELtvuiCOM::IItemEvent& event, const std::string& item) {
-    return DescribeItemEvent(event, item);
-  };
-}
-
 std::string DescribeMenuEvent(long menuCommand, bool innerEvent, bool beforeAction) {
   return "Menu: " + MenuCommandName(menuCommand) + (innerEvent ? " (Inner)" : "") +
          " Action: " + (beforeAction ? "Before" : "After");

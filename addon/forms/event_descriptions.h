@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "addon/base/item_event_text.h"
-
 namespace QELtvuiCOM {
 class IItemEvent;
 }
@@ -16,8 +14,6 @@ std::string DescribeItemEvent(const std::string& form, const std::string& item, 
                               bool innerEvent);
 // The same for a host item event on the item (its uid, or its resource symbol).
 std::string DescribeItemEvent(const QELtvuiCOM::IItemEvent& event, const std::string& item);
-// That description as the forms the shell makes take it.
-KXItemEventText DescribeItemEventText();
 // "Menu: ... Action: ...".
 std::string DescribeMenuEvent(long menuCommand, bool innerEvent, bool beforeAction);
 

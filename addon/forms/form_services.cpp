@@ -17,6 +17,12 @@ long IKXFormServices::ShowStatusBarError(const ApplicationPtr& application,
   return CNQUtil::SetStatusBarMessage(application, static_cast<long>(KXStatusBarType::error), text);
 }
 
+long IKXFormServices::StatusBarErrorWithReason(const ApplicationPtr& application, long id,
+                                               const std::string& reason) {
+  const std::string text = KXFormatInUserLanguage(application, id, nq::PackedArgs({}));
+  return StatusBarErrorText(application, id, reason.empty() ? text : text + ": " + reason);
+}
+
 namespace {
 
 class CKXStandaloneFormServices final : public IKXFormServices {

@@ -53,6 +53,9 @@ class IKXFormServices {
   long StatusBarErrorText(const ApplicationPtr& application, long id, const std::string& text) {
     return ShowStatusBarText(application, KXStatusBarType::error, id, text);
   }
+  // "<id>: <text of the id>: <reason>" as an error (without a reason, the text alone).
+  long StatusBarErrorWithReason(const ApplicationPtr& application, long id,
+                                const std::string& reason);
   long StatusBarSuccessText(const ApplicationPtr& application, long id, const std::string& text) {
     return ShowStatusBarText(application, KXStatusBarType::success, id, text);
   }

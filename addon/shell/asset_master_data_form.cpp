@@ -33,7 +33,6 @@
 
 using namespace kx_fmd;
 
-int CFrmFixedAssetMasterData::open_forms_ = 0;
 
 void CKXFmdFormDataAssetValueDetail::Reset() {
   for (auto& column : cells_)
@@ -41,17 +40,13 @@ void CKXFmdFormDataAssetValueDetail::Reset() {
   ordinary = unplanned = special = CNQCurrency();
 }
 
-CFrmFixedAssetMasterData::CFrmFixedAssetMasterData(IKXFormServices* services) : CKXForm(services) {}
+CFrmFixedAssetMasterData::CFrmFixedAssetMasterData(IKXFormServices* services)
+    : TKXFormLife(services) {}
 
 CFrmFixedAssetMasterData::~CFrmFixedAssetMasterData() = default;
 
 void CFrmFixedAssetMasterData::SetCompanySettings(std::shared_ptr<CKXCompanySettings> settings) {
   settings_ = std::move(settings);
-}
-
-long CFrmFixedAssetMasterData::InitFormResource() {
-  SetFormResource("KX_FMD", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmFixedAssetMasterData::InitXMLMap() {

@@ -54,8 +54,11 @@ class CKXFmdFormDataAssetValueDetail {
   CNQCurrency cells_[4][kRows];
 };
 
-class CFrmFixedAssetMasterData : public CKXForm {
+class CFrmFixedAssetMasterData : public TKXFormLife<CFrmFixedAssetMasterData> {
  public:
+  static constexpr const char* kFormCode = "KX_FMD";
+  static constexpr long kFormResource = 700;
+
   // Host form modes.
   enum FormMode : long {
     fm_FIND_MODE = 0,
@@ -71,9 +74,6 @@ class CFrmFixedAssetMasterData : public CKXForm {
   void SetCompanySettings(std::shared_ptr<CKXCompanySettings> settings);
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
@@ -227,5 +227,4 @@ class CFrmFixedAssetMasterData : public CKXForm {
   long pending_row_ = -1;
   bool vendor_search_ = false;
   bool combobox_for_ca_ = true;
-  static int open_forms_;
 };

@@ -13,8 +13,6 @@
 
 namespace kx_fmd {
 
-constexpr long kFormResource = 700;
-
 // Header and "General" items.
 constexpr long kOk = 1;
 constexpr long kRefresh = 807;

@@ -35,7 +35,6 @@ using HmxUtilities::CboOFPR;
 namespace {
 
 enum : long {
-  kFormResource = 2100,
   kBtStart = 2028,
   kBtClose = 2029,
   kEtPostDate = 2102,
@@ -86,16 +85,10 @@ bool IsAfter(const QELtvuiCOM::IItemEvent& event) { return !event.BeforeAction()
 
 }  // namespace
 
-int CFrmDeprRun::open_forms_ = 0;
-
-CFrmDeprRun::CFrmDeprRun(IKXFormServices* services) : CKXForm(services), today_(CNQDateTime::Today()) {}
+CFrmDeprRun::CFrmDeprRun(IKXFormServices* services)
+    : TKXFormLife(services), today_(CNQDateTime::Today()) {}
 
 CFrmDeprRun::~CFrmDeprRun() = default;
-
-long CFrmDeprRun::InitFormResource() {
-  SetFormResource("KX_FD2", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmDeprRun::InitXMLMap() {
   static const XMLMAP kEntries[] = {

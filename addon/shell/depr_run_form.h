@@ -18,15 +18,15 @@ class CKXDeprAreas;
 class CKXDepreciationRuns;
 class CKXAssetMode;
 
-class CFrmDeprRun : public CKXForm, public IKXDeprRunJobOwner {
+class CFrmDeprRun : public TKXFormLife<CFrmDeprRun>, public IKXDeprRunJobOwner {
  public:
+  static constexpr const char* kFormCode = "KX_FD2";
+  static constexpr long kFormResource = 2100;
+
   explicit CFrmDeprRun(IKXFormServices* services);
   ~CFrmDeprRun() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -92,5 +92,4 @@ class CFrmDeprRun : public CKXForm, public IKXDeprRunJobOwner {
   std::string post_period_text_;
   std::string remark_;
   CKXDeprRunJob job_;
-  static int open_forms_;
 };

@@ -23,7 +23,6 @@
 namespace {
 
 enum : long {
-  kFormResource = 2200,
   kEtRun = 2202,
   kCbArea = 2204,
   kEtKeyDate = 2206,
@@ -47,16 +46,10 @@ constexpr std::pair<const char*, long> kStatuses[] = {
 
 }  // namespace
 
-int CFrmDeprRunResults::open_forms_ = 0;
 
-CFrmDeprRunResults::CFrmDeprRunResults(IKXFormServices* services) : CKXForm(services) {}
+CFrmDeprRunResults::CFrmDeprRunResults(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmDeprRunResults::~CFrmDeprRunResults() = default;
-
-long CFrmDeprRunResults::InitFormResource() {
-  SetFormResource("KX_FD3", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmDeprRunResults::InitXMLMap() {
   static const XMLMAP kEntries[] = {

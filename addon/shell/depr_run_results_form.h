@@ -12,15 +12,15 @@
 class CKXDeprAreas;
 class CKXAccountDetermination;
 
-class CFrmDeprRunResults : public CKXForm {
+class CFrmDeprRunResults : public TKXFormLife<CFrmDeprRunResults> {
  public:
+  static constexpr const char* kFormCode = "KX_FD3";
+  static constexpr long kFormResource = 2200;
+
   explicit CFrmDeprRunResults(IKXFormServices* services);
   ~CFrmDeprRunResults() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -53,5 +53,4 @@ class CFrmDeprRunResults : public CKXForm {
   std::unique_ptr<CKXAccountDetermination> determinations_;
   CKXDeprRunHeaderCntr header_;
   bool details_ = false;
-  static int open_forms_;
 };

@@ -19,7 +19,6 @@
 namespace {
 
 enum : long {
-  kFormResource = 1200,
   kBtOk = 1,
   kBtYearChange = 1201,
   kMxYears = 1202,
@@ -42,18 +41,12 @@ constexpr long kMsgCannotReopen = 23710;
 
 }  // namespace
 
-int CFrmFiscalYearAdmin::open_forms_ = 0;
 
-CFrmFiscalYearAdmin::CFrmFiscalYearAdmin(IKXFormServices* services) : CKXForm(services) {}
+CFrmFiscalYearAdmin::CFrmFiscalYearAdmin(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmFiscalYearAdmin::~CFrmFiscalYearAdmin() {
   years_.reset();
   ClearFiscalYearMap();
-}
-
-long CFrmFiscalYearAdmin::InitFormResource() {
-  SetFormResource("KX_FY1", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmFiscalYearAdmin::InitXMLMap() {

@@ -23,15 +23,15 @@ class CKXFiscalYearsCntrFrmAdmin : public CKXFiscalYearsCntr {
   bool IsReopenPending = false;
 };
 
-class CFrmFiscalYearAdmin : public CKXForm {
+class CFrmFiscalYearAdmin : public TKXFormLife<CFrmFiscalYearAdmin> {
  public:
+  static constexpr const char* kFormCode = "KX_FY1";
+  static constexpr long kFormResource = 1200;
+
   explicit CFrmFiscalYearAdmin(IKXFormServices* services);
   ~CFrmFiscalYearAdmin() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -69,5 +69,4 @@ class CFrmFiscalYearAdmin : public CKXForm {
   std::unique_ptr<CKXFiscalYears> years_;
   // In the order of @KX_OFPR.
   std::vector<std::pair<std::string, std::unique_ptr<CKXFiscalYearsCntrFrmAdmin>>> rows_;
-  static int open_forms_;
 };

@@ -21,7 +21,6 @@
 namespace {
 
 enum : long {
-  kFormResource = 1300,
   kBtOk = 1,
   kCbYearFrom = 1301,
   kStYearFromText = 1303,
@@ -39,17 +38,11 @@ constexpr long kMsgUnknownError = 20001;
 
 }  // namespace
 
-int CFrmFiscalYearChange::open_forms_ = 0;
 
 CFrmFiscalYearChange::CFrmFiscalYearChange(IKXFormServices* services)
-    : CKXForm(services), today_(CNQDateTime::Today()) {}
+    : TKXFormLife(services), today_(CNQDateTime::Today()) {}
 
 CFrmFiscalYearChange::~CFrmFiscalYearChange() = default;
-
-long CFrmFiscalYearChange::InitFormResource() {
-  SetFormResource("KX_FY2", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmFiscalYearChange::InitXMLMap() {
   static const XMLMAP kEntries[] = {

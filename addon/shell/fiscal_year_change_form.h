@@ -13,15 +13,15 @@
 
 class CKXFiscalYears;
 
-class CFrmFiscalYearChange : public CKXForm, public IKXYearChangeJobOwner {
+class CFrmFiscalYearChange : public TKXFormLife<CFrmFiscalYearChange>, public IKXYearChangeJobOwner {
  public:
+  static constexpr const char* kFormCode = "KX_FY2";
+  static constexpr long kFormResource = 1300;
+
   explicit CFrmFiscalYearChange(IKXFormServices* services);
   ~CFrmFiscalYearChange() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -67,5 +67,4 @@ class CFrmFiscalYearChange : public CKXForm, public IKXYearChangeJobOwner {
   // The OK press whose before event saw update mode; its after event starts the change.
   bool ok_pressed_in_update_ = false;
   CKXYearChangeJob job_;
-  static int open_forms_;
 };

@@ -13,7 +13,6 @@
 #include "addon/shell/depr_run_form.h"
 #include "addon/config/forms/depr_type_form.h"
 #include "addon/config/forms/depreciation_area_form.h"
-#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fiscal_year_admin_form.h"
 #include "addon/shell/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
@@ -74,7 +73,6 @@ std::shared_ptr<CNQAddOnForm> MakeDeprForecast(CKXFixedAssets* addOn,
               const std::shared_ptr<CKXCompanySettings>& given) {
         return OpenAssetMasterData(addOn, application, company, asstNum, given);
       });
-  form->SetItemEventText(DescribeItemEventText());
   setupResult = 0;
   return form;
 }
@@ -83,7 +81,6 @@ std::shared_ptr<CNQAddOnForm> MakeAssetHistorySheet(CKXFixedAssets* addOn,
                                                     const std::shared_ptr<CKXCompanySettings>&,
                                                     long& setupResult) {
   auto form = std::make_shared<CFrmAssetHistorySheet>(addOn);
-  form->SetItemEventText(DescribeItemEventText());
   setupResult = 0;
   return form;
 }

@@ -7,7 +7,6 @@
 #include "addon/base/transaction_frame.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/import/master_data_transfer.h"
-#include "addon/forms/event_descriptions.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/long_job.h"
 #include "addon/shell/message_loop.h"
@@ -145,11 +144,6 @@ KXImportFormShell MakeImportFormShell(CKXFixedAssets* addOn) {
         addOn && addOn->GetEventSink() ? addOn->GetEventSink()->GetWndHandle() : nullptr;
     RunOnMainThread(window, [addOn, owned] { ThreadExecuteImport(addOn, *owned); });
   };
-  shell.statusBarError = [addOn](const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                                 long id) {
-    if (addOn) addOn->StatusBarError(application, id);
-  };
-  shell.describeItemEvent = DescribeItemEventText();
   return shell;
 }
 

@@ -25,8 +25,10 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kRecreate = 1285, kDuplicate = 1287,
-               kNext = 1288, kPrevious = 1289, kFirst = 1290, kLast = 1291;
+constexpr long kRecreate = 1285;
+constexpr KXConfigFormTexts kTexts = {"CFrmAssetClasses",
+                                      "Event suppressed - waiting for a child form\n",
+                                      "Error: %s\n", "Error: %s\n", 20350};
 constexpr int kLowValueAsset = 2;
 constexpr int kAmountPrecision = 1;
 constexpr const char* kCountryCanada = "CA";
@@ -67,16 +69,6 @@ void AddValidValues(IValidValues& values, Browser* browser, Entry entry) {
 
 }  // namespace
 
-long CFrmAssetClasses::Guarded(LongScope& scope, const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
-}
-
 long CFrmAssetClasses::GuardedPut(LongScope& scope, const std::function<void()>& step) {
   try {
     step();
@@ -87,70 +79,57 @@ long CFrmAssetClasses::GuardedPut(LongScope& scope, const std::function<void()>&
   return scope.GetReturnValue();
 }
 
-CFrmAssetClasses::CFrmAssetClasses(IKXFormServices* services) : TKXFormLife(services) {}
+CFrmAssetClasses::CFrmAssetClasses(IKXFormServices* services) : TKXFormLife(services, kTexts) {}
 
 CFrmAssetClasses::~CFrmAssetClasses() = default;
 
-long CFrmAssetClasses::SetLogContext(long context) {
-  log_context_ = context;
-  return 0;
-}
-
 long CFrmAssetClasses::InitXMLMap() {
-  KXAppendXmlMap(m_XMLMap, {
-                               {"KX_FAC", kFormResource},
-                               {"KX_FAC_TITLE", 1101},
-                               {"MEN_FIRST_OBJ_ITEM", kFirst},
-                               {"MEN_PREV_OBJ_ITEM", kPrevious},
-                               {"MEN_NEXT_OBJ_ITEM", kNext},
-                               {"MEN_LAST_OBJ_ITEM", kLast},
-                               {"MEN_DELETE_ITEM", kRemove},
-                               {"MEN_DUPLICATE_OBJ_ITEM", kDuplicate},
-                               {"NQ_ITM_BT_OK", 1},
-                               {"NQ_ITM_BT_CANCEL", 2},
-                               {"KX_FAC_ST_CLASS", 1104},
-                               {"KX_FAC_ET_CLASS", kCode},
-                               {"KX_FAC_BT_CLASS", kChoose},
-                               {"KX_FAC_ST_NAME", 1102},
-                               {"KX_FAC_ET_NAME", kName},
-                               {"KX_FAC_ST_FNAME", 1107},
-                               {"KX_FAC_ET_FNAME", kForeignName},
-                               {"KX_FAC_ST_GROUP", 1109},
-                               {"KX_FAC_CO_GROUP", kGroup},
-                               {"KX_FAC_ST_TYPE", 1111},
-                               {"KX_FAC_CO_TYPE", kType},
-                               {"KX_FAC_ST_VALUE_LIMIT_FROM", 1148},
-                               {"KX_FAC_ET_VALUE_LIMIT_FROM", kLimitFrom},
-                               {"KX_FAC_ST_VALUE_LIMIT_TO", 1150},
-                               {"KX_FAC_ET_VALUE_LIMIT_TO", kLimitTo},
-                               {"KX_FAC_ST_RANGE", 1115},
-                               {"KX_FAC_CO_RANGE", kRange},
-                               {"KX_FAC_LB_CLASS", kRangeLink},
-                               {"KX_FAC_ST_FIELDDESC", 1117},
-                               {"KX_FAC_ST_FIELD01", 1118},
-                               {"KX_FAC_ET_FIELD01", kField1},
-                               {"KX_FAC_ST_FIELD02", 1120},
-                               {"KX_FAC_ET_FIELD02", kField2},
-                               {"KX_FAC_ST_FIELD03", 1127},
-                               {"KX_FAC_ET_FIELD03", kField3},
-                               {"KX_FAC_ST_FIELD04", 1129},
-                               {"KX_FAC_ET_FIELD04", kField4},
-                               {"KX_FAC_ST_DEFAULTV", 1126},
-                               {"KX_FAC_ST_TAXPUR", 1122},
-                               {"KX_FAC_CO_TAXPUR", kTaxPurchase},
-                               {"KX_FAC_ST_TAXSAL", 1124},
-                               {"KX_FAC_CO_TAXSAL", kTaxSales},
-                               {"KX_FAC_ST_DEPRAREA", 1131},
-                               {"KX_FAC_MX_AREAS", kAreas},
-                               {"KX_FAC_MX_COLAREA", kColArea},
-                               {"KX_FAC_MX_COLACTIVE", kColActive},
-                               {"KX_FAC_MX_COLACNTDERT", kColAcctDetn},
-                               {"KX_FAC_MX_COLDEPRTYPE", kColDeprType},
-                               {"KX_FAC_MX_COLUSRLIFE", kColUseLife},
-                               {"KX_FAC_MX_COLDEPRAREAID", kColAreaId},
-                               {"KX_FAC_TX_ACTIVE", 1142},
-                               {"KX_FAC_TX_INACTIVE", 1143},
-                           });
+  AppendXmlMap({
+      {"KX_FAC", kFormResource},
+      {"KX_FAC_TITLE", 1101},
+      {"KX_FAC_ST_CLASS", 1104},
+      {"KX_FAC_ET_CLASS", kCode},
+      {"KX_FAC_BT_CLASS", kChoose},
+      {"KX_FAC_ST_NAME", 1102},
+      {"KX_FAC_ET_NAME", kName},
+      {"KX_FAC_ST_FNAME", 1107},
+      {"KX_FAC_ET_FNAME", kForeignName},
+      {"KX_FAC_ST_GROUP", 1109},
+      {"KX_FAC_CO_GROUP", kGroup},
+      {"KX_FAC_ST_TYPE", 1111},
+      {"KX_FAC_CO_TYPE", kType},
+      {"KX_FAC_ST_VALUE_LIMIT_FROM", 1148},
+      {"KX_FAC_ET_VALUE_LIMIT_FROM", kLimitFrom},
+      {"KX_FAC_ST_VALUE_LIMIT_TO", 1150},
+      {"KX_FAC_ET_VALUE_LIMIT_TO", kLimitTo},
+      {"KX_FAC_ST_RANGE", 1115},
+      {"KX_FAC_CO_RANGE", kRange},
+      {"KX_FAC_LB_CLASS", kRangeLink},
+      {"KX_FAC_ST_FIELDDESC", 1117},
+      {"KX_FAC_ST_FIELD01", 1118},
+      {"KX_FAC_ET_FIELD01", kField1},
+      {"KX_FAC_ST_FIELD02", 1120},
+      {"KX_FAC_ET_FIELD02", kField2},
+      {"KX_FAC_ST_FIELD03", 1127},
+      {"KX_FAC_ET_FIELD03", kField3},
+      {"KX_FAC_ST_FIELD04", 1129},
+      {"KX_FAC_ET_FIELD04", kField4},
+      {"KX_FAC_ST_DEFAULTV", 1126},
+      {"KX_FAC_ST_TAXPUR", 1122},
+      {"KX_FAC_CO_TAXPUR", kTaxPurchase},
+      {"KX_FAC_ST_TAXSAL", 1124},
+      {"KX_FAC_CO_TAXSAL", kTaxSales},
+      {"KX_FAC_ST_DEPRAREA", 1131},
+      {"KX_FAC_MX_AREAS", kAreas},
+      {"KX_FAC_MX_COLAREA", kColArea},
+      {"KX_FAC_MX_COLACTIVE", kColActive},
+      {"KX_FAC_MX_COLACNTDERT", kColAcctDetn},
+      {"KX_FAC_MX_COLDEPRTYPE", kColDeprType},
+      {"KX_FAC_MX_COLUSRLIFE", kColUseLife},
+      {"KX_FAC_MX_COLDEPRAREAID", kColAreaId},
+      {"KX_FAC_TX_ACTIVE", 1142},
+      {"KX_FAC_TX_INACTIVE", 1143},
+  });
   return 0;
 }
 
@@ -158,10 +137,6 @@ long CFrmAssetClasses::InitXMLMap() {
 
 long CFrmAssetClasses::Language() const {
   return GetApplication() ? GetApplication()->Language() : 3;
-}
-
-void CFrmAssetClasses::StatusBarError(long id) const {
-  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmAssetClasses::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -414,7 +389,7 @@ void CFrmAssetClasses::EnableValueLimits(bool enabled) {
 long CFrmAssetClasses::FormValidate() {
   LongScope scope("CFrmAssetClasses::FormValidate", log_context_, false, 0);
   const auto refuse = [&](long message) {
-    StatusBarError(message);
+    Services().StatusBarError(GetApplication(), message);
     return scope.SetReturnValue(E_FAIL);
   };
   code_ = Value(kCode);
@@ -451,12 +426,12 @@ long CFrmAssetClasses::FormValidateLimits() {
     if (KXParseTypedAmount(*GetCompany(), text, kAmountPrecision, limit) &&
         !(limit < CNQCurrency(0)))
       return true;
-    StatusBarError(message);
+    Services().StatusBarError(GetApplication(), message);
     return false;
   };
   if (!read(kLimitFrom, 1144, limit_from_) || !read(kLimitTo, 1145, limit_to_)) return E_FAIL;
   if (!(limit_from_ < limit_to_)) {
-    StatusBarError(1147);
+    Services().StatusBarError(GetApplication(), 1147);
     return E_FAIL;
   }
   return 0;
@@ -507,19 +482,16 @@ long CFrmAssetClasses::SaveItem(bool add) {
     scope.SetReturnValue(result);
   });
   if (scope.GetReturnValue() != 0)
-    KXStatusBarErrorWithReason(GetApplication(), add ? 20361 : 20362,
-                               classes_->GetLastErrorMessage());
+    Services().StatusBarErrorWithReason(GetApplication(), add ? 20361 : 20362,
+                                        classes_->GetLastErrorMessage());
   Guarded(scope, [&] { GotoClass(code_); });
   return scope.GetReturnValue();
 }
 
-long CFrmAssetClasses::OnAddItem() { return SaveItem(true); }
-
-long CFrmAssetClasses::OnUpdateItem() { return SaveItem(false); }
-
 long CFrmAssetClasses::OnDeleteItem() {
   LongScope scope("CFrmAssetClasses::OnDeleteItem", log_context_, false, 0);
-  if (Guarded(scope, [&] { scope.SetReturnValue(classes_->Delete()); }) != 0) StatusBarError(20363);
+  if (Guarded(scope, [&] { scope.SetReturnValue(classes_->Delete()); }) != 0)
+    Services().StatusBarError(GetApplication(), 20363);
   return scope.GetReturnValue();
 }
 
@@ -583,13 +555,8 @@ long CFrmAssetClasses::OnFindAssetClasses(const std::string& code) {
                                                     GetCompany(), false, false, nullptr));
 }
 
-long CFrmAssetClasses::put_Key(const std::string& key) {
-  LongScope scope("CFrmAssetClasses::put_Key", log_context_, false, 0);
-  SetChildFormActive(false);
-  return Guarded(scope, [&] {
-    if (!key.empty() && key_item_ == kCode && GotoClass(key) == S_OK)
-      scope.SetReturnValue(FormShow(fm_OK_MODE, false));
-  });
+long CFrmAssetClasses::OnKeyChosen(const std::string& key) {
+  return key_item_ == kCode && GotoClass(key) == S_OK ? FormShow(fm_OK_MODE, false) : 0;
 }
 
 long CFrmAssetClasses::ShowAssetNumberRange() {
@@ -606,133 +573,63 @@ long CFrmAssetClasses::ShowAssetNumberRange() {
 
 // --- events ------------------------------------------------------------------------------------
 
-long CFrmAssetClasses::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
-  LongScope scope("CFrmAssetClasses::OnMenuEvent", log_context_, false, 0);
-  if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !classes_)
-    return scope.GetReturnValue();
-  return Guarded(scope, [&] {
-    const long menu = TextToLong(pVal.MenuUID());
-    if (pVal.BeforeAction()) {
-      OnMenuBefore(menu, BubbleEvent);
-    } else if (menu == kAdd) {
-      ClearForm();
-      FormSwitchMode(fm_ADD_MODE);
-      FormPutDefaultUserFields();
-      FormPutDefaultDeprAreas();
-    } else if (menu == kRecreate) {
-      OnRecreateItem();
-      FormShow(fm_OK_MODE, false);
-    } else if (menu >= kNext && menu <= kLast) {
-      FormSwitchMode(fm_OK_MODE);
-    }
-  });
+Persistence::CNQBusinessObjectBrowser* CFrmAssetClasses::Browser() { return classes_.get(); }
+
+void CFrmAssetClasses::StartNewRecord() {
+  FormSwitchMode(fm_ADD_MODE);
+  FormPutDefaultUserFields();
+  FormPutDefaultDeprAreas();
 }
 
-// While a selection list of the form is open, its events are refused.
-bool CFrmAssetClasses::RefusedForChildForm(const LongScope& scope, bool* BubbleEvent) const {
-  if (!IsChildFormActive()) return false;
-  scope.LogDbg0("Event suppressed - waiting for a child form\n");
-  *BubbleEvent = false;
+void CFrmAssetClasses::OnOtherMenu(long menu) {
+  if (menu != kRecreate) return;
+  OnRecreateItem();
+  FormShow(fm_OK_MODE, false);
+}
+
+bool CFrmAssetClasses::CopyRecord() {
+  classes_->CreateCopy(false);
   return true;
 }
 
-// Whether to go on in a mode that may hold unsaved changes (update and add mode ask).
-bool CFrmAssetClasses::AskChanges(int mode) {
-  if (mode != fm_UPDATE_MODE && mode != fm_ADD_MODE) return true;
-  return KXConfirmOkCancel(GetApplication(), 20350);
-}
-
-void CFrmAssetClasses::OnMenuBefore(long menu, bool* BubbleEvent) {
-  const int mode = GetForm()->Mode();
-  switch (menu) {
-    case kFind:
-      *BubbleEvent = false;
-      if (AskChanges(mode) && mode != fm_FIND_MODE) {
-        ClearForm();
-        FormShow(fm_FIND_MODE, true);
-      }
-      return;
-    case kRemove:
-      *BubbleEvent = false;
-      if (mode == fm_OK_MODE || (mode == fm_UPDATE_MODE && AskChanges(mode))) OnRemove();
-      return;
-    case kDuplicate:
-      classes_->CreateCopy(false);
-      FormShow(fm_ADD_MODE, false);
-      return;
-    default:
-      if (KXBrowseMenu(*classes_, menu)) FormShow(fm_OK_MODE, false);
-      return;
-  }
-}
-
 // A removed class leaves the form in find mode; one that could not be removed is shown again.
-void CFrmAssetClasses::OnRemove() {
+void CFrmAssetClasses::RemoveRecord() {
   if (OnDeleteItem() == 0) {
     ClearForm();
     FormShow(fm_FIND_MODE, true);
     return;
   }
-  StatusBarError(20351);
+  Services().StatusBarError(GetApplication(), 20351);
   FormShow(fm_OK_MODE, false);
 }
 
-long CFrmAssetClasses::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
-  LongScope scope("CFrmAssetClasses::OnItemEvent", log_context_, false, 0);
-  if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !classes_)
-    return scope.GetReturnValue();
-  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
-  const long item = TextToLong(pVal.ItemUID());
-  const bool before = pVal.BeforeAction();
-  return Guarded(scope, [&] {
-    switch (pVal.EventType()) {
-      case et_ITEM_PRESSED:
-        if (!before) break;
-        if (item == 1) OnMainButton(BubbleEvent);
-        if (item == kRangeLink) {
-          *BubbleEvent = false;
-          ShowAssetNumberRange();
-        }
-        if (item == kChoose) {
-          *BubbleEvent = false;
-          OnFindAssetClasses(EditText(kCode));
-        }
-        break;
-      case et_COMBO_SELECT:
-        if (before) break;
-        if (item == kAreas) OnMatrixComboSelect(TextToLong(pVal.ColUID()), pVal.Row());
-        if (item == kType) EnableValueLimits(TextToLong(Value(kType)) == kLowValueAsset);
-        break;
-      case et_KEY_DOWN:
-        if (!before && item == kCode && pVal.CharPressed() == 13 && !EditText(kCode).empty())
-          OnFindAssetClasses(EditText(kCode));
-        break;
-      default:
-        break;
-    }
-  });
-}
-
-// OK: adds in add mode, updates in update mode and finds in find mode; a refused save keeps
-// the form in its mode with what was typed.
-void CFrmAssetClasses::OnMainButton(bool* BubbleEvent) {
-  const int mode = GetForm()->Mode();
-  switch (mode) {
-    case fm_ADD_MODE:
-    case fm_UPDATE_MODE:
-      *BubbleEvent = false;
-      if ((mode == fm_ADD_MODE ? OnAddItem() : OnUpdateItem()) >= 0) {
-        FormSwitchMode(fm_OK_MODE);
-        FormShow(fm_OK_MODE, false);
-      } else {
-        FormSwitchMode(mode);
+void CFrmAssetClasses::OnFormItemEvent(const IItemEvent& pVal, long item, bool before,
+                                       bool* BubbleEvent) {
+  switch (pVal.EventType()) {
+    case et_ITEM_PRESSED:
+      if (!before) break;
+      if (item == 1) OnOkButton(BubbleEvent);
+      if (item == kRangeLink) {
+        *BubbleEvent = false;
+        ShowAssetNumberRange();
       }
-      return;
-    case fm_FIND_MODE:
-      *BubbleEvent = false;
-      OnFindAssetClasses(EditText(kCode));
-      return;
+      if (item == kChoose) {
+        *BubbleEvent = false;
+        OnFindAssetClasses(EditText(kCode));
+      }
+      break;
+    case et_COMBO_SELECT:
+      if (before) break;
+      if (item == kAreas) OnMatrixComboSelect(TextToLong(pVal.ColUID()), pVal.Row());
+      if (item == kType) EnableValueLimits(TextToLong(Value(kType)) == kLowValueAsset);
+      break;
+    case et_KEY_DOWN:
+      if (!before && item == kCode && pVal.CharPressed() == 13 && !EditText(kCode).empty())
+        OnFindAssetClasses(EditText(kCode));
+      break;
     default:
-      return;
+      break;
   }
 }
+
+void CFrmAssetClasses::FindTyped() { OnFindAssetClasses(EditText(kCode)); }

@@ -17,8 +17,8 @@
 #include "addon/config/asset_type.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/config/forms/config_form.h"
 #include "addon/config/number_ranges.h"
-#include "addon/forms/form_base.h"
 #include "addon/hostdata/host_item_groups.h"
 #include "addon/hostdata/tax_codes.h"
 #include "framework/currency.h"
@@ -28,7 +28,7 @@ namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
+class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses, CKXConfigForm> {
  public:
   static constexpr const char* kFormCode = "KX_FAC";
   static constexpr long kFormResource = 1100;
@@ -43,25 +43,19 @@ class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
   explicit CFrmAssetClasses(IKXFormServices* services);
   ~CFrmAssetClasses() override;
 
-  long SetLogContext(long context);
   // The class the form opens on (before CreateForm); empty: the form opens in find mode.
   void SetStartKey(const std::string& code) { start_key_ = code; }
 
   long InitXMLMap() override;
-  long put_Key(const std::string& key) override;
-  long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
-  long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
 
-  long ClearForm();
-  void FormSwitchMode(int mode);
-  long FormShow(int mode, bool skipData);
+  long ClearForm() override;
+  void FormSwitchMode(int mode) override;
+  long FormShow(int mode, bool skipData) override;
   long FormPutData();
   long FormPutDefaultUserFields();
   // The checks of a save in their order: 0 accepts; E_FAIL refuses (with the message).
   long FormValidate();
-  long OnAddItem();
-  long OnUpdateItem();
   long OnDeleteItem();
   // Deletes the class and adds it again from its stored values, in one transaction.
   long OnRecreateItem();
@@ -86,13 +80,10 @@ class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
 
  private:
   using DataSourcePtr = std::shared_ptr<QELtvuiCOM::IUserDataSource>;
-  using LongScope = CLogBase<CReturnValue<long>>;
 
-  // Run a step; a host error is logged ("Error: %s\n", or "Exception caught: %d/%s!" for the
-  // steps that show data) and becomes the scope's result, which is returned.
-  static long Guarded(LongScope& scope, const std::function<void()>& step);
+  // Run a step that shows data; a host error is logged ("Exception caught: %d/%s!") and becomes
+  // the scope's result, which is returned (the frame's Guarded for the other steps).
   static long GuardedPut(LongScope& scope, const std::function<void()>& step);
-  bool RefusedForChildForm(const LongScope& scope, bool* BubbleEvent) const;
 
   long FormInitBusinessObjects();
   long FormInitItems();
@@ -109,7 +100,7 @@ class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
   long FormValidateUsefulLives();
   long PutDataToAssetClassContainer();
   long PutDataToUserFieldContainers();
-  long SaveItem(bool add);
+  long SaveItem(bool add) override;
   HRESULT GotoClass(const std::string& code);
   void EnableValueLimits(bool enabled);
   // The matrix steps.
@@ -118,11 +109,16 @@ class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
   bool IsDerivedArea(int area);
   void PutParameters(CKXAssetClassesCntrEvalParams row);
   void OnMatrixComboSelect(long column, int row);
-  // The events.
-  void OnMenuBefore(long menu, bool* BubbleEvent);
-  void OnMainButton(bool* BubbleEvent);
-  void OnRemove();
-  bool AskChanges(int mode);
+  // The frame's hooks.
+  Persistence::CNQBusinessObjectBrowser* Browser() override;
+  void StartNewRecord() override;
+  void RemoveRecord() override;
+  bool CopyRecord() override;
+  void OnOtherMenu(long menu) override;
+  long OnKeyChosen(const std::string& key) override;
+  void OnFormItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, bool before,
+                       bool* BubbleEvent) override;
+  void FindTyped() override;
   std::shared_ptr<QELtvuiCOM::IMatrix> Matrix() const;
   DataSourcePtr Source(long item) const;
   std::string Value(long item) const;
@@ -130,10 +126,8 @@ class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses> {
   std::string EditText(long item) const;
   void EnableItem(long item, bool enable);
   void EnableMenu(long menu, bool enable);
-  void StatusBarError(long id) const;
   long Language() const;
 
-  long log_context_ = -1;
   long key_item_ = 0;
   std::string start_key_;
   CKXAssetClassesCntr record_;

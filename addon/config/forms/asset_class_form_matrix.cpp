@@ -179,12 +179,12 @@ void CFrmAssetClasses::OnMatrixComboSelect(long column, int row) {
   if (column == kColAcctDetn) {
     if (TextToLong(Value(kColAcctDetn)) == stored.GetAcctDetn() || !HasTransactionsForArea(area))
       return;
-    StatusBarError(20360);
+    Services().StatusBarError(GetApplication(), 20360);
     SetValue(kColAcctDetn, std::to_string(stored.GetAcctDetn()));
   } else {
     if (!stored.GetActive() || (Value(kColActive) == "Y") || !classes_->hasAssignmentAssets())
       return;
-    StatusBarError(20364);
+    Services().StatusBarError(GetApplication(), 20364);
     SetValue(kColActive, "Y");
   }
   Matrix()->SetLineData(row);

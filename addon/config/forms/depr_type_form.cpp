@@ -24,8 +24,6 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
-               kPrevious = 1289, kFirst = 1290, kLast = 1291;
 const CNQCurrency kHundred(100);
 constexpr int kAmountPrecision = 1, kPercentPrecision = 4;
 
@@ -110,153 +108,142 @@ long WholeNumber(const CNQCurrency& value) {
   return static_cast<long>(value.Rounded(0).ToDouble());
 }
 
+constexpr KXConfigFormTexts kTexts = {"CFrmDpTypes",
+                                      "Event suppressed - waiting for a child form.\n",
+                                      "Exception caught: %s\n", "Error: %s\n", 20300};
+
 }  // namespace
 
-CFrmDpTypes::CFrmDpTypes(IKXFormServices* services) : TKXFormLife(services) {}
+CFrmDpTypes::CFrmDpTypes(IKXFormServices* services) : TKXFormLife(services, kTexts) {}
 
 CFrmDpTypes::~CFrmDpTypes() = default;
 
-long CFrmDpTypes::SetLogContext(long context) {
-  log_context_ = context;
-  return 0;
-}
-
 long CFrmDpTypes::InitXMLMap() {
-  KXAppendXmlMap(m_XMLMap, {
-                               {"NQ_ITM_BT_OK", 1},
-                               {"NQ_ITM_BT_CANCEL", 2},
-                               {"KX_FDT", kFormResource},
-                               {"KX_FDT_ST_CODE", 18010},
-                               {"KX_FDT_ET_CODE", kCode},
-                               {"KX_FDT_BT_CODE", kChoose},
-                               {"KX_FDT_ET_DEFCODE", 18085},
-                               {"KX_FDT_FO_DECL", 18021},
-                               {"KX_FDT_FO_MULTI", 18022},
-                               {"KX_FDT_RC_4", 18026},
-                               {"KX_FDT_CH_DP_MONTH", 18176},
-                               {"KX_FDT_ST_DESC", 18012},
-                               {"KX_FDT_ET_DESC", kDescription},
-                               {"KX_FDT_ST_METHOD", 18014},
-                               {"KX_FDT_CO_METHOD", kMethod},
-                               {"KX_FDT_FO_GENERAL", kGeneral},
-                               {"KX_FDT_FO_STRAIGHT", kCalculation},
-                               {"KX_FDT_ST_LIMIT", 18027},
-                               {"KX_FDT_ET_LIMIT", kLimit},
-                               {"KX_FDT_CH_ROUND", kRounding},
-                               {"KX_FDT_ST_PERIOD", 18031},
-                               {"KX_FDT_ST_ACQUISITION", 18032},
-                               {"KX_FDT_CO_ACQUISITION", kAcquisition},
-                               {"KX_FDT_ST_SUBACQUISITION", 18035},
-                               {"KX_FDT_CO_SUBACQUISITION", kSubAcquisition},
-                               {"KX_FDT_ST_RETIREMENT", 18037},
-                               {"KX_FDT_CO_RETIREMENT", kRetirement},
-                               {"KX_FDT_ST_VALID", 18039},
-                               {"KX_FDT_ST_VALIDFROM", 18040},
-                               {"KX_FDT_ET_VALIDFROM", kValidFrom},
-                               {"KX_FDT_ST_VALIDTO", 18042},
-                               {"KX_FDT_ET_VALIDTO", kValidTo},
-                               {"KX_FDT_ST_TEMP_TYPE", 18166},
-                               {"KX_FDT_CO_TEMP_TYPE", kAcqPRType},
-                               {"KX_FDT_ST_TEMP_SUB", 18180},
-                               {"KX_FDT_CO_TEMP_SUB", kSubPRType},
-                               {"KX_FDT_ST_TEMP_RETIRE", 18182},
-                               {"KX_FDT_CO_TEMP_RETIRE", kRetPRType},
-                               {"KX_FDT_ST_PERCENTAGE", 18177},
-                               {"KX_FDT_ET_PERCENTAGE", kReversed},
-                               {"KX_FDT_ST_SALVPERC", 18146},
-                               {"KX_FDT_ET_SALVPERC", kSalvage},
-                               {"KX_FDT_CH_INCLUDE", kInclude},
-                               {"KX_FDT_ST_CALCMETHOD", 18109},
-                               {"KX_FDT_CO_DEPBASE1", kSBase},
-                               {"KX_FDT_ST_PERC1", 18050},
-                               {"KX_FDT_ET_PERC1", kSPercent},
-                               {"KX_FDT_ST_DEPBASE2", 18052},
-                               {"KX_FDT_CO_DEPBASE2", kDBase},
-                               {"KX_FDT_ST_PERC2", 18054},
-                               {"KX_FDT_ET_PERC2", kDPercent},
-                               {"KX_FDT_ST_FACTOR", 18056},
-                               {"KX_FDT_ET_FACTOR", kFactor},
-                               {"KX_FDT_ST_AUTO", 18058},
-                               {"KX_FDT_CO_AUTO", kAutoChange},
-                               {"KX_FDT_ST_DECBAS", 18114},
-                               {"KX_FDT_CB_DECBAS", kDecreasesBase},
-                               {"KX_FDT_ST_POOL", 18140},
-                               {"KX_FDT_CO_POOL", kPool},
-                               {"KX_FDT_CO_ACQUISITION_VAL_PR", 18034},
-                               {"KX_FDT_CO_ACQUISITION_VAL_6M", 18144},
-                               {"KX_FDT_CO_ACQUISITION_VAL_FY", 18071},
-                               {"KX_FDT_CO_ACQUISITION_VAL_YR", 18072},
-                               {"KX_FDT_CO_ACQUISITION_VAL_HY", 18073},
-                               {"KX_FDT_CO_ACQUISITION_DSC_PR", 18081},
-                               {"KX_FDT_CO_ACQUISITION_DSC_6M", 18145},
-                               {"KX_FDT_CO_ACQUISITION_DSC_FY", 18082},
-                               {"KX_FDT_CO_ACQUISITION_DSC_YR", 18083},
-                               {"KX_FDT_CO_ACQUISITION_DSC_HY", 18084},
-                               {"KX_FDT_CO_RETIREMENT_VAL_EL", 13149},
-                               {"KX_FDT_CO_RETIREMENT_DSC_EL", 13150},
-                               {"KX_FDT_CO_TEMP_VAL_EDB", 18169},
-                               {"KX_FDT_CO_TEMP_VAL_CP", 18170},
-                               {"KX_FDT_CO_TEMP_VAL_NP", 18171},
-                               {"KX_FDT_CO_TEMP_VAL_LPP", 18184},
-                               {"KX_FDT_CO_TEMP_VAL_LCP", 18187},
-                               {"KX_FDT_CO_TEMP_DSC_EDB", 18173},
-                               {"KX_FDT_CO_TEMP_DSC_CP", 18174},
-                               {"KX_FDT_CO_TEMP_DSC_NP", 18175},
-                               {"KX_FDT_CO_TEMP_DSC_RET_PP", 18185},
-                               {"KX_FDT_CO_TEMP_DSC_RET_CP", 18186},
-                               {"KX_FDT_CO_DEPBASE_VAL_APC", 18046},
-                               {"KX_FDT_CO_DEPBASE_VAL_PRC", 18107},
-                               {"KX_FDT_CO_DEPBASE_VAL_NBV", 18075},
-                               {"KX_FDT_CO_DEPBASE_DSC_APC", 18079},
-                               {"KX_FDT_CO_DEPBASE_DSC_PRC", 18108},
-                               {"KX_FDT_CO_DEPBASE_DSC_NBV", 18080},
-                               {"KX_FDT_CO_DEPBASE_DSC_NBV1", 18111},
-                               {"KX_FDT_CO_DEPBASE_DSC_APC1", 18110},
-                               {"KX_FDT_ST_METH", 18116},
-                               {"KX_FDT_CO_METH", kSpMethod},
-                               {"KX_FDT_CO_METH_VAL_ADD", 18120},
-                               {"KX_FDT_CO_METH_VAL_ALT", 18121},
-                               {"KX_FDT_CO_METH_DSC_ADD", 18118},
-                               {"KX_FDT_CO_METH_DSC_ALT", 18119},
-                               {"KX_FDT_ST_YEARS", 18122},
-                               {"KX_FDT_ET_YEARS", kConcession},
-                               {"KX_FDT_ST_MAXPERC", 18124},
-                               {"KX_FDT_ET_MAXPERC", kMaxPercent},
-                               {"KX_FDT_ST_ALTDPR", 18126},
-                               {"KX_FDT_ET_ALTDPR", kAltType},
-                               {"KX_FDT_BT_CODE1", kChooseAlt},
-                               {"KX_FDT_ST_ADDDPR", 18128},
-                               {"KX_FDT_ET_ADDDPR", kNormalType},
-                               {"KX_FDT_BT_CODE2", kChooseNormal},
-                               {"KX_FDT_MX_MULTI", kMulti},
-                               {"KX_FDT_MXC_LEVEL", kMultiLevelCol},
-                               {"KX_FDT_UDS_LEVEL", kMultiLevel},
-                               {"KX_FDT_MXC_BASE", kMultiBaseCol},
-                               {"KX_FDT_UDS_BASE", kMultiBase},
-                               {"KX_FDT_MXC_YEARS", kMultiYearsCol},
-                               {"KX_FDT_UDS_YEARS", kMultiYears},
-                               {"KX_FDT_MXC_PERC", kMultiPercCol},
-                               {"KX_FDT_UDS_PERC", kMultiPerc},
-                               {"KX_FDT_MX_SPECIAL", kSpecial},
-                               {"KX_FDT_MXC_LEVEL_SP", kSpLevelCol},
-                               {"KX_FDT_MXC_YEARS_SP", kSpYearsCol},
-                               {"KX_FDT_MXC_PERC_SP", kSpPercCol},
-                               {"KX_FDT_UDS_LEVEL_SP", kSpLevel},
-                               {"KX_FDT_UDS_YEARS_SP", kSpYears},
-                               {"KX_FDT_UDS_PERC_SP", kSpPerc},
-                               {"MEN_NEXT_OBJ_ITEM", kNext},
-                               {"MEN_PREV_OBJ_ITEM", kPrevious},
-                               {"MEN_FIRST_OBJ_ITEM", kFirst},
-                               {"MEN_LAST_OBJ_ITEM", kLast},
-                               {"MEN_DELETE_ITEM", kRemove},
-                               {"MEN_DUPLICATE_OBJ_ITEM", kDuplicate},
-                           });
+  AppendXmlMap({
+      {"KX_FDT", kFormResource},
+      {"KX_FDT_ST_CODE", 18010},
+      {"KX_FDT_ET_CODE", kCode},
+      {"KX_FDT_BT_CODE", kChoose},
+      {"KX_FDT_ET_DEFCODE", 18085},
+      {"KX_FDT_FO_DECL", 18021},
+      {"KX_FDT_FO_MULTI", 18022},
+      {"KX_FDT_RC_4", 18026},
+      {"KX_FDT_CH_DP_MONTH", 18176},
+      {"KX_FDT_ST_DESC", 18012},
+      {"KX_FDT_ET_DESC", kDescription},
+      {"KX_FDT_ST_METHOD", 18014},
+      {"KX_FDT_CO_METHOD", kMethod},
+      {"KX_FDT_FO_GENERAL", kGeneral},
+      {"KX_FDT_FO_STRAIGHT", kCalculation},
+      {"KX_FDT_ST_LIMIT", 18027},
+      {"KX_FDT_ET_LIMIT", kLimit},
+      {"KX_FDT_CH_ROUND", kRounding},
+      {"KX_FDT_ST_PERIOD", 18031},
+      {"KX_FDT_ST_ACQUISITION", 18032},
+      {"KX_FDT_CO_ACQUISITION", kAcquisition},
+      {"KX_FDT_ST_SUBACQUISITION", 18035},
+      {"KX_FDT_CO_SUBACQUISITION", kSubAcquisition},
+      {"KX_FDT_ST_RETIREMENT", 18037},
+      {"KX_FDT_CO_RETIREMENT", kRetirement},
+      {"KX_FDT_ST_VALID", 18039},
+      {"KX_FDT_ST_VALIDFROM", 18040},
+      {"KX_FDT_ET_VALIDFROM", kValidFrom},
+      {"KX_FDT_ST_VALIDTO", 18042},
+      {"KX_FDT_ET_VALIDTO", kValidTo},
+      {"KX_FDT_ST_TEMP_TYPE", 18166},
+      {"KX_FDT_CO_TEMP_TYPE", kAcqPRType},
+      {"KX_FDT_ST_TEMP_SUB", 18180},
+      {"KX_FDT_CO_TEMP_SUB", kSubPRType},
+      {"KX_FDT_ST_TEMP_RETIRE", 18182},
+      {"KX_FDT_CO_TEMP_RETIRE", kRetPRType},
+      {"KX_FDT_ST_PERCENTAGE", 18177},
+      {"KX_FDT_ET_PERCENTAGE", kReversed},
+      {"KX_FDT_ST_SALVPERC", 18146},
+      {"KX_FDT_ET_SALVPERC", kSalvage},
+      {"KX_FDT_CH_INCLUDE", kInclude},
+      {"KX_FDT_ST_CALCMETHOD", 18109},
+      {"KX_FDT_CO_DEPBASE1", kSBase},
+      {"KX_FDT_ST_PERC1", 18050},
+      {"KX_FDT_ET_PERC1", kSPercent},
+      {"KX_FDT_ST_DEPBASE2", 18052},
+      {"KX_FDT_CO_DEPBASE2", kDBase},
+      {"KX_FDT_ST_PERC2", 18054},
+      {"KX_FDT_ET_PERC2", kDPercent},
+      {"KX_FDT_ST_FACTOR", 18056},
+      {"KX_FDT_ET_FACTOR", kFactor},
+      {"KX_FDT_ST_AUTO", 18058},
+      {"KX_FDT_CO_AUTO", kAutoChange},
+      {"KX_FDT_ST_DECBAS", 18114},
+      {"KX_FDT_CB_DECBAS", kDecreasesBase},
+      {"KX_FDT_ST_POOL", 18140},
+      {"KX_FDT_CO_POOL", kPool},
+      {"KX_FDT_CO_ACQUISITION_VAL_PR", 18034},
+      {"KX_FDT_CO_ACQUISITION_VAL_6M", 18144},
+      {"KX_FDT_CO_ACQUISITION_VAL_FY", 18071},
+      {"KX_FDT_CO_ACQUISITION_VAL_YR", 18072},
+      {"KX_FDT_CO_ACQUISITION_VAL_HY", 18073},
+      {"KX_FDT_CO_ACQUISITION_DSC_PR", 18081},
+      {"KX_FDT_CO_ACQUISITION_DSC_6M", 18145},
+      {"KX_FDT_CO_ACQUISITION_DSC_FY", 18082},
+      {"KX_FDT_CO_ACQUISITION_DSC_YR", 18083},
+      {"KX_FDT_CO_ACQUISITION_DSC_HY", 18084},
+      {"KX_FDT_CO_RETIREMENT_VAL_EL", 13149},
+      {"KX_FDT_CO_RETIREMENT_DSC_EL", 13150},
+      {"KX_FDT_CO_TEMP_VAL_EDB", 18169},
+      {"KX_FDT_CO_TEMP_VAL_CP", 18170},
+      {"KX_FDT_CO_TEMP_VAL_NP", 18171},
+      {"KX_FDT_CO_TEMP_VAL_LPP", 18184},
+      {"KX_FDT_CO_TEMP_VAL_LCP", 18187},
+      {"KX_FDT_CO_TEMP_DSC_EDB", 18173},
+      {"KX_FDT_CO_TEMP_DSC_CP", 18174},
+      {"KX_FDT_CO_TEMP_DSC_NP", 18175},
+      {"KX_FDT_CO_TEMP_DSC_RET_PP", 18185},
+      {"KX_FDT_CO_TEMP_DSC_RET_CP", 18186},
+      {"KX_FDT_CO_DEPBASE_VAL_APC", 18046},
+      {"KX_FDT_CO_DEPBASE_VAL_PRC", 18107},
+      {"KX_FDT_CO_DEPBASE_VAL_NBV", 18075},
+      {"KX_FDT_CO_DEPBASE_DSC_APC", 18079},
+      {"KX_FDT_CO_DEPBASE_DSC_PRC", 18108},
+      {"KX_FDT_CO_DEPBASE_DSC_NBV", 18080},
+      {"KX_FDT_CO_DEPBASE_DSC_NBV1", 18111},
+      {"KX_FDT_CO_DEPBASE_DSC_APC1", 18110},
+      {"KX_FDT_ST_METH", 18116},
+      {"KX_FDT_CO_METH", kSpMethod},
+      {"KX_FDT_CO_METH_VAL_ADD", 18120},
+      {"KX_FDT_CO_METH_VAL_ALT", 18121},
+      {"KX_FDT_CO_METH_DSC_ADD", 18118},
+      {"KX_FDT_CO_METH_DSC_ALT", 18119},
+      {"KX_FDT_ST_YEARS", 18122},
+      {"KX_FDT_ET_YEARS", kConcession},
+      {"KX_FDT_ST_MAXPERC", 18124},
+      {"KX_FDT_ET_MAXPERC", kMaxPercent},
+      {"KX_FDT_ST_ALTDPR", 18126},
+      {"KX_FDT_ET_ALTDPR", kAltType},
+      {"KX_FDT_BT_CODE1", kChooseAlt},
+      {"KX_FDT_ST_ADDDPR", 18128},
+      {"KX_FDT_ET_ADDDPR", kNormalType},
+      {"KX_FDT_BT_CODE2", kChooseNormal},
+      {"KX_FDT_MX_MULTI", kMulti},
+      {"KX_FDT_MXC_LEVEL", kMultiLevelCol},
+      {"KX_FDT_UDS_LEVEL", kMultiLevel},
+      {"KX_FDT_MXC_BASE", kMultiBaseCol},
+      {"KX_FDT_UDS_BASE", kMultiBase},
+      {"KX_FDT_MXC_YEARS", kMultiYearsCol},
+      {"KX_FDT_UDS_YEARS", kMultiYears},
+      {"KX_FDT_MXC_PERC", kMultiPercCol},
+      {"KX_FDT_UDS_PERC", kMultiPerc},
+      {"KX_FDT_MX_SPECIAL", kSpecial},
+      {"KX_FDT_MXC_LEVEL_SP", kSpLevelCol},
+      {"KX_FDT_MXC_YEARS_SP", kSpYearsCol},
+      {"KX_FDT_MXC_PERC_SP", kSpPercCol},
+      {"KX_FDT_UDS_LEVEL_SP", kSpLevel},
+      {"KX_FDT_UDS_YEARS_SP", kSpYears},
+      {"KX_FDT_UDS_PERC_SP", kSpPerc},
+  });
   return 0;
 }
 
 long CFrmDpTypes::Language() const { return GetApplication() ? GetApplication()->Language() : 3; }
-
-void CFrmDpTypes::StatusBarError(long id) const { Services().StatusBarError(GetApplication(), id); }
 
 void CFrmDpTypes::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
 
@@ -285,20 +272,16 @@ CNQCurrency CFrmDpTypes::PercentField(long item) const {
 }
 
 long CFrmDpTypes::OnInitForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnInitForm", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmDpTypes::OnInitForm", log_context_, false, 0);
+  return Guarded(scope, [&] {
     GetForm()->SetPaneLevel(1);
     pane_ = 1;
-    if (scope.SetReturnValue(FormInitBusinessObjects()) < 0) return scope.GetReturnValue();
+    if (scope.SetReturnValue(FormInitBusinessObjects()) < 0) return;
     FormInitCountrySpecific();
-    FormClear();
+    ClearForm();
     FormInitCombos();
     FormSwitchMode(fm_FIND_MODE);
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmDpTypes::FormInitBusinessObjects() {
@@ -372,20 +355,16 @@ long CFrmDpTypes::FormDprTypePools() {
 // The pools as they are now, the chosen one as the type's pool; outside add mode the stored
 // type is shown again.
 long CFrmDpTypes::OnDprTypePoolsClosed(const std::string& poolId) {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnDprTypePoolsClosed", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmDpTypes::OnDprTypePoolsClosed", log_context_, false, 0);
+  return Guarded(scope, [&] {
     pools_->Refresh();
     FormInitCmbPool();
     SetValue(kPool, poolId);
     if (GetForm()->Mode() != fm_ADD_MODE) scope.SetReturnValue(FormShow(fm_OK_MODE, false));
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
-long CFrmDpTypes::FormClear() {
+long CFrmDpTypes::ClearForm() {
   for (long item : kBound) SetValue(item, "");
   SetValue(kDecreasesBase, "Y");
   SetValue(kSpMethod, "1");
@@ -458,7 +437,7 @@ long CFrmDpTypes::FormShow(int mode, bool skipData) {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormShow", log_context_, false, 0);
   return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
     FormSwitchMode(fm_OK_MODE);
-    FormClear();
+    ClearForm();
     FormSwitchMode(mode);
     return skipData ? 0 : FormPutData();
   }));
@@ -525,7 +504,7 @@ long CFrmDpTypes::FormValidateUserDS(long item, long messageId) {
     refused = value < CNQCurrency(0) || value > kHundred;
   }
   if (refused) {
-    StatusBarError(messageId);
+    Services().StatusBarError(GetApplication(), messageId);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -591,13 +570,13 @@ long CFrmDpTypes::FormValidateMulti() {
     matrix->GetLineData(row);
     if (Value(kMultiBase).empty()) continue;
     if (Value(kMultiYears).empty() || Value(kMultiPerc).empty()) {
-      StatusBarError(Value(kMultiYears).empty() ? 18102 : 18103);
+      Services().StatusBarError(GetApplication(), Value(kMultiYears).empty() ? 18102 : 18103);
       return scope.SetReturnValue(E_FAIL);
     }
     kept.push_back({Value(kMultiBase), Value(kMultiYears), Value(kMultiPerc)});
   }
   if (kept.empty()) {
-    StatusBarError(18101);
+    Services().StatusBarError(GetApplication(), 18101);
     return scope.SetReturnValue(1);
   }
   matrix->Clear();
@@ -617,7 +596,7 @@ long CFrmDpTypes::FormValidateSpecial() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateSpecial", log_context_, false, 0);
   for (long item : {kNormalType, kAltType}) {
     if (Value(item).empty()) {
-      StatusBarError(18106);
+      Services().StatusBarError(GetApplication(), 18106);
       scope.SetReturnValue(E_FAIL);
     }
   }
@@ -629,7 +608,7 @@ long CFrmDpTypes::FormValidateSpecial() {
   for (int row = 1; row <= CKXDeprTypesCntr::kLevels && row <= matrix->RowCount(); ++row, ++rows) {
     matrix->GetLineData(row);
     if (Value(kSpYears).empty() || Value(kSpPerc).empty()) {
-      StatusBarError(Value(kSpYears).empty() ? 18102 : 18103);
+      Services().StatusBarError(GetApplication(), Value(kSpYears).empty() ? 18102 : 18103);
       return scope.SetReturnValue(E_FAIL);
     }
     const long levelYears = TextToLong(Value(kSpYears));
@@ -639,14 +618,14 @@ long CFrmDpTypes::FormValidateSpecial() {
   const long concession = TextToLong(Value(kConcession));
   const CNQCurrency maximum = Number(Value(kMaxPercent), kPercentPrecision);
   if (rows == 0) {
-    StatusBarError(18101);
+    Services().StatusBarError(GetApplication(), 18101);
   } else if (concession < years) {
     Services().StatusBarError(GetApplication(), 20307, concession, years);
   } else if (percentages > maximum) {
     Services().StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
                               WholeNumber(maximum));
   } else if (Value(kPool).empty() || Value(kPool) == new_pool_) {
-    StatusBarError(20308);
+    Services().StatusBarError(GetApplication(), 20308);
   } else {
     return scope.GetReturnValue();
   }
@@ -664,7 +643,7 @@ long CFrmDpTypes::FormValidatePercentage(long item) {
     const CNQCurrency value = Number(EditText(item), kPercentPrecision);
     if (value < CNQCurrency(0) || value > kHundred) {
       scope.LogWarning("The input percentage is not in the valid range (0 < x < 100)!");
-      StatusBarError(24003);
+      Services().StatusBarError(GetApplication(), 24003);
       scope.SetReturnValue(E_FAIL);
     }
   } catch (const _com_error& e) {
@@ -768,36 +747,29 @@ long CFrmDpTypes::SaveItem(bool add) {
     HRESULT hr = types_->SetData(record_);
     if (SUCCEEDED(hr)) hr = add ? types_->Add() : types_->Update();
     if (FAILED(hr))
-      KXStatusBarErrorWithReason(GetApplication(), add ? 20303 : 20304,
-                                 types_->GetLastErrorMessage());
+      Services().StatusBarErrorWithReason(GetApplication(), add ? 20303 : 20304,
+                                          types_->GetLastErrorMessage());
     scope.SetReturnValue(hr);
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
-    StatusBarError(add ? 20303 : 20304);
+    Services().StatusBarError(GetApplication(), add ? 20303 : 20304);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
 }
 
-long CFrmDpTypes::OnAddItem() { return SaveItem(true); }
-
-long CFrmDpTypes::OnUpdateItem() { return SaveItem(false); }
-
 long CFrmDpTypes::OnDeleteItem() {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnDeleteItem", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmDpTypes::OnDeleteItem", log_context_, false, 0);
+  return Guarded(scope, [&] {
     deleted_type_ = types_->GetDprTypID();
     if (types_->hasAssigntmentClasses() || types_->hasAssignmentAssets()) {
-      StatusBarError(20305);
-      return scope.GetReturnValue();
+      Services().StatusBarError(GetApplication(), 20305);
+      return;
     }
     deleted_type_.clear();
-    if (scope.SetReturnValue(types_->Delete()) < 0) StatusBarError(20302);
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+    if (scope.SetReturnValue(types_->Delete()) < 0)
+      Services().StatusBarError(GetApplication(), 20302);
+  });
 }
 
 std::string CFrmDpTypes::SearchSql(const std::string& filter, int serverType,
@@ -843,176 +815,104 @@ long CFrmDpTypes::OnFindDeprTypeByDesc(const std::string& text) {
                                                     false, false, nullptr));
 }
 
-long CFrmDpTypes::put_Key(const std::string& key) {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::put_Key", log_context_, false, 0);
-  SetChildFormActive(false);
-  try {
-    if (key.empty()) return scope.GetReturnValue();
-    if (key_item_ == kAltType || key_item_ == kNormalType) {
-      SetValue(key_item_, key);
-      GetForm()->Update();
-    } else if (GotoType(key) == S_OK) {
-      scope.SetReturnValue(FormShow(fm_OK_MODE, false));
-    }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
+long CFrmDpTypes::OnKeyChosen(const std::string& key) {
+  if (key_item_ == kAltType || key_item_ == kNormalType) {
+    SetValue(key_item_, key);
+    GetForm()->Update();
+    return 0;
   }
-  return scope.GetReturnValue();
+  return GotoType(key) == S_OK ? FormShow(fm_OK_MODE, false) : 0;
 }
 
 // The type becomes the current one; the navigation menus move on from it by key.
 HRESULT CFrmDpTypes::GotoType(const std::string& key) { return types_->Goto(key); }
 
-long CFrmDpTypes::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnMenuEvent", log_context_, false, 0);
-  if (IsChildFormActive()) {
-    scope.LogDbg0("Event suppressed - waiting for a child form.\n");
-    *BubbleEvent = false;
-    return scope.GetReturnValue();
-  }
-  if (pVal.InnerEvent() || !types_) return scope.GetReturnValue();
-  try {
-    const long menu = TextToLong(pVal.MenuUID());
-    if (pVal.BeforeAction()) {
-      OnMenuBefore(menu, BubbleEvent);
-    } else if (menu == kAdd) {
-      FormClear();
-      record_.Clear();
-      types_->SetData(record_);
-      FormShow(fm_ADD_MODE, false);
-    } else if (menu >= kNext && menu <= kLast) {
-      FormSwitchMode(fm_OK_MODE);
-    }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+Persistence::CNQBusinessObjectBrowser* CFrmDpTypes::Browser() { return types_.get(); }
+
+void CFrmDpTypes::StartNewRecord() {
+  record_.Clear();
+  types_->SetData(record_);
+  FormShow(fm_ADD_MODE, false);
 }
 
-void CFrmDpTypes::OnMenuBefore(long menu, bool* BubbleEvent) {
-  const int mode = GetForm()->Mode();
-  switch (menu) {
-    case kFind: {
-      *BubbleEvent = false;
-      const bool asked = mode == fm_ADD_MODE || mode == fm_UPDATE_MODE;
-      if (mode != fm_FIND_MODE && (!asked || KXConfirmOkCancel(GetApplication(), 20300))) {
-        FormClear();
-        FormShow(fm_FIND_MODE, true);
+// A type in use stays and is shown again; a removed one leaves the form in find mode.
+void CFrmDpTypes::RemoveRecord() {
+  const long result = OnDeleteItem();
+  if (!deleted_type_.empty()) {
+    GotoType(deleted_type_);
+    FormShow(fm_OK_MODE, false);
+  } else if (result >= 0) {
+    FormShow(fm_FIND_MODE, true);
+  }
+}
+
+bool CFrmDpTypes::CopyRecord() {
+  types_->CreateCopy();
+  return true;
+}
+
+void CFrmDpTypes::OnFormItemEvent(const IItemEvent& pVal, long item, bool before,
+                                  bool* BubbleEvent) {
+  switch (pVal.EventType()) {
+    case et_ITEM_PRESSED:
+      if (before && item == 1) {
+        *BubbleEvent = true;
+        OnOkButton(BubbleEvent);
       }
-      return;
-    }
-    case kRemove: {
-      *BubbleEvent = false;
-      if (mode != fm_OK_MODE && mode != fm_UPDATE_MODE) return;
-      if (mode == fm_UPDATE_MODE && !KXConfirmOkCancel(GetApplication(), 20300)) return;
-      const long result = OnDeleteItem();
-      if (!deleted_type_.empty()) {
-        GotoType(deleted_type_);
-        FormShow(fm_OK_MODE, false);
-      } else if (result >= 0) {
-        FormShow(fm_FIND_MODE, true);
+      if (!before && (item == kChoose || item == kChooseAlt || item == kChooseNormal)) {
+        const long target = item == kChoose ? kCode : item == kChooseAlt ? kAltType : kNormalType;
+        const std::string text = EditText(target);
+        OnFindDeprTypeByCode(text.empty() ? "*" : text, target);
       }
-      return;
-    }
-    case kDuplicate:
-      types_->CreateCopy();
-      FormShow(fm_ADD_MODE, false);
-      return;
+      if (!before && (item == kGeneral || item == kCalculation)) {
+        pane_ = item == kGeneral ? 1 : PaneOfMethod(TextToLong(Value(kMethod)));
+        GetForm()->SetPaneLevel(pane_);
+        ResetSetPRTemporisType();
+        FormSwitchMode(saved_mode_);
+      }
+      break;
+    case et_CLICK:
+      if (before && (item == kGeneral || item == kCalculation)) saved_mode_ = GetForm()->Mode();
+      break;
+    case et_KEY_DOWN:
+      if ((item == kAltType || item == kNormalType) && pVal.CharPressed() == 9) {
+        const std::string text = EditText(item);
+        if (before && OnFindDeprTypeByCode(text.empty() ? "*" : text, item) != 0)
+          *BubbleEvent = false;
+        if (!before && text.empty()) SetValue(item, "LINP");
+      }
+      if (pVal.CharPressed() != 13) break;
+      if (before && GetForm()->Mode() == fm_UPDATE_MODE) {
+        *BubbleEvent = true;
+        OnOkButton(BubbleEvent);
+      }
+      if (!before && GetForm()->Mode() == fm_FIND_MODE) {
+        if (item == kCode) OnFindDeprTypeByCode(EditText(kCode), kCode);
+        if (item == kDescription) OnFindDeprTypeByDesc(EditText(kDescription));
+      }
+      break;
+    case et_COMBO_SELECT:
+      if (before) break;
+      if (item == kMethod) OnDpMethodSelect(DeprMethodFromInt(TextToLong(Value(kMethod))));
+      if (item == kAcquisition || item == kSubAcquisition || item == kRetirement)
+        ResetSetPRTemporisType();
+      if (item == kPool && Value(kPool) == new_pool_) FormDprTypePools();
+      break;
+    case et_VALIDATE:
+      if (before && FormValidatePercentage(item) < 0) *BubbleEvent = false;
+      break;
     default:
-      if (KXBrowseMenu(*types_, menu)) FormShow(fm_OK_MODE, false);
-      return;
+      break;
   }
 }
 
-long CFrmDpTypes::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmDpTypes::OnItemEvent", log_context_, false, 0);
-  if (IsChildFormActive()) {
-    scope.LogDbg0("Event suppressed - waiting for a child form.\n");
-    *BubbleEvent = false;
-    return scope.GetReturnValue();
-  }
-  if (pVal.InnerEvent() || !types_) return scope.GetReturnValue();
-  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
-  const long item = TextToLong(pVal.ItemUID());
-  const bool before = pVal.BeforeAction();
-  try {
-    switch (pVal.EventType()) {
-      case et_ITEM_PRESSED:
-        if (before && item == 1) OnOkPressed(BubbleEvent);
-        if (!before && (item == kChoose || item == kChooseAlt || item == kChooseNormal)) {
-          const long target = item == kChoose ? kCode : item == kChooseAlt ? kAltType : kNormalType;
-          const std::string text = EditText(target);
-          OnFindDeprTypeByCode(text.empty() ? "*" : text, target);
-        }
-        if (!before && (item == kGeneral || item == kCalculation)) {
-          pane_ = item == kGeneral ? 1 : PaneOfMethod(TextToLong(Value(kMethod)));
-          GetForm()->SetPaneLevel(pane_);
-          ResetSetPRTemporisType();
-          FormSwitchMode(saved_mode_);
-        }
-        break;
-      case et_CLICK:
-        if (before && (item == kGeneral || item == kCalculation)) saved_mode_ = GetForm()->Mode();
-        break;
-      case et_KEY_DOWN:
-        if ((item == kAltType || item == kNormalType) && pVal.CharPressed() == 9) {
-          const std::string text = EditText(item);
-          if (before && OnFindDeprTypeByCode(text.empty() ? "*" : text, item) != 0)
-            *BubbleEvent = false;
-          if (!before && text.empty()) SetValue(item, "LINP");
-        }
-        if (pVal.CharPressed() != 13) break;
-        if (before && GetForm()->Mode() == fm_UPDATE_MODE) OnOkPressed(BubbleEvent);
-        if (!before && GetForm()->Mode() == fm_FIND_MODE) {
-          if (item == kCode) OnFindDeprTypeByCode(EditText(kCode), kCode);
-          if (item == kDescription) OnFindDeprTypeByDesc(EditText(kDescription));
-        }
-        break;
-      case et_COMBO_SELECT:
-        if (before) break;
-        if (item == kMethod) OnDpMethodSelect(DeprMethodFromInt(TextToLong(Value(kMethod))));
-        if (item == kAcquisition || item == kSubAcquisition || item == kRetirement)
-          ResetSetPRTemporisType();
-        if (item == kPool && Value(kPool) == new_pool_) FormDprTypePools();
-        break;
-      case et_VALIDATE:
-        if (before && FormValidatePercentage(item) < 0) *BubbleEvent = false;
-        break;
-      default:
-        break;
-    }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
-}
+bool CFrmDpTypes::SaveRecord(bool add) { return SaveItem(add) == 0; }
 
-void CFrmDpTypes::OnOkPressed(bool* BubbleEvent) {
-  const int mode = GetForm()->Mode();
-  *BubbleEvent = false;
-  switch (mode) {
-    case fm_ADD_MODE:
-    case fm_UPDATE_MODE:
-      if ((mode == fm_ADD_MODE ? OnAddItem() : OnUpdateItem()) == 0) {
-        FormSwitchMode(fm_OK_MODE);
-        FormShow(fm_OK_MODE, false);
-      } else {
-        FormSwitchMode(mode);
-      }
-      return;
-    case fm_FIND_MODE: {
-      const std::string code = EditText(kCode);
-      if (!code.empty())
-        OnFindDeprTypeByCode(code, kCode);
-      else
-        OnFindDeprTypeByDesc(EditText(kDescription));
-      return;
-    }
-    default:
-      *BubbleEvent = true;
-      return;
-  }
+// By the code where one is typed, else by the description.
+void CFrmDpTypes::FindTyped() {
+  const std::string code = EditText(kCode);
+  if (!code.empty())
+    OnFindDeprTypeByCode(code, kCode);
+  else
+    OnFindDeprTypeByDesc(EditText(kDescription));
 }

@@ -10,13 +10,13 @@
 #include "addon/config/depr_method.h"
 #include "addon/config/depr_type_pool.h"
 #include "addon/config/depr_types.h"
-#include "addon/forms/form_base.h"
+#include "addon/config/forms/config_form.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDpTypes : public TKXFormLife<CFrmDpTypes> {
+class CFrmDpTypes : public TKXFormLife<CFrmDpTypes, CKXConfigForm> {
  public:
   static constexpr const char* kFormCode = "KX_FDT";
   static constexpr long kFormResource = 18000;
@@ -41,22 +41,15 @@ class CFrmDpTypes : public TKXFormLife<CFrmDpTypes> {
   explicit CFrmDpTypes(IKXFormServices* services);
   ~CFrmDpTypes() override;
 
-  long SetLogContext(long context);
-
   long InitXMLMap() override;
-  long put_Key(const std::string& key) override;
-  long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
-  long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
 
-  long FormClear();
-  long FormShow(int mode, bool skipData);
-  void FormSwitchMode(int mode);
+  long ClearForm() override;
+  long FormShow(int mode, bool skipData) override;
+  void FormSwitchMode(int mode) override;
   long FormPutData();
   void OnDpMethodSelect(int method);
   void ResetSetPRTemporisType();
-  long OnAddItem();
-  long OnUpdateItem();
   long OnDeleteItem();
   long OnFindDeprTypeByCode(const std::string& text, long target);
   long OnFindDeprTypeByDesc(const std::string& text);
@@ -92,9 +85,17 @@ class CFrmDpTypes : public TKXFormLife<CFrmDpTypes> {
   void SetColumnEditable(long column, bool editable);
   std::shared_ptr<QELtvuiCOM::IMatrix> Matrix(long item) const;
   long FormValidateUserDS(long item, long messageId);
-  long SaveItem(bool add);
-  void OnOkPressed(bool* BubbleEvent);
-  void OnMenuBefore(long menu, bool* BubbleEvent);
+  long SaveItem(bool add) override;
+  // The frame's hooks.
+  Persistence::CNQBusinessObjectBrowser* Browser() override;
+  void StartNewRecord() override;
+  void RemoveRecord() override;
+  bool CopyRecord() override;
+  long OnKeyChosen(const std::string& key) override;
+  void OnFormItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, bool before,
+                       bool* BubbleEvent) override;
+  bool SaveRecord(bool add) override;
+  void FindTyped() override;
   DataSourcePtr Source(long item) const;
   std::string Value(long item) const;
   void SetValue(long item, const std::string& value);
@@ -102,10 +103,8 @@ class CFrmDpTypes : public TKXFormLife<CFrmDpTypes> {
   CNQCurrency Number(const std::string& text, int precision) const;
   CNQCurrency PercentField(long item) const;
   void EnableItem(long item, bool enable);
-  void StatusBarError(long id) const;
   long Language() const;
 
-  long log_context_ = -1;
   long key_item_ = 0;
   int pane_ = 1;
   int saved_mode_ = 1;

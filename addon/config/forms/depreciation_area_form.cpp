@@ -21,62 +21,47 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr long kFind = 1281, kAdd = 1282, kRemove = 1283, kDuplicate = 1287, kNext = 1288,
-               kPrevious = 1289, kFirst = 1290, kLast = 1291;
+constexpr KXConfigFormTexts kTexts = {"CFrmDeprecArea",
+                                      "Event suppressed - waiting for a child form\n",
+                                      "Error: %s\n", "Error: %s\n", 20232};
 
 }  // namespace
 
-CFrmDeprecArea::CFrmDeprecArea(IKXFormServices* services) : TKXFormLife(services) {}
+CFrmDeprecArea::CFrmDeprecArea(IKXFormServices* services) : TKXFormLife(services, kTexts) {}
 
 CFrmDeprecArea::~CFrmDeprecArea() = default;
 
-long CFrmDeprecArea::SetLogContext(long context) {
-  log_context_ = context;
-  return 0;
-}
-
 long CFrmDeprecArea::InitXMLMap() {
-  KXAppendXmlMap(m_XMLMap, {
-                               {"MEN_FIRST_OBJ_ITEM", kFirst},
-                               {"MEN_PREV_OBJ_ITEM", kPrevious},
-                               {"MEN_NEXT_OBJ_ITEM", kNext},
-                               {"MEN_LAST_OBJ_ITEM", kLast},
-                               {"MEN_DELETE_ITEM", kRemove},
-                               {"NQ_ITM_BT_OK", 1},
-                               {"NQ_ITM_BT_CANCEL", 2},
-                               {"KX_FDA", kFormResource},
-                               {"KX_FDA_TITLE", 601},
-                               {"KX_FDA_ST_CODE", 602},
-                               {"KX_FDA_ET_CODE", kCode},
-                               {"KX_FDA_ST_DESC", 604},
-                               {"KX_FDA_ET_DESC", kDescription},
-                               {"KX_FDA_CH_POSTGL", kAreaType},
-                               {"KX_FDA_CH_DIRECTDP", kDirectDepr},
-                               {"KX_FDA_BT_CODE", kSearch},
-                               {"KX_FDA_ST_POSTGL", 615},
-                               {"KX_FDA_ST_DIRECTDP", 616},
-                               {"KX_FDA_CB_DERIVEDAREA", kDerivedArea},
-                               {"KX_FDA_ST_DERIVEDAREA", 618},
-                               {"KX_FDA_CB_POSTRETM", kRetirement},
-                               {"KX_FDA_ST_POSTRETM", 620},
-                               {"KX_FDA_CB_TYPE_LEADING", 621},
-                               {"KX_FDA_CB_TYPE_OTHER", 622},
-                               {"KX_FDA_CB_TYPE_DERIVED", 623},
-                               {"KX_FDA_CB_POSTDEPR_DIRECT", 624},
-                               {"KX_FDA_CB_POSTDEPR_INDIRECT", 625},
-                               {"KX_FDA_CB_POSTRETM_NET", 626},
-                               {"KX_FDA_CB_POSTRETM_GROSS", 627},
-                               {"KX_FDA_CB_DERIVEDAREA_NONE", 628},
-                           });
+  AppendXmlMap({
+      {"KX_FDA", kFormResource},
+      {"KX_FDA_TITLE", 601},
+      {"KX_FDA_ST_CODE", 602},
+      {"KX_FDA_ET_CODE", kCode},
+      {"KX_FDA_ST_DESC", 604},
+      {"KX_FDA_ET_DESC", kDescription},
+      {"KX_FDA_CH_POSTGL", kAreaType},
+      {"KX_FDA_CH_DIRECTDP", kDirectDepr},
+      {"KX_FDA_BT_CODE", kSearch},
+      {"KX_FDA_ST_POSTGL", 615},
+      {"KX_FDA_ST_DIRECTDP", 616},
+      {"KX_FDA_CB_DERIVEDAREA", kDerivedArea},
+      {"KX_FDA_ST_DERIVEDAREA", 618},
+      {"KX_FDA_CB_POSTRETM", kRetirement},
+      {"KX_FDA_ST_POSTRETM", 620},
+      {"KX_FDA_CB_TYPE_LEADING", 621},
+      {"KX_FDA_CB_TYPE_OTHER", 622},
+      {"KX_FDA_CB_TYPE_DERIVED", 623},
+      {"KX_FDA_CB_POSTDEPR_DIRECT", 624},
+      {"KX_FDA_CB_POSTDEPR_INDIRECT", 625},
+      {"KX_FDA_CB_POSTRETM_NET", 626},
+      {"KX_FDA_CB_POSTRETM_GROSS", 627},
+      {"KX_FDA_CB_DERIVEDAREA_NONE", 628},
+  });
   return 0;
 }
 
 long CFrmDeprecArea::Language() const {
   return GetApplication() ? GetApplication()->Language() : 3;
-}
-
-void CFrmDeprecArea::StatusBarError(long id) const {
-  Services().StatusBarError(GetApplication(), id);
 }
 
 void CFrmDeprecArea::EnableItem(long item, bool enable) { GetFormItem(item)->SetEnabled(enable); }
@@ -86,8 +71,8 @@ int CFrmDeprecArea::FieldNumber(const DataSourcePtr& source) const {
 }
 
 long CFrmDeprecArea::OnInitForm() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::OnInitForm", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmDeprecArea::OnInitForm", log_context_, false, 0);
+  return Guarded(scope, [&] {
     IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     code_ = sources.Item(std::to_string(kCode));
     description_ = sources.Item(std::to_string(kDescription));
@@ -97,16 +82,12 @@ long CFrmDeprecArea::OnInitForm() {
     retirement_ = sources.Item(std::to_string(kRetirement));
     if (FAILED(GetFormItemSpecific(kDerivedArea, derived_combo_)) || !derived_combo_)
       throw _com_error(E_FAIL, "The derived-area combo is missing");
-    if (scope.SetReturnValue(FormInitBusinessObjects()) < 0) return scope.GetReturnValue();
+    if (scope.SetReturnValue(FormInitBusinessObjects()) < 0) return;
     FormInitCmbDerivedArea();
     GetForm()->SetPaneLevel(2);
     ClearForm();
     FormSwitchMode(fm_FIND_MODE);
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // The areas with their texts in the user's language and the company's country; the working
@@ -207,15 +188,15 @@ long CFrmDeprecArea::FormValidate() {
   const int type = AreaTypeFromInt(FieldNumber(area_type_));
   const std::string description = description_->Value();
   if (code < 1) {
-    StatusBarError(20230);
+    Services().StatusBarError(GetApplication(), 20230);
     return scope.SetReturnValue(E_FAIL);
   }
   if (type == kxAreaUnknown) {
-    StatusBarError(20236);
+    Services().StatusBarError(GetApplication(), 20236);
     return scope.SetReturnValue(E_FAIL);
   }
   if (description.empty()) {
-    StatusBarError(20231);
+    Services().StatusBarError(GetApplication(), 20231);
     return scope.SetReturnValue(E_FAIL);
   }
   const bool book = type == kxAreaBook;
@@ -242,31 +223,23 @@ long CFrmDeprecArea::SaveItem(bool add) {
     FormInitCmbDerivedArea();
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
-    StatusBarError(650);
+    Services().StatusBarError(GetApplication(), 650);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
 }
 
-long CFrmDeprecArea::OnAddItem() { return SaveItem(true); }
-
-long CFrmDeprecArea::OnUpdateItem() { return SaveItem(false); }
-
 long CFrmDeprecArea::OnDeleteItem() {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::OnDeleteItem", log_context_, false, 0);
-  try {
+  LongScope scope("CFrmDeprecArea::OnDeleteItem", log_context_, false, 0);
+  return Guarded(scope, [&] {
     deleted_area_ = areas_->GetDprArID();
     if (areas_->hasActiveAssigntmentClasses()) {
-      StatusBarError(20233);
-      return scope.GetReturnValue();
+      Services().StatusBarError(GetApplication(), 20233);
+      return;
     }
     deleted_area_ = -1;
     if (scope.SetReturnValue(areas_->Delete()) >= 0) ClearForm();
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 std::string CFrmDeprecArea::SearchSql(const std::string& filter, int serverType,
@@ -304,113 +277,50 @@ void CFrmDeprecArea::SearchWithCode() {
   OnFindDeprecArea(text.empty() ? "*" : text);
 }
 
-long CFrmDeprecArea::put_Key(const std::string& key) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::put_Key", log_context_, false, 0);
-  SetChildFormActive(false);
-  try {
-    if (!key.empty() && key_item_ == kCode && areas_->Goto(TextToLong(key)) == S_OK)
-      scope.SetReturnValue(FormShow(fm_OK_MODE, false));
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+long CFrmDeprecArea::OnKeyChosen(const std::string& key) {
+  if (key_item_ == kCode && areas_->Goto(TextToLong(key)) == S_OK)
+    return FormShow(fm_OK_MODE, false);
+  return 0;
 }
 
-bool CFrmDeprecArea::AskDropChanges() const { return KXConfirmOkCancel(GetApplication(), 20232); }
+Persistence::CNQBusinessObjectBrowser* CFrmDeprecArea::Browser() { return areas_.get(); }
 
-long CFrmDeprecArea::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::OnMenuEvent", log_context_, false, 0);
-  if (IsChildFormActive()) {
-    scope.LogDbg0("Event suppressed - waiting for a child form\n");
-    *BubbleEvent = false;
-    return scope.GetReturnValue();
-  }
-  if (pVal.InnerEvent() || !areas_) return scope.GetReturnValue();
-  try {
-    const long menu = TextToLong(pVal.MenuUID());
-    if (pVal.BeforeAction()) {
-      OnMenuBefore(menu, BubbleEvent);
-    } else if (menu == kAdd) {
-      ClearForm();
-      record_.Clear();
-      areas_->SetData(record_);
-      FormShow(fm_ADD_MODE, false);
-    } else if (menu >= kNext && menu <= kLast) {
-      FormSwitchMode(fm_OK_MODE);
-    }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+void CFrmDeprecArea::StartNewRecord() {
+  record_.Clear();
+  areas_->SetData(record_);
+  FormShow(fm_ADD_MODE, false);
 }
 
-void CFrmDeprecArea::OnMenuBefore(long menu, bool* BubbleEvent) {
-  const int mode = GetForm()->Mode();
-  switch (menu) {
-    case kFind: {
-      *BubbleEvent = false;
-      const bool asked = mode == fm_ADD_MODE || mode == fm_UPDATE_MODE;
-      if ((!asked || AskDropChanges()) && mode != fm_FIND_MODE) {
-        ClearForm();
-        FormShow(fm_FIND_MODE, true);
-      }
-      return;
-    }
-    case kRemove: {
-      *BubbleEvent = false;
-      if (mode != fm_OK_MODE && mode != fm_UPDATE_MODE) return;
-      if (mode == fm_UPDATE_MODE && !AskDropChanges()) return;
-      const long result = OnDeleteItem();
-      if (deleted_area_ != -1) {
-        areas_->Goto(deleted_area_);
-        FormShow(fm_OK_MODE, false);
-      } else if (result < 0) {
-        StatusBarError(651);
-      } else {
-        FormShow(fm_FIND_MODE, true);
-      }
-      return;
-    }
+// An area in use stays and is shown again; a removed one leaves the form in find mode.
+void CFrmDeprecArea::RemoveRecord() {
+  const long result = OnDeleteItem();
+  if (deleted_area_ != -1) {
+    areas_->Goto(deleted_area_);
+    FormShow(fm_OK_MODE, false);
+  } else if (result < 0) {
+    Services().StatusBarError(GetApplication(), 651);
+  } else {
+    FormShow(fm_FIND_MODE, true);
+  }
+}
+
+void CFrmDeprecArea::OnFormItemEvent(const IItemEvent& pVal, long item, bool before,
+                                     bool* BubbleEvent) {
+  switch (pVal.EventType()) {
+    case et_ITEM_PRESSED:
+      if (before && item == 1) OnOkPressed(BubbleEvent);
+      if (!before && item == kSearch) SearchWithCode();
+      break;
+    case et_KEY_DOWN:
+      if (!before && item == kCode && pVal.CharPressed() == 13) SearchWithCode();
+      break;
+    case et_COMBO_SELECT:
+      if (!before && item == kAreaType)
+        GetForm()->SetPaneLevel(AreaTypeFromInt(FieldNumber(area_type_)) == kxAreaBook ? 1 : 2);
+      break;
     default:
-      if (KXBrowseMenu(*areas_, menu)) FormShow(fm_OK_MODE, false);
-      return;
+      break;
   }
-}
-
-long CFrmDeprecArea::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
-  CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::OnItemEvent", log_context_, false, 0);
-  if (IsChildFormActive()) {
-    scope.LogDbg0("Event suppressed - waiting for a child form\n");
-    *BubbleEvent = false;
-    return scope.GetReturnValue();
-  }
-  if (pVal.InnerEvent() || !areas_) return scope.GetReturnValue();
-  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
-  const long item = TextToLong(pVal.ItemUID());
-  const bool before = pVal.BeforeAction();
-  try {
-    switch (pVal.EventType()) {
-      case et_ITEM_PRESSED:
-        if (before && item == 1) OnOkPressed(BubbleEvent);
-        if (!before && item == kSearch) SearchWithCode();
-        break;
-      case et_KEY_DOWN:
-        if (!before && item == kCode && pVal.CharPressed() == 13) SearchWithCode();
-        break;
-      case et_COMBO_SELECT:
-        if (!before && item == kAreaType)
-          GetForm()->SetPaneLevel(AreaTypeFromInt(FieldNumber(area_type_)) == kxAreaBook ? 1 : 2);
-        break;
-      default:
-        break;
-    }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
 }
 
 void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "addon/config/depreciation_areas.h"
-#include "addon/forms/form_base.h"
+#include "addon/config/forms/config_form.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea> {
+class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea, CKXConfigForm> {
  public:
   static constexpr const char* kFormCode = "KX_FDA";
   static constexpr long kFormResource = 600;
@@ -30,23 +30,16 @@ class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea> {
   explicit CFrmDeprecArea(IKXFormServices* services);
   ~CFrmDeprecArea() override;
 
-  long SetLogContext(long context);
-
   long InitXMLMap() override;
-  long put_Key(const std::string& key) override;
-  long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
-  long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
 
-  long ClearForm();
-  long FormShow(int mode, bool skipData);
-  void FormSwitchMode(int mode);
+  long ClearForm() override;
+  long FormShow(int mode, bool skipData) override;
+  void FormSwitchMode(int mode) override;
   long FormPutData();
   // Checks the fields and writes them into the working record: E_FAIL (with the status-bar
   // error) for a code below 1, no area type or no description.
   long FormValidate();
-  long OnAddItem();
-  long OnUpdateItem();
   long OnDeleteItem();
   long OnFindDeprecArea(const std::string& filter);
   long FormInitCmbDerivedArea();
@@ -60,17 +53,20 @@ class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea> {
   using DataSourcePtr = std::shared_ptr<QELtvuiCOM::IUserDataSource>;
 
   long FormInitBusinessObjects();
-  long SaveItem(bool add);
+  long SaveItem(bool add) override;
+  // The frame's hooks.
+  Persistence::CNQBusinessObjectBrowser* Browser() override;
+  void StartNewRecord() override;
+  void RemoveRecord() override;
+  long OnKeyChosen(const std::string& key) override;
+  void OnFormItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, bool before,
+                       bool* BubbleEvent) override;
   void OnOkPressed(bool* BubbleEvent);
-  void OnMenuBefore(long menu, bool* BubbleEvent);
-  bool AskDropChanges() const;
   void SearchWithCode();
   int FieldNumber(const DataSourcePtr& source) const;
   void EnableItem(long item, bool enable);
-  void StatusBarError(long id) const;
   long Language() const;
 
-  long log_context_ = -1;
   long key_item_ = 0;
   DataSourcePtr code_;
   DataSourcePtr description_;

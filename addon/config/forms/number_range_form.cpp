@@ -103,10 +103,6 @@ void CFrmNumberRange::EnableMenu(long menu, bool enable) {
   GetForm()->EnableMenu(std::to_string(menu), enable);
 }
 
-void CFrmNumberRange::StatusBarError(long id, long argument) const {
-  Services().StatusBarError(GetApplication(), id, argument);
-}
-
 long CFrmNumberRange::InitNumberRangeObject(int key) {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::InitNumberRangeObject", GetLogContext(),
                                      false, 0);
@@ -359,7 +355,7 @@ long CFrmNumberRange::FormValidate() {
       if (scope.SetReturnValue(ValidateNumberRange(row, "")) != 0) break;
   } catch (const _com_error&) {
     scope.LogError("Exception caught!");
-    StatusBarError(20001);
+    Services().StatusBarError(GetApplication(), 20001);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -403,14 +399,14 @@ long CFrmNumberRange::ValidateNumberRange(int row, const std::string& column) {
   const std::string idText = RowIdText(row);
   if (idText.empty()) {
     scope.LogError("No range ID!\n");
-    StatusBarError(325);
+    Services().StatusBarError(GetApplication(), 325);
     return scope.SetReturnValue(E_FAIL);
   }
   const int id = TextToLong(idText);
   CKXNumberRangesCntrEx* shownRange = RowForId(row, id);
   if (shownRange == nullptr) {
     scope.LogError("Range ID %d is shown twice!\n", id);
-    StatusBarError(334, id);
+    Services().StatusBarError(GetApplication(), 334, id);
     return scope.SetReturnValue(E_FAIL);
   }
   CKXNumberRangesCntrEx& range = *shownRange;
@@ -418,7 +414,7 @@ long CFrmNumberRange::ValidateNumberRange(int row, const std::string& column) {
     const std::string name = SourceValue(kColName);
     if (name.empty()) {
       scope.LogError("No range name!\n");
-      StatusBarError(325);
+      Services().StatusBarError(GetApplication(), 325);
       return scope.SetReturnValue(E_FAIL);
     }
     if (name != range.GetName()) {
@@ -448,26 +444,26 @@ bool CFrmNumberRange::CheckInterval(const CLogScope& scope, CKXNumberRangesCntrE
   bool ok = true;
   auto outOfRange = [](long number) { return number < 1 || number > kMaxNumber; };
   if (Checks(column, kColFirst) && outOfRange(first)) {
-    StatusBarError(315);
+    Services().StatusBarError(GetApplication(), 315);
     ok = false;
   }
   if (Checks(column, kColLast) && outOfRange(last)) {
-    StatusBarError(315);
+    Services().StatusBarError(GetApplication(), 315);
     ok = false;
   }
   if (Checks(column, kColLast) && first >= last) {
     scope.LogError("First >= Last!\n");
-    StatusBarError(316);
+    Services().StatusBarError(GetApplication(), 316);
     ok = false;
   }
   if (ranges_->CheckOverlap(range.GetID(), first, last, prefix, suffix)) {
     scope.LogError("Overlap!\n");
-    StatusBarError(324);
+    Services().StatusBarError(GetApplication(), 324);
     ok = false;
   }
   if (CKXNumberRanges::GetNumberLength(last, prefix, suffix) > kMaxLength) {
     scope.LogError("Number range too long!\n");
-    StatusBarError(333, kMaxLength);
+    Services().StatusBarError(GetApplication(), 333, kMaxLength);
     ok = false;
   }
   if (!ok) return false;
@@ -510,7 +506,7 @@ long CFrmNumberRange::UpdateData() {
         scope.LogInfo("Range %d: No changes.", id);
       }
       if (FAILED(hr)) {
-        StatusBarError(failure, id);
+        Services().StatusBarError(GetApplication(), failure, id);
         return scope.SetReturnValue(hr);
       }
       if (range.IsDeleted && !range.IsNew) {

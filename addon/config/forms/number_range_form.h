@@ -92,7 +92,6 @@ class CFrmNumberRange : public TKXFormLife<CFrmNumberRange> {
   DataSourcePtr Source(long uid) const;
   void SetSource(long uid, const std::string& value);
   std::string SourceValue(long uid) const;
-  void StatusBarError(long id, long argument = 0) const;
 
   std::shared_ptr<QELtvuiCOM::IMatrix> matrix_;
   std::shared_ptr<QELtvuiCOM::IComboBox> key_combo_;

@@ -5,6 +5,7 @@
 
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/time_stamp.h"
 #include "addon/import/forms/md_transfer_results_form.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr long kFormResource = 2500;
 constexpr long kFileSource = 2502;
 constexpr long kBrowseButton = 2503;
 constexpr long kImportButton = 2504;
@@ -56,20 +56,13 @@ std::string Uid(long number) { return std::to_string(number); }
 
 }  // namespace
 
-int CFrmMasterDataTransfer::open_forms_ = 0;
-
-CFrmMasterDataTransfer::CFrmMasterDataTransfer(CNQAddOn* addOn, KXImportFormShell shell)
-    : CNQAddOnForm(addOn, -1), shell_(std::move(shell)) {
+CFrmMasterDataTransfer::CFrmMasterDataTransfer(IKXFormServices* services, KXImportFormShell shell)
+    : TKXFormLife(services), shell_(std::move(shell)) {
   CLogBase<CReturnValue<void>> scope("CFrmMasterDataTransfer::CFrmMasterDataTransfer",
                                      GetLogContext(), false);
 }
 
 CFrmMasterDataTransfer::~CFrmMasterDataTransfer() = default;
-
-long CFrmMasterDataTransfer::InitFormResource() {
-  SetFormResource("KX_FMT", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmMasterDataTransfer::InitXMLMap() {
   const std::pair<const char*, long> entries[] = {
@@ -202,8 +195,7 @@ long CFrmMasterDataTransfer::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, boo
   if (BubbleEvent) *BubbleEvent = true;
   try {
     const long item = std::atol(pVal.ItemUID().c_str());
-    if (shell_.describeItemEvent)
-      scope.LogDbg0("%s\n", shell_.describeItemEvent(pVal, HMXItemUIDToResourceSymbol(item)));
+    scope.LogDbg0("%s\n", DescribeItemEvent(pVal, HMXItemUIDToResourceSymbol(item)));
     if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction())
       return scope.GetReturnValue();
     switch (item) {
@@ -281,7 +273,7 @@ HRESULT CFrmMasterDataTransfer::FormValidate() {
       refusal = kMsgNoYear;
     }
     if (refusal != 0) {
-      shell_.statusBarError(GetApplication(), refusal);
+      Services().StatusBarError(GetApplication(), refusal);
       return scope.SetReturnValue(E_FAIL);
     }
     if (!IsTransferMode()) {
@@ -292,7 +284,7 @@ HRESULT CFrmMasterDataTransfer::FormValidate() {
     }
   } catch (...) {
     scope.LogError("Exception caught!");
-    shell_.statusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kMsgUnknownError);
     return scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -306,7 +298,7 @@ HRESULT CFrmMasterDataTransfer::ThreadStart(bool import) {
   if (import) {
     block->fisYear = year_->Value();
     if (FAILED(fiscal_years_->Goto(block->fisYear))) {
-      shell_.statusBarError(GetApplication(), kMsgNoYear);
+      Services().StatusBarError(GetApplication(), kMsgNoYear);
       return scope.SetReturnValue(E_FAIL);
     }
     block->keyDate = fiscal_years_->GetDateFrom();
@@ -370,7 +362,7 @@ HRESULT CFrmMasterDataTransfer::OnShowDetails() {
   }
   CKXMDTransferHeaderCntr header;
   log_->GetData(header);
-  auto results = std::make_shared<CFrmMDTransferResults>(GetAddOn());
+  auto results = std::make_shared<CFrmMDTransferResults>(&Services());
   results->SetHeader(header);
   const long created = results->CreateForm(GetApplication(), GetCompany());
   if (created < 0) {

@@ -12,8 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/base/item_event_text.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/date_time.h"
 
 namespace QELtvuiCOM {
@@ -39,23 +38,20 @@ struct CKXThreadImportParams {
   std::shared_ptr<QELtvuiCOM::IApplication> application;
 };
 
-// What the form needs of the shell: posting a job, showing a status-bar error and the debug-log
-// text of an item event.
+// What the form needs of the shell beyond the forms' services: posting a job.
 struct KXImportFormShell {
   std::function<void(std::unique_ptr<CKXThreadImportParams>)> postJob;
-  std::function<void(const std::shared_ptr<QELtvuiCOM::IApplication>&, long textId)> statusBarError;
-  KXItemEventText describeItemEvent;
 };
 
-class CFrmMasterDataTransfer : public CNQAddOnForm {
+class CFrmMasterDataTransfer : public TKXFormLife<CFrmMasterDataTransfer> {
  public:
-  CFrmMasterDataTransfer(CNQAddOn* addOn, KXImportFormShell shell);
+  static constexpr const char* kFormCode = "KX_FMT";
+  static constexpr long kFormResource = 2500;
+
+  CFrmMasterDataTransfer(IKXFormServices* services, KXImportFormShell shell);
   ~CFrmMasterDataTransfer() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -99,5 +95,4 @@ class CFrmMasterDataTransfer : public CNQAddOnForm {
   std::unique_ptr<CKXMDTransferLog> log_;
   std::unique_ptr<CKXAssetMode> asset_mode_;
   int selected_import_ = -1;
-  static int open_forms_;
 };

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr long kFormResource = 2600;
 constexpr long kImpNo = 2602;
 constexpr long kStatus = 2604;
 constexpr long kMatrix = 2605;
@@ -32,19 +31,12 @@ std::string Uid(long number) { return std::to_string(number); }
 
 }  // namespace
 
-int CFrmMDTransferResults::open_forms_ = 0;
-
-CFrmMDTransferResults::CFrmMDTransferResults(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {
+CFrmMDTransferResults::CFrmMDTransferResults(IKXFormServices* services) : TKXFormLife(services) {
   CLogBase<CReturnValue<void>> scope("CFrmMDTransferResults::CFrmMDTransferResults",
                                      GetLogContext(), false);
 }
 
 CFrmMDTransferResults::~CFrmMDTransferResults() = default;
-
-long CFrmMDTransferResults::InitFormResource() {
-  SetFormResource("KX_FMR", kFormResource, "KX");
-  return 0;
-}
 
 long CFrmMDTransferResults::InitXMLMap() {
   const std::pair<const char*, long> entries[] = {

@@ -5,21 +5,21 @@
 #include <memory>
 
 #include "addon/import/md_transfer_log.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
 }
 
-class CFrmMDTransferResults : public CNQAddOnForm {
+class CFrmMDTransferResults : public TKXFormLife<CFrmMDTransferResults> {
  public:
-  explicit CFrmMDTransferResults(CNQAddOn* addOn);
+  static constexpr const char* kFormCode = "KX_FMR";
+  static constexpr long kFormResource = 2600;
+
+  explicit CFrmMDTransferResults(IKXFormServices* services);
   ~CFrmMDTransferResults() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -42,5 +42,4 @@ class CFrmMDTransferResults : public CNQAddOnForm {
   std::shared_ptr<QELtvuiCOM::IMatrix> matrix_;
   std::unique_ptr<CKXMDTransferLog> log_;
   CKXMDTransferHeaderCntr header_;
-  static int open_forms_;
 };

@@ -8,6 +8,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_sql.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr long kFormResource = 2300;
 constexpr long kOk = 2315;
 constexpr long kChooseFrom = 2318;
 constexpr long kChooseTo = 2321;
@@ -85,9 +85,7 @@ std::string DateForServer(int serverType, const CNQDateTime& date) {
 
 }  // namespace
 
-int CFrmAssetHistorySheet::open_forms_ = 0;
-
-CFrmAssetHistorySheet::CFrmAssetHistorySheet(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {
+CFrmAssetHistorySheet::CFrmAssetHistorySheet(IKXFormServices* services) : TKXFormLife(services) {
   CLogBase<CReturnValue<void>> scope("CFrmAssetHistorySheet::CFrmAssetHistorySheet",
                                      GetLogContext(), false);
 }
@@ -95,11 +93,6 @@ CFrmAssetHistorySheet::CFrmAssetHistorySheet(CNQAddOn* addOn) : CNQAddOnForm(add
 CFrmAssetHistorySheet::~CFrmAssetHistorySheet() {
   CLogBase<CReturnValue<void>> scope("CFrmAssetHistorySheet::~CFrmAssetHistorySheet",
                                      GetLogContext(), false);
-}
-
-long CFrmAssetHistorySheet::InitFormResource() {
-  SetFormResource("KX_FHS", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmAssetHistorySheet::InitXMLMap() {
@@ -254,7 +247,7 @@ long CFrmAssetHistorySheet::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheet::OnItemEvent", GetLogContext(), false,
                                      S_OK);
   if (BubbleEvent) *BubbleEvent = true;
-  if (describe_event_) scope.LogDbg0("%s\n", describe_event_(pVal, pVal.ItemUID()));
+  scope.LogDbg0("%s\n", DescribeItemEvent(pVal, pVal.ItemUID()));
   try {
     if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction())
       return scope.GetReturnValue();
@@ -357,13 +350,13 @@ HRESULT CFrmAssetHistorySheet::FormValidate() {
                      {&date_to_, kMsgNoDateTo}}};
     for (const auto& [source, message] : required) {
       if (!Value(*source).empty()) continue;
-      KXStatusBarError(GetApplication(), message);
+      Services().StatusBarError(GetApplication(), message);
       return scope.SetReturnValue(E_FAIL);
     }
     scope.SetReturnValue(FillCriteria());
   } catch (...) {
     scope.LogError("Exception caught!");
-    KXStatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kMsgUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -406,7 +399,7 @@ HRESULT CFrmAssetHistorySheet::FormShowResults() {
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheet::FormShowResults", GetLogContext(),
                                      false, S_OK);
   try {
-    auto results = std::make_shared<CFrmAssetHistorySheetResults>(m_pAddOn);
+    auto results = std::make_shared<CFrmAssetHistorySheetResults>(&Services());
     results->SetCriteria(criteria_);
     scope.SetReturnValue(results->CreateForm(GetApplication(), GetCompany()));
     if (FAILED(scope.GetReturnValue()))

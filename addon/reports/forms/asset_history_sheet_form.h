@@ -10,8 +10,7 @@
 
 #include "addon/hostdata/host_posting_periods.h"
 #include "addon/reports/asset_sheet_criteria.h"
-#include "addon/base/item_event_text.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IUserDataSource;
@@ -22,22 +21,20 @@ class CKXAccountDetermination;
 class CKXAssetClasses;
 class CKXDeprAreas;
 
-class CFrmAssetHistorySheet : public CNQAddOnForm {
+class CFrmAssetHistorySheet : public TKXFormLife<CFrmAssetHistorySheet> {
  public:
-  explicit CFrmAssetHistorySheet(CNQAddOn* addOn);
+  static constexpr const char* kFormCode = "KX_FHS";
+  static constexpr long kFormResource = 2300;
+
+  explicit CFrmAssetHistorySheet(IKXFormServices* services);
   ~CFrmAssetHistorySheet() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   // The code of the period the user picked in a period list.
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
-  // The debug-log text of the item events (none: they are not logged).
-  void SetItemEventText(KXItemEventText describe) { describe_event_ = std::move(describe); }
 
   void FormInitBusinessObjects();
   HRESULT FormInitComboBoxFisYears();
@@ -76,6 +73,4 @@ class CFrmAssetHistorySheet : public CNQAddOnForm {
   HmxUtilities::CboOFPR from_period_;
   HmxUtilities::CboOFPR to_period_;
   bool choosing_from_ = true;
-  KXItemEventText describe_event_;
-  static int open_forms_;
 };

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr long kFormResource = 2400;
 constexpr long kRefresh = 2405;
 constexpr long kMatrix = 2414;
 constexpr long kMsgAssetsNotComputed = 25195;
@@ -84,10 +83,8 @@ std::string Months(const CNQCurrency& months) {
 
 }  // namespace
 
-int CFrmAssetHistorySheetResults::open_forms_ = 0;
-
-CFrmAssetHistorySheetResults::CFrmAssetHistorySheetResults(CNQAddOn* addOn)
-    : CNQAddOnForm(addOn, -1) {
+CFrmAssetHistorySheetResults::CFrmAssetHistorySheetResults(IKXFormServices* services)
+    : TKXFormLife(services) {
   CLogBase<CReturnValue<void>> scope("CFrmAssetHistorySheetResults::CFrmAssetHistorySheetResults",
                                      GetLogContext(), false);
 }
@@ -95,11 +92,6 @@ CFrmAssetHistorySheetResults::CFrmAssetHistorySheetResults(CNQAddOn* addOn)
 CFrmAssetHistorySheetResults::~CFrmAssetHistorySheetResults() {
   CLogBase<CReturnValue<void>> scope("CFrmAssetHistorySheetResults::~CFrmAssetHistorySheetResults",
                                      GetLogContext(), false);
-}
-
-long CFrmAssetHistorySheetResults::InitFormResource() {
-  SetFormResource("KX_FHR", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmAssetHistorySheetResults::InitXMLMap() {
@@ -217,7 +209,8 @@ void CFrmAssetHistorySheetResults::WarnOfFailedAssets(const CKXHistorySheetCompa
                                      GetLogContext(), false);
   for (const std::string& asset : failed)
     scope.LogWarning("The values of asset '%s' could not be computed.", asset);
-  KXStatusBarWarning(GetApplication(), kMsgAssetsNotComputed, static_cast<long>(failed.size()));
+  Services().StatusBarWarning(GetApplication(), kMsgAssetsNotComputed,
+                              static_cast<long>(failed.size()));
 }
 
 std::string CFrmAssetHistorySheetResults::ShownAccount(const std::string& account) const {

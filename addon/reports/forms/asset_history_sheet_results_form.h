@@ -10,7 +10,7 @@
 #include <string>
 
 #include "addon/reports/asset_sheet_criteria.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "platform/hresult.h"
 
 namespace QELtvuiCOM {
@@ -21,18 +21,18 @@ class CKXHistorySheetCompany;
 class CKXHistorySheetTotals;
 class CKXHistorySheetAsset;
 
-class CFrmAssetHistorySheetResults : public CNQAddOnForm {
+class CFrmAssetHistorySheetResults : public TKXFormLife<CFrmAssetHistorySheetResults> {
  public:
-  explicit CFrmAssetHistorySheetResults(CNQAddOn* addOn);
+  static constexpr const char* kFormCode = "KX_FHR";
+  static constexpr long kFormResource = 2400;
+
+  explicit CFrmAssetHistorySheetResults(IKXFormServices* services);
   ~CFrmAssetHistorySheetResults() override;
 
   void SetCriteria(const CKXAssetSheetCriteria& criteria) { criteria_ = criteria; }
   const CKXAssetSheetCriteria& GetCriteria() const { return criteria_; }
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
@@ -90,5 +90,4 @@ class CFrmAssetHistorySheetResults : public CNQAddOnForm {
   std::shared_ptr<QELtvuiCOM::IMatrix> matrix_;
   CKXAssetSheetCriteria criteria_;
   long next_row_ = 1;
-  static int open_forms_;
 };

@@ -9,6 +9,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/forms/event_descriptions.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_sql.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr long kFormResource = 2000;
 constexpr long kOk = 1;
 constexpr long kAsset = 2001;
 constexpr long kMatrix = 2003;
@@ -119,9 +119,8 @@ CNQDateTime ParseDate(const std::string& text,
 
 }  // namespace
 
-int CFrmDeprForecast::open_forms_ = 0;
-
-CFrmDeprForecast::CFrmDeprForecast(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1), today_(nqDateToday) {
+CFrmDeprForecast::CFrmDeprForecast(IKXFormServices* services)
+    : TKXFormLife(services), today_(nqDateToday) {
   CLogBase<CReturnValue<void>> scope("CFrmDeprForecast::CFrmDeprForecast", GetLogContext(), false);
 }
 
@@ -130,11 +129,6 @@ CFrmDeprForecast::~CFrmDeprForecast() {
   fiscal_year_.reset();
   calculator_.reset();
   asset_.reset();
-}
-
-long CFrmDeprForecast::InitFormResource() {
-  SetFormResource("KX_FD1", kFormResource, "KX");
-  return 0;
 }
 
 long CFrmDeprForecast::InitXMLMap() {
@@ -189,7 +183,7 @@ void CFrmDeprForecast::initDeprAreas() {
 long CFrmDeprForecast::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnItemEvent", GetLogContext(), false, S_OK);
   if (BubbleEvent) *BubbleEvent = true;
-  if (describe_event_) scope.LogDbg1("%s\n", describe_event_(pVal, pVal.ItemUID()));
+  scope.LogDbg1("%s\n", DescribeItemEvent(pVal, pVal.ItemUID()));
   const auto stop = [&] {
     if (BubbleEvent) *BubbleEvent = false;
   };
@@ -263,7 +257,7 @@ HRESULT CFrmDeprForecast::OnValidateAsset() {
     return scope.GetReturnValue();
   }
   if (FAILED(scope.SetReturnValue(asset_->Goto(value)))) {
-    KXStatusBarError(GetApplication(), kMsgNoAsset, value);
+    Services().StatusBarError(GetApplication(), kMsgNoAsset, value);
     last_asset_.clear();
     return scope.GetReturnValue();
   }
@@ -278,7 +272,7 @@ HRESULT CFrmDeprForecast::OnValidateDeprArea() {
   char* end = nullptr;
   const long area = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != '\0') {
-    KXStatusBarError(GetApplication(), kMsgNoArea);
+    Services().StatusBarError(GetApplication(), kMsgNoArea);
     return scope.SetReturnValue(E_FAIL);
   }
   selection_.DprArID = area;
@@ -301,7 +295,7 @@ HRESULT CFrmDeprForecast::OnValidateAccount() {
     last_account_ = value;
     return scope.GetReturnValue();
   }
-  KXStatusBarError(GetApplication(), kMsgNoAccount, value);
+  Services().StatusBarError(GetApplication(), kMsgNoAccount, value);
   return scope.SetReturnValue(E_FAIL);
 }
 
@@ -313,7 +307,7 @@ HRESULT CFrmDeprForecast::OnValidateDate() {
   for (int i = 0; i < 2; ++i) {
     const std::string text = Value(sources[i]);
     if (text.empty()) {
-      KXStatusBarError(GetApplication(), kMsgNoPeriod);
+      Services().StatusBarError(GetApplication(), kMsgNoPeriod);
       scope.SetReturnValue(E_FAIL);
     } else if (SUCCEEDED(scope.GetReturnValue())) {
       dates[i] = ParseDate(text, GetCompany());
@@ -321,7 +315,7 @@ HRESULT CFrmDeprForecast::OnValidateDate() {
   }
   if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
   if (!dates[0].IsValid() || !dates[1].IsValid() || dates[0] > dates[1]) {
-    KXStatusBarError(GetApplication(), kMsgFromAfterTo);
+    Services().StatusBarError(GetApplication(), kMsgFromAfterTo);
     return scope.SetReturnValue(E_FAIL);
   }
   selection_.From = dates[0];
@@ -438,5 +432,5 @@ HRESULT CFrmDeprForecast::ShowForecast() {
 void CFrmDeprForecast::WarnOfFailedAssets(const std::vector<std::string>& failed) {
   // The forecast has logged each of them.
   if (failed.empty()) return;
-  KXStatusBarWarning(GetApplication(), kMsgAssetsNotComputed, static_cast<long>(failed.size()));
+  Services().StatusBarWarning(GetApplication(), kMsgAssetsNotComputed, static_cast<long>(failed.size()));
 }

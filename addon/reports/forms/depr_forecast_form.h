@@ -8,9 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "addon/base/item_event_text.h"
 #include "addon/reports/depr_forecast.h"
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 #include "framework/date_time.h"
 
 namespace QELtvuiCOM {
@@ -36,15 +35,15 @@ using KXOpenAssetForm = std::function<HRESULT(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
     const std::shared_ptr<CKXCompanySettings>& settings)>;
 
-class CFrmDeprForecast : public CNQAddOnForm {
+class CFrmDeprForecast : public TKXFormLife<CFrmDeprForecast> {
  public:
-  explicit CFrmDeprForecast(CNQAddOn* addOn);
+  static constexpr const char* kFormCode = "KX_FD1";
+  static constexpr long kFormResource = 2000;
+
+  explicit CFrmDeprForecast(IKXFormServices* services);
   ~CFrmDeprForecast() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   // The key chosen in the asset or account list.
   long put_Key(const std::string& key) override;
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
@@ -56,8 +55,6 @@ class CFrmDeprForecast : public CNQAddOnForm {
   }
   const std::shared_ptr<CKXCompanySettings>& GetCompanySettings() const { return settings_; }
   void SetAssetFormOpener(KXOpenAssetForm opener) { open_asset_ = std::move(opener); }
-  // The debug-log text of the item events (none: they are not logged).
-  void SetItemEventText(KXItemEventText describe) { describe_event_ = std::move(describe); }
 
   // The checks of OK in their order; each runs while the ones before passed.
   HRESULT OnValidate();
@@ -85,7 +82,6 @@ class CFrmDeprForecast : public CNQAddOnForm {
 
   std::shared_ptr<CKXCompanySettings> settings_;
   KXOpenAssetForm open_asset_;
-  KXItemEventText describe_event_;
   std::shared_ptr<QELtvuiCOM::IMatrix> matrix_;
   std::shared_ptr<QELtvuiCOM::IComboBox> area_combo_;
   std::unique_ptr<HmxUtilities::CboFisYear> fiscal_year_;
@@ -98,5 +94,4 @@ class CFrmDeprForecast : public CNQAddOnForm {
   KXDeprForecastSelection selection_;
   // OK was pressed while the form was in update mode.
   bool ok_in_update_mode_ = false;
-  static int open_forms_;
 };
