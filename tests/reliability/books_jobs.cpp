@@ -23,7 +23,7 @@
 #include "addon/import/forms/master_data_transfer_form.h"
 #include "addon/import/master_data_transfer.h"
 #include "addon/shell/import_job.h"
-#include "addon/shell/year_change_job.h"
+#include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/ui/application.h"
