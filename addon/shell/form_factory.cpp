@@ -16,7 +16,7 @@
 #include "addon/run/forms/fiscal_year_admin_form.h"
 #include "addon/run/forms/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/import_job.h"
+#include "addon/import/forms/master_data_transfer_form.h"
 #include "addon/shell/man_depreciation_form.h"
 #include "addon/config/forms/number_range_form.h"
 #include "addon/shell/retirement_form.h"
@@ -106,7 +106,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {112, "Failed to create instance of CFrmAssetClasses.",
      "Failed to create FrmAssetClasses form.", MakeAssetClassesForm},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
-     "Failed to create FrmMasterDataTransfer form.", MakeMasterDataTransferForm},
+     "Failed to create FrmMasterDataTransfer form.", MakeForm<CFrmMasterDataTransfer>},
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
      MakeForm<CFrmDpTypes>},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",
