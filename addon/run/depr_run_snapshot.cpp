@@ -1,6 +1,7 @@
 // What the run computed from its snapshot relies on: a fingerprint of the open plan (the period
 // rows of the run's area and years, the assets' classes and statuses), read once in the
-// snapshot and again inside the write transaction when another user committed meanwhile.
+// snapshot and again inside the write transaction when another user committed meanwhile, a
+// page of assets at a time.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,10 +26,6 @@ void HashText(std::uint64_t& hash, const std::string& text) {
   hash ^= 0xFF;
   hash *= kFnvPrime;
 }
-
-}  // namespace
-
-namespace {
 
 // The assets of one page of the fingerprint.
 constexpr int kFingerprintPage = 1000;
