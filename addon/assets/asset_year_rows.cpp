@@ -1,5 +1,7 @@
 #include "addon/assets/asset_year_rows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "addon/assets/asset_parameters.h"
@@ -14,6 +16,9 @@ namespace {
 
 // The writes of a year's rows: an exception rolls the level back and fails the write.
 const KXTransactionFrame kYearWrite{.mapError = KXMapAnyError("Exception caught!")};
+
+constexpr const char* kAssetColumn = "U_AsstNum";
+constexpr const char* kAreaColumn = "U_DprArID";
 
 }  // namespace
 
@@ -84,6 +89,47 @@ void CKXAssetYearRows<Row, Collection>::AddToImage(Collection& collection, const
   Persistence::TyFieldValues values;
   collection.ContainerToMap(row, values);
   image[row.GetFisYear()].push_back(std::move(values));
+}
+
+template <class Row, class Collection>
+TyFieldValues CKXAssetYearRows<Row, Collection>::StoredForm(const Row& row) {
+  // As the store keeps the values (a date's day, not its time of day), then through a container
+  // and back, as a stored row reads.
+  TyFieldValues written;
+  collection_->ContainerToMap(row, written);
+  for (auto& [column, value] : written) {
+    if (value.vt() == VT_DATE) value = _variant_t::FromDate(std::trunc(value.ToDate()));
+  }
+  Row stored;
+  collection_->MapToContainer(written, stored);
+  TyFieldValues image;
+  collection_->ContainerToMap(stored, image);
+  return image;
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::RememberWritten(const YearEntry& entry) {
+  // The image of the year is what the write put there, without reading it back: each written
+  // row as stored, a column the write left out as it was, rows the write did not touch kept.
+  std::vector<TyFieldValues>& image = stored_[entry.year];
+  const auto areaOf = [](const TyFieldValues& values) { return values.at(kAreaColumn).ToLong(); };
+  for (const auto& row : entry.rows) {
+    TyFieldValues written = StoredForm(*row);
+    const auto earlier = std::find_if(image.begin(), image.end(), [&](const TyFieldValues& old) {
+      return areaOf(old) == row->GetDprArID();
+    });
+    if (earlier != image.end()) {
+      written.insert(earlier->begin(), earlier->end());  // only the columns not written
+      image.erase(earlier);
+    }
+    // A row written under another asset's number left this asset.
+    if (written.at(kAssetColumn) == _variant_t(asset_)) image.push_back(std::move(written));
+  }
+  // In the order the rows read: by area.
+  std::sort(image.begin(), image.end(), [&](const TyFieldValues& left, const TyFieldValues& right) {
+    return areaOf(left) < areaOf(right);
+  });
+  if (image.empty()) stored_.erase(entry.year);
 }
 
 template <class Row, class Collection>
@@ -280,9 +326,9 @@ void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
   for (const auto& row : entry.rows) {
     if (KXExistsInTable(
             *collection_,
-            {{"U_AsstNum", _variant_t(asset)},
+            {{kAssetColumn, _variant_t(asset)},
              {"U_FisYear", _variant_t(row->GetFisYear())},
-             {"U_DprArID", _variant_t(static_cast<std::int32_t>(row->GetDprArID()))}})) {
+             {kAreaColumn, _variant_t(static_cast<std::int32_t>(row->GetDprArID()))}})) {
       collection_->Update(*row);
     } else {
       if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
@@ -312,12 +358,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
   }
   return KXInTransaction(*this, scope, kYearWrite, [&] {
     WriteRows(*entry, owner);
-    // What is stored now is this object's own write.
-    if (owner == asset_) {
-      StoredImage now = ReadStoredImage(owner);
-      stored_.erase(year);
-      if (auto found = now.find(year); found != now.end()) stored_[year] = std::move(found->second);
-    }
+    if (owner == asset_) RememberWritten(*entry);
     return S_OK;
   });
 }

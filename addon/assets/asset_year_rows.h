@@ -94,6 +94,10 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   using StoredImage = std::map<std::string, std::vector<Persistence::TyFieldValues>>;
   StoredImage ReadStoredImage(const std::string& asset);
   void AddToImage(Collection& collection, const Row& row, StoredImage& image);
+  // The row's field map as the stored row reads back.
+  Persistence::TyFieldValues StoredForm(const Row& row);
+  // Takes the year's rows just written into the image of the stored rows.
+  void RememberWritten(const YearEntry& entry);
 
   std::string asset_;
   const KXYearRowTexts& texts_;

@@ -212,7 +212,9 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change);
 // The rows OpenPlanFingerprint reads, in the company's dialect: the period rows of the area in
-// the two years (one when equal), and the assets.
+// the two years (one when equal) of the asset numbers after `after` up to `to` (each bound only
+// when given; rows without a number go with the first range), and at most `rows` assets after
+// `after` (from the first when not given), in number order.
 std::string KXOpenPlanStatement(int serverType, const std::string& year, const std::string& toYear,
-                                int area);
-std::string KXAssetStatesStatement(int serverType);
+                                int area, const std::string* after, const std::string* to);
+std::string KXAssetStatesStatement(int serverType, const std::string* after, int rows);

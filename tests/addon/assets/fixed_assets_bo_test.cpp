@@ -585,3 +585,19 @@ TEST_F(FixedAssetsBoTest, AStaleCopyIsNotWrittenOverAnotherOperationsChange) {
                  number + "'"),
             "Lathe, blue 20240301");
 }
+
+// What the object's own write stores is what it later finds stored, also where the store keeps
+// less than the object holds (a date's time of day): the next save is not stale.
+TEST_F(FixedAssetsBoTest, AnOwnWriteOfAValueTheStoreShortensDoesNotMakeTheNextSaveStale) {
+  AddClass("AC1");
+  const std::string number = NewAsset();
+  CKXBoFixedAssets asset(company_, nullptr);
+  ASSERT_EQ(asset.Goto(number), S_OK);
+  asset.SetFisYear("2024");
+  CKXFixedAssetsCntrParamsEx params;
+  ASSERT_TRUE(asset.getParams(100, params));
+  params.SetDprDate(CNQDateTime(2024, 3, 1, 10, 30));
+  ASSERT_EQ(asset.updParamsItem(params), S_OK);
+  ASSERT_EQ(asset.UpdateParams("2024"), S_OK) << Log();
+  EXPECT_EQ(asset.Update(), S_OK) << Log();
+}

@@ -338,6 +338,68 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
   }
 }
 
+// The open plan's pages in each server type's form: the next assets after a number, and the
+// period rows of a range of numbers (a bound left out is open); a number with an apostrophe
+// stays a value.
+TEST_F(DeprRunEngineTest, OpenPlanPagesAgreeInEveryServerType) {
+  const auto numbers = [this](const std::string& sql) {
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(sql);
+    std::string rows;
+    for (; !recordset->EoF(); recordset->MoveNext()) {
+      rows += recordset->FieldValue(0).ToString() + ":" + recordset->FieldValue(2).ToString() + " ";
+    }
+    return rows;
+  };
+  const std::string a1 = "A1";
+  const std::string a2 = "A2";
+  const std::string quote = "A1' OR 'a'='a";
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    EXPECT_EQ(numbers(KXAssetStatesStatement(type, nullptr, 2)), "A1: A2: ");
+    EXPECT_EQ(numbers(KXAssetStatesStatement(type, &a2, 2)), "A3: ");
+    EXPECT_EQ(numbers(KXAssetStatesStatement(type, &quote, 5)), "A2: A3: ");
+    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2024", 1, nullptr, &a1)),
+              "A1:1 A1:2 A1:3 ");
+    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2024", 1, &a1, &a2)), "A2:1 A2:2 A2:3 ");
+    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2025", 1, &a2, nullptr)),
+              "A3:1 A3:2 A3:3 ");
+    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2024", 1, &quote, &a2)),
+              "A2:1 A2:2 A2:3 ");
+  }
+}
+
+// The fingerprint reads the register a page of assets at a time: a change of a period row on a
+// later page, of a row whose asset is gone or of an asset's status tells, and the same rows
+// give the same fingerprint.
+TEST_F(DeprRunEngineTest, TheOpenPlanFingerprintSeesChangesOnEveryPage) {
+  // A thousand assets without plan rows before A1 in number order fill the first page.
+  Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+       "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) SELECT printf('0%04d', i), "
+       "printf('0%04d', i), printf('0%04d', i), 'KL-A' FROM n");
+  Exec("INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
+       "U_OrDpPlan) VALUES ('Z9-1', 'Z9-1', 'Z9', '2024', 1, 1, 5)");
+  CKXDepreciationRunEngine engine(nullptr, company_);
+  const CKXDeprRunParams params = Params();
+  const std::uint64_t before = engine.OpenPlanFingerprint(params);
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 11 WHERE U_AsstNum = 'A3' AND U_Period = 3",
+       "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 10 WHERE U_AsstNum = 'A3' AND U_Period = 3"},
+      {"UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 6 WHERE U_AsstNum = 'Z9'",
+       "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 5 WHERE U_AsstNum = 'Z9'"},
+      {"UPDATE \"@KX_OAMD\" SET U_StatusID = 4 WHERE U_AsstNum = '00999'",
+       "UPDATE \"@KX_OAMD\" SET U_StatusID = NULL WHERE U_AsstNum = '00999'"},
+  };
+  for (const auto& [change, undo] : changes) {
+    SCOPED_TRACE(change);
+    Exec(change);
+    EXPECT_NE(engine.OpenPlanFingerprint(params), before);
+    Exec(undo);
+  }
+  EXPECT_EQ(engine.OpenPlanFingerprint(params), before);
+}
+
 // Two runs of different periods, the second committed on another connection after the first
 // passed its checks and before it starts its transaction: no period is posted twice, and per
 // asset the posted depreciation, the run records and the ledger equal the plan of the periods
