@@ -3,9 +3,7 @@
 #include "addon/base/common.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
-#include "framework/log.h"
 #include "host/ui/application.h"
-#include "platform/com_error.h"
 
 std::string KXFormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                    long id, nq::FormatArgs args) {
@@ -23,19 +21,4 @@ long KXShowStatusBarText(const std::shared_ptr<QELtvuiCOM::IApplication>& applic
 long KXShowStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                             KXStatusBarType type, long id, nq::FormatArgs args) {
   return KXShowStatusBarText(application, type, id, KXFormatInUserLanguage(application, id, args));
-}
-
-namespace {
-constexpr long kMsgFormNotShown = 21690;
-}  // namespace
-
-long KXReportShowFailure(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                         const CLogScope& scope, const _com_error& failure) {
-  const std::string reason =
-      failure.Description().empty() ? failure.ErrorMessage() : failure.Description();
-  scope.LogError("Exception caught! %s", reason);
-  if (application)
-    KXShowStatusBarMessage(application, KXStatusBarType::error, kMsgFormNotShown,
-                           nq::PackedArgs({nq::FormatArg(reason)}));
-  return failure.Error();
 }

@@ -11,8 +11,6 @@
 namespace QELtvuiCOM {
 class IApplication;
 }
-class CLogScope;
-class _com_error;
 
 // The host's message types.
 enum class KXStatusBarType : long { warning = 1, error = 2, success = 3 };
@@ -26,8 +24,3 @@ long KXShowStatusBarText(const std::shared_ptr<QELtvuiCOM::IApplication>& applic
 long KXShowStatusBarMessage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                             KXStatusBarType type, long id, nq::FormatArgs args);
 
-// A form whose data could not be shown says so: "Exception caught!" in the scope's log with the
-// reason, and 21690 with the reason on the status bar (when there is an application); the
-// failure's code.
-long KXReportShowFailure(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                         const CLogScope& scope, const _com_error& failure);

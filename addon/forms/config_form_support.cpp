@@ -38,20 +38,6 @@ bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
                                  KXFormText(2, language)) == 1;
 }
 
-long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
-                  const std::function<long()>& show) {
-  long result = 0;
-  form.Freeze(true);
-  try {
-    result = show();
-  } catch (const _com_error& e) {
-    result = KXReportShowFailure(form.ApplicationOrNull(), scope, e);
-  }
-  form.Freeze(false);
-  form.Update();
-  return result;
-}
-
 bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
   using Move = Persistence::CNQPersistentCollection::SeekMove;
   switch (menu) {

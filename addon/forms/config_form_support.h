@@ -45,10 +45,6 @@ bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
 // shutdown, whose closes cannot be stopped. Called first by the forms' item-event handlers.
 bool KXKeepTypedChanges(const CNQAddOnForm& form, const QELtvuiCOM::IItemEvent& event,
                         bool* BubbleEvent);
-// Runs `show` on the frozen form and redraws it in every case; a host error is logged
-// ("Exception caught!") and its code returned, else the result of `show`.
-long KXShowFrozen(QELtvuiCOM::IForm& form, const CLogScope& scope,
-                  const std::function<long()>& show);
 // Moves the browser by key from the record in its container for a navigation menu (1288 next,
 // 1289 previous, 1290 first, 1291 last; next and previous stay at the ends): one row read per
 // move. False for any other menu.

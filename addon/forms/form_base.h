@@ -2,8 +2,12 @@
 // block every form class shares (its count of open forms, its form code and resource).
 #pragma once
 
+#include <functional>
+
 #include "addon/forms/form_services.h"
 #include "framework/addon_form.h"
+
+class CLogScope;
 
 class CKXForm : public CNQAddOnForm {
  public:
@@ -35,3 +39,8 @@ class TKXFormLife : public Base {
  private:
   static inline long open_forms_ = 0;
 };
+
+// Runs `show` on the frozen form and redraws it on every path. A host error is shown through the
+// form's services (ShowFailure) and its code returned; any other exception is logged
+// ("Exception caught!") and gives E_FAIL; else the result of `show`.
+long KXShowFrozen(CKXForm& form, const CLogScope& scope, const std::function<long()>& show);

@@ -1,6 +1,8 @@
 #include "addon/forms/form_services.h"
 
+#include "framework/log.h"
 #include "framework/util.h"
+#include "platform/com_error.h"
 
 long IKXFormServices::ShowStatusBarMessage(const ApplicationPtr& application, KXStatusBarType type,
                                            long id, nq::FormatArgs args) {
@@ -21,6 +23,16 @@ long IKXFormServices::StatusBarErrorWithReason(const ApplicationPtr& application
                                                const std::string& reason) {
   const std::string text = KXFormatInUserLanguage(application, id, nq::PackedArgs({}));
   return StatusBarErrorText(application, id, reason.empty() ? text : text + ": " + reason);
+}
+
+long IKXFormServices::ShowFailure(const ApplicationPtr& application, const CLogScope& scope,
+                                  const _com_error& failure) {
+  constexpr long kMsgFormNotShown = 21690;
+  const std::string reason =
+      failure.Description().empty() ? failure.ErrorMessage() : failure.Description();
+  scope.LogError("Exception caught! %s", reason);
+  if (application) StatusBarError(application, kMsgFormNotShown, reason);
+  return failure.Error();
 }
 
 namespace {

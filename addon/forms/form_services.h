@@ -16,6 +16,8 @@ namespace QELtvuiCOM {
 class IApplication;
 }
 class CNQAddOn;
+class CLogScope;
+class _com_error;
 
 class IKXFormServices {
  public:
@@ -68,6 +70,11 @@ class IKXFormServices {
   long StatusBarSuccessText(const ApplicationPtr& application, long id, const std::string& text) {
     return ShowStatusBarText(application, KXStatusBarType::success, id, text);
   }
+  // A form whose data could not be shown says so: "Exception caught!" in the scope's log with the
+  // reason, and 21690 with the reason as an error (when there is an application); the failure's
+  // code.
+  long ShowFailure(const ApplicationPtr& application, const CLogScope& scope,
+                   const _com_error& failure);
 };
 
 // The status bar through the host, and no add-on object.

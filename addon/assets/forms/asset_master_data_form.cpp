@@ -186,7 +186,7 @@ long CFrmFixedAssetMasterData::FormShow(long mode, bool skipLoad, long putWhat) 
     else
       FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
+    scope.SetReturnValue(Services().ShowFailure(GetApplication(), scope, e));
     FormSwitchMode(mode);
   }
   form.Freeze(false);

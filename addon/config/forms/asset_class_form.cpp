@@ -324,7 +324,7 @@ void CFrmAssetClasses::FormSwitchMode(int mode) {
 
 long CFrmAssetClasses::FormShow(int mode, bool skipData) {
   LongScope scope("CFrmAssetClasses::FormShow", log_context_, false, 0);
-  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
+  return scope.SetReturnValue(KXShowFrozen(*this, scope, [&] {
     FormSwitchMode(fm_OK_MODE);
     ClearForm();
     long result = 0;

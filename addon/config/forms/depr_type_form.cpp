@@ -435,7 +435,7 @@ long CFrmDpTypes::FormPutData() {
 
 long CFrmDpTypes::FormShow(int mode, bool skipData) {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormShow", log_context_, false, 0);
-  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
+  return scope.SetReturnValue(KXShowFrozen(*this, scope, [&] {
     FormSwitchMode(fm_OK_MODE);
     ClearForm();
     FormSwitchMode(mode);

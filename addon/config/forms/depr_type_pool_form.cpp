@@ -114,7 +114,7 @@ long CFrmDprTypePools::FormPutData() {
 
 long CFrmDprTypePools::FormShow(int mode, bool skipData) {
   CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::FormShow", GetLogContext(), false, 0);
-  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
+  return scope.SetReturnValue(KXShowFrozen(*this, scope, [&] {
     long result = 0;
     if (skipData) {
       GetFormItem(kMatrix)->AsMatrix()->Clear();

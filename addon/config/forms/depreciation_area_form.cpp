@@ -137,7 +137,7 @@ long CFrmDeprecArea::FormPutData() {
 
 long CFrmDeprecArea::FormShow(int mode, bool skipData) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprecArea::FormShow", log_context_, false, 0);
-  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
+  return scope.SetReturnValue(KXShowFrozen(*this, scope, [&] {
     FormSwitchMode(fm_OK_MODE);
     ClearForm();
     const long result = skipData ? 0 : FormPutData();

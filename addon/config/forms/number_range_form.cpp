@@ -120,7 +120,7 @@ long CFrmNumberRange::InitNumberRangeObject(int key) {
 
 long CFrmNumberRange::FormShow(int mode, bool clearOnly) {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::FormShow", GetLogContext(), false, 0);
-  return scope.SetReturnValue(KXShowFrozen(*GetForm(), scope, [&] {
+  return scope.SetReturnValue(KXShowFrozen(*this, scope, [&] {
     long result = 0;
     if (clearOnly) {
       matrix_->Clear();

@@ -119,7 +119,7 @@ HRESULT CFrmMDTransferResults::FormShow(int mode) {
     if (FormPrepareData() == S_OK) scope.SetReturnValue(FormPutData());
     FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
+    scope.SetReturnValue(Services().ShowFailure(GetApplication(), scope, e));
   } catch (...) {
     scope.LogError("Exception caught!");
   }

@@ -234,7 +234,7 @@ HRESULT CFrmAssetHistorySheet::FormShow(long mode, bool clear) {
     return !clear && FormPrepareData() == S_OK ? FormPutData() : S_OK;
   };
   return scope.SetReturnValue(
-      KXShowFrozen(GetForm(), scope, mode, fill, [&](long m) { FormSwitchMode(m); }));
+      KXShowFrozen(*this, scope, mode, fill, [&](long m) { FormSwitchMode(m); }));
 }
 
 void CFrmAssetHistorySheet::FormSwitchMode(long mode) {

@@ -126,7 +126,7 @@ HRESULT CFrmAssetHistorySheetResults::FormShow(long mode, bool clear) {
     return FormPrepareData() == S_OK ? FormPutData() : S_OK;
   };
   return scope.SetReturnValue(
-      KXShowFrozen(GetForm(), scope, mode, fill, [&](long m) { FormSwitchMode(m); }));
+      KXShowFrozen(*this, scope, mode, fill, [&](long m) { FormSwitchMode(m); }));
 }
 
 void CFrmAssetHistorySheetResults::FormClear() {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "addon/base/status_bar.h"
 #include "host/ui/form.h"
 #include "platform/com_error.h"
 
@@ -12,20 +11,12 @@ void KXAppendXmlMap(XMLMAPVECTOR& map, std::span<const KXXmlMapEntry> entries) {
   map.push_back(XmlMapEnd());
 }
 
-HRESULT KXShowFrozen(const std::shared_ptr<QELtvuiCOM::IForm>& form, const CLogScope& scope,
-                     long mode, const std::function<HRESULT()>& fill,
+HRESULT KXShowFrozen(CKXForm& form, const CLogScope& scope, long mode,
+                     const std::function<HRESULT()>& fill,
                      const std::function<void(long)>& switchMode) {
-  HRESULT result = S_OK;
-  form->Freeze(true);
-  try {
-    result = fill();
-    if (form->Mode() != mode) switchMode(mode);
-  } catch (const _com_error& e) {
-    result = KXReportShowFailure(form->ApplicationOrNull(), scope, e);
-  } catch (...) {
-    scope.LogError("Exception caught!");
-  }
-  form->Freeze(false);
-  form->Update();
-  return result;
+  return KXShowFrozen(form, scope, [&]() -> long {
+    const HRESULT result = fill();
+    if (form.GetForm()->Mode() != mode) switchMode(mode);
+    return result;
+  });
 }

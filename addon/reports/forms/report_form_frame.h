@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "addon/forms/form_base.h"
 #include "framework/log.h"
 #include "framework/xml_map.h"
 #include "platform/hresult.h"
@@ -22,9 +23,8 @@ struct KXXmlMapEntry {
 // Appends the entries (symbol, number, empty text) and the end of the map.
 void KXAppendXmlMap(XMLMAPVECTOR& map, std::span<const KXXmlMapEntry> entries);
 
-// Freezes the form, runs `fill` (its result is returned), has `switchMode` set the mode when the
-// form's differs, logs "Exception caught!" in the scope on any exception, then unfreezes the
-// form and has the host update it.
-HRESULT KXShowFrozen(const std::shared_ptr<QELtvuiCOM::IForm>& form, const CLogScope& scope,
-                     long mode, const std::function<HRESULT()>& fill,
+// KXShowFrozen of the forms' base, whose `fill` then has `switchMode` set the mode when the
+// form's differs.
+HRESULT KXShowFrozen(CKXForm& form, const CLogScope& scope, long mode,
+                     const std::function<HRESULT()>& fill,
                      const std::function<void(long)>& switchMode);

@@ -236,7 +236,7 @@ long CFrmDeprRun::FormShow(long mode, bool keepList) {
     if (scope.GetReturnValue() == 0) scope.SetReturnValue(FormPutData(keepList));
     KXSwitchFormMode(*this, mode);
   } catch (const _com_error& e) {
-    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
+    scope.SetReturnValue(Services().ShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }

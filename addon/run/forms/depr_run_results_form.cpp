@@ -162,7 +162,7 @@ long CFrmDeprRunResults::FormShow(long mode, bool clear) {
     }
     FormSwitchMode(mode);
   } catch (const _com_error& e) {
-    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
+    scope.SetReturnValue(Services().ShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }

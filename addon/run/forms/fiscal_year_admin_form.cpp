@@ -108,7 +108,7 @@ long CFrmFiscalYearAdmin::FormShow(long mode, bool clearOnly) {
     }
     KXSwitchFormMode(*this, mode);
   } catch (const _com_error& e) {
-    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
+    scope.SetReturnValue(Services().ShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }

@@ -130,7 +130,7 @@ long CFrmFiscalYearChange::FormShow(long mode) {
     scope.SetReturnValue(FormPutData());
     KXSwitchFormMode(*this, mode);
   } catch (const _com_error& e) {
-    scope.SetReturnValue(KXReportShowFailure(GetApplication(), scope, e));
+    scope.SetReturnValue(Services().ShowFailure(GetApplication(), scope, e));
   }
   return scope.GetReturnValue();
 }

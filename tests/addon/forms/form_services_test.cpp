@@ -1,4 +1,4 @@
-#include "addon/base/status_bar.h"
+#include "addon/forms/form_services.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 namespace {
 
 // A form whose data cannot be shown tells the user why on the status bar, not only the log.
-TEST(StatusBarTest, AFailedDisplayIsShownWithItsReason) {
+TEST(FormServicesTest, AFailedDisplayIsShownWithItsReason) {
   base_test::ScratchLog log;
-  CLogBase<CReturnValue<void>> scope("StatusBarTest", 0, false);
+  CLogBase<CReturnValue<void>> scope("FormServicesTest", 0, false);
   const auto application = QELtvuiCOM::IApplication::Create();
-  const long code = KXReportShowFailure(
+  const long code = KXStandaloneFormServices().ShowFailure(
       application, scope, _com_error(E_INVALIDARG, "Invalid value '10.04.2025' for 2102"));
   EXPECT_EQ(code, E_INVALIDARG);
   EXPECT_EQ(application->GetStatusBar().Last().text,
@@ -26,7 +26,7 @@ TEST(StatusBarTest, AFailedDisplayIsShownWithItsReason) {
             std::string::npos)
       << log.Text();
   // Without an application only the log has it.
-  EXPECT_EQ(KXReportShowFailure(nullptr, scope, _com_error(E_FAIL)), E_FAIL);
+  EXPECT_EQ(KXStandaloneFormServices().ShowFailure(nullptr, scope, _com_error(E_FAIL)), E_FAIL);
 }
 
 }  // namespace
