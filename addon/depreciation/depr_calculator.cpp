@@ -23,8 +23,11 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
+#include "host/ui/application.h"
 #include "platform/com_error.h"
 
 using HmxUtilities::CboFisYear;
@@ -776,4 +779,16 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum, const 
   if (!differs) return scope.SetReturnValue(hr);
   const HRESULT stored = asset_->UpdateValues(code);
   return scope.SetReturnValue(FAILED(stored) ? stored : hr);
+}
+
+KXDeprCalculatorSettings KXCalculatorSettingsFor(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
+  const long language = application ? application->Language() : nq::kLanguageEnglish;
+  KXDeprCalculatorSettings settings;
+  settings.Language = CKXLanguage(nq::IsoFromHostLanguage(language));
+  settings.Country = CKXCountry(company->Country());
+  settings.MessageLanguage = language;
+  settings.GlAreaID = [company] { return KXGetDprAreaIDForGL(GetLogContext(), company); };
+  return settings;
 }

@@ -42,6 +42,9 @@ class CboFisYears;
 namespace QELtvuiCOM {
 class IApplication;
 }
+namespace QELtvbsCOM {
+class ICompany;
+}
 
 // What the calculator needs of the add-on shell and the company settings.
 struct KXDeprCalculatorSettings {
@@ -57,6 +60,12 @@ struct KXDeprCalculatorSettings {
   std::function<HRESULT(CKXBoFixedAssets&, const std::string& current, const std::string& next)>
       YearChangeSingle;
 };
+
+// The settings of the running add-on: the user's language (English without an application),
+// the company's country and the ledger area of KXGetDprAreaIDForGL.
+KXDeprCalculatorSettings KXCalculatorSettingsFor(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::shared_ptr<QELtvuiCOM::IApplication>& application);
 
 class CKXDeprCalculator : public Persistence::CNQBusinessObject {
  public:

@@ -1,6 +1,7 @@
 #include "addon/documents/document_services.h"
 
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/status_bar.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
@@ -8,14 +9,11 @@
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
 #include "framework/string_table.h"
-#include "framework/util.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
 namespace {
-constexpr long kStatusError = 2;
-constexpr long kStatusSuccess = 3;
 // Where Current() asks first (see SetCurrentSource).
 CKXDocumentServices::Source current_source = nullptr;
 }  // namespace
@@ -28,13 +26,13 @@ std::string DocumentMessageV(long id, nq::FormatArgs args) {
 void CKXDocumentServices::StatusBarErrorText(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
     const std::string& text) {
-  CNQUtil::SetStatusBarMessage(application, kStatusError, std::to_string(id) + ": " + text);
+  KXShowStatusBarText(application, KXStatusBarType::error, id, text);
 }
 
 void CKXDocumentServices::StatusBarSuccessText(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
     const std::string& text) {
-  CNQUtil::SetStatusBarMessage(application, kStatusSuccess, std::to_string(id) + ": " + text);
+  KXShowStatusBarText(application, KXStatusBarType::success, id, text);
 }
 
 KXDeprCalculatorSettings CKXDocumentServices::CalculatorSettings(

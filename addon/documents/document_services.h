@@ -73,8 +73,8 @@ class CKXDocumentServices {
 
   static std::shared_ptr<CKXDocumentServices> Default();
   // The services a new document starts with: those the source lends, else Default(). The
-  // add-on object sets the source when it is made; it lends the shell's and the engine's
-  // services (CKXShellDocumentServices in addon/shell) while the add-on object exists.
+  // add-on object sets the source when it is made; it lends the engine's services
+  // (CKXEngineDocumentServices) while the add-on object exists.
   static std::shared_ptr<CKXDocumentServices> Current();
   using Source = std::shared_ptr<CKXDocumentServices> (*)();
   static void SetCurrentSource(Source source);

@@ -1,5 +1,6 @@
-// What a form of the add-on needs of the add-on object: the add-on it belongs to and the one
-// route of its status-bar messages. The add-on object implements it and its form table hands
+// What a form of the add-on needs of the add-on object: the add-on it belongs to, the one
+// route of its status-bar messages and what its long jobs need (the heavy-job flag and the
+// window they post to). The add-on object implements it and its form table hands
 // it to each form it makes; a form made without one (a test, a tool) gets the standalone
 // services, which show the status bar through the host alone.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "addon/base/status_bar.h"
 #include "framework/printf_format.h"
+#include "platform/windows.h"
 
 namespace QELtvuiCOM {
 class IApplication;
@@ -23,6 +25,13 @@ class IKXFormServices {
 
   // The add-on object the forms belong to; null for the standalone services.
   virtual CNQAddOn* FormAddOn() = 0;
+
+  // Long jobs (addon/forms/long_job.h): while one runs, the hub and the add-on's forms refuse
+  // the user's events. The standalone services are never busy and have no window.
+  virtual bool IsHeavyJob() const { return false; }
+  virtual void SetHeavyJob(bool /*heavy*/) {}
+  // The window a job posts its deferred work to (RunOnMainThread); null: the work runs at once.
+  virtual HWND JobWindow() { return nullptr; }
 
   // The one route of the add-on's status-bar messages (through the host, addon/base/status_bar.h);
   // each gives the host's result.

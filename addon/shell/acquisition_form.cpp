@@ -3,7 +3,7 @@
 #include "addon/base/common.h"
 #include "addon/documents/acquisition.h"
 #include "addon/config/depreciation_areas.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addon/base/allocation.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
@@ -354,7 +355,7 @@ long CKXDispatch::UpgradeDeprRun(bool resume) {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::UpgradeDeprRun", GetLogContext(), false, 0);
   try {
     CKXUpgradeDeprRun conversion(
-        application_, company_, CKXFixedAssets::DeprCalculatorSettings(company_, application_),
+        application_, company_, KXCalculatorSettingsFor(company_, application_),
         CKXUpgradeDeprRun::kMarkerFile,
         resume ? CKXUpgradeDeprRun::Start::kMarkedAsset : CKXUpgradeDeprRun::Start::kFirstAsset);
     scope.SetReturnValue(conversion.upgrade());

@@ -11,8 +11,7 @@
 #include "addon/shell/depr_run_results_form.h"
 #include "addon/shell/depr_run_start.h"
 #include "addon/forms/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/event_sink.h"
 #include "framework/util.h"
@@ -550,16 +549,14 @@ long CFrmDeprRun::ExecuteDepreciationRun() {
   choice.remark = remark_;
   choice.sumByProject = IsYes(Value(kChProject));
   choice.sumByDistrRule = IsYes(Value(kChDistrRule));
-  auto* addOn = static_cast<CKXFixedAssets*>(GetAddOn());
   CKXThreadDeprRunParams frame;
   frame.company = GetCompany();
   frame.application = GetApplication();
-  frame.addOn = addOn;
+  frame.services = &Services();
   frame.formLeft = GetForm()->Left();
   frame.formTop = GetForm()->Top();
   frame.form = std::dynamic_pointer_cast<CFrmDeprRun>(shared_from_this());
-  HWND window = addOn && addOn->GetEventSink() ? addOn->GetEventSink()->GetWndHandle() : nullptr;
-  return ::ExecuteDepreciationRun(job_, choice, frame, window);
+  return ::ExecuteDepreciationRun(job_, choice, frame, Services().JobWindow());
 }
 
 void CFrmDeprRun::OnEndOfDeprRun(const CKXThreadDeprRunParams&) {

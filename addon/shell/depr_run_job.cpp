@@ -3,11 +3,11 @@
 #include <thread>
 
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/company_settings.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/long_job.h"
-#include "addon/shell/message_loop.h"
-#include "addon/shell/progress_form.h"
+#include "addon/config/company_settings.h"
+#include "addon/forms/form_services.h"
+#include "addon/forms/long_job.h"
+#include "addon/forms/message_loop.h"
+#include "addon/forms/progress_form.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -22,7 +22,7 @@ constexpr long kStrRunStart = 2131;
 
 // The progress form of the run, placed beside the run form; null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenProgress(const CKXThreadDeprRunParams& block) {
-  auto progress = OpenLongJobProgress(block.addOn, block.application, block.company, block.formLeft,
+  auto progress = OpenLongJobProgress(block.services, block.application, block.company, block.formLeft,
                                       block.formTop);
   if (progress) progress->SetMessage(KXRunText(kStrRunStart), 0);
   return progress;

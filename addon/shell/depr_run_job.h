@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "addon/run/depr_run_tables.h"
-#include "addon/shell/long_job.h"
+#include "addon/forms/long_job.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
@@ -19,7 +19,7 @@ class ICompany;
 namespace QELtvuiCOM {
 class IApplication;
 }
-class CKXFixedAssets;
+class IKXFormServices;
 struct CKXThreadDeprRunParams;
 
 // The form that started a run job; the job holds it weakly, so a form closed meanwhile is
@@ -40,7 +40,7 @@ struct CKXThreadDeprRunParams {
   std::shared_ptr<QELtvbsCOM::ICompany> company;
   std::shared_ptr<QELtvuiCOM::IApplication> application;
   std::weak_ptr<IKXDeprRunJobOwner> form;
-  CKXFixedAssets* addOn = nullptr;  // not owned
+  IKXFormServices* services = nullptr;  // not owned; null: the standalone ones
   // The pauses before the work and after the result message.
   std::chrono::milliseconds startPause{500};
   std::chrono::milliseconds endPause{300};

@@ -7,7 +7,7 @@
 #include "addon/run/depr_run_engine.h"
 #include "addon/shell/document_form_support.h"
 #include "addon/forms/event_descriptions.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/util.h"
 #include "host/data/company.h"

@@ -3,8 +3,8 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/company_settings.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/company_settings.h"
+#include "addon/forms/form_services.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "host/ui/application.h"
@@ -59,17 +59,15 @@ HRESULT ExecuteDepreciationRun(CKXDeprRunJob& job, const KXDeprRunChoice& choice
   params.Clear();
   if (!TakeArea(frame, choice.area, params)) {
     scope.LogError("Depreciation area %d does not exist.", choice.area);
-    if (frame.addOn) {
-      if (choice.area == 0) {
-        frame.addOn->StatusBarError(frame.application, kMsgNoArea);
-      } else {
-        frame.addOn->StatusBarError(frame.application, kMsgUnknownArea, choice.area);
-      }
+    if (choice.area == 0) {
+      KXFormServicesOr(frame.services).StatusBarError(frame.application, kMsgNoArea);
+    } else {
+      KXFormServicesOr(frame.services).StatusBarError(frame.application, kMsgUnknownArea, choice.area);
     }
     return scope.SetReturnValue(E_FAIL);
   }
   if (!TakePeriods(frame, choice, params)) {
-    if (frame.addOn) frame.addOn->StatusBarError(frame.application, kMsgInvalidPeriod);
+    KXFormServicesOr(frame.services).StatusBarError(frame.application, kMsgInvalidPeriod);
     return scope.SetReturnValue(E_FAIL);
   }
   params.SetRemark(choice.remark.empty() ? KXRunText(kStrDefaultRemark) : choice.remark);

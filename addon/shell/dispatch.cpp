@@ -3,7 +3,7 @@
 #include <string>
 
 #include "addon/shell/company_details_form.h"
-#include "addon/shell/company_settings.h"
+#include "addon/config/company_settings.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_factory.h"
 #include "framework/addon_form.h"

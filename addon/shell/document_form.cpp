@@ -6,7 +6,7 @@
 #include "addon/documents/acquisition.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/hostdata/tax_codes.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/events.h"

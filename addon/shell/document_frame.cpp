@@ -6,7 +6,7 @@
 #include "addon/documents/document.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/ui/application.h"

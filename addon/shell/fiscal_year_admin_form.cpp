@@ -2,12 +2,12 @@
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/shell/fiscal_year_change_form.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/events.h"
@@ -246,7 +246,7 @@ std::unique_ptr<CKXPeriodClosing> CFrmFiscalYearAdmin::MakeClosing(
   try {
     return std::make_unique<CKXPeriodClosing>(
         GetCompany(), GetApplication(), 0, 0,
-        CKXFixedAssets::DeprCalculatorSettings(GetCompany(), GetApplication()));
+        KXCalculatorSettingsFor(GetCompany(), GetApplication()));
   } catch (...) {
     scope.LogError("Out of memory: CKXPeriodClosing");
     return nullptr;

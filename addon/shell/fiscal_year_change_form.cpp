@@ -5,8 +5,7 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/forms/event_descriptions.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/event_sink.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
@@ -244,7 +243,6 @@ long CFrmFiscalYearChange::ValidateFisYearFrom() {
 }
 
 long CFrmFiscalYearChange::ExecuteFiscalYearChange() {
-  auto* addOn = static_cast<CKXFixedAssets*>(GetAddOn());
   CKXThreadYearChangeParams frame;
   frame.company = GetCompany();
   frame.fromYear = from_year_;
@@ -253,9 +251,8 @@ long CFrmFiscalYearChange::ExecuteFiscalYearChange() {
   frame.formTop = GetForm()->Top();
   frame.application = GetApplication();
   frame.form = std::dynamic_pointer_cast<CFrmFiscalYearChange>(shared_from_this());
-  frame.addOn = addOn;
-  HWND window = addOn && addOn->GetEventSink() ? addOn->GetEventSink()->GetWndHandle() : nullptr;
-  return job_.ThreadYearChangeStart(frame, window);
+  frame.services = &Services();
+  return job_.ThreadYearChangeStart(frame, Services().JobWindow());
 }
 
 void CFrmFiscalYearChange::OnEndOfYearChange(const CKXThreadYearChangeParams& block) {

@@ -7,7 +7,7 @@
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/shell/dispatch.h"
-#include "addon/shell/shell_document_services.h"
+#include "addon/documents/engine_document_services.h"
 #include "framework/event_sink.h"
 #include "framework/languages.h"
 #include "framework/nq_bstr.h"
@@ -27,7 +27,7 @@ NQLogContext AddOnLogContext() {
 
 // The services of asset documents while g_pFixedAssets is set, else none (the defaults).
 std::shared_ptr<CKXDocumentServices> AddOnDocumentServices() {
-  return g_pFixedAssets ? CKXShellDocumentServices::Instance() : nullptr;
+  return g_pFixedAssets ? CKXEngineDocumentServices::Instance() : nullptr;
 }
 
 }  // namespace
@@ -50,21 +50,9 @@ void CKXFixedAssets::SetHeavyJob(bool heavy) {
   if (CNQEventSink* sink = GetEventSink()) sink->SetAcceptEvents(!heavy);
 }
 
-KXDeprCalculatorSettings CKXFixedAssets::DeprCalculatorSettings(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  const long language = application ? application->Language() : nq::kLanguageEnglish;
-  KXDeprCalculatorSettings settings;
-  settings.Language = CKXLanguage(nq::IsoFromHostLanguage(language));
-  settings.Country = CKXCountry(company->Country());
-  settings.MessageLanguage = language;
-  settings.GlAreaID = [company] { return GetDprAreaIDForGL(GetLogContext(), company); };
-  return settings;
-}
-
-long CKXFixedAssets::GetDprAreaIDForGL(NQLogContext context,
-                                       const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  return KXGetDprAreaIDForGL(context, company);
+HWND CKXFixedAssets::JobWindow() {
+  CNQEventSink* sink = GetEventSink();
+  return sink ? sink->GetWndHandle() : nullptr;
 }
 
 bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
@@ -74,9 +62,4 @@ bool CKXFixedAssets::IsHelpLanguage(const std::string& isoLanguage) {
   for (const char* language : kHelpLanguages)
     if (isoLanguage == language) return true;
   return false;
-}
-
-std::string CKXFixedAssets::GetNextNumberFromRange(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {
-  return KXGetNextNumberFromRange(company, rangeType, rangeId);
 }

@@ -18,8 +18,6 @@ class ICompany;
 // The add-on's own release: the version the database check records and compares.
 constexpr const char* kAddOnVersion = "8.00.01.00";
 
-struct KXDeprCalculatorSettings;
-
 class CKXFixedAssets : public CNQAddOn, public IKXFormServices {
  public:
   // The connection string and the add-on's prefix ("KX").
@@ -34,27 +32,13 @@ class CKXFixedAssets : public CNQAddOn, public IKXFormServices {
   CNQAddOn* FormAddOn() override { return this; }
 
   // While a long job runs, the hub and the add-on's forms refuse the user's events.
-  bool IsHeavyJob() const { return heavy_job_; }
-  void SetHeavyJob(bool heavy);
-
-  // The id of the depreciation area that posts to the general ledger, or -1. Host errors
-  // propagate.
-  static long GetDprAreaIDForGL(NQLogContext context,
-                                const std::shared_ptr<QELtvbsCOM::ICompany>& company);
-
-  // The depreciation calculator's view of the add-on: the user's language, the company's
-  // country and the area that posts to the ledger.
-  static KXDeprCalculatorSettings DeprCalculatorSettings(
-      const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-      const std::shared_ptr<QELtvuiCOM::IApplication>& application);
+  bool IsHeavyJob() const override { return heavy_job_; }
+  void SetHeavyJob(bool heavy) override;
+  // The event hub's hidden window.
+  HWND JobWindow() override;
 
   // Whether a help file exists for the ISO language ("EN", "DE", ..., "ZHTW", "ESCO").
   static bool IsHelpLanguage(const std::string& isoLanguage);
-
-  // The next number of the range (range type, range id) as text: prefix, number, suffix.
-  // Empty when no number can be drawn (the reason is logged); never throws.
-  std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                     long rangeType, long rangeId);
 
  private:
   CNQResourceLoader resource_loader_;

@@ -8,7 +8,7 @@
 #include "addon/config/forms/account_determination_form.h"
 #include "addon/shell/acquisition_form.h"
 #include "addon/config/forms/asset_class_form.h"
-#include "addon/shell/asset_master_data_form.h"
+#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/shell/credit_memo_form.h"
 #include "addon/shell/depr_run_form.h"
 #include "addon/config/forms/depr_type_form.h"

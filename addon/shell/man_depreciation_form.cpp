@@ -6,7 +6,7 @@
 #include "addon/config/language_country.h"
 #include "addon/documents/manual_depreciation.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
 #include "framework/util.h"

@@ -5,7 +5,7 @@
 #include "addon/base/common.h"
 #include "addon/documents/retirement.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/ui/application.h"

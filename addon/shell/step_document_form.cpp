@@ -2,7 +2,7 @@
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/log.h"
 #include "host/ui/application.h"
 #include "host/ui/events.h"

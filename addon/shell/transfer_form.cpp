@@ -4,7 +4,7 @@
 #include "addon/documents/transfer.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/shell/document_form_support.h"
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/ui/events.h"

@@ -1,14 +1,14 @@
 #include "addon/shell/year_change_job.h"
 
 #include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/fiscal_year_cache_scope.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/long_job.h"
-#include "addon/shell/progress_form.h"
+#include "addon/forms/long_job.h"
+#include "addon/forms/progress_form.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -38,7 +38,7 @@ std::unique_ptr<CKXPeriodClosing> KXMakeYearChangeEngine(const CKXThreadYearChan
         KXReportDataErrors(scope, services, block.application, *block.company, [&] {
           engine = std::make_unique<CKXPeriodClosing>(
               block.company, block.application, block.formLeft, block.formTop,
-              CKXFixedAssets::DeprCalculatorSettings(block.company, block.application));
+              KXCalculatorSettingsFor(block.company, block.application));
           return S_OK;
         });
     if (made != S_OK) engine.reset();
@@ -106,7 +106,7 @@ namespace {
 // The change and the closing with a progress form; the result text for the message box.
 std::string ChangeYear(CKXThreadYearChangeParams& block, CKXPeriodClosing& engine) {
   std::shared_ptr<CFrmProgress> progress = OpenLongJobProgress(
-      block.addOn, block.application, block.company, block.formLeft, block.formTop);
+      block.services, block.application, block.company, block.formLeft, block.formTop);
   KXYearChangeProgress shown;
   shown.Show = [progress](const std::string& text, int percent) {
     if (progress) progress->SetMessage(text, percent);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/long_job.h"
+#include "addon/forms/long_job.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
@@ -20,7 +20,7 @@ namespace QELtvuiCOM {
 class IApplication;
 }
 class CKXDocumentServices;
-class CKXFixedAssets;
+class IKXFormServices;
 class CKXPeriodClosing;
 struct CKXThreadYearChangeParams;
 
@@ -43,7 +43,7 @@ struct CKXThreadYearChangeParams {
   HRESULT result = S_OK;
   std::shared_ptr<QELtvuiCOM::IApplication> application;
   std::weak_ptr<IKXYearChangeJobOwner> form;
-  CKXFixedAssets* addOn = nullptr;  // not owned
+  IKXFormServices* services = nullptr;  // not owned; null: the standalone ones
 };
 
 // The engine of a block's change; null when it cannot be made: a host or persistence error

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/message_loop.h"
+#include "addon/forms/message_loop.h"
 #include "framework/connection_string.h"
 #include "framework/db_def.h"
 #include "framework/log.h"

@@ -10,9 +10,9 @@
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/shell/depr_run_start.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/long_job.h"
-#include "addon/shell/message_loop.h"
-#include "addon/shell/progress_form.h"
+#include "addon/forms/long_job.h"
+#include "addon/forms/message_loop.h"
+#include "addon/forms/progress_form.h"
 #include "framework/languages.h"
 #include "host/console/command_shell.h"
 #include "host/console/console.h"
@@ -51,7 +51,7 @@ void StartRun(CKXFixedAssets& addOn, HWND window, const Command& c) {
   CKXThreadDeprRunParams frame;
   frame.company = addOn.GetCompany();
   frame.application = addOn.GetApplication();
-  frame.addOn = &addOn;
+  frame.services = &addOn;
   ExecuteDepreciationRun(ScenarioRunJob(), RunChoice(c), frame, window);
 }
 

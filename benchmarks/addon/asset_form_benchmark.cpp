@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "addon/shell/acquisition_form.h"
-#include "addon/shell/asset_master_data_form.h"
+#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "benchmarks/support/company_generator.h"
 #include "framework/event_sink.h"

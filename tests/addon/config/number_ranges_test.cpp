@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "addon/base/business_object_frame.h"
-#include "addon/shell/fixed_assets.h"
 #include "common/child_processes.h"
 #include "common/test_files.h"
 #include "framework/db_def.h"
@@ -171,15 +170,14 @@ TEST_F(NumberRangesTest, DefaultRangeDrawsPrefixNumberSuffixAndIsThenInUse) {
 // A draw inside a caller's transaction is part of it: the caller's rollback gives the number
 // back.
 TEST_F(NumberRangesTest, DrawBelongsToTheCallersTransaction) {
-  CKXFixedAssets addOn("", "KX");
   {
     const auto outer = Persistence::CNQTransactionManager::Start(company_);
-    EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 1, 99), "A-900001T");
+    EXPECT_EQ(KXGetNextNumberFromRange(company_, 1, 99), "A-900001T");
     EXPECT_EQ(company_->TransactionDepth(), 1);
     ASSERT_EQ(outer->Rollback(), S_OK);
   }
   EXPECT_EQ(StoredRange(1, 99), "900001/N/900001-999999");
-  EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 1, 99), "A-900001T");
+  EXPECT_EQ(KXGetNextNumberFromRange(company_, 1, 99), "A-900001T");
 }
 
 TEST_F(NumberRangesTest, LastNumberIsNeverHandedOut) {
@@ -392,14 +390,13 @@ TEST_F(NumberRangesTest, UpperCaseFieldMapFillsEveryMember) {
   EXPECT_FALSE(range.GetReadOnly());
 }
 
-TEST_F(NumberRangesTest, AddOnObjectDrawsOrLogsTheMissingRange) {
-  CKXFixedAssets addOn("", "KX");
-  EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 2, 1), "100000001");
-  EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 1, 77), "");
+TEST_F(NumberRangesTest, DrawingFunctionDrawsOrLogsTheMissingRange) {
+  EXPECT_EQ(KXGetNextNumberFromRange(company_, 2, 1), "100000001");
+  EXPECT_EQ(KXGetNextNumberFromRange(company_, 1, 77), "");
   EXPECT_NE(Log().find("Failed to get next number from the range ID = 77, range type = 1"),
             std::string::npos)
       << Log();
-  EXPECT_EQ(addOn.GetNextNumberFromRange(company_, 2, 1), "100000002");
+  EXPECT_EQ(KXGetNextNumberFromRange(company_, 2, 1), "100000002");
 }
 
 // Two processes drawing from one range at the same time never get the same number.
@@ -409,9 +406,8 @@ TEST_F(NumberRangesTest, TwoProcessesNeverDrawTheSameNumber) {
   const std::vector<std::string> outputs = {log_ + ".numbers0", log_ + ".numbers1"};
   const std::vector<int> codes = test_support::RunInChildProcesses(2, [&](int child) {
     const ICompanyPtr company = QELtvbsCOM::ICompany::Open(path_, "manager");
-    CKXFixedAssets addOn("", "KX");
-    std::ofstream out(outputs[child]);
-    for (int i = 0; i < kDraws; ++i) out << addOn.GetNextNumberFromRange(company, 1, 40) << "\n";
+      std::ofstream out(outputs[child]);
+    for (int i = 0; i < kDraws; ++i) out << KXGetNextNumberFromRange(company, 1, 40) << "\n";
     return 0;
   });
   EXPECT_EQ(codes, (std::vector<int>{0, 0}));

@@ -21,7 +21,6 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/run/depr_run_fixture.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {
@@ -203,7 +202,7 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     AddAsset(year, start, later);
     CKXBoFixedAssets assets(company_, nullptr);
     CKXDeprCalculator calculator(company_, assets, nullptr,
-                                 CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+                                 KXCalculatorSettingsFor(company_, nullptr));
     ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
     const long last = year.GetPeriodCount();
     CKXDeprRunParams params;
@@ -366,7 +365,7 @@ TEST_F(DeprPeriodSplitTest, AYearOfAnyCalendarPlansItsShareInStoredPlanPeriodsAn
       AddAsset(year, c.start);
       CKXBoFixedAssets assets(company_, nullptr);
       CKXDeprCalculator calculator(company_, assets, nullptr,
-                                   CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+                                   KXCalculatorSettingsFor(company_, nullptr));
       ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
       EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\""), planned);
       EXPECT_EQ(Text("SELECT COUNT(*) || '/' || printf('%.2f', SUM(U_OrDpPlan)) FROM "

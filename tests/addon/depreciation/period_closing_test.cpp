@@ -12,7 +12,8 @@
 #include "addon/depreciation/depreciation_fixture.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/depr_calculator.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ class PeriodClosingTest : public depreciation_test::DepreciationCompanyTest {
   }
 
   KXDeprCalculatorSettings Settings() {
-    return CKXFixedAssets::DeprCalculatorSettings(company_, nullptr);
+    return KXCalculatorSettingsFor(company_, nullptr);
   }
 
   CKXFixedAssetsCntrParamsEx Params2025(const std::string& number, long area) {
@@ -194,7 +195,7 @@ TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
 // Settings that name no ledger area: the calculator finds it, and the last year of a 10 %
 // salvage asset is planned down to the salvage value, not to 0.
 TEST_F(PeriodClosingTest, YearChangeWithoutALedgerAreaKeepsTheSalvageFloor) {
-  const long glArea = CKXFixedAssets::GetDprAreaIDForGL(GetLogContext(), company_);
+  const long glArea = KXGetDprAreaIDForGL(GetLogContext(), company_);
   ASSERT_GT(glArea, 0);
   depreciation_test::StoreStraightLineType(company_, "SLS", "0.1");
   Exec(

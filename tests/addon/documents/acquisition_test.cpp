@@ -18,7 +18,7 @@
 #include "addon/documents/credit_memo.h"
 #include "addon/documents/recording_document_services.h"
 #include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/shell/shell_document_services.h"
+#include "addon/documents/engine_document_services.h"
 #include "host/data/journal_entry.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "addon/assets/transaction_line_items.h"
-#include "addon/shell/shell_document_services.h"
+#include "addon/documents/engine_document_services.h"
 
 namespace document_test {
 
 // Records what the document shows and answers its questions. Without the engine the
 // recalculation and the forecast are recorded only and the asset's values come from its line
 // items; with it, the shell's services compute them.
-class RecordingServices : public CKXShellDocumentServices {
+class RecordingServices : public CKXEngineDocumentServices {
  public:
   void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>&, long id,
                           const std::string& text) override {
@@ -30,7 +30,7 @@ class RecordingServices : public CKXShellDocumentServices {
                      const HmxUtilities::CboFisYear& year) override {
     recalculated.push_back(asstNum);
     if (on_recalculate) on_recalculate();
-    if (engine) return CKXShellDocumentServices::UpdateDepr(assets, asstNum, year);
+    if (engine) return CKXEngineDocumentServices::UpdateDepr(assets, asstNum, year);
     return depr_result;
   }
   HRESULT GetAssetYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -38,7 +38,7 @@ class RecordingServices : public CKXShellDocumentServices {
                           CNQCurrency& quantity, CNQCurrency& apc) override {
     if (FAILED(year_end)) return year_end;
     if (engine) {
-      return CKXShellDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity,
+      return CKXEngineDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity,
                                                        apc);
     }
     return CKXDocumentServices::GetAssetYearEnd(company, asstNum, fisYear, areaId, quantity, apc);
@@ -48,7 +48,7 @@ class RecordingServices : public CKXShellDocumentServices {
                                const CNQDateTime& keyDate, CNQCurrency& apc, CNQCurrency& limit,
                                CNQCurrency& quantity) override {
     if (engine) {
-      return CKXShellDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear,
+      return CKXEngineDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear,
                                                             keyDate, apc, limit, quantity);
     }
     return CKXDocumentServices::GetAssetValuesAtDate(company, asstNum, areaId, fisYear, keyDate,
@@ -58,13 +58,13 @@ class RecordingServices : public CKXShellDocumentServices {
                         const CKXTransactionLineItemCntr& last) override {
     ++forecasts;
     forecast_assets.push_back(item.GetAccount());
-    if (engine) return CKXShellDocumentServices::ValueForecast(assets, item, last);
+    if (engine) return CKXEngineDocumentServices::ValueForecast(assets, item, last);
     return forecast;
   }
   std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                      long rangeType, long rangeId) override {
     if (no_number) return "";
-    return CKXShellDocumentServices::GetNextNumberFromRange(company, rangeType, rangeId);
+    return CKXEngineDocumentServices::GetNextNumberFromRange(company, rangeType, rangeId);
   }
   int AskQuestion(const std::shared_ptr<QELtvuiCOM::IApplication>&, const std::string& text, int,
                   const std::string&, const std::string&) override {

@@ -15,7 +15,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/reports/history_sheet_fixture.h"
-#include "addon/shell/company_settings.h"
+#include "addon/config/company_settings.h"
 #include "framework/event_sink.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"

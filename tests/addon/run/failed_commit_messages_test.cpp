@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "addon/depreciation/period_closing.h"
-#include "addon/shell/fixed_assets.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/depr_calculator.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
 #include "reliability/books_company.h"
@@ -73,7 +74,7 @@ TEST_F(FailedCommitTest, AYearChangeSaysWhyItFailed) {
   Persistence::CDBRecordCache::ClearAllCaches();
   CKXPeriodClosing::SetWait([](int) {});
   CKXPeriodClosing closing(company_, nullptr, 0, 0,
-                           CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+                           KXCalculatorSettingsFor(company_, nullptr));
   books::InjectFault(books::FaultKind::kWrite, 1);
   EXPECT_NE(closing.DoYearChange("2024"), S_OK);
   ASSERT_TRUE(books::FaultFired());
@@ -90,7 +91,7 @@ TEST_F(FailedCommitTest, AYearChangeKeptWaitingSaysTheCompanyIsBusy) {
   Persistence::CDBRecordCache::ClearAllCaches();
   CKXPeriodClosing::SetWait([](int) {});
   CKXPeriodClosing closing(company_, nullptr, 0, 0,
-                           CKXFixedAssets::DeprCalculatorSettings(company_, nullptr));
+                           KXCalculatorSettingsFor(company_, nullptr));
   auto other = QELtvbsCOM::ICompany::Open(Path("company.db"), "other");
   other->StartTransaction();
   sqlite3_busy_timeout(company_->Connection(), 1);

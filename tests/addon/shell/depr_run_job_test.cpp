@@ -9,7 +9,7 @@
 
 #include "addon/run/depr_run_fixture.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/message_loop.h"
+#include "addon/forms/message_loop.h"
 #include "framework/event_sink.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
@@ -66,7 +66,7 @@ class DeprRunJobTest : public run_test::RunCompanyTest {
         "0, 0)");
     frame_.company = company_;
     frame_.application = application_;
-    frame_.addOn = &addOn_;
+    frame_.services = &addOn_;
     frame_.startPause = frame_.endPause = std::chrono::milliseconds(0);
     frame_.form = owner_;
   }

@@ -6,7 +6,7 @@
 
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/hostdata_fixture.h"
-#include "addon/shell/company_settings.h"
+#include "addon/config/company_settings.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
 #include "host/ui/application.h"

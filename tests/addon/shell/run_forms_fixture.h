@@ -13,7 +13,7 @@
 #include "addon/depreciation/period_closing.h"
 #include "addon/run/depr_run_fixture.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/message_loop.h"
+#include "addon/forms/message_loop.h"
 #include "framework/event_sink.h"
 #include "framework/languages.h"
 #include "host/ui/application.h"

@@ -7,10 +7,11 @@
 #include "addon/config/config_company_fixture.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/hostdata_fixture.h"
-#include "addon/shell/company_settings.h"
+#include "addon/config/company_settings.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/shell_document_services.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/documents/engine_document_services.h"
 #include "addon/shell/shell_sql.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
@@ -43,12 +44,11 @@ TEST_P(ShellStatements, RunInEveryServerTypesForm) {
 
   // No area posts to the ledger: -1; then the one that does.
   fixture.Run("DELETE FROM \"@KX_CDPA\"");
-  CKXFixedAssets addOn("", "KX");
-  EXPECT_EQ(addOn.GetDprAreaIDForGL(0, fixture.Company()), -1);
+  EXPECT_EQ(KXGetDprAreaIDForGL(0, fixture.Company()), -1);
   fixture.Run(
       "INSERT INTO \"@KX_CDPA\" (Code, Name, U_DprArID, U_PostGL) VALUES ('1', '1', 3, 'N'), "
       "('2', '2', 7, 'Y')");
-  EXPECT_EQ(addOn.GetDprAreaIDForGL(0, fixture.Company()), 7);
+  EXPECT_EQ(KXGetDprAreaIDForGL(0, fixture.Company()), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerTypes, ShellStatements,
@@ -176,7 +176,7 @@ TEST(AddOnObject, LendsTheDocumentServicesWhileItIsTheProcesssOne) {
   CKXFixedAssets addOn("", "KX");
   EXPECT_EQ(CKXDocumentServices::Current(), CKXDocumentServices::Default());
   g_pFixedAssets = &addOn;
-  EXPECT_EQ(CKXDocumentServices::Current(), CKXShellDocumentServices::Instance());
+  EXPECT_EQ(CKXDocumentServices::Current(), CKXEngineDocumentServices::Instance());
   EXPECT_EQ(GetLogContext(), 0);  // not connected: no event sink
   g_pFixedAssets = nullptr;
   EXPECT_EQ(CKXDocumentServices::Current(), CKXDocumentServices::Default());

@@ -12,7 +12,7 @@
 #include "addon/import/import_fixture.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/import_job.h"
-#include "addon/shell/message_loop.h"
+#include "addon/forms/message_loop.h"
 #include "framework/date_time.h"
 #include "framework/event_sink.h"
 #include "host/ui/application.h"

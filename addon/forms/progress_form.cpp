@@ -1,4 +1,4 @@
-#include "addon/shell/progress_form.h"
+#include "addon/forms/progress_form.h"
 
 #include <algorithm>
 
@@ -10,25 +10,17 @@
 
 namespace {
 
-constexpr long kFormResource = 400;
 constexpr long kMessageItem = 401;
 constexpr long kFirstCell = 411;
 
 }  // namespace
 
-int CFrmProgress::open_forms_ = 0;
-
-CFrmProgress::CFrmProgress(CNQAddOn* addOn) : CNQAddOnForm(addOn, -1) {}
+CFrmProgress::CFrmProgress(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmProgress::~CFrmProgress() = default;
 
-long CFrmProgress::InitFormResource() {
-  SetFormResource("KX_FPR", kFormResource, "KX");
-  return 0;
-}
-
 long CFrmProgress::InitXMLMap() {
-  m_XMLMap.push_back({"KX_FPR", static_cast<std::uint32_t>(kFormResource), ""});
+  m_XMLMap.push_back({kFormCode, static_cast<std::uint32_t>(kFormResource), ""});
   m_XMLMap.push_back({"KX_FPR_ST_MESSAGE", static_cast<std::uint32_t>(kMessageItem), ""});
   for (int cell = 1; cell <= kCells; ++cell)
     m_XMLMap.push_back({"KX_FPR_ET_PROGRESS" + std::to_string(cell),

@@ -1,14 +1,16 @@
-#include "addon/shell/shell_document_services.h"
+#include "addon/documents/engine_document_services.h"
 
 #include <stdexcept>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/common.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/config/depr_types.h"
+#include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_calculator.h"
-#include "addon/shell/fixed_assets.h"
 #include "framework/languages.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
@@ -40,43 +42,25 @@ HRESULT ComputeValues(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
 
 }  // namespace
 
-void CKXShellDocumentServices::StatusBarErrorText(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-    const std::string& text) {
-  if (!g_pFixedAssets) return CKXDocumentServices::StatusBarErrorText(application, id, text);
-  g_pFixedAssets->StatusBarErrorText(application, id, text);
-}
-
-void CKXShellDocumentServices::StatusBarSuccessText(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-    const std::string& text) {
-  if (!g_pFixedAssets) return CKXDocumentServices::StatusBarSuccessText(application, id, text);
-  g_pFixedAssets->StatusBarSuccessText(application, id, text);
-}
-
-long CKXShellDocumentServices::GetDprAreaIDForGL(
+long CKXEngineDocumentServices::GetDprAreaIDForGL(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  if (!g_pFixedAssets) return CKXDocumentServices::GetDprAreaIDForGL(company);
-  return g_pFixedAssets->GetDprAreaIDForGL(GetLogContext(), company);
+  return KXGetDprAreaIDForGL(GetLogContext(), company);
 }
 
-std::string CKXShellDocumentServices::GetNextNumberFromRange(
+std::string CKXEngineDocumentServices::GetNextNumberFromRange(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long rangeType, long rangeId) {
-  if (!g_pFixedAssets) {
-    return CKXDocumentServices::GetNextNumberFromRange(company, rangeType, rangeId);
-  }
-  return g_pFixedAssets->GetNextNumberFromRange(company, rangeType, rangeId);
+  return KXGetNextNumberFromRange(company, rangeType, rangeId);
 }
 
-KXDeprCalculatorSettings CKXShellDocumentServices::CalculatorSettings(
+KXDeprCalculatorSettings CKXEngineDocumentServices::CalculatorSettings(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  KXDeprCalculatorSettings settings = CKXFixedAssets::DeprCalculatorSettings(company, application);
+  KXDeprCalculatorSettings settings = KXCalculatorSettingsFor(company, application);
   settings.GlAreaID = [this, company] { return GetDprAreaIDForGL(company); };
   return settings;
 }
 
-HRESULT CKXShellDocumentServices::UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
+HRESULT CKXEngineDocumentServices::UpdateDepr(CKXBoFixedAssets& assets, const std::string& asstNum,
                                              const HmxUtilities::CboFisYear& fiscalYear) {
   const auto& company = assets.GetCompany();
   const auto& application = assets.GetApplication();
@@ -85,7 +69,7 @@ HRESULT CKXShellDocumentServices::UpdateDepr(CKXBoFixedAssets& assets, const std
   return calculator.UpdateDepr(asstNum, fiscalYear, true, false);
 }
 
-HRESULT CKXShellDocumentServices::GetAssetYearEnd(
+HRESULT CKXEngineDocumentServices::GetAssetYearEnd(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
     const std::string& fisYear, long areaId, CNQCurrency& quantity, CNQCurrency& apc) {
   return ComputeValues(company, asstNum, [&](CKXFixedAssetCalculatorExtended& calculator) {
@@ -99,7 +83,7 @@ HRESULT CKXShellDocumentServices::GetAssetYearEnd(
   });
 }
 
-HRESULT CKXShellDocumentServices::GetAssetValuesAtDate(
+HRESULT CKXEngineDocumentServices::GetAssetValuesAtDate(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum, long areaId,
     const std::string& fisYear, const CNQDateTime& keyDate, CNQCurrency& apc,
     CNQCurrency& limitValue, CNQCurrency& quantity) {
@@ -116,7 +100,7 @@ HRESULT CKXShellDocumentServices::GetAssetValuesAtDate(
   });
 }
 
-HRESULT CKXShellDocumentServices::ValueForecast(
+HRESULT CKXEngineDocumentServices::ValueForecast(
     CKXBoFixedAssets& assets, const CKXTransactionLineItemCntr& item,
     const CKXTransactionLineItemCntr& lastLaterPosting) {
   CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::ValueForecast", GetLogContext(), false,
@@ -161,7 +145,7 @@ HRESULT CKXShellDocumentServices::ValueForecast(
   return scope.SetReturnValue(forecast < remainder ? 1 : 0);
 }
 
-std::shared_ptr<CKXDocumentServices> CKXShellDocumentServices::Instance() {
-  static const auto services = std::make_shared<CKXShellDocumentServices>();
+std::shared_ptr<CKXDocumentServices> CKXEngineDocumentServices::Instance() {
+  static const auto services = std::make_shared<CKXEngineDocumentServices>();
   return services;
 }

@@ -1,4 +1,4 @@
-#include "addon/shell/company_settings.h"
+#include "addon/config/company_settings.h"
 
 #include <utility>
 

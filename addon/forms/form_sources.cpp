@@ -1,10 +1,20 @@
-#include "addon/shell/form_sources.h"
+#include "addon/forms/form_sources.h"
 
-#include "addon/run/depr_run_engine.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
 #include "platform/com_error.h"
+
+namespace {
+
+// A button's caption in the user's language.
+std::string ButtonText(long id) {
+  CNQBSTR text;
+  text.LoadStringW(id, nq::UserLanguage());
+  return text.str();
+}
+
+}  // namespace
 
 std::shared_ptr<QELtvuiCOM::IUserDataSource> KXUserSource(const CNQAddOnForm& form, long number) {
   if (!form.GetForm()) throw _com_error(E_FAIL, "The form is not open");
@@ -29,10 +39,10 @@ void KXSwitchFormMode(const CNQAddOnForm& form, long mode) {
 bool KXAskUser(const CNQAddOnForm& form, const std::string& text, long firstButton,
                long secondButton) {
   if (!form.GetApplication()) return false;
-  return form.GetApplication()->MessageBox(text, 1, KXRunText(firstButton), KXRunText(secondButton),
+  return form.GetApplication()->MessageBox(text, 1, ButtonText(firstButton), ButtonText(secondButton),
                                            "") == 1;
 }
 
 void KXTellUser(const CNQAddOnForm& form, const std::string& text) {
-  if (form.GetApplication()) form.GetApplication()->MessageBox(text, 1, KXRunText(1), "", "");
+  if (form.GetApplication()) form.GetApplication()->MessageBox(text, 1, ButtonText(1), "", "");
 }

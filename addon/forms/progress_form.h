@@ -6,23 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "framework/addon_form.h"
+#include "addon/forms/form_base.h"
 
 namespace QELtvuiCOM {
 class IStaticText;
 }
 
-class CFrmProgress : public CNQAddOnForm {
+class CFrmProgress : public TKXFormLife<CFrmProgress> {
  public:
   static constexpr int kCells = 15;
+  static constexpr const char* kFormCode = "KX_FPR";
+  static constexpr long kFormResource = 400;
 
-  explicit CFrmProgress(CNQAddOn* addOn);
+  explicit CFrmProgress(IKXFormServices* services);
   ~CFrmProgress() override;
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
 
@@ -45,5 +44,4 @@ class CFrmProgress : public CNQAddOnForm {
   std::shared_ptr<QELtvuiCOM::IStaticText> message_;
   long left_ = 0;
   long top_ = 0;
-  static int open_forms_;
 };

@@ -1,4 +1,4 @@
-#include "addon/shell/message_loop.h"
+#include "addon/forms/message_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-// The services of asset documents in the running add-on: status-bar messages, the ledger area
-// and document numbers from the add-on object (the company-only defaults while there is none),
-// and the depreciation engine for the recalculation after posting, the asset's values and the
-// value forecast of a line that later postings of its asset follow.
+// The services of asset documents in the running add-on: the calculator's settings in the
+// user's language, the ledger area as the add-on looks it up, and the depreciation engine for
+// the recalculation after posting, the asset's values and the value forecast of a line that
+// later postings of its asset follow.
 #pragma once
 
 #include <memory>
@@ -9,17 +9,13 @@
 
 #include "addon/documents/document_services.h"
 
-class CKXShellDocumentServices : public CKXDocumentServices {
+class CKXEngineDocumentServices : public CKXDocumentServices {
  public:
-  void StatusBarErrorText(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                          const std::string& text) override;
-  void StatusBarSuccessText(const std::shared_ptr<QELtvuiCOM::IApplication>& application, long id,
-                            const std::string& text) override;
   long GetDprAreaIDForGL(const std::shared_ptr<QELtvbsCOM::ICompany>& company) override;
+  // KXGetNextNumberFromRange: the reason of an empty number is logged.
   std::string GetNextNumberFromRange(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                      long rangeType, long rangeId) override;
-  // The add-on's settings (CKXFixedAssets::DeprCalculatorSettings) with this object's ledger
-  // area.
+  // KXCalculatorSettingsFor with this object's ledger area.
   KXDeprCalculatorSettings CalculatorSettings(
       const std::shared_ptr<QELtvbsCOM::ICompany>& company,
       const std::shared_ptr<QELtvuiCOM::IApplication>& application) override;

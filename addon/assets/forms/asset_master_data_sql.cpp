@@ -1,4 +1,4 @@
-#include "addon/shell/asset_master_data_sql.h"
+#include "addon/assets/forms/asset_master_data_sql.h"
 
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"

@@ -1,7 +1,7 @@
 // The progress form of the long jobs: the bar of 15 cells only grows during a job, the form
 // opens where its owner places it, clicks on it do nothing; and the hub refuses menu clicks
 // while a long job runs.
-#include "addon/shell/progress_form.h"
+#include "addon/forms/progress_form.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // items and menus are enabled by mode, postings and document lines; the order and messages of
 // the checks before a save; when the parameter columns may be edited; the plan after a change
 // of the useful life; and the form's statements in every server type's form.
-#include "addon/shell/asset_master_data_form.h"
+#include "addon/assets/forms/asset_master_data_form.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/hostdata_fixture.h"
-#include "addon/shell/asset_master_data_sql.h"
-#include "addon/shell/company_settings.h"
+#include "addon/assets/forms/asset_master_data_sql.h"
+#include "addon/config/company_settings.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
 #include "framework/event_sink.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/asset_master_data_form.h"
+#include "addon/assets/forms/asset_master_data_form.h"
 
 #include <algorithm>
 #include <string>
@@ -16,8 +16,8 @@
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/config/forms/asset_class_form.h"
-#include "addon/shell/asset_master_data_form_items.h"
-#include "addon/shell/company_settings.h"
+#include "addon/assets/forms/asset_master_data_form_items.h"
+#include "addon/config/company_settings.h"
 #include "addon/forms/config_form_support.h"
 #include "framework/log.h"
 #include "host/data/business_partners.h"

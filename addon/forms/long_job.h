@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "addon/base/common.h"
-#include "addon/shell/message_loop.h"
+#include "addon/forms/message_loop.h"
 #include "framework/log.h"
 #include "platform/hresult.h"
 
@@ -18,28 +18,29 @@ class ICompany;
 namespace QELtvuiCOM {
 class IApplication;
 }
-class CKXFixedAssets;
+class IKXFormServices;
 class CFrmProgress;
 
+// The services are the form's (null: the standalone ones, never busy).
 // False, with the status-bar error 25190, when another long job runs; else the flag is set.
-bool BeginLongJob(CKXFixedAssets* addOn,
+bool BeginLongJob(IKXFormServices* services,
                   const std::shared_ptr<QELtvuiCOM::IApplication>& application);
-void EndLongJob(CKXFixedAssets* addOn);
+void EndLongJob(IKXFormServices* services);
 
 // The progress form of a job, placed beside the form that started it (left + 80, top + 30; the
 // resource's place when the form's is unknown); null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenLongJobProgress(
-    CKXFixedAssets* addOn, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    IKXFormServices* services, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long formLeft, long formTop);
 
-// The frame of a job routine on its block (fields addOn, application, done, result): another
+// The frame of a job routine on its block (fields services, application, done, result): another
 // long job running ends the block with E_ABORT (its form may start the job again); otherwise
 // the work runs between BeginLongJob and EndLongJob, and an exception it lets out runs
 // `unexpected` and ends a block not yet done with E_FAIL.
 template <class Block>
 void RunLongJobFrame(Block& block, const std::function<void()>& work,
                      const std::function<void()>& unexpected) {
-  if (!BeginLongJob(block.addOn, block.application)) {
+  if (!BeginLongJob(block.services, block.application)) {
     block.result = E_ABORT;
     block.done = true;
     return;
@@ -53,7 +54,7 @@ void RunLongJobFrame(Block& block, const std::function<void()>& work,
       block.done = true;
     }
   }
-  EndLongJob(block.addOn);
+  EndLongJob(block.services);
 }
 
 // What a form keeps of its current job: the block of the last job it started. The log lines

@@ -1,8 +1,8 @@
-#include "addon/shell/long_job.h"
+#include "addon/forms/long_job.h"
 
-#include "addon/shell/company_settings.h"
-#include "addon/shell/fixed_assets.h"
-#include "addon/shell/progress_form.h"
+#include "addon/forms/form_services.h"
+#include "addon/forms/progress_form.h"
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {
@@ -13,29 +13,29 @@ constexpr long kProgressTop = 30;
 
 }  // namespace
 
-bool BeginLongJob(CKXFixedAssets* addOn,
+bool BeginLongJob(IKXFormServices* services,
                   const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  if (!addOn) return true;
-  if (addOn->IsHeavyJob()) {
+  IKXFormServices& jobServices = KXFormServicesOr(services);
+  if (jobServices.IsHeavyJob()) {
     // Never silent: the user learns why nothing ran and may start the job again.
-    addOn->StatusBarError(application, kMsgOtherJobRunning);
+    jobServices.StatusBarError(application, kMsgOtherJobRunning);
     return false;
   }
-  addOn->SetHeavyJob(true);
+  jobServices.SetHeavyJob(true);
   return true;
 }
 
-void EndLongJob(CKXFixedAssets* addOn) {
+void EndLongJob(IKXFormServices* services) {
   SetFiscalYearCacheEnabled(false);
-  if (addOn) addOn->SetHeavyJob(false);
+  KXFormServicesOr(services).SetHeavyJob(false);
   Persistence::CDBRecordCache::ClearAllCaches(true, false);
 }
 
 std::shared_ptr<CFrmProgress> OpenLongJobProgress(
-    CKXFixedAssets* addOn, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+    IKXFormServices* services, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long formLeft, long formTop) {
-  if (!addOn || !application) return nullptr;
-  auto progress = std::make_shared<CFrmProgress>(addOn);
+  if (!services || !application) return nullptr;
+  auto progress = std::make_shared<CFrmProgress>(services);
   if (formLeft > 0 || formTop > 0)
     progress->SetPosition(formLeft + kProgressLeft, formTop + kProgressTop);
   if (progress->CreateForm(application, company) < 0) return nullptr;
