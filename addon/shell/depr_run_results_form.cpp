@@ -5,7 +5,7 @@
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/acquisition_form.h"
+#include "addon/documents/forms/acquisition_form.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/acquisition.h"

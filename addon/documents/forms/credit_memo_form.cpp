@@ -1,7 +1,7 @@
-#include "addon/shell/credit_memo_form.h"
+#include "addon/documents/forms/credit_memo_form.h"
 
 #include "addon/documents/credit_memo.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 

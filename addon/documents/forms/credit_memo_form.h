@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 
 class CFrmCreditMemo : public TKXFormLife<CFrmCreditMemo, CKXDocumentForm> {
  public:

@@ -1,4 +1,4 @@
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 
 #include <algorithm>
 

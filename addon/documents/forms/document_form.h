@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/document_frame.h"
+#include "addon/documents/forms/document_frame.h"
 
 class CKXAcquisition;
 

@@ -1,4 +1,4 @@
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/document_frame.h"
+#include "addon/documents/forms/document_frame.h"
 
 #include <iterator>
 

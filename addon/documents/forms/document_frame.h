@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "addon/forms/form_base.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 
 class CKXDocument;
 class CKXDocument_Lines;

@@ -1,11 +1,11 @@
-#include "addon/shell/man_depreciation_form.h"
+#include "addon/documents/forms/man_depreciation_form.h"
 
 #include "addon/base/common.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
 #include "addon/documents/manual_depreciation.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/languages.h"

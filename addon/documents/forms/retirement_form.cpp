@@ -1,10 +1,10 @@
-#include "addon/shell/retirement_form.h"
+#include "addon/documents/forms/retirement_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
 #include "addon/documents/retirement.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 
 class CKXRetirement;
 class CKXRetirement_Lines;

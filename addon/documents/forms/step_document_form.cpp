@@ -1,4 +1,4 @@
-#include "addon/shell/step_document_form.h"
+#include "addon/documents/forms/step_document_form.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"

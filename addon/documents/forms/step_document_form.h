@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "addon/shell/document_frame.h"
+#include "addon/documents/forms/document_frame.h"
 
 // The numbers of the items and columns beyond the frame's: the document type combo.
 struct KXStepFormItems : KXDocumentFrameItems {

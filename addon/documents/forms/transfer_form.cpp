@@ -1,9 +1,9 @@
-#include "addon/shell/transfer_form.h"
+#include "addon/documents/forms/transfer_form.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/transfer.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"

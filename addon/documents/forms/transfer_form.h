@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "addon/shell/step_document_form.h"
+#include "addon/documents/forms/step_document_form.h"
 
 class CKXTransferPostings;
 class CKXTransferPostings_Lines;
