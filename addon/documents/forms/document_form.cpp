@@ -145,8 +145,8 @@ KXDocumentFormModeItems CKXDocumentForm::ModeItems() const {
 long CKXDocumentForm::OnBPTypeChange() {
   const std::string name = Scope("OnBPTypeChange");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
+  if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
+  KXCatchHostError(scope, [&] {
     const bool withVendor = HasPartner();
     SetGuard(!withVendor);
     for (long item : {items_.bpCode, items_.bpName, items_.discountPercent, items_.discountAmount})
@@ -157,10 +157,7 @@ long CKXDocumentForm::OnBPTypeChange() {
           ->Columns()
           .Find(std::to_string(items_.itemType))
           ->SetEditable(withVendor);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   SetGuard(false);
   return scope.GetReturnValue();
 }

@@ -160,8 +160,8 @@ long CFrmRetirement::OnInitForm() {
 long CFrmRetirement::FormInitCountrySpecific() {
   const std::string name = Scope("OnInitForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (GetApplication()->Company().CountryCode == "DE") return 0;
+  if (GetApplication()->Company().CountryCode == "DE") return 0;
+  KXCatchHostError(scope, [&] {
     const std::string lowValueTypes[] = {KXFormText(kTypeLvaSaleWithoutCustomer),
                                          KXFormText(kTypeLvaSaleWithCustomer),
                                          KXFormText(kTypeLvaScrapping)};
@@ -172,10 +172,7 @@ long CFrmRetirement::FormInitCountrySpecific() {
           std::end(lowValueTypes))
         values.RemoveAt(index);
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
@@ -200,8 +197,8 @@ void CFrmRetirement::SetDocumentType(const std::string& value) { Retirement().Se
 long CFrmRetirement::OnBPTypeChange() {
   const std::string name = Scope("OnDocTypeChange");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
+  if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
+  KXCatchHostError(scope, [&] {
     const KXRetirementTypeState& state = TypeState(Retirement().GetDocType());
     SetGuard(state.guard);
     const KXDocumentFormItems& items = Items();
@@ -212,10 +209,7 @@ long CFrmRetirement::OnBPTypeChange() {
     GetFormItem(items.bpCode)->SetEnabled(state.customer);
     GetFormItem(items.bpName)->SetEnabled(state.customer);
     GetForm()->Update();
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   SetGuard(false);
   return scope.GetReturnValue();
 }
