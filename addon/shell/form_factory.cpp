@@ -10,13 +10,13 @@
 #include "addon/config/forms/asset_class_form.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/documents/forms/credit_memo_form.h"
-#include "addon/shell/depr_run_form.h"
+#include "addon/run/forms/depr_run_form.h"
 #include "addon/config/forms/depr_type_form.h"
 #include "addon/config/forms/depreciation_area_form.h"
-#include "addon/shell/fiscal_year_admin_form.h"
-#include "addon/shell/fiscal_year_change_form.h"
+#include "addon/run/forms/fiscal_year_admin_form.h"
+#include "addon/run/forms/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/import_job.h"
+#include "addon/import/forms/master_data_transfer_form.h"
 #include "addon/documents/forms/man_depreciation_form.h"
 #include "addon/config/forms/number_range_form.h"
 #include "addon/documents/forms/retirement_form.h"
@@ -47,21 +47,6 @@ std::shared_ptr<CNQAddOnForm> MakeDeprecAreaForm(CKXFixedAssets* addOn,
   return form;
 }
 
-// The asset master data form on one asset in OK mode; the result of its CreateForm.
-HRESULT OpenAssetMasterData(CKXFixedAssets* addOn,
-                            const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-                            const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                            const std::string& asstNum,
-                            const std::shared_ptr<CKXCompanySettings>& settings) {
-  auto form = std::make_shared<CFrmFixedAssetMasterData>(addOn);
-  form->SetCompanySettings(settings);
-  form->PutInitialFormMode(0);
-  form->PutCopyKey(asstNum);
-  const HRESULT created = form->CreateForm(application, company);
-  if (SUCCEEDED(created)) form->SetFormMode(1);
-  return created;
-}
-
 std::shared_ptr<CNQAddOnForm> MakeDeprForecast(CKXFixedAssets* addOn,
                                                const std::shared_ptr<CKXCompanySettings>& settings,
                                                long& setupResult) {
@@ -71,7 +56,7 @@ std::shared_ptr<CNQAddOnForm> MakeDeprForecast(CKXFixedAssets* addOn,
       [addOn](CNQAddOn*, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
               const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
               const std::shared_ptr<CKXCompanySettings>& given) {
-        return OpenAssetMasterData(addOn, application, company, asstNum, given);
+        return CFrmFixedAssetMasterData::OpenOnAsset(addOn, application, company, asstNum, given);
       });
   setupResult = 0;
   return form;
@@ -121,7 +106,7 @@ constexpr std::array<KXMenuForm, 17> kMenuForms = {{
     {112, "Failed to create instance of CFrmAssetClasses.",
      "Failed to create FrmAssetClasses form.", MakeAssetClassesForm},
     {117, "Failed to create instance of CFrmMasterDataTransfer.",
-     "Failed to create FrmMasterDataTransfer form.", MakeMasterDataTransferForm},
+     "Failed to create FrmMasterDataTransfer form.", MakeForm<CFrmMasterDataTransfer>},
     {114, "Failed to create instance of CFrmDpTypes.", "Failed to create FrmDpTypes form.",
      MakeForm<CFrmDpTypes>},
     {115, "Failed to create instance of CFrmDeprecArea.", "Failed to create FrmDeprecArea form.",

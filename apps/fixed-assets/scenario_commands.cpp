@@ -8,7 +8,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/documents/acquisition.h"
 #include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/shell/depr_run_start.h"
+#include "addon/run/forms/depr_run_start.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/forms/long_job.h"
 #include "addon/forms/message_loop.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "addon/depreciation/period_closing.h"
-#include "addon/shell/year_change_job.h"
+#include "addon/run/forms/year_change_job.h"
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/scaling_report.h"
 #include "benchmarks/support/own_floor.h"

@@ -18,7 +18,7 @@
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
 #include "framework/log.h"
-#include "addon/shell/year_change_job.h"
+#include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"

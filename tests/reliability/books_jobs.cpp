@@ -22,8 +22,8 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/import/forms/master_data_transfer_form.h"
 #include "addon/import/master_data_transfer.h"
-#include "addon/shell/import_job.h"
-#include "addon/shell/year_change_job.h"
+#include "addon/import/forms/import_job.h"
+#include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/ui/application.h"
@@ -111,14 +111,14 @@ std::string DriverJobs::RunImportJob(const std::string& file) {
   Persistence::CDBRecordCache::ClearAllCaches();
   {
     const NoPauses noPauses;
-    ThreadExecuteImport(nullptr, block);
+    ThreadExecuteImport(block);
   }
   Persistence::CDBRecordCache::ClearAllCaches();
   return box_;
 }
 
 // The undo as its job runs it, but for the progress form, which the job opens through the
-// add-on object the driver has not (the undo stops when it cannot show its progress).
+// form's services the driver has not (the undo stops when it cannot show its progress).
 std::string DriverJobs::RunUndo(int importId) {
   KXImportJobChoice choice;
   choice.import = false;

@@ -49,6 +49,19 @@ void CFrmFixedAssetMasterData::SetCompanySettings(std::shared_ptr<CKXCompanySett
   settings_ = std::move(settings);
 }
 
+long CFrmFixedAssetMasterData::OpenOnAsset(IKXFormServices* services,
+                                           const IApplicationPtr& application,
+                                           const ICompanyPtr& company, const std::string& asset,
+                                           std::shared_ptr<CKXCompanySettings> settings) {
+  auto form = std::make_shared<CFrmFixedAssetMasterData>(services);
+  form->SetCompanySettings(std::move(settings));
+  form->PutInitialFormMode(0);
+  form->PutCopyKey(asset);
+  const long created = form->CreateForm(application, company);
+  if (created >= 0) form->SetFormMode(fm_OK_MODE);
+  return created;
+}
+
 long CFrmFixedAssetMasterData::InitXMLMap() {
   for (const auto& [symbol, number] : kXmlMap)
     m_XMLMap.push_back({symbol, static_cast<std::uint32_t>(number), ""});

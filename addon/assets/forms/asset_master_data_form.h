@@ -2,9 +2,9 @@
 // and delete assets, set their parameters per depreciation area and read their values, the
 // depreciation by posting period, the documents and the cost-accounting assignments.
 //
-// Openers that show one asset: construct, PutInitialFormMode(0), PutCopyKey(asset number),
-// CreateForm, then SetFormMode(fm_OK_MODE). The event hub hands the form its company settings
-// (SetCompanySettings) before CreateForm; without them the form makes its own.
+// Openers that show one asset call OpenOnAsset: construct, PutInitialFormMode(0), PutCopyKey(asset
+// number), CreateForm, then SetFormMode(fm_OK_MODE). The event hub hands the form its company
+// settings (SetCompanySettings) before CreateForm; without them the form makes its own.
 //
 // The form copies values by hand between the host form's user data sources and the asset
 // business object: asset_master_data_form.cpp opens, shows and clears, the _events file answers
@@ -72,6 +72,12 @@ class CFrmFixedAssetMasterData : public TKXFormLife<CFrmFixedAssetMasterData> {
 
   // The settings to use; kept while the form lives.
   void SetCompanySettings(std::shared_ptr<CKXCompanySettings> settings);
+
+  // A new form showing the asset in OK mode (null settings: the form makes its own); the result
+  // of its CreateForm.
+  static long OpenOnAsset(IKXFormServices* services, const IApplicationPtr& application,
+                          const ICompanyPtr& company, const std::string& asset,
+                          std::shared_ptr<CKXCompanySettings> settings = nullptr);
 
   long InitXMLMap() override;
   long put_Key(const std::string& key) override;

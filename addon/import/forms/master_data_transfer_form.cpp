@@ -6,8 +6,10 @@
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/forms/event_descriptions.h"
+#include "addon/forms/message_loop.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/time_stamp.h"
+#include "addon/import/forms/import_job.h"
 #include "addon/import/forms/md_transfer_results_form.h"
 #include "addon/import/md_transfer_log.h"
 #include "framework/log.h"
@@ -56,8 +58,8 @@ std::string Uid(long number) { return std::to_string(number); }
 
 }  // namespace
 
-CFrmMasterDataTransfer::CFrmMasterDataTransfer(IKXFormServices* services, KXImportFormShell shell)
-    : TKXFormLife(services), shell_(std::move(shell)) {
+CFrmMasterDataTransfer::CFrmMasterDataTransfer(IKXFormServices* services)
+    : TKXFormLife(services) {
   CLogBase<CReturnValue<void>> scope("CFrmMasterDataTransfer::CFrmMasterDataTransfer",
                                      GetLogContext(), false);
 }
@@ -293,7 +295,7 @@ HRESULT CFrmMasterDataTransfer::FormValidate() {
 HRESULT CFrmMasterDataTransfer::ThreadStart(bool import) {
   CLogBase<CReturnValue<long>> scope("CFrmMasterDataTransfer::ThreadStart", GetLogContext(), false,
                                      S_OK);
-  auto block = std::make_unique<CKXThreadImportParams>();
+  auto block = std::make_shared<CKXThreadImportParams>();
   block->import = import;
   if (import) {
     block->fisYear = year_->Value();
@@ -311,7 +313,8 @@ HRESULT CFrmMasterDataTransfer::ThreadStart(bool import) {
   block->company = GetCompany();
   block->application = GetApplication();
   block->form = std::static_pointer_cast<CFrmMasterDataTransfer>(shared_from_this());
-  shell_.postJob(std::move(block));
+  block->services = &Services();
+  RunOnMainThread(Services().JobWindow(), [block] { ThreadExecuteImport(*block); });
   return scope.GetReturnValue();
 }
 

@@ -2,13 +2,12 @@
 // and the fiscal year whose first day is the import's key date and starts the import; the
 // matrix lists the earlier imports, Display opens the results of one and Undo removes it.
 //
-// Imports and undos run as long jobs: the form fills a CKXThreadImportParams and hands it to
-// the job poster the shell gives it, which runs the job on the main thread after the current
-// event (addon/shell/import_job.h). Only the form's checks run here; a refused Import or Undo
-// starts nothing and keeps what the user chose.
+// Imports and undos run as long jobs: the form fills a CKXThreadImportParams and posts the job
+// to its services' job window, which runs it on the main thread after the current event
+// (import_job.h). Only the form's checks run here; a refused Import or Undo starts nothing and
+// keeps what the user chose.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,11 +35,7 @@ struct CKXThreadImportParams {
   long formLeft = 0;
   long formTop = 0;
   std::shared_ptr<QELtvuiCOM::IApplication> application;
-};
-
-// What the form needs of the shell beyond the forms' services: posting a job.
-struct KXImportFormShell {
-  std::function<void(std::unique_ptr<CKXThreadImportParams>)> postJob;
+  IKXFormServices* services = nullptr;  // not owned; null: the standalone ones
 };
 
 class CFrmMasterDataTransfer : public TKXFormLife<CFrmMasterDataTransfer> {
@@ -48,7 +43,7 @@ class CFrmMasterDataTransfer : public TKXFormLife<CFrmMasterDataTransfer> {
   static constexpr const char* kFormCode = "KX_FMT";
   static constexpr long kFormResource = 2500;
 
-  CFrmMasterDataTransfer(IKXFormServices* services, KXImportFormShell shell);
+  explicit CFrmMasterDataTransfer(IKXFormServices* services);
   ~CFrmMasterDataTransfer() override;
 
   long InitXMLMap() override;
@@ -77,7 +72,6 @@ class CFrmMasterDataTransfer : public TKXFormLife<CFrmMasterDataTransfer> {
   void ShowMessage(const std::string& text) const;
   bool IsTransferMode();
 
-  KXImportFormShell shell_;
   std::shared_ptr<QELtvuiCOM::IUserDataSource> file_;
   std::shared_ptr<QELtvuiCOM::IUserDataSource> year_;
   std::shared_ptr<QELtvuiCOM::IUserDataSource> row_no_;

@@ -11,7 +11,6 @@
 #include "addon/import/forms/md_transfer_results_form.h"
 #include "addon/import/import_fixture.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/shell/import_job.h"
 #include "addon/forms/message_loop.h"
 #include "framework/date_time.h"
 #include "framework/event_sink.h"
@@ -41,7 +40,7 @@ class ImportFormTest : public import_test::ImportCompanyTest {
   }
 
   std::shared_ptr<CFrmMasterDataTransfer> Open() {
-    auto form = std::make_shared<CFrmMasterDataTransfer>(&addOn_, MakeImportFormShell(&addOn_));
+    auto form = std::make_shared<CFrmMasterDataTransfer>(&addOn_);
     EXPECT_EQ(form->CreateForm(application_, company_), 0) << Log();
     return form;
   }

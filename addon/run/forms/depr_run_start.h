@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "addon/shell/depr_run_job.h"
+#include "addon/run/forms/depr_run_job.h"
 #include "framework/date_time.h"
 
 struct KXDeprRunChoice {

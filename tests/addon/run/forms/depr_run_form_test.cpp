@@ -1,13 +1,13 @@
 // The depreciation run form: its checks refuse a bad choice in their order and start no run,
 // and its buttons and the host's remove menu follow the selected run and its postings.
-#include "addon/shell/depr_run_form.h"
+#include "addon/run/forms/depr_run_form.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include "addon/run/depr_run_tables.h"
-#include "addon/shell/run_forms_fixture.h"
+#include "addon/run/forms/run_forms_fixture.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"
 

@@ -1,17 +1,14 @@
-#include "addon/shell/import_job.h"
+#include "addon/import/forms/import_job.h"
 
 #include <string>
-#include <utility>
 
 #include "addon/base/common.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/import/master_data_transfer.h"
-#include "addon/shell/fixed_assets.h"
 #include "addon/forms/long_job.h"
-#include "addon/forms/message_loop.h"
+#include "addon/forms/form_services.h"
 #include "addon/forms/progress_form.h"
-#include "framework/event_sink.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "host/data/company.h"
@@ -35,14 +32,14 @@ constexpr DWORD kStartPause = 500;
 constexpr DWORD kEndPause = 300;
 
 // The engine's progress in the add-on's progress form, placed beside the import form.
-KXImportProgress ProgressForm(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
+KXImportProgress ProgressForm(const CKXThreadImportParams& block) {
   auto form = std::make_shared<std::shared_ptr<CFrmProgress>>();
   KXImportProgress progress;
-  progress.open = [addOn, &block, form] {
+  progress.open = [&block, form] {
     CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::initProgressForm", GetLogContext(),
                                        false, S_OK);
-    if (!addOn || !block.application) return scope.SetReturnValue(E_FAIL);
-    auto opened = std::make_shared<CFrmProgress>(addOn);
+    if (!block.services || !block.application) return scope.SetReturnValue(E_FAIL);
+    auto opened = std::make_shared<CFrmProgress>(block.services);
     if (block.formLeft != 0)
       opened->SetPosition(block.formLeft + kProgressOffset, block.formTop + kProgressOffset);
     if (opened->CreateForm(block.application, block.company) < 0) {
@@ -89,7 +86,7 @@ std::string ResultText(long language, const CKXThreadImportParams& block,
   return text.str();
 }
 
-void RunJob(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
+void RunJob(const CKXThreadImportParams& block) {
   CLogBase<CReturnValue<long>> scope("ThreadExecute", 0, false, S_OK);
   std::unique_ptr<CKXMasterDataTransfer> engine;
   try {
@@ -100,10 +97,10 @@ void RunJob(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
     choice.import = block.import;
     choice.undoImportId = block.importId;
     engine = std::make_unique<CKXMasterDataTransfer>(block.company, block.application, choice,
-                                                     ProgressForm(addOn, block));
+                                                     ProgressForm(block));
   } catch (...) {
     scope.LogError("Out of memory: CKXMasterDataTransfer");
-    if (addOn) addOn->StatusBarError(block.application, kMsgUnknownError);
+    if (block.services) block.services->StatusBarError(block.application, kMsgUnknownError);
     scope.SetReturnValue(E_OUTOFMEMORY);
     return;
   }
@@ -123,33 +120,15 @@ void RunJob(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
 
 }  // namespace
 
-void ThreadExecuteImport(CKXFixedAssets* addOn, const CKXThreadImportParams& block) {
-  if (!BeginLongJob(addOn, block.application)) return;
+void ThreadExecuteImport(const CKXThreadImportParams& block) {
+  if (!BeginLongJob(block.services, block.application)) return;
   SetFiscalYearCacheEnabled(true);
   ClearFiscalYearCaches();
   try {
     Sleep(kStartPause);
-    RunJob(addOn, block);
+    RunJob(block);
   } catch (...) {  // the job ends whatever happened; the transaction has decided
   }
   ClearFiscalYearCaches();
-  EndLongJob(addOn);
-}
-
-KXImportFormShell MakeImportFormShell(CKXFixedAssets* addOn) {
-  KXImportFormShell shell;
-  shell.postJob = [addOn](std::unique_ptr<CKXThreadImportParams> block) {
-    std::shared_ptr<const CKXThreadImportParams> owned(std::move(block));
-    const HWND window =
-        addOn && addOn->GetEventSink() ? addOn->GetEventSink()->GetWndHandle() : nullptr;
-    RunOnMainThread(window, [addOn, owned] { ThreadExecuteImport(addOn, *owned); });
-  };
-  return shell;
-}
-
-std::shared_ptr<CNQAddOnForm> MakeMasterDataTransferForm(
-    CKXFixedAssets* addOn, const std::shared_ptr<CKXCompanySettings>& /*settings*/,
-    long& setupResult) {
-  setupResult = 0;
-  return std::make_shared<CFrmMasterDataTransfer>(addOn, MakeImportFormShell(addOn));
+  EndLongJob(block.services);
 }

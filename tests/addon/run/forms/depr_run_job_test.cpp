@@ -1,6 +1,6 @@
 // The depreciation run as a deferred job: it runs after the event that posted it, a second
 // job while one runs is refused with a message, a closed form is not called back.
-#include "addon/shell/depr_run_job.h"
+#include "addon/run/forms/depr_run_job.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/year_change_job.h"
+#include "addon/run/forms/year_change_job.h"
 #include "addon/forms/form_base.h"
 #include "framework/date_time.h"
 

@@ -1,4 +1,4 @@
-#include "addon/shell/depr_run_start.h"
+#include "addon/run/forms/depr_run_start.h"
 
 #include "addon/config/depreciation_areas.h"
 #include "addon/hostdata/host_fiscal_years.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/shell/fiscal_year_admin_form.h"
-#include "addon/shell/fiscal_year_change_form.h"
-#include "addon/shell/run_forms_fixture.h"
+#include "addon/run/forms/fiscal_year_admin_form.h"
+#include "addon/run/forms/fiscal_year_change_form.h"
+#include "addon/run/forms/run_forms_fixture.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/item.h"
 #include "host/ui/matrix.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/fiscal_year_change_form.h"
+#include "addon/run/forms/fiscal_year_change_form.h"
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/depr_run_job.h"
+#include "addon/run/forms/depr_run_job.h"
 
 #include <thread>
 

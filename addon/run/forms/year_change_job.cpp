@@ -1,4 +1,4 @@
-#include "addon/shell/year_change_job.h"
+#include "addon/run/forms/year_change_job.h"
 
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/depr_calculator.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/fiscal_year_admin_form.h"
+#include "addon/run/forms/fiscal_year_admin_form.h"
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
@@ -6,7 +6,7 @@
 #include "addon/depreciation/period_closing.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
-#include "addon/shell/fiscal_year_change_form.h"
+#include "addon/run/forms/fiscal_year_change_form.h"
 #include "addon/forms/form_sources.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/depr_run_form.h"
+#include "addon/run/forms/depr_run_form.h"
 
 #include <vector>
 
@@ -8,8 +8,8 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/run/depr_run_tables.h"
-#include "addon/shell/depr_run_results_form.h"
-#include "addon/shell/depr_run_start.h"
+#include "addon/run/forms/depr_run_results_form.h"
+#include "addon/run/forms/depr_run_start.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"

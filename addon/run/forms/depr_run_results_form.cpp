@@ -1,11 +1,11 @@
-#include "addon/shell/depr_run_results_form.h"
+#include "addon/run/forms/depr_run_results_form.h"
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/documents/forms/document_form_support.h"
+#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
@@ -283,6 +283,11 @@ long CFrmDeprRunResults::OnShowFixedAsset(long row) {
                                      0);
   if (row == -1) return 0;
   GetFormItem(kMxDetails)->AsMatrix()->GetLineData(static_cast<int>(row));
-  KXOpenAssetMasterData(*this, KXUserSource(*this, kCoAsset)->Value(), scope);
+  const long created = CFrmFixedAssetMasterData::OpenOnAsset(
+      &Services(), GetApplication(), GetCompany(), KXUserSource(*this, kCoAsset)->Value());
+  if (created < 0) {
+    scope.LogError("Failed to create FrmMasterData form.");
+    throw _com_error(created);
+  }
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/depr_run_job.h"
+#include "addon/run/forms/depr_run_job.h"
 #include "addon/forms/form_base.h"
 #include "framework/date_time.h"
 
