@@ -6,10 +6,10 @@
 #include "addon/reports/forms/asset_history_sheet_form.h"
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/config/forms/account_determination_form.h"
-#include "addon/shell/acquisition_form.h"
+#include "addon/documents/forms/acquisition_form.h"
 #include "addon/config/forms/asset_class_form.h"
 #include "addon/assets/forms/asset_master_data_form.h"
-#include "addon/shell/credit_memo_form.h"
+#include "addon/documents/forms/credit_memo_form.h"
 #include "addon/run/forms/depr_run_form.h"
 #include "addon/config/forms/depr_type_form.h"
 #include "addon/config/forms/depreciation_area_form.h"
@@ -17,10 +17,10 @@
 #include "addon/run/forms/fiscal_year_change_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/import/forms/master_data_transfer_form.h"
-#include "addon/shell/man_depreciation_form.h"
+#include "addon/documents/forms/man_depreciation_form.h"
 #include "addon/config/forms/number_range_form.h"
-#include "addon/shell/retirement_form.h"
-#include "addon/shell/transfer_form.h"
+#include "addon/documents/forms/retirement_form.h"
+#include "addon/documents/forms/transfer_form.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "addon/shell/acquisition_form.h"
+#include "addon/documents/forms/acquisition_form.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "benchmarks/support/company_generator.h"

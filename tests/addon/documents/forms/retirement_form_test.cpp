@@ -7,7 +7,7 @@
 #include <string>
 
 #include "addon/documents/retirement.h"
-#include "addon/shell/retirement_form.h"
+#include "addon/documents/forms/retirement_form.h"
 #include "document_form_fixture.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/item_kinds.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 #include "addon/config/forms/config_form_fixture.h"
 #include "host/ui/form.h"
 #include "host/ui/item.h"

@@ -1,4 +1,4 @@
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/document.h"
@@ -223,15 +223,12 @@ long KXOpenChooseList(CKXForm& form, long caption, const std::string& sql, bool 
 }
 
 void KXOpenAssetMasterData(CKXForm& form, const std::string& asset, const CLogScope& scope) {
-  auto assetForm = std::make_shared<CFrmFixedAssetMasterData>(&form.Services());
-  assetForm->PutInitialFormMode(0);
-  assetForm->PutCopyKey(asset);
-  const long created = assetForm->CreateForm(form.GetApplication(), form.GetCompany());
+  const long created = CFrmFixedAssetMasterData::OpenOnAsset(
+      &form.Services(), form.GetApplication(), form.GetCompany(), asset);
   if (created < 0) {
     scope.LogError("Failed to create FrmMasterData form.");
     throw _com_error(created);
   }
-  assetForm->SetFormMode(QELtvuiCOM::fm_OK_MODE);
 }
 
 long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,

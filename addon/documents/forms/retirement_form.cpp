@@ -1,10 +1,10 @@
-#include "addon/shell/retirement_form.h"
+#include "addon/documents/forms/retirement_form.h"
 
 #include <algorithm>
 
 #include "addon/base/common.h"
 #include "addon/documents/retirement.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -18,20 +18,25 @@
 
 namespace {
 
-constexpr long kFormResource = 18900;
 constexpr long kNotForTotalRetirement = 18980;
 // The language-neutral values of the low-value-asset types.
 constexpr long kTypeLvaSaleWithCustomer = 18987, kTypeLvaSaleWithoutCustomer = 18988,
                kTypeLvaScrapping = 18989;
 
 constexpr KXDocumentFormItems kItems = {
-    18901, 18902, -1,    18904, 18905, 18907, 18906, 18909, 18911, 18976,
-    18934, 18939, 18941, 18938, 18942, 18917, 18984, 18923, 18943, 18945,
-    18947, 18925, 18927, 18982, 18929, 18961, -1,    -1,
-    18972, 18970, 18971, 18973,
-    18960, 18952, "KX_FRT", kFormResource,
-    18962, 18963, 18964, 18965,
-    18985, 18986,
+    {.matrix = 18901, .seq = 18902, .code = 18904, .name = 18905, .remark = 18911,
+     .docNo = 18925, .docDate = 18927, .postDate = 18982, .period = 18929, .currency = 18961,
+     .desc = 18917, .journal = 18923, .total = 18947, .listAssets = 18972,
+     .listDocuments = 18973, .successMessage = 18960, .missingDateMessage = 18952},
+    // no item type; price, tax, tax amount, quantity
+    -1, 18907, 18906, 18909, 18976,
+    // document type, customer code, name, link and choose button, reference, net and tax
+    // totals; no cash discount
+    18934, 18939, 18941, 18938, 18942, 18984, 18943, 18945, -1, -1,
+    // customer and account lists
+    18970, 18971,
+    // offset account code and name, partial flag, retired APC; the summarize boxes
+    18962, 18963, 18964, 18965, 18985, 18986,
 };
 
 // What a document type allows in add mode: the asset, account, tax and price columns, the
@@ -56,10 +61,8 @@ const KXRetirementTypeState& TypeState(const std::string& type) {
 
 }  // namespace
 
-int CFrmRetirement::open_forms_ = 0;
-
 CFrmRetirement::CFrmRetirement(IKXFormServices* services)
-    : CKXDocumentForm(services, "CFrmRetirement", kItems) {}
+    : TKXFormLife(services, "CFrmRetirement", kItems) {}
 
 CFrmRetirement::~CFrmRetirement() = default;
 
@@ -157,8 +160,8 @@ long CFrmRetirement::OnInitForm() {
 long CFrmRetirement::FormInitCountrySpecific() {
   const std::string name = Scope("OnInitForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (GetApplication()->Company().CountryCode == "DE") return 0;
+  if (GetApplication()->Company().CountryCode == "DE") return 0;
+  KXCatchHostError(scope, [&] {
     const std::string lowValueTypes[] = {KXFormText(kTypeLvaSaleWithoutCustomer),
                                          KXFormText(kTypeLvaSaleWithCustomer),
                                          KXFormText(kTypeLvaScrapping)};
@@ -169,10 +172,7 @@ long CFrmRetirement::FormInitCountrySpecific() {
           std::end(lowValueTypes))
         values.RemoveAt(index);
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   return scope.GetReturnValue();
 }
 
@@ -197,8 +197,8 @@ void CFrmRetirement::SetDocumentType(const std::string& value) { Retirement().Se
 long CFrmRetirement::OnBPTypeChange() {
   const std::string name = Scope("OnDocTypeChange");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
-  try {
-    if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
+  if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
+  KXCatchHostError(scope, [&] {
     const KXRetirementTypeState& state = TypeState(Retirement().GetDocType());
     SetGuard(state.guard);
     const KXDocumentFormItems& items = Items();
@@ -209,10 +209,7 @@ long CFrmRetirement::OnBPTypeChange() {
     GetFormItem(items.bpCode)->SetEnabled(state.customer);
     GetFormItem(items.bpName)->SetEnabled(state.customer);
     GetForm()->Update();
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
+  });
   SetGuard(false);
   return scope.GetReturnValue();
 }
@@ -239,9 +236,10 @@ bool CFrmRetirement::IsChecked(long item) const {
   return value == "Y" || value == "y";
 }
 
-void CFrmRetirement::BeforeAdd() {
+bool CFrmRetirement::ConfirmAdd() {
   RetirementLines().SetSummarizeByProject(IsChecked(Items().summarizeProject));
   RetirementLines().SetSummarizeByDistrRule(IsChecked(Items().summarizeDistr));
+  return true;
 }
 
 // --- events of the retirement's own columns --------------------------------------------------

@@ -5,22 +5,20 @@
 
 #include <memory>
 
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 
-class CFrmCreditMemo : public CKXDocumentForm {
+class CFrmCreditMemo : public TKXFormLife<CFrmCreditMemo, CKXDocumentForm> {
  public:
+  static constexpr const char* kFormCode = "KX_FCM";
+  static constexpr long kFormResource = 18700;
+
   explicit CFrmCreditMemo(IKXFormServices* services);
   ~CFrmCreditMemo() override;
 
   long InitXMLMap() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
 
  protected:
   std::unique_ptr<CKXDocument> MakeDocument() override;
   long ListSQL(long kind, long item, const std::string& text, std::string& sql) override;
   long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) override;
-
- private:
-  static int open_forms_;
 };

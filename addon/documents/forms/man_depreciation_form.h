@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "addon/shell/step_document_form.h"
+#include "addon/documents/forms/step_document_form.h"
 
 class CKXManDepreciation;
 
-class CFrmManDepreciation : public CKXStepDocumentForm {
+class CFrmManDepreciation : public TKXFormLife<CFrmManDepreciation, CKXStepDocumentForm> {
  public:
+  static constexpr const char* kFormCode = "KX_FDM";
+  static constexpr long kFormResource = 18300;
+
   explicit CFrmManDepreciation(IKXFormServices* services);
   ~CFrmManDepreciation() override;
 
   long InitXMLMap() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
 
   long AreaCOAddValidValues();
   long DprTypeCOAddValidValues();
@@ -34,13 +35,12 @@ class CFrmManDepreciation : public CKXStepDocumentForm {
   std::string GetDocType() const override;
   void SetDocType(const std::string& docType) override;
   void PutLine() override;
-  bool IsAssetColumn(long column) const override;
+  bool IsLineKeyColumn(long column) const override;
   std::string LineValue(long column) const override;
   void ClearLineValue(long column) override;
   long SetLineKey(long column, const std::string& key) override;
   std::string LinkedAsset(long column) const override;
   long ListSQL(long kind, long item, const std::string& text, std::string& sql) override;
-  long ValidateDocumentDate(const std::string& text) override;
   long ValidateLineEdit(long column, long row, const std::string& text) override;
   long ValidateLineCombo(long column, long row, const std::string& value) override;
   bool ConfirmAdd() override;
@@ -48,7 +48,6 @@ class CFrmManDepreciation : public CKXStepDocumentForm {
                          bool* BubbleEvent) override;
 
  private:
-  static int open_forms_;
   // Owned by the frame.
   CKXManDepreciation* document_ = nullptr;
 };

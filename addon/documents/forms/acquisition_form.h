@@ -5,27 +5,25 @@
 
 #include <memory>
 
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 
-class CFrmAcquisition : public CKXDocumentForm {
+class CFrmAcquisition : public TKXFormLife<CFrmAcquisition, CKXDocumentForm> {
  public:
+  static constexpr const char* kFormCode = "KX_FAQ";
+  static constexpr long kFormResource = 18500;
+
   explicit CFrmAcquisition(IKXFormServices* services);
   ~CFrmAcquisition() override;
 
   long InitXMLMap() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
 
  protected:
   std::unique_ptr<CKXDocument> MakeDocument() override;
   long CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) override;
   void AfterCancel() override;
-  bool AssetListButtons() const override { return true; }
+  bool AssetListButtons(long) const override { return true; }
   bool LinkBeforeHost() const override { return true; }
   bool IsAssetLine() const override;
   void FillExtraHeader() override;
   long ValidateExtraEdit(long item, long row) override;
-
- private:
-  static int open_forms_;
 };

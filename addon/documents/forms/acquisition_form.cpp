@@ -1,4 +1,4 @@
-#include "addon/shell/acquisition_form.h"
+#include "addon/documents/forms/acquisition_form.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/acquisition.h"
@@ -12,23 +12,26 @@
 
 namespace {
 
-constexpr long kFormResource = 18500;
 constexpr long kQuantityWithoutAcquisitionQuantity = 18571;
 
 constexpr KXDocumentFormItems kItems = {
-    18501, 18502, 18503, 18504, 18505, 18507, 18506, 18509, 18511, 18568,
-    18534, 18539, 18541, 18538, 18542, 18517, 18574, 18523, 18543, 18545,
-    18547, 18525, 18527, 18572, 18529, 18561, 18576, 18577,
-    18564, 18562, 18563, 18565,
-    18560, 18552, "KX_FAQ", kFormResource,
+    {.matrix = 18501, .seq = 18502, .code = 18504, .name = 18505, .remark = 18511,
+     .docNo = 18525, .docDate = 18527, .postDate = 18572, .period = 18529, .currency = 18561,
+     .desc = 18517, .journal = 18523, .total = 18547, .listAssets = 18564,
+     .listDocuments = 18565, .successMessage = 18560, .missingDateMessage = 18552},
+    // item type, price, tax, tax amount, quantity
+    18503, 18507, 18506, 18509, 18568,
+    // document type, vendor code, name, link and choose button, reference, net and tax totals,
+    // cash discount in percent and as an amount
+    18534, 18539, 18541, 18538, 18542, 18574, 18543, 18545, 18576, 18577,
+    // vendor and account lists
+    18562, 18563,
 };
 
 }  // namespace
 
-int CFrmAcquisition::open_forms_ = 0;
-
 CFrmAcquisition::CFrmAcquisition(IKXFormServices* services)
-    : CKXDocumentForm(services, "CFrmAcquisition", kItems) {}
+    : TKXFormLife(services, "CFrmAcquisition", kItems) {}
 
 CFrmAcquisition::~CFrmAcquisition() = default;
 

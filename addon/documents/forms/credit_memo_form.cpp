@@ -1,27 +1,30 @@
-#include "addon/shell/credit_memo_form.h"
+#include "addon/documents/forms/credit_memo_form.h"
 
 #include "addon/documents/credit_memo.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 
 namespace {
 
-constexpr long kFormResource = 18700;
-
 constexpr KXDocumentFormItems kItems = {
-    18701, 18702, -1,    18704, 18705, 18707, 18706, 18708, 18709, 18764,
-    18726, 18731, 18733, 18730, 18734, 18711, 18769, 18714, 18736, 18738,
-    18740, 18716, 18718, 18767, 18722, 18720, -1,    -1,
-    18762, 18760, 18761, 18763,
-    18759, 18745, "KX_FCM", kFormResource,
+    {.matrix = 18701, .seq = 18702, .code = 18704, .name = 18705, .remark = 18709,
+     .docNo = 18716, .docDate = 18718, .postDate = 18767, .period = 18722, .currency = 18720,
+     .desc = 18711, .journal = 18714, .total = 18740, .listAssets = 18762,
+     .listDocuments = 18763, .successMessage = 18759, .missingDateMessage = 18745},
+    // no item type; price, tax, tax amount, quantity
+    -1, 18707, 18706, 18708, 18764,
+    // document type, vendor code, name, link and choose button, reference, net and tax totals;
+    // no cash discount
+    18726, 18731, 18733, 18730, 18734, 18769, 18736, 18738, -1, -1,
+    // vendor and account lists
+    18760, 18761,
 };
 
 }  // namespace
 
-int CFrmCreditMemo::open_forms_ = 0;
-
-CFrmCreditMemo::CFrmCreditMemo(IKXFormServices* services) : CKXDocumentForm(services, "CFrmCreditMemo", kItems) {}
+CFrmCreditMemo::CFrmCreditMemo(IKXFormServices* services)
+    : TKXFormLife(services, "CFrmCreditMemo", kItems) {}
 
 CFrmCreditMemo::~CFrmCreditMemo() = default;
 

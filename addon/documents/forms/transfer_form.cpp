@@ -1,9 +1,9 @@
-#include "addon/shell/transfer_form.h"
+#include "addon/documents/forms/transfer_form.h"
 
 #include "addon/base/common.h"
 #include "addon/documents/transfer.h"
 #include "addon/hostdata/host_fiscal_years.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -22,16 +22,17 @@ constexpr long kNotForTotalTransfer = 21707, kTargetHasPostings = 21711, kNotFir
                kSpecialDepreciation = 21713, kDocumentDateRefused = 21163;
 
 constexpr KXStepFormItems kItems = {
-    kMatrix, 17001, kCode, kName, kRemark, kDocType, kDocNo, kDocDate, kPostDate, 17015,
-    17007,   kDesc, 17012, 17016, 17026,   17027,    17050,  21700,    "KX_FTP",  17000,
+    {.matrix = kMatrix, .seq = 17001, .code = kCode, .name = kName, .remark = kRemark,
+     .docNo = kDocNo, .docDate = kDocDate, .postDate = kPostDate, .period = 17015,
+     .currency = 17007, .desc = kDesc, .journal = 17012, .total = 17016, .listAssets = 17026,
+     .listDocuments = 17027, .successMessage = 17050, .missingDateMessage = 21700},
+    kDocType,
 };
 
 }  // namespace
 
-int CFrmTransferPostings::open_forms_ = 0;
-
 CFrmTransferPostings::CFrmTransferPostings(IKXFormServices* services)
-    : CKXStepDocumentForm(services, "CFrmTransferPostings", kItems) {}
+    : TKXFormLife(services, "CFrmTransferPostings", kItems) {}
 
 CFrmTransferPostings::~CFrmTransferPostings() = default;
 
@@ -104,7 +105,7 @@ void CFrmTransferPostings::PutLine() {
   Put(kQuantity, StringFromMoney(lines.GetQuantity(), 1));
 }
 
-bool CFrmTransferPostings::IsAssetColumn(long column) const {
+bool CFrmTransferPostings::IsLineKeyColumn(long column) const {
   return column == kCode || column == kName || column == kNewAsset || column == kNewName;
 }
 
@@ -148,8 +149,9 @@ long CFrmTransferPostings::ListSQL(long kind, long item, const std::string& text
 
 // A transfer moves the values the source has on the first day of a fiscal year.
 long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
-  double date = 0;
-  if (!ParseDate(text, date)) return E_FAIL;
+  CNQDateTime parsed;
+  if (!parsed.SetDate(text, GetCompany())) return E_FAIL;
+  const double date = parsed.GetOleDate();
   const HmxUtilities::CboFisYear year(GetCompany(), CNQDateTime(date));
   if (year.GetStartDate().IsNull()) {
     Services().StatusBarError(GetApplication(), kDocumentDateRefused);
@@ -184,7 +186,7 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
 long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kAmount && column != kQuantity) return 0;
   CNQCurrency value;
-  if (!ReadTypedAmount(column, text, value)) return E_FAIL;
+  if (!ReadTypedAmount(column, row, text, value)) return E_FAIL;
   CKXTransferPostings_Lines& lines = TransferLines();
   if (!lines.IsPartial() && !value.IsZero()) {
     Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
@@ -223,9 +225,7 @@ long CFrmTransferPostings::CalculateShare(long column, const CNQCurrency& value,
   CKXTransferPostings_Lines& lines = TransferLines();
   CNQCurrency quantity, amount;
   const auto cell = [&](long other, CNQCurrency& target) {
-    std::string text;
-    FieldText(other, row, text);
-    ParseAmount(text, target);
+    ParseAmount(FieldText(other, row), target);
   };
   if (column == kAmount) {
     amount = value;

@@ -8,19 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "addon/shell/document_form.h"
+#include "addon/documents/forms/document_form.h"
 
 class CKXRetirement;
 class CKXRetirement_Lines;
 
-class CFrmRetirement : public CKXDocumentForm {
+class CFrmRetirement : public TKXFormLife<CFrmRetirement, CKXDocumentForm> {
  public:
+  static constexpr const char* kFormCode = "KX_FRT";
+  static constexpr long kFormResource = 18900;
+
   explicit CFrmRetirement(IKXFormServices* services);
   ~CFrmRetirement() override;
 
   long InitXMLMap() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
   long OnInitForm() override;
 
   // Removes the low-value-asset types from the type combo outside Germany.
@@ -53,7 +54,8 @@ class CFrmRetirement : public CKXDocumentForm {
   void AfterFill(long item) override;
   // A deleted row keeps the summarize boxes as they are.
   long RowDeletedRefreshItem() const override { return 0; }
-  void BeforeAdd() override;
+  // The summarize boxes go to the lines just before the post.
+  bool ConfirmAdd() override;
 
  private:
   CKXRetirement_Lines& RetirementLines() const;
@@ -66,6 +68,4 @@ class CFrmRetirement : public CKXDocumentForm {
   long CalculatePartial(CNQCurrency quantity, CNQCurrency apc);
   CNQCurrency CellAmount(long column, long row) const;
   bool IsChecked(long item) const;
-
-  static int open_forms_;
 };

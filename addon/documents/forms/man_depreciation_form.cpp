@@ -1,11 +1,11 @@
-#include "addon/shell/man_depreciation_form.h"
+#include "addon/documents/forms/man_depreciation_form.h"
 
 #include "addon/base/common.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
 #include "addon/documents/manual_depreciation.h"
-#include "addon/shell/document_form_support.h"
+#include "addon/documents/forms/document_form_support.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
@@ -26,21 +26,21 @@ constexpr long kMatrix = 18327, kCode = 18311, kName = 18312, kPrice = 18313, kR
                kPostDate = 18332, kDesc = 18320, kByProject = 18333, kByDistrRule = 18334;
 constexpr long kTextOrdinary = 18303, kTextUnplanned = 18304, kValueOrdinary = 18305,
                kValueUnplanned = 18306, kTextAllAreas = 18331;
-constexpr long kDocumentDateRefused = 21163;
 // Depreciation types of this method are posted by hand as special depreciation.
 constexpr int kManualMethod = 7;
 
 constexpr KXStepFormItems kItems = {
-    kMatrix, 18301,   kCode, kName, kRemark, kDocType, kDocNo, kDocDate, kPostDate, 18324,
-    18318,   kDesc,   18323, 18325, 18329,   18328,    22105,  22106,    "KX_FDM",  18300,
+    {.matrix = kMatrix, .seq = 18301, .code = kCode, .name = kName, .remark = kRemark,
+     .docNo = kDocNo, .docDate = kDocDate, .postDate = kPostDate, .period = 18324,
+     .currency = 18318, .desc = kDesc, .journal = 18323, .total = 18325, .listAssets = 18329,
+     .listDocuments = 18328, .successMessage = 22105, .missingDateMessage = 22106},
+    kDocType,
 };
 
 }  // namespace
 
-int CFrmManDepreciation::open_forms_ = 0;
-
 CFrmManDepreciation::CFrmManDepreciation(IKXFormServices* services)
-    : CKXStepDocumentForm(services, "CFrmManDepreciation", kItems) {}
+    : TKXFormLife(services, "CFrmManDepreciation", kItems) {}
 
 CFrmManDepreciation::~CFrmManDepreciation() = default;
 
@@ -151,7 +151,7 @@ void CFrmManDepreciation::PutLine() {
   Put(kPrice, StringFromMoney(lines.GetPrice(), 1));
 }
 
-bool CFrmManDepreciation::IsAssetColumn(long column) const {
+bool CFrmManDepreciation::IsLineKeyColumn(long column) const {
   return column == kCode || column == kName;
 }
 
@@ -177,24 +177,10 @@ long CFrmManDepreciation::ListSQL(long kind, long item, const std::string& text,
   return document_->CreateObjectSQL(static_cast<int>(kind), static_cast<int>(item), filter, sql);
 }
 
-long CFrmManDepreciation::ValidateDocumentDate(const std::string& text) {
-  double date = 0;
-  if (!ParseDate(text, date)) return E_FAIL;
-  const double current = document_->GetDocumentDate();
-  if (current != 0 && CNQDateTime(current) == CNQDateTime(date)) return 0;
-  const HRESULT set = document_->SetDocumentDate(date);
-  if (set != 0) {
-    Services().StatusBarError(GetApplication(), kDocumentDateRefused);
-    return set;
-  }
-  FormPutData(0);
-  return 0;
-}
-
 long CFrmManDepreciation::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kPrice) return 0;
   CNQCurrency amount;
-  if (!ReadTypedAmount(column, text, amount) || amount < CNQCurrency()) return E_FAIL;
+  if (!ReadTypedAmount(column, row, text, amount) || amount < CNQCurrency()) return E_FAIL;
   if (amount != Lines().GetPrice()) {
     Lines().SetPrice(amount, true);
     Put(Items().total, StringFromMoney(Lines().GetTotalGross(), 1));

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "addon/shell/step_document_form.h"
+#include "addon/documents/forms/step_document_form.h"
 
 class CKXTransferPostings;
 class CKXTransferPostings_Lines;
 
-class CFrmTransferPostings : public CKXStepDocumentForm {
+class CFrmTransferPostings : public TKXFormLife<CFrmTransferPostings, CKXStepDocumentForm> {
  public:
+  static constexpr const char* kFormCode = "KX_FTP";
+  static constexpr long kFormResource = 17000;
+
   explicit CFrmTransferPostings(IKXFormServices* services);
   ~CFrmTransferPostings() override;
 
   long InitXMLMap() override;
-  long IncInstanceCount() override { return ++open_forms_; }
-  long DecInstanceCount() override { return --open_forms_; }
 
   long OnValidateCheckBox(long column, long row);
 
@@ -31,7 +32,7 @@ class CFrmTransferPostings : public CKXStepDocumentForm {
   std::string GetDocType() const override;
   void SetDocType(const std::string& docType) override;
   void PutLine() override;
-  bool IsAssetColumn(long column) const override;
+  bool IsLineKeyColumn(long column) const override;
   std::string LineValue(long column) const override;
   void ClearLineValue(long column) override;
   bool AssetListButtons(long column) const override;
@@ -50,7 +51,6 @@ class CFrmTransferPostings : public CKXStepDocumentForm {
   // refusal or 21713 leaves the line's share as it was.
   long CalculateShare(long column, const CNQCurrency& value, long row);
 
-  static int open_forms_;
   // Owned by the frame.
   CKXTransferPostings* document_ = nullptr;
 };

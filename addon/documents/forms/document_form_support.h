@@ -1,6 +1,6 @@
-// What the two frames of the document forms (CKXDocumentForm and CKXStepDocumentForm) do
-// alike: amounts as text, the currency list, matrix cells, the cancelled title, the mode's
-// items and menus, paging, the choose list and the asset master data form of a line.
+// What the document forms' frame (CKXDocumentFrame) and its variants call: amounts as text, the
+// currency list, matrix cells, the cancelled title, the mode's items and menus, paging, the
+// choose list and the asset master data form of a line.
 #pragma once
 
 #include <functional>
@@ -26,7 +26,7 @@ namespace HmxUtilities {
 class CHMXboCurrency;
 }
 
-// The menus and keys both frames handle.
+// The menus and keys the frame handles.
 inline constexpr long kKXMenuFind = 1281, kKXMenuAdd = 1282, kKXMenuCancel = 1284,
                       kKXMenuNext = 1288, kKXMenuPrevious = 1289, kKXMenuFirst = 1290,
                       kKXMenuLast = 1291, kKXMenuInsertRow = 1292, kKXMenuDeleteRow = 1293;
@@ -67,7 +67,7 @@ bool KXSelectedInCell(const CNQAddOnForm& form, long matrix, long column, long r
 // uncancelled one shown in OK mode has it enabled.
 void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::string& title);
 
-// The date fields of both frames. An emptied document date is refused with `missingMessage`
+// The date fields of the document forms. An emptied document date is refused with `missingMessage`
 // while the document holds a date (the field would show none while the document kept the old
 // one); true when refused.
 bool KXRefuseEmptiedDocumentDate(const CKXForm& form, const CKXDocument& document,
