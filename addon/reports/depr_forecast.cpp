@@ -63,8 +63,12 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   const host::data::ReadTransaction read(*company_);
   if (!selection.AsstNum.empty())
     return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
-  for (const std::string& asset : SelectAssets(selection))
-    scope.SetReturnValue(RunAsset(asset, selection, sink));
+  // Asset by asset as the statement gives them: one row of it is held, whatever the register's
+  // size.
+  const auto assets = SelectAssets(selection);
+  for (; !assets->EoF(); assets->MoveNext())
+    scope.SetReturnValue(
+        RunAsset(KXTextOf(assets->FieldValue(std::string_view("U_AsstNum"))), selection, sink));
   return scope.GetReturnValue();
 }
 
@@ -85,15 +89,12 @@ HRESULT CKXDeprForecast::RunAsset(const std::string& asstNum,
   return scope.SetReturnValue(result);
 }
 
-std::vector<std::string> CKXDeprForecast::SelectAssets(
+std::shared_ptr<QELtvbsCOM::IRecordset> CKXDeprForecast::SelectAssets(
     const KXDeprForecastSelection& selection) const {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  const HRESULT queried = recordset->DoQuery(
+  const HRESULT queried = recordset->DoQueryForward(
       DeprForecastAssetsSQL(company_->DbServerType(), selection.Account, selection.DprArID));
   if (FAILED(queried)) throw _com_error(queried, "DoQuery failed");
-  std::vector<std::string> assets;
-  for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext())
-    assets.push_back(KXTextOf(recordset->FieldValue(std::string_view("U_AsstNum"))));
-  return assets;
+  return recordset;
 }

@@ -316,6 +316,7 @@ double OwnFloor::Job(const std::function<void()>& job) {
   recording_cpu_ = 0;
   sqlite3_trace_v2(company_.Connection(), SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, this);
   ResetPeakRss();
+  start_rss_mb_ = bench::PeakRssMb();
   const double wall = WallSeconds();
   const double cpu = CpuSeconds();
   try {
@@ -432,6 +433,7 @@ void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuS
 
 void OwnFloor::Report(benchmark::State& state) const {
   ReportFloor(state, job_cpu_, floor_cpu_, peak_rss_mb_);
+  state.counters["job_rss_growth_mb"] = benchmark::Counter(peak_rss_mb_ - start_rss_mb_);
   state.counters["statements"] = benchmark::Counter(static_cast<double>(statements_));
 }
 
