@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cctype>
 #include <chrono>
@@ -278,6 +281,10 @@ void BindValues(std::FILE* log, sqlite3_stmt* statement) {
 }  // namespace
 
 void ResetPeakRss() {
+#if defined(__GLIBC__)
+  // Freed memory goes back first: a job's peak then holds what it took, not what was free.
+  malloc_trim(0);
+#endif
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }

@@ -27,7 +27,8 @@ struct sqlite3_stmt;
 
 namespace bench {
 
-// Resets the process's peak resident memory to its present size (Linux; nothing elsewhere).
+// Resets the process's peak resident memory to its present size, freed heap memory given back
+// first (Linux; nothing elsewhere).
 void ResetPeakRss();
 // The process's peak resident memory in MB since the last reset (0 where unknown).
 double PeakRssMb();
