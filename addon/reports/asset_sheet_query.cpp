@@ -10,6 +10,7 @@
 #include "framework/log.h"
 #include "framework/util.h"
 #include "host/data/company.h"
+#include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
@@ -105,6 +106,8 @@ HRESULT CKXAssetSheetQuery::startQuery(IKXHistorySheetSink& sink) { return Run(s
 
 HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
   CLogBase<CReturnValue<long>> scope("CKXAssetSheetQuery::startQuery", 0, false, S_OK);
+  // The statement sorts every asset of the area: beyond the page cache on a file, not in memory.
+  const host::data::SortSpillScope spill(*company_);
   // The sheet only reads: one snapshot for all its statements.
   const host::data::ReadTransaction read(*company_);
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);

@@ -7,6 +7,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "host/data/company.h"
+#include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
@@ -59,6 +60,8 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecast", GetLogContext(), false,
                                      S_OK);
   failed_.clear();
+  // The assets of an account come DISTINCT, which sorts them: beyond the page cache on a file.
+  const host::data::SortSpillScope spill(*company_);
   // The forecast only reads: one snapshot for all its statements.
   const host::data::ReadTransaction read(*company_);
   if (!selection.AsstNum.empty())
