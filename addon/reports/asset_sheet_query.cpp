@@ -10,6 +10,7 @@
 #include "framework/log.h"
 #include "framework/util.h"
 #include "host/data/company.h"
+#include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
 #include "host/data/recordset.h"
 #include "host/ui/application.h"
@@ -18,6 +19,25 @@
 namespace {
 
 constexpr const char* kNoAccount = "n/a";
+
+// The sink of a sheet that is only collected.
+class NoSink : public IKXHistorySheetSink {
+ public:
+  void OnAsset(const CKXHistorySheetAsset&) override {}
+  void OnClass(const CKXHistorySheetClass&) override {}
+  void OnAccount(const CKXHistorySheetAccount&) override {}
+  void OnCompany(const CKXHistorySheetCompany&) override {}
+};
+
+// Adds the child's amounts to the group's; keeps the child below it when `keep`.
+template <class Group, class Child>
+void HandUp(Group& group, std::unique_ptr<Child>& child, const std::string& key, bool keep) {
+  if (keep)
+    group.Keep(key, std::move(child));
+  else
+    group.Add(*child);
+  child.reset();
+}
 
 }  // namespace
 
@@ -31,7 +51,7 @@ CKXAssetSheetQuery::CKXAssetSheetQuery(const CKXAssetSheetCriteria& criteria,
         HmxUtilities::GetAccountFormatCode(company_, criteria_.GetBalanceAccount()));
   sql_ = HistorySheetSQL(company_->DbServerType(), criteria_.GetDprArID(),
                          criteria_.GetAssetClass(), criteria_.GetBalanceAccount());
-  root_ = std::make_unique<CKXHistorySheetCompany>(company_, criteria_.GetCompanyName());
+  root_ = std::make_unique<CKXHistorySheetCompany>(criteria_.GetCompanyName());
   const CKXLanguage language(CNQUtil::ISOLangIDFromHMXLanguage(application_->Language()));
   try {
     classes_ = std::make_unique<CKXAssetClasses>(company_, language, CKXCountry(""));
@@ -42,6 +62,8 @@ CKXAssetSheetQuery::CKXAssetSheetQuery(const CKXAssetSheetCriteria& criteria,
 }
 
 CKXAssetSheetQuery::~CKXAssetSheetQuery() {
+  class_.reset();
+  account_.reset();
   root_.reset();
   determinations_.reset();
   classes_.reset();
@@ -76,21 +98,35 @@ void CKXAssetSheetQuery::NameClass(HistorySheetRow& row) {
 }
 
 HRESULT CKXAssetSheetQuery::startQuery() {
+  NoSink none;
+  return Run(none, true);
+}
+
+HRESULT CKXAssetSheetQuery::startQuery(IKXHistorySheetSink& sink) { return Run(sink, false); }
+
+HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
   CLogBase<CReturnValue<long>> scope("CKXAssetSheetQuery::startQuery", 0, false, S_OK);
+  // The statement sorts every asset of the area: beyond the page cache on a file, not in memory.
+  const host::data::SortSpillScope spill(*company_);
   // The sheet only reads: one snapshot for all its statements.
   const host::data::ReadTransaction read(*company_);
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  root_->Reset();
-  scope.SetReturnValue(recordset->DoQuery(sql_));
+  root_ = std::make_unique<CKXHistorySheetCompany>(criteria_.GetCompanyName());
+  class_.reset();
+  account_.reset();
+  last_asset_.reset();
+  failed_.clear();
+  // Row by row: the sheet holds one row of the statement, whatever the register's size.
+  scope.SetReturnValue(recordset->DoQueryForward(sql_));
   if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
-  long taken = 0;
+  // Every asset of a sheet reads the same fiscal year.
+  const FiscalYearCacheScope cache;
   HistorySheetRow row;
   for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext()) {
     row.Clear();
     const CNQDateTime acquired = KXDateOf(recordset->FieldValue(6));
     if (!InFiscalYear(acquired, KXDateOf(recordset->FieldValue(7)))) continue;
-    ++taken;
     row.SetAcBalanc(KXTextOf(recordset->FieldValue(0)));
     if (row.GetAcBalanc().empty()) {
       row.SetAcBalanc(kNoAccount);
@@ -104,12 +140,44 @@ HRESULT CKXAssetSheetQuery::startQuery() {
     row.SetAcctDetn(recordset->FieldValue(5).ToLong());
     NameAccount(row);
     NameClass(row);
-    root_->AddRow(row);
+    FileRow(row, sink, keep);
   }
-  if (taken > 0) {
-    // Every asset of a sheet reads the same fiscal year.
-    const FiscalYearCacheScope cache;
-    root_->computeAssetValue(criteria_);
-  }
+  CloseAccount(sink, keep);
+  sink.OnCompany(*root_);
   return scope.GetReturnValue();
+}
+
+void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink& sink,
+                                 bool keep) {
+  if (account_ && account_->GetAcBalanc() != row.GetAcBalanc()) CloseAccount(sink, keep);
+  if (!account_)
+    account_ = std::make_unique<CKXHistorySheetAccount>(row.GetAcBalanc(), row.GetAcBalancName());
+  if (class_ && class_->GetItemCode() != row.GetItemCode()) CloseClass(sink, keep);
+  if (!class_) {
+    class_ = std::make_unique<CKXHistorySheetClass>(row.GetItemCode(), row.GetItemName());
+    last_asset_.reset();
+  }
+  if (last_asset_ == row.GetAsstNum()) return;
+  last_asset_ = row.GetAsstNum();
+  auto asset = std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
+                                                      row.GetAcqDate());
+  asset->computeAssetValue(criteria_);
+  if (!asset->IsComputed()) failed_.push_back(asset->GetAsstNum());
+  sink.OnAsset(*asset);
+  HandUp(*class_, asset, row.GetAsstNum(), keep);
+}
+
+void CKXAssetSheetQuery::CloseClass(IKXHistorySheetSink& sink, bool keep) {
+  if (!class_) return;
+  sink.OnClass(*class_);
+  const std::string key = class_->GetItemCode();
+  HandUp(*account_, class_, key, keep);
+}
+
+void CKXAssetSheetQuery::CloseAccount(IKXHistorySheetSink& sink, bool keep) {
+  CloseClass(sink, keep);
+  if (!account_) return;
+  sink.OnAccount(*account_);
+  const std::string key = account_->GetAcBalanc();
+  HandUp(*root_, account_, key, keep);
 }

@@ -7,6 +7,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "host/data/company.h"
+#include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
@@ -59,12 +60,18 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecast", GetLogContext(), false,
                                      S_OK);
   failed_.clear();
+  // The assets of an account come DISTINCT, which sorts them: beyond the page cache on a file.
+  const host::data::SortSpillScope spill(*company_);
   // The forecast only reads: one snapshot for all its statements.
   const host::data::ReadTransaction read(*company_);
   if (!selection.AsstNum.empty())
     return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
-  for (const std::string& asset : SelectAssets(selection))
-    scope.SetReturnValue(RunAsset(asset, selection, sink));
+  // Asset by asset as the statement gives them: one row of it is held, whatever the register's
+  // size.
+  const auto assets = SelectAssets(selection);
+  for (; !assets->EoF(); assets->MoveNext())
+    scope.SetReturnValue(
+        RunAsset(KXTextOf(assets->FieldValue(std::string_view("U_AsstNum"))), selection, sink));
   return scope.GetReturnValue();
 }
 
@@ -85,15 +92,12 @@ HRESULT CKXDeprForecast::RunAsset(const std::string& asstNum,
   return scope.SetReturnValue(result);
 }
 
-std::vector<std::string> CKXDeprForecast::SelectAssets(
+std::shared_ptr<QELtvbsCOM::IRecordset> CKXDeprForecast::SelectAssets(
     const KXDeprForecastSelection& selection) const {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  const HRESULT queried = recordset->DoQuery(
+  const HRESULT queried = recordset->DoQueryForward(
       DeprForecastAssetsSQL(company_->DbServerType(), selection.Account, selection.DprArID));
   if (FAILED(queried)) throw _com_error(queried, "DoQuery failed");
-  std::vector<std::string> assets;
-  for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext())
-    assets.push_back(KXTextOf(recordset->FieldValue(std::string_view("U_AsstNum"))));
-  return assets;
+  return recordset;
 }

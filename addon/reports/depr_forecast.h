@@ -15,6 +15,7 @@
 
 namespace QELtvbsCOM {
 class ICompany;
+class IRecordset;
 }
 class CKXDeprCalculator;
 class CKXDeprValueSetByYear;
@@ -55,8 +56,9 @@ class CKXDeprForecast {
   // The calculator must outlive the forecast.
   CKXDeprForecast(std::shared_ptr<QELtvbsCOM::ICompany> company, CKXDeprCalculator& calculator);
 
-  // Forecasts the selection, handing every row to `sink`; the result of the last asset computed
-  // (0 when none was). Host errors arrive as _com_error.
+  // Forecasts the selection, handing each asset's rows to `sink` as soon as they are computed
+  // (nothing of the selection is held); the result of the last asset computed (0 when none
+  // was). Host errors arrive as _com_error.
   HRESULT Run(const KXDeprForecastSelection& selection, const RowSink& sink);
   // One asset's rows; a failed computation gives no rows.
   HRESULT RunAsset(const std::string& asstNum, const KXDeprForecastSelection& selection,
@@ -66,7 +68,9 @@ class CKXDeprForecast {
   const std::vector<std::string>& GetFailedAssets() const { return failed_; }
 
  private:
-  std::vector<std::string> SelectAssets(const KXDeprForecastSelection& selection) const;
+  // The assets of the selection, on their first row (read forward only).
+  std::shared_ptr<QELtvbsCOM::IRecordset> SelectAssets(
+      const KXDeprForecastSelection& selection) const;
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   CKXDeprCalculator& calculator_;

@@ -1,7 +1,5 @@
 #include "addon/reports/history_sheet_tree.h"
 
-#include <type_traits>
-
 #include "addon/assets/asset_master_record.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
@@ -114,76 +112,11 @@ HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria) {
 
 // --- groups -----------------------------------------------------------------------------------
 
-template <class Child>
-HRESULT CKXHistorySheetGroup<Child>::computeAssetValue(const CKXAssetSheetCriteria& criteria) {
-  CLogBase<CReturnValue<long>> scope(scope_name_, 0, false, S_OK);
-  ResetValues();
-  for (auto& [key, child] : children_) {
-    scope.SetReturnValue(child->computeAssetValue(criteria));
-    AddValues(*child);
-    if (FAILED(scope.GetReturnValue())) break;
-  }
-  return scope.GetReturnValue();
-}
+CKXHistorySheetClass::CKXHistorySheetClass(std::string itemCode, std::string itemName)
+    : item_code_(std::move(itemCode)), item_name_(std::move(itemName)) {}
 
-template <class Child>
-std::vector<std::string> CKXHistorySheetGroup<Child>::GetFailedAssets() const {
-  std::vector<std::string> failed;
-  for (const auto& [key, child] : children_) {
-    if constexpr (std::is_same_v<Child, CKXHistorySheetAsset>) {
-      if (!child->IsComputed()) failed.push_back(child->GetAsstNum());
-    } else {
-      for (std::string& asset : child->GetFailedAssets()) failed.push_back(std::move(asset));
-    }
-  }
-  return failed;
-}
+CKXHistorySheetAccount::CKXHistorySheetAccount(std::string acBalanc, std::string acBalancName)
+    : ac_balanc_(std::move(acBalanc)), ac_balanc_name_(std::move(acBalancName)) {}
 
-template class CKXHistorySheetGroup<CKXHistorySheetAsset>;
-template class CKXHistorySheetGroup<CKXHistorySheetClass>;
-template class CKXHistorySheetGroup<CKXHistorySheetAccount>;
-
-CKXHistorySheetClass::CKXHistorySheetClass(std::shared_ptr<QELtvbsCOM::ICompany> company,
-                                           std::string itemCode, std::string itemName)
-    : CKXHistorySheetGroup("CKXHistorySheetClass::computeAssetValue"),
-      company_(std::move(company)),
-      item_code_(std::move(itemCode)),
-      item_name_(std::move(itemName)) {}
-
-void CKXHistorySheetClass::AddRow(const HistorySheetRow& row) {
-  ChildFor(row.GetAsstNum(), [&] {
-    return std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
-                                                  row.GetAcqDate());
-  });
-}
-
-CKXHistorySheetAccount::CKXHistorySheetAccount(std::shared_ptr<QELtvbsCOM::ICompany> company,
-                                               std::string acBalanc, std::string acBalancName)
-    : CKXHistorySheetGroup("CKXHistorySheetAccount::computeAssetValue"),
-      company_(std::move(company)),
-      ac_balanc_(std::move(acBalanc)),
-      ac_balanc_name_(std::move(acBalancName)) {}
-
-void CKXHistorySheetAccount::AddRow(const HistorySheetRow& row) {
-  ChildFor(row.GetItemCode(), [&] {
-    return std::make_unique<CKXHistorySheetClass>(company_, row.GetItemCode(), row.GetItemName());
-  }).AddRow(row);
-}
-
-CKXHistorySheetCompany::CKXHistorySheetCompany(std::shared_ptr<QELtvbsCOM::ICompany> company,
-                                               std::string companyName)
-    : CKXHistorySheetGroup("CKXHistorySheetCompany::computeAssetValue"),
-      company_(std::move(company)),
-      company_name_(std::move(companyName)) {}
-
-void CKXHistorySheetCompany::AddRow(const HistorySheetRow& row) {
-  ChildFor(row.GetAcBalanc(), [&] {
-    return std::make_unique<CKXHistorySheetAccount>(company_, row.GetAcBalanc(),
-                                                    row.GetAcBalancName());
-  }).AddRow(row);
-}
-
-void CKXHistorySheetCompany::Reset() {
-  ResetValues();
-  ClearChildren();
-}
+CKXHistorySheetCompany::CKXHistorySheetCompany(std::string companyName)
+    : company_name_(std::move(companyName)) {}

@@ -1,12 +1,12 @@
 // The tree of an asset history sheet: the company, under it one node per balance account, under
 // each account one per asset class, under each class one per asset. An asset computes its values
 // for the selected range with the extended asset calculator; every node above it holds the sums
-// over its children. Children keep the order in which rows were filed.
+// over its children. The sheet is handed to a sink node by node as it is computed
+// (IKXHistorySheetSink), or collected whole.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,89 +88,67 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   bool computed_ = true;
 };
 
-// A node that sums its children (kept by key, in the order they were added).
+// A node that sums its children. A sheet handed on as it is computed keeps none of them; a
+// sheet collected whole keeps each below its node, in the order of the sheet.
 template <class Child>
 class CKXHistorySheetGroup : public CKXHistorySheetTotals {
  public:
   using Children = std::vector<std::pair<std::string, std::unique_ptr<Child>>>;
 
-  // The name of the computation's log scope.
-  explicit CKXHistorySheetGroup(const char* scopeName) : scope_name_(scopeName) {}
-
-  // Resets the amounts, computes each child and adds its amounts; stops after a child with a
-  // negative result, which it returns.
-  HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria);
-  // The assets below the node whose computation failed, in the order of the sheet.
-  std::vector<std::string> GetFailedAssets() const;
+  // Adds the child's amounts to the node's.
+  void Add(const Child& child) { AddValues(child); }
+  // Adds the child's amounts and keeps the child under its key.
+  void Keep(std::string key, std::unique_ptr<Child> child) {
+    Add(*child);
+    children_.emplace_back(std::move(key), std::move(child));
+  }
 
  protected:
-  // The child of the key; made by `make` and appended when there is none. Found through an
-  // index: a class of many thousand assets would otherwise be searched once per asset.
-  template <class Make>
-  Child& ChildFor(const std::string& key, Make make) {
-    const auto found = index_.find(key);
-    if (found != index_.end()) return *children_[found->second].second;
-    children_.emplace_back(key, make());
-    index_.emplace(key, children_.size() - 1);
-    return *children_.back().second;
-  }
-  void ClearChildren() {
-    children_.clear();
-    index_.clear();
-  }
-
   Children children_;
-
- private:
-  const char* scope_name_;
-  std::unordered_map<std::string, std::size_t> index_;  // key -> position in children_
 };
 
 class CKXHistorySheetClass : public CKXHistorySheetGroup<CKXHistorySheetAsset> {
  public:
-  CKXHistorySheetClass(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string itemCode,
-                       std::string itemName);
-  // The first row of an asset makes its node; later rows of it change nothing.
-  void AddRow(const HistorySheetRow& row);
+  CKXHistorySheetClass(std::string itemCode, std::string itemName);
   const std::string& GetItemCode() const { return item_code_; }
   const std::string& GetItemName() const { return item_name_; }
   const Children& GetAssets() const { return children_; }
 
  private:
-  std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string item_code_;
   std::string item_name_;
 };
 
 class CKXHistorySheetAccount : public CKXHistorySheetGroup<CKXHistorySheetClass> {
  public:
-  CKXHistorySheetAccount(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string acBalanc,
-                         std::string acBalancName);
-  void AddRow(const HistorySheetRow& row);
+  CKXHistorySheetAccount(std::string acBalanc, std::string acBalancName);
   const std::string& GetAcBalanc() const { return ac_balanc_; }
   const std::string& GetAcBalancName() const { return ac_balanc_name_; }
   const Children& GetClasses() const { return children_; }
 
  private:
-  std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string ac_balanc_;
   std::string ac_balanc_name_;
 };
 
 class CKXHistorySheetCompany : public CKXHistorySheetGroup<CKXHistorySheetAccount> {
  public:
-  CKXHistorySheetCompany(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string companyName);
-  void AddRow(const HistorySheetRow& row);
-  // The amounts to zero and every account node gone.
-  void Reset();
+  explicit CKXHistorySheetCompany(std::string companyName);
   const std::string& GetCompanyName() const { return company_name_; }
   const Children& GetAccounts() const { return children_; }
 
  private:
-  std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string company_name_;
 };
 
-extern template class CKXHistorySheetGroup<CKXHistorySheetAsset>;
-extern template class CKXHistorySheetGroup<CKXHistorySheetClass>;
-extern template class CKXHistorySheetGroup<CKXHistorySheetAccount>;
+// Receives a history sheet as it is computed, in the order of the sheet: the assets of a class
+// and then the class, the classes of an account and then the account, the accounts and last
+// the company, each with its amounts complete. A node lives only for the call.
+class IKXHistorySheetSink {
+ public:
+  virtual ~IKXHistorySheetSink() = default;
+  virtual void OnAsset(const CKXHistorySheetAsset& asset) = 0;
+  virtual void OnClass(const CKXHistorySheetClass& assetClass) = 0;
+  virtual void OnAccount(const CKXHistorySheetAccount& account) = 0;
+  virtual void OnCompany(const CKXHistorySheetCompany& company) = 0;
+};

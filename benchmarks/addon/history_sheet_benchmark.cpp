@@ -1,5 +1,5 @@
-// The whole asset history sheet of the generated company's year for area 100 (query, tree and
-// every asset's values). Reports assets per second and, at each size, the cost per asset over
+// The whole asset history sheet of the generated company's year for area 100 (query and every
+// asset's values, handed on as they are computed). Reports assets per second and, at each size, the cost per asset over
 // that of the first (smallest) size run, the ratio to the floor of the sheet's own reads, the
 // peak memory and a checksum of every asset's values.
 #include <benchmark/benchmark.h>
@@ -31,25 +31,29 @@ CKXAssetSheetCriteria WholeYear(int year) {
   return criteria;
 }
 
-// Asset nodes of the tree, and their values into the checksum.
-std::size_t AssetsListed(const CKXHistorySheetCompany& company, bench::RowsChecksum& checksum) {
-  std::size_t assets = 0;
-  for (const auto& [code, account] : company.GetAccounts()) {
-    for (const auto& [itemCode, assetClass] : account->GetClasses()) {
-      for (const auto& [number, asset] : assetClass->GetAssets()) {
-        ++assets;
-        checksum.Add(asset->GetAsstNum());
-        for (const CNQCurrency& value :
-             {asset->GetAPCBeginOfYear(), asset->GetAPCOnAcquisition(),
-              asset->GetAPCOnRetirement(), asset->GetAPCOnTransfer(), asset->GetAPCOnWriteUp(),
-              asset->GetAPCEndOfYear(), asset->GetDeprAccBeginOfYear(), asset->GetDeprOfYear(),
-              asset->GetNBVBeginOfYear(), asset->GetNBVEndOfYear(), asset->GetAPCHist()})
-          checksum.Add(value.ToBSTR());
-      }
-    }
+// Counts the assets of the sheet as it is handed on and adds their values to the checksum.
+class ListedAssets : public IKXHistorySheetSink {
+ public:
+  explicit ListedAssets(bench::RowsChecksum& checksum) : checksum_(checksum) {}
+  void OnAsset(const CKXHistorySheetAsset& asset) override {
+    ++count_;
+    checksum_.Add(asset.GetAsstNum());
+    for (const CNQCurrency& value :
+         {asset.GetAPCBeginOfYear(), asset.GetAPCOnAcquisition(), asset.GetAPCOnRetirement(),
+          asset.GetAPCOnTransfer(), asset.GetAPCOnWriteUp(), asset.GetAPCEndOfYear(),
+          asset.GetDeprAccBeginOfYear(), asset.GetDeprOfYear(), asset.GetNBVBeginOfYear(),
+          asset.GetNBVEndOfYear(), asset.GetAPCHist()})
+      checksum_.Add(value.ToBSTR());
   }
-  return assets;
-}
+  void OnClass(const CKXHistorySheetClass&) override {}
+  void OnAccount(const CKXHistorySheetAccount&) override {}
+  void OnCompany(const CKXHistorySheetCompany&) override {}
+  std::size_t Count() const { return count_; }
+
+ private:
+  bench::RowsChecksum& checksum_;
+  std::size_t count_ = 0;
+};
 
 void BM_HistorySheet(benchmark::State& state) {
   const int assets = static_cast<int>(state.range(0));
@@ -68,8 +72,9 @@ void BM_HistorySheet(benchmark::State& state) {
     HRESULT result = E_FAIL;
     seconds = floor->Job([&] {
       CKXAssetSheetQuery query(criteria, generated->Company(), application);
-      result = query.startQuery();
-      listed = AssetsListed(*query.GetCompany(), checksum);
+      ListedAssets sink(checksum);
+      result = query.startQuery(sink);
+      listed = sink.Count();
     });
     if (result != S_OK) {
       state.SkipWithError("the sheet's query failed");

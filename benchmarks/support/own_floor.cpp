@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cctype>
 #include <chrono>
@@ -278,6 +281,10 @@ void BindValues(std::FILE* log, sqlite3_stmt* statement) {
 }  // namespace
 
 void ResetPeakRss() {
+#if defined(__GLIBC__)
+  // Freed memory goes back first: a job's peak then holds what it took, not what was free.
+  malloc_trim(0);
+#endif
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }
@@ -316,6 +323,7 @@ double OwnFloor::Job(const std::function<void()>& job) {
   recording_cpu_ = 0;
   sqlite3_trace_v2(company_.Connection(), SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, this);
   ResetPeakRss();
+  start_rss_mb_ = bench::PeakRssMb();
   const double wall = WallSeconds();
   const double cpu = CpuSeconds();
   try {
@@ -432,6 +440,7 @@ void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuS
 
 void OwnFloor::Report(benchmark::State& state) const {
   ReportFloor(state, job_cpu_, floor_cpu_, peak_rss_mb_);
+  state.counters["job_rss_growth_mb"] = benchmark::Counter(peak_rss_mb_ - start_rss_mb_);
   state.counters["statements"] = benchmark::Counter(static_cast<double>(statements_));
 }
 

@@ -6,7 +6,9 @@
 //
 // The job is measured in CPU time of the process (less the time the recording took), so that a
 // loaded machine moves the job and its floor alike; "vs_own_floor" is the job's CPU time over
-// the replay's. The peak memory of the process while the job runs is "peak_rss_mb".
+// the replay's. The peak memory of the process while the job runs is "peak_rss_mb", what it
+// grew by during the job (over the memory the process held when the job began)
+// "job_rss_growth_mb".
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,7 +27,8 @@ struct sqlite3_stmt;
 
 namespace bench {
 
-// Resets the process's peak resident memory to its present size (Linux; nothing elsewhere).
+// Resets the process's peak resident memory to its present size, freed heap memory given back
+// first (Linux; nothing elsewhere).
 void ResetPeakRss();
 // The process's peak resident memory in MB since the last reset (0 where unknown).
 double PeakRssMb();
@@ -75,6 +78,7 @@ class OwnFloor {
   double job_cpu_ = 0;
   double floor_cpu_ = 0;
   double peak_rss_mb_ = 0;
+  double start_rss_mb_ = 0;
   long long statements_ = 0;
 };
 

@@ -135,6 +135,9 @@ IRecordset::IRecordset(std::shared_ptr<ICompany> company) : company_(std::move(c
 IRecordset::~IRecordset() = default;
 
 void IRecordset::Clear() {
+  forward_.reset();
+  forward_only_ = false;
+  moved_ = false;
   has_columns_ = false;
   cells_.clear();
   texts_.clear();
@@ -169,14 +172,14 @@ void IRecordset::SetColumns(const host::data::Statement& statement) {
 }
 
 IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, int column,
-                                      bool is_date) {
+                                      bool is_date, std::string& texts) {
   Cell cell;
   // One call into the connection per value; the value's own accessors need none.
   sqlite3_value* value = sqlite3_column_value(statement.Handle(), column);
   const int type = sqlite3_value_type(value);
   if (type == SQLITE_NULL) return cell;
   if (is_date && type == SQLITE_TEXT) {
-    cell = ReadText(value);
+    cell = ReadText(value, texts);
     cell.kind = Cell::Kind::DateText;
     return cell;
   }
@@ -202,34 +205,29 @@ IRecordset::Cell IRecordset::ReadCell(const host::data::Statement& statement, in
     cell.kind = Cell::Kind::Real;
     cell.real = sqlite3_value_double(value);
   } else {
-    cell = ReadText(value);
+    cell = ReadText(value, texts);
   }
   return cell;
 }
 
-IRecordset::Cell IRecordset::ReadText(sqlite3_value* value) {
+IRecordset::Cell IRecordset::ReadText(sqlite3_value* value, std::string& texts) {
   Cell cell;
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   cell.kind = Cell::Kind::Text;
   cell.size = static_cast<std::uint32_t>(sqlite3_value_bytes(value));
-  cell.offset = texts_.size();
-  if (text != nullptr) texts_.append(text, cell.size);
+  cell.offset = texts.size();
+  if (text != nullptr) texts.append(text, cell.size);
   return cell;
 }
 
-void IRecordset::ReadRows(host::data::Statement& statement) {
+bool IRecordset::StartRows(host::data::Statement& statement) {
   const int count = statement.ColumnCount();
-  if (count == 0) {
-    statement.Run();
-    changed_rows_ = statement.Changes();
-    return;
-  }
   // Rows of an earlier statement of the same text give way to these.
   cells_.clear();
   texts_.clear();
   row_count_ = 0;
   position_ = 0;
-  bool more = statement.Step();
+  const bool more = statement.Step();
   // The columns after the first step: a statement prepared before a table changed is prepared
   // again there, with the table's columns of now.
   SetColumns(statement);
@@ -239,9 +237,20 @@ void IRecordset::ReadRows(host::data::Statement& statement) {
     is_date_[static_cast<std::size_t>(i)] =
         declared != nullptr && host::data::IsDateColumnType(declared);
   }
-  for (; more; more = statement.Step()) {
+  return more;
+}
+
+void IRecordset::ReadRows(host::data::Statement& statement) {
+  const int count = statement.ColumnCount();
+  if (count == 0) {
+    statement.Run();
+    changed_rows_ = statement.Changes();
+    return;
+  }
+  for (bool more = StartRows(statement); more; more = statement.Step()) {
     for (int i = 0; i < count; ++i) {
-      cells_.push_back(ReadCell(statement, i, is_date_[static_cast<std::size_t>(i)] != 0));
+      cells_.push_back(
+          ReadCell(statement, i, is_date_[static_cast<std::size_t>(i)] != 0, texts_));
     }
     ++row_count_;
   }
@@ -284,6 +293,32 @@ HRESULT IRecordset::DoQuery(const std::string& sql) {
     }
   }
   RunTexts(sql);
+  return S_OK;
+}
+
+HRESULT IRecordset::DoQueryForward(const std::string& sql) {
+  Clear();
+  // A copy: preparing the statement may change the schema and so clear the cache.
+  const std::vector<std::string> statements = Rewrite(sql);
+  if (statements.size() != 1) return DoQuery(sql);
+  try {
+    rewritten_ = statements[0];
+    auto statement = std::make_unique<host::data::Statement>(*company_, rewritten_);
+    if (statement->ColumnCount() == 0) {
+      ReadRows(*statement);
+      return S_OK;
+    }
+    forward_only_ = true;
+    if (StartRows(*statement)) {
+      row_count_ = 1;
+      forward_ = std::move(statement);
+    }
+  } catch (const _com_error& error) {
+    const int code = company_->LastErrorCode();
+    Clear();
+    if (statements[0] == sql) throw;
+    company_->Fail(code, error.Description() + " (text: \"" + sql + "\")", error.Error());
+  }
   return S_OK;
 }
 
@@ -361,8 +396,21 @@ const std::string& IRecordset::RewrittenSql() const {
   return rewritten_;
 }
 
+void IRecordset::MoveFirst() {
+  if (moved_) company_->Fail(herrNoData, "A forward-only recordset cannot move back");
+  position_ = 0;
+}
+
 void IRecordset::MoveNext() {
-  if (position_ < row_count_) ++position_;
+  if (!forward_only_) {
+    if (position_ < row_count_) ++position_;
+    return;
+  }
+  if (!forward_) return;
+  moved_ = true;
+  if (forward_->Step()) return;
+  forward_.reset();
+  row_count_ = 0;
 }
 
 _variant_t IRecordset::FieldValue(int index) const { return Fields().Item(index).Value(); }
@@ -398,7 +446,16 @@ _variant_t IRecordset::CurrentValue(int index) const {
   if (EoF()) {
     company_->Fail(herrNoData, "The recordset is at its end: no current row");
   }
-  const Cell& cell = cells_.at(position_ * columns_.size() + static_cast<std::size_t>(index));
+  if (forward_) {
+    // The value straight from the statement's row.
+    forward_text_.clear();
+    const bool is_date = is_date_.at(static_cast<std::size_t>(index)) != 0;
+    return ValueOf(ReadCell(*forward_, index, is_date, forward_text_), forward_text_);
+  }
+  return ValueOf(cells_.at(position_ * columns_.size() + static_cast<std::size_t>(index)), texts_);
+}
+
+_variant_t IRecordset::ValueOf(const Cell& cell, const std::string& texts) {
   switch (cell.kind) {
     case Cell::Kind::Null:
       return _variant_t::Null();
@@ -411,13 +468,13 @@ _variant_t IRecordset::CurrentValue(int index) const {
     case Cell::Kind::DateText: {
       // A stored text that is no date reads as the null date, like an empty host date.
       const double date =
-          host::data::DateFromStorage(std::string_view(texts_).substr(cell.offset, cell.size));
+          host::data::DateFromStorage(std::string_view(texts).substr(cell.offset, cell.size));
       return date == 0 ? _variant_t::Null() : _variant_t::FromDate(date);
     }
     case Cell::Kind::Text:
       break;
   }
-  return _variant_t(std::string(texts_, cell.offset, cell.size));
+  return _variant_t(std::string(texts, cell.offset, cell.size));
 }
 
 void RegisterRecordsetObjects() {

@@ -61,10 +61,17 @@ class IRecordset : public IBusinessObject {
   // type. Rows of the last SELECT become the result; the cursor is on the first row. Returns
   // S_OK; a failure sets the company's last error and throws _com_error quoting the statement.
   HRESULT DoQuery(const std::string& sql);
+  // Runs a text of one statement as DoQuery does, but reads its rows one at a time as the
+  // cursor moves on, so that a result of any size holds one row in memory. The cursor goes
+  // forward only: MoveFirst on a later row throws _com_error; RecordCount is 1 on a row and 0
+  // at the end. The rows come from the database as the cursor reaches them: a caller wanting
+  // them of one moment reads them in a transaction. A text of several statements runs as
+  // DoQuery runs it.
+  HRESULT DoQueryForward(const std::string& sql);
   int RecordCount() const { return static_cast<int>(row_count_); }
   bool EoF() const { return position_ >= row_count_; }
   bool BoF() const { return position_ == 0; }
-  void MoveFirst() { position_ = 0; }
+  void MoveFirst();
   void MoveNext();
   IFieldCollection Fields() const { return IFieldCollection(*this); }
   // Shortcuts for Fields().Item(x).Value().
@@ -115,10 +122,15 @@ class IRecordset : public IBusinessObject {
 
   void Clear();
   void ReadRows(host::data::Statement& statement);
+  // Takes the statement's columns after its first step (the step's result).
+  bool StartRows(host::data::Statement& statement);
+  static _variant_t ValueOf(const Cell& cell, const std::string& texts);
   void SetColumns(const host::data::Statement& statement);
   bool HasColumnsOf(const host::data::Statement& statement) const;
-  Cell ReadCell(const host::data::Statement& statement, int column, bool is_date);
-  Cell ReadText(sqlite3_value* value);
+  // A value of the statement's row; its text goes to the end of `texts`.
+  static Cell ReadCell(const host::data::Statement& statement, int column, bool is_date,
+                       std::string& texts);
+  static Cell ReadText(sqlite3_value* value, std::string& texts);
   const std::vector<std::string>& Rewrite(const std::string& sql);
   const SharedStatements* RewriteShape(const std::string& sql);
   void RunTexts(const std::string& sql);
@@ -146,6 +158,12 @@ class IRecordset : public IBusinessObject {
   // The last parameterized statement, reset, for the next text of its shape; its parameters
   // may still point at old literals: every one is bound again before it runs.
   std::unique_ptr<host::data::Statement> kept_;
+  // The statement of a forward-only result while it has rows; forward_only_ while the result
+  // is one, moved_ once the cursor left its first row.
+  std::unique_ptr<host::data::Statement> forward_;
+  bool forward_only_ = false;
+  bool moved_ = false;
+  mutable std::string forward_text_;  // the text of the value read last from forward_
 };
 
 using IRecordsetPtr = std::shared_ptr<IRecordset>;

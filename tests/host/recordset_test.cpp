@@ -183,6 +183,45 @@ TEST_F(RecordsetTest, CursorMovesOverTheRowsAndStopsAtTheEnd) {
   EXPECT_TRUE(recordset_->EoF());
 }
 
+// A forward-only result gives the rows and values DoQuery gives, one row at a time; it cannot
+// go back, and a second query on the recordset ends it.
+TEST_F(RecordsetTest, AForwardResultReadsTheSameRowsOneAtATime) {
+  const std::string sql = "SELECT K, Txt, D, Tm, Amt, Big FROM T ORDER BY K";
+  const auto rows = [&](bool forward) {
+    forward ? recordset_->DoQueryForward(sql) : recordset_->DoQuery(sql);
+    std::vector<std::string> read;
+    for (recordset_->MoveFirst(); !recordset_->EoF(); recordset_->MoveNext()) {
+      if (forward) EXPECT_EQ(recordset_->RecordCount(), 1);
+      std::string row;
+      for (int i = 0; i < recordset_->Fields().Count(); ++i) {
+        const _variant_t value = recordset_->FieldValue(i);
+        row += std::to_string(value.vt()) + ":" + (value.IsNull() ? "" : value.ToString()) + " ";
+      }
+      read.push_back(row);
+    }
+    return read;
+  };
+  EXPECT_EQ(rows(true), rows(false));
+  EXPECT_EQ(rows(true).size(), 3u);
+  EXPECT_EQ(recordset_->RecordCount(), 0);
+  EXPECT_THROW(recordset_->FieldValue(0), _com_error);
+
+  recordset_->DoQueryForward(sql);
+  recordset_->MoveNext();
+  EXPECT_THROW(recordset_->MoveFirst(), _com_error);
+  EXPECT_EQ(recordset_->FieldValue("K").ToLong(), 2);
+  recordset_->DoQuery("SELECT K FROM T ORDER BY K DESC");
+  EXPECT_EQ(recordset_->RecordCount(), 3);
+  recordset_->MoveNext();
+  recordset_->MoveFirst();
+  EXPECT_EQ(recordset_->FieldValue("K").ToLong(), 3);
+
+  recordset_->DoQueryForward("SELECT K FROM T WHERE K > 10");
+  EXPECT_TRUE(recordset_->EoF());
+  EXPECT_THROW(recordset_->DoQueryForward("SELECT Nope FROM T"), _com_error);
+  EXPECT_EQ(recordset_->RecordCount(), 0);
+}
+
 // A transaction a text opened itself (not through the company) is read as it stands: the
 // read of a SELECT does not try to open one of its own inside it.
 TEST_F(RecordsetTest, ASelectInATransactionATextOpenedSeesItsRows) {

@@ -101,7 +101,7 @@ class ReportCheck {
       violations_.push_back({"history-sheet", "the sheet of " + fis_year_ + " failed"});
       return balances;
     }
-    for (const std::string& asset : query.GetCompany()->GetFailedAssets()) {
+    for (const std::string& asset : query.GetFailedAssets()) {
       violations_.push_back({"history-sheet", "asset " + asset + " not computed"});
     }
     for (const auto& [key, account] : query.GetCompany()->GetAccounts()) {

@@ -182,14 +182,18 @@ HRESULT CFrmAssetHistorySheetResults::FormPutData() {
 HRESULT CFrmAssetHistorySheetResults::DisplayResults() {
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheetResults::DisplayResults",
                                      GetLogContext(), false, S_OK);
+  bool shown = false;
+  next_row_ = 1;
   try {
     matrix_->Clear();
     CKXAssetSheetQuery query(criteria_, GetCompany(), GetApplication());
-    scope.SetReturnValue(query.startQuery());
-    if (scope.GetReturnValue() == S_OK) {
-      FillResultMatrix(*query.GetCompany());
-      WarnOfFailedAssets(*query.GetCompany());
+    scope.SetReturnValue(query.startQuery(*this));
+    shown = scope.GetReturnValue() == S_OK;
+    if (shown && !ByAsset()) {
+      for (long column : kAssetColumns)
+        matrix_->Columns().Item(std::to_string(column))->SetVisible(false);
     }
+    if (shown) WarnOfFailedAssets(query.GetFailedAssets());
   } catch (const std::bad_alloc&) {
     scope.LogError("Out of memory: CKXAssetSheetQuery");
     scope.LogError("Exception caught!");
@@ -199,11 +203,18 @@ HRESULT CFrmAssetHistorySheetResults::DisplayResults() {
   } catch (...) {
     scope.LogError("Exception caught!");
   }
+  // A sheet that failed half-way shows none of its rows.
+  if (!shown && next_row_ > 1) {
+    try {
+      matrix_->Clear();
+    } catch (...) {
+      scope.LogError("Exception caught!");
+    }
+  }
   return scope.GetReturnValue();
 }
 
-void CFrmAssetHistorySheetResults::WarnOfFailedAssets(const CKXHistorySheetCompany& company) {
-  const std::vector<std::string> failed = company.GetFailedAssets();
+void CFrmAssetHistorySheetResults::WarnOfFailedAssets(const std::vector<std::string>& failed) {
   if (failed.empty()) return;
   CLogBase<CReturnValue<void>> scope("CFrmAssetHistorySheetResults::DisplayResults",
                                      GetLogContext(), false);
@@ -219,27 +230,22 @@ std::string CFrmAssetHistorySheetResults::ShownAccount(const std::string& accoun
              : account;
 }
 
-void CFrmAssetHistorySheetResults::FillResultMatrix(const CKXHistorySheetCompany& company) {
-  const bool byAsset = criteria_.GetDisplayMode() == 2;
-  if (!byAsset) {
-    for (long column : kAssetColumns)
-      matrix_->Columns().Item(std::to_string(column))->SetVisible(false);
-  }
-  next_row_ = 1;
-  for (const auto& [accountCode, account] : company.GetAccounts()) {
-    for (const auto& [itemCode, assetClass] : account->GetClasses()) {
-      if (byAsset) {
-        for (const auto& [number, asset] : assetClass->GetAssets()) AddAssetRow(*asset);
-        ClearAssetColumns();
-      }
-      AddRow(kClassPrefix + assetClass->GetItemCode() + " - " + assetClass->GetItemName(),
-             *assetClass);
-    }
-    AddRow(
-        kAccountPrefix + ShownAccount(account->GetAcBalanc()) + " - " + account->GetAcBalancName(),
-        *account);
-  }
-  if (byAsset) ClearAssetColumns();
+void CFrmAssetHistorySheetResults::OnAsset(const CKXHistorySheetAsset& asset) {
+  if (ByAsset()) AddAssetRow(asset);
+}
+
+void CFrmAssetHistorySheetResults::OnClass(const CKXHistorySheetClass& assetClass) {
+  if (ByAsset()) ClearAssetColumns();
+  AddRow(kClassPrefix + assetClass.GetItemCode() + " - " + assetClass.GetItemName(), assetClass);
+}
+
+void CFrmAssetHistorySheetResults::OnAccount(const CKXHistorySheetAccount& account) {
+  AddRow(kAccountPrefix + ShownAccount(account.GetAcBalanc()) + " - " + account.GetAcBalancName(),
+         account);
+}
+
+void CFrmAssetHistorySheetResults::OnCompany(const CKXHistorySheetCompany& company) {
+  if (ByAsset()) ClearAssetColumns();
   AddRow(kCompanyPrefix + company.GetCompanyName(), company);
 }
 

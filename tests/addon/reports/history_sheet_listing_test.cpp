@@ -77,7 +77,7 @@ TEST_F(HistorySheetListingTest, TheFiscalYearAndTheClassAreaRowDecideWhatIsListe
   }
   EXPECT_NE(std::find(listed.begin(), listed.end(), "n/a n/a / AC6 / NODETN"), listed.end())
       << testing::PrintToString(listed);
-  EXPECT_EQ(query->GetCompany()->GetFailedAssets(), std::vector<std::string>{});
+  EXPECT_EQ(query->GetFailedAssets(), std::vector<std::string>{});
 }
 
 TEST_F(HistorySheetListingTest, NothingListedLeavesTheCompanyEmptyAndZero) {
@@ -177,7 +177,7 @@ TEST_F(HistorySheetListingTest, SqlInFiltersAndAssetNumbersSelectsNothingMoreInE
       ASSERT_NO_THROW(query = Run(criteria, result)) << Log();
       EXPECT_EQ(result, S_OK);
       EXPECT_EQ(Listed(*query->GetCompany()).size(), filter.listed);
-      EXPECT_EQ(query->GetCompany()->GetFailedAssets(), std::vector<std::string>{});
+      EXPECT_EQ(query->GetFailedAssets(), std::vector<std::string>{});
     }
     // The asset with apostrophes was looked up in the import table and kept its number.
     const auto query = Run(Criteria(1, 12));
@@ -227,7 +227,7 @@ TEST_F(HistorySheetListingTest, AnAssetThatCannotBeComputedIsReportedAndTheOther
   Exec("UPDATE \"@KX_OAMD3\" SET U_APC = 500 WHERE U_AsstNum = '" + shelf + "'");
   AddMasterRow("", "AC1", "'20240105'");  // a damaged row without number
   const auto query = Run(Criteria(1, 12));
-  EXPECT_EQ(query->GetCompany()->GetFailedAssets(), std::vector<std::string>{""});
+  EXPECT_EQ(query->GetFailedAssets(), std::vector<std::string>{""});
   EXPECT_EQ(Listed(*query->GetCompany()).size(), 2u);
   EXPECT_EQ(query->GetCompany()->GetAPCBeginOfYear(), CNQCurrency(500));
 }

@@ -171,7 +171,7 @@ TEST_F(HistorySheetReconciliationTest,
     SCOPED_TRACE("display mode " + std::to_string(mode));
     const auto query = Run(Criteria(4, 9, mode));
     const CKXHistorySheetCompany& company = *query->GetCompany();
-    EXPECT_EQ(company.GetFailedAssets(), std::vector<std::string>{});
+    EXPECT_EQ(query->GetFailedAssets(), std::vector<std::string>{});
     ExpectCostRowAddsUp(company, "company");
     ExpectSumOfChildren(company, company.GetAccounts(), "company");
     EXPECT_EQ(company.GetAPCOnTransfer(), CNQCurrency());
@@ -216,6 +216,52 @@ TEST_F(HistorySheetReconciliationTest,
       }
     }
   }
+}
+
+
+// The nodes of a sheet as a sink gets them, one line each: kind, key and amounts.
+class RecordedSheet : public IKXHistorySheetSink {
+ public:
+  void OnAsset(const CKXHistorySheetAsset& asset) override {
+    lines.push_back("asset " + asset.GetAsstNum() + ": " + Amounts(asset));
+  }
+  void OnClass(const CKXHistorySheetClass& assetClass) override {
+    lines.push_back("class " + assetClass.GetItemCode() + ": " + Amounts(assetClass));
+  }
+  void OnAccount(const CKXHistorySheetAccount& account) override {
+    lines.push_back("account " + account.GetAcBalanc() + ": " + Amounts(account));
+  }
+  void OnCompany(const CKXHistorySheetCompany& company) override {
+    lines.push_back("company " + company.GetCompanyName() + ": " + Amounts(company));
+  }
+  std::vector<std::string> lines;
+};
+
+// A collected sheet's nodes in the order of the sheet, as RecordedSheet writes them.
+std::vector<std::string> SheetOrder(const CKXHistorySheetCompany& company) {
+  RecordedSheet order;
+  for (const auto& [code, account] : company.GetAccounts()) {
+    for (const auto& [itemCode, assetClass] : account->GetClasses()) {
+      for (const auto& [number, asset] : assetClass->GetAssets()) order.OnAsset(*asset);
+      order.OnClass(*assetClass);
+    }
+    order.OnAccount(*account);
+  }
+  order.OnCompany(company);
+  return order.lines;
+}
+
+TEST_F(HistorySheetReconciliationTest, ASheetHandedOnNodeByNodeIsTheCollectedSheetInItsOrder) {
+  PostTheYear();
+  const auto collected = Run(Criteria(4, 9));
+  Persistence::CDBRecordCache::ClearAllCaches();
+  CKXAssetSheetQuery streamed(Criteria(4, 9), company_, application_);
+  RecordedSheet sink;
+  ASSERT_EQ(streamed.startQuery(sink), S_OK) << Log();
+  EXPECT_EQ(sink.lines, SheetOrder(*collected->GetCompany()));
+  EXPECT_EQ(sink.lines.size(), 5u + 3u + 2u + 1u);  // assets, classes, accounts, company
+  EXPECT_TRUE(streamed.GetCompany()->GetAccounts().empty());
+  EXPECT_EQ(Amounts(*streamed.GetCompany()), Amounts(*collected->GetCompany()));
 }
 
 }  // namespace
