@@ -28,16 +28,9 @@ std::string Text(long id, long language) {
 
 }  // namespace
 
-int CFrmCompanyDetails::attached_ = 0;
-
-CFrmCompanyDetails::CFrmCompanyDetails(IKXFormServices* services) : CKXForm(services) {}
+CFrmCompanyDetails::CFrmCompanyDetails(IKXFormServices* services) : TKXFormLife(services) {}
 
 CFrmCompanyDetails::~CFrmCompanyDetails() = default;
-
-long CFrmCompanyDetails::InitFormResource() {
-  SetFormResource("0", -1, "KX");
-  return 0;
-}
 
 long CFrmCompanyDetails::InitXMLMap() {
   m_XMLMap.push_back(XmlMapEnd());

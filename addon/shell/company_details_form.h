@@ -16,8 +16,12 @@ class IUserDataSource;
 class CKXAssetMode;
 class _com_error;
 
-class CFrmCompanyDetails : public CKXForm {
+class CFrmCompanyDetails : public TKXFormLife<CFrmCompanyDetails> {
  public:
+  // It extends the host's form: no form code or resource of its own.
+  static constexpr const char* kFormCode = "0";
+  static constexpr long kFormResource = -1;
+
   explicit CFrmCompanyDetails(IKXFormServices* services);
   ~CFrmCompanyDetails() override;
 
@@ -25,9 +29,6 @@ class CFrmCompanyDetails : public CKXForm {
   long SetCompany(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
 
   long InitXMLMap() override;
-  long InitFormResource() override;
-  long IncInstanceCount() override { return ++attached_; }
-  long DecInstanceCount() override { return --attached_; }
   long OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent) override;
   long OnInitForm() override;
 
@@ -43,5 +44,4 @@ class CFrmCompanyDetails : public CKXForm {
   std::shared_ptr<QELtvuiCOM::IUserDataSource> mode_;
   std::unique_ptr<CKXAssetMode> asset_mode_;
   std::shared_ptr<QELtvuiCOM::IUserDataSource> calc_;
-  static int attached_;
 };
