@@ -155,7 +155,7 @@ std::string CFrmAccountDetermination::ItemText(long item) const {
 void CFrmAccountDetermination::DirectMessage(long id) const {
   CNQBSTR text(Language());
   text.Format(Language(), id, TextToLong(identifier_->Value()));
-  GetApplication()->SetStatusBarMessage(text, 50, true);
+  Services().ShowStatusBarError(GetApplication(), text);
 }
 
 bool CFrmAccountDetermination::ConfirmDropChanges() const {
