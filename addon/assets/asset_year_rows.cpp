@@ -144,6 +144,7 @@ template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
   years_.clear();
   stored_.clear();
+  image_read_ = false;
   collection_.reset();
   if (FAILED(KXTryAllocate(scope, texts_.oom_collection,
                            [&] { collection_ = make_collection_(asset_); }))) {
@@ -160,6 +161,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
       AddToImage(*collection_, scratch, stored_);
     }
   });
+  image_read_ = SUCCEEDED(read);
   return FAILED(read) ? E_FAIL : S_OK;
 }
 
@@ -324,11 +326,7 @@ template <class Row, class Collection>
 void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
                                                   const std::string& asset) {
   for (const auto& row : entry.rows) {
-    if (KXExistsInTable(
-            *collection_,
-            {{kAssetColumn, _variant_t(asset)},
-             {"U_FisYear", _variant_t(row->GetFisYear())},
-             {kAreaColumn, _variant_t(static_cast<std::int32_t>(row->GetDprArID()))}})) {
+    if (RowStored(*row, asset)) {
       collection_->Update(*row);
     } else {
       if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
@@ -343,6 +341,24 @@ void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
       }
     }
   }
+}
+
+template <class Row, class Collection>
+bool CKXAssetYearRows<Row, Collection>::RowStored(const Row& row, const std::string& asset) {
+  const bool ownRow = row.GetAsstNum().empty() || row.GetAsstNum() == asset;
+  if (image_read_ && asset == asset_ && ownRow) {
+    // A row another operation added or removed meanwhile fails the write (the table's unique
+    // key, an update of no row) instead of being taken over.
+    const auto year = stored_.find(row.GetFisYear());
+    if (year == stored_.end()) return false;
+    return std::any_of(year->second.begin(), year->second.end(), [&](const TyFieldValues& stored) {
+      return stored.at(kAreaColumn).ToLong() == row.GetDprArID();
+    });
+  }
+  return KXExistsInTable(
+      *collection_, {{kAssetColumn, _variant_t(asset)},
+                     {"U_FisYear", _variant_t(row.GetFisYear())},
+                     {kAreaColumn, _variant_t(static_cast<std::int32_t>(row.GetDprArID()))}});
 }
 
 template <class Row, class Collection>

@@ -90,6 +90,9 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // The year, or the last one for an empty text.
   const YearEntry* YearOrLast(const std::string& year) const;
   void WriteRows(const YearEntry& entry, const std::string& asset);
+  // Whether the row is stored under the asset: the image of the stored rows answers for the
+  // object's own asset once read, the table for any other.
+  bool RowStored(const Row& row, const std::string& asset);
   // The stored rows of the asset by year, each as the field map its collection writes.
   using StoredImage = std::map<std::string, std::vector<Persistence::TyFieldValues>>;
   StoredImage ReadStoredImage(const std::string& asset);
@@ -105,4 +108,5 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   std::unique_ptr<Collection> collection_;
   std::vector<YearEntry> years_;
   StoredImage stored_;
+  bool image_read_ = false;  // stored_ holds the asset's rows as read and written since
 };

@@ -789,6 +789,6 @@ KXDeprCalculatorSettings KXCalculatorSettingsFor(
   settings.Language = CKXLanguage(nq::IsoFromHostLanguage(language));
   settings.Country = CKXCountry(company->Country());
   settings.MessageLanguage = language;
-  settings.GlAreaID = [company] { return KXGetDprAreaIDForGL(GetLogContext(), company); };
+  settings.GlAreaID = LedgerAreaOf(company);
   return settings;
 }

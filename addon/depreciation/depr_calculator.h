@@ -62,7 +62,8 @@ struct KXDeprCalculatorSettings {
 };
 
 // The settings of the running add-on: the user's language (English without an application),
-// the company's country and the ledger area of KXGetDprAreaIDForGL.
+// the company's country and the ledger area of KXGetDprAreaIDForGL, looked up once (the
+// settings serve one job).
 KXDeprCalculatorSettings KXCalculatorSettingsFor(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application);

@@ -158,23 +158,17 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
   return scope.SetReturnValue(hr);
 }
 
-HRESULT CKXPeriodClosing::computeYearEndValues(const std::string& oldYear,
+HRESULT CKXPeriodClosing::computeYearEndValues(CKXFixedAssetCalculatorExtended& values,
+                                               const std::string& oldYear,
                                                CKXFixedAssetsCntrValuesEx& row) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::computeYearEndValues", GetLogContext(),
                                      false);
-  std::unique_ptr<CKXFixedAssetCalculatorExtended> values;
-  try {
-    values = std::make_unique<CKXFixedAssetCalculatorExtended>(GetCompany(), row.GetAsstNum());
-  } catch (...) {
-    scope.LogError("Out of memory: CKXFixedAssetCalculatorExtended");
-    return scope.SetReturnValue(E_OUTOFMEMORY);
-  }
   const CNQDateTime none;
-  const HRESULT hr = values->computeAssetValue(oldYear, row.GetDprArID(), none, none, none, none);
+  const HRESULT hr = values.computeAssetValue(oldYear, row.GetDprArID(), none, none, none, none);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
-  row.SetAPC(values->GetAPCEndOfYear());
-  row.SetQty(values->GetQtyEndOfYear());
-  if (values->GetAccumulatedDepr().IsZero()) {
+  row.SetAPC(values.GetAPCEndOfYear());
+  row.SetQty(values.GetQtyEndOfYear());
+  if (values.GetAccumulatedDepr().IsZero()) {
     row.SetOrDpAcc(CNQCurrency());
     row.SetUnDpAcc(CNQCurrency());
     row.SetSpDpKey1("");
@@ -186,17 +180,17 @@ HRESULT CKXPeriodClosing::computeYearEndValues(const std::string& oldYear,
     return scope.SetReturnValue(hr);
   }
   // Each kind keeps its own retirement share, as the ledger's accounts do.
-  row.SetOrDpAcc(values->GetOrdDeprAccBegin() + values->GetOrdDeprOfYear() +
-                 values->GetOrdDeprOnRetirement() + values->GetTransferOrDp());
-  row.SetUnDpAcc(values->GetUnpDeprAccBegin() + values->GetUnpDeprOfYear() +
-                 values->GetUnpDeprOnRetirement() + values->GetTransferUnDp());
+  row.SetOrDpAcc(values.GetOrdDeprAccBegin() + values.GetOrdDeprOfYear() +
+                 values.GetOrdDeprOnRetirement() + values.GetTransferOrDp());
+  row.SetUnDpAcc(values.GetUnpDeprAccBegin() + values.GetUnpDeprOfYear() +
+                 values.GetUnpDeprOnRetirement() + values.GetTransferUnDp());
   // The year's special depreciation goes to the slot of the same key; a new key takes the
   // first empty slot.
   CKXSpecDeprValue accumulated;
   accumulated.SetByKey(row.GetSpDpKey1(), row.GetSpDpAcc1());
   accumulated.SetByKey(row.GetSpDpKey2(), row.GetSpDpAcc2());
   accumulated.SetByKey(row.GetSpDpKey3(), row.GetSpDpAcc3());
-  const CKXSpecDeprValue& year = values->GetSpecialDeprByKey();
+  const CKXSpecDeprValue& year = values.GetSpecialDeprByKey();
   for (int k = 1; k <= 3; ++k) {
     if (!year.GetKey(k).empty()) accumulated.AddByKey(year.GetKey(k), year.GetAmount(k));
   }
@@ -227,6 +221,16 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(CKXBoFixedAssets& asset, const st
     asset.SetFisYear(remembered);
     return scope.SetReturnValue(E_FAIL);
   }
+  // One calculator for the asset: its year values, line items and plan of the old year are
+  // read once for every area.
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> values;
+  try {
+    values = std::make_unique<CKXFixedAssetCalculatorExtended>(GetCompany(), asset.GetAsstNum());
+  } catch (...) {
+    scope.LogError("Out of memory: CKXFixedAssetCalculatorExtended");
+    asset.SetFisYear(remembered);
+    return scope.SetReturnValue(E_OUTOFMEMORY);
+  }
   std::vector<CKXFixedAssetsCntrValuesEx> rows;
   for (long i = 0; i < count && SUCCEEDED(hr); ++i) {
     CKXFixedAssetsCntrValuesEx row;
@@ -237,7 +241,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(CKXBoFixedAssets& asset, const st
       break;
     }
     row.SetFisYear(newYear);
-    hr = computeYearEndValues(oldYear, row);
+    hr = computeYearEndValues(*values, oldYear, row);
     if (SUCCEEDED(hr)) rows.push_back(row);
   }
   for (const CKXFixedAssetsCntrValuesEx& row : rows) {

@@ -15,6 +15,7 @@
 
 class CKXBoFixedAssets;
 class CKXFiscalYears;
+class CKXFixedAssetCalculatorExtended;
 class CKXFixedAssetsCntrParamsEx;
 class CKXFixedAssetsCntrValuesEx;
 
@@ -51,7 +52,9 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
                                const std::string& newYear);
   HRESULT doYearChangeOfValues(CKXBoFixedAssets& asset, const std::string& oldYear,
                                const std::string& newYear);
-  HRESULT computeYearEndValues(const std::string& oldYear, CKXFixedAssetsCntrValuesEx& row);
+  // The row's values at the end of the old year, by the asset's calculator.
+  HRESULT computeYearEndValues(CKXFixedAssetCalculatorExtended& values, const std::string& oldYear,
+                               CKXFixedAssetsCntrValuesEx& row);
   // Months R less the months of the year from S to E used since the start date D; at least 0.
   static long RemainingLifeAfterYear(const CNQDateTime& start, long remaining,
                                      const CNQDateTime& yearFrom, const CNQDateTime& yearTo);

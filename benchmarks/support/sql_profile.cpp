@@ -14,6 +14,10 @@ SqlProfile::SqlProfile(QELtvbsCOM::ICompany& company, int shown, bool traced)
       shown_(shown),
       active_(std::getenv("KX_BENCH_SQL_PROFILE") != nullptr),
       traced_(traced) {
+  if (active_) {
+    const int wanted = std::atoi(std::getenv("KX_BENCH_SQL_PROFILE"));
+    if (wanted > 0) shown_ = wanted;
+  }
   if (!active_ || !traced_) return;
   sqlite3_trace_v2(
       company_.Connection(), SQLITE_TRACE_PROFILE,

@@ -1,7 +1,8 @@
 // Time spent per SQL text on a company's connection while the object lives, printed to stderr
 // (the most expensive texts first) when it goes. Active only when the environment variable
-// KX_BENCH_SQL_PROFILE is set, so a benchmark can keep one in place without cost. One that is
-// not `traced` leaves the connection's trace alone and counts what its owner hands to Add.
+// KX_BENCH_SQL_PROFILE is set (to a number: that many texts are shown), so a benchmark can keep
+// one in place without cost. One that is not `traced` leaves the connection's trace alone and
+// counts what its owner hands to Add.
 #pragma once
 
 #include <map>

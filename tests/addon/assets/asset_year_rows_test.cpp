@@ -147,6 +147,20 @@ TEST_F(AssetYearRowsTest, NewYearIsPreparedFromTheLastAndWrittenOnce) {
   EXPECT_EQ(values.getYearValuesCount("2024"), 1);
 }
 
+// The object knows the stored rows from its read: a row another operation stored since is not
+// taken over but fails the write, which leaves nothing of its own.
+TEST_F(AssetYearRowsTest, RowStoredByAnotherSinceTheReadFailsTheWrite) {
+  StoreHistory();
+  CKXFixedAssetParams params(company_, "A1");
+  ASSERT_EQ(params.initCopyOfParams("2025"), S_OK);
+  StoreParams("A1", "2025", 200, 99, 99);
+  EXPECT_EQ(params.Update("2025", ""), E_FAIL);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_EQ(Text("SELECT group_concat(U_DprArID || ':' || U_UseLife) FROM \"@KX_OAMD2\" WHERE "
+                 "U_FisYear = '2025' AND U_AsstNum = 'A1'"),
+            "200:99");
+}
+
 TEST_F(AssetYearRowsTest, CopyOfAnAbsentSourceTakesTheLastYear) {
   StoreHistory();
   CKXFixedAssetParams params(company_, "A1");
