@@ -261,6 +261,8 @@ void DriverJobs::CompleteImports() {
     SetSystemMode(kxSysModeProduction);
   }
   BookImportedValues();
+  // An undo killed after its commit left the takeover entries of its assets standing.
+  ReverseRemovedImports();
 }
 
 // Books the values of each imported asset without a takeover entry in the ledger's area to its

@@ -91,8 +91,8 @@ class DriverJobs {
   // by one piece).
   std::string SeveralLines(const std::uint32_t* d);
 
-  // What a process killed during an import step left to do: the company back in production
-  // mode, the imported assets' values booked.
+  // What a process killed during an import or undo step left to do: the company back in
+  // production mode, the imported assets' values booked, the takeovers of undone ones reversed.
   void CompleteImports();
 
  private:
