@@ -11,20 +11,11 @@
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_calculator.h"
-#include "framework/languages.h"
 #include "host/data/company.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
 namespace {
-
-long HostLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  return application ? application->Language() : nq::kLanguageEnglish;
-}
-
-CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
-  return CKXLanguage(nq::IsoFromHostLanguage(HostLanguage(application)));
-}
 
 // Runs a value computation of the asset; an asset that cannot be read gives its code.
 template <class Compute>
@@ -111,10 +102,10 @@ HRESULT CKXEngineDocumentServices::ValueForecast(
   const long area = item.GetDprArID();
   // The calculation moves the asset object through the years; the caller's year stays.
   const std::string fisYear = assets.GetFisYear();
+  const KXDeprCalculatorSettings settings = CalculatorSettings(company, application);
   CNQCurrency forecast;
   {
-    CKXDeprCalculator calculator(company, assets, application,
-                                 CalculatorSettings(company, application));
+    CKXDeprCalculator calculator(company, assets, application, settings);
     calculator.AddVirtualItem(std::make_unique<CKXTransactionLineItemCntr>(item));
     CKXDeprValueSetByYear values;
     const HRESULT calculated = calculator.CalcDeprByArea(asstNum, area, item.GetPostDate(),
@@ -136,7 +127,7 @@ HRESULT CKXEngineDocumentServices::ValueForecast(
   assets.SetFisYear(fisYear);
   CKXFixedAssetsCntrParamsEx params;
   if (!assets.getParams(area, params)) throw _com_error(E_FAIL);
-  CKXDeprTypes types(company, LanguageOf(application), CKXCountry(company->Country()));
+  CKXDeprTypes types(company, settings.Language, settings.Country);
   const HRESULT found = types.Goto(params.GetDprTypID());
   if (found != S_OK) throw _com_error(FAILED(found) ? found : E_FAIL);
   const CNQCurrency remainder = types.GetDeprTo();

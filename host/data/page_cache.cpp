@@ -7,25 +7,16 @@
 
 namespace host::data {
 
-namespace {
-
-std::int64_t ReadPragma(QELtvbsCOM::ICompany& company, const char* pragma) {
-  Statement statement(company, pragma);
-  return statement.Step() ? statement.ColumnInt64(0) : 0;
-}
-
-}  // namespace
-
 std::int64_t PageCacheScope::SizeKib(QELtvbsCOM::ICompany& company) {
-  const std::int64_t size = ReadPragma(company, "PRAGMA cache_size");
+  const std::int64_t size = ReadIntPragma(company, "PRAGMA cache_size");
   if (size < 0) return -size;
-  return size * ReadPragma(company, "PRAGMA page_size") / 1024;
+  return size * ReadIntPragma(company, "PRAGMA page_size") / 1024;
 }
 
 PageCacheScope::PageCacheScope(QELtvbsCOM::ICompany& company, std::int64_t kib)
     : company_(company) {
   if (SizeKib(company_) >= kib) return;
-  before_ = ReadPragma(company_, "PRAGMA cache_size");
+  before_ = ReadIntPragma(company_, "PRAGMA cache_size");
   company_.Execute("PRAGMA cache_size = " + std::to_string(-kib));
   changed_ = true;
 }

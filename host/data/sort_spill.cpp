@@ -11,15 +11,10 @@ namespace {
 
 constexpr std::int64_t kTempStoreFile = 1;
 
-std::int64_t TempStore(QELtvbsCOM::ICompany& company) {
-  Statement statement(company, "PRAGMA temp_store");
-  return statement.Step() ? statement.ColumnInt64(0) : 0;
-}
-
 }  // namespace
 
 SortSpillScope::SortSpillScope(QELtvbsCOM::ICompany& company) : company_(company) {
-  before_ = TempStore(company_);
+  before_ = ReadIntPragma(company_, "PRAGMA temp_store");
   if (before_ == kTempStoreFile) return;
   try {
     company_.Execute("PRAGMA temp_store = " + std::to_string(kTempStoreFile));

@@ -274,4 +274,9 @@ bool RowExists(QELtvbsCOM::ICompany& company, std::string_view sql, std::string_
   return read.Step();
 }
 
+std::int64_t ReadIntPragma(QELtvbsCOM::ICompany& company, std::string_view pragma) {
+  Statement statement(company, pragma);
+  return statement.Step() ? statement.ColumnInt64(0) : 0;
+}
+
 }  // namespace host::data

@@ -139,4 +139,7 @@ class Statement {
 // WHERE PrjCode = ?", code).
 bool RowExists(QELtvbsCOM::ICompany& company, std::string_view sql, std::string_view key);
 
+// The whole number a pragma reads ("PRAGMA cache_size"); 0 when it gives no row.
+std::int64_t ReadIntPragma(QELtvbsCOM::ICompany& company, std::string_view pragma);
+
 }  // namespace host::data
