@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/code_marks.h"
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
 #include "host/data/representation.h"
@@ -442,10 +443,6 @@ std::string Padded(long long number, std::size_t width) {
 
 namespace {
 
-// The framework's high-water marks: per user table the highest number handed out as a Code.
-constexpr const char* kCodeMarkTableName = "@NQCODEMARK";
-constexpr const char* kCodeMarkTable = "\"@NQCODEMARK\"";
-
 struct CodeNumber {
   long long number = 0;
   std::size_t width = kCodeWidth;
@@ -458,16 +455,8 @@ bool CodeTaken(StatementCache& statements, const std::string& quoted, const std:
   return !statements.QueryValue(exists).IsEmpty();
 }
 
-void CreateCodeMarkTable(StatementCache& statements) {
-  if (statements.Company().GetSchema().FindTable(kCodeMarkTableName) != nullptr) return;
-  SqlText create;
-  create << "CREATE TABLE IF NOT EXISTS " << kCodeMarkTable
-         << " (TableName NVARCHAR(128) NOT NULL PRIMARY KEY, LastCode INTEGER NOT NULL)";
-  statements.Execute(create);
-}
-
 // The table's highest Code (by the primary key) and its high-water mark (-1 for none), read
-// in one statement.
+// in one statement; a mark raised in the open transaction and not written yet counts.
 struct CodeState {
   std::string highest;
   long long mark = -1;
@@ -475,7 +464,7 @@ struct CodeState {
 
 CodeState ReadCodeState(StatementCache& statements, const std::string& quoted,
                         const std::string& table) {
-  CreateCodeMarkTable(statements);
+  CreateCodeMarkTable(statements.Company());
   SqlText read;
   read << "SELECT (SELECT MAX(\"Code\") FROM " << quoted << "), (SELECT LastCode FROM "
        << kCodeMarkTable << " WHERE TableName = ";
@@ -486,6 +475,7 @@ CodeState ReadCodeState(StatementCache& statements, const std::string& quoted,
   if (row.size() != 2) return state;
   if (!row[0].IsEmpty() && !row[0].IsNull()) state.highest = row[0].ToString();
   if (!row[1].IsEmpty() && !row[1].IsNull()) state.mark = static_cast<long long>(row[1].ToDouble());
+  state.mark = std::max(state.mark, CodeMarks::Of(statements.Company()).Pending(table));
   return state;
 }
 
@@ -513,16 +503,6 @@ CodeNumber NumberAfterHighestCode(StatementCache& statements, const std::string&
   const _variant_t number = statements.QueryValue(scan);
   if (number.IsEmpty() || number.IsNull()) return {};
   return {static_cast<long long>(number.ToDouble()) + 1, kCodeWidth};
-}
-
-void SetCodeMark(StatementCache& statements, const std::string& table, long long number) {
-  SqlText write;
-  write << "INSERT INTO " << kCodeMarkTable << " (TableName, LastCode) VALUES (";
-  write.Bind(_variant_t(table));
-  write << ", ";
-  write.Bind(_variant_t(static_cast<double>(number)));
-  write << ") ON CONFLICT (TableName) DO UPDATE SET LastCode = excluded.LastCode";
-  statements.Execute(write);
 }
 
 // The next free Code after both the highest Code and the mark; `state` as read before.
@@ -553,7 +533,7 @@ void MarkUserTableCode(StatementCache& statements, const std::string& table,
   const long long number = CodeMarkNumber(code);
   if (number < 0) return;
   const CodeState state = ReadCodeState(statements, host::data::QuoteSqlIdentifier(table), table);
-  if (number > state.mark) SetCodeMark(statements, table, number);
+  if (number > state.mark) CodeMarks::Of(statements.Company()).Raise(table, number);
 }
 
 namespace {
@@ -567,17 +547,6 @@ bool StillKnown(QELtvbsCOM::ICompany& company, const std::string& table,
          known.transaction == company.TransactionSerial() &&
          known.rollbacks == company.RollbackCount() &&
          known.table_writes == company.TableWriteCount(table);
-}
-
-// Moves the mark up to `number` where its row was read or written in this transaction: a
-// plain update does (the upsert when the row is gone after all).
-void UpdateCodeMark(StatementCache& statements, const std::string& table, long long number) {
-  SqlText update;
-  update << "UPDATE " << kCodeMarkTable << " SET LastCode = max(LastCode, ";
-  update.Bind(_variant_t(static_cast<double>(number)));
-  update << ") WHERE TableName = ";
-  update.Bind(_variant_t(table));
-  if (statements.Execute(update) != 1) SetCodeMark(statements, table, number);
 }
 
 std::vector<std::string> CodesFrom(long long first, std::size_t width, std::size_t count) {
@@ -596,8 +565,8 @@ bool BlockFits(long long first, std::size_t width, std::size_t count) {
 
 }  // namespace
 
-// While the Code before is known to be the table's highest, only the write of the mark; else
-// one read of the highest Code and the mark, and one write of the mark.
+// While the Code before is known to be the table's highest, no statement; else one read of
+// the highest Code and the mark. The mark is raised in memory (CodeMarks).
 std::vector<std::string> NextUserTableCodes(StatementCache& statements, const std::string& table,
                                             std::size_t count) {
   if (count == 0) return {};
@@ -607,7 +576,7 @@ std::vector<std::string> NextUserTableCodes(StatementCache& statements, const st
     const long long first = known.number + 1;
     known.number = first + static_cast<long long>(count) - 1;
     known.inserted = false;
-    UpdateCodeMark(statements, table, known.number);
+    CodeMarks::Of(company).Raise(table, known.number);
     return CodesFrom(first, known.width, count);
   }
   known = {};
@@ -618,11 +587,7 @@ std::vector<std::string> NextUserTableCodes(StatementCache& statements, const st
       number >= 0 && SurelyFree(state.highest, code) && BlockFits(number, code.size(), count);
   if (!block && count > 1) return {};
   const long long last = block ? number + static_cast<long long>(count) - 1 : number;
-  if (last > state.mark && state.mark >= 0) {
-    UpdateCodeMark(statements, table, last);
-  } else if (last > state.mark) {
-    SetCodeMark(statements, table, last);
-  }
+  if (last > state.mark) CodeMarks::Of(company).Raise(table, last);
   if (block && company.InTransaction()) {
     known = {company.TransactionSerial(), company.RollbackCount(), false, 0, last, code.size()};
   }

@@ -174,9 +174,10 @@ std::shared_ptr<StatementCache> TableStatements(QELtvbsCOM::ICompany& company,
 // sort as text in creation order: the next number after both the highest numeric Code in the
 // table and the table's high-water mark, which is kept in the database ("@NQCODEMARK") and
 // never goes back, so the Code of a deleted row is never handed out again and two processes
-// agree. Call it under the write lock; the mark is written in the caller's transaction.
+// agree. Call it under the write lock; the mark goes in with the caller's transaction, written
+// just before its commit (framework/code_marks.h).
 std::string NextUserTableCode(StatementCache& statements, const std::string& table);
-// `count` Codes that follow each other, drawn at once with one write of the mark, when the
+// `count` Codes that follow each other, drawn at once with one raise of the mark, when the
 // table's Codes leave such a block (every one of them above the highest Code, of one width);
 // else none, and the caller draws them one by one. After the rows went in, note the last.
 std::vector<std::string> NextUserTableCodes(StatementCache& statements, const std::string& table,

@@ -488,6 +488,11 @@ std::uint64_t ICompany::RollbackCount() const { return transactions_->RollbackCo
 std::uint64_t ICompany::TransactionSerial() const { return transactions_->Serial(); }
 void ICompany::StartTransaction() { transactions_->Start(); }
 
+void ICompany::AddTransactionObserver(
+    const std::shared_ptr<host::data::TransactionObserver>& observer) {
+  transactions_->AddObserver(observer);
+}
+
 void ICompany::EndTransaction(TransactionEnd how) {
   if (how == TransactionEnd::Commit) {
     transactions_->Commit();

@@ -31,6 +31,7 @@ struct sqlite3_stmt;
 namespace host::data {
 class PreparedStatementPool;
 class RewriteCache;
+class TransactionObserver;
 class TransactionStack;
 }  // namespace host::data
 
@@ -189,6 +190,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   int TransactionDepth() const;
   void StartTransaction();
   void EndTransaction(TransactionEnd how);
+  // Tells the observer of every level's end while it lives (host/data/transactions.h).
+  void AddTransactionObserver(const std::shared_ptr<host::data::TransactionObserver>& observer);
   // Grows with every EndTransaction(RollBack) and every transaction SQLite ends by itself
   // after an error: rows read before may be gone although no row count changed.
   std::uint64_t RollbackCount() const;

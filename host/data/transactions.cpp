@@ -22,6 +22,20 @@ void TransactionStack::Exec(const std::string& sql) {
   statement.Reset();
 }
 
+void TransactionStack::AddObserver(const std::shared_ptr<TransactionObserver>& observer) {
+  observers_.push_back(observer);
+}
+
+template <typename Call>
+void TransactionStack::Notify(Call call) {
+  std::erase_if(observers_, [](const auto& observer) { return observer.expired(); });
+  // A copy: an observer may add another while it is told.
+  const std::vector<std::weak_ptr<TransactionObserver>> observers = observers_;
+  for (const auto& weak : observers) {
+    if (const std::shared_ptr<TransactionObserver> observer = weak.lock()) call(*observer);
+  }
+}
+
 void TransactionStack::Start() {
   if (lost_) {
     company_.Fail(QELtvbsCOM::herrTransaction,
@@ -50,11 +64,13 @@ void TransactionStack::Commit() {
         "The transaction was ended by the database after an error; it cannot be committed");
   }
   if (depth_ == 1) {
+    Notify([](TransactionObserver& observer) { observer.BeforeCommit(); });
     Exec("COMMIT");
   } else {
     Exec("RELEASE lvl" + std::to_string(depth_));
   }
-  --depth_;
+  const int ended = depth_--;
+  Notify([ended](TransactionObserver& observer) { observer.Released(ended); });
 }
 
 void TransactionStack::RollBack() {
@@ -65,19 +81,20 @@ void TransactionStack::RollBack() {
   ++rollbacks_;
   // Cached column types may come from DDL that is undone now.
   company_.InvalidateSchema();
+  const int ended = depth_;
   if (lost_) {
     // SQLite already rolled everything back; unwind our levels one by one.
     if (--depth_ == 0) lost_ = false;
-    return;
-  }
-  if (depth_ == 1) {
+  } else if (depth_ == 1) {
     Exec("ROLLBACK");
+    --depth_;
   } else {
     const std::string name = "lvl" + std::to_string(depth_);
     Exec("ROLLBACK TO " + name);
     Exec("RELEASE " + name);
+    --depth_;
   }
-  --depth_;
+  Notify([ended](TransactionObserver& observer) { observer.RolledBack(ended); });
 }
 
 void TransactionStack::NoteStatementFailure() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -16,6 +17,20 @@ class ICompany;
 namespace host::data {
 
 class Statement;
+
+// What an upper layer keeps per transaction level and writes once at the end: it learns of
+// every level's end. BeforeCommit runs inside the outermost level just before its COMMIT (its
+// writes belong to the transaction; a throw refuses the commit, which the caller then rolls
+// back). Released(n) follows a commit of level n (1: the outermost; n > 1: its savepoint went
+// into level n - 1), RolledBack(n) every rollback of level n, also of a level SQLite had
+// already ended by itself.
+class TransactionObserver {
+ public:
+  virtual ~TransactionObserver() = default;
+  virtual void BeforeCommit() = 0;
+  virtual void Released(int depth) = 0;
+  virtual void RolledBack(int depth) = 0;
+};
 
 // Level 1 is BEGIN IMMEDIATE (takes the write lock at once, so two processes serialise and a
 // value read for a counter inside the transaction cannot be read by the other writer), level
@@ -39,12 +54,17 @@ class TransactionStack {
   // After a failed statement: SQLite may have ended the transaction by itself (a full disk,
   // an I/O error); then the stack is emptied and the next Commit is refused.
   void NoteStatementFailure();
+  // Observers are told of the levels' ends while they live; the stack does not own them.
+  void AddObserver(const std::shared_ptr<TransactionObserver>& observer);
 
  private:
   void Exec(const std::string& sql);
+  template <typename Call>
+  void Notify(Call call);
 
   QELtvbsCOM::ICompany& company_;
   std::map<std::string, std::unique_ptr<Statement>> statements_;
+  std::vector<std::weak_ptr<TransactionObserver>> observers_;
   int depth_ = 0;
   std::uint64_t rollbacks_ = 0;
   std::uint64_t begun_ = 0;

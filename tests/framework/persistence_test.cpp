@@ -5,6 +5,7 @@
 
 #include "common/child_processes.h"
 #include "framework/persistence_exception.h"
+#include "framework/persistence_sql.h"
 #include "framework/persistent_collection.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/transaction.h"
@@ -617,6 +618,68 @@ TEST_F(PersistenceTest, AddRowsStoresABlockOfCodesOrNothing) {
       "00000005:8 00000007:10 00000008:11");
   EXPECT_EQ(Scalar(mark), "8");
   EXPECT_EQ(add_rows(writer, {}), S_OK);
+}
+
+// A transaction's marks go in with its commit, one per table: a savepoint rolled back takes
+// its Codes back, a released one keeps them, and a Code deleted before the commit is neither
+// handed out again here nor by another connection.
+TEST_F(PersistenceTest, MarksRaisedInATransactionGoInWithItsCommit) {
+  QELtvbsCOM::IUserTableDefinition second(company_);
+  second.TableName = "TST_TWO";
+  ASSERT_EQ(second.Add(), 0);
+  const auto add = [this](int id) {
+    CTstItems items(company_, 1);
+    items.Cntr().Key = 1;
+    items.Cntr().ID = id;
+    return items.Add();
+  };
+  const auto draw_second = [this] {
+    const auto statements = Persistence::detail::TableStatements(*company_, "@TST_TWO");
+    return Persistence::detail::NextUserTableCode(*statements, "@TST_TWO");
+  };
+  const std::string codes =
+      "SELECT group_concat(Code || ':' || U_ID, ' ') FROM (SELECT * FROM \"@TST_ITEM\" ORDER BY "
+      "Code)";
+  const std::string marks =
+      "SELECT group_concat(TableName || '=' || LastCode, ' ') FROM (SELECT * FROM "
+      "\"@NQCODEMARK\" ORDER BY TableName)";
+  {
+    auto transaction = CNQTransactionManager::Start(company_);
+    ASSERT_EQ(add(1), S_OK);
+    ASSERT_EQ(add(2), S_OK);
+    {
+      auto failed = CNQTransactionManager::Start(company_);
+      ASSERT_EQ(add(3), S_OK);
+      EXPECT_EQ(draw_second(), "00000000");
+      ASSERT_EQ(failed->Rollback(), S_OK);
+    }
+    {
+      auto kept = CNQTransactionManager::Start(company_);
+      ASSERT_EQ(add(4), S_OK);
+      ASSERT_EQ(add(5), S_OK);
+      ASSERT_EQ(kept->Commit(), S_OK);
+    }
+    EXPECT_EQ(draw_second(), "00000000");
+    EXPECT_EQ(draw_second(), "00000001");
+    host::data::Statement(*company_, "DELETE FROM \"@TST_ITEM\" WHERE U_ID = 5").Run();
+    ASSERT_EQ(transaction->Commit(), S_OK);
+  }
+  EXPECT_EQ(Scalar(codes), "00000000:1 00000001:2 00000002:4");
+  EXPECT_EQ(Scalar(marks), "@TST_ITEM=3 @TST_TWO=1");
+  const ICompanyPtr other = QELtvbsCOM::ICompany::Open(path_, "manager");
+  CTstItems elsewhere(other, 1);
+  elsewhere.Cntr().ID = 6;
+  ASSERT_EQ(elsewhere.Add(), S_OK);
+  ASSERT_EQ(add(7), S_OK);
+  EXPECT_EQ(Scalar(codes), "00000000:1 00000001:2 00000002:4 00000004:6 00000005:7");
+  {
+    // A rolled-back transaction leaves the marks as they were.
+    auto transaction = CNQTransactionManager::Start(company_);
+    ASSERT_EQ(add(8), S_OK);
+    EXPECT_EQ(draw_second(), "00000002");
+    ASSERT_EQ(transaction->Rollback(), S_OK);
+  }
+  EXPECT_EQ(Scalar(marks), "@TST_ITEM=5 @TST_TWO=1");
 }
 
 // Rows that bring their own Code keep it; the others are numbered one by one, also where the
