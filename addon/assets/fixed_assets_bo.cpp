@@ -520,7 +520,8 @@ bool CKXBoFixedAssets::hasGLEntries() {
 }
 
 bool CKXBoFixedAssets::hasPostedDepreciation() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("hasPostedDepreciation"), GetLogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope(ScopeName("hasPostedDepreciation"), GetLogContext(), false,
+                                     0);
   const std::string asset = host::data::QuoteSqlText(master_.GetAsstNum());
   const bool posted = QueryHasRows(scope, PostedRunsQuery(GetCompany()->DbServerType(), asset));
   scope.SetReturnValue(posted ? 1 : 0);

@@ -8,9 +8,9 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "host/data/company.h"
-#include "host/data/recordset.h"
 #include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
+#include "host/data/recordset.h"
 #include "platform/com_error.h"
 
 namespace {
