@@ -104,10 +104,13 @@ bool CKXFixedAssetsPColParams::ExistsDprTypID(const std::string& dprTypID) {
 // CKXFixedAssetParams
 
 CKXFixedAssetParams::CKXFixedAssetParams(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                         const std::string& asset)
-    : CKXAssetYearRows(company, asset, kParamTexts, [company](const std::string& number) {
-        return std::make_unique<CKXFixedAssetsPColParams>(company, number, true);
-      }) {
+                                         const std::string& asset, KXYearRowsUse use)
+    : CKXAssetYearRows(
+          company, asset, kParamTexts,
+          [company](const std::string& number) {
+            return std::make_unique<CKXFixedAssetsPColParams>(company, number, true);
+          },
+          use) {
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetParams::CKXFixedAssetParams", GetLogContext(),
                                      false);
   LoadOrThrow(scope);

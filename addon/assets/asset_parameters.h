@@ -120,9 +120,10 @@ class CKXFixedAssetsPColParams
 class CKXFixedAssetParams
     : public CKXAssetYearRows<CKXFixedAssetsCntrParamsEx, CKXFixedAssetsPColParams> {
  public:
-  // Loads the asset's rows; throws _com_error(E_UNEXPECTED) when they cannot be read.
+  // Loads the asset's rows (for writing back, or for reading only); throws
+  // _com_error(E_UNEXPECTED) when they cannot be read.
   CKXFixedAssetParams(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                      const std::string& asset);
+                      const std::string& asset, KXYearRowsUse use = KXYearRowsUse::kWrite);
   ~CKXFixedAssetParams() override;
 
   // Rows of the year; an empty year means the last one.

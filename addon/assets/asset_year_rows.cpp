@@ -44,11 +44,13 @@ template <class Row, class Collection>
 CKXAssetYearRows<Row, Collection>::CKXAssetYearRows(const ICompanyPtr& company,
                                                     const std::string& asset,
                                                     const KXYearRowTexts& texts,
-                                                    MakeCollection makeCollection)
+                                                    MakeCollection makeCollection,
+                                                    KXYearRowsUse use)
     : CNQBusinessObject(company),
       asset_(asset),
       texts_(texts),
-      make_collection_(std::move(makeCollection)) {}
+      make_collection_(std::move(makeCollection)),
+      use_(use) {}
 
 template <class Row, class Collection>
 CKXAssetYearRows<Row, Collection>::~CKXAssetYearRows() = default;
@@ -63,6 +65,7 @@ void CKXAssetYearRows<Row, Collection>::ForEachRow(
 
 template <class Row, class Collection>
 bool CKXAssetYearRows<Row, Collection>::StoredUnchanged(const std::string& year) {
+  if (IsReadOnly()) return false;
   if (asset_.empty()) return true;
   const StoredImage now = ReadStoredImage(asset_);
   if (year.empty()) return now == stored_;
@@ -133,6 +136,13 @@ void CKXAssetYearRows<Row, Collection>::RememberWritten(const YearEntry& entry) 
 }
 
 template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::RefuseReadOnlyWrite(const CLogScope& scope) const {
+  if (!IsReadOnly()) return S_OK;
+  scope.LogError("The rows of asset %s were read for a report only: not written.", asset_);
+  return E_UNEXPECTED;
+}
+
+template <class Row, class Collection>
 void CKXAssetYearRows<Row, Collection>::LoadOrThrow(const CLogScope& scope) {
   if (FAILED(LoadRows(scope))) {
     scope.LogError(texts_.load_failed, asset_);
@@ -158,10 +168,10 @@ HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
         years_.push_back(YearEntry{scratch.GetFisYear(), {}});
       }
       years_.back().rows.push_back(std::make_unique<Row>(scratch));
-      AddToImage(*collection_, scratch, stored_);
+      if (!IsReadOnly()) AddToImage(*collection_, scratch, stored_);
     }
   });
-  image_read_ = SUCCEEDED(read);
+  image_read_ = SUCCEEDED(read) && !IsReadOnly();
   return FAILED(read) ? E_FAIL : S_OK;
 }
 
@@ -365,6 +375,7 @@ template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
                                                      const std::string& year,
                                                      const std::string& asset) {
+  if (const HRESULT refused = RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
   const std::string owner = asset.empty() ? asset_ : asset;
   const YearEntry* entry = FindYear(year);
   if (entry == nullptr) {
@@ -382,6 +393,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
 template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::RemoveAllStored(const CLogScope& scope,
                                                            const std::string& asset) {
+  if (const HRESULT refused = RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
   return KXInTransaction(*this, scope, kYearWrite, [&] {
     collection_->RemoveAll(asset);
     if (asset == asset_) stored_.clear();

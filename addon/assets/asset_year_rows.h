@@ -8,7 +8,8 @@
 // written (WriteYear), which adds missing rows and updates stored ones in one transaction.
 //
 // The object remembers the stored rows of each year as it read or wrote them, so that a writer
-// can tell whether another operation changed them since (StoredUnchanged).
+// can tell whether another operation changed them since (StoredUnchanged). An object loaded
+// for reading only (a report) keeps no such image and never writes.
 #pragma once
 
 #include <functional>
@@ -26,6 +27,10 @@
 // collection itself is restricted to.
 bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection,
                      const Persistence::TyFieldValues& fields);
+
+// What the rows are loaded for: to be written back (the stored rows are remembered), or to be
+// read only (nothing remembered; every write is refused).
+enum class KXYearRowsUse { kWrite, kReadOnly };
 
 // The texts of one kind of rows.
 struct KXYearRowTexts {
@@ -54,12 +59,14 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // Calls the function for every cached row in cache order.
   void ForEachRow(const std::function<void(const Row&)>& visit) const;
   // Whether the stored rows of the year (every year for an empty text) are still those this
-  // object read or wrote last; true for rows of no asset yet.
+  // object read or wrote last; true for rows of no asset yet, false when loaded read-only.
   bool StoredUnchanged(const std::string& year);
+  bool IsReadOnly() const { return use_ == KXYearRowsUse::kReadOnly; }
 
  protected:
   CKXAssetYearRows(const ICompanyPtr& company, const std::string& asset,
-                   const KXYearRowTexts& texts, MakeCollection makeCollection);
+                   const KXYearRowTexts& texts, MakeCollection makeCollection,
+                   KXYearRowsUse use = KXYearRowsUse::kWrite);
 
   // Loads every row of the asset; on failure logs the load text and throws E_UNEXPECTED.
   void LoadOrThrow(const CLogScope& scope);
@@ -101,6 +108,8 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   Persistence::TyFieldValues StoredForm(const Row& row);
   // Takes the year's rows just written into the image of the stored rows.
   void RememberWritten(const YearEntry& entry);
+  // E_UNEXPECTED (logged) for rows loaded read-only, else S_OK.
+  HRESULT RefuseReadOnlyWrite(const CLogScope& scope) const;
 
   std::string asset_;
   const KXYearRowTexts& texts_;
@@ -109,4 +118,5 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   std::vector<YearEntry> years_;
   StoredImage stored_;
   bool image_read_ = false;  // stored_ holds the asset's rows as read and written since
+  KXYearRowsUse use_ = KXYearRowsUse::kWrite;
 };

@@ -105,10 +105,14 @@ bool CKXFixedAssetsPColValues::Exists(const std::string& asset, const std::strin
 // CKXFixedAssetYearValues
 
 CKXFixedAssetYearValues::CKXFixedAssetYearValues(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
-    : CKXAssetYearRows(company, asset, kValueTexts, [company](const std::string& number) {
-        return std::make_unique<CKXFixedAssetsPColValues>(company, number);
-      }) {
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    KXYearRowsUse use)
+    : CKXAssetYearRows(
+          company, asset, kValueTexts,
+          [company](const std::string& number) {
+            return std::make_unique<CKXFixedAssetsPColValues>(company, number);
+          },
+          use) {
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetYearValues::CKXFixedAssetYearValues",
                                      GetLogContext(), false);
   LoadOrThrow(scope);

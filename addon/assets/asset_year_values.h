@@ -130,9 +130,10 @@ class CKXFixedAssetsPColValues
 class CKXFixedAssetYearValues
     : public CKXAssetYearRows<CKXFixedAssetsCntrValuesEx, CKXFixedAssetsPColValues> {
  public:
-  // Loads the asset's rows; throws _com_error(E_UNEXPECTED) when they cannot be read.
+  // Loads the asset's rows (for writing back, or for reading only); throws
+  // _com_error(E_UNEXPECTED) when they cannot be read.
   CKXFixedAssetYearValues(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                          const std::string& asset);
+                          const std::string& asset, KXYearRowsUse use = KXYearRowsUse::kWrite);
   ~CKXFixedAssetYearValues() override;
 
   long getYearValuesCount(const std::string& fisYear) const;

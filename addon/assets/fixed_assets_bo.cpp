@@ -197,7 +197,7 @@ HRESULT CKXBoFixedAssets::Refresh() {
 
 void CKXBoFixedAssets::KeepStoredMaster(const CKXFixedAssetsCntr& stored) {
   stored_master_.reset();
-  if (stored.GetAsstNum().empty()) return;
+  if (read_only_ || stored.GetAsstNum().empty()) return;
   Persistence::TyFieldValues values;
   assets_->ContainerToMap(stored, values);
   stored_master_ = std::move(values);
@@ -247,11 +247,15 @@ CKXCountry CKXBoFixedAssets::CompanyCountry() const {
 // ---------------------------------------------------------------------------------------------
 // Loading and unloading the details
 
+KXYearRowsUse CKXBoFixedAssets::RowsUse() const {
+  return read_only_ ? KXYearRowsUse::kReadOnly : KXYearRowsUse::kWrite;
+}
+
 HRESULT CKXBoFixedAssets::LoadDetailParams() {
   if (params_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailParams"), GetLogContext(), false, S_OK);
   AllocateDetail(scope, "CKXFixedAssetParams", E_OUTOFMEMORY, [&] {
-    params_ = std::make_unique<CKXFixedAssetParams>(GetCompany(), master_.GetAsstNum());
+    params_ = std::make_unique<CKXFixedAssetParams>(GetCompany(), master_.GetAsstNum(), RowsUse());
   });
   if (fis_year_.empty() && params_->getParamsCount("") > 0) params_->getLastFiscalYear(fis_year_);
   params_loaded_ = true;
@@ -262,7 +266,8 @@ HRESULT CKXBoFixedAssets::LoadDetailValues() {
   if (values_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailValues"), GetLogContext(), false, S_OK);
   AllocateDetail(scope, "CKXFixedAssetYearValues", E_OUTOFMEMORY, [&] {
-    values_ = std::make_unique<CKXFixedAssetYearValues>(GetCompany(), master_.GetAsstNum());
+    values_ =
+        std::make_unique<CKXFixedAssetYearValues>(GetCompany(), master_.GetAsstNum(), RowsUse());
   });
   if (fis_year_.empty() && values_->getYearValuesCount("") > 0) {
     values_->getLastFiscalYear(fis_year_);

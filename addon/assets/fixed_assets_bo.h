@@ -71,6 +71,10 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT Page(Persistence::CNQPersistentCollection::SeekMove move);
   // E_FAIL and an empty row when the asset does not exist (after one reload of the assets).
   HRESULT Goto(const std::string& asstNum);
+  // For reading only (a report): the stored rows are not remembered for the check of a later
+  // save, and every write of the object is refused (E_UNEXPECTED). Set before the first read.
+  void SetReadOnly(bool readOnly) { read_only_ = readOnly; }
+  bool IsReadOnly() const { return read_only_; }
   HRESULT Refresh();
   HRESULT ReloadCollection();
   bool Exists(const std::string& asstNum);
@@ -189,6 +193,8 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // S_OK while the stored rows Update would write are those read, else
   // KX_E_ASSET_CHANGED_MEANWHILE.
   HRESULT CheckStoredUnchanged(const CLogScope& scope);
+  // How the detail rows load: for reading only when the object is.
+  KXYearRowsUse RowsUse() const;
   HRESULT WriteSteps(const CLogScope& scope, HRESULT result,
                      const std::function<HRESULT(HRESULT)>& steps);
   // The steps of Add, Update, Delete and DeleteAssetsFromImport: each runs while the result is
@@ -217,6 +223,7 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   std::shared_ptr<QELtvbsCOM::IRecordset> recordset_;
   bool not_positioned_ = true;
   bool end_ = false;
+  bool read_only_ = false;
   std::unique_ptr<CKXFixedAssetsPCol> assets_;
   std::string fis_year_;
   bool params_loaded_ = false;

@@ -68,6 +68,10 @@ HRESULT GuardDetailStep(const CLogScope& scope, const std::string& asset,
 HRESULT CKXBoFixedAssets::WriteSteps(const CLogScope& scope, HRESULT result,
                                      const std::function<HRESULT(HRESULT)>& steps) {
   static const KXTransactionFrame kFrame{.mapError = KXMapErrorsToFail};
+  if (read_only_ && SUCCEEDED(result)) {
+    scope.LogError("Asset %s was read for a report only: not written.", master_.GetAsstNum());
+    result = E_UNEXPECTED;
+  }
   if (SUCCEEDED(result)) {
     const KXTransactionResult write =
         KXRunInTransaction(*this, scope, kFrame, [&] { return steps(S_OK); });

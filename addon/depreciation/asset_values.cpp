@@ -98,7 +98,9 @@ HRESULT CKXFixedAssetValues::loadYearValues(const std::string& asset) {
                                      S_OK);
   year_values_.reset();
   try {
-    year_values_ = std::make_unique<CKXFixedAssetYearValues>(GetCompany(), asset);
+    // The values only read the rows.
+    year_values_ =
+        std::make_unique<CKXFixedAssetYearValues>(GetCompany(), asset, KXYearRowsUse::kReadOnly);
   } catch (...) {
     scope.LogError("Loading of year values failed! Asset=%s.", asset);
     return scope.SetReturnValue(E_FAIL);
@@ -544,4 +546,9 @@ const CKXSpecDeprValue& CKXFixedAssetCalculatorExtended::GetSpecialDeprByKey() c
 }
 CNQCurrency CKXFixedAssetCalculatorExtended::GetSpecialDepr() const {
   return GetSpecialDeprByKey().GetTotal();
+}
+
+const CKXFixedAssetsCntrValuesEx& CKXFixedAssetCalculatorExtended::GetYearValuesRow() const {
+  static const CKXFixedAssetsCntrValuesEx kNone;
+  return values_ ? values_->GetYearValuesRow() : kNone;
 }

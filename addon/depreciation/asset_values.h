@@ -97,6 +97,8 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   const CNQCurrency& GetBeginQty() const { return year_values_row_.GetQty(); }
   const CNQCurrency& GetBeginOrDpAcc() const { return year_values_row_.GetOrDpAcc(); }
   const CNQCurrency& GetBeginUnDpAcc() const { return year_values_row_.GetUnDpAcc(); }
+  // The year-values row of the year and area computed last (empty when there was none).
+  const CKXFixedAssetsCntrValuesEx& GetYearValuesRow() const { return year_values_row_; }
   const CNQCurrency& GetBeginSpDpAcc() const { return spec_acc_begin_; }
   const CNQCurrency& GetRetirementOrDp() const { return range_.OrdDeprRetirement; }
   const CNQCurrency& GetRetirementUnDp() const { return range_.UnpDeprRetirement; }
@@ -181,6 +183,8 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   const CNQCurrency& GetUnplannedDepr() const;
   const CKXSpecDeprValue& GetSpecialDeprByKey() const;
   CNQCurrency GetSpecialDepr() const;
+  // The year-values row the last successful computation started from.
+  const CKXFixedAssetsCntrValuesEx& GetYearValuesRow() const;
 
  private:
   std::unique_ptr<CKXFixedAssetValues> values_;

@@ -1,5 +1,6 @@
 #include "addon/reports/depr_forecast.h"
 
+#include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/depreciation/depr_calculator.h"
@@ -37,6 +38,21 @@ KXDeprForecastRow RowOf(const DeprValueSetItem& slice, long number, bool first) 
   return row;
 }
 
+// The forecast's asset for reading only while it runs (nothing of it is written back).
+class ReadOnlyAsset {
+ public:
+  explicit ReadOnlyAsset(CKXBoFixedAssets& asset) : asset_(asset), was_(asset.IsReadOnly()) {
+    asset_.SetReadOnly(true);
+  }
+  ~ReadOnlyAsset() { asset_.SetReadOnly(was_); }
+  ReadOnlyAsset(const ReadOnlyAsset&) = delete;
+  ReadOnlyAsset& operator=(const ReadOnlyAsset&) = delete;
+
+ private:
+  CKXBoFixedAssets& asset_;
+  bool was_;
+};
+
 }  // namespace
 
 std::vector<KXDeprForecastRow> KXDeprForecastRows(const CKXDeprValueSetByYear& years) {
@@ -60,6 +76,7 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecast", GetLogContext(), false,
                                      S_OK);
   failed_.clear();
+  const ReadOnlyAsset readOnly(calculator_.GetAsset());
   // The assets of an account come DISTINCT, which sorts them: beyond the page cache on a file.
   const host::data::SortSpillScope spill(*company_);
   // The forecast only reads: one snapshot for all its statements.

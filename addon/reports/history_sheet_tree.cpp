@@ -40,8 +40,10 @@ CKXHistorySheetAsset::CKXHistorySheetAsset(std::shared_ptr<QELtvbsCOM::ICompany>
 HRESULT CKXHistorySheetAsset::computeAssetValue(const CKXAssetSheetCriteria& criteria) {
   CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::computeAssetValue", 0, false, S_OK);
   try {
-    computed_ = SUCCEEDED(CopyCalculatedValues(criteria));
-    scope.SetReturnValue(putDataEx(criteria));
+    CKXFixedAssetCalculatorExtended calculator(company_, asst_num_);
+    computed_ = SUCCEEDED(CopyCalculatedValues(calculator, criteria));
+    // A computed asset has read its row of the year and area already.
+    scope.SetReturnValue(putDataEx(criteria, computed_ ? &calculator.GetYearValuesRow() : nullptr));
   } catch (...) {
     scope.LogError("Exception caught!");
     computed_ = false;
@@ -50,8 +52,8 @@ HRESULT CKXHistorySheetAsset::computeAssetValue(const CKXAssetSheetCriteria& cri
   return scope.GetReturnValue();
 }
 
-HRESULT CKXHistorySheetAsset::CopyCalculatedValues(const CKXAssetSheetCriteria& criteria) {
-  CKXFixedAssetCalculatorExtended calculator(company_, asst_num_);
+HRESULT CKXHistorySheetAsset::CopyCalculatedValues(CKXFixedAssetCalculatorExtended& calculator,
+                                                   const CKXAssetSheetCriteria& criteria) {
   const HRESULT result =
       calculator.computeAssetValue(criteria.GetFisYear(), criteria.GetDprArID(), CNQDateTime(0),
                                    CNQDateTime(0), criteria.GetDateFrom(), criteria.GetDateTo());
@@ -81,12 +83,17 @@ long RemainingLife(long useLife, const CNQDateTime& deprStart, const CNQDateTime
 
 }  // namespace
 
-HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria) {
+HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria,
+                                        const CKXFixedAssetsCntrValues* yearValues) {
   CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::putDataEx", 0, false, S_OK);
-  CKXFixedAssetsPColValues values(company_, asst_num_);
-  CKXFixedAssetsCntrValues yearValues;
-  values.FindByKey(criteria.GetFisYear(), criteria.GetDprArID(), yearValues);
-  apc_hist_ = yearValues.GetAPCHist();
+  if (yearValues) {
+    apc_hist_ = yearValues->GetAPCHist();
+  } else {
+    CKXFixedAssetsPColValues values(company_, asst_num_);
+    CKXFixedAssetsCntrValues read;
+    values.FindByKey(criteria.GetFisYear(), criteria.GetDprArID(), read);
+    apc_hist_ = read.GetAPCHist();
+  }
 
   CKXFixedAssetsPColParams params(company_, asst_num_);
   CKXFixedAssetsCntrParams parameters;

@@ -18,6 +18,8 @@
 namespace QELtvbsCOM {
 class ICompany;
 }
+class CKXFixedAssetCalculatorExtended;
+class CKXFixedAssetsCntrValues;
 
 // The amounts every node shows, for the range of the criteria.
 class CKXHistorySheetTotals {
@@ -63,8 +65,11 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   // Always 0: a failed calculation leaves the amounts as they were (see IsComputed) and the
   // master data is read all the same.
   HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria);
-  // Historical APC, useful life, remaining life, depreciation type and the date shown.
-  HRESULT putDataEx(const CKXAssetSheetCriteria& criteria);
+  // Historical APC, useful life, remaining life, depreciation type and the date shown. The
+  // historical APC comes from `yearValues`, the asset's row of the year and area, when given;
+  // else it is read.
+  HRESULT putDataEx(const CKXAssetSheetCriteria& criteria,
+                    const CKXFixedAssetsCntrValues* yearValues = nullptr);
 
   const std::string& GetAsstNum() const { return asst_num_; }
   const std::string& GetDesc() const { return desc_; }
@@ -76,7 +81,8 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   bool IsComputed() const { return computed_; }
 
  private:
-  HRESULT CopyCalculatedValues(const CKXAssetSheetCriteria& criteria);
+  HRESULT CopyCalculatedValues(CKXFixedAssetCalculatorExtended& calculator,
+                               const CKXAssetSheetCriteria& criteria);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string asst_num_;

@@ -601,3 +601,50 @@ TEST_F(FixedAssetsBoTest, AnOwnWriteOfAValueTheStoreShortensDoesNotMakeTheNextSa
   ASSERT_EQ(asset.UpdateParams("2024"), S_OK) << Log();
   EXPECT_EQ(asset.Update(), S_OK) << Log();
 }
+
+// An asset read for a report reads what a writable copy reads, and none of its writes store
+// anything: the master row, the parameters and the year values are each refused.
+TEST_F(FixedAssetsBoTest, AReadOnlyCopyReadsAsAWritableOneAndWritesNothing) {
+  AddClass("AC1");
+  const std::string number = NewAsset();
+  CKXBoFixedAssets writable(company_, nullptr);
+  ASSERT_EQ(writable.Goto(number), S_OK);
+  writable.SetFisYear("2024");
+  CKXFixedAssetsCntrParamsEx expectedParams;
+  ASSERT_TRUE(writable.getParams(300, expectedParams));
+  CKXFixedAssetsCntrValuesEx expectedValues;
+  ASSERT_TRUE(writable.getYearValue(300, expectedValues));
+
+  const std::map<std::string, std::function<HRESULT(CKXBoFixedAssets&)>> writes = {
+      {"master row", [](CKXBoFixedAssets& asset) { return asset.Update(); }},
+      {"parameters", [](CKXBoFixedAssets& asset) { return asset.UpdateParams("2024"); }},
+      {"year values", [](CKXBoFixedAssets& asset) { return asset.UpdateValues("2024"); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    CKXBoFixedAssets report(company_, nullptr);
+    report.SetReadOnly(true);
+    ASSERT_EQ(report.Goto(number), S_OK);
+    report.SetFisYear("2024");
+    CKXFixedAssetsCntrParamsEx params;
+    ASSERT_TRUE(report.getParams(300, params));
+    EXPECT_EQ(params.GetUseLife(), expectedParams.GetUseLife());
+    EXPECT_EQ(params.GetDprTypID(), expectedParams.GetDprTypID());
+    CKXFixedAssetsCntrValuesEx values;
+    ASSERT_TRUE(report.getYearValue(300, values));
+    EXPECT_EQ(values.GetAPCHist(), expectedValues.GetAPCHist());
+
+    CKXFixedAssetsCntr row;
+    report.GetData(row);
+    row.SetDesc("Lathe, blue");
+    report.SetData(row);
+    params.SetUseLife(12);
+    ASSERT_EQ(report.updParamsItem(params), S_OK);
+    values.SetSalvageV(CNQCurrency(600));
+    ASSERT_EQ(report.updValuesItem(values), S_OK);
+    const std::string before = Snapshot();
+    EXPECT_TRUE(FAILED(write(report)));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(company_->InTransaction());
+  }
+}
