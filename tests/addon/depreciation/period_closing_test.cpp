@@ -175,6 +175,28 @@ TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
   EXPECT_EQ(years.GetChangeTo(), "2025");
 }
 
+// The register is read one asset at a time: a read that fails on the way fails the whole
+// change, which writes nothing, instead of ending as if the register were done.
+TEST_F(PeriodClosingTest, AFailedReadOfTheNextAssetFailsTheChange) {
+  AddAsset("A1", true);
+  AddAsset("B1", true);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  closing.SetProgress({[&](const std::string& text, int) {
+                         if (text.find("A1: update planned") != std::string::npos)
+                           Exec("ALTER TABLE \"@KX_OAMD\" RENAME TO \"@KX_OAMD_AWAY\"");
+                       },
+                       nullptr});
+  EXPECT_LT(closing.DoYearChange("2024"), 0);
+  EXPECT_NE(closing.GetLastErrorMessage().find("no such table"), std::string::npos)
+      << closing.GetLastErrorMessage();
+  // The rename went back with the rest of the change.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
+  CKXFiscalYears years(company_);
+  ASSERT_EQ(years.Goto("2024"), S_OK);
+  EXPECT_FALSE(years.GetYearChng());
+}
+
 TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
   AddAsset("A1", true);
   StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
