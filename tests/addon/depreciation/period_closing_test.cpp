@@ -214,6 +214,26 @@ TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025'"), 2);
 }
 
+// A roll forward whose year change fails is the calculation's failure, not a success that left
+// the later year as it was.
+TEST_F(PeriodClosingTest, AFailedRollForwardFailsTheUpdate) {
+  AddAsset("A1", true);
+  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+  {
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.Goto("2024"), S_OK);
+    years.SetYearChng(true);
+    ASSERT_EQ(years.Update(false), S_OK);
+  }
+  KXDeprCalculatorSettings settings = Settings();
+  settings.YearChangeSingle = [](CKXBoFixedAssets&, const std::string&, const std::string&) {
+    return E_FAIL;
+  };
+  CKXBoFixedAssets assets(company_, nullptr);
+  CKXDeprCalculator calculator(company_, assets, nullptr, settings);
+  EXPECT_EQ(calculator.UpdateDepr("A1", CboFisYear("2024", company_), true, false), E_FAIL);
+}
+
 // Settings that name no ledger area: the calculator finds it, and the last year of a 10 %
 // salvage asset is planned down to the salvage value, not to 0.
 TEST_F(PeriodClosingTest, YearChangeWithoutALedgerAreaKeepsTheSalvageFloor) {
