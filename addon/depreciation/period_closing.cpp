@@ -41,14 +41,16 @@ struct KXParamChanges {
 
 // The number of assets in the register, by server type.
 std::string AssetCountQuery(int serverType) {
-  if (serverType == QELtvbsCOM::kServerTypeFetchFirst || serverType == QELtvbsCOM::kServerTypeQuoted)
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
+      serverType == QELtvbsCOM::kServerTypeQuoted)
     return "SELECT COUNT(*) FROM @KX_OAMD";
   return "SELECT COUNT(*) FROM [@KX_OAMD]";
 }
 
 // The register's size, counted by the database (the rows are not read); a failed read throws.
 long CountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  const auto recordset = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  const auto recordset =
+      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_OUTOFMEMORY);
   recordset->DoQuery(AssetCountQuery(company->DbServerType()));
   return recordset->RecordCount() == 0 ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());

@@ -105,6 +105,16 @@ class PeriodClosingTest : public depreciation_test::DepreciationCompanyTest {
     items.Add(item);
   }
 
+  // Asset A1 acquired in 2024, a year marked as changed over into 2025.
+  void AcquiredInAYearChangedOver() {
+    AddAsset("A1", true);
+    StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.Goto("2024"), S_OK);
+    years.SetYearChng(true);
+    ASSERT_EQ(years.Update(false), S_OK);
+  }
+
   KXDeprCalculatorSettings Settings() {
     return KXCalculatorSettingsFor(company_, nullptr);
   }
@@ -198,14 +208,7 @@ TEST_F(PeriodClosingTest, AFailedReadOfTheNextAssetFailsTheChange) {
 }
 
 TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
-  AddAsset("A1", true);
-  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
-  {
-    CKXFiscalYears years(company_);
-    ASSERT_EQ(years.Goto("2024"), S_OK);
-    years.SetYearChng(true);
-    ASSERT_EQ(years.Update(false), S_OK);
-  }
+  AcquiredInAYearChangedOver();
   CKXBoFixedAssets assets(company_, nullptr);
   CKXDeprCalculator calculator(company_, assets, nullptr);
   const CboFisYear year("2024", company_);
@@ -217,14 +220,7 @@ TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
 // A roll forward whose year change fails is the calculation's failure, not a success that left
 // the later year as it was.
 TEST_F(PeriodClosingTest, AFailedRollForwardFailsTheUpdate) {
-  AddAsset("A1", true);
-  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
-  {
-    CKXFiscalYears years(company_);
-    ASSERT_EQ(years.Goto("2024"), S_OK);
-    years.SetYearChng(true);
-    ASSERT_EQ(years.Update(false), S_OK);
-  }
+  AcquiredInAYearChangedOver();
   KXDeprCalculatorSettings settings = Settings();
   settings.YearChangeSingle = [](CKXBoFixedAssets&, const std::string&, const std::string&) {
     return E_FAIL;
