@@ -667,7 +667,9 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
                                 : CKXPeriodClosing(company_, application_, 0, 0, settings_)
                                       .DoYearChangeSingle(*asset_, current, next);
     if (FAILED(changed)) {
+      // The later year would keep its old plan: the update has failed.
       scope.LogError("Year change of asset %s failed (%s -> %s).", asstNum, current, next);
+      hr = changed;
       break;
     }
     hr = years->Goto(next);

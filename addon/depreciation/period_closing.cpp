@@ -1,5 +1,6 @@
 #include "addon/depreciation/period_closing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -15,7 +16,9 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "host/data/company.h"
 #include "host/data/page_cache.h"
+#include "host/data/recordset.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -35,6 +38,34 @@ struct KXParamChanges {
   long RemLifeIncrease = 0;
   CNQDateTime Start;
 };
+
+// The number of assets in the register, by server type.
+std::string AssetCountQuery(int serverType) {
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
+      serverType == QELtvbsCOM::kServerTypeQuoted)
+    return "SELECT COUNT(*) FROM @KX_OAMD";
+  return "SELECT COUNT(*) FROM [@KX_OAMD]";
+}
+
+// The register's size, counted by the database (the rows are not read); a failed read throws.
+long CountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  const auto recordset =
+      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_OUTOFMEMORY);
+  recordset->DoQuery(AssetCountQuery(company->DbServerType()));
+  return recordset->RecordCount() == 0 ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());
+}
+
+// The next asset of the register in the order of asset numbers, read alone: S_OK on it, S_FALSE
+// past the last one, a failure code when the read failed. Paging past the last asset comes back
+// to the first, which is not after the asset before.
+HRESULT PageToNextAsset(CKXBoFixedAssets& assets) {
+  using Move = Persistence::CNQPersistentCollection::SeekMove;
+  const std::string previous = assets.GetAsstNum();
+  const HRESULT read = assets.Page(Move::kNext);
+  if (read != S_OK) return read;
+  return assets.GetAsstNum() > previous ? S_OK : S_FALSE;
+}
 
 }  // namespace
 
@@ -303,18 +334,16 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
   }
   years_->Goto(newYear);
   const HmxUtilities::CboFisYear hostYear(GetCompany(), years_->GetDateFrom());
-  const long count = assets->GetRecordCount();
-  std::vector<std::string> numbers;
-  for (HRESULT at = assets->First(); SUCCEEDED(at) && !assets->IsEof(); at = assets->Next()) {
-    numbers.push_back(assets->GetAsstNum());
-    if (static_cast<long>(numbers.size()) >= count) break;
-  }
+  // The register is walked one asset at a time, never held whole: memory stays flat with its
+  // size.
+  const long count = CountAssets(GetCompany());
   long index = 0;
-  for (const std::string& number : numbers) {
+  HRESULT read = assets->Page(Persistence::CNQPersistentCollection::SeekMove::kFirst);
+  for (; read == S_OK; read = PageToNextAsset(*assets)) {
+    const std::string number = assets->GetAsstNum();
     ++index;
-    const int percent = count > 0 ? static_cast<int>(index * 90 / count) : 0;
+    const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
     ShowProgress(1216, "Asset %s: update annual values ...", number, percent);
-    if (FAILED(assets->Goto(number))) continue;
     if (!ChangesOver(*assets, yearEnd)) {
       scope.LogInfo("Skip asset %s.", number);
       continue;
@@ -329,6 +358,16 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
       scope.LogError("Update depr of asset %s failed!", number);
       return scope.SetReturnValue(E_FAIL);
     }
+    // The next page starts from the asset held.
+    if (assets->GetAsstNum() != number && FAILED(assets->Goto(number))) {
+      scope.LogError("Asset %s cannot be read again!", number);
+      return scope.SetReturnValue(E_FAIL);
+    }
+  }
+  // A failed read is no end of the register.
+  if (FAILED(read)) {
+    scope.LogError("The register cannot be read after asset %s!", assets->GetAsstNum());
+    return scope.SetReturnValue(read);
   }
   return scope.SetReturnValue(S_OK);
 }

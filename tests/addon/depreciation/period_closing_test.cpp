@@ -105,6 +105,16 @@ class PeriodClosingTest : public depreciation_test::DepreciationCompanyTest {
     items.Add(item);
   }
 
+  // Asset A1 acquired in 2024, a year marked as changed over into 2025.
+  void AcquiredInAYearChangedOver() {
+    AddAsset("A1", true);
+    StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+    CKXFiscalYears years(company_);
+    ASSERT_EQ(years.Goto("2024"), S_OK);
+    years.SetYearChng(true);
+    ASSERT_EQ(years.Update(false), S_OK);
+  }
+
   KXDeprCalculatorSettings Settings() {
     return KXCalculatorSettingsFor(company_, nullptr);
   }
@@ -175,21 +185,49 @@ TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
   EXPECT_EQ(years.GetChangeTo(), "2025");
 }
 
-TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
+// The register is read one asset at a time: a read that fails on the way fails the whole
+// change, which writes nothing, instead of ending as if the register were done.
+TEST_F(PeriodClosingTest, AFailedReadOfTheNextAssetFailsTheChange) {
   AddAsset("A1", true);
-  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
-  {
-    CKXFiscalYears years(company_);
-    ASSERT_EQ(years.Goto("2024"), S_OK);
-    years.SetYearChng(true);
-    ASSERT_EQ(years.Update(false), S_OK);
-  }
+  AddAsset("B1", true);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  closing.SetProgress({[&](const std::string& text, int) {
+                         if (text.find("A1: update planned") != std::string::npos)
+                           Exec("ALTER TABLE \"@KX_OAMD\" RENAME TO \"@KX_OAMD_AWAY\"");
+                       },
+                       nullptr});
+  EXPECT_LT(closing.DoYearChange("2024"), 0);
+  EXPECT_NE(closing.GetLastErrorMessage().find("no such table"), std::string::npos)
+      << closing.GetLastErrorMessage();
+  // The rename went back with the rest of the change.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
+  CKXFiscalYears years(company_);
+  ASSERT_EQ(years.Goto("2024"), S_OK);
+  EXPECT_FALSE(years.GetYearChng());
+}
+
+TEST_F(PeriodClosingTest, RollForwardCarriesTheAssetIntoAChangedOverYear) {
+  AcquiredInAYearChangedOver();
   CKXBoFixedAssets assets(company_, nullptr);
   CKXDeprCalculator calculator(company_, assets, nullptr);
   const CboFisYear year("2024", company_);
   ASSERT_EQ(calculator.UpdateDepr("A1", year, true, false), S_OK) << Log();
   EXPECT_EQ(Params2025("A1", 1).GetRemLife(), 51);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025'"), 2);
+}
+
+// A roll forward whose year change fails is the calculation's failure, not a success that left
+// the later year as it was.
+TEST_F(PeriodClosingTest, AFailedRollForwardFailsTheUpdate) {
+  AcquiredInAYearChangedOver();
+  KXDeprCalculatorSettings settings = Settings();
+  settings.YearChangeSingle = [](CKXBoFixedAssets&, const std::string&, const std::string&) {
+    return E_FAIL;
+  };
+  CKXBoFixedAssets assets(company_, nullptr);
+  CKXDeprCalculator calculator(company_, assets, nullptr, settings);
+  EXPECT_EQ(calculator.UpdateDepr("A1", CboFisYear("2024", company_), true, false), E_FAIL);
 }
 
 // Settings that name no ledger area: the calculator finds it, and the last year of a 10 %
