@@ -185,12 +185,10 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
   auto recordset =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
-  // The sums come one row at a time (a run of any size holds one asset's sums); the progress
-  // counts against every asset of the company.
-  recordset->DoQueryForward(KXSumsStatement(GetCompany()->DbServerType(), params.GetFisYear(),
-                                            params.GetDprArID(), params.GetPeriod()));
-  const long found = assets.GetRecordCount();
-  long count = 0;
+  recordset->DoQuery(KXSumsStatement(GetCompany()->DbServerType(), params.GetFisYear(),
+                                     params.GetDprArID(), params.GetPeriod()));
+  const int found = recordset->RecordCount();
+  int count = 0;
   for (; !recordset->EoF(); recordset->MoveNext()) {
     ++count;
     const std::string asset = KXTextOf(recordset->FieldValue(0));
@@ -203,8 +201,7 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
     scope.LogDbg0("%d assets processed in collectDeprValuesWithoutCA", count);
     CNQBSTR progress;
     progress.Format(nq::UserLanguage(), kStrComputeAsset, asset);
-    ShowProgress(progress.str(), found > 0 ? static_cast<int>(std::min(count, found) * 90 / found) : 90,
-                 false);
+    ShowProgress(progress.str(), found > 0 ? count * 90 / found : 90, false);
     if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
       scope.LogDbg0("No value to be posted for asset %s.", asset);
       continue;
