@@ -606,6 +606,8 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     scope.LogInfo("Before SaveDeprByArea");
     if (SUCCEEDED(hr)) hr = SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
     asset_->SetFisYear(year.GetCategory());
+    // An area that fails fails the asset's plan; a later area's success never hides it.
+    if (FAILED(hr)) break;
   }
   return scope.SetReturnValue(hr);
 }

@@ -47,10 +47,13 @@ HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFi
   CKXDeprValueSet plan(year, area);
   CKXDeprValueSet periods;
   HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, result, plan);
-  if (SUCCEEDED(hr)) hr = savePlanDeprValuesByYear(asstNum, year, area, plan);
   if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, periods);
-  if (SUCCEEDED(hr)) hr = saveDeprValuesByPeriod(asstNum, year, periods, addRowsOnly);
-  return scope.SetReturnValue(hr);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  // The slices and their periods in one level: both are written, or neither.
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&]() -> HRESULT {
+    const HRESULT written = WritePlanRows(asstNum, year, area, plan, scope);
+    return FAILED(written) ? written : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
+  }));
 }
 
 HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
@@ -112,17 +115,23 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
                                                    const CKXDeprValueSet& plan) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::savePlanDeprValuesByYear", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&]() -> HRESULT {
-    CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
-    HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
-    if (FAILED(hr)) return hr;
-    hr = rows.AddRows(PlanRows(plan));
-    if (FAILED(hr)) {
-      scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
-                     area);
-    }
-    return hr;
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&] {
+    return WritePlanRows(asstNum, year, area, plan, scope);
   }));
+}
+
+HRESULT CKXDeprPlanStore::WritePlanRows(const std::string& asstNum, const CboFisYear& year,
+                                        long area, const CKXDeprValueSet& plan,
+                                        const CLogScope& scope) {
+  CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
+  HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
+  if (FAILED(hr)) return hr;
+  hr = rows.AddRows(PlanRows(plan));
+  if (FAILED(hr)) {
+    scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
+                   area);
+  }
+  return hr;
 }
 
 HRESULT CKXDeprPlanStore::splitDeprValuesByPeriod(const CboFisYear& year,
@@ -144,41 +153,47 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
                                                  const CKXDeprValueSet& periods, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&]() -> HRESULT {
-    // The periods of one area (the plan of one area is stored) need only that area's rows.
-    const std::optional<long> area = OnlyArea(periods);
-    CKXDeprValuesPosted rows =
-        area ? CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory(), *area)
-             : CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory());
-    // The stored rows, read once (one query instead of one per period).
-    StoredPeriods stored;
-    if (!addRowsOnly && periods.GetCount() > 0) stored = ReadStoredPeriods(rows);
-    // New rows go in together after the updates; a period met twice changes its pending row.
-    std::vector<CKXDeprValuesPostedCntr> added;
-    std::map<std::pair<long, long>, std::size_t> pending;
-    for (int i = 0; i < periods.GetCount(); ++i) {
-      const DeprValueSetItem& s = periods.GetItem(i);
-      const std::pair<long, long> key{s.DprArID, s.Period};
-      if (const auto found = stored.find(key); found != stored.end()) {
-        const HRESULT hr = UpdatePeriodRow(rows, s, found->second);
-        if (FAILED(hr)) {
-          scope.LogError("Error while saving values! (%s, %s\n", asstNum,
-                         s.From.GetDateAsBSTR_ISO8601());
-          return hr;
-        }
-      } else if (const auto again = pending.find(key); again != pending.end() && !addRowsOnly) {
-        TakePlan(added[again->second], s);
-      } else {
-        pending.emplace(key, added.size());
-        added.push_back(NewPeriodRow(s));
-      }
-    }
-    const HRESULT hr = rows.AddRows(added);
-    if (FAILED(hr)) {
-      scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
-    }
-    return hr;
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&] {
+    return WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
   }));
+}
+
+HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboFisYear& year,
+                                          const CKXDeprValueSet& periods, bool addRowsOnly,
+                                          const CLogScope& scope) {
+  // The periods of one area (the plan of one area is stored) need only that area's rows.
+  const std::optional<long> area = OnlyArea(periods);
+  CKXDeprValuesPosted rows =
+      area ? CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory(), *area)
+           : CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory());
+  // The stored rows, read once (one query instead of one per period).
+  StoredPeriods stored;
+  if (!addRowsOnly && periods.GetCount() > 0) stored = ReadStoredPeriods(rows);
+  // New rows go in together after the updates; a period met twice changes its pending row.
+  std::vector<CKXDeprValuesPostedCntr> added;
+  std::map<std::pair<long, long>, std::size_t> pending;
+  for (int i = 0; i < periods.GetCount(); ++i) {
+    const DeprValueSetItem& s = periods.GetItem(i);
+    const std::pair<long, long> key{s.DprArID, s.Period};
+    if (const auto found = stored.find(key); found != stored.end()) {
+      const HRESULT hr = UpdatePeriodRow(rows, s, found->second);
+      if (FAILED(hr)) {
+        scope.LogError("Error while saving values! (%s, %s\n", asstNum,
+                       s.From.GetDateAsBSTR_ISO8601());
+        return hr;
+      }
+    } else if (const auto again = pending.find(key); again != pending.end() && !addRowsOnly) {
+      TakePlan(added[again->second], s);
+    } else {
+      pending.emplace(key, added.size());
+      added.push_back(NewPeriodRow(s));
+    }
+  }
+  const HRESULT hr = rows.AddRows(added);
+  if (FAILED(hr)) {
+    scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
+  }
+  return hr;
 }
 
 CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValuesPosted& rows) {

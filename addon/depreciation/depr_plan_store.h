@@ -60,6 +60,12 @@ class CKXDeprPlanStore {
   static StoredPeriods ReadStoredPeriods(CKXDeprValuesPosted& rows);
   // Puts the plan's figures into the row; false when it already holds them.
   static bool TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s);
+  // The writes of savePlanDeprValuesByYear and saveDeprValuesByPeriod inside the caller's level.
+  HRESULT WritePlanRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year, long area,
+                        const CKXDeprValueSet& plan, const CLogScope& scope);
+  HRESULT WritePeriodRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                          const CKXDeprValueSet& periods, bool addRowsOnly,
+                          const CLogScope& scope);
   static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
   static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);

@@ -21,6 +21,7 @@
 #include "framework/nq_bstr.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
+#include "host/data/page_cache.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
 #include "host/ui/application.h"
@@ -169,6 +170,8 @@ HRESULT CKXMasterDataTransfer::doDataFormatCheck() {
 HRESULT CKXMasterDataTransfer::doDataImport() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataImport", GetLogContext(), false,
                                      S_OK);
+  // Every line adds an asset with its year rows and plan in the one transaction of the import.
+  const host::data::PageCacheScope pageCache(*company_, host::data::kWriteJobPageCacheKib);
   // The reader counts from its construction; the import pass reads the file a second time.
   reader_ = std::make_unique<CKXMasterDataReader>(choice_.file);
   lines_read_ = 0;

@@ -124,6 +124,21 @@ TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
   EXPECT_EQ(asset_->GetFisYear(), "");
 }
 
+// A plan that cannot be stored in the first area fails the update, whatever the second area's.
+TEST_F(DeprUpdateTest, AnAreaThatCannotBeStoredFailsTheUpdate) {
+  StoreParams("A9", "2024", 2, 60, 60, "SLX");
+  StoreYearValues("A9", "2024", 2, "0", "0", "0", "0");
+  Exec("CREATE TRIGGER no_area_1 BEFORE INSERT ON \"@KX_ODPVN\" WHEN NEW.U_DprArID = 1 BEGIN "
+       "SELECT RAISE(ABORT, 'area 1 refused'); END");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  ASSERT_EQ(asset_->Goto("A9"), S_OK);
+  ASSERT_EQ(asset_->getParamsCount(), 2);
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  EXPECT_LT(calculator.UpdateDepr("A9", CboFisYear("2024", company_), false, false), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9' AND U_DprArID = 1"),
+            0);
+}
+
 TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
   CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
   ASSERT_EQ(types.Goto("SLX"), S_OK);

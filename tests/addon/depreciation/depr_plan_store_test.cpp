@@ -200,4 +200,28 @@ TEST_F(DeprPlanStoreTest, AFailedRowKeepsTheStoredPlan) {
   EXPECT_EQ(stored.GetItem(0).DprPlan, Amount("1200"));
 }
 
+// An area's slices and its periods are stored together: periods that cannot be written leave
+// no slices behind.
+TEST_F(DeprPlanStoreTest, PeriodsThatFailLeaveNoSlicesOfTheArea) {
+  CKXDeprValueSetByYear result;
+  CKXDeprValueSet* slices = result.addItem(*year_, 1);
+  ASSERT_NE(slices, nullptr);
+  ASSERT_EQ(slices->GetCount(), 1);
+  slices->GetItem(0).AsstNum = "P1";
+  slices->GetItem(0).FisYear = "2024";
+  slices->GetItem(0).DprPlan = Amount("1200");
+  Exec("CREATE TRIGGER no_periods BEFORE INSERT ON \"@KX_ODPV\" BEGIN SELECT RAISE(ABORT, "
+       "'periods refused'); END");
+  CKXDeprPlanStore store(*owner_, "MB");
+  EXPECT_LT(store.SaveDeprByArea("P1", *year_, 1, result, false), 0);
+  CKXDeprValueSet stored;
+  ASSERT_EQ(store.GetPlannedDeprValues("P1", *year_, stored), S_OK);
+  EXPECT_EQ(stored.GetCount(), 0);
+  Exec("DROP TRIGGER no_periods");
+  ASSERT_EQ(store.SaveDeprByArea("P1", *year_, 1, result, false), S_OK) << Log();
+  ASSERT_EQ(store.GetPlannedDeprValues("P1", *year_, stored), S_OK);
+  EXPECT_EQ(stored.GetCount(), 1);
+  EXPECT_EQ(StoredPeriod(12), Amount("100"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "addon/import/master_data_transfer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -224,6 +225,25 @@ TEST_F(MasterDataTransferTest, InventoryNumberTakenAlreadyRefusesTheLine) {
   EXPECT_EQ(Text("SELECT group_concat(U_InvNum || ':' || U_Desc, '|') FROM (SELECT * FROM "
                  "\"@KX_OAMD\" ORDER BY U_AsstNum)"),
             "Z-0001:Press|Z-0002:Press|:Press|:No number");
+}
+
+// The duplicate check runs once per line: it finds the inventory number by its index and never
+// reads every asset (an import would grow with the square of the register).
+TEST_F(MasterDataTransferTest, TheInventoryNumberIsLookedUpByItsIndex) {
+  const std::string sql = KXAssetOfInventoryNumberStatement(3, "Z-0001");
+  sqlite3_stmt* plan = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(company_->Connection(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1,
+                               &plan, nullptr),
+            SQLITE_OK)
+      << sql;
+  std::string details;
+  while (sqlite3_step(plan) == SQLITE_ROW) {
+    details += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+    details += "\n";
+  }
+  sqlite3_finalize(plan);
+  EXPECT_NE(details.find("USING INDEX"), std::string::npos) << details;
+  EXPECT_EQ(details.find("SCAN @KX_OAMD"), std::string::npos) << details;
 }
 
 // A UTF-8 file is stored as it reads, with its mark or without; one marked as UTF-8 whose text

@@ -123,18 +123,25 @@ TEST(CountryDocuments, EveryTextFitsItsField) {
   }
 }
 
-// The index of the imported assets by number, which the history sheet looks up per asset: in the
-// base for new companies, in a release delta for stored ones.
-TEST(ReleaseDocuments, ImportedAssetsAreKeyedByNumber) {
-  for (const char* file : {"19501_base.xml", "19530_delta_8_00_01_indexes.xml"}) {
-    const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
-    const DbDefUserTable* table = document.FindUserTable("KX_MDIM2");
-    ASSERT_NE(table, nullptr) << file;
-    bool keyed = false;
-    for (const DbDefKey& key : table->keys)
-      keyed = keyed || (key.name == "AsstNum" && !key.unique &&
-                        key.elements == std::vector<std::string>{"AsstNum"});
-    EXPECT_TRUE(keyed) << file;
+// Indexes of lookups by a column that a job runs per asset, in the base for new companies and in
+// a release delta for stored ones: the imported assets by number (the history sheet) and the
+// assets by inventory number (the import's duplicate check).
+TEST(ReleaseDocuments, PerAssetLookupsAreKeyed) {
+  struct Case {
+    const char* table;
+    const char* column;
+  };
+  for (const Case& lookup : {Case{"KX_MDIM2", "AsstNum"}, Case{"KX_OAMD", "InvNum"}}) {
+    for (const char* file : {"19501_base.xml", "19530_delta_8_00_01_indexes.xml"}) {
+      const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
+      const DbDefUserTable* table = document.FindUserTable(lookup.table);
+      ASSERT_NE(table, nullptr) << file << " " << lookup.table;
+      bool keyed = false;
+      for (const DbDefKey& key : table->keys)
+        keyed = keyed || (key.name == lookup.column && !key.unique &&
+                          key.elements == std::vector<std::string>{lookup.column});
+      EXPECT_TRUE(keyed) << file << " " << lookup.table << "." << lookup.column;
+    }
   }
 }
 
