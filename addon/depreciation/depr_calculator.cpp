@@ -599,6 +599,9 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     CKXFixedAssetsCntrParamsEx row;
     if (asset_->getParamsByIndex(i, row)) areas.push_back(row.GetDprArID());
   }
+  // Every area is worked; the first that fails fails the asset's plan, and a later area's
+  // success never hides it.
+  HRESULT failed = S_OK;
   for (long area : areas) {
     CKXDeprValueSetByYear result;
     scope.LogInfo("Before CalcDeprByArea");
@@ -606,10 +609,9 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     scope.LogInfo("Before SaveDeprByArea");
     if (SUCCEEDED(hr)) hr = SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
     asset_->SetFisYear(year.GetCategory());
-    // An area that fails fails the asset's plan; a later area's success never hides it.
-    if (FAILED(hr)) break;
+    if (FAILED(hr) && SUCCEEDED(failed)) failed = hr;
   }
-  return scope.SetReturnValue(hr);
+  return scope.SetReturnValue(FAILED(failed) ? failed : hr);
 }
 
 CKXFiscalYears* CKXDeprCalculator::AddonFiscalYears(bool fresh, const CLogScope& scope) {

@@ -124,7 +124,8 @@ TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
   EXPECT_EQ(asset_->GetFisYear(), "");
 }
 
-// A plan that cannot be stored in the first area fails the update, whatever the second area's.
+// A plan that cannot be stored in the first area fails the update, whatever the second area's;
+// the second area is still worked.
 TEST_F(DeprUpdateTest, AnAreaThatCannotBeStoredFailsTheUpdate) {
   StoreParams("A9", "2024", 2, 60, 60, "SLX");
   StoreYearValues("A9", "2024", 2, "0", "0", "0", "0");
@@ -136,6 +137,9 @@ TEST_F(DeprUpdateTest, AnAreaThatCannotBeStoredFailsTheUpdate) {
   CKXDeprCalculator calculator(company_, *asset_, nullptr);
   EXPECT_LT(calculator.UpdateDepr("A9", CboFisYear("2024", company_), false, false), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9' AND U_DprArID = 1"),
+            0);
+  // The failing area does not keep the following one from its plan.
+  EXPECT_GT(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9' AND U_DprArID = 2"),
             0);
 }
 
