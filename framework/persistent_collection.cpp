@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "framework/persistence_sql.h"
+#include "framework/row_pages.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -336,7 +337,9 @@ CNQPersistentCollection::TyDataStamp CNQPersistentCollection::DataStamp() {
 }
 
 std::shared_ptr<const TyRowSet> CNQPersistentCollection::ReadRows(const TyDataStamp& /*stamp*/) {
-  return std::make_shared<const TyRowSet>(Statements().Query(LoadQuery()));
+  const SqlText query = LoadQuery();
+  if (auto rows = CNQRowPages::Supplied(*company_, Statements(), query)) return rows;
+  return std::make_shared<const TyRowSet>(Statements().Query(query));
 }
 
 void CNQPersistentCollection::EnsureRows(bool revalidate) {
@@ -443,9 +446,18 @@ HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
 
 // ---- lookups ----
 
+bool CNQPersistentCollection::FirstRow(const SqlText& query) {
+  const auto supplied = CNQRowPages::Supplied(*company_, Statements(), query);
+  if (!supplied) return Statements().QueryFirst(query, *found_);
+  found_->columns = supplied->columns;
+  found_->rows.assign(supplied->rows.begin(),
+                      supplied->rows.begin() + std::min<std::size_t>(supplied->rows.size(), 1));
+  return !found_->rows.empty();
+}
+
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
   if (!found_) found_ = std::make_unique<TyRowSet>();
-  if (!Statements().QueryFirst(Select(Purpose::kFind, &fields), *found_)) return false;
+  if (!FirstRow(Select(Purpose::kFind, &fields))) return false;
   if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
   MapToContainer(found_fields_->Of(*found_, 0), container);
   return true;
@@ -454,7 +466,7 @@ bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContaine
 HRESULT CNQPersistentCollection::Seek(SeekMove move, const TyFieldValues& from,
                                       CNQValueContainer& container) {
   if (!found_) found_ = std::make_unique<TyRowSet>();
-  if (!Statements().QueryFirst(SeekSelect(move, from), *found_)) return S_FALSE;
+  if (!FirstRow(SeekSelect(move, from))) return S_FALSE;
   if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
   MapToContainer(found_fields_->Of(*found_, 0), container);
   return S_OK;

@@ -254,6 +254,9 @@ class CNQPersistentCollection {
                             const TyFieldValues& from, bool forward) const;
   detail::SqlText SeekSelect(SeekMove move, const TyFieldValues& from) const;
 
+  // The first row of a one-row lookup into found_, from a page of rows when one answers it
+  // (framework/row_pages.h); false when there is none.
+  bool FirstRow(const detail::SqlText& query);
   void EnsureRows(bool revalidate);
   std::size_t RowCount() const;
   void FillAt(long position, CNQValueContainer& container);

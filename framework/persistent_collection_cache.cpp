@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "framework/persistence_sql.h"
+#include "framework/row_pages.h"
 #include "host/data/company.h"
 
 namespace Persistence {
@@ -75,6 +76,7 @@ std::shared_ptr<const detail::TyRowSet> CNQPersistentCollection_CacheBased::Read
     const TyDataStamp& stamp) {
   if (class_name_.empty()) return CNQPersistentCollection::ReadRows(stamp);
   const detail::SqlText query = LoadQuery();
+  if (auto rows = CNQRowPages::Supplied(*GetCompany(), Statements(), query)) return rows;
   const std::string key = CacheKey(class_name_, query);
   if (auto rows = CDBRecordCache::Lookup(GetCompany(), key, stamp, max_age_)) return rows;
   auto rows = std::make_shared<const detail::TyRowSet>(Statements().Query(query));

@@ -1,5 +1,6 @@
 #include "addon/reports/asset_sheet_query.h"
 
+#include "addon/assets/asset_pages.h"
 #include "addon/base/field_values.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
@@ -19,6 +20,12 @@
 namespace {
 
 constexpr const char* kNoAccount = "n/a";
+
+// A number as the stored texts compare: trailing blanks do not count.
+std::string StoredKey(const std::string& text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
 
 // The sink of a sheet that is only collected.
 class NoSink : public IKXHistorySheetSink {
@@ -122,9 +129,11 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
   if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
   // Every asset of a sheet reads the same fiscal year.
   const FiscalYearCacheScope cache;
-  HistorySheetRow row;
+  // The assets are read a page at a time: one statement per kind of row for the page's assets.
+  CKXAssetPages pages(company_);
+  std::vector<HistorySheetRow> page;
   for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext()) {
-    row.Clear();
+    HistorySheetRow row;
     const CNQDateTime acquired = KXDateOf(recordset->FieldValue(6));
     if (!InFiscalYear(acquired, KXDateOf(recordset->FieldValue(7)))) continue;
     row.SetAcBalanc(KXTextOf(recordset->FieldValue(0)));
@@ -140,11 +149,40 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
     row.SetAcctDetn(recordset->FieldValue(5).ToLong());
     NameAccount(row);
     NameClass(row);
-    FileRow(row, sink, keep);
+    page.push_back(std::move(row));
+    if (page.size() == CKXAssetPages::kPageSize) FilePage(page, pages, sink, keep);
   }
+  FilePage(page, pages, sink, keep);
   CloseAccount(sink, keep);
   sink.OnCompany(*root_);
   return scope.GetReturnValue();
+}
+
+void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPages& pages,
+                                  IKXHistorySheetSink& sink, bool keep) {
+  if (rows.empty()) return;
+  std::vector<std::string> assets;
+  std::unordered_set<std::string> seen;
+  for (const HistorySheetRow& row : rows)
+    if (seen.insert(row.GetAsstNum()).second) assets.push_back(row.GetAsstNum());
+  pages.SetPage(assets);
+  imported_ = ImportedOf(assets);
+  for (const HistorySheetRow& row : rows) {
+    pages.SetCurrent(row.GetAsstNum());
+    FileRow(row, sink, keep);
+  }
+  rows.clear();
+}
+
+std::unordered_set<std::string> CKXAssetSheetQuery::ImportedOf(
+    const std::vector<std::string>& assets) const {
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  recordset->DoQuery(ImportedAssetsSQL(company_->DbServerType(), assets));
+  std::unordered_set<std::string> imported;
+  for (; !recordset->EoF(); recordset->MoveNext())
+    imported.insert(StoredKey(KXTextOf(recordset->FieldValue(0))));
+  return imported;
 }
 
 void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink& sink,
@@ -161,6 +199,7 @@ void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink
   last_asset_ = row.GetAsstNum();
   auto asset = std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
                                                       row.GetAcqDate());
+  asset->SetImported(imported_.contains(StoredKey(row.GetAsstNum())));
   asset->computeAssetValue(criteria_);
   if (!asset->IsComputed()) failed_.push_back(asset->GetAsstNum());
   sink.OnAsset(*asset);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "addon/reports/asset_sheet_criteria.h"
@@ -21,6 +22,7 @@ namespace QELtvuiCOM {
 class IApplication;
 }
 class CKXAccountDetermination;
+class CKXAssetPages;
 class CKXAssetClasses;
 
 class CKXAssetSheetQuery {
@@ -50,6 +52,11 @@ class CKXAssetSheetQuery {
  private:
   // The run of both forms of startQuery; `keep` collects the nodes below the company.
   HRESULT Run(IKXHistorySheetSink& sink, bool keep);
+  // Files the rows of a page of the statement, their assets read together, and empties it.
+  void FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPages& pages,
+                IKXHistorySheetSink& sink, bool keep);
+  // The assets of the list the master-data transfer wrote, as the stored texts compare.
+  std::unordered_set<std::string> ImportedOf(const std::vector<std::string>& assets) const;
   // Files the row: closes the groups it leaves, opens its own and computes its asset (the first
   // row of an asset only: an asset has a row per area row of its class).
   void FileRow(const HistorySheetRow& row, IKXHistorySheetSink& sink, bool keep);
@@ -71,6 +78,8 @@ class CKXAssetSheetQuery {
   std::unique_ptr<CKXHistorySheetAccount> account_;
   std::unique_ptr<CKXHistorySheetClass> class_;
   std::optional<std::string> last_asset_;
+  // The imported assets of the page being filed.
+  std::unordered_set<std::string> imported_;
   std::vector<std::string> failed_;
   std::unique_ptr<CKXAccountDetermination> determinations_;
   std::unique_ptr<CKXAssetClasses> classes_;

@@ -130,6 +130,15 @@ std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {
          Column(serverType, "", "U_AsstNum") + " = " + Literal(serverType, asstNum);
 }
 
+std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums) {
+  std::string list;
+  for (const std::string& asstNum : asstNums)
+    list += (list.empty() ? "" : ", ") + Literal(serverType, asstNum);
+  const std::string number = Column(serverType, "", "U_AsstNum");
+  return "SELECT " + number + " FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " + number +
+         " IN (" + list + ")";
+}
+
 std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,
                           const std::string& fisYear) {
   const auto col = [&](const char* name) { return Column(serverType, "", name); };

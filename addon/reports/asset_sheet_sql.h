@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The assets of the area whose class has an active row of it, with balance account, class,
 // number, description, area, account determination, acquisition and retirement date, ordered
@@ -26,6 +27,9 @@ std::string DeprForecastAccountListSQL(int serverType, const std::string& segmen
                                        const std::string& nameCaption, const std::string& pattern);
 // The rows the master-data transfer wrote for the asset.
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
+// The numbers (column U_AsstNum) of the assets of the list the master-data transfer wrote rows
+// for, once per row; the list must not be empty.
+std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums);
 // The posting periods a period list offers: for the from-period those of the fiscal year that
 // start no later than the to-period's first day; for the to-period those that start no earlier
 // than the from-period's first day and end within the year. `refDate` is the other period's

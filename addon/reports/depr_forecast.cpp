@@ -1,5 +1,6 @@
 #include "addon/reports/depr_forecast.h"
 
+#include "addon/assets/asset_pages.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -83,12 +84,24 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   const host::data::ReadTransaction read(*company_);
   if (!selection.AsstNum.empty())
     return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
-  // Asset by asset as the statement gives them: one row of it is held, whatever the register's
-  // size.
+  // A page of assets as the statement gives them, read together (one statement per kind of
+  // row), then asset by asset: a page is held, whatever the register's size.
+  CKXAssetPages pages(company_);
+  std::vector<std::string> page;
+  const auto runPage = [&] {
+    pages.SetPage(page);
+    for (const std::string& asstNum : page) {
+      pages.SetCurrent(asstNum);
+      scope.SetReturnValue(RunAsset(asstNum, selection, sink));
+    }
+    page.clear();
+  };
   const auto assets = SelectAssets(selection);
-  for (; !assets->EoF(); assets->MoveNext())
-    scope.SetReturnValue(
-        RunAsset(KXTextOf(assets->FieldValue(std::string_view("U_AsstNum"))), selection, sink));
+  for (; !assets->EoF(); assets->MoveNext()) {
+    page.push_back(KXTextOf(assets->FieldValue(std::string_view("U_AsstNum"))));
+    if (page.size() == CKXAssetPages::kPageSize) runPage();
+  }
+  runPage();
   return scope.GetReturnValue();
 }
 

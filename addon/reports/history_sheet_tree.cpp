@@ -108,12 +108,16 @@ HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria,
   masters.FindByKey(asst_num_, master);
 
   // An asset of the master-data transfer keeps the date of its file as capitalisation date.
-  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  const std::string sql = ImportedAssetSQL(company_->DbServerType(), asst_num_);
-  scope.LogDbg0("SQL: \"%s\"\n", sql);
-  recordset->DoQuery(sql);
-  acq_date_ = recordset->RecordCount() > 0 ? master.GetCapDate() : master.GetAcqDate();
+  if (!imported_) {
+    auto recordset =
+        company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+    const std::string sql = ImportedAssetSQL(company_->DbServerType(), asst_num_);
+    scope.LogDbg0("SQL: \"%s\"\n", sql);
+    recordset->DoQuery(sql);
+    imported_ = recordset->RecordCount() > 0;
+  }
+  acq_date_ = *imported_ ? master.GetCapDate() : master.GetAcqDate();
   return scope.GetReturnValue();
 }
 

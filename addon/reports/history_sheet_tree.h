@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   HRESULT putDataEx(const CKXAssetSheetCriteria& criteria,
                     const CKXFixedAssetsCntrValues* yearValues = nullptr);
 
+  // Whether the master-data transfer wrote the asset, when the caller read it already (else
+  // putDataEx reads it).
+  void SetImported(bool imported) { imported_ = imported; }
+
   const std::string& GetAsstNum() const { return asst_num_; }
   const std::string& GetDesc() const { return desc_; }
   const CNQDateTime& GetAcqDate() const { return acq_date_; }
@@ -92,6 +97,7 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   CNQCurrency remain_life_;
   std::string dpr_typ_id_;
   bool computed_ = true;
+  std::optional<bool> imported_;
 };
 
 // A node that sums its children. A sheet handed on as it is computed keeps none of them; a

@@ -1,0 +1,79 @@
+// Rows of many keys read at once: a job that walks a register one key (an asset's number) at a
+// time reads a page of keys with one statement per kind of row, instead of one per key and kind.
+//
+// While a CNQRowPages object lives, the job names the keys of the page (SetPage) and the key it
+// works on (SetCurrent). A read of a persistent collection on the company (its rows, Find) whose
+// SELECT compares one of the key columns with "= ?" to the current key is answered from a page:
+// the first such read of a SELECT reads the rows of every key of the page at once (the same
+// SELECT, each of those comparisons made "IN (?, ...)" over the page's keys, without its
+// LIMIT), hands each key the rows that name it, in the SELECT's order (and at most its LIMIT of
+// them), and the later keys of the page take their rows from memory. A SELECT differs from
+// another only in its text and in the values bound outside those comparisons.
+//
+// Keys compare as the stored texts do: trailing blanks do not count. A read that names no key
+// column with the current key, compares a key column with it otherwise than "=", or comes for a
+// key outside the page reads the database as before; so does every read once the database
+// changed since the page was read (then the pages are dropped). Only one object is active per
+// company and thread; it is meant for reading jobs (reports).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/persistence_sql.h"
+#include "framework/persistent_collection.h"
+
+namespace Persistence {
+
+class CNQRowPages {
+ public:
+  // key_columns: the columns (field names) whose "= current key" comparisons a page spans.
+  CNQRowPages(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+              std::vector<std::string> key_columns);
+  ~CNQRowPages();
+  CNQRowPages(const CNQRowPages&) = delete;
+  CNQRowPages& operator=(const CNQRowPages&) = delete;
+
+  // The keys the next reads are answered for; drops the rows of the page before.
+  void SetPage(const std::vector<std::string>& keys);
+  // The key the job works on now (one of the page's, or any other, which reads as before).
+  void SetCurrent(const std::string& key);
+
+  // For the collections: the rows the query reads on `statements`, when an active page answers
+  // it; null when the database is to be asked.
+  static std::shared_ptr<const detail::TyRowSet> Supplied(QELtvbsCOM::ICompany& company,
+                                                          detail::StatementCache& statements,
+                                                          const detail::SqlText& query);
+
+ private:
+  // The rows of one SELECT for every key of the page: per key the indexes of its rows, and the
+  // rows a key was handed (a row that belongs to no other key moves there).
+  struct Page {
+    detail::TyRowSet all;
+    std::unordered_map<std::string, std::vector<std::size_t>> rows_of;
+    std::vector<unsigned> owners;
+    std::unordered_map<std::string, std::shared_ptr<const detail::TyRowSet>> handed;
+  };
+  std::shared_ptr<const detail::TyRowSet> Answer(detail::StatementCache& statements,
+                                                 const detail::SqlText& query);
+  // The key's rows of the page, made at the key's first read.
+  static std::shared_ptr<const detail::TyRowSet> HandOut(Page& page, const std::string& key);
+  Page ReadPage(detail::StatementCache& statements, const detail::SqlText& query,
+                const std::vector<std::size_t>& keyBinds, long limit) const;
+  bool Unchanged();
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::vector<std::string> key_columns_;
+  std::vector<std::string> keys_;
+  std::unordered_set<std::string> key_set_;
+  std::string current_;
+  // By the SELECT's text and its values outside the key comparisons.
+  std::unordered_map<std::string, Page> pages_;
+  detail::TyDataStamp stamp_{};
+  CNQRowPages* outer_ = nullptr;
+};
+
+}  // namespace Persistence
