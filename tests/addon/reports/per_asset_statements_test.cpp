@@ -1,6 +1,6 @@
 // The statements a job runs once per asset never scan a table that grows with the register:
-// every text run at least once per asset (the history sheet and the forecast over a company of
-// several assets, some of them imported) is asked for its query plan, which must not SCAN such a
+// every text run at least once per asset or once per page of assets (the history sheet and the
+// forecast over a company of several assets, some of them imported) is asked for its query plan, which must not SCAN such a
 // table (a full read per asset makes the job quadratic in the register).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -130,11 +130,13 @@ class PerAssetStatementsTest : public HistorySheetTest {
     HistorySheetTest::TearDown();
   }
 
-  // Every text the job ran once per asset or more that scans a growing table, with its plan.
+  // Every text the job ran once per asset or more, or once per page of assets (a list of
+  // them), that scans a growing table, with its plan.
   std::vector<std::string> PerAssetScans(const StatementCounts& counts) {
     std::vector<std::string> found;
     for (const auto& [text, shape] : counts.Shapes()) {
-      if (shape.runs < static_cast<int>(assets_.size())) continue;
+      const bool perPage = text.find(" IN (") != std::string::npos;
+      if (shape.runs < static_cast<int>(assets_.size()) && !perPage) continue;
       for (const std::string& scan : GrowingScans(company_->Connection(), shape.example))
         found.push_back(std::to_string(shape.runs) + " runs of " + shape.example + "\n  " + scan);
     }
@@ -167,7 +169,7 @@ TEST_F(PerAssetStatementsTest, TheForecastSearchesWhatItReadsPerAsset) {
 }
 
 // Without the index of the imported assets by number (a company before release delta 19530)
-// the sheet's lookup of each asset's import rows reads them all.
+// the sheet's lookup of a page's import rows reads them all.
 TEST_F(PerAssetStatementsTest, WithoutTheIndexTheSheetScansTheImportRowsPerAsset) {
   Exec("DROP INDEX \"@KX_MDIM2_AsstNum\"");
   StatementCounts counts(*company_);
