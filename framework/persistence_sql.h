@@ -124,6 +124,10 @@ class StatementCache {
   int Run(host::data::Statement& statement, const std::vector<_variant_t>& values);
 
   QELtvbsCOM::ICompany& Company() const { return company_; }
+  // The field map the table's collections hand their rows to MapToContainer in: built once per
+  // column list, not once per collection object (a map is used only for the call it is made
+  // for).
+  TyRowFields& FieldMap() { return field_map_; }
 
   // The shape of a column list, null when none is kept; AddInsertShape keeps one.
   TyInsertShape* FindInsertShape(const std::shared_ptr<const TyFieldNames>& columns,
@@ -164,6 +168,7 @@ class StatementCache {
   std::map<std::string, KeptStatement> statements_;
   std::vector<std::unique_ptr<TyInsertShape>> insert_shapes_;
   std::map<std::string, KnownCode> known_codes_;
+  TyRowFields field_map_;
 };
 
 // The statements of a table (its stored name) on the company, shared by its collections.

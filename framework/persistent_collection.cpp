@@ -376,8 +376,8 @@ std::size_t CNQPersistentCollection::RowCount() const { return rows_ ? rows_->ro
 
 void CNQPersistentCollection::FillAt(long position, CNQValueContainer& container) {
   position_ = position;
-  if (!row_fields_) row_fields_ = std::make_unique<detail::TyRowFields>();
-  MapToContainer(row_fields_->Of(*rows_, static_cast<std::size_t>(position)), container);
+  MapToContainer(Statements().FieldMap().Of(*rows_, static_cast<std::size_t>(position)),
+                 container);
 }
 
 HRESULT CNQPersistentCollection::First(CNQValueContainer& container) {
@@ -458,8 +458,7 @@ bool CNQPersistentCollection::FirstRow(const SqlText& query) {
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
   if (!found_) found_ = std::make_unique<TyRowSet>();
   if (!FirstRow(Select(Purpose::kFind, &fields))) return false;
-  if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
-  MapToContainer(found_fields_->Of(*found_, 0), container);
+  MapToContainer(Statements().FieldMap().Of(*found_, 0), container);
   return true;
 }
 
@@ -467,8 +466,7 @@ HRESULT CNQPersistentCollection::Seek(SeekMove move, const TyFieldValues& from,
                                       CNQValueContainer& container) {
   if (!found_) found_ = std::make_unique<TyRowSet>();
   if (!FirstRow(SeekSelect(move, from))) return S_FALSE;
-  if (!found_fields_) found_fields_ = std::make_unique<detail::TyRowFields>();
-  MapToContainer(found_fields_->Of(*found_, 0), container);
+  MapToContainer(Statements().FieldMap().Of(*found_, 0), container);
   return S_OK;
 }
 

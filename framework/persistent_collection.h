@@ -287,9 +287,6 @@ class CNQPersistentCollection {
   TyLoadParameter_WithPrefetchKeys definition_;
 
   std::shared_ptr<const detail::TyRowSet> rows_;
-  // The field maps handed to MapToContainer, reused from row to row.
-  std::unique_ptr<detail::TyRowFields> row_fields_;
-  std::unique_ptr<detail::TyRowFields> found_fields_;
   // Find's row, kept so that repeated lookups reuse its storage.
   std::unique_ptr<detail::TyRowSet> found_;
   bool stale_ = false;

@@ -73,7 +73,7 @@ void Compare(CConditions& conditions, const char* field, const std::string& valu
   conditions.PutBracketCloseNum(close);
 }
 
-// The statements run on the connection while it lives.
+// The statements that read the lines, run on the connection while it lives.
 class StatementCount {
  public:
   explicit StatementCount(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
@@ -83,8 +83,10 @@ class StatementCount {
   int Runs() const { return runs_; }
 
  private:
-  static int OnTrace(unsigned, void* context, void*, void*) {
-    ++static_cast<StatementCount*>(context)->runs_;
+  static int OnTrace(unsigned, void* context, void* statement, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (sql != nullptr && std::string(sql).find(kLineTable) != std::string::npos)
+      ++static_cast<StatementCount*>(context)->runs_;
     return 0;
   }
   sqlite3* db_;

@@ -221,6 +221,30 @@ TEST_F(HistorySheetListingTest, PeriodStatementsRunInEveryDialectAndQuoteTheirTe
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
 }
 
+// The imported assets of a page in every dialect: numbers full of SQL are texts that select
+// nothing more, and a stored number with trailing blanks is the number without them.
+TEST_F(HistorySheetListingTest, ImportedAssetsOfAPageInEveryDialect) {
+  const std::string quoted = "A'1' OR '1";
+  int code = 0;
+  for (const std::string& number : {quoted, std::string("B2  ")}) {
+    const std::string text = std::to_string(++code);
+    Exec("INSERT INTO \"@KX_MDIM2\" (Code, Name, U_ImpID, U_AsstNum) VALUES ('" + text + "', '" +
+         text + "', 1, " + host::data::QuoteSqlText(number) + ")");
+  }
+  const std::vector<std::string> page = {quoted, "B2", "C3", "x') OR ('1'='1"};
+  for (int type : {QELtvbsCOM::kDefaultServerType, 2, 3, 5}) {
+    company_->SetDbServerType(type);
+    SCOPED_TRACE("server type " + std::to_string(type));
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(ImportedAssetsSQL(type, page));
+    std::set<std::string> found;
+    for (; !recordset->EoF(); recordset->MoveNext())
+      found.insert(recordset->FieldValue(0).ToString());
+    EXPECT_EQ(found, (std::set<std::string>{quoted, "B2  "}));
+  }
+  company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+}
+
 TEST_F(HistorySheetListingTest, AnAssetThatCannotBeComputedIsReportedAndTheOthersShown) {
   const std::string shelf = NewAsset("AC2", "Shelf");
   SetAcquisitionDate(shelf, CNQDateTime(2024, 2, 1));
