@@ -143,6 +143,7 @@ CNQRowPages::~CNQRowPages() { active_pages = outer_; }
 
 void CNQRowPages::SetPage(const std::vector<std::string>& keys) {
   pages_.clear();
+  refused_.clear();
   keys_ = keys;
   key_set_.clear();
   for (const std::string& key : keys_) key_set_.emplace(Trimmed(key));
@@ -173,31 +174,38 @@ std::shared_ptr<const detail::TyRowSet> CNQRowPages::Answer(detail::StatementCac
   if (current_.empty() || !key_set_.contains(current_)) return nullptr;
   // Step 1: the binds that compare a key column with the current key; any other use of the
   // current key leaves the read to the database.
-  const std::vector<std::size_t> placeholders = Placeholders(query.sql);
-  if (placeholders.size() != query.binds.size()) return nullptr;
   std::vector<std::size_t> keyBinds;
   for (std::size_t i = 0; i < query.binds.size(); ++i) {
     const _variant_t& value = query.binds[i];
-    if (value.vt() != VT_BSTR || Trimmed(value.TextView()) != current_) continue;
+    if (value.vt() == VT_BSTR && Trimmed(value.TextView()) == current_) keyBinds.push_back(i);
+  }
+  if (keyBinds.empty()) return nullptr;
+  const std::vector<std::size_t> placeholders = Placeholders(query.sql);
+  if (placeholders.size() != query.binds.size()) return nullptr;
+  for (std::size_t i : keyBinds) {
     const Comparison comparison = ComparisonBefore(query.sql, placeholders[i]);
     const bool keyColumn = std::find(key_columns_.begin(), key_columns_.end(),
                                      comparison.field) != key_columns_.end();
     if (!keyColumn || comparison.op != "=") return nullptr;
-    keyBinds.push_back(i);
   }
-  if (keyBinds.empty()) return nullptr;
   // Step 2: the page of the SELECT, read at its first use.
-  if (!Unchanged()) pages_.clear();
+  if (!Unchanged()) {
+    pages_.clear();
+    refused_.clear();
+  }
   const std::string shape = ShapeKey(query, keyBinds);
   auto page = pages_.find(shape);
   if (page == pages_.end()) {
+    if (refused_.contains(shape)) return nullptr;
     detail::SqlText text = query;
     const long limit = TakeLimit(text.sql);
     std::optional<Page> read;
     try {
       read = ReadPage(statements, text, keyBinds, limit);
     } catch (...) {
-      return nullptr;  // a WHERE the page cannot span, or a page that cannot be read
+      // A WHERE the page cannot span, or a page that cannot be read: the keys read one by one.
+      refused_.insert(shape);
+      return nullptr;
     }
     page = pages_.emplace(shape, std::move(*read)).first;
     Unchanged();

@@ -10,11 +10,13 @@
 // them), and the later keys of the page take their rows from memory. A SELECT differs from
 // another only in its text and in the values bound outside those comparisons.
 //
-// Keys compare as the stored texts do: trailing blanks do not count. A read that names no key
-// column with the current key, compares a key column with it otherwise than "=", or comes for a
-// key outside the page reads the database as before; so does every read once the database
-// changed since the page was read (then the pages are dropped). Only one object is active per
-// company and thread; it is meant for reading jobs (reports).
+// Keys compare as the stored texts do (the key columns are texts stored with trailing blanks
+// ignored, as the add-on's tables store them): trailing blanks do not count. A read that
+// compares anything but a key column with the current key, compares a key column with it
+// otherwise than "=", holds it in a WHERE term with other comparisons, or comes for a key
+// outside the page reads the database as before. A change of the database since a page was
+// read drops the pages: the next read of a key reads its page anew. Only one object is active
+// per company and thread; it is meant for reading jobs (reports).
 #pragma once
 
 #include <memory>
@@ -72,6 +74,8 @@ class CNQRowPages {
   std::string current_;
   // By the SELECT's text and its values outside the key comparisons.
   std::unordered_map<std::string, Page> pages_;
+  // The SELECTs of the page that are read key by key.
+  std::unordered_set<std::string> refused_;
   detail::TyDataStamp stamp_{};
   CNQRowPages* outer_ = nullptr;
 };

@@ -63,9 +63,11 @@ class CLines : public CNQPersistentCollectionProxy {
 };
 
 void Compare(CConditions& conditions, const char* field, const std::string& value,
-             int relationship = nqRelAnd, int open = 0, int close = 0) {
+             int relationship = nqRelAnd, int open = 0, int close = 0,
+             int operation = nqCondEqual) {
   conditions.Add();
   conditions.PutAlias(field);
+  conditions.PutOperation(operation);
   conditions.PutComparedAlias(std::string(field) == "U_Pos" ? "VT_I4" : "VT_BSTR");
   conditions.PutCondVal(value);
   conditions.PutRelationship(relationship);
@@ -155,7 +157,10 @@ const std::vector<ShapeCase>& ShapeCases() {
        },
        false},
       {"the key compared otherwise",
-       [](CConditions& c, const std::string& key) { Compare(c, "U_Other", key + "%"); }, false},
+       [](CConditions& c, const std::string& key) {
+         Compare(c, "U_Owner", key, nqRelAnd, 0, 0, nqCondGreater);
+       },
+       false},
   };
   return cases;
 }
