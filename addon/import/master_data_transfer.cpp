@@ -8,7 +8,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
-#include "addon/config/depr_types.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/fiscal_year_cache.h"
@@ -40,16 +40,30 @@ constexpr long kMsgPostingsExist = 25102;
 constexpr long kDefaultLanguage = 3;
 constexpr DWORD kStepPause = 300;
 constexpr int kProgressEnd = 90;
+// The saved lines whose log details are written together during the import pass.
+constexpr long kDetailBatch = 256;
 
 // Makes a part of the engine; a failure is logged with its text and thrown as E_OUTOFMEMORY.
 template <class T, class Make>
-std::unique_ptr<T> MakePart(const CLogScope& scope, const char* what, Make&& make) {
+auto MakePart(const CLogScope& scope, const char* what, Make&& make) -> decltype(make()) {
   try {
     return make();
   } catch (const std::bad_alloc&) {
     scope.LogError("Out of memory: %s", what);
     throw _com_error(E_OUTOFMEMORY);
   }
+}
+
+// The calculator of the job: the job's types, and the add-on's fiscal years read once (no year
+// change can run while the import holds the company).
+KXDeprCalculatorSettings CalculatorSettings(const CKXLanguage& language, const CKXCountry& country,
+                                            const std::shared_ptr<CKXDeprTypeCache>& types) {
+  KXDeprCalculatorSettings settings;
+  settings.Language = language;
+  settings.Country = country;
+  settings.Types = types;
+  settings.FiscalYearsFixed = true;
+  return settings;
 }
 
 CNQCurrency AccumulatedDepreciation(const CKXFixedAssetsCntrValues& values) {
@@ -93,11 +107,12 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
     posting_area_ = posting;
     derived_area_ = derived;
   }
-  types_ = MakePart<CKXDeprTypes>(scope, "CKXDeprTypes", [&] {
-    return std::make_unique<CKXDeprTypes>(company, language, country);
+  types_ = MakePart<CKXDeprTypeCache>(scope, "CKXDeprTypes", [&] {
+    return std::make_shared<CKXDeprTypeCache>(company, language, country);
   });
   calculator_ = MakePart<CKXDeprCalculator>(scope, "CKXDeprCalculator", [&] {
-    return std::make_unique<CKXDeprCalculator>(company, *assets_, application);
+    return std::make_unique<CKXDeprCalculator>(company, *assets_, application,
+                                               CalculatorSettings(language, country, types_));
   });
   if (choice_.import) {
     fiscal_year_ = GetFiscalYearForDate(company, choice_.transferDate);
@@ -201,6 +216,8 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
     detail.SetDesc(line_data_.GetAsset().GetDesc());
     detail.SetInvNum(line_data_.GetAsset().GetInvNum());
     log_->AddDetail(detail);
+    if (log_->GetDetailCount() >= kDetailBatch && FAILED(log_->AppendNewDetails(impId)))
+      scope.LogWarning("The log details are kept for the end of the run");
     ++saved_;
     // The asset is stored; a plan that cannot be stored marks the run as failed, and the asset
     // stays in the log so that its undo finds it.
@@ -324,16 +341,21 @@ long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
                                      false, kxLineValid);
   const std::string itemCode = data.GetAsset().GetItemCode();
-  if (!classes_->Exists(itemCode)) {
-    RefuseLine(scope, "Asset Class unavailable", "the asset class " + itemCode + " does not exist");
-    return scope.SetReturnValue(kxLineClass);
+  // The class of the line before is current still (the classes do not change during the job).
+  if (itemCode.empty() || classes_->GetItemCode() != itemCode) {
+    if (!classes_->Exists(itemCode)) {
+      RefuseLine(scope, "Asset Class unavailable",
+                 "the asset class " + itemCode + " does not exist");
+      return scope.SetReturnValue(kxLineClass);
+    }
+    classes_->Goto(itemCode);
   }
-  classes_->Goto(itemCode);
-  std::string postingType;
-  long code = ValidateParams(data, itemCode, postingType);
+  std::string postingTypeId;
+  long code = ValidateParams(data, itemCode, postingTypeId);
   if (code != kxLineValid) return scope.SetReturnValue(code);
-  types_->Goto(postingType);
-  return scope.SetReturnValue(ValidateValues(data));
+  const CKXDeprTypesCntr* postingType = types_->Find(postingTypeId);
+  return scope.SetReturnValue(
+      ValidateValues(data, postingType ? postingType->GetSalvPerc() : CNQCurrency()));
 }
 
 long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
@@ -406,7 +428,8 @@ long CKXMasterDataTransfer::ValidateLife(const CKXFixedAssetsCntrParamsEx& param
   return scope.GetReturnValue();
 }
 
-long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
+long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data,
+                                           const CNQCurrency& salvagePercent) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
                                      false, kxLineValid);
   CNQCurrency salvage;
@@ -419,8 +442,8 @@ long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
                      values.GetAPC().ToBSTR());
       return scope.SetReturnValue(kxLineAccumulated);
     }
-    if (values.GetDprArID() == posting_area_ && !types_->GetSalvPerc().IsZero())
-      salvage = CNQCurrency::MulDiv(values.GetAPC(), types_->GetSalvPerc(), CNQCurrency(100));
+    if (values.GetDprArID() == posting_area_ && !salvagePercent.IsZero())
+      salvage = CNQCurrency::MulDiv(values.GetAPC(), salvagePercent, CNQCurrency(100));
   }
   if (salvage.IsZero()) return scope.GetReturnValue();
   salvage.Round(2);

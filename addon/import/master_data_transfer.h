@@ -34,7 +34,7 @@ class CKXAssetClasses;
 class CKXBoFixedAssets;
 class CKXDeprAreas;
 class CKXDeprCalculator;
-class CKXDeprTypes;
+class CKXDeprTypeCache;
 class CKXMasterDataParser;
 class CKXMasterDataReader;
 class CKXMDTransferLog;
@@ -118,7 +118,8 @@ class CKXMasterDataTransfer {
   long ValidateParams(const CKXMasterDataCntr& data, const std::string& itemCode,
                       std::string& postingType);
   long ValidateLife(const CKXFixedAssetsCntrParamsEx& params);
-  long ValidateValues(CKXMasterDataCntr& data);
+  // `salvagePercent`: of the posting area's type.
+  long ValidateValues(CKXMasterDataCntr& data, const CNQCurrency& salvagePercent);
   void ShowStep(long textId);
   std::string Text(long id) const;
 
@@ -139,7 +140,7 @@ class CKXMasterDataTransfer {
   std::unique_ptr<CKXBoFixedAssets> assets_;
   std::unique_ptr<CKXAssetClasses> classes_;
   std::unique_ptr<CKXDeprAreas> areas_;
-  std::unique_ptr<CKXDeprTypes> types_;
+  std::shared_ptr<CKXDeprTypeCache> types_;  // the job's, shared with its calculator
   std::unique_ptr<CKXDeprCalculator> calculator_;
   std::shared_ptr<HmxUtilities::CboFisYear> fiscal_year_;
   std::unique_ptr<CKXMDTransferLog> log_;

@@ -238,6 +238,7 @@ HRESULT CKXMDTransferLog::Delete() {
 void CKXMDTransferLog::ClearDetails() {
   details_.clear();
   detail_index_.clear();
+  appended_ = false;
 }
 
 bool CKXMDTransferLog::GetDetailAt(long index, CKXMDTransferDetailCntr& detail) const {
@@ -291,12 +292,29 @@ void CKXMDTransferLog::loadMDTransferDetails() {
     AddDetail(detail);
 }
 
+HRESULT CKXMDTransferLog::AppendNewDetails(int impId) {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::AppendNewDetails", GetLogContext(), false,
+                                     S_OK);
+  if (details_.empty()) return scope.GetReturnValue();
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    CKXMDTransferDetailPCol rows(GetCompany(), impId);
+    rows.AddRows(details_.size(),
+                 [this](std::size_t i) -> const CNQValueContainer& { return *details_[i]; });
+    return S_OK;
+  });
+  if (FAILED(result)) return scope.SetReturnValue(result);
+  details_.clear();
+  detail_index_.clear();
+  appended_ = true;
+  return scope.GetReturnValue();
+}
+
 HRESULT CKXMDTransferLog::saveMDTransferDetails() {
   CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::saveMDTransferDetails", GetLogContext(),
                                      false, S_OK);
   return scope.SetReturnValue(KXCatchDataErrors(scope, [&] {
     CKXMDTransferDetailPCol& rows = NewDetailCollection();
-    if (rows.GetRecordCount() == 0) {  // a new run: all rows in one go
+    if (appended_ || rows.GetRecordCount() == 0) {  // a new run: all rows in one go
       rows.AddRows(details_.size(),
                    [this](std::size_t i) -> const CNQValueContainer& { return *details_[i]; });
       return;
