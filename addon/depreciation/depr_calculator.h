@@ -139,6 +139,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   void FreeAssetTransactions();
 
   CKXBoFixedAssets& GetAsset() { return *asset_; }
+  // From now on the calculator works on `asset`, which must outlive that use: a job hands over
+  // the asset it has just added, so that the asset is not read again.
+  void UseAsset(CKXBoFixedAssets& asset) { asset_ = &asset; }
   const HmxUtilities::CboFisYears& GetFiscalYears() const { return *fis_years_; }
 
  private:

@@ -221,7 +221,7 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
     ++saved_;
     // The asset is stored; a plan that cannot be stored marks the run as failed, and the asset
     // stays in the log so that its undo finds it.
-    if (calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false) != S_OK) {
+    if (StorePlan() != S_OK) {
       RefuseLine(
           scope, "Data Saving Error",
           "the depreciation plan of asset " + line_asset_->GetAsstNum() + " cannot be stored");
@@ -231,8 +231,16 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   reader_->FileClose();
   line_asset_.reset();
   result = RecordRun(impId, allStored);
-  if (saved_ > 0) assets_->ReloadCollection();
   return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMasterDataTransfer::StorePlan() {
+  // The calculator works on the asset just added, as it holds it, and then on its own again.
+  calculator_->UseAsset(*line_asset_);
+  const HRESULT result =
+      calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false);
+  calculator_->UseAsset(*assets_);
+  return result;
 }
 
 HRESULT CKXMasterDataTransfer::RecordRun(int impId, bool allStored) {

@@ -109,6 +109,8 @@ class CKXMasterDataTransfer {
   // Logs the current line's refusal ("Line <n>: <kind>: <reason>") and notes the first one.
   void RefuseLine(const CLogScope& scope, const char* kind, const std::string& reason);
   void NoteRefusal(const std::string& text);
+  // Recalculates and stores the plan of the current line's asset.
+  HRESULT StorePlan();
   // Writes the run's header with its counts and the assets noted in the log; status
   // successful only when every processed line was saved and stored.
   HRESULT RecordRun(int impId, bool allStored);

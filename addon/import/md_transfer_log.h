@@ -192,7 +192,9 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   std::vector<std::unique_ptr<CKXMDTransferDetailCntr>> details_;
   std::unordered_map<std::string, std::size_t> detail_index_;
   std::unique_ptr<CKXMDTransferDetailPCol> detail_pcol_;
-  // Details of the run were appended: the rest are new rows as well.
-  bool appended_ = false;
+  // The collection through which details of run appended_id_ were appended (the rest are new
+  // rows as well); made once, since making one reads the run's rows.
+  std::unique_ptr<CKXMDTransferDetailPCol> appended_;
+  int appended_id_ = -1;
   std::unique_ptr<CKXBoFixedAssets> assets_;
 };
