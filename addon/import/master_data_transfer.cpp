@@ -274,23 +274,28 @@ void CKXMasterDataTransfer::RefuseLine(const CLogScope& scope, const char* kind,
 bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
   const std::string number = line_data_.GetAsset().GetInvNum();
   if (number.empty()) return true;
-  const auto [earlier, first] = inventory_lines_.emplace(number, line_number_);
+  const auto [earlier, first] = inventory_lines_.emplace(number, FileInventoryNumber{line_number_});
   if (!first) {
-    const auto asset = imported_inventory_.find(number);
+    // The asset an earlier line became is stored in the job's transaction.
+    const std::string asset = earlier->second.saved ? AssetOfInventoryNumber(number) : "";
     RefuseLine(scope, "Duplicate Inventory Number",
-               "the inventory number " + number + " is in line " + std::to_string(earlier->second) +
-                   " of the file already" +
-                   (asset != imported_inventory_.end() ? " (asset " + asset->second + ")" : ""));
+               "the inventory number " + number + " is in line " +
+                   std::to_string(earlier->second.line) + " of the file already" +
+                   (asset.empty() ? "" : " (asset " + asset + ")"));
     return false;
   }
+  const std::string asset = AssetOfInventoryNumber(number);
+  if (asset.empty()) return true;
+  RefuseLine(scope, "Duplicate Inventory Number",
+             "the inventory number " + number + " exists already: asset " + asset);
+  return false;
+}
+
+std::string CKXMasterDataTransfer::AssetOfInventoryNumber(const std::string& number) {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   recordset->DoQuery(KXAssetOfInventoryNumberStatement(company_->DbServerType(), number));
-  if (recordset->EoF()) return true;
-  RefuseLine(scope, "Duplicate Inventory Number",
-             "the inventory number " + number + " exists already: asset " +
-                 recordset->FieldValue(0).ToString());
-  return false;
+  return recordset->EoF() ? std::string() : recordset->FieldValue(0).ToString();
 }
 
 std::string KXAssetOfInventoryNumberStatement(int serverType, const std::string& number) {
@@ -339,7 +344,9 @@ bool CKXMasterDataTransfer::ImportLine() {
                "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
     return false;
   }
-  imported_inventory_[line_data_.GetAsset().GetInvNum()] = line_asset_->GetAsstNum();
+  if (const auto number = inventory_lines_.find(line_data_.GetAsset().GetInvNum());
+      number != inventory_lines_.end())
+    number->second.saved = true;
   return true;
 }
 

@@ -117,6 +117,8 @@ class CKXMasterDataTransfer {
   // False (refused) when an earlier line of the file or an asset of the company has the
   // current line's inventory number.
   bool InventoryNumberIsNew(const CLogScope& scope);
+  // The first stored asset with the inventory number; empty when there is none.
+  std::string AssetOfInventoryNumber(const std::string& number);
   long ValidateParams(const CKXMasterDataCntr& data, const std::string& itemCode,
                       std::string& postingType);
   long ValidateLife(const CKXFixedAssetsCntrParamsEx& params);
@@ -152,9 +154,12 @@ class CKXMasterDataTransfer {
   std::string undo_text_;
   int line_number_ = 0;  // of the current line in the file
   std::string refusal_;
-  // Per inventory number of the file: the first line that has it, and the asset it became.
-  std::unordered_map<std::string, int> inventory_lines_;
-  std::unordered_map<std::string, std::string> imported_inventory_;
+  // Per inventory number of the file: the first line that has it, and whether it was saved.
+  struct FileInventoryNumber {
+    int line = 0;
+    bool saved = false;
+  };
+  std::unordered_map<std::string, FileInventoryNumber> inventory_lines_;
 };
 
 // The assets with an inventory number, in the company's dialect (server type 2, 3, 5 or another).
