@@ -237,8 +237,13 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
 HRESULT CKXMasterDataTransfer::StorePlan() {
   // The calculator works on the asset just added, as it holds it, and then on its own again.
   calculator_->UseAsset(*line_asset_);
-  const HRESULT result =
-      calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false);
+  HRESULT result = E_FAIL;
+  try {
+    result = calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false);
+  } catch (...) {
+    calculator_->UseAsset(*assets_);
+    throw;
+  }
   calculator_->UseAsset(*assets_);
   return result;
 }
