@@ -160,6 +160,11 @@ HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
                            [&] { collection_ = make_collection_(asset_); }))) {
     return E_FAIL;
   }
+  // An asset not numbered yet has no stored rows.
+  if (asset_.empty()) {
+    image_read_ = !IsReadOnly();
+    return S_OK;
+  }
   // A failed read leaves as an exception: rows read in part are no asset's values.
   const HRESULT read = KXTryAllocate(scope, texts_.oom_load_row, [&] {
     Row scratch;

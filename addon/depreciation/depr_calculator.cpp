@@ -10,7 +10,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
-#include "addon/config/depr_types.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_errors.h"
@@ -61,11 +61,13 @@ std::unique_ptr<CboFisYears> MakeFiscalYears(const std::shared_ptr<QELtvbsCOM::I
   }
 }
 
-std::unique_ptr<CKXDeprTypes> MakeTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                        const KXDeprCalculatorSettings& settings,
-                                        const CLogScope& scope) {
+// The job's types when it shares them, else a cache of the calculator's own.
+std::shared_ptr<CKXDeprTypeCache> TypesOf(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                          const KXDeprCalculatorSettings& settings,
+                                          const CLogScope& scope) {
+  if (settings.Types) return settings.Types;
   try {
-    return std::make_unique<CKXDeprTypes>(company, settings.Language, settings.Country);
+    return std::make_shared<CKXDeprTypeCache>(company, settings.Language, settings.Country);
   } catch (...) {
     scope.LogError("Out of memory: CKXDeprTypes");
     throw _com_error(E_OUTOFMEMORY);
@@ -111,7 +113,7 @@ CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>
                                      false);
   if (!settings_.GlAreaID) settings_.GlAreaID = LedgerAreaOf(company);
   fis_years_ = MakeFiscalYears(company, scope);
-  types_ = MakeTypes(company, settings_, scope);
+  types_ = TypesOf(company, settings_, scope);
 }
 
 CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -125,7 +127,7 @@ CKXDeprCalculator::CKXDeprCalculator(const std::shared_ptr<QELtvbsCOM::ICompany>
                                      false);
   if (!settings_.GlAreaID) settings_.GlAreaID = LedgerAreaOf(company);
   fis_years_ = MakeFiscalYears(company, scope);
-  types_ = MakeTypes(company, settings_, scope);
+  types_ = TypesOf(company, settings_, scope);
   try {
     own_asset_ = std::make_unique<CKXBoFixedAssets>(company, application);
   } catch (...) {
@@ -343,16 +345,7 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::CachedType(const std::string& id) {
-  auto found = type_cache_.find(id);
-  if (found == type_cache_.end()) {
-    std::optional<CKXDeprTypesCntr> type;
-    if (SUCCEEDED(types_->Goto(id))) {
-      type.emplace();
-      types_->GetData(*type);
-    }
-    found = type_cache_.emplace(id, std::move(type)).first;
-  }
-  return found->second ? &*found->second : nullptr;
+  return types_->Find(id);
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::GetDeprType(const std::string& id,
@@ -615,7 +608,7 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
 }
 
 CKXFiscalYears* CKXDeprCalculator::AddonFiscalYears(bool fresh, const CLogScope& scope) {
-  if (addon_years_ && !fresh) return addon_years_.get();
+  if (addon_years_ && (!fresh || settings_.FiscalYearsFixed)) return addon_years_.get();
   try {
     addon_years_ = std::make_unique<CKXFiscalYears>(company_);
   } catch (...) {

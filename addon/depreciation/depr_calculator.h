@@ -28,7 +28,7 @@
 
 class CKXBoFixedAssets;
 class CLogScope;
-class CKXDeprTypes;
+class CKXDeprTypeCache;
 class CKXDeprValuesCntr;
 class CKXFiscalYears;
 class CKXFixedAssetsCntrParamsEx;
@@ -59,6 +59,12 @@ struct KXDeprCalculatorSettings {
   // them on roll forward; unset: the period closing's DoYearChangeSingle.
   std::function<HRESULT(CKXBoFixedAssets&, const std::string& current, const std::string& next)>
       YearChangeSingle;
+  // The job's depreciation types, shared with the job's other readers; unset: the calculator
+  // keeps its own (see CKXDeprTypeCache).
+  std::shared_ptr<CKXDeprTypeCache> Types;
+  // The add-on's fiscal years (their year-change flags) are read once per calculator: set by a
+  // job during which no year change can run. Unset, UpdateDepr with roll forward reads them again.
+  bool FiscalYearsFixed = false;
 };
 
 // The settings of the running add-on: the user's language (English without an application),
@@ -133,6 +139,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   void FreeAssetTransactions();
 
   CKXBoFixedAssets& GetAsset() { return *asset_; }
+  // From now on the calculator works on `asset`, which must outlive that use: a job hands over
+  // the asset it has just added, so that the asset is not read again.
+  void UseAsset(CKXBoFixedAssets& asset) { asset_ = &asset; }
   const HmxUtilities::CboFisYears& GetFiscalYears() const { return *fis_years_; }
 
  private:
@@ -149,7 +158,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
                            bool addRowsOnly);
   // Type `id` from the calculator's cache, read on first use; null when there is none.
   const CKXDeprTypesCntr* CachedType(const std::string& id);
-  // The add-on's fiscal years, read once; with `fresh` read again (their year-change flags).
+  // The add-on's fiscal years, read once; with `fresh` read again (their year-change flags)
+  // unless the settings fix them for the job.
   CKXFiscalYears* AddonFiscalYears(bool fresh, const CLogScope& scope);
   // With `kept`, the salvage step of UpdateDepr: the line items are those already read and,
   // with `paramsRead`, the asset object's parameters are those just read.
@@ -170,8 +180,7 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::unique_ptr<HmxUtilities::CboFisYears> fis_years_;
   CNQDateTime loaded_from_;
   CNQDateTime loaded_to_;
-  std::unique_ptr<CKXDeprTypes> types_;
-  std::map<std::string, std::optional<CKXDeprTypesCntr>> type_cache_;
+  std::shared_ptr<CKXDeprTypeCache> types_;
   CKXDeprTypesCntr current_type_;
   std::unique_ptr<CKXFiscalYears> addon_years_;
   std::string rules_type_id_;

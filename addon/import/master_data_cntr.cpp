@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "addon/config/depr_types.h"
+#include "addon/config/depr_type_cache.h"
 
 namespace {
 
@@ -74,14 +74,15 @@ void CKXMasterDataCntr::RemoveValues(const CKXFixedAssetsCntrValuesEx& row) {
   Remove(values_, row.GetDprArID());
 }
 
-void CKXMasterDataCntr::CopyAreaData(long postingArea, long derivedArea, CKXDeprTypes& types) {
+void CKXMasterDataCntr::CopyAreaData(long postingArea, long derivedArea, CKXDeprTypeCache& types) {
   if (postingArea == 0 || derivedArea == 0) return;
   CKXFixedAssetsCntrParamsEx params;
   if (GetParams(postingArea, params) && FindArea(params_, derivedArea) == nullptr) {
     params.SetDprArID(derivedArea);
-    if (!params.GetDprTypID().empty() && SUCCEEDED(types.Goto(params.GetDprTypID())) &&
-        types.GetDpMethID() == kMethodWithAlternative) {
-      params.SetDprTypID(types.GetSpAlDpr());
+    const CKXDeprTypesCntr* type =
+        params.GetDprTypID().empty() ? nullptr : types.Find(params.GetDprTypID());
+    if (type != nullptr && type->GetDpMethID() == kMethodWithAlternative) {
+      params.SetDprTypID(type->GetspAlDpr());
     }
     AddParams(params);
   }

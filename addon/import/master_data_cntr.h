@@ -10,7 +10,7 @@
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 
-class CKXDeprTypes;
+class CKXDeprTypeCache;
 
 class CKXMasterDataCntr {
  public:
@@ -43,7 +43,7 @@ class CKXMasterDataCntr {
   // Gives the derived area the posting area's rows where the line has none of its own. A copied
   // parameter row whose type's method is 6 takes the type's special alternative type. Nothing
   // happens when either id is 0.
-  void CopyAreaData(long postingArea, long derivedArea, CKXDeprTypes& types);
+  void CopyAreaData(long postingArea, long derivedArea, CKXDeprTypeCache& types);
 
  private:
   CKXFixedAssetsCntr asset_;

@@ -8,7 +8,7 @@
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_classes.h"
-#include "addon/config/depr_types.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/fiscal_year_cache.h"
@@ -40,16 +40,30 @@ constexpr long kMsgPostingsExist = 25102;
 constexpr long kDefaultLanguage = 3;
 constexpr DWORD kStepPause = 300;
 constexpr int kProgressEnd = 90;
+// The saved lines whose log details are written together during the import pass.
+constexpr long kDetailBatch = 256;
 
 // Makes a part of the engine; a failure is logged with its text and thrown as E_OUTOFMEMORY.
 template <class T, class Make>
-std::unique_ptr<T> MakePart(const CLogScope& scope, const char* what, Make&& make) {
+auto MakePart(const CLogScope& scope, const char* what, Make&& make) -> decltype(make()) {
   try {
     return make();
   } catch (const std::bad_alloc&) {
     scope.LogError("Out of memory: %s", what);
     throw _com_error(E_OUTOFMEMORY);
   }
+}
+
+// The calculator of the job: the job's types, and the add-on's fiscal years read once (no year
+// change can run while the import holds the company).
+KXDeprCalculatorSettings CalculatorSettings(const CKXLanguage& language, const CKXCountry& country,
+                                            const std::shared_ptr<CKXDeprTypeCache>& types) {
+  KXDeprCalculatorSettings settings;
+  settings.Language = language;
+  settings.Country = country;
+  settings.Types = types;
+  settings.FiscalYearsFixed = true;
+  return settings;
 }
 
 CNQCurrency AccumulatedDepreciation(const CKXFixedAssetsCntrValues& values) {
@@ -93,11 +107,12 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
     posting_area_ = posting;
     derived_area_ = derived;
   }
-  types_ = MakePart<CKXDeprTypes>(scope, "CKXDeprTypes", [&] {
-    return std::make_unique<CKXDeprTypes>(company, language, country);
+  types_ = MakePart<CKXDeprTypeCache>(scope, "CKXDeprTypes", [&] {
+    return std::make_shared<CKXDeprTypeCache>(company, language, country);
   });
   calculator_ = MakePart<CKXDeprCalculator>(scope, "CKXDeprCalculator", [&] {
-    return std::make_unique<CKXDeprCalculator>(company, *assets_, application);
+    return std::make_unique<CKXDeprCalculator>(company, *assets_, application,
+                                               CalculatorSettings(language, country, types_));
   });
   if (choice_.import) {
     fiscal_year_ = GetFiscalYearForDate(company, choice_.transferDate);
@@ -201,10 +216,12 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
     detail.SetDesc(line_data_.GetAsset().GetDesc());
     detail.SetInvNum(line_data_.GetAsset().GetInvNum());
     log_->AddDetail(detail);
+    if (log_->GetDetailCount() >= kDetailBatch && FAILED(log_->AppendNewDetails(impId)))
+      scope.LogWarning("The log details are kept for the end of the run");
     ++saved_;
     // The asset is stored; a plan that cannot be stored marks the run as failed, and the asset
     // stays in the log so that its undo finds it.
-    if (calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false) != S_OK) {
+    if (StorePlan() != S_OK) {
       RefuseLine(
           scope, "Data Saving Error",
           "the depreciation plan of asset " + line_asset_->GetAsstNum() + " cannot be stored");
@@ -214,8 +231,21 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   reader_->FileClose();
   line_asset_.reset();
   result = RecordRun(impId, allStored);
-  if (saved_ > 0) assets_->ReloadCollection();
   return scope.SetReturnValue(result);
+}
+
+HRESULT CKXMasterDataTransfer::StorePlan() {
+  // The calculator works on the asset just added, as it holds it, and then on its own again.
+  calculator_->UseAsset(*line_asset_);
+  HRESULT result = E_FAIL;
+  try {
+    result = calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false);
+  } catch (...) {
+    calculator_->UseAsset(*assets_);
+    throw;
+  }
+  calculator_->UseAsset(*assets_);
+  return result;
 }
 
 HRESULT CKXMasterDataTransfer::RecordRun(int impId, bool allStored) {
@@ -249,23 +279,28 @@ void CKXMasterDataTransfer::RefuseLine(const CLogScope& scope, const char* kind,
 bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
   const std::string number = line_data_.GetAsset().GetInvNum();
   if (number.empty()) return true;
-  const auto [earlier, first] = inventory_lines_.emplace(number, line_number_);
+  const auto [earlier, first] = inventory_lines_.emplace(number, FileInventoryNumber{line_number_});
   if (!first) {
-    const auto asset = imported_inventory_.find(number);
+    // The asset an earlier line became is stored in the job's transaction.
+    const std::string asset = earlier->second.saved ? AssetOfInventoryNumber(number) : "";
     RefuseLine(scope, "Duplicate Inventory Number",
-               "the inventory number " + number + " is in line " + std::to_string(earlier->second) +
-                   " of the file already" +
-                   (asset != imported_inventory_.end() ? " (asset " + asset->second + ")" : ""));
+               "the inventory number " + number + " is in line " +
+                   std::to_string(earlier->second.line) + " of the file already" +
+                   (asset.empty() ? "" : " (asset " + asset + ")"));
     return false;
   }
+  const std::string asset = AssetOfInventoryNumber(number);
+  if (asset.empty()) return true;
+  RefuseLine(scope, "Duplicate Inventory Number",
+             "the inventory number " + number + " exists already: asset " + asset);
+  return false;
+}
+
+std::string CKXMasterDataTransfer::AssetOfInventoryNumber(const std::string& number) {
   auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   recordset->DoQuery(KXAssetOfInventoryNumberStatement(company_->DbServerType(), number));
-  if (recordset->EoF()) return true;
-  RefuseLine(scope, "Duplicate Inventory Number",
-             "the inventory number " + number + " exists already: asset " +
-                 recordset->FieldValue(0).ToString());
-  return false;
+  return recordset->EoF() ? std::string() : recordset->FieldValue(0).ToString();
 }
 
 std::string KXAssetOfInventoryNumberStatement(int serverType, const std::string& number) {
@@ -314,7 +349,9 @@ bool CKXMasterDataTransfer::ImportLine() {
                "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
     return false;
   }
-  imported_inventory_[line_data_.GetAsset().GetInvNum()] = line_asset_->GetAsstNum();
+  if (const auto number = inventory_lines_.find(line_data_.GetAsset().GetInvNum());
+      number != inventory_lines_.end())
+    number->second.saved = true;
   return true;
 }
 
@@ -324,16 +361,21 @@ long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
                                      false, kxLineValid);
   const std::string itemCode = data.GetAsset().GetItemCode();
-  if (!classes_->Exists(itemCode)) {
-    RefuseLine(scope, "Asset Class unavailable", "the asset class " + itemCode + " does not exist");
-    return scope.SetReturnValue(kxLineClass);
+  // The class of the line before is current still (the classes do not change during the job).
+  if (itemCode.empty() || classes_->GetItemCode() != itemCode) {
+    if (!classes_->Exists(itemCode)) {
+      RefuseLine(scope, "Asset Class unavailable",
+                 "the asset class " + itemCode + " does not exist");
+      return scope.SetReturnValue(kxLineClass);
+    }
+    classes_->Goto(itemCode);
   }
-  classes_->Goto(itemCode);
-  std::string postingType;
-  long code = ValidateParams(data, itemCode, postingType);
+  std::string postingTypeId;
+  long code = ValidateParams(data, itemCode, postingTypeId);
   if (code != kxLineValid) return scope.SetReturnValue(code);
-  types_->Goto(postingType);
-  return scope.SetReturnValue(ValidateValues(data));
+  const CKXDeprTypesCntr* postingType = types_->Find(postingTypeId);
+  return scope.SetReturnValue(
+      ValidateValues(data, postingType ? postingType->GetSalvPerc() : CNQCurrency()));
 }
 
 long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
@@ -406,7 +448,8 @@ long CKXMasterDataTransfer::ValidateLife(const CKXFixedAssetsCntrParamsEx& param
   return scope.GetReturnValue();
 }
 
-long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
+long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data,
+                                           const CNQCurrency& salvagePercent) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
                                      false, kxLineValid);
   CNQCurrency salvage;
@@ -419,8 +462,8 @@ long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data) {
                      values.GetAPC().ToBSTR());
       return scope.SetReturnValue(kxLineAccumulated);
     }
-    if (values.GetDprArID() == posting_area_ && !types_->GetSalvPerc().IsZero())
-      salvage = CNQCurrency::MulDiv(values.GetAPC(), types_->GetSalvPerc(), CNQCurrency(100));
+    if (values.GetDprArID() == posting_area_ && !salvagePercent.IsZero())
+      salvage = CNQCurrency::MulDiv(values.GetAPC(), salvagePercent, CNQCurrency(100));
   }
   if (salvage.IsZero()) return scope.GetReturnValue();
   salvage.Round(2);

@@ -34,7 +34,7 @@ class CKXAssetClasses;
 class CKXBoFixedAssets;
 class CKXDeprAreas;
 class CKXDeprCalculator;
-class CKXDeprTypes;
+class CKXDeprTypeCache;
 class CKXMasterDataParser;
 class CKXMasterDataReader;
 class CKXMDTransferLog;
@@ -109,16 +109,21 @@ class CKXMasterDataTransfer {
   // Logs the current line's refusal ("Line <n>: <kind>: <reason>") and notes the first one.
   void RefuseLine(const CLogScope& scope, const char* kind, const std::string& reason);
   void NoteRefusal(const std::string& text);
+  // Recalculates and stores the plan of the current line's asset.
+  HRESULT StorePlan();
   // Writes the run's header with its counts and the assets noted in the log; status
   // successful only when every processed line was saved and stored.
   HRESULT RecordRun(int impId, bool allStored);
   // False (refused) when an earlier line of the file or an asset of the company has the
   // current line's inventory number.
   bool InventoryNumberIsNew(const CLogScope& scope);
+  // The first stored asset with the inventory number; empty when there is none.
+  std::string AssetOfInventoryNumber(const std::string& number);
   long ValidateParams(const CKXMasterDataCntr& data, const std::string& itemCode,
                       std::string& postingType);
   long ValidateLife(const CKXFixedAssetsCntrParamsEx& params);
-  long ValidateValues(CKXMasterDataCntr& data);
+  // `salvagePercent`: of the posting area's type.
+  long ValidateValues(CKXMasterDataCntr& data, const CNQCurrency& salvagePercent);
   void ShowStep(long textId);
   std::string Text(long id) const;
 
@@ -139,7 +144,7 @@ class CKXMasterDataTransfer {
   std::unique_ptr<CKXBoFixedAssets> assets_;
   std::unique_ptr<CKXAssetClasses> classes_;
   std::unique_ptr<CKXDeprAreas> areas_;
-  std::unique_ptr<CKXDeprTypes> types_;
+  std::shared_ptr<CKXDeprTypeCache> types_;  // the job's, shared with its calculator
   std::unique_ptr<CKXDeprCalculator> calculator_;
   std::shared_ptr<HmxUtilities::CboFisYear> fiscal_year_;
   std::unique_ptr<CKXMDTransferLog> log_;
@@ -149,9 +154,12 @@ class CKXMasterDataTransfer {
   std::string undo_text_;
   int line_number_ = 0;  // of the current line in the file
   std::string refusal_;
-  // Per inventory number of the file: the first line that has it, and the asset it became.
-  std::unordered_map<std::string, int> inventory_lines_;
-  std::unordered_map<std::string, std::string> imported_inventory_;
+  // Per inventory number of the file: the first line that has it, and whether it was saved.
+  struct FileInventoryNumber {
+    int line = 0;
+    bool saved = false;
+  };
+  std::unordered_map<std::string, FileInventoryNumber> inventory_lines_;
 };
 
 // The assets with an inventory number, in the company's dialect (server type 2, 3, 5 or another).

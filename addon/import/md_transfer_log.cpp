@@ -1,6 +1,7 @@
 #include "addon/import/md_transfer_log.h"
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -238,6 +239,7 @@ HRESULT CKXMDTransferLog::Delete() {
 void CKXMDTransferLog::ClearDetails() {
   details_.clear();
   detail_index_.clear();
+  appended_.reset();
 }
 
 bool CKXMDTransferLog::GetDetailAt(long index, CKXMDTransferDetailCntr& detail) const {
@@ -291,10 +293,38 @@ void CKXMDTransferLog::loadMDTransferDetails() {
     AddDetail(detail);
 }
 
+HRESULT CKXMDTransferLog::AppendNewDetails(int impId) {
+  CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::AppendNewDetails", GetLogContext(), false,
+                                     S_OK);
+  if (details_.empty()) return scope.GetReturnValue();
+  if (!appended_ || appended_id_ != impId) {
+    if (FAILED(KXTryAllocate(scope, "CKXMDTransferDetailPCol", [&] {
+          appended_ = std::make_unique<CKXMDTransferDetailPCol>(GetCompany(), impId);
+        }))) {
+      return scope.SetReturnValue(E_OUTOFMEMORY);
+    }
+    appended_id_ = impId;
+  }
+  const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
+    appended_->AddRows(details_.size(),
+                       [this](std::size_t i) -> const CNQValueContainer& { return *details_[i]; });
+    return S_OK;
+  });
+  if (FAILED(result)) return scope.SetReturnValue(result);
+  details_.clear();
+  detail_index_.clear();
+  return scope.GetReturnValue();
+}
+
 HRESULT CKXMDTransferLog::saveMDTransferDetails() {
   CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::saveMDTransferDetails", GetLogContext(),
                                      false, S_OK);
   return scope.SetReturnValue(KXCatchDataErrors(scope, [&] {
+    if (appended_ && appended_id_ == Cntr().GetImpID()) {  // the rest of the run's new rows
+      appended_->AddRows(details_.size(),
+                         [this](std::size_t i) -> const CNQValueContainer& { return *details_[i]; });
+      return;
+    }
     CKXMDTransferDetailPCol& rows = NewDetailCollection();
     if (rows.GetRecordCount() == 0) {  // a new run: all rows in one go
       rows.AddRows(details_.size(),

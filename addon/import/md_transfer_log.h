@@ -168,6 +168,12 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   void SetDetail(const CKXMDTransferDetailCntr& detail) { AddDetail(detail); }
   void RemoveDetail(const CKXMDTransferDetailCntr& detail);
 
+  // Writes the details in memory as new rows of run `impId` before its header (Add writes the
+  // header and the details added since) and drops them from memory, so that a long import
+  // holds no saved line's detail. A level of its own: on failure nothing is written and the
+  // details stay in memory for Add.
+  HRESULT AppendNewDetails(int impId);
+
   // Replaces the details by the current run's stored rows.
   void loadMDTransferDetails();
   HRESULT saveMDTransferDetails();
@@ -186,5 +192,9 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   std::vector<std::unique_ptr<CKXMDTransferDetailCntr>> details_;
   std::unordered_map<std::string, std::size_t> detail_index_;
   std::unique_ptr<CKXMDTransferDetailPCol> detail_pcol_;
+  // The collection through which details of run appended_id_ were appended (the rest are new
+  // rows as well); made once, since making one reads the run's rows.
+  std::unique_ptr<CKXMDTransferDetailPCol> appended_;
+  int appended_id_ = -1;
   std::unique_ptr<CKXBoFixedAssets> assets_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addon/config/config_company_fixture.h"
+#include "addon/config/depr_type_cache.h"
 
 namespace {
 
@@ -264,6 +265,27 @@ TEST_F(DeprTypesTest, TheJoinTakesTheCountryOnlyForFiveCountries) {
     ASSERT_EQ(types.Goto("T2"), S_OK);
     EXPECT_EQ(types.GetDesc(), "Only American");
   }
+}
+
+TEST_F(DeprTypesTest, AJobsCacheGivesEachTypeAsFirstReadWithTheTextOfItsCountry) {
+  AddType("T1", "EN", "US", "US text");
+  AddText("T1", "EN", "NZ", "NZ text");
+  AddText("T1", "EN", "GB", "GB text");
+  for (const auto& [country, text] : {std::pair{kNewZealand, "NZ text"},
+                                      std::pair{kBritain, "GB text"},
+                                      std::pair{kGermany, "GB text"}}) {  // first by country
+    CKXDeprTypeCache cache(company_, kEnglish, country);
+    const CKXDeprTypesCntr* type = cache.Find("T1");
+    ASSERT_NE(type, nullptr) << country.str();
+    EXPECT_EQ(type->GetDesc(), text);
+    EXPECT_EQ(cache.Find("NONE"), nullptr);
+    EXPECT_FALSE(cache.Exists(""));
+  }
+  CKXDeprTypeCache job(company_, kEnglish, kGermany);
+  ASSERT_NE(job.Find("T1"), nullptr);
+  Exec("UPDATE \"@KX_CDPT\" SET U_DpMethID = 3 WHERE U_DprTypID = 'T1'");
+  EXPECT_EQ(job.Find("T1")->GetDpMethID(), 1) << "the job's view, read once";
+  EXPECT_EQ(CKXDeprTypeCache(company_, kEnglish, kGermany).Find("T1")->GetDpMethID(), 3);
 }
 
 TEST_F(DeprTypesTest, ANewZealandCompanyListsEachTypeOnce) {

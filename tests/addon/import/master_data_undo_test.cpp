@@ -17,6 +17,12 @@ class MasterDataUndoTest : public ImportCompanyTest {
   std::vector<std::string> ThreeLines() {
     return {Line(), Line({{0, "Z-0002"}}), Line({{0, "Z-0003"}})};
   }
+  // More lines than the log writes together while the run goes on.
+  std::vector<std::string> ManyLines() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 300; ++i) lines.push_back(Line({{0, "M-" + std::to_string(i)}}));
+    return lines;
+  }
   // The counts of the asset, plan, log and number-range tables, as one text.
   std::string State() {
     std::string state;
@@ -111,18 +117,42 @@ TEST_F(MasterDataUndoTest, AssetWhosePlanCannotBeStoredStaysLoggedForTheUndo) {
   EXPECT_EQ(undo.removed, 3);
 }
 
+TEST_F(MasterDataUndoTest, ALongRunLogsEveryAssetAlsoWhenADetailWriteFailsOnTheWay) {
+  // The log's rows are refused until 280 assets exist: those written on the way wait for the end.
+  Exec(
+      "CREATE TRIGGER refuse_early_details BEFORE INSERT ON \"@KX_MDIM2\" WHEN (SELECT COUNT(*) "
+      "FROM \"@KX_OAMD\") < 280 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const import_test::ImportRun run = Import(ManyLines());
+  ASSERT_EQ(run.result, S_OK) << Log();
+  EXPECT_EQ(run.saved, 300);
+  EXPECT_EQ(Count("SELECT COUNT(DISTINCT U_AsstNum) FROM \"@KX_MDIM2\" WHERE U_AsstNum IN "
+                  "(SELECT U_AsstNum FROM \"@KX_OAMD\")"),
+            300);
+  EXPECT_EQ(Text("SELECT U_Status || '/' || U_NumProc || '/' || U_NumSave FROM \"@KX_CMDIM\""),
+            "1/300/300");
+  Exec("DROP TRIGGER refuse_early_details");
+  const import_test::ImportRun undo = Undo(1);
+  EXPECT_EQ(undo.result, S_OK) << Log();
+  EXPECT_EQ(undo.removed, 300);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 0);
+}
+
 TEST_F(MasterDataUndoTest, RunWhoseLogCannotBeWrittenLeavesTheDatabaseAsBefore) {
   ASSERT_EQ(Import({Line({{0, "EARLIER"}})}).saved, 1) << Log();
   const std::string before = State();
   Exec(
       "CREATE TRIGGER refuse_log BEFORE INSERT ON \"@KX_CMDIM\" BEGIN SELECT RAISE(ABORT, "
       "'refused'); END");
-  const import_test::ImportRun run = Import(ThreeLines());
-  EXPECT_LT(run.result, 0);
-  EXPECT_EQ(run.saved, 3) << "the three assets were added before the log failed";
-  EXPECT_EQ(State(), before);
-  EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM \"@KX_MDIM2\""), "EARLIER");
-  EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+  for (const std::vector<std::string>& lines : {ThreeLines(), ManyLines()}) {
+    const import_test::ImportRun run = Import(lines);
+    EXPECT_LT(run.result, 0);
+    EXPECT_EQ(run.saved, static_cast<int>(lines.size()))
+        << "the assets were added before the log failed";
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM \"@KX_MDIM2\""), "EARLIER");
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok");
+  }
 }
 
 }  // namespace
