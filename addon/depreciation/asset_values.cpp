@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
@@ -81,6 +82,9 @@ void CKXFixedAssetValues::ResetAccumulators() {
 void CKXFixedAssetValues::UnloadYearSets() {
   own_items_.reset();
   transfer_items_.reset();
+  given_own_.clear();
+  given_transfer_.clear();
+  given_selected_ = false;
   plan_.reset();
   posted_.reset();
   period_year_.reset();
@@ -112,6 +116,12 @@ HRESULT CKXFixedAssetValues::loadTransactions(const std::string& asset,
                                               const std::string& fisYear) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::loadTransactions", GetLogContext(),
                                      false, S_OK);
+  if (given_items_) {
+    given_own_ = given_items_->PostedOrReceived(fisYear, false);
+    given_transfer_ = given_items_->PostedOrReceived(fisYear, true);
+    given_selected_ = true;
+    return scope.GetReturnValue();
+  }
   for (bool transfer : {false, true}) {
     std::unique_ptr<CKXTransactionLineItems>& items = transfer ? transfer_items_ : own_items_;
     items.reset();
@@ -250,6 +260,27 @@ void CKXFixedAssetValues::SetPlanUpTo(KXPlanUpTo source) {
   clearSelection();
 }
 
+void CKXFixedAssetValues::UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items) {
+  given_items_ = std::move(items);
+  clearSelection();
+}
+
+void CKXFixedAssetValues::ForEachItem(
+    bool transfer, const std::function<void(const CKXTransactionLineItemCntr&)>& visit) {
+  if (given_selected_) {
+    for (const CKXTransactionLineItemCntr& item : transfer ? given_transfer_ : given_own_)
+      visit(item);
+    return;
+  }
+  CKXTransactionLineItems* items = transfer ? transfer_items_.get() : own_items_.get();
+  if (items == nullptr) return;
+  CKXTransactionLineItemCntr item;
+  for (items->First(); !items->EoF(); items->Next()) {
+    items->GetData(item);
+    visit(item);
+  }
+}
+
 KXAssetValueDeltas* CKXFixedAssetValues::DeltasFor(const CNQDateTime& postDate) {
   const CNQDateTime day = postDate.DateOnly();
   if (day < range_start_.DateOnly()) return &before_;
@@ -260,11 +291,8 @@ KXAssetValueDeltas* CKXFixedAssetValues::DeltasFor(const CNQDateTime& postDate) 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPostings",
                                      GetLogContext(), false, S_OK);
-  if (own_items_ == nullptr) return scope.GetReturnValue();
-  CKXTransactionLineItemCntr item;
-  for (own_items_->First(); !own_items_->EoF(); own_items_->Next()) {
-    own_items_->GetData(item);
-    if (!Counts(item)) continue;
+  ForEachItem(false, [&](const CKXTransactionLineItemCntr& item) {
+    if (!Counts(item)) return;
     KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
     switch (item.GetTrnsID()) {
       case 110:
@@ -295,18 +323,15 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
         scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(item.GetTrnsID()));
         break;
     }
-  }
+  });
   return scope.GetReturnValue();
 }
 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByTransfers",
                                      GetLogContext(), false, S_OK);
-  if (transfer_items_ == nullptr) return scope.GetReturnValue();
-  CKXTransactionLineItemCntr item;
-  for (transfer_items_->First(); !transfer_items_->EoF(); transfer_items_->Next()) {
-    transfer_items_->GetData(item);
-    if (!Counts(item) || item.GetTrnfAsst().empty()) continue;
+  ForEachItem(true, [&](const CKXTransactionLineItemCntr& item) {
+    if (!Counts(item) || item.GetTrnfAsst().empty()) return;
     const long type = item.GetTrnsID();
     if (type == 310 || type == 320) {
       KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
@@ -314,7 +339,7 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
     } else if (!((type >= 110 && type <= 240) || (type >= 410 && type <= 430))) {
       scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
     }
-  }
+  });
   return scope.GetReturnValue();
 }
 
@@ -453,6 +478,11 @@ HRESULT CKXFixedAssetCalculatorExtended::computeAssetValue(const std::string& fi
 
 void CKXFixedAssetCalculatorExtended::SetPlanUpTo(KXPlanUpTo source) {
   if (values_ != nullptr) values_->SetPlanUpTo(std::move(source));
+}
+
+void CKXFixedAssetCalculatorExtended::UseLineItems(
+    std::shared_ptr<const CKXAssetLineItemRows> items) {
+  if (values_ != nullptr) values_->UseLineItems(std::move(items));
 }
 
 HRESULT CKXFixedAssetCalculatorExtended::refresh() {

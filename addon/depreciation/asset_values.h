@@ -23,6 +23,7 @@
 #include "framework/log.h"
 #include "platform/hresult.h"
 
+class CKXAssetLineItemRows;
 class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
 class CKXDeprValuesCntr;
@@ -73,6 +74,9 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // values it goes with (a later acquisition whose depreciation starts before the key date
   // adds none).
   void SetPlanUpTo(KXPlanUpTo source);
+  // The asset's line items as read already: the next computations select theirs from these
+  // instead of reading them (null reads them again). The caller keeps them current.
+  void UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items);
   HRESULT selectFisYear(const std::string& fisYear);
   HRESULT selectDeprArea(long dprArID);
   HRESULT selectKeyDate(const CNQDateTime& keyDate, const CNQDateTime& keyDate2);
@@ -114,6 +118,10 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
  private:
   void ResetAccumulators();
   void UnloadYearSets();
+  // Calls `visit` for each loaded item of the year posted on the asset or, with `transfer`,
+  // received by it.
+  void ForEachItem(bool transfer,
+                   const std::function<void(const CKXTransactionLineItemCntr&)>& visit);
   // The changes an item posted on the date counts into: before the range, in it, or none.
   KXAssetValueDeltas* DeltasFor(const CNQDateTime& postDate);
   // False when the item is cancelled, of another area, or posted after the second key date;
@@ -140,6 +148,11 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   std::unique_ptr<CKXFixedAssetYearValues> year_values_;
   std::unique_ptr<CKXTransactionLineItems> own_items_;
   std::unique_ptr<CKXTransactionLineItems> transfer_items_;
+  // Given line items, and the year's items selected from them (posted, received).
+  std::shared_ptr<const CKXAssetLineItemRows> given_items_;
+  std::vector<CKXTransactionLineItemCntr> given_own_;
+  std::vector<CKXTransactionLineItemCntr> given_transfer_;
+  bool given_selected_ = false;
   std::unique_ptr<CKXDeprValuesPlan> plan_;
   std::unique_ptr<CKXDeprValuesPosted> posted_;
   CNQDateTime range_start_;
@@ -170,6 +183,8 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   HRESULT refresh();
   // See CKXFixedAssetValues::SetPlanUpTo; the next computation computes anew.
   void SetPlanUpTo(KXPlanUpTo source);
+  // See CKXFixedAssetValues::UseLineItems.
+  void UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items);
   HRESULT doCompute();
 
   std::string GetAssetNum() const;

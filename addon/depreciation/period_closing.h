@@ -13,6 +13,7 @@
 #include "framework/business_object.h"
 #include "platform/hresult.h"
 
+class CKXAssetLineItemRows;
 class CKXBoFixedAssets;
 class CKXFiscalYears;
 class CKXFixedAssetCalculatorExtended;
@@ -44,14 +45,21 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
   // One asset in a transaction of its own; an empty new year is the one after the old.
   HRESULT DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
                              std::string newYear);
+  // As above with the asset's line items: read into `items` (in the transaction) unless given
+  // there, so that the caller can hand them on.
+  HRESULT DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
+                             std::string newYear,
+                             std::shared_ptr<const CKXAssetLineItemRows>& items);
   HRESULT DoYearClose(const std::string& year);
   bool CheckYearCanClosed(const std::string& year);
   bool CheckYearCanOpened(const std::string& year);
 
+  // `items`: the asset's line items.
   HRESULT doYearChangeOfParams(CKXBoFixedAssets& asset, const std::string& oldYear,
-                               const std::string& newYear);
+                               const std::string& newYear, const CKXAssetLineItemRows& items);
   HRESULT doYearChangeOfValues(CKXBoFixedAssets& asset, const std::string& oldYear,
-                               const std::string& newYear);
+                               const std::string& newYear,
+                               const std::shared_ptr<const CKXAssetLineItemRows>& items);
   // The row's values at the end of the old year, by the asset's calculator.
   HRESULT computeYearEndValues(CKXFixedAssetCalculatorExtended& values, const std::string& oldYear,
                                CKXFixedAssetsCntrValuesEx& row);
