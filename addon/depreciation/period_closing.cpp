@@ -309,9 +309,10 @@ HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std:
       items = std::make_shared<const CKXAssetLineItemRows>(GetCompany(), asset.GetAsstNum());
     hr = asset.CheckFiscalYearData(oldYear);
     if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
-    if (hr >= 0) hr = asset.UpdateParams(newYear);
+    // The rows are written in this level: a failure rolls the asset's change back whole.
+    if (hr >= 0) hr = asset.UpdateParams(newYear, KXYearWriteLevel::kCallers);
     if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items);
-    if (hr >= 0) hr = asset.UpdateValues(newYear);
+    if (hr >= 0) hr = asset.UpdateValues(newYear, KXYearWriteLevel::kCallers);
     return hr;
   });
   // A committed change keeps the steps' own result.
