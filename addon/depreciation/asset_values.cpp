@@ -58,6 +58,10 @@ void AddTransfer(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& i
 // CKXFixedAssetValues
 
 CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset)
+    : CKXFixedAssetValues(company, asset, {}) {}
+
+CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset,
+                                         const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows)
     : CNQBusinessObject(company), asset_(asset) {
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetValues::CKXFixedAssetValues", GetLogContext(),
                                      false);
@@ -65,10 +69,26 @@ CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::
     scope.LogError("No asset number specified!");
     throw std::invalid_argument("No asset number specified!");
   }
-  loadYearValues(asset);
+  // As a read gives them: the stored fields only.
+  for (const CKXFixedAssetsCntrValuesEx& row : storedRows) {
+    CKXFixedAssetsCntrValuesEx stored;
+    stored.Assign(static_cast<const CKXFixedAssetsCntrValues&>(row));
+    stored_rows_.push_back(stored);
+  }
+  if (stored_rows_.empty()) loadYearValues(asset);
 }
 
 CKXFixedAssetValues::~CKXFixedAssetValues() = default;
+
+HRESULT CKXFixedAssetValues::SelectedYearValues(CKXFixedAssetsCntrValuesEx& row) {
+  for (const CKXFixedAssetsCntrValuesEx& stored : stored_rows_) {
+    if (stored.GetFisYear() != fis_year_ || stored.GetDprArID() != dpr_ar_id_) continue;
+    row = stored;
+    return S_OK;
+  }
+  if (year_values_ == nullptr && !stored_rows_.empty()) loadYearValues(asset_);
+  return year_values_ == nullptr ? E_FAIL : year_values_->getYearValue(fis_year_, dpr_ar_id_, row);
+}
 
 void CKXFixedAssetValues::ResetAccumulators() {
   later_items_ = false;
@@ -222,9 +242,7 @@ HRESULT CKXFixedAssetValues::calcValues() {
                                      S_OK);
   ResetAccumulators();
   year_values_row_.Clear();
-  HRESULT result = year_values_ == nullptr
-                       ? E_FAIL
-                       : year_values_->getYearValue(fis_year_, dpr_ar_id_, year_values_row_);
+  HRESULT result = SelectedYearValues(year_values_row_);
   if (result == S_FALSE) {
     scope.LogError("No data available!");
   } else if (FAILED(result)) {
@@ -427,6 +445,7 @@ HRESULT CKXFixedAssetValues::refresh() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::refresh", GetLogContext(), false, S_OK);
   ResetAccumulators();
   UnloadYearSets();
+  stored_rows_.clear();
   HRESULT result = loadYearValues(asset_);
   const std::string fisYear = fis_year_;
   const long dprArID = dpr_ar_id_;
@@ -443,12 +462,18 @@ HRESULT CKXFixedAssetValues::refresh() {
 // CKXFixedAssetCalculatorExtended
 
 CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset) {
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
+    : CKXFixedAssetCalculatorExtended(company, asset, {}) {}
+
+CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows) {
   CLogBase<CReturnValue<void>> scope(
       "CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended", GetLogContext(), false);
   // Without the values every computation fails later on.
-  KXTryAllocate(scope, "CKXFixedAssetValues",
-                [&] { values_ = std::make_unique<CKXFixedAssetValues>(company, asset); });
+  KXTryAllocate(scope, "CKXFixedAssetValues", [&] {
+    values_ = std::make_unique<CKXFixedAssetValues>(company, asset, storedRows);
+  });
 }
 
 CKXFixedAssetCalculatorExtended::~CKXFixedAssetCalculatorExtended() = default;

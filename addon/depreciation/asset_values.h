@@ -62,6 +62,10 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // Loads the asset's year values. Throws std::invalid_argument("No asset number specified!")
   // for an empty asset number.
   CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset);
+  // With rows of the asset's year values as stored, read already: those are not read again
+  // (their stored fields count), the others are read when a computation needs them.
+  CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset,
+                      const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows);
   ~CKXFixedAssetValues() override;
 
   HRESULT computeAssetValue(const std::string& fisYear, long dprArID, const CNQDateTime& keyDate,
@@ -118,6 +122,8 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
  private:
   void ResetAccumulators();
   void UnloadYearSets();
+  // The year-values row of the selected year and area: a stored row given, else read.
+  HRESULT SelectedYearValues(CKXFixedAssetsCntrValuesEx& row);
   // Calls `visit` for each loaded item of the year posted on the asset or, with `transfer`,
   // received by it.
   void ForEachItem(bool transfer,
@@ -146,6 +152,7 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   CNQCurrency ord_depr_;
   CNQCurrency spec_acc_begin_;
   std::unique_ptr<CKXFixedAssetYearValues> year_values_;
+  std::vector<CKXFixedAssetsCntrValuesEx> stored_rows_;
   std::unique_ptr<CKXTransactionLineItems> own_items_;
   std::unique_ptr<CKXTransactionLineItems> transfer_items_;
   // Given line items, and the year's items selected from them (posted, received).
@@ -172,6 +179,10 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   // Throws std::invalid_argument for an empty asset number (see CKXFixedAssetValues).
   CKXFixedAssetCalculatorExtended(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                   const std::string& asset);
+  // See CKXFixedAssetValues: the asset's year-values rows as stored, read already.
+  CKXFixedAssetCalculatorExtended(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const std::string& asset,
+                                  const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows);
   ~CKXFixedAssetCalculatorExtended() override;
 
   // 0 on success (also for an asset without year values of the year: all zero); negative on

@@ -235,7 +235,7 @@ HRESULT CKXPeriodClosing::computeYearEndValues(CKXFixedAssetCalculatorExtended& 
 
 HRESULT CKXPeriodClosing::doYearChangeOfValues(
     CKXBoFixedAssets& asset, const std::string& oldYear, const std::string& newYear,
-    const std::shared_ptr<const CKXAssetLineItemRows>& items) {
+    const std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::doYearChangeOfValues", GetLogContext(),
                                      false);
   const std::string remembered = asset.GetFisYear();
@@ -252,11 +252,24 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
     asset.SetFisYear(remembered);
     return scope.SetReturnValue(E_FAIL);
   }
-  // One calculator for the asset: its year values and plan of the old year are read once for
-  // every area, its line items taken from those given.
+  std::vector<CKXFixedAssetsCntrValuesEx> oldRows;
+  for (long i = 0; i < count; ++i) {
+    CKXFixedAssetsCntrValuesEx row;
+    if (!asset.getYearValueByIndex(i, row)) {
+      scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
+      SetError(20001, "Unknown error");
+      asset.SetFisYear(remembered);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    oldRows.push_back(row);
+  }
+  // One calculator for the asset: its plan of the old year is read once for every area, its
+  // line items taken from those given, its year values too when they are as stored.
   std::unique_ptr<CKXFixedAssetCalculatorExtended> values;
   try {
-    values = std::make_unique<CKXFixedAssetCalculatorExtended>(GetCompany(), asset.GetAsstNum());
+    values = std::make_unique<CKXFixedAssetCalculatorExtended>(
+        GetCompany(), asset.GetAsstNum(),
+        rowsAsStored ? oldRows : std::vector<CKXFixedAssetsCntrValuesEx>());
     values->UseLineItems(items);
   } catch (...) {
     scope.LogError("Out of memory: CKXFixedAssetCalculatorExtended");
@@ -264,17 +277,11 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
     return scope.SetReturnValue(E_OUTOFMEMORY);
   }
   std::vector<CKXFixedAssetsCntrValuesEx> rows;
-  for (long i = 0; i < count && SUCCEEDED(hr); ++i) {
-    CKXFixedAssetsCntrValuesEx row;
-    if (!asset.getYearValueByIndex(i, row)) {
-      scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
-      SetError(20001, "Unknown error");
-      hr = E_FAIL;
-      break;
-    }
+  for (CKXFixedAssetsCntrValuesEx row : oldRows) {
     row.SetFisYear(newYear);
     hr = computeYearEndValues(*values, oldYear, row);
-    if (SUCCEEDED(hr)) rows.push_back(row);
+    if (FAILED(hr)) break;
+    rows.push_back(row);
   }
   for (const CKXFixedAssetsCntrValuesEx& row : rows) {
     if (SUCCEEDED(hr)) hr = asset.updValuesItem(row);
@@ -286,12 +293,13 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
 HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
                                              std::string newYear) {
   std::shared_ptr<const CKXAssetLineItemRows> items;
-  return DoYearChangeSingle(asset, oldYear, std::move(newYear), items);
+  return ChangeOneAsset(asset, oldYear, std::move(newYear), items, false);
 }
 
-HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
-                                             std::string newYear,
-                                             std::shared_ptr<const CKXAssetLineItemRows>& items) {
+HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear,
+                                         std::string newYear,
+                                         std::shared_ptr<const CKXAssetLineItemRows>& items,
+                                         bool rowsAsStored) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChangeSingle", GetLogContext(),
                                      false);
   HRESULT hr = S_OK;
@@ -311,7 +319,7 @@ HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std:
     if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
     // The rows are written in this level: a failure rolls the asset's change back whole.
     if (hr >= 0) hr = asset.UpdateParams(newYear, KXYearWriteLevel::kCallers);
-    if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items);
+    if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items, rowsAsStored);
     if (hr >= 0) hr = asset.UpdateValues(newYear, KXYearWriteLevel::kCallers);
     return hr;
   });
@@ -361,9 +369,9 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
     }
     ++changed_count_;
     // The asset's line items are read once for its change and its new plan: neither writes
-    // any.
+    // any. Its detail rows are read by the change, as stored.
     std::shared_ptr<const CKXAssetLineItemRows> items;
-    if (DoYearChangeSingle(*assets, oldYear, newYear, items) != S_OK) {
+    if (ChangeOneAsset(*assets, oldYear, newYear, items, true) != S_OK) {
       scope.LogError("Year change of asset %s failed!", number);
       return scope.SetReturnValue(E_FAIL);
     }
