@@ -9,11 +9,11 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/depr_types.h"
-#include "addon/config/depreciation_areas.h"
-#include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/depreciation_fixture.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/depr_calculator.h"
 
 namespace {
 
@@ -115,7 +115,9 @@ class PeriodClosingTest : public depreciation_test::DepreciationCompanyTest {
     ASSERT_EQ(years.Update(false), S_OK);
   }
 
-  KXDeprCalculatorSettings Settings() { return KXCalculatorSettingsFor(company_, nullptr); }
+  KXDeprCalculatorSettings Settings() {
+    return KXCalculatorSettingsFor(company_, nullptr);
+  }
 
   CKXFixedAssetsCntrParamsEx Params2025(const std::string& number, long area) {
     CKXFixedAssetsCntrParamsEx row;
