@@ -184,9 +184,10 @@ HRESULT CKXFixedAssetParams::resetParams() {
   }));
 }
 
-HRESULT CKXFixedAssetParams::Update(const std::string& fisYear, const std::string& asset) {
+HRESULT CKXFixedAssetParams::Update(const std::string& fisYear, const std::string& asset,
+                                    KXYearWriteLevel level) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::Update", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(WriteYear(scope, fisYear, asset));
+  return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level));
 }
 
 HRESULT CKXFixedAssetParams::DeleteAll(const std::string& asset) {

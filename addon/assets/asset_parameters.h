@@ -143,7 +143,8 @@ class CKXFixedAssetParams
   // written.
   HRESULT resetParams();
   // Writes the year's rows (add or update) under the asset (empty: the cache's own).
-  HRESULT Update(const std::string& fisYear, const std::string& asset);
+  HRESULT Update(const std::string& fisYear, const std::string& asset,
+                 KXYearWriteLevel level = KXYearWriteLevel::kOwn);
   HRESULT DeleteAll(const std::string& asset);
   void logParams() const;
 };

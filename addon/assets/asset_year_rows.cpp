@@ -379,7 +379,8 @@ bool CKXAssetYearRows<Row, Collection>::RowStored(const Row& row, const std::str
 template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
                                                      const std::string& year,
-                                                     const std::string& asset) {
+                                                     const std::string& asset,
+                                                     KXYearWriteLevel level) {
   if (const HRESULT refused = RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
   const std::string owner = asset.empty() ? asset_ : asset;
   const YearEntry* entry = FindYear(year);
@@ -388,11 +389,13 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
     TransactionRollBack();
     return E_FAIL;
   }
-  return KXInTransaction(*this, scope, kYearWrite, [&] {
+  const auto write = [&] {
     WriteRows(*entry, owner);
     if (owner == asset_) RememberWritten(*entry);
     return S_OK;
-  });
+  };
+  if (level == KXYearWriteLevel::kCallers) return KXGuard(scope, kYearWrite.mapError, write);
+  return KXInTransaction(*this, scope, kYearWrite, write);
 }
 
 template <class Row, class Collection>

@@ -32,6 +32,11 @@ bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection
 // read only (nothing remembered; every write is refused).
 enum class KXYearRowsUse { kWrite, kReadOnly };
 
+// Where a write of a year's rows runs: in a level of its own, or in the level the caller holds
+// open (a step of a larger write whose failure the caller rolls back whole: rows written before
+// a failure stay until then).
+enum class KXYearWriteLevel { kOwn, kCallers };
+
 // The texts of one kind of rows.
 struct KXYearRowTexts {
   const char* load_failed;      // "... failed! [Asset number = %s]"
@@ -83,7 +88,8 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
                       const std::function<void(Row&)>& reset);
   // Resets every row of every year and writes each year; the last write's result.
   HRESULT ResetAllYears(const CLogScope& scope, const std::function<void(Row&)>& reset);
-  HRESULT WriteYear(const CLogScope& scope, const std::string& year, const std::string& asset);
+  HRESULT WriteYear(const CLogScope& scope, const std::string& year, const std::string& asset,
+                    KXYearWriteLevel level = KXYearWriteLevel::kOwn);
   HRESULT RemoveAllStored(const CLogScope& scope, const std::string& asset);
 
  private:

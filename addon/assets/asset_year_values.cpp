@@ -192,10 +192,11 @@ HRESULT CKXFixedAssetYearValues::resetValues() {
   }));
 }
 
-HRESULT CKXFixedAssetYearValues::Update(const std::string& fisYear, const std::string& asset) {
+HRESULT CKXFixedAssetYearValues::Update(const std::string& fisYear, const std::string& asset,
+                                        KXYearWriteLevel level) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::Update", GetLogContext(), false,
                                      S_OK);
-  return scope.SetReturnValue(WriteYear(scope, fisYear, asset));
+  return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level));
 }
 
 HRESULT CKXFixedAssetYearValues::DeleteAll(const std::string& asset) {

@@ -152,7 +152,8 @@ class CKXFixedAssetYearValues
   HRESULT initCopyOfYearValue(const std::string& targetYear);
   // APC and accumulated ordinary and unplanned depreciation 0; every year written.
   HRESULT resetValues();
-  HRESULT Update(const std::string& fisYear, const std::string& asset);
+  HRESULT Update(const std::string& fisYear, const std::string& asset,
+                 KXYearWriteLevel level = KXYearWriteLevel::kOwn);
   HRESULT DeleteAll(const std::string& asset);
   void logYearValues() const;
 };

@@ -287,19 +287,25 @@ HRESULT CKXBoFixedAssets::DeleteAssetsFromImport() {
   return scope.SetReturnValue(result);
 }
 
-HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear) {
+HRESULT CKXBoFixedAssets::WriteYearRows(const CLogScope& scope, KXYearWriteLevel level,
+                                        const std::function<HRESULT()>& write) {
+  if (level == KXYearWriteLevel::kCallers) return KXGuard(scope, KXMapErrorsToFail, write);
+  return WriteSteps(scope, S_OK, [&](HRESULT) { return write(); });
+}
+
+HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXYearWriteLevel level) {
   CLogBase<CReturnValue<long>> scope(ScopeName("UpdateParams"), GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(WriteSteps(scope, S_OK, [&](HRESULT) {
+  return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailParams();
-    return params_->Update(fisYear, master_.GetAsstNum());
+    return params_->Update(fisYear, master_.GetAsstNum(), level);
   }));
 }
 
-HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear) {
+HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXYearWriteLevel level) {
   CLogBase<CReturnValue<long>> scope(ScopeName("UpdateValues"), GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(WriteSteps(scope, S_OK, [&](HRESULT) {
+  return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailValues();
-    return values_->Update(fisYear, master_.GetAsstNum());
+    return values_->Update(fisYear, master_.GetAsstNum(), level);
   }));
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
@@ -57,6 +58,10 @@ void AddTransfer(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& i
 // CKXFixedAssetValues
 
 CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset)
+    : CKXFixedAssetValues(company, asset, {}) {}
+
+CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset,
+                                         const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows)
     : CNQBusinessObject(company), asset_(asset) {
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetValues::CKXFixedAssetValues", GetLogContext(),
                                      false);
@@ -64,10 +69,26 @@ CKXFixedAssetValues::CKXFixedAssetValues(const ICompanyPtr& company, const std::
     scope.LogError("No asset number specified!");
     throw std::invalid_argument("No asset number specified!");
   }
-  loadYearValues(asset);
+  // As a read gives them: the stored fields only.
+  for (const CKXFixedAssetsCntrValuesEx& row : storedRows) {
+    CKXFixedAssetsCntrValuesEx stored;
+    stored.Assign(static_cast<const CKXFixedAssetsCntrValues&>(row));
+    stored_rows_.push_back(stored);
+  }
+  if (stored_rows_.empty()) loadYearValues(asset);
 }
 
 CKXFixedAssetValues::~CKXFixedAssetValues() = default;
+
+HRESULT CKXFixedAssetValues::SelectedYearValues(CKXFixedAssetsCntrValuesEx& row) {
+  for (const CKXFixedAssetsCntrValuesEx& stored : stored_rows_) {
+    if (stored.GetFisYear() != fis_year_ || stored.GetDprArID() != dpr_ar_id_) continue;
+    row = stored;
+    return S_OK;
+  }
+  if (year_values_ == nullptr && !stored_rows_.empty()) loadYearValues(asset_);
+  return year_values_ == nullptr ? E_FAIL : year_values_->getYearValue(fis_year_, dpr_ar_id_, row);
+}
 
 void CKXFixedAssetValues::ResetAccumulators() {
   later_items_ = false;
@@ -81,6 +102,9 @@ void CKXFixedAssetValues::ResetAccumulators() {
 void CKXFixedAssetValues::UnloadYearSets() {
   own_items_.reset();
   transfer_items_.reset();
+  given_own_.clear();
+  given_transfer_.clear();
+  given_selected_ = false;
   plan_.reset();
   posted_.reset();
   period_year_.reset();
@@ -112,6 +136,12 @@ HRESULT CKXFixedAssetValues::loadTransactions(const std::string& asset,
                                               const std::string& fisYear) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::loadTransactions", GetLogContext(),
                                      false, S_OK);
+  if (given_items_) {
+    given_own_ = given_items_->PostedOrReceived(fisYear, false);
+    given_transfer_ = given_items_->PostedOrReceived(fisYear, true);
+    given_selected_ = true;
+    return scope.GetReturnValue();
+  }
   for (bool transfer : {false, true}) {
     std::unique_ptr<CKXTransactionLineItems>& items = transfer ? transfer_items_ : own_items_;
     items.reset();
@@ -212,9 +242,7 @@ HRESULT CKXFixedAssetValues::calcValues() {
                                      S_OK);
   ResetAccumulators();
   year_values_row_.Clear();
-  HRESULT result = year_values_ == nullptr
-                       ? E_FAIL
-                       : year_values_->getYearValue(fis_year_, dpr_ar_id_, year_values_row_);
+  HRESULT result = SelectedYearValues(year_values_row_);
   if (result == S_FALSE) {
     scope.LogError("No data available!");
   } else if (FAILED(result)) {
@@ -250,6 +278,27 @@ void CKXFixedAssetValues::SetPlanUpTo(KXPlanUpTo source) {
   clearSelection();
 }
 
+void CKXFixedAssetValues::UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items) {
+  given_items_ = std::move(items);
+  clearSelection();
+}
+
+void CKXFixedAssetValues::ForEachItem(
+    bool transfer, const std::function<void(const CKXTransactionLineItemCntr&)>& visit) {
+  if (given_selected_) {
+    for (const CKXTransactionLineItemCntr& item : transfer ? given_transfer_ : given_own_)
+      visit(item);
+    return;
+  }
+  CKXTransactionLineItems* items = transfer ? transfer_items_.get() : own_items_.get();
+  if (items == nullptr) return;
+  CKXTransactionLineItemCntr item;
+  for (items->First(); !items->EoF(); items->Next()) {
+    items->GetData(item);
+    visit(item);
+  }
+}
+
 KXAssetValueDeltas* CKXFixedAssetValues::DeltasFor(const CNQDateTime& postDate) {
   const CNQDateTime day = postDate.DateOnly();
   if (day < range_start_.DateOnly()) return &before_;
@@ -260,11 +309,8 @@ KXAssetValueDeltas* CKXFixedAssetValues::DeltasFor(const CNQDateTime& postDate) 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPostings",
                                      GetLogContext(), false, S_OK);
-  if (own_items_ == nullptr) return scope.GetReturnValue();
-  CKXTransactionLineItemCntr item;
-  for (own_items_->First(); !own_items_->EoF(); own_items_->Next()) {
-    own_items_->GetData(item);
-    if (!Counts(item)) continue;
+  ForEachItem(false, [&](const CKXTransactionLineItemCntr& item) {
+    if (!Counts(item)) return;
     KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
     switch (item.GetTrnsID()) {
       case 110:
@@ -295,18 +341,15 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
         scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(item.GetTrnsID()));
         break;
     }
-  }
+  });
   return scope.GetReturnValue();
 }
 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByTransfers",
                                      GetLogContext(), false, S_OK);
-  if (transfer_items_ == nullptr) return scope.GetReturnValue();
-  CKXTransactionLineItemCntr item;
-  for (transfer_items_->First(); !transfer_items_->EoF(); transfer_items_->Next()) {
-    transfer_items_->GetData(item);
-    if (!Counts(item) || item.GetTrnfAsst().empty()) continue;
+  ForEachItem(true, [&](const CKXTransactionLineItemCntr& item) {
+    if (!Counts(item) || item.GetTrnfAsst().empty()) return;
     const long type = item.GetTrnsID();
     if (type == 310 || type == 320) {
       KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
@@ -314,7 +357,7 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
     } else if (!((type >= 110 && type <= 240) || (type >= 410 && type <= 430))) {
       scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
     }
-  }
+  });
   return scope.GetReturnValue();
 }
 
@@ -402,6 +445,7 @@ HRESULT CKXFixedAssetValues::refresh() {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::refresh", GetLogContext(), false, S_OK);
   ResetAccumulators();
   UnloadYearSets();
+  stored_rows_.clear();
   HRESULT result = loadYearValues(asset_);
   const std::string fisYear = fis_year_;
   const long dprArID = dpr_ar_id_;
@@ -418,12 +462,18 @@ HRESULT CKXFixedAssetValues::refresh() {
 // CKXFixedAssetCalculatorExtended
 
 CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset) {
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset)
+    : CKXFixedAssetCalculatorExtended(company, asset, {}) {}
+
+CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asset,
+    const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows) {
   CLogBase<CReturnValue<void>> scope(
       "CKXFixedAssetCalculatorExtended::CKXFixedAssetCalculatorExtended", GetLogContext(), false);
   // Without the values every computation fails later on.
-  KXTryAllocate(scope, "CKXFixedAssetValues",
-                [&] { values_ = std::make_unique<CKXFixedAssetValues>(company, asset); });
+  KXTryAllocate(scope, "CKXFixedAssetValues", [&] {
+    values_ = std::make_unique<CKXFixedAssetValues>(company, asset, storedRows);
+  });
 }
 
 CKXFixedAssetCalculatorExtended::~CKXFixedAssetCalculatorExtended() = default;
@@ -453,6 +503,11 @@ HRESULT CKXFixedAssetCalculatorExtended::computeAssetValue(const std::string& fi
 
 void CKXFixedAssetCalculatorExtended::SetPlanUpTo(KXPlanUpTo source) {
   if (values_ != nullptr) values_->SetPlanUpTo(std::move(source));
+}
+
+void CKXFixedAssetCalculatorExtended::UseLineItems(
+    std::shared_ptr<const CKXAssetLineItemRows> items) {
+  if (values_ != nullptr) values_->UseLineItems(std::move(items));
 }
 
 HRESULT CKXFixedAssetCalculatorExtended::refresh() {

@@ -23,6 +23,7 @@
 #include "framework/log.h"
 #include "platform/hresult.h"
 
+class CKXAssetLineItemRows;
 class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
 class CKXDeprValuesCntr;
@@ -61,6 +62,10 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // Loads the asset's year values. Throws std::invalid_argument("No asset number specified!")
   // for an empty asset number.
   CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset);
+  // With rows of the asset's year values as stored, read already: those are not read again
+  // (their stored fields count), the others are read when a computation needs them.
+  CKXFixedAssetValues(const ICompanyPtr& company, const std::string& asset,
+                      const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows);
   ~CKXFixedAssetValues() override;
 
   HRESULT computeAssetValue(const std::string& fisYear, long dprArID, const CNQDateTime& keyDate,
@@ -73,6 +78,9 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // values it goes with (a later acquisition whose depreciation starts before the key date
   // adds none).
   void SetPlanUpTo(KXPlanUpTo source);
+  // The asset's line items as read already: the next computations select theirs from these
+  // instead of reading them (null reads them again). The caller keeps them current.
+  void UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items);
   HRESULT selectFisYear(const std::string& fisYear);
   HRESULT selectDeprArea(long dprArID);
   HRESULT selectKeyDate(const CNQDateTime& keyDate, const CNQDateTime& keyDate2);
@@ -114,6 +122,12 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
  private:
   void ResetAccumulators();
   void UnloadYearSets();
+  // The year-values row of the selected year and area: a stored row given, else read.
+  HRESULT SelectedYearValues(CKXFixedAssetsCntrValuesEx& row);
+  // Calls `visit` for each loaded item of the year posted on the asset or, with `transfer`,
+  // received by it.
+  void ForEachItem(bool transfer,
+                   const std::function<void(const CKXTransactionLineItemCntr&)>& visit);
   // The changes an item posted on the date counts into: before the range, in it, or none.
   KXAssetValueDeltas* DeltasFor(const CNQDateTime& postDate);
   // False when the item is cancelled, of another area, or posted after the second key date;
@@ -138,8 +152,14 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   CNQCurrency ord_depr_;
   CNQCurrency spec_acc_begin_;
   std::unique_ptr<CKXFixedAssetYearValues> year_values_;
+  std::vector<CKXFixedAssetsCntrValuesEx> stored_rows_;
   std::unique_ptr<CKXTransactionLineItems> own_items_;
   std::unique_ptr<CKXTransactionLineItems> transfer_items_;
+  // Given line items, and the year's items selected from them (posted, received).
+  std::shared_ptr<const CKXAssetLineItemRows> given_items_;
+  std::vector<CKXTransactionLineItemCntr> given_own_;
+  std::vector<CKXTransactionLineItemCntr> given_transfer_;
+  bool given_selected_ = false;
   std::unique_ptr<CKXDeprValuesPlan> plan_;
   std::unique_ptr<CKXDeprValuesPosted> posted_;
   CNQDateTime range_start_;
@@ -159,6 +179,10 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   // Throws std::invalid_argument for an empty asset number (see CKXFixedAssetValues).
   CKXFixedAssetCalculatorExtended(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                   const std::string& asset);
+  // See CKXFixedAssetValues: the asset's year-values rows as stored, read already.
+  CKXFixedAssetCalculatorExtended(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const std::string& asset,
+                                  const std::vector<CKXFixedAssetsCntrValuesEx>& storedRows);
   ~CKXFixedAssetCalculatorExtended() override;
 
   // 0 on success (also for an asset without year values of the year: all zero); negative on
@@ -170,6 +194,8 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   HRESULT refresh();
   // See CKXFixedAssetValues::SetPlanUpTo; the next computation computes anew.
   void SetPlanUpTo(KXPlanUpTo source);
+  // See CKXFixedAssetValues::UseLineItems.
+  void UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items);
   HRESULT doCompute();
 
   std::string GetAssetNum() const;

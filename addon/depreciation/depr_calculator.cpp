@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -461,6 +462,11 @@ HRESULT CKXDeprCalculator::InitAssetTransactions() {
                                      false);
   const std::string asset = asset_->GetAsstNum();
   if (loaded_asset_ != asset) FreeAssetTransactions();
+  if (given_items_ && given_items_->GetAsstNum() == asset) {
+    loaded_asset_ = asset;
+    TakeGivenItems();
+    return scope.SetReturnValue(S_OK);
+  }
   try {
     if (!asset_items_)
       asset_items_ = std::make_unique<CKXTransactionLineItems>(asset, "", company_);
@@ -471,19 +477,6 @@ HRESULT CKXDeprCalculator::InitAssetTransactions() {
   loaded_asset_ = asset;
   return scope.SetReturnValue(ReadAssetItems(scope));
 }
-
-namespace {
-
-// Texts as the database compares them: trailing spaces do not count.
-bool SameStoredText(std::string_view a, std::string_view b) {
-  auto trimmed = [](std::string_view text) {
-    const std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-  };
-  return trimmed(a) == trimmed(b);
-}
-
-}  // namespace
 
 HRESULT CKXDeprCalculator::ReadAssetItems(const CLogScope& scope) {
   if (items_read_ && items_kept_) return S_OK;
@@ -496,8 +489,8 @@ HRESULT CKXDeprCalculator::ReadAssetItems(const CLogScope& scope) {
     CKXTransactionLineItemCntr item;
     for (browser.First(); !browser.EoF(); browser.Next()) {
       browser.GetData(item);
-      if (SameStoredText(item.GetAccount(), loaded_asset_)) posted_rows_.push_back(item);
-      if (SameStoredText(item.GetTrnfAsst(), loaded_asset_)) transfer_rows_.push_back(item);
+      if (KXSameStoredText(item.GetAccount(), loaded_asset_)) posted_rows_.push_back(item);
+      if (KXSameStoredText(item.GetTrnfAsst(), loaded_asset_)) transfer_rows_.push_back(item);
     }
   } catch (...) {
     scope.LogError("The line items of asset %s cannot be read.", loaded_asset_);
@@ -509,9 +502,21 @@ HRESULT CKXDeprCalculator::ReadAssetItems(const CLogScope& scope) {
   return S_OK;
 }
 
+void CKXDeprCalculator::UseAssetItems(std::shared_ptr<const CKXAssetLineItemRows> items) {
+  given_items_ = std::move(items);
+  items_read_ = false;
+}
+
+void CKXDeprCalculator::TakeGivenItems() {
+  if (items_read_) return;
+  posted_rows_ = given_items_->PostedOrReceived("", false);
+  transfer_rows_ = given_items_->PostedOrReceived("", true);
+  items_read_ = true;
+}
+
 bool CKXDeprCalculator::HasItemsOfYear(const std::string& fisYear) const {
   auto inYear = [&](const CKXTransactionLineItemCntr& item) {
-    return SameStoredText(item.GetFisYear(), fisYear);
+    return KXSameStoredText(item.GetFisYear(), fisYear);
   };
   return std::any_of(posted_rows_.begin(), posted_rows_.end(), inYear) ||
          std::any_of(transfer_rows_.begin(), transfer_rows_.end(), inYear);
@@ -678,17 +683,16 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
 }
 
 HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const CboFisYear& year,
-                                            CKXTransactionLineItems& items, long glArea,
-                                            const CKXDeprTypesCntr& type, CNQCurrency& salvage,
-                                            bool& changed) {
+                                            const std::vector<CKXTransactionLineItemCntr>& items,
+                                            long glArea, const CKXDeprTypesCntr& type,
+                                            CNQCurrency& salvage, bool& changed) {
   CKXFixedAssetCalculatorExtended values(company_, asstNum);
+  if (given_items_ && given_items_->GetAsstNum() == asstNum) values.UseLineItems(given_items_);
   const CNQDateTime none;
   const HRESULT hr = values.computeAssetValue(year.GetCategory(), glArea, none, none, none, none);
   CNQCurrency base = values.GetAPCEndOfYear();
   bool manual = false;
-  for (items.First(); !items.EoF(); items.Next()) {
-    CKXTransactionLineItemCntr item;
-    items.GetData(item);
+  for (const CKXTransactionLineItemCntr& item : items) {
     if (!year.ContainsDate(item.GetPostDate()) || item.GetDprArID() != glArea) continue;
     const long trns = item.GetTrnsID();
     switch (trns) {
@@ -722,6 +726,21 @@ HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const Cb
   }
   if (changed && !manual) salvage = base * type.GetSalvPerc() / CNQCurrency(100);
   return hr;
+}
+
+std::vector<CKXTransactionLineItemCntr> CKXDeprCalculator::ItemsOfYear(
+    const std::string& asstNum, const std::string& fisYear,
+    std::unique_ptr<CKXTransactionLineItems>& items) {
+  if (!items && given_items_ && given_items_->GetAsstNum() == asstNum)
+    return given_items_->OfYear(fisYear);
+  if (!items) items = std::make_unique<CKXTransactionLineItems>(asstNum, fisYear, company_);
+  std::vector<CKXTransactionLineItemCntr> rows;
+  CKXTransactionLineItemCntr item;
+  for (items->First(); !items->EoF(); items->Next()) {
+    items->GetData(item);
+    rows.push_back(item);
+  }
+  return rows;
 }
 
 HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum,
@@ -759,9 +778,9 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum, const 
   CNQCurrency salvage;
   HRESULT hr = S_OK;
   if (!type.GetSalvPerc().IsZero()) {
-    if (!items) items = std::make_unique<CKXTransactionLineItems>(asstNum, code, company_);
     bool changed = false;
-    hr = SalvageFromItems(asstNum, fisYear, *items, glArea, type, salvage, changed);
+    hr = SalvageFromItems(asstNum, fisYear, ItemsOfYear(asstNum, code, items), glArea, type,
+                          salvage, changed);
     if (!changed) return scope.SetReturnValue(hr);
   }
   salvage.Round(2);

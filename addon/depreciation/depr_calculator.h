@@ -34,6 +34,7 @@ class CKXFiscalYears;
 class CKXFixedAssetsCntrParamsEx;
 class CKXFixedAssetsCntrValuesEx;
 class CKXTransactionLineItemCntr;
+class CKXAssetLineItemRows;
 class CKXTransactionLineItems;
 namespace HmxUtilities {
 class CboFisYear;
@@ -137,6 +138,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
                                 const CKXDeprValueSet& set);
   HRESULT InitAssetTransactions();
   void FreeAssetTransactions();
+  // The line items of the asset as read already: InitAssetTransactions takes them, instead of
+  // reading, while the asset worked is theirs (null reads again). The caller keeps them current.
+  void UseAssetItems(std::shared_ptr<const CKXAssetLineItemRows> items);
 
   CKXBoFixedAssets& GetAsset() { return *asset_; }
   // From now on the calculator works on `asset`, which must outlive that use: a job hands over
@@ -169,9 +173,16 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // are kept and read already.
   HRESULT ReadAssetItems(const CLogScope& scope);
   bool HasItemsOfYear(const std::string& fisYear) const;
-  // `items`: the asset's line items of the year (read again when the database changed).
+  // Splits the given items into posted_rows_ and transfer_rows_ unless they are read.
+  void TakeGivenItems();
+  // The asset's line items of the year, posted on it or received by it: from the given items,
+  // else from `items` (read into it when null; read again when the database changed).
+  std::vector<CKXTransactionLineItemCntr> ItemsOfYear(
+      const std::string& asstNum, const std::string& fisYear,
+      std::unique_ptr<CKXTransactionLineItems>& items);
+  // `items`: the asset's line items of the year.
   HRESULT SalvageFromItems(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
-                           CKXTransactionLineItems& items, long glArea,
+                           const std::vector<CKXTransactionLineItemCntr>& items, long glArea,
                            const CKXDeprTypesCntr& type, CNQCurrency& salvage, bool& changed);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
@@ -188,6 +199,7 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::unique_ptr<CKXBoFixedAssets> own_asset_;
   // The line items posted on the asset or received by it.
   std::unique_ptr<CKXTransactionLineItems> asset_items_;
+  std::shared_ptr<const CKXAssetLineItemRows> given_items_;
   std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> virtual_items_;
   // The rows of asset_items_ as read last, split into those posted on the asset and those it
   // receives; while items_kept_ (one year of UpdateDepr) they are not read again.

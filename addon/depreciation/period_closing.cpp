@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -126,7 +127,8 @@ long CKXPeriodClosing::RemainingLifeAfterYear(const CNQDateTime& start, long rem
 }
 
 HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const std::string& oldYear,
-                                               const std::string& newYear) {
+                                               const std::string& newYear,
+                                               const CKXAssetLineItemRows& items) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::doYearChangeOfParams", GetLogContext(),
                                      false);
   const std::string remembered = asset.GetFisYear();
@@ -135,10 +137,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
   const CNQDateTime yearFrom = years_->GetDateFrom();
   const CNQDateTime yearTo = years_->GetDateTo();
   std::map<long, KXParamChanges> changes;
-  CKXTransactionLineItems items(asset.GetAsstNum(), newYear, GetCompany());
-  for (items.First(); !items.EoF(); items.Next()) {
-    CKXTransactionLineItemCntr item;
-    items.GetData(item);
+  for (const CKXTransactionLineItemCntr& item : items.OfYear(newYear)) {
     KXParamChanges& change = changes[item.GetDprArID()];
     if (item.GetTrnsID() == 510) change.Type = item.GetDprTypID();
     if (item.GetTrnsID() == 520) {
@@ -234,8 +233,9 @@ HRESULT CKXPeriodClosing::computeYearEndValues(CKXFixedAssetCalculatorExtended& 
   return scope.SetReturnValue(hr);
 }
 
-HRESULT CKXPeriodClosing::doYearChangeOfValues(CKXBoFixedAssets& asset, const std::string& oldYear,
-                                               const std::string& newYear) {
+HRESULT CKXPeriodClosing::doYearChangeOfValues(
+    CKXBoFixedAssets& asset, const std::string& oldYear, const std::string& newYear,
+    const std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::doYearChangeOfValues", GetLogContext(),
                                      false);
   const std::string remembered = asset.GetFisYear();
@@ -252,28 +252,36 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(CKXBoFixedAssets& asset, const st
     asset.SetFisYear(remembered);
     return scope.SetReturnValue(E_FAIL);
   }
-  // One calculator for the asset: its year values, line items and plan of the old year are
-  // read once for every area.
+  std::vector<CKXFixedAssetsCntrValuesEx> oldRows;
+  for (long i = 0; i < count; ++i) {
+    CKXFixedAssetsCntrValuesEx row;
+    if (!asset.getYearValueByIndex(i, row)) {
+      scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
+      SetError(20001, "Unknown error");
+      asset.SetFisYear(remembered);
+      return scope.SetReturnValue(E_FAIL);
+    }
+    oldRows.push_back(row);
+  }
+  // One calculator for the asset: its plan of the old year is read once for every area, its
+  // line items taken from those given, its year values too when they are as stored.
   std::unique_ptr<CKXFixedAssetCalculatorExtended> values;
   try {
-    values = std::make_unique<CKXFixedAssetCalculatorExtended>(GetCompany(), asset.GetAsstNum());
+    values = std::make_unique<CKXFixedAssetCalculatorExtended>(
+        GetCompany(), asset.GetAsstNum(),
+        rowsAsStored ? oldRows : std::vector<CKXFixedAssetsCntrValuesEx>());
+    values->UseLineItems(items);
   } catch (...) {
     scope.LogError("Out of memory: CKXFixedAssetCalculatorExtended");
     asset.SetFisYear(remembered);
     return scope.SetReturnValue(E_OUTOFMEMORY);
   }
   std::vector<CKXFixedAssetsCntrValuesEx> rows;
-  for (long i = 0; i < count && SUCCEEDED(hr); ++i) {
-    CKXFixedAssetsCntrValuesEx row;
-    if (!asset.getYearValueByIndex(i, row)) {
-      scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
-      SetError(20001, "Unknown error");
-      hr = E_FAIL;
-      break;
-    }
+  for (CKXFixedAssetsCntrValuesEx row : oldRows) {
     row.SetFisYear(newYear);
     hr = computeYearEndValues(*values, oldYear, row);
-    if (SUCCEEDED(hr)) rows.push_back(row);
+    if (FAILED(hr)) break;
+    rows.push_back(row);
   }
   for (const CKXFixedAssetsCntrValuesEx& row : rows) {
     if (SUCCEEDED(hr)) hr = asset.updValuesItem(row);
@@ -284,6 +292,14 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(CKXBoFixedAssets& asset, const st
 
 HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
                                              std::string newYear) {
+  std::shared_ptr<const CKXAssetLineItemRows> items;
+  return ChangeOneAsset(asset, oldYear, std::move(newYear), items, false);
+}
+
+HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear,
+                                         std::string newYear,
+                                         std::shared_ptr<const CKXAssetLineItemRows>& items,
+                                         bool rowsAsStored) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChangeSingle", GetLogContext(),
                                      false);
   HRESULT hr = S_OK;
@@ -297,11 +313,14 @@ HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std:
     return E_FAIL;
   }};
   const HRESULT written = KXInTransaction(*this, scope, frame, [&] {
+    if (!items)
+      items = std::make_shared<const CKXAssetLineItemRows>(GetCompany(), asset.GetAsstNum());
     hr = asset.CheckFiscalYearData(oldYear);
-    if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear);
-    if (hr >= 0) hr = asset.UpdateParams(newYear);
-    if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear);
-    if (hr >= 0) hr = asset.UpdateValues(newYear);
+    if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
+    // The rows are written in this level: a failure rolls the asset's change back whole.
+    if (hr >= 0) hr = asset.UpdateParams(newYear, KXYearWriteLevel::kCallers);
+    if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items, rowsAsStored);
+    if (hr >= 0) hr = asset.UpdateValues(newYear, KXYearWriteLevel::kCallers);
     return hr;
   });
   // A committed change keeps the steps' own result.
@@ -349,12 +368,18 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
       continue;
     }
     ++changed_count_;
-    if (DoYearChangeSingle(*assets, oldYear, newYear) != S_OK) {
+    // The asset's line items are read once for its change and its new plan: neither writes
+    // any. Its detail rows are read by the change, as stored.
+    std::shared_ptr<const CKXAssetLineItemRows> items;
+    if (ChangeOneAsset(*assets, oldYear, newYear, items, true) != S_OK) {
       scope.LogError("Year change of asset %s failed!", number);
       return scope.SetReturnValue(E_FAIL);
     }
     ShowProgress(1217, "Asset %s: update planned depreciation ...", number, percent);
-    if (calculator->UpdateDepr(number, hostYear, false, false) != S_OK) {
+    calculator->UseAssetItems(items);
+    const HRESULT planned = calculator->UpdateDepr(number, hostYear, false, false);
+    calculator->UseAssetItems(nullptr);
+    if (planned != S_OK) {
       scope.LogError("Update depr of asset %s failed!", number);
       return scope.SetReturnValue(E_FAIL);
     }

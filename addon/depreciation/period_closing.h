@@ -13,6 +13,7 @@
 #include "framework/business_object.h"
 #include "platform/hresult.h"
 
+class CKXAssetLineItemRows;
 class CKXBoFixedAssets;
 class CKXFiscalYears;
 class CKXFixedAssetCalculatorExtended;
@@ -48,10 +49,14 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
   bool CheckYearCanClosed(const std::string& year);
   bool CheckYearCanOpened(const std::string& year);
 
+  // `items`: the asset's line items. With `rowsAsStored` the asset object's year values of the
+  // old year are those stored (just read) and are not read again.
   HRESULT doYearChangeOfParams(CKXBoFixedAssets& asset, const std::string& oldYear,
-                               const std::string& newYear);
+                               const std::string& newYear, const CKXAssetLineItemRows& items);
   HRESULT doYearChangeOfValues(CKXBoFixedAssets& asset, const std::string& oldYear,
-                               const std::string& newYear);
+                               const std::string& newYear,
+                               const std::shared_ptr<const CKXAssetLineItemRows>& items,
+                               bool rowsAsStored);
   // The row's values at the end of the old year, by the asset's calculator.
   HRESULT computeYearEndValues(CKXFixedAssetCalculatorExtended& values, const std::string& oldYear,
                                CKXFixedAssetsCntrValuesEx& row);
@@ -68,6 +73,11 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
   void SetError(long id, const char* fallback, const std::string& a = {}, const std::string& b = {},
                 const std::string& c = {});
   static bool ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd);
+  // DoYearChangeSingle with the asset's line items, read into `items` (in the transaction)
+  // unless given there, so that the caller can hand them on; `rowsAsStored` as above (an asset
+  // just read from the register).
+  HRESULT ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear, std::string newYear,
+                         std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored);
   HRESULT ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
                           const CNQDateTime& yearEnd);
 

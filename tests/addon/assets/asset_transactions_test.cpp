@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "addon/assets/asset_documents.h"
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/config_company_fixture.h"
 #include "framework/persistence_exception.h"
@@ -191,6 +192,39 @@ TEST_F(AssetTransactionsTest, LoadVariantsSelectTheirItems) {
     CKXTransactionLineItems before(company_, "A1", CNQDateTime(2024, 3, 10), RowCodeOf("D2"),
                                    false);
     EXPECT_EQ(Items(before), (std::vector<std::string>{"D1/100", "D1/200"}));
+  }
+}
+
+// One read of an asset's items selects what each load by asset and year reads, in the same
+// order: stored texts compare without trailing spaces but with their case.
+TEST_F(AssetTransactionsTest, OneReadOfAnAssetSelectsAsTheLoadsOfItsYears) {
+  AddHistory();
+  AddDocument("D8", 1, "A1");
+  AddItem("D8", 100, "A1", "2024", CNQDateTime(2024, 7, 1), false, "A2");  // A1 gives to A2
+  AddDocument("D9", 1, "a1");
+  AddItem("D9", 100, "a1", "2024", CNQDateTime(2024, 7, 1));
+  Exec("UPDATE \"@KX_ODOC3\" SET U_Account = 'A1  ' WHERE U_DocNum = 'D2'");
+  Exec("UPDATE \"@KX_ODOC3\" SET U_FisYear = '2024 ' WHERE U_DocNum = 'D4'");
+  Exec("UPDATE \"@KX_ODOC3\" SET U_TrnfAsst = 'A1 ' WHERE U_DocNum = 'D5'");
+  const CKXAssetLineItemRows rows(company_, "A1");
+  const auto names = [](const CKXAssetLineItemRows::Rows& items) {
+    std::vector<std::string> found;
+    for (const CKXTransactionLineItemCntr& item : items)
+      found.push_back(item.GetDocNum() + "/" + std::to_string(item.GetDprArID()));
+    return found;
+  };
+  CKXTransactionLineItems all("A1", "", company_);
+  EXPECT_EQ(names(rows.All()), Items(all));
+  EXPECT_EQ(rows.All().size(), 9u);
+  for (const char* year : {"", "2023", "2024", "2025"}) {
+    for (bool transfer : {false, true}) {
+      CKXTransactionLineItems loaded(company_, "A1", year, transfer);
+      EXPECT_EQ(names(rows.PostedOrReceived(year, transfer)), Items(loaded))
+          << year << (transfer ? " received" : " posted");
+    }
+    if (*year == '\0') continue;
+    CKXTransactionLineItems ofYear("A1", year, company_);
+    EXPECT_EQ(names(rows.OfYear(year)), Items(ofYear)) << year;
   }
 }
 

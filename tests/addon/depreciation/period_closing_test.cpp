@@ -144,6 +144,26 @@ TEST_F(PeriodClosingTest, OneAssetIntoTheNextYearWithAUsefulLifeChangeOfItsOwnAr
   EXPECT_EQ(values.GetSpDpKey1(), "");  // nothing accumulated: empty keys
 }
 
+// The new year's parameters and values of an asset are written in the asset's own level: a
+// refused write of the values takes the parameters written before back with it, and nothing of
+// the level the caller holds open.
+TEST_F(PeriodClosingTest, ARefusedWriteOfTheNewValuesTakesTheAssetsChangeBackAlone) {
+  AddAsset("A1", true);
+  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+  Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON \"@KX_OAMD3\" WHEN NEW.U_FisYear = '2025' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  CKXBoFixedAssets assets(company_, nullptr);
+  ASSERT_EQ(assets.Goto("A1"), S_OK);
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  ASSERT_EQ(closing.TransactionStart(), S_OK);
+  Exec("UPDATE \"@KX_OAMD\" SET Name = 'kept' WHERE U_AsstNum = 'A1'");
+  EXPECT_LT(closing.DoYearChangeSingle(assets, "2024", ""), 0);
+  ASSERT_EQ(closing.TransactionCommit(), S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE Name = 'kept'"), 1);
+}
+
 TEST_F(PeriodClosingTest, TheFirstFailingAssetRollsEverythingBack) {
   AddAsset("A1", true);
   AddAsset("B1", false);  // acquired, but without parameters

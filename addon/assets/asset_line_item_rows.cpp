@@ -1,0 +1,49 @@
+#include "addon/assets/asset_line_item_rows.h"
+
+#include <algorithm>
+#include <iterator>
+
+bool KXSameStoredText(std::string_view a, std::string_view b) {
+  auto trimmed = [](std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  };
+  return trimmed(a) == trimmed(b);
+}
+
+CKXAssetLineItemRows::CKXAssetLineItemRows(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                           const std::string& asset)
+    : asset_(asset) {
+  CKXTransactionLineItems items(asset, "", company);
+  CKXTransactionLineItemCntr item;
+  for (items.First(); !items.EoF(); items.Next()) {
+    items.GetData(item);
+    rows_.push_back(item);
+  }
+}
+
+namespace {
+
+template <class Keep>
+CKXAssetLineItemRows::Rows Select(const CKXAssetLineItemRows::Rows& rows, Keep keep) {
+  CKXAssetLineItemRows::Rows selected;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(selected), keep);
+  return selected;
+}
+
+}  // namespace
+
+CKXAssetLineItemRows::Rows CKXAssetLineItemRows::PostedOrReceived(const std::string& fisYear,
+                                                                  bool transfer) const {
+  return Select(rows_, [&](const CKXTransactionLineItemCntr& item) {
+    const bool onAsset =
+        KXSameStoredText(transfer ? item.GetTrnfAsst() : item.GetAccount(), asset_);
+    return onAsset && (fisYear.empty() || KXSameStoredText(item.GetFisYear(), fisYear));
+  });
+}
+
+CKXAssetLineItemRows::Rows CKXAssetLineItemRows::OfYear(const std::string& fisYear) const {
+  return Select(rows_, [&](const CKXTransactionLineItemCntr& item) {
+    return KXSameStoredText(item.GetFisYear(), fisYear);
+  });
+}
