@@ -51,6 +51,23 @@ long long CodeMarks::Pending(const std::string& table) const {
   return it == pending_.end() || it->second.empty() ? -1 : it->second.back().number;
 }
 
+CodeMarks::Saved::Saved(CodeMarks& marks, std::string table)
+    : marks_(marks), table_(std::move(table)) {
+  const auto it = marks_.pending_.find(table_);
+  if (it == marks_.pending_.end()) return;
+  for (const Raised& raised : it->second) levels_.emplace_back(raised.depth, raised.number);
+}
+
+void CodeMarks::Saved::Restore() {
+  if (levels_.empty()) {
+    marks_.pending_.erase(table_);
+    return;
+  }
+  std::vector<Raised>& levels = marks_.pending_[table_];
+  levels.clear();
+  for (const auto& [depth, number] : levels_) levels.push_back({depth, number});
+}
+
 void CodeMarks::Write(const std::string& table, long long number) {
   CreateCodeMarkTable(company_);
   host::data::Statement write(

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/data/transactions.h"
@@ -38,6 +39,20 @@ class CodeMarks : public host::data::TransactionObserver {
   void Raise(const std::string& table, long long number);
   // The mark raised in the open transaction and not written yet; -1 for none.
   long long Pending(const std::string& table) const;
+
+  // The marks of a table raised in the open transaction, as they are now; Restore puts them
+  // back: a write that fails without a level of its own takes back what it raised, as a
+  // rolled-back level would.
+  class Saved {
+   public:
+    Saved(CodeMarks& marks, std::string table);
+    void Restore();
+
+   private:
+    CodeMarks& marks_;
+    std::string table_;
+    std::vector<std::pair<int, long long>> levels_;
+  };
 
   void BeforeCommit() override;
   void Released(int depth) override;

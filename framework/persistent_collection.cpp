@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 
+#include "framework/code_marks.h"
 #include "framework/persistence_sql.h"
 #include "framework/row_pages.h"
 #include "framework/transaction.h"
@@ -595,28 +596,61 @@ const std::string& CNQPersistentCollection::InsertText(TyInsertShape& shape, std
 
 // The Codes are read and used under the write lock, which every transaction of the company
 // takes at its start: outside a transaction the rows get a level of their own, so two
-// processes adding rows at once never draw the same Code. Several rows always get one, so
-// that a failed row takes the others back with it. Rows whose Codes are known beforehand go
-// in several at a time.
+// processes adding rows at once never draw the same Code. Rows that take several statements
+// always get one, so that a failed row takes the others back with it. Inside a transaction,
+// rows that go in one statement need none (a statement is whole or nothing by itself): when
+// it fails, the Codes it drew are taken back as a level's rollback would. Rows whose Codes are
+// known beforehand go in several at a time.
 void CNQPersistentCollection::InsertRows(std::vector<TyInsertRow>& rows) {
   std::size_t needed = 0;
   for (const TyInsertRow& row : rows) needed += NeedsCode(row) ? 1 : 0;
   std::optional<host::data::WriteScope> level;
-  if (rows.size() > 1 || (needed > 0 && !company_->InTransaction())) {
+  if (!company_->InTransaction() && (rows.size() > 1 || needed > 0)) {
     StartWriteLevel(*company_, level);
   }
+  // Decided before any Code is drawn, so that a level takes back the Codes drawn in it.
+  const bool oneStatement = rows.size() == 1 || InOneStatement(rows);
+  if (!level && !oneStatement) StartWriteLevel(*company_, level);
   detail::StatementCache& statements = Statements();
-  // Every row needs a Code: one block for all when the table allows it.
-  const std::vector<std::string> codes =
-      needed > 0 && needed == rows.size() ? detail::NextUserTableCodes(statements, table_, needed)
-                                          : std::vector<std::string>();
-  if (needed > 0 && codes.empty()) {
-    for (TyInsertRow& row : rows) InsertDrawingCode(row);
-  } else {
-    for (std::size_t i = 0; i < rows.size();) i = InsertGroup(rows, i, codes);
-    if (!codes.empty()) detail::NoteUserTableCodeInserted(statements, table_, codes.back());
+  std::optional<detail::CodeMarks::Saved> marks;
+  if (!level && needed > 0) marks.emplace(detail::CodeMarks::Of(*company_), table_);
+  try {
+    // Every row needs a Code: one block for all when the table allows it.
+    const std::vector<std::string> codes =
+        needed > 0 && needed == rows.size()
+            ? detail::NextUserTableCodes(statements, table_, needed)
+            : std::vector<std::string>();
+    if (needed > 0 && codes.empty()) {
+      // Each row draws its own Code: several statements.
+      if (rows.size() > 1 && !level) StartWriteLevel(*company_, level);
+      for (TyInsertRow& row : rows) InsertDrawingCode(row);
+    } else {
+      for (std::size_t i = 0; i < rows.size();) i = InsertGroup(rows, i, codes);
+      if (!codes.empty()) detail::NoteUserTableCodeInserted(statements, table_, codes.back());
+    }
+  } catch (...) {
+    if (marks && !level) marks->Restore();
+    throw;
   }
   if (level) CommitWriteLevel(*level);
+}
+
+// Whether the rows share their columns and are few enough for one INSERT (InsertGroup).
+bool CNQPersistentCollection::InOneStatement(const std::vector<TyInsertRow>& rows) {
+  const TyInsertShape& shape = InsertShape(rows.front().columns);
+  if (rows.size() > GroupSize(shape)) return false;
+  return std::all_of(rows.begin(), rows.end(), [&](const TyInsertRow& row) {
+    return row.columns == shape.columns || *row.columns == *shape.columns;
+  });
+}
+
+// The most rows of the shape that one INSERT binds.
+std::size_t CNQPersistentCollection::GroupSize(const TyInsertShape& shape) {
+  constexpr std::size_t kMaxRows = 16;
+  constexpr std::size_t kMaxValues = 900;
+  const std::size_t width =
+      shape.columns->size() + (shape.append_code ? 1 : 0) + (shape.append_name ? 1 : 0);
+  return std::clamp<std::size_t>(kMaxValues / std::max<std::size_t>(width, 1), 1, kMaxRows);
 }
 
 // One row, its Code (when it needs one) drawn right before it goes in.
@@ -633,13 +667,8 @@ void CNQPersistentCollection::InsertDrawingCode(TyInsertRow& row) {
 // index after them. `codes` holds every row's Code, or none when no row needs one.
 std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
                                                  const std::vector<std::string>& codes) {
-  constexpr std::size_t kMaxRows = 16;
-  constexpr std::size_t kMaxValues = 900;
   TyInsertShape& shape = InsertShape(rows[first].columns);
-  const std::size_t width =
-      shape.columns->size() + (shape.append_code ? 1 : 0) + (shape.append_name ? 1 : 0);
-  const std::size_t most =
-      std::clamp<std::size_t>(kMaxValues / std::max<std::size_t>(width, 1), 1, kMaxRows);
+  const std::size_t most = GroupSize(shape);
   std::vector<_variant_t> values;
   std::size_t end = first;
   while (end < rows.size() && end - first < most &&

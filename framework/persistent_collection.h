@@ -268,6 +268,8 @@ class CNQPersistentCollection {
   // The row's values as the shape's INSERT binds them, with the Code (and Name) it gets.
   void CompleteRow(const TyInsertShape& shape, const std::string& code, TyInsertRow& row) const;
   void InsertRows(std::vector<TyInsertRow>& rows);
+  bool InOneStatement(const std::vector<TyInsertRow>& rows);
+  static std::size_t GroupSize(const TyInsertShape& shape);
   void InsertDrawingCode(TyInsertRow& row);
   std::size_t InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
                           const std::vector<std::string>& codes);

@@ -4,20 +4,17 @@
 #include "addon/base/transaction_frame.h"
 #include "platform/com_error.h"
 
-HRESULT KXStoredDeprWrite(Persistence::CNQBusinessObject& object,
-                          CLogBase<CReturnValue<long>>& scope,
+HRESULT KXStoredDeprWrite(CLogBase<CReturnValue<long>>& scope,
                           const std::function<HRESULT()>& operation) {
-  static const KXTransactionFrame kFrame{.startFailed = "TransactionStart failed! ErrNo=%d.",
-                                         .commitFailed = "TransactionCommit failed! ErrNo=%d.",
-                                         .mapError = [](const CLogScope& scope) -> HRESULT {
-                                           try {
-                                             KXMapDataErrors(scope);
-                                           } catch (...) {
-                                             scope.LogError("Unknown error!");
-                                           }
-                                           return E_FAIL;
-                                         }};
-  return scope.SetReturnValue(KXInTransaction(object, scope, kFrame, operation));
+  const KXErrorMapping mapError = [](const CLogScope& scope) -> HRESULT {
+    try {
+      KXMapDataErrors(scope);
+    } catch (...) {
+      scope.LogError("Unknown error!");
+    }
+    return E_FAIL;
+  };
+  return scope.SetReturnValue(KXGuard(scope, mapError, operation));
 }
 
 void KXRequireAssetAndYear(const std::string& scopeName, const std::string& asset,

@@ -1,9 +1,11 @@
 // Error frames of the depreciation engine.
 //
-// KXStoredDeprWrite: the write frame of the stored plan and period rows: one transaction of the
-// business object around one collection operation. A failed start writes nothing ("TransactionStart
-// failed!"); a negative result or any exception rolls back and gives E_FAIL for an exception; a
-// failed commit is logged. The scope's result is the operation's.
+// KXStoredDeprWrite: the write frame of the stored plan and period rows around one collection
+// operation. Each such operation is whole or nothing by itself (one statement, or the
+// collection's own level around several), so the frame opens no level of its own: inside a
+// caller's level the caller decides, and a store of many assets runs no statements for levels
+// that could never take anything back. An exception is logged and gives E_FAIL. The scope's
+// result is the operation's.
 #pragma once
 
 #include <functional>
@@ -13,8 +15,7 @@
 #include "framework/log.h"
 #include "platform/hresult.h"
 
-HRESULT KXStoredDeprWrite(Persistence::CNQBusinessObject& object,
-                          CLogBase<CReturnValue<long>>& scope,
+HRESULT KXStoredDeprWrite(CLogBase<CReturnValue<long>>& scope,
                           const std::function<HRESULT()>& operation);
 
 // Logs the empty asset number or fiscal year of a plan or period collection and throws

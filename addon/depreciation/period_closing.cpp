@@ -7,6 +7,7 @@
 
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_walk.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
@@ -39,34 +40,6 @@ struct KXParamChanges {
   long RemLifeIncrease = 0;
   CNQDateTime Start;
 };
-
-// The number of assets in the register, by server type.
-std::string AssetCountQuery(int serverType) {
-  if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
-      serverType == QELtvbsCOM::kServerTypeQuoted)
-    return "SELECT COUNT(*) FROM @KX_OAMD";
-  return "SELECT COUNT(*) FROM [@KX_OAMD]";
-}
-
-// The register's size, counted by the database (the rows are not read); a failed read throws.
-long CountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  const auto recordset =
-      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) throw _com_error(E_OUTOFMEMORY);
-  recordset->DoQuery(AssetCountQuery(company->DbServerType()));
-  return recordset->RecordCount() == 0 ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());
-}
-
-// The next asset of the register in the order of asset numbers, read alone: S_OK on it, S_FALSE
-// past the last one, a failure code when the read failed. Paging past the last asset comes back
-// to the first, which is not after the asset before.
-HRESULT PageToNextAsset(CKXBoFixedAssets& assets) {
-  using Move = Persistence::CNQPersistentCollection::SeekMove;
-  const std::string previous = assets.GetAsstNum();
-  const HRESULT read = assets.Page(Move::kNext);
-  if (read != S_OK) return read;
-  return assets.GetAsstNum() > previous ? S_OK : S_FALSE;
-}
 
 }  // namespace
 
@@ -355,10 +328,10 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
   const HmxUtilities::CboFisYear hostYear(GetCompany(), years_->GetDateFrom());
   // The register is walked one asset at a time, never held whole: memory stays flat with its
   // size.
-  const long count = CountAssets(GetCompany());
+  const long count = KXCountAssets(GetCompany());
   long index = 0;
-  HRESULT read = assets->Page(Persistence::CNQPersistentCollection::SeekMove::kFirst);
-  for (; read == S_OK; read = PageToNextAsset(*assets)) {
+  HRESULT read = KXPageToFirstAsset(*assets);
+  for (; read == S_OK; read = KXPageToNextAsset(*assets)) {
     const std::string number = assets->GetAsstNum();
     ++index;
     const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;

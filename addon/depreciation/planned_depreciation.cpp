@@ -131,14 +131,14 @@ void CKXDeprValuesPlan::RefreshAndGoto(long dprArID, const CNQDateTime& refFrom)
 HRESULT CKXDeprValuesPlan::Add(bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::Add", GetLogContext(), false, S_OK);
   const CKXDeprValuesCntr row = GetCntr();
-  const HRESULT result = KXStoredDeprWrite(*this, scope, [&] { return PCol().Add(row); });
+  const HRESULT result = KXStoredDeprWrite(scope, [&] { return PCol().Add(row); });
   if (SUCCEEDED(result) && refresh) RefreshAndGoto(row.GetDprArID(), row.GetRefFrom());
   return result;
 }
 
 HRESULT CKXDeprValuesPlan::AddRows(const std::vector<CKXDeprValuesCntr>& rows) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::AddRows", GetLogContext(), false, S_OK);
-  return KXStoredDeprWrite(*this, scope, [&] {
+  return KXStoredDeprWrite(scope, [&] {
     return PCol().AddRows(rows.size(), [&](std::size_t i) -> const Persistence::CNQValueContainer& {
       return rows[i];
     });
@@ -148,7 +148,7 @@ HRESULT CKXDeprValuesPlan::AddRows(const std::vector<CKXDeprValuesCntr>& rows) {
 HRESULT CKXDeprValuesPlan::Update(bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::Update", GetLogContext(), false, S_OK);
   const CKXDeprValuesCntr row = GetCntr();
-  const HRESULT result = KXStoredDeprWrite(*this, scope, [&] { return PCol().Update(row); });
+  const HRESULT result = KXStoredDeprWrite(scope, [&] { return PCol().Update(row); });
   if (SUCCEEDED(result) && refresh) RefreshAndGoto(row.GetDprArID(), row.GetRefFrom());
   return result;
 }
@@ -156,7 +156,7 @@ HRESULT CKXDeprValuesPlan::Update(bool refresh) {
 HRESULT CKXDeprValuesPlan::Remove(const std::string& asset, const std::string& fisYear,
                                   long dprArID, bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::Remove", GetLogContext(), false, S_OK);
-  const HRESULT result = KXStoredDeprWrite(*this, scope, [&] {
+  const HRESULT result = KXStoredDeprWrite(scope, [&] {
     PCol().RemoveByFieldValues(asset, fisYear, dprArID);
     return S_OK;
   });

@@ -178,7 +178,7 @@ HRESULT CKXDeprValuesPosted::Write(
     const std::function<HRESULT(const CKXDeprValuesPostedCntr&)>& operation) {
   CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
   const CKXDeprValuesPostedCntr row = GetCntr();
-  const HRESULT result = KXStoredDeprWrite(*this, scope, [&] { return operation(row); });
+  const HRESULT result = KXStoredDeprWrite(scope, [&] { return operation(row); });
   if (SUCCEEDED(result) && refresh) {
     Refresh();
     Goto(row.GetDprArID(), row.GetPeriod());
@@ -193,7 +193,7 @@ HRESULT CKXDeprValuesPosted::Add(bool refresh) {
 
 HRESULT CKXDeprValuesPosted::AddRows(const std::vector<CKXDeprValuesPostedCntr>& rows) {
   CLogBase<CReturnValue<long>> scope("CKXDeprValuesPosted::AddRows", GetLogContext(), false, S_OK);
-  return KXStoredDeprWrite(*this, scope, [&] {
+  return KXStoredDeprWrite(scope, [&] {
     return PCol().AddRows(rows.size(), [&](std::size_t i) -> const Persistence::CNQValueContainer& {
       return rows[i];
     });

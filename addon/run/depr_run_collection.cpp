@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "addon/assets/asset_walk.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -279,17 +280,14 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
                                                           std::vector<KXPeriodRowChange>& changes) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithCA",
                                      GetLogContext(), false, S_OK);
-  const long total = assets.GetRecordCount();
-  long count = 0;
-  for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
-    ++count;
+  // The register is read one asset at a time, never held whole.
+  return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
     CNQBSTR progress;
     progress.Format(nq::UserLanguage(), kStrComputeAsset, assets.GetAsstNum());
-    ShowProgress(progress.str(), 45 + (total > 0 ? count * 45 / total : 45), false);
-    const HRESULT result = CollectAssetWithCA(params, assets, values, changes);
-    if (FAILED(result)) return scope.SetReturnValue(result);
-  }
-  return scope.GetReturnValue();
+    ShowProgress(progress.str(), 45 + (total > 0 ? std::min(count, total) * 45 / total : 45),
+                 false);
+    return CollectAssetWithCA(params, assets, values, changes);
+  }));
 }
 
 HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& params,

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_walk.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
@@ -458,13 +459,14 @@ HRESULT CKXDepreciationRunEngine::SetGWGInactive(CKXBoFixedAssets& assets,
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::SetGWGInactive", GetLogContext(),
                                      false, S_OK);
   try {
-    for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
+    // The register is read one asset at a time, never held whole.
+    return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long, long) -> HRESULT {
       CKXFixedAssetsCntr master;
       assets.GetData(master);
-      if (!master.GetToBeDeact() || master.GetStatusID() == kxAssetInactive) continue;
+      if (!master.GetToBeDeact() || master.GetStatusID() == kxAssetInactive) return S_OK;
       if (IsInUsefulLife(master.GetAsstNum(), params.GetDprArID(), params) ||
           assets.GetFirstValueDate().IsNull()) {
-        continue;
+        return S_OK;
       }
       master.SetStatusID(kxAssetInactive);
       assets.SetData(master);
@@ -472,14 +474,13 @@ HRESULT CKXDepreciationRunEngine::SetGWGInactive(CKXBoFixedAssets& assets,
       if (FAILED(updated)) {
         scope.LogError("Update of asset master data %s failed\n", master.GetAsstNum());
         SetLastError(updated, "Update of asset master data " + master.GetAsstNum() + " failed");
-        return scope.SetReturnValue(updated);
       }
-    }
+      return updated;
+    }));
   } catch (...) {
     scope.LogError("Exception caught.");
     return scope.SetReturnValue(E_FAIL);
   }
-  return scope.SetReturnValue(S_OK);
 }
 
 bool CKXDepreciationRunEngine::IsInUsefulLife(const std::string& asset, int area,

@@ -2,6 +2,9 @@
 // over the posting periods it covers, and for the G/L area every period that a slice boundary
 // divides gets its sub-ranges (with their share of the planned amounts) in the engine's
 // amounts by key. Nothing is written to the database.
+#include <algorithm>
+
+#include "addon/assets/asset_walk.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
@@ -75,26 +78,21 @@ HRESULT CKXDepreciationRunEngine::UpdatePlannedDeprValues(const CKXDeprRunParams
                  "No fiscal year holds the key date " + params.GetKeyDate().GetDateAsBSTR());
     return scope.SetReturnValue(E_FAIL);
   }
-  const long total = assets.GetRecordCount();
-  long count = 0;
-  for (HRESULT moved = assets.First(); moved == S_OK && !assets.IsEof(); moved = assets.Next()) {
-    ++count;
+  // The register is read one asset at a time, never held whole.
+  return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
     const std::string asset = assets.GetAsstNum();
     CNQBSTR progress;
     progress.Format(nq::UserLanguage(), kStrProcessAsset, asset);
-    ShowProgress(progress.str(), total > 0 ? count * 45 / total : 45, false);
+    ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 45 / total : 45, false);
     CKXDeprValueSet slices;
     HRESULT result = LoadPlannedDeprValues(asset, params.GetFisYear(), slices);
     if (SUCCEEDED(result)) result = SplitPlannedDeprValues(params, *year, slices, assets, mode);
-    if (FAILED(result)) {
-      if (GetLastErrorNumber() == 0) {
-        SetLastError(E_FAIL,
-                     "The planned depreciation of asset " + asset + " cannot be split by period");
-      }
-      return scope.SetReturnValue(result);
+    if (FAILED(result) && GetLastErrorNumber() == 0) {
+      SetLastError(E_FAIL,
+                   "The planned depreciation of asset " + asset + " cannot be split by period");
     }
-  }
-  return scope.SetReturnValue(S_OK);
+    return result;
+  }));
 }
 
 HRESULT CKXDepreciationRunEngine::LoadPlannedDeprValues(const std::string& asset,

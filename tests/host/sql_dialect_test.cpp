@@ -564,7 +564,7 @@ const AddOnStatementCase kAddOnStatementCases[] = {
       "UPDATE [@KX_OAMD] SET U_ToBeDeact = N'N' WHERE U_ToBeDeact IS NULL"},
      "SELECT U_AsstNum, U_ToBeDeact FROM [@KX_OAMD] ORDER BY U_AsstNum",
      {{"A1", "N"}, {"A2", "Y"}}},
-    {"size of the register (fiscal-year change)",
+    {"size of the register (fiscal-year change, depreciation run)",
      {"SELECT COUNT(*) FROM @KX_OAMD", "SELECT COUNT(*) FROM [@KX_OAMD]",
       "SELECT COUNT(*) FROM @KX_OAMD", "SELECT COUNT(*) FROM [@KX_OAMD]"},
      nullptr,

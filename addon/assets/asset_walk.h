@@ -1,0 +1,38 @@
+// Walking the whole register one asset at a time, in the order of asset numbers, without
+// holding it: each step reads the next asset alone (CKXBoFixedAssets::Page), so a job over
+// every asset keeps its memory flat whatever the register's size. The register's size for a
+// job's progress is counted by the database.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/hresult.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+}
+class CKXBoFixedAssets;
+
+// The count of the register's assets in the dialect of the server type.
+std::string KXAssetCountQuery(int serverType);
+
+// The register's size, counted by the database (the rows are not read); a failed read throws.
+long KXCountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
+// The first asset of the register, read alone: S_OK on it, S_FALSE for an empty register, a
+// failure code when the read failed.
+HRESULT KXPageToFirstAsset(CKXBoFixedAssets& assets);
+
+// The next asset after the one held, read alone: S_OK on it, S_FALSE past the last one, a
+// failure code when the read failed.
+HRESULT KXPageToNextAsset(CKXBoFixedAssets& assets);
+
+// Calls `step` on every asset of the register in turn (the asset held by `assets`), with its
+// place from 1 and the register's size as counted before the walk. A step may move `assets`:
+// the walk goes on after the asset it handed over. The first failing step or read ends the
+// walk and is its result; a read that fails is never taken for the end of the register.
+HRESULT KXForEachAsset(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                       CKXBoFixedAssets& assets,
+                       const std::function<HRESULT(long index, long total)>& step);
