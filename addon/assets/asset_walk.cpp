@@ -1,44 +1,56 @@
 #include "addon/assets/asset_walk.h"
 
+#include <string>
+
 #include "addon/assets/fixed_assets_bo.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
 
-std::string KXAssetCountQuery(int serverType) {
+namespace {
+
+// The count of the register's assets in the dialect of the server type.
+std::string AssetCountQuery(int serverType) {
   if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
       serverType == QELtvbsCOM::kServerTypeQuoted)
     return "SELECT COUNT(*) FROM @KX_OAMD";
   return "SELECT COUNT(*) FROM [@KX_OAMD]";
 }
 
-long KXCountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+// The register's size, counted by the database (the rows are not read); a failed read throws.
+long CountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   const auto recordset =
       company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_OUTOFMEMORY);
-  recordset->DoQuery(KXAssetCountQuery(company->DbServerType()));
+  recordset->DoQuery(AssetCountQuery(company->DbServerType()));
   return recordset->RecordCount() == 0 ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());
 }
 
-HRESULT KXPageToFirstAsset(CKXBoFixedAssets& assets) {
+// The first asset of the register, read alone: S_OK on it, S_FALSE for an empty register, a
+// failure code when the read failed.
+HRESULT PageToFirstAsset(CKXBoFixedAssets& assets) {
   return assets.Page(Persistence::CNQPersistentCollection::SeekMove::kFirst);
 }
 
-// Paging past the last asset comes back to the first, which is not after the asset before.
-HRESULT KXPageToNextAsset(CKXBoFixedAssets& assets) {
+// The next asset after the one held, read alone: S_OK on it, S_FALSE past the last one, a
+// failure code when the read failed. Paging past the last asset comes back to the first, which
+// is not after the asset before.
+HRESULT PageToNextAsset(CKXBoFixedAssets& assets) {
   const std::string previous = assets.GetAsstNum();
   const HRESULT read = assets.Page(Persistence::CNQPersistentCollection::SeekMove::kNext);
   if (read != S_OK) return read;
   return assets.GetAsstNum() > previous ? S_OK : S_FALSE;
 }
 
+}  // namespace
+
 HRESULT KXForEachAsset(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        CKXBoFixedAssets& assets,
                        const std::function<HRESULT(long index, long total)>& step) {
-  const long total = KXCountAssets(company);
+  const long total = CountAssets(company);
   long index = 0;
-  HRESULT read = KXPageToFirstAsset(assets);
-  for (; read == S_OK; read = KXPageToNextAsset(assets)) {
+  HRESULT read = PageToFirstAsset(assets);
+  for (; read == S_OK; read = PageToNextAsset(assets)) {
     const std::string number = assets.GetAsstNum();
     const HRESULT done = step(++index, total);
     if (FAILED(done)) return done;

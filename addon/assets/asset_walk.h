@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "platform/hresult.h"
 
@@ -14,20 +13,6 @@ namespace QELtvbsCOM {
 class ICompany;
 }
 class CKXBoFixedAssets;
-
-// The count of the register's assets in the dialect of the server type.
-std::string KXAssetCountQuery(int serverType);
-
-// The register's size, counted by the database (the rows are not read); a failed read throws.
-long KXCountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
-
-// The first asset of the register, read alone: S_OK on it, S_FALSE for an empty register, a
-// failure code when the read failed.
-HRESULT KXPageToFirstAsset(CKXBoFixedAssets& assets);
-
-// The next asset after the one held, read alone: S_OK on it, S_FALSE past the last one, a
-// failure code when the read failed.
-HRESULT KXPageToNextAsset(CKXBoFixedAssets& assets);
 
 // Calls `step` on every asset of the register in turn (the asset held by `assets`), with its
 // place from 1 and the register's size as counted before the walk. A step may move `assets`:

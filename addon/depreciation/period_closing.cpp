@@ -328,17 +328,13 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
   const HmxUtilities::CboFisYear hostYear(GetCompany(), years_->GetDateFrom());
   // The register is walked one asset at a time, never held whole: memory stays flat with its
   // size.
-  const long count = KXCountAssets(GetCompany());
-  long index = 0;
-  HRESULT read = KXPageToFirstAsset(*assets);
-  for (; read == S_OK; read = KXPageToNextAsset(*assets)) {
+  const HRESULT walked = KXForEachAsset(GetCompany(), *assets, [&](long index, long count) {
     const std::string number = assets->GetAsstNum();
-    ++index;
     const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
     ShowProgress(1216, "Asset %s: update annual values ...", number, percent);
     if (!ChangesOver(*assets, yearEnd)) {
       scope.LogInfo("Skip asset %s.", number);
-      continue;
+      return S_OK;
     }
     ++changed_count_;
     // The asset's line items are read once for its change and its new plan: neither writes
@@ -346,7 +342,7 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
     std::shared_ptr<const CKXAssetLineItemRows> items;
     if (ChangeOneAsset(*assets, oldYear, newYear, items, true) != S_OK) {
       scope.LogError("Year change of asset %s failed!", number);
-      return scope.SetReturnValue(E_FAIL);
+      return E_FAIL;
     }
     ShowProgress(1217, "Asset %s: update planned depreciation ...", number, percent);
     calculator->UseAssetItems(items);
@@ -354,20 +350,13 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
     calculator->UseAssetItems(nullptr);
     if (planned != S_OK) {
       scope.LogError("Update depr of asset %s failed!", number);
-      return scope.SetReturnValue(E_FAIL);
+      return E_FAIL;
     }
-    // The next page starts from the asset held.
-    if (assets->GetAsstNum() != number && FAILED(assets->Goto(number))) {
-      scope.LogError("Asset %s cannot be read again!", number);
-      return scope.SetReturnValue(E_FAIL);
-    }
-  }
-  // A failed read is no end of the register.
-  if (FAILED(read)) {
-    scope.LogError("The register cannot be read after asset %s!", assets->GetAsstNum());
-    return scope.SetReturnValue(read);
-  }
-  return scope.SetReturnValue(S_OK);
+    return S_OK;
+  });
+  // A failed step or read ends the walk: the register is not done.
+  if (FAILED(walked)) scope.LogError("The year change stopped at asset %s!", assets->GetAsstNum());
+  return scope.SetReturnValue(walked);
 }
 
 HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
