@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-bool KXSameStoredText(std::string_view a, std::string_view b) {
-  auto trimmed = [](std::string_view text) {
-    const std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-  };
-  return trimmed(a) == trimmed(b);
-}
+#include "addon/base/field_values.h"
 
 CKXAssetLineItemRows::CKXAssetLineItemRows(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            const std::string& asset)

@@ -6,13 +6,9 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "addon/assets/transaction_line_items.h"
-
-// Texts as the database compares them: trailing spaces do not count.
-bool KXSameStoredText(std::string_view a, std::string_view b);
 
 class CKXAssetLineItemRows {
  public:

@@ -35,3 +35,12 @@ _variant_t KXDateValue(const CNQDateTime& date) {
 }
 
 _variant_t KXAmountValue(const CNQCurrency& amount) { return _variant_t(amount.ToDouble()); }
+
+std::string_view KXStoredText(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+bool KXSameStoredText(std::string_view a, std::string_view b) {
+  return KXStoredText(a) == KXStoredText(b);
+}

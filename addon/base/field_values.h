@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -13,6 +14,11 @@ std::string KXTextOf(const _variant_t& value);
 CNQCurrency KXCurrencyOf(const _variant_t& value);
 // A date field: its date; null or absent is the null date.
 CNQDateTime KXDateOf(const _variant_t& value);
+
+// A text as the database compares stored texts: without its trailing blanks.
+std::string_view KXStoredText(std::string_view text);
+// Texts as the database compares them: trailing blanks do not count.
+bool KXSameStoredText(std::string_view a, std::string_view b);
 
 // A date with its time of day from a date field and a time field (the time an integer the
 // date's SetTime takes); a null date stays null.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
@@ -10,6 +9,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"

@@ -21,12 +21,6 @@ namespace {
 
 constexpr const char* kNoAccount = "n/a";
 
-// A number as the stored texts compare: trailing blanks do not count.
-std::string StoredKey(const std::string& text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 // The sink of a sheet that is only collected.
 class NoSink : public IKXHistorySheetSink {
  public:
@@ -181,7 +175,7 @@ std::unordered_set<std::string> CKXAssetSheetQuery::ImportedOf(
   recordset->DoQuery(ImportedAssetsSQL(company_->DbServerType(), assets));
   std::unordered_set<std::string> imported;
   for (; !recordset->EoF(); recordset->MoveNext())
-    imported.insert(StoredKey(KXTextOf(recordset->FieldValue(0))));
+    imported.emplace(KXStoredText(KXTextOf(recordset->FieldValue(0))));
   return imported;
 }
 
@@ -199,7 +193,7 @@ void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink
   last_asset_ = row.GetAsstNum();
   auto asset = std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
                                                       row.GetAcqDate());
-  asset->SetImported(imported_.contains(StoredKey(row.GetAsstNum())));
+  asset->SetImported(imported_.contains(std::string(KXStoredText(row.GetAsstNum()))));
   asset->computeAssetValue(criteria_);
   if (!asset->IsComputed()) failed_.push_back(asset->GetAsstNum());
   sink.OnAsset(*asset);
