@@ -55,18 +55,19 @@ void BM_DepreciationRun(benchmark::State& state) {
     Persistence::CDBRecordCache::ClearAllCaches();
     QELtvbsCOM::ICompany& company = *generated->Company();
     CKXDeprRunParams params = MarchRun();
-    floor = std::make_unique<bench::OwnFloor>(company);
-    HRESULT result = E_FAIL;
+    floor = std::make_unique<bench::OwnFloor>(*generated);
     std::string error;
-    runSeconds = floor->Job([&] {
-      CKXDepreciationRunEngine engine(nullptr, generated->Company());
-      result = engine.DoRun(params);
-      if (result != S_OK) error = engine.GetLastErrorMessage();
+    const auto seconds = floor->Job([&](bench::GeneratedCompany& run) {
+      CKXDepreciationRunEngine engine(nullptr, run.Company());
+      if (engine.DoRun(params) == S_OK) return true;
+      error = engine.GetLastErrorMessage();
+      return false;
     });
-    if (result != S_OK) {
+    if (!seconds) {
       state.SkipWithError(error.c_str());
       break;
     }
+    runSeconds = *seconds;
     floor->Replay();
     checksum.AddTables(company, {"@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3", "@KX_ODPV", "@KX_OAMD3"});
     rows = RunRows(company);

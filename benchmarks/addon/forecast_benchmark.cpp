@@ -43,22 +43,23 @@ void BM_DeprForecast(benchmark::State& state) {
     const int year = generated->Options().year;
     const KXDeprForecastSelection selection{"", "", bench::GeneratedCompany::kGlArea,
                                             CNQDateTime(year, 1, 1), CNQDateTime(year + 4, 12, 31)};
-    floor = std::make_unique<bench::OwnFloor>(*generated->Company());
-    HRESULT result = E_FAIL;
-    rows = 0;
-    seconds = floor->Job([&] {
-      CKXBoFixedAssets asset(generated->Company(), nullptr);
-      CKXDeprCalculator calculator(generated->Company(), asset, nullptr);
-      CKXDeprForecast forecast(generated->Company(), calculator);
-      result = forecast.Run(selection, [&](const KXDeprForecastRow& row) {
+    floor = std::make_unique<bench::OwnFloor>(*generated);
+    const auto forecastSeconds = floor->Job([&](bench::GeneratedCompany& company) {
+      rows = 0;
+      checksum = bench::RowsChecksum();
+      CKXBoFixedAssets asset(company.Company(), nullptr);
+      CKXDeprCalculator calculator(company.Company(), asset, nullptr);
+      CKXDeprForecast forecast(company.Company(), calculator);
+      return SUCCEEDED(forecast.Run(selection, [&](const KXDeprForecastRow& row) {
         ++rows;
         AddRow(checksum, row);
-      });
+      }));
     });
-    if (FAILED(result)) {
+    if (!forecastSeconds) {
       state.SkipWithError("the forecast failed");
       break;
     }
+    seconds = *forecastSeconds;
     floor->Replay();
     generated.reset();
     state.SetIterationTime(seconds);

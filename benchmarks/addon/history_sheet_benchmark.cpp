@@ -68,18 +68,20 @@ void BM_HistorySheet(benchmark::State& state) {
     bench::WritePlans(*generated);
     Persistence::CDBRecordCache::ClearAllCaches();
     const CKXAssetSheetCriteria criteria = WholeYear(generated->Options().year);
-    floor = std::make_unique<bench::OwnFloor>(*generated->Company());
-    HRESULT result = E_FAIL;
-    seconds = floor->Job([&] {
-      CKXAssetSheetQuery query(criteria, generated->Company(), application);
+    floor = std::make_unique<bench::OwnFloor>(*generated);
+    const auto sheetSeconds = floor->Job([&](bench::GeneratedCompany& company) {
+      checksum = bench::RowsChecksum();
+      CKXAssetSheetQuery query(criteria, company.Company(), application);
       ListedAssets sink(checksum);
-      result = query.startQuery(sink);
+      const HRESULT result = query.startQuery(sink);
       listed = sink.Count();
+      return result == S_OK;
     });
-    if (result != S_OK) {
+    if (!sheetSeconds) {
       state.SkipWithError("the sheet's query failed");
       break;
     }
+    seconds = *sheetSeconds;
     floor->Replay();
     generated.reset();
     state.SetIterationTime(seconds);

@@ -48,7 +48,6 @@ void BM_Import(benchmark::State& state) {
   platform::SetSleepEnabled(false);
   double importSeconds = 0;
   double undoSeconds = 0;
-  int saved = 0;
   std::unique_ptr<bench::OwnFloor> floor;
   bench::RowsChecksum checksum;
   for (auto _ : state) {
@@ -65,18 +64,18 @@ void BM_Import(benchmark::State& state) {
     choice.file = file;
     choice.transferDate = CNQDateTime(2025, 1, 1);
     choice.fisYear = "2025";
-    floor = std::make_unique<bench::OwnFloor>(*generated->Company());
-    HRESULT result = E_FAIL;
-    importSeconds = floor->Job([&] {
-      CKXMasterDataTransfer engine(generated->Company(), nullptr, choice);
-      result = KXRunImportInTransaction(engine, generated->Company());
-      saved = engine.getSavedCount();
+    floor = std::make_unique<bench::OwnFloor>(*generated);
+    const auto seconds = floor->Job([&](bench::GeneratedCompany& company) {
+      CKXMasterDataTransfer engine(company.Company(), nullptr, choice);
+      const HRESULT result = KXRunImportInTransaction(engine, company.Company());
+      return result == S_OK && engine.getSavedCount() == lines;
     });
     std::remove(file.c_str());
-    if (result != S_OK || saved != lines) {
+    if (!seconds) {
       state.SkipWithError("the import did not save every line");
       break;
     }
+    importSeconds = *seconds;
     floor->Replay();
     checksum.AddTables(*generated->Company(),
                        {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV", "@KX_CMDIM",
@@ -86,12 +85,13 @@ void BM_Import(benchmark::State& state) {
     undo.import = false;
     undo.undoImportId = 1;
     const auto start = std::chrono::steady_clock::now();
+    HRESULT undone = E_FAIL;
     {
       CKXMasterDataTransfer engine(generated->Company(), nullptr, undo);
-      result = engine.startUndo();
+      undone = engine.startUndo();
     }
     undoSeconds = bench::SecondsSince(start);
-    if (result != S_OK) {
+    if (undone != S_OK) {
       state.SkipWithError("the undo failed");
       break;
     }

@@ -38,19 +38,21 @@ void BM_StorePlans(benchmark::State& state) {
         bench::GenerateCompany({.country = "DE", .assets = assets - assets / 2, .name = "plan"});
     auto french = bench::GenerateCompany({.country = "FR", .assets = assets / 2, .name = "plan"});
     std::string error;
-    HRESULT result = S_OK;
+    bool stored = true;
     for (auto* generated : {german.get(), french.get()}) {
-      bench::OwnFloor floor(*generated->Company());
-      seconds += floor.Job([&] {
-        if (result == S_OK) result = bench::StorePlans(*generated, error);
+      bench::OwnFloor floor(*generated);
+      const auto storeSeconds = floor.Job([&](bench::GeneratedCompany& company) {
+        return bench::StorePlans(company, error) == S_OK;
       });
-      if (result != S_OK) break;
+      stored = storeSeconds.has_value();
+      if (!stored) break;
+      seconds += *storeSeconds;
       floor.Replay();
       jobCpu += floor.JobCpuSeconds();
       floorCpu += floor.FloorCpuSeconds();
       peakRss = std::max(peakRss, floor.PeakRssMb());
     }
-    if (result != S_OK) {
+    if (!stored) {
       state.SkipWithError(error.c_str());
       break;
     }

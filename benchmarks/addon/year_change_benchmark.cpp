@@ -53,18 +53,22 @@ void BM_YearChange(benchmark::State& state) {
     }
     Persistence::CDBRecordCache::ClearAllCaches();
     QELtvbsCOM::ICompany& company = *generated->Company();
-    auto block = std::make_shared<CKXThreadYearChangeParams>();
-    block->company = generated->Company();
-    // The generated plans are not posted: the job's question whether to change the year all
-    // the same is answered Yes, as its closing box is.
-    block->application = application;
-    block->fromYear = std::to_string(generated->Options().year);
-    floor = std::make_unique<bench::OwnFloor>(company);
-    changeSeconds = floor->Job([&] { ThreadExecuteYearChange(block); });
-    if (!block->done || block->result != S_OK) {
+    floor = std::make_unique<bench::OwnFloor>(*generated);
+    const auto seconds = floor->Job([&](bench::GeneratedCompany& changed) {
+      auto block = std::make_shared<CKXThreadYearChangeParams>();
+      block->company = changed.Company();
+      // The generated plans are not posted: the job's question whether to change the year
+      // all the same is answered Yes, as its closing box is.
+      block->application = application;
+      block->fromYear = std::to_string(changed.Options().year);
+      ThreadExecuteYearChange(block);
+      return block->done && block->result == S_OK;
+    });
+    if (!seconds) {
       state.SkipWithError("the year change failed");
       break;
     }
+    changeSeconds = *seconds;
     floor->Replay();
     const std::string newYear = std::to_string(generated->Options().year + 1);
     checksum.AddTables(company, {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"},

@@ -425,6 +425,22 @@ std::unique_ptr<GeneratedCompany> GenerateCompany(const GeneratorOptions& option
   return generated;
 }
 
+std::string CopyCompanyFile(GeneratedCompany& generated, const std::string& suffix) {
+  const std::string path = generated.path_ + "." + suffix + ".db";
+  RemoveCompanyFiles(path);
+  generated.Company()->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  fs::copy_file(generated.path_, path);
+  return path;
+}
+
+std::unique_ptr<GeneratedCompany> OpenCopy(const GeneratedCompany& generated,
+                                           const std::string& path) {
+  auto copy = std::make_unique<GeneratedCompany>(
+      path, QELtvbsCOM::ICompany::Open(path, "manager"), generated.Options());
+  copy->assets_ = generated.assets_;
+  return copy;
+}
+
 void WritePlans(GeneratedCompany& generated) {
   QELtvbsCOM::ICompany& company = *generated.Company();
   InOneTransaction(company, [&] {

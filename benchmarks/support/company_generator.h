@@ -48,6 +48,9 @@ class GeneratedCompany {
 
  private:
   friend std::unique_ptr<GeneratedCompany> GenerateCompany(const GeneratorOptions& options);
+  friend std::string CopyCompanyFile(GeneratedCompany& generated, const std::string& suffix);
+  friend std::unique_ptr<GeneratedCompany> OpenCopy(const GeneratedCompany& generated,
+                                                    const std::string& path);
 
   std::string path_;
   QELtvbsCOM::ICompanyPtr company_;
@@ -58,6 +61,12 @@ class GeneratedCompany {
 // Makes the company with its assets (all rows in one transaction). The country's template
 // company is made on first use and kept for the process.
 std::unique_ptr<GeneratedCompany> GenerateCompany(const GeneratorOptions& options);
+
+// A copy of the company's file as it is now, named with `suffix`; OpenCopy opens such a copy as
+// a company with the same assets (the file is removed with the object, as the first's is).
+std::string CopyCompanyFile(GeneratedCompany& generated, const std::string& suffix);
+std::unique_ptr<GeneratedCompany> OpenCopy(const GeneratedCompany& generated,
+                                           const std::string& path);
 
 // The active class areas of the company, ordered by class and area.
 std::vector<GeneratedClassArea> ActiveClassAreas(QELtvbsCOM::ICompany& company);

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/persistent_collection_cache.h"
 #include "host/data/exact_aggregates.h"
 
 namespace bench {
@@ -31,12 +32,6 @@ enum ValueKind : std::uint8_t { kNull, kInteger, kReal, kText, kBlob };
 double CpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -298,46 +293,59 @@ double PeakRssMb() {
   return 0;
 }
 
-OwnFloor::OwnFloor(QELtvbsCOM::ICompany& company) : company_(company) {
-  const std::string stem = company.Path() + ".floor";
-  copy_ = stem + ".db";
-  log_path_ = stem + ".log";
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy_ + suffix);
-  company.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
-  fs::copy_file(company.Path(), copy_);
-}
+OwnFloor::OwnFloor(GeneratedCompany& generated)
+    : generated_(generated),
+      copy_(CopyCompanyFile(generated, "floor")),
+      twin_path_(CopyCompanyFile(generated, "twin")),
+      log_path_(generated.Company()->Path() + ".floor.log") {}
 
 OwnFloor::~OwnFloor() {
   if (log_ != nullptr) std::fclose(log_);
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy_ + suffix);
+  for (const std::string& path : {copy_, twin_path_})
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
   fs::remove(log_path_);
 }
 
-double OwnFloor::Job(const std::function<void()>& job) {
+std::optional<double> OwnFloor::Job(const Run& job) {
+  const std::optional<double> seconds = TimedRun(job);
+  if (!seconds || !RecordedRun(job)) return std::nullopt;
+  return seconds;
+}
+
+bool OwnFloor::RecordedRun(const Run& job) {
   log_ = std::fopen(log_path_.c_str(), "w+b");
   if (log_ == nullptr) throw std::runtime_error("the statement log cannot be written");
   static char buffer[1 << 20];
   std::setvbuf(log_, buffer, _IOFBF, sizeof buffer);
-  profile_ = std::make_unique<SqlProfile>(company_, 25, false);
-  recording_seconds_ = 0;
-  recording_cpu_ = 0;
-  sqlite3_trace_v2(company_.Connection(), SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, this);
+  const std::unique_ptr<GeneratedCompany> twin = OpenCopy(generated_, twin_path_);
+  QELtvbsCOM::ICompany& company = *twin->Company();
+  profile_ = std::make_unique<SqlProfile>(company, 25, false);
+  Persistence::CDBRecordCache::ClearAllCaches();
+  sqlite3_trace_v2(company.Connection(), SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, OnTrace, this);
+  bool succeeded = false;
+  try {
+    succeeded = job(*twin);
+  } catch (...) {
+    sqlite3_trace_v2(company.Connection(), 0, nullptr, nullptr);
+    throw;
+  }
+  sqlite3_trace_v2(company.Connection(), 0, nullptr, nullptr);
+  profile_.reset();
+  std::fflush(log_);
+  return succeeded;
+}
+
+std::optional<double> OwnFloor::TimedRun(const Run& job) {
+  Persistence::CDBRecordCache::ClearAllCaches();
   ResetPeakRss();
   start_rss_mb_ = bench::PeakRssMb();
   const double wall = WallSeconds();
   const double cpu = CpuSeconds();
-  try {
-    job();
-  } catch (...) {
-    sqlite3_trace_v2(company_.Connection(), 0, nullptr, nullptr);
-    throw;
-  }
-  job_cpu_ = CpuSeconds() - cpu - recording_cpu_;
-  const double seconds = WallSeconds() - wall - recording_seconds_;
+  const bool succeeded = job(generated_);
+  job_cpu_ = CpuSeconds() - cpu;
+  const double seconds = WallSeconds() - wall;
   peak_rss_mb_ = bench::PeakRssMb();
-  sqlite3_trace_v2(company_.Connection(), 0, nullptr, nullptr);
-  profile_.reset();
-  std::fflush(log_);
+  if (!succeeded) return std::nullopt;
   return seconds;
 }
 
@@ -348,13 +356,9 @@ int OwnFloor::OnTrace(unsigned type, void* context, void* statement, void* detai
     ++self.rows_[stmt];
     return 0;
   }
-  const double start = WallSeconds();
-  const double cpu = ThreadCpuSeconds();
   if (self.profile_->Active())
     self.profile_->Add(sqlite3_sql(stmt), *static_cast<sqlite3_int64*>(detail));
   self.Record(stmt);
-  self.recording_cpu_ += ThreadCpuSeconds() - cpu;
-  self.recording_seconds_ += WallSeconds() - start;
   return 0;
 }
 

@@ -4,11 +4,13 @@
 // in one transaction, in the same process and run. Transaction control and pragmas (the cache
 // checks) are not part of the floor.
 //
-// The job is measured in CPU time of the process (less the time the recording took), so that a
-// loaded machine moves the job and its floor alike; "vs_own_floor" is the job's CPU time over
-// the replay's. The peak memory of the process while the job runs is "peak_rss_mb", what it
-// grew by during the job (over the memory the process held when the job began)
-// "job_rss_growth_mb".
+// The job runs twice from the same company: first timed, on the company itself, with nothing
+// recorded (the recording's callbacks and clock reads would count as the job's); then with its
+// statements recorded, on a copy of the company as it was before. The job is measured in CPU
+// time of the process, so that a loaded machine moves the job and its floor alike;
+// "vs_own_floor" is the job's CPU time over the replay's. The peak memory of the process while
+// the timed job runs is "peak_rss_mb", what it grew by during the job (over the memory the
+// process held when the job began) "job_rss_growth_mb".
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,9 +19,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/sql_profile.h"
 #include "host/data/company.h"
 
@@ -40,15 +44,19 @@ void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuS
 
 class OwnFloor {
  public:
-  // Copies the company's file as it is now (before the job).
-  explicit OwnFloor(QELtvbsCOM::ICompany& company);
+  // Copies the company's file as it is now (before the job), for the replay and for the
+  // recorded run.
+  explicit OwnFloor(GeneratedCompany& generated);
   ~OwnFloor();
   OwnFloor(const OwnFloor&) = delete;
   OwnFloor& operator=(const OwnFloor&) = delete;
 
-  // Runs the job with its statements recorded (and profiled, see SqlProfile); gives the job's
-  // wall seconds without the recording's.
-  double Job(const std::function<void()>& job);
+  // Runs the job on the company, timed, then on a copy with its statements recorded (and
+  // profiled, see SqlProfile); gives the timed run's wall seconds, nothing when a run failed
+  // (the job says whether it succeeded). The job must leave in what it reports only what its
+  // last run gave.
+  using Run = std::function<bool(GeneratedCompany&)>;
+  std::optional<double> Job(const Run& job);
   // Replays the recorded statements on the copy; gives the replay's CPU seconds.
   double Replay();
   // ReportFloor's counters and the statements replayed.
@@ -63,18 +71,17 @@ class OwnFloor {
   void Record(sqlite3_stmt* statement);
   std::uint32_t TextId(const char* sql);
 
-  QELtvbsCOM::ICompany& company_;
+  bool RecordedRun(const Run& job);
+  std::optional<double> TimedRun(const Run& job);
+
+  GeneratedCompany& generated_;
   std::string copy_;
+  std::string twin_path_;
   std::string log_path_;
   std::FILE* log_ = nullptr;
   std::unordered_map<std::string, std::uint32_t> texts_;
   std::unordered_map<sqlite3_stmt*, std::uint32_t> rows_;
   std::unique_ptr<SqlProfile> profile_;
-  // What the recording took, in wall time (taken from the job's wall time) and in CPU time of
-  // the job's thread (taken from its CPU time: under load the wall time of a callback also
-  // holds the time other processes ran).
-  double recording_seconds_ = 0;
-  double recording_cpu_ = 0;
   double job_cpu_ = 0;
   double floor_cpu_ = 0;
   double peak_rss_mb_ = 0;
