@@ -52,10 +52,12 @@ HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFi
   if (FAILED(hr)) return scope.SetReturnValue(hr);
   // The slices and their periods in one level (the store's or the caller's): both are
   // written, or neither.
-  return scope.SetReturnValue(Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&]() -> HRESULT {
-    const HRESULT written = WritePlanRows(asstNum, year, area, plan, scope);
-    return FAILED(written) ? written : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
-  })));
+  return scope.SetReturnValue(
+      Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&]() -> HRESULT {
+        const HRESULT written = WritePlanRows(asstNum, year, area, plan, scope);
+        return FAILED(written) ? written
+                               : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
+      })));
 }
 
 HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,

@@ -186,8 +186,9 @@ TEST_F(PeriodClosingTest, TheFirstFailingAssetRollsEverythingBack) {
 TEST_F(PeriodClosingTest, APlanThatCannotBeStoredRollsTheWholeChangeBack) {
   AddAsset("A1", true);
   AddAsset("B1", true);
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"@KX_ODPVN\" WHEN NEW.U_AsstNum = 'B1' AND "
-       "NEW.U_DprArID = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON \"@KX_ODPVN\" WHEN NEW.U_AsstNum = 'B1' AND "
+      "NEW.U_DprArID = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
   CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   EXPECT_LT(closing.DoYearChange("2024"), 0);
   for (const char* table : {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"}) {
