@@ -68,12 +68,13 @@ bool CKXAssetYearRows<Row, Collection>::StoredUnchanged(const std::string& year)
   if (IsReadOnly()) return false;
   if (asset_.empty()) return true;
   const StoredImage now = ReadStoredImage(asset_);
-  if (year.empty()) return now == stored_;
+  const StoredImage& image = Image();
+  if (year.empty()) return now == image;
   const auto rowsOf = [&year](const StoredImage& image) {
     const auto found = image.find(year);
     return found == image.end() ? std::vector<Persistence::TyFieldValues>() : found->second;
   };
-  return rowsOf(now) == rowsOf(stored_);
+  return rowsOf(now) == rowsOf(image);
 }
 
 template <class Row, class Collection>
@@ -112,14 +113,32 @@ TyFieldValues CKXAssetYearRows<Row, Collection>::StoredForm(const Row& row) {
 
 template <class Row, class Collection>
 void CKXAssetYearRows<Row, Collection>::RememberWritten(const YearEntry& entry) {
+  std::vector<Row> rows;
+  rows.reserve(entry.rows.size());
+  for (const auto& row : entry.rows) rows.push_back(*row);
+  written_.emplace_back(entry.year, std::move(rows));
+}
+
+template <class Row, class Collection>
+auto CKXAssetYearRows<Row, Collection>::Image() -> StoredImage& {
+  for (const Row& row : read_) AddToImage(*collection_, row, stored_);
+  read_.clear();
+  for (const auto& [year, rows] : written_) TakeIntoImage(year, rows);
+  written_.clear();
+  return stored_;
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::TakeIntoImage(const std::string& year,
+                                                      const std::vector<Row>& rows) {
   // The image of the year is what the write put there, without reading it back: each written
   // row as stored, a column the write left out as it was, rows the write did not touch kept.
-  std::vector<TyFieldValues>& image = stored_[entry.year];
+  std::vector<TyFieldValues>& image = stored_[year];
   const auto areaOf = [](const TyFieldValues& values) { return values.at(kAreaColumn).ToLong(); };
-  for (const auto& row : entry.rows) {
-    TyFieldValues written = StoredForm(*row);
+  for (const Row& row : rows) {
+    TyFieldValues written = StoredForm(row);
     const auto earlier = std::find_if(image.begin(), image.end(), [&](const TyFieldValues& old) {
-      return areaOf(old) == row->GetDprArID();
+      return areaOf(old) == row.GetDprArID();
     });
     if (earlier != image.end()) {
       written.insert(earlier->begin(), earlier->end());  // only the columns not written
@@ -132,7 +151,7 @@ void CKXAssetYearRows<Row, Collection>::RememberWritten(const YearEntry& entry) 
   std::sort(image.begin(), image.end(), [&](const TyFieldValues& left, const TyFieldValues& right) {
     return areaOf(left) < areaOf(right);
   });
-  if (image.empty()) stored_.erase(entry.year);
+  if (image.empty()) stored_.erase(year);
 }
 
 template <class Row, class Collection>
@@ -154,6 +173,8 @@ template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
   years_.clear();
   stored_.clear();
+  read_.clear();
+  written_.clear();
   image_read_ = false;
   collection_.reset();
   if (FAILED(KXTryAllocate(scope, texts_.oom_collection,
@@ -173,7 +194,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::LoadRows(const CLogScope& scope) {
         years_.push_back(YearEntry{scratch.GetFisYear(), {}});
       }
       years_.back().rows.push_back(std::make_unique<Row>(scratch));
-      if (!IsReadOnly()) AddToImage(*collection_, scratch, stored_);
+      if (!IsReadOnly()) read_.push_back(scratch);
     }
   });
   image_read_ = SUCCEEDED(read) && !IsReadOnly();
@@ -340,22 +361,38 @@ HRESULT CKXAssetYearRows<Row, Collection>::ResetAllYears(const CLogScope& scope,
 template <class Row, class Collection>
 void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
                                                   const std::string& asset) {
-  for (const auto& row : entry.rows) {
-    if (RowStored(*row, asset)) {
-      collection_->Update(*row);
-    } else {
-      if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
-      collection_->Add(*row);
-    }
-    if (!asset_.empty()) {
-      try {
-        Row scratch;
-        collection_->Refresh(scratch);
-      } catch (...) {
-        // Only marks the rows to be read again.
+  // Stored rows are updated one by one; the new ones go in together.
+  std::vector<const Row*> added;
+  const auto write = [&] {
+    for (const auto& row : entry.rows) {
+      if (RowStored(*row, asset)) {
+        collection_->Update(*row);
+        continue;
       }
+      if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
+      added.push_back(row.get());
     }
+    collection_->AddRows(added.size(), [&](std::size_t i) -> const Persistence::CNQValueContainer& {
+      return *added[i];
+    });
+  };
+  // The collection reads its rows again after the write, also after a failed one.
+  const auto reread = [&] {
+    if (asset_.empty()) return;
+    try {
+      Row scratch;
+      collection_->Refresh(scratch);
+    } catch (...) {
+      // Only marks the rows to be read again.
+    }
+  };
+  try {
+    write();
+  } catch (...) {
+    reread();
+    throw;
   }
+  reread();
 }
 
 template <class Row, class Collection>
@@ -364,8 +401,9 @@ bool CKXAssetYearRows<Row, Collection>::RowStored(const Row& row, const std::str
   if (image_read_ && asset == asset_ && ownRow) {
     // A row another operation added or removed meanwhile fails the write (the table's unique
     // key, an update of no row) instead of being taken over.
-    const auto year = stored_.find(row.GetFisYear());
-    if (year == stored_.end()) return false;
+    const StoredImage& image = Image();
+    const auto year = image.find(row.GetFisYear());
+    if (year == image.end()) return false;
     return std::any_of(year->second.begin(), year->second.end(), [&](const TyFieldValues& stored) {
       return stored.at(kAreaColumn).ToLong() == row.GetDprArID();
     });
@@ -394,8 +432,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
     if (owner == asset_) RememberWritten(*entry);
     return S_OK;
   };
-  if (level == KXYearWriteLevel::kCallers) return KXGuard(scope, kYearWrite.mapError, write);
-  return KXInTransaction(*this, scope, kYearWrite, write);
+  return KXInTransaction(*this, scope, kYearWrite, level, write);
 }
 
 template <class Row, class Collection>
@@ -404,7 +441,11 @@ HRESULT CKXAssetYearRows<Row, Collection>::RemoveAllStored(const CLogScope& scop
   if (const HRESULT refused = RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
   return KXInTransaction(*this, scope, kYearWrite, [&] {
     collection_->RemoveAll(asset);
-    if (asset == asset_) stored_.clear();
+    if (asset == asset_) {
+      stored_.clear();
+      read_.clear();
+      written_.clear();
+    }
     return S_OK;
   });
 }

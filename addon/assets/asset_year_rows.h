@@ -16,8 +16,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "addon/base/transaction_frame.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection_cache.h"
@@ -32,10 +34,8 @@ bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection
 // read only (nothing remembered; every write is refused).
 enum class KXYearRowsUse { kWrite, kReadOnly };
 
-// Where a write of a year's rows runs: in a level of its own, or in the level the caller holds
-// open (a step of a larger write whose failure the caller rolls back whole: rows written before
-// a failure stay until then).
-enum class KXYearWriteLevel { kOwn, kCallers };
+// Where a write of a year's rows runs (see KXWriteLevel).
+using KXYearWriteLevel = KXWriteLevel;
 
 // The texts of one kind of rows.
 struct KXYearRowTexts {
@@ -112,8 +112,13 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   void AddToImage(Collection& collection, const Row& row, StoredImage& image);
   // The row's field map as the stored row reads back.
   Persistence::TyFieldValues StoredForm(const Row& row);
-  // Takes the year's rows just written into the image of the stored rows.
+  // Keeps a copy of the year's rows just written for the image of the stored rows; they are
+  // taken into it only when the image is next used (a job that writes and moves on never
+  // pays for the image).
   void RememberWritten(const YearEntry& entry);
+  // The image of the stored rows with the rows read and every write since taken in.
+  StoredImage& Image();
+  void TakeIntoImage(const std::string& year, const std::vector<Row>& rows);
   // E_UNEXPECTED (logged) for rows loaded read-only, else S_OK.
   HRESULT RefuseReadOnlyWrite(const CLogScope& scope) const;
 
@@ -123,6 +128,9 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   std::unique_ptr<Collection> collection_;
   std::vector<YearEntry> years_;
   StoredImage stored_;
+  // What is not yet in stored_: the rows as read, then each write's rows, oldest first.
+  std::vector<Row> read_;
+  std::vector<std::pair<std::string, std::vector<Row>>> written_;
   bool image_read_ = false;  // stored_ holds the asset's rows as read and written since
   KXYearRowsUse use_ = KXYearRowsUse::kWrite;
 };

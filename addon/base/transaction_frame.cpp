@@ -108,6 +108,13 @@ HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope&
   return KXRunInTransaction(object, scope, frame, steps).result;
 }
 
+HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
+                        const KXTransactionFrame& frame, KXWriteLevel level,
+                        const std::function<HRESULT()>& steps) {
+  if (level == KXWriteLevel::kCallers) return KXGuard(scope, frame.mapError, steps);
+  return KXInTransaction(object, scope, frame, steps);
+}
+
 HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                         const CLogScope& scope, const KXTransactionFrame& frame,
                         const std::function<HRESULT()>& steps) {

@@ -59,6 +59,16 @@ KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
 HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
                         const KXTransactionFrame& frame, const std::function<HRESULT()>& steps);
 
+// Where a write runs: in a level of its own, or in the level the caller holds open (a step of a
+// larger write whose failure the caller rolls back whole: rows written before a failure stay
+// until then).
+enum class KXWriteLevel { kOwn, kCallers };
+// The steps in a level of their own (the frame above), or in the caller's level, where only
+// the frame's mapping reads an exception they throw (KXGuard) and nothing is rolled back.
+HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
+                        const KXTransactionFrame& frame, KXWriteLevel level,
+                        const std::function<HRESULT()>& steps);
+
 // The frame around a level of the company itself. Its start throws the company's _com_error
 // when refused; that exception is read by the mapping like one of the steps (nothing is open).
 HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,

@@ -538,8 +538,11 @@ const std::string& CKXDeprCalculator::DeprCalc() {
 HRESULT CKXDeprCalculator::SaveDeprByArea(const std::string& asstNum, const CboFisYear& fisYear,
                                           long area, const CKXDeprValueSetByYear& result,
                                           bool addRowsOnly) {
-  return CKXDeprPlanStore(*this, DeprCalc())
-      .SaveDeprByArea(asstNum, fisYear, area, result, addRowsOnly);
+  return PlanStore().SaveDeprByArea(asstNum, fisYear, area, result, addRowsOnly);
+}
+
+CKXDeprPlanStore CKXDeprCalculator::PlanStore() {
+  return CKXDeprPlanStore(*this, DeprCalc(), settings_.PlanWriteLevel);
 }
 
 HRESULT CKXDeprCalculator::PlanRowsByArea(const std::string& asstNum, long area,
@@ -571,7 +574,7 @@ KXPlanUpTo KXPlanOfPostingsUpTo(const std::shared_ptr<QELtvbsCOM::ICompany>& com
 
 HRESULT CKXDeprCalculator::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& fisYear,
                                           bool addRowsOnly) {
-  return CKXDeprPlanStore(*this, DeprCalc()).UpdatePlanDepr(asstNum, fisYear, addRowsOnly);
+  return PlanStore().UpdatePlanDepr(asstNum, fisYear, addRowsOnly);
 }
 
 HRESULT CKXDeprCalculator::GetPlannedDeprValues(const std::string& asstNum,
@@ -598,14 +601,16 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     if (asset_->getParamsByIndex(i, row)) areas.push_back(row.GetDprArID());
   }
   // Every area is worked; the first that fails fails the asset's plan, and a later area's
-  // success never hides it.
+  // success never hides it. The areas' stored period rows are read once for all.
   HRESULT failed = S_OK;
+  CKXDeprPlanStore store = PlanStore();
+  store.ShareStoredPeriods();
   for (long area : areas) {
     CKXDeprValueSetByYear result;
     scope.LogInfo("Before CalcDeprByArea");
     hr = CalcDeprByArea(asstNum, area, year, result);
     scope.LogInfo("Before SaveDeprByArea");
-    if (SUCCEEDED(hr)) hr = SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
+    if (SUCCEEDED(hr)) hr = store.SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
     asset_->SetFisYear(year.GetCategory());
     if (FAILED(hr) && SUCCEEDED(failed)) failed = hr;
   }

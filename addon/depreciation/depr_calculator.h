@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/config/depr_type_record.h"
 #include "addon/config/language_country.h"
 #include "addon/depreciation/asset_values.h"
@@ -28,6 +29,7 @@
 
 class CKXBoFixedAssets;
 class CLogScope;
+class CKXDeprPlanStore;
 class CKXDeprTypeCache;
 class CKXDeprValuesCntr;
 class CKXFiscalYears;
@@ -66,6 +68,9 @@ struct KXDeprCalculatorSettings {
   // The add-on's fiscal years (their year-change flags) are read once per calculator: set by a
   // job during which no year change can run. Unset, UpdateDepr with roll forward reads them again.
   bool FiscalYearsFixed = false;
+  // Where the plan of each area is stored: in a level of its own (an area that fails leaves the
+  // others stored), or in the caller's level, for a caller whose whole write fails with it.
+  KXWriteLevel PlanWriteLevel = KXWriteLevel::kOwn;
 };
 
 // The settings of the running add-on: the user's language (English without an application),
@@ -158,6 +163,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   static int LastSliceIndex(const CKXDeprValueSet& set);
   const std::string& DeprCalc();
   bool NeedsSalvageUpdate(const HmxUtilities::CboFisYear& year);
+  // A store of the asset's plan at the settings' level.
+  CKXDeprPlanStore PlanStore();
   HRESULT CalcAndSaveAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                            bool addRowsOnly);
   // Type `id` from the calculator's cache, read on first use; null when there is none.

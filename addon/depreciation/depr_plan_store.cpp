@@ -37,8 +37,9 @@ const KXTransactionFrame kPlanWrite{.mapError =
 
 }  // namespace
 
-CKXDeprPlanStore::CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc)
-    : owner_(owner), deprCalc_(std::move(deprCalc)) {}
+CKXDeprPlanStore::CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc,
+                                   KXWriteLevel level)
+    : owner_(owner), deprCalc_(std::move(deprCalc)), level_(level) {}
 
 HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFisYear& year,
                                          long area, const CKXDeprValueSetByYear& result,
@@ -49,11 +50,14 @@ HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFi
   HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, result, plan);
   if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, periods);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
-  // The slices and their periods in one level: both are written, or neither.
-  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&]() -> HRESULT {
-    const HRESULT written = WritePlanRows(asstNum, year, area, plan, scope);
-    return FAILED(written) ? written : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
-  }));
+  // The slices and their periods in one level (the store's or the caller's): both are
+  // written, or neither.
+  return scope.SetReturnValue(
+      Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&]() -> HRESULT {
+        const HRESULT written = WritePlanRows(asstNum, year, area, plan, scope);
+        return FAILED(written) ? written
+                               : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
+      })));
 }
 
 HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
@@ -115,7 +119,7 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
                                                    const CKXDeprValueSet& plan) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::savePlanDeprValuesByYear", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&] {
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
     return WritePlanRows(asstNum, year, area, plan, scope);
   }));
 }
@@ -153,22 +157,19 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
                                                  const CKXDeprValueSet& periods, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, [&] {
+  return scope.SetReturnValue(Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
     return WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
-  }));
+  })));
 }
 
 HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboFisYear& year,
                                           const CKXDeprValueSet& periods, bool addRowsOnly,
                                           const CLogScope& scope) {
-  // The periods of one area (the plan of one area is stored) need only that area's rows.
-  const std::optional<long> area = OnlyArea(periods);
-  CKXDeprValuesPosted rows =
-      area ? CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory(), *area)
-           : CKXDeprValuesPosted(owner_.GetCompany(), asstNum, year.GetCategory());
-  // The stored rows, read once (one query instead of one per period).
-  StoredPeriods stored;
-  if (!addRowsOnly && periods.GetCount() > 0) stored = ReadStoredPeriods(rows);
+  PeriodRows& target = PeriodRowsFor(asstNum, year, periods, addRowsOnly);
+  CKXDeprValuesPosted& rows = *target.rows;
+  // Rows only added are compared with none.
+  StoredPeriods none;
+  StoredPeriods& stored = addRowsOnly ? none : target.stored;
   // New rows go in together after the updates; a period met twice changes its pending row.
   std::vector<CKXDeprValuesPostedCntr> added;
   std::map<std::pair<long, long>, std::size_t> pending;
@@ -192,8 +193,46 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
   const HRESULT hr = rows.AddRows(added);
   if (FAILED(hr)) {
     scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
+    return hr;
+  }
+  // The added rows are stored now, for a later write through the same rows.
+  if (target.read) {
+    for (const CKXDeprValuesPostedCntr& row : added)
+      target.stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), row);
   }
   return hr;
+}
+
+CKXDeprPlanStore::PeriodRows& CKXDeprPlanStore::PeriodRowsFor(const std::string& asstNum,
+                                                              const CboFisYear& year,
+                                                              const CKXDeprValueSet& periods,
+                                                              bool addRowsOnly) {
+  const bool reuse = share_periods_ && period_rows_ && period_rows_->asset == asstNum &&
+                     period_rows_->year == year.GetCategory();
+  if (!reuse) {
+    // The periods of one area (the plan of one area is stored) need only that area's rows;
+    // shared rows are those of every area.
+    const std::optional<long> area = share_periods_ ? std::nullopt : OnlyArea(periods);
+    auto made = std::make_unique<PeriodRows>();
+    made->asset = asstNum;
+    made->year = year.GetCategory();
+    made->rows = area ? std::make_unique<CKXDeprValuesPosted>(owner_.GetCompany(), asstNum,
+                                                              year.GetCategory(), *area)
+                      : std::make_unique<CKXDeprValuesPosted>(owner_.GetCompany(), asstNum,
+                                                              year.GetCategory());
+    period_rows_ = std::move(made);
+  }
+  // The stored rows, read once (one query instead of one per period).
+  if (!addRowsOnly && periods.GetCount() > 0 && !period_rows_->read) {
+    period_rows_->stored = ReadStoredPeriods(*period_rows_->rows);
+    period_rows_->read = true;
+  }
+  return *period_rows_;
+}
+
+HRESULT CKXDeprPlanStore::Forget(HRESULT result) {
+  if (FAILED(result)) period_rows_.reset();
+  return result;
 }
 
 CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValuesPosted& rows) {

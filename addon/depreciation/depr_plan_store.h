@@ -4,6 +4,8 @@
 //
 // Each store step runs in one transaction of the given business object: a row that cannot be
 // written rolls the step back and returns its failure, so the stored rows stay as they were.
+// A store made for the caller's level writes in the level the caller holds open instead: the
+// caller rolls its whole write back on a failure.
 #pragma once
 
 #include <functional>
@@ -13,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_value_set.h"
+#include "addon/depreciation/posted_depreciation.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "platform/hresult.h"
@@ -23,13 +27,12 @@ class CboFisYear;
 }
 class CKXDeprValuesCntr;
 class CKXDeprValuesPlan;
-class CKXDeprValuesPosted;
-class CKXDeprValuesPostedCntr;
 
 class CKXDeprPlanStore {
  public:
   // deprCalc: the asset mode's U_DeprCalc ("MB" by months, else by days).
-  CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc);
+  CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::string deprCalc,
+                   KXWriteLevel level = KXWriteLevel::kOwn);
 
   HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                          long area, const CKXDeprValueSetByYear& result, bool addRowsOnly);
@@ -53,10 +56,27 @@ class CKXDeprPlanStore {
   // Re-splits the stored plan of the year into periods; the plan is not recalculated.
   HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                          bool addRowsOnly);
+  // For a store that writes the areas of an asset in turn: the stored period rows of the
+  // asset's year are read once for every area (not once per area) and kept up to date with the
+  // store's own writes; a failed write drops them, to be read again.
+  void ShareStoredPeriods() { share_periods_ = true; }
 
  private:
   // Stored period rows of an asset's year by area and period.
   using StoredPeriods = std::map<std::pair<long, long>, CKXDeprValuesPostedCntr>;
+  // The period rows a write compares with and writes through.
+  struct PeriodRows {
+    std::string asset;
+    std::string year;
+    std::unique_ptr<CKXDeprValuesPosted> rows;
+    StoredPeriods stored;
+    bool read = false;
+  };
+  // Those of the periods' area, or with shared periods those of every area of the year.
+  PeriodRows& PeriodRowsFor(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                            const CKXDeprValueSet& periods, bool addRowsOnly);
+  // Drops the shared period rows after a failed write.
+  HRESULT Forget(HRESULT result);
   static StoredPeriods ReadStoredPeriods(CKXDeprValuesPosted& rows);
   // Puts the plan's figures into the row; false when it already holds them.
   static bool TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s);
@@ -72,4 +92,7 @@ class CKXDeprPlanStore {
 
   Persistence::CNQBusinessObject& owner_;
   std::string deprCalc_;
+  KXWriteLevel level_;
+  bool share_periods_ = false;
+  std::unique_ptr<PeriodRows> period_rows_;
 };

@@ -266,13 +266,13 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
 HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
                                              std::string newYear) {
   std::shared_ptr<const CKXAssetLineItemRows> items;
-  return ChangeOneAsset(asset, oldYear, std::move(newYear), items, false);
+  return ChangeOneAsset(asset, oldYear, std::move(newYear), items, false, KXWriteLevel::kOwn);
 }
 
 HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear,
                                          std::string newYear,
                                          std::shared_ptr<const CKXAssetLineItemRows>& items,
-                                         bool rowsAsStored) {
+                                         bool rowsAsStored, KXWriteLevel level) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChangeSingle", GetLogContext(),
                                      false);
   HRESULT hr = S_OK;
@@ -285,12 +285,13 @@ HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::str
     SetError(23707, "Fiscal year change has failed for asset %s", asset.GetAsstNum());
     return E_FAIL;
   }};
-  const HRESULT written = KXInTransaction(*this, scope, frame, [&] {
+  const HRESULT written = KXInTransaction(*this, scope, frame, level, [&] {
     if (!items)
       items = std::make_shared<const CKXAssetLineItemRows>(GetCompany(), asset.GetAsstNum());
     hr = asset.CheckFiscalYearData(oldYear);
     if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
-    // The rows are written in this level: a failure rolls the asset's change back whole.
+    // The rows are written in the change's level (its own or the caller's): a failure rolls
+    // the asset's change back whole.
     if (hr >= 0) hr = asset.UpdateParams(newYear, KXYearWriteLevel::kCallers);
     if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items, rowsAsStored);
     if (hr >= 0) hr = asset.UpdateValues(newYear, KXYearWriteLevel::kCallers);
@@ -317,9 +318,13 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
     scope.LogError("Out of memory: CKXBoFixedAssets.");
     return scope.SetReturnValue(E_OUTOFMEMORY);
   }
+  // A failed asset fails the whole change, which is rolled back: the asset's writes need no
+  // level of their own.
+  KXDeprCalculatorSettings planSettings = settings_;
+  planSettings.PlanWriteLevel = KXWriteLevel::kCallers;
   try {
     calculator =
-        std::make_unique<CKXDeprCalculator>(GetCompany(), *assets, application_, settings_);
+        std::make_unique<CKXDeprCalculator>(GetCompany(), *assets, application_, planSettings);
   } catch (...) {
     scope.LogError("Out of memory: CKXDeprCalculator.");
     return scope.SetReturnValue(E_OUTOFMEMORY);
@@ -340,7 +345,7 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
     // The asset's line items are read once for its change and its new plan: neither writes
     // any. Its detail rows are read by the change, as stored.
     std::shared_ptr<const CKXAssetLineItemRows> items;
-    if (ChangeOneAsset(*assets, oldYear, newYear, items, true) != S_OK) {
+    if (ChangeOneAsset(*assets, oldYear, newYear, items, true, KXWriteLevel::kCallers) != S_OK) {
       scope.LogError("Year change of asset %s failed!", number);
       return E_FAIL;
     }

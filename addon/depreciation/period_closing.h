@@ -76,8 +76,10 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
   // DoYearChangeSingle with the asset's line items, read into `items` (in the transaction)
   // unless given there, so that the caller can hand them on; `rowsAsStored` as above (an asset
   // just read from the register).
+  // `level`: the change's own level, or the caller's when a failure fails the caller whole.
   HRESULT ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear, std::string newYear,
-                         std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored);
+                         std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored,
+                         KXWriteLevel level);
   HRESULT ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
                           const CNQDateTime& yearEnd);
 

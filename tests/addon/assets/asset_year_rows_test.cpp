@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/config/config_company_fixture.h"
+#include "host/data/company.h"
 
 namespace {
 
@@ -159,6 +162,64 @@ TEST_F(AssetYearRowsTest, RowStoredByAnotherSinceTheReadFailsTheWrite) {
   EXPECT_EQ(Text("SELECT group_concat(U_DprArID || ':' || U_UseLife) FROM \"@KX_OAMD2\" WHERE "
                  "U_FisYear = '2025' AND U_AsstNum = 'A1'"),
             "200:99");
+}
+
+// The SQL texts run on the company's connection while the object lives.
+class RecordedStatements {
+ public:
+  explicit RecordedStatements(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
+    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, OnTrace, this);
+  }
+  ~RecordedStatements() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+  RecordedStatements(const RecordedStatements&) = delete;
+  RecordedStatements& operator=(const RecordedStatements&) = delete;
+
+  long Starting(const std::string& prefix) const {
+    long count = 0;
+    for (const std::string& text : texts_) count += text.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+  }
+
+ private:
+  static int OnTrace(unsigned, void* context, void* statement, void*) {
+    if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement)))
+      static_cast<RecordedStatements*>(context)->texts_.emplace_back(sql);
+    return 0;
+  }
+
+  sqlite3* db_;
+  std::vector<std::string> texts_;
+};
+
+// A new year's rows go in with one statement; the object then knows them as stored: a second
+// write updates them, and its image of the stored rows is that of the table.
+TEST_F(AssetYearRowsTest, NewRowsOfAYearGoInTogetherAndAreKnownAsStored) {
+  StoreHistory();
+  CKXFixedAssetParams params(company_, "A1");
+  ASSERT_EQ(params.initCopyOfParams("2025"), S_OK);
+  {
+    const RecordedStatements recorded(*company_);
+    ASSERT_EQ(params.Update("2025", ""), S_OK) << Log();
+    EXPECT_EQ(recorded.Starting("INSERT INTO \"@KX_OAMD2\""), 1);
+  }
+  EXPECT_TRUE(params.StoredUnchanged("2025"));
+  EXPECT_TRUE(params.StoredUnchanged(""));
+  CKXFixedAssetsCntrParamsEx row;
+  ASSERT_EQ(params.getParams("2025", 200, row), S_OK);
+  row.SetRemLife(7);
+  ASSERT_EQ(params.setParams(row), S_OK);
+  {
+    const RecordedStatements recorded(*company_);
+    ASSERT_EQ(params.Update("2025", ""), S_OK) << Log();
+    EXPECT_EQ(recorded.Starting("INSERT"), 0);
+  }
+  EXPECT_EQ(Text("SELECT group_concat(U_DprArID || ':' || U_RemLife) FROM \"@KX_OAMD2\" WHERE "
+                 "U_FisYear = '2025' AND U_AsstNum = 'A1'"),
+            "100:60,200:7");
+  EXPECT_TRUE(params.StoredUnchanged("2025"));
+  // Another operation's change since the write is seen.
+  Exec("UPDATE \"@KX_OAMD2\" SET U_RemLife = 9 WHERE U_FisYear = '2025' AND U_DprArID = 100");
+  EXPECT_FALSE(params.StoredUnchanged("2025"));
 }
 
 TEST_F(AssetYearRowsTest, CopyOfAnAbsentSourceTakesTheLastYear) {

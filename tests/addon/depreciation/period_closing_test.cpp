@@ -180,6 +180,28 @@ TEST_F(PeriodClosingTest, TheFirstFailingAssetRollsEverythingBack) {
   EXPECT_EQ(percents.back(), 100);
 }
 
+// The new plan of each asset is written in the change's level: a plan that cannot be stored
+// (here the second area of the second asset) fails the change, and the plans and rows of the
+// assets before it go back with the rest.
+TEST_F(PeriodClosingTest, APlanThatCannotBeStoredRollsTheWholeChangeBack) {
+  AddAsset("A1", true);
+  AddAsset("B1", true);
+  Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON \"@KX_ODPVN\" WHEN NEW.U_AsstNum = 'B1' AND "
+      "NEW.U_DprArID = 2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  EXPECT_LT(closing.DoYearChange("2024"), 0);
+  for (const char* table : {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"}) {
+    EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM \"") + table + "\" WHERE U_FisYear = '2025'"),
+              0)
+        << table;
+  }
+  CKXFiscalYears years(company_);
+  ASSERT_EQ(years.Goto("2024"), S_OK);
+  EXPECT_FALSE(years.GetYearChng());
+  EXPECT_FALSE(company_->InTransaction());
+}
+
 TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
   AddAsset("A1", true);
   StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
