@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -17,6 +18,13 @@ struct LogState {
   std::unique_ptr<std::FILE, FileCloser> file;
   std::string path;
   NQLogLevel threshold = NQLogLevel::kInfo;
+  // The threshold while a file is open, else kOff: what IsEnabled reads without the lock (a
+  // routine's scope asks it twice, and most records are dropped). Set under the lock.
+  std::atomic<int> writing{static_cast<int>(NQLogLevel::kOff)};
+
+  void Publish() {
+    writing.store(static_cast<int>(file ? threshold : NQLogLevel::kOff), std::memory_order_relaxed);
+  }
 };
 
 LogState& State() {
@@ -102,10 +110,12 @@ HRESULT CNQLogFile::Open(const std::string& path, NQLogLevel threshold) {
   s.file.reset();
   s.path.clear();
   s.threshold = threshold;
+  s.Publish();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "a"));
   if (!file) return E_FAIL;
   s.file = std::move(file);
   s.path = path;
+  s.Publish();
   return S_OK;
 }
 
@@ -114,6 +124,7 @@ void CNQLogFile::Close() {
   std::lock_guard lock(s.mutex);
   s.file.reset();
   s.path.clear();
+  s.Publish();
 }
 
 bool CNQLogFile::IsOpen() {
@@ -128,6 +139,7 @@ void CNQLogFile::SetThreshold(NQLogLevel threshold) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   s.threshold = threshold;
+  s.Publish();
 }
 
 NQLogLevel CNQLogFile::Threshold() {
@@ -137,9 +149,8 @@ NQLogLevel CNQLogFile::Threshold() {
 }
 
 bool CNQLogFile::IsEnabled(NQLogLevel level) {
-  LogState& s = State();
-  std::lock_guard lock(s.mutex);
-  return s.file && level != NQLogLevel::kOff && level <= s.threshold;
+  return level != NQLogLevel::kOff &&
+         static_cast<int>(level) <= State().writing.load(std::memory_order_relaxed);
 }
 
 void CNQLogFile::Write(NQLogLevel level, NQLogContext context, std::string_view scope,
@@ -162,7 +173,12 @@ std::string xstrerror(HRESULT hr) {
 }
 
 CLogScope::CLogScope(std::string_view name, NQLogContext context, bool flag)
-    : name_(name), context_(context), flag_(flag) {
+    : owned_(name), name_(owned_), context_(context), flag_(flag) {
+  CNQLogFile::Write(TraceLevel(), context_, name_, "enter");
+}
+
+CLogScope::CLogScope(LastingName name, NQLogContext context, bool flag)
+    : name_(name.text), context_(context), flag_(flag) {
   CNQLogFile::Write(TraceLevel(), context_, name_, "enter");
 }
 

@@ -20,6 +20,7 @@
 // (framework/printf_format.h). Nothing is formatted when the level is discarded.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -100,11 +101,18 @@ class CLogScope {
 
   static std::string xstrerror(HRESULT hr) { return ::xstrerror(hr); }
 
-  const std::string& GetName() const { return name_; }
+  std::string_view GetName() const { return name_; }
   NQLogContext GetContext() const { return context_; }
 
  protected:
+  // The name is copied.
   CLogScope(std::string_view name, NQLogContext context, bool flag);
+  // A name that outlives the scope (a string literal, most routines' case): kept as it is, so
+  // that opening a scope whose records are dropped allocates nothing.
+  struct LastingName {
+    std::string_view text;
+  };
+  CLogScope(LastingName name, NQLogContext context, bool flag);
   ~CLogScope() = default;
 
   void LeaveWithResult(long result) const noexcept;
@@ -114,7 +122,8 @@ class CLogScope {
  private:
   NQLogLevel TraceLevel() const;
 
-  std::string name_;
+  std::string owned_;
+  std::string_view name_;
   NQLogContext context_;
   bool flag_;
 };
@@ -146,6 +155,12 @@ class CLogBase<CReturnValue<T>> : public CLogScope {
  public:
   CLogBase(std::string_view name, NQLogContext context, bool flag, T initial = T())
       : CLogScope(name, context, flag), result_(std::move(initial)) {}
+  // A literal name (or another array that outlives the scope) is not copied.
+  template <std::size_t N>
+  CLogBase(const char (&name)[N], NQLogContext context, bool flag, T initial = T())
+      : CLogScope(LastingName{name}, context, flag), result_(std::move(initial)) {}
+  template <std::size_t N>
+  CLogBase(const char (&&name)[N], NQLogContext context, bool flag, T initial = T()) = delete;
   ~CLogBase() { LeaveWithResult(result_.Get()); }
 
   // Stores the routine's result (the last value set wins) and returns it.
@@ -165,5 +180,10 @@ class CLogBase<CReturnValue<void>> : public CLogScope {
  public:
   CLogBase(std::string_view name, NQLogContext context, bool flag)
       : CLogScope(name, context, flag) {}
+  template <std::size_t N>
+  CLogBase(const char (&name)[N], NQLogContext context, bool flag)
+      : CLogScope(LastingName{name}, context, flag) {}
+  template <std::size_t N>
+  CLogBase(const char (&&name)[N], NQLogContext context, bool flag) = delete;
   ~CLogBase() { LeaveWithoutResult(); }
 };

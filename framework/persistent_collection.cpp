@@ -309,6 +309,8 @@ SqlText CNQPersistentCollection::Select(Purpose purpose, const TyFieldValues* fi
   RequireConnected();
   const std::string qualifier = Qualifier();
   SqlText out;
+  // A select list of a few dozen qualified columns: grown once, not doubled step by step.
+  out.sql.reserve(1024);
   out << "SELECT ";
   if (purpose == Purpose::kExists) {
     out << "1";
@@ -349,19 +351,25 @@ void CNQPersistentCollection::EnsureRows(bool revalidate) {
     return;
   }
   bool reload = !rows_ || stale_;
-  const auto now = std::chrono::steady_clock::now();
+  // The clock is read for an age limit or a read only (most calls are moves over rows held).
+  std::optional<std::chrono::steady_clock::time_point> now;
+  const auto clock = [&] {
+    if (!now) now = std::chrono::steady_clock::now();
+    return *now;
+  };
   std::optional<TyDataStamp> checked;
   if (!reload && revalidate) {
     checked = DataStamp();
-    reload =
-        *checked != rows_stamp_ || (max_row_age_.count() > 0 && now - rows_time_ > max_row_age_);
+    reload = *checked != rows_stamp_ ||
+             (max_row_age_.count() > 0 && clock() - rows_time_ > max_row_age_);
   }
   if (!reload) return;
   const bool first_read = !rows_;
   const TyDataStamp stamp = checked ? *checked : DataStamp();
+  const auto read_at = clock();
   rows_ = ReadRows(stamp);
   rows_stamp_ = stamp;
-  rows_time_ = now;
+  rows_time_ = read_at;
   stale_ = false;
   if (first_read) position_ = 0;
   position_ = std::min<long>(position_, static_cast<long>(RowCount()));
@@ -477,13 +485,18 @@ bool CNQPersistentCollection::Exists(const TyFieldValues& fields) {
 
 _variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,
                                              const std::string& name) const {
+  return ValueOf(values, name);
+}
+
+const _variant_t& CNQPersistentCollection::ValueOf(const TyFieldValues& values,
+                                                   std::string_view name) {
+  static const _variant_t kAbsent(std::int32_t{0});
   auto it = values.find(name);
   if (it != values.end()) return it->second;
-  std::string upper = name;
+  std::string upper(name);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   it = values.find(upper);
-  if (it != values.end()) return it->second;
-  return _variant_t(std::int32_t{0});
+  return it != values.end() ? it->second : kAbsent;
 }
 
 // ---- writes ----

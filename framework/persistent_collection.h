@@ -64,6 +64,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/conditions.h"
@@ -198,6 +199,8 @@ class CNQPersistentCollection {
   long RemoveRange(const TyFieldConditions& conditions);
 
   virtual _variant_t GetValue(const TyFieldValues& values, const std::string& name) const;
+  // GetValue's value without a copy: the map's own entry, or a VT_I4 0 that lives on.
+  static const _variant_t& ValueOf(const TyFieldValues& values, std::string_view name);
 
   const ICompanyPtr& GetCompany() const { return company_; }
   const std::string& GetTableName() const { return table_; }

@@ -116,8 +116,10 @@ long TakeLimit(std::string& sql) {
   return std::stol(digits);
 }
 
-std::string ShapeKey(const detail::SqlText& query, const std::vector<std::size_t>& keyBinds) {
-  std::string key = query.sql;
+// The page's key of a SELECT: its form and its values outside the key comparisons.
+std::string ShapeKey(std::size_t form, const detail::SqlText& query,
+                     const std::vector<std::size_t>& keyBinds) {
+  std::string key = std::to_string(form);
   for (std::size_t i = 0; i < query.binds.size(); ++i) {
     key += '\x1e';
     if (std::find(keyBinds.begin(), keyBinds.end(), i) != keyBinds.end()) {
@@ -130,6 +132,10 @@ std::string ShapeKey(const detail::SqlText& query, const std::vector<std::size_t
   }
   return key;
 }
+
+// Beyond this count of SELECT texts the forms are all dropped (IN lists of varying length
+// would otherwise pile up).
+constexpr std::size_t kMaxForms = 256;
 
 }  // namespace
 
@@ -180,20 +186,16 @@ std::shared_ptr<const detail::TyRowSet> CNQRowPages::Answer(detail::StatementCac
     if (value.vt() == VT_BSTR && Trimmed(value.TextView()) == current_) keyBinds.push_back(i);
   }
   if (keyBinds.empty()) return nullptr;
-  const std::vector<std::size_t> placeholders = Placeholders(query.sql);
-  if (placeholders.size() != query.binds.size()) return nullptr;
-  for (std::size_t i : keyBinds) {
-    const Comparison comparison = ComparisonBefore(query.sql, placeholders[i]);
-    const bool keyColumn = std::find(key_columns_.begin(), key_columns_.end(),
-                                     comparison.field) != key_columns_.end();
-    if (!keyColumn || comparison.op != "=") return nullptr;
-  }
+  const Form& form = FormOf(query.sql);
+  if (form.key_equal.size() != query.binds.size()) return nullptr;
+  for (std::size_t i : keyBinds)
+    if (!form.key_equal[i]) return nullptr;
   // Step 2: the page of the SELECT, read at its first use.
   if (!Unchanged()) {
     pages_.clear();
     refused_.clear();
   }
-  const std::string shape = ShapeKey(query, keyBinds);
+  const std::string shape = ShapeKey(form.id, query, keyBinds);
   auto page = pages_.find(shape);
   if (page == pages_.end()) {
     if (refused_.contains(shape)) return nullptr;
@@ -211,6 +213,20 @@ std::shared_ptr<const detail::TyRowSet> CNQRowPages::Answer(detail::StatementCac
     Unchanged();
   }
   return HandOut(page->second, current_);
+}
+
+const CNQRowPages::Form& CNQRowPages::FormOf(const std::string& sql) {
+  if (const auto known = forms_.find(sql); known != forms_.end()) return known->second;
+  if (forms_.size() >= kMaxForms) forms_.clear();
+  Form form;
+  form.id = next_form_++;
+  for (std::size_t placeholder : Placeholders(sql)) {
+    const Comparison comparison = ComparisonBefore(sql, placeholder);
+    form.key_equal.push_back(comparison.op == "=" &&
+                             std::find(key_columns_.begin(), key_columns_.end(),
+                                       comparison.field) != key_columns_.end());
+  }
+  return forms_.emplace(sql, std::move(form)).first->second;
 }
 
 std::shared_ptr<const detail::TyRowSet> CNQRowPages::HandOut(Page& page, const std::string& key) {

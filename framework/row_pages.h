@@ -59,6 +59,13 @@ class CNQRowPages {
     std::vector<unsigned> owners;
     std::unordered_map<std::string, std::shared_ptr<const detail::TyRowSet>> handed;
   };
+  // What a SELECT text is, made at its first read: per placeholder whether it compares a key
+  // column with "=", and a number that stands for the text in the page's keys.
+  struct Form {
+    std::size_t id = 0;
+    std::vector<bool> key_equal;
+  };
+  const Form& FormOf(const std::string& sql);
   std::shared_ptr<const detail::TyRowSet> Answer(detail::StatementCache& statements,
                                                  const detail::SqlText& query);
   // The key's rows of the page, made at the key's first read.
@@ -72,7 +79,10 @@ class CNQRowPages {
   std::vector<std::string> keys_;
   std::unordered_set<std::string> key_set_;
   std::string current_;
-  // By the SELECT's text and its values outside the key comparisons.
+  // The forms of the SELECT texts read so far, by their text.
+  std::unordered_map<std::string, Form> forms_;
+  std::size_t next_form_ = 0;
+  // By the SELECT's form and its values outside the key comparisons.
   std::unordered_map<std::string, Page> pages_;
   // The SELECTs of the page that are read key by key.
   std::unordered_set<std::string> refused_;

@@ -22,7 +22,8 @@
 
 namespace Persistence {
 
-using TyFieldValues = std::map<std::string, _variant_t>;
+// Looked up by any text (a field list's column names need no string made).
+using TyFieldValues = std::map<std::string, _variant_t, std::less<>>;
 using TyFieldNames = std::vector<std::string>;
 // One comparison "field <operation> value" (operations of conditions.h; 1 is equal). A list
 // of them keeps the caller's order, for GetConditionsFromKeyFields and RemoveRange.

@@ -139,7 +139,7 @@ template <class C>
 void KXReadFields(const Persistence::CNQPersistentCollection& collection, KXFieldList<C> fields,
                   const Persistence::TyFieldValues& values, C& row) {
   for (const KXField<C>& field : fields) {
-    if (field.read) field.read(row, collection.GetValue(values, field.column));
+    if (field.read) field.read(row, collection.ValueOf(values, field.column));
   }
 }
 

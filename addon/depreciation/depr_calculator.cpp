@@ -221,7 +221,8 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
   HRESULT hr = InitMasterData(asstNum);
   if (SUCCEEDED(hr)) hr = InitPostingPeriods(from, to);
   if (SUCCEEDED(hr)) {
-    for (int i = 0; i < fis_years_->GetSize(); ++i) {
+    // The dates are formatted only for a log that takes them.
+    for (int i = 0; CNQLogFile::IsEnabled(NQLogLevel::kDebug0) && i < fis_years_->GetSize(); ++i) {
       const CboFisYear* year = fis_years_->GetAt(i);
       scope.LogDbg0("Fiscal Year: %s (%s - %s)", year->GetCategory(),
                     year->GetStartDate().GetDateAsBSTR_ISO8601(),

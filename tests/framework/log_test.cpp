@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -100,6 +101,56 @@ TEST_F(LogFileTest, OffClosedAndUnopenableFilesWriteNothing) {
   EXPECT_EQ(CNQLogFile::Open(::testing::TempDir() + "no/such/dir/x.log"), E_FAIL);
   EXPECT_FALSE(CNQLogFile::IsOpen());
   EXPECT_TRUE(Lines().empty());
+}
+
+// A scope's name made for it (a temporary text) is its own copy, a literal one is kept as it is:
+// both stand in the records written after the temporary is gone.
+TEST_F(LogFileTest, ScopeNamesOutliveTheTextsTheyWereMadeFrom) {
+  CNQLogFile::SetThreshold(NQLogLevel::kDebug2);
+  {
+    CLogBase<CReturnValue<long>> built(std::string("CTest::") + "Built", 3, false, 1);
+    CLogBase<CReturnValue<void>> literal("CTest::Literal", 3, false);
+    built.LogInfo("inside");
+  }
+  const std::vector<std::string> expected = {
+      "DBG2  [3] CTest::Built: enter",   "DBG2  [3] CTest::Literal: enter",
+      "INFO  [3] CTest::Built: inside",  "DBG2  [3] CTest::Literal: leave",
+      "DBG2  [3] CTest::Built: leave, result 1",
+  };
+  EXPECT_EQ(Lines(), expected);
+}
+
+// What IsEnabled says follows every change of the file and the threshold: the levels up to the
+// threshold while a file is open, none while it is closed or after an Open that failed.
+TEST_F(LogFileTest, EnabledLevelsFollowTheFileAndTheThreshold) {
+  const auto enabled = [] {
+    std::string levels;
+    for (NQLogLevel level : {NQLogLevel::kOff, NQLogLevel::kError, NQLogLevel::kWarning,
+                             NQLogLevel::kInfo, NQLogLevel::kDebug0, NQLogLevel::kDebug2})
+      levels += CNQLogFile::IsEnabled(level) ? 'y' : '-';
+    return levels;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* levels;
+  } steps[] = {
+      {"opened at Info", [] {}, "-yyy--"},
+      {"threshold Debug2", [] { CNQLogFile::SetThreshold(NQLogLevel::kDebug2); }, "-yyyyy"},
+      {"threshold Off", [] { CNQLogFile::SetThreshold(NQLogLevel::kOff); }, "------"},
+      {"threshold Warning", [] { CNQLogFile::SetThreshold(NQLogLevel::kWarning); }, "-yy---"},
+      {"closed", [] { CNQLogFile::Close(); }, "------"},
+      {"threshold Debug0 while closed", [] { CNQLogFile::SetThreshold(NQLogLevel::kDebug0); },
+       "------"},
+      {"reopened at Debug0", [this] { CNQLogFile::Open(path_, NQLogLevel::kDebug0); }, "-yyyy-"},
+      {"an Open that failed",
+       [] { CNQLogFile::Open(::testing::TempDir() + "no/such/dir/x.log", NQLogLevel::kDebug2); },
+       "------"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(enabled(), step.levels) << step.what;
+  }
 }
 
 TEST(ParseLogLevel, NamesAndNumbers) {

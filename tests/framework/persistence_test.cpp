@@ -222,6 +222,19 @@ TEST_F(PersistenceTest, UpperCaseFieldMapFillsEveryMember) {
             _variant_t(1));
 }
 
+// A field list reads a row's values in place: the entry of the map itself (exact name first,
+// then upper case), and a lasting integer 0 for a name the map lacks.
+TEST_F(PersistenceTest, ValueOfIsTheMapsOwnEntry) {
+  const TyFieldValues values = {{"U_Id", _variant_t(1)}, {"U_ID", _variant_t(2)},
+                                {"U_TEXT", _variant_t("abc")}};
+  EXPECT_EQ(&CNQPersistentCollection::ValueOf(values, "U_Id"), &values.at("U_Id"));
+  EXPECT_EQ(&CNQPersistentCollection::ValueOf(values, "U_Text"), &values.at("U_TEXT"));
+  const _variant_t& absent = CNQPersistentCollection::ValueOf(values, "U_Missing");
+  EXPECT_EQ(absent, _variant_t(0));
+  EXPECT_EQ(absent.vt(), VT_I4);
+  EXPECT_EQ(&CNQPersistentCollection::ValueOf({}, "U_Other"), &absent);
+}
+
 TEST_F(PersistenceTest, NullDateIsWrittenAsDateValueZeroAndStoredAsNull) {
   CTstItems items(company_, 1);
   items.Cntr().ID = 3;
