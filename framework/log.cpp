@@ -1,10 +1,10 @@
 #include "framework/log.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <atomic>
 #include <mutex>
 
 namespace {
