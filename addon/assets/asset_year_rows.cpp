@@ -385,10 +385,10 @@ bool CKXAssetYearRows<Row, Collection>::RowStored(const Row& row, const std::str
       return stored.at(kAreaColumn).ToLong() == row.GetDprArID();
     });
   }
-  return KXExistsInTable(*collection_,
-                         {{kAssetColumn, _variant_t(asset)},
-                          {"U_FisYear", _variant_t(row.GetFisYear())},
-                          {kAreaColumn, _variant_t(static_cast<std::int32_t>(row.GetDprArID()))}});
+  return KXExistsInTable(
+      *collection_, {{kAssetColumn, _variant_t(asset)},
+                     {"U_FisYear", _variant_t(row.GetFisYear())},
+                     {kAreaColumn, _variant_t(static_cast<std::int32_t>(row.GetDprArID()))}});
 }
 
 template <class Row, class Collection>

@@ -369,9 +369,10 @@ bool CKXMasterDataTransfer::ImportLine() {
 // --- validation ------------------------------------------------------------------------------
 
 bool CKXMasterDataTransfer::AreaExists(long area) {
-  const auto [known, added] = area_exists_.emplace(area, false);
-  if (added) known->second = areas_->Exists(area);
-  return known->second;
+  if (const auto known = area_exists_.find(area); known != area_exists_.end()) return known->second;
+  const bool exists = areas_->Exists(area);
+  area_exists_.emplace(area, exists);
+  return exists;
 }
 
 long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
