@@ -17,6 +17,8 @@ class CKXAssetLineItemRows {
   // Reads the items; throws as the collection's load does.
   CKXAssetLineItemRows(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        const std::string& asset);
+  // The items of an asset just added, which has none: nothing read.
+  explicit CKXAssetLineItemRows(const std::string& asset) : asset_(asset) {}
 
   const std::string& GetAsstNum() const { return asset_; }
   // Every item, posted on the asset or received by it.

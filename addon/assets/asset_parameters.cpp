@@ -108,7 +108,8 @@ CKXFixedAssetParams::CKXFixedAssetParams(const std::shared_ptr<QELtvbsCOM::IComp
     : CKXAssetYearRows(
           company, asset, kParamTexts,
           [company](const std::string& number) {
-            return std::make_unique<CKXFixedAssetsPColParams>(company, number, true);
+            // Read on first use (an asset not numbered yet reads nothing).
+            return std::make_unique<CKXFixedAssetsPColParams>(company, number, false);
           },
           use) {
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetParams::CKXFixedAssetParams", GetLogContext(),
@@ -185,9 +186,9 @@ HRESULT CKXFixedAssetParams::resetParams() {
 }
 
 HRESULT CKXFixedAssetParams::Update(const std::string& fisYear, const std::string& asset,
-                                    KXYearWriteLevel level) {
+                                    KXYearWriteLevel level, KXYearRowsStored stored) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::Update", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level));
+  return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level, stored));
 }
 
 HRESULT CKXFixedAssetParams::DeleteAll(const std::string& asset) {

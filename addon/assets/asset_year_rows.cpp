@@ -396,6 +396,21 @@ void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
 }
 
 template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::AddNewRows(const YearEntry& entry,
+                                                   const std::string& asset) {
+  for (const auto& row : entry.rows) {
+    if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
+  }
+  collection_->AddRows(
+      entry.rows.size(),
+      [&](std::size_t i) -> const Persistence::CNQValueContainer& { return *entry.rows[i]; });
+  if (!asset_.empty()) {
+    Row scratch;
+    collection_->Refresh(scratch);
+  }
+}
+
+template <class Row, class Collection>
 bool CKXAssetYearRows<Row, Collection>::RowStored(const Row& row, const std::string& asset) {
   const bool ownRow = row.GetAsstNum().empty() || row.GetAsstNum() == asset;
   if (image_read_ && asset == asset_ && ownRow) {
@@ -418,7 +433,8 @@ template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
                                                      const std::string& year,
                                                      const std::string& asset,
-                                                     KXYearWriteLevel level) {
+                                                     KXYearWriteLevel level,
+                                                     KXYearRowsStored stored) {
   if (const HRESULT refused = RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
   const std::string owner = asset.empty() ? asset_ : asset;
   const YearEntry* entry = FindYear(year);
@@ -428,7 +444,11 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
     return E_FAIL;
   }
   const auto write = [&] {
-    WriteRows(*entry, owner);
+    if (stored == KXYearRowsStored::kNone) {
+      AddNewRows(*entry, owner);
+    } else {
+      WriteRows(*entry, owner);
+    }
     if (owner == asset_) RememberWritten(*entry);
     return S_OK;
   };

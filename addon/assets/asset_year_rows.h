@@ -37,6 +37,11 @@ enum class KXYearRowsUse { kWrite, kReadOnly };
 // Where a write of a year's rows runs (see KXWriteLevel).
 using KXYearWriteLevel = KXWriteLevel;
 
+// What a write of a year's rows finds stored: rows it may update (each row looked up), or none,
+// as for an asset just added (every row added in one statement; the table's unique key refuses
+// a row stored under the number meanwhile).
+enum class KXYearRowsStored { kMaybe, kNone };
+
 // The texts of one kind of rows.
 struct KXYearRowTexts {
   const char* load_failed;      // "... failed! [Asset number = %s]"
@@ -89,7 +94,8 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // Resets every row of every year and writes each year; the last write's result.
   HRESULT ResetAllYears(const CLogScope& scope, const std::function<void(Row&)>& reset);
   HRESULT WriteYear(const CLogScope& scope, const std::string& year, const std::string& asset,
-                    KXYearWriteLevel level = KXYearWriteLevel::kOwn);
+                    KXYearWriteLevel level = KXYearWriteLevel::kOwn,
+                    KXYearRowsStored stored = KXYearRowsStored::kMaybe);
   HRESULT RemoveAllStored(const CLogScope& scope, const std::string& asset);
 
  private:
@@ -103,6 +109,8 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // The year, or the last one for an empty text.
   const YearEntry* YearOrLast(const std::string& year) const;
   void WriteRows(const YearEntry& entry, const std::string& asset);
+  // Adds the year's rows, none of them stored, in one statement.
+  void AddNewRows(const YearEntry& entry, const std::string& asset);
   // Whether the row is stored under the asset: the image of the stored rows answers for the
   // object's own asset once read, the table for any other.
   bool RowStored(const Row& row, const std::string& asset);

@@ -193,10 +193,10 @@ HRESULT CKXFixedAssetYearValues::resetValues() {
 }
 
 HRESULT CKXFixedAssetYearValues::Update(const std::string& fisYear, const std::string& asset,
-                                        KXYearWriteLevel level) {
+                                        KXYearWriteLevel level, KXYearRowsStored stored) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::Update", GetLogContext(), false,
                                      S_OK);
-  return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level));
+  return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level, stored));
 }
 
 HRESULT CKXFixedAssetYearValues::DeleteAll(const std::string& asset) {

@@ -38,6 +38,7 @@ namespace HmxUtilities {
 class CboFisYear;
 }
 class CKXAssetClasses;
+class CKXAssetClassesCntr;
 class CKXDeprAreas;
 class CKXDeprTypes;
 
@@ -134,6 +135,10 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // write (master row, parameters and values of the year) is no longer the row this object
   // read: its copy is stale, and writing it would undo another operation's change.
   HRESULT Add(CKXAssetClasses& classes, bool refresh);
+  // Add for a job that hands the new asset on and never updates its master: the class as the
+  // caller read it (not read again), the row written not read back (so that this object's
+  // Update could not tell a change of the master meanwhile).
+  HRESULT AddForJob(const CKXAssetClassesCntr& assetClass);
   HRESULT Update();
   HRESULT Delete();
   HRESULT DeleteAssetsFromImport();
@@ -181,8 +186,13 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT LoadDetailCostAccountData();
   void UnloadDetailCostAccountData();
   void UnloadGWGData();
-  HRESULT SaveDetailParams();
-  HRESULT SaveDetailValues();
+  // The year's rows of the asset; an asset just added has none stored, and its rows go in the
+  // level of Add.
+  HRESULT SaveDetailParams(bool added = false);
+  HRESULT SaveDetailValues(bool added = false);
+  // The steps of Add in one transaction: the number from the class's range, the master row and
+  // the year's rows; `found` is the result of reading the class.
+  HRESULT AddNew(const CLogScope& scope, HRESULT found, const CKXAssetClassesCntr& assetClass);
   HRESULT DeleteDetailParams();
   HRESULT DeleteDetailValues();
 

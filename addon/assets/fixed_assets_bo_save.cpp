@@ -100,13 +100,34 @@ std::string CKXBoFixedAssets::DrawAssetNumber(long rangeId) {
 
 HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
   CLogBase<CReturnValue<long>> scope(ScopeName("Add"), GetLogContext(), false, S_OK);
-  const std::string previousNumber = master_.GetAsstNum();
   const HRESULT found = classes.Goto(master_.GetItemCode());
-  HRESULT result = WriteSteps(scope, found, [&](HRESULT steps) {
+  CKXAssetClassesCntr assetClass;
+  if (SUCCEEDED(found)) classes.GetData(assetClass);
+  const HRESULT result = AddNew(scope, found, assetClass);
+  if (SUCCEEDED(result)) {
+    if (refresh) {
+      Refresh();
+    } else {
+      CKXFixedAssetsCntr stored;
+      if (assets_->FindByKey(master_.GetAsstNum(), stored)) KeepStoredMaster(stored);
+    }
+  }
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::AddForJob(const CKXAssetClassesCntr& assetClass) {
+  CLogBase<CReturnValue<long>> scope(ScopeName("Add"), GetLogContext(), false, S_OK);
+  const HRESULT result = AddNew(scope, S_OK, assetClass);
+  if (SUCCEEDED(result)) stored_master_.reset();
+  return scope.SetReturnValue(result);
+}
+
+HRESULT CKXBoFixedAssets::AddNew(const CLogScope& scope, HRESULT found,
+                                 const CKXAssetClassesCntr& assetClass) {
+  const std::string previousNumber = master_.GetAsstNum();
+  const HRESULT result = WriteSteps(scope, found, [&](HRESULT steps) {
     steps = RunStep(scope, steps,
                     "No creation of asset master due to error in previous step: ErrNo=%d", [&] {
-                      CKXAssetClassesCntr assetClass;
-                      classes.GetData(assetClass);
                       const std::string number = DrawAssetNumber(assetClass.GetNumID());
                       if (number.empty()) {
                         scope.LogError("No asset number from the number range %d of class %s.",
@@ -119,20 +140,13 @@ HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
                     });
     steps = RunStep(scope, steps,
                     "No creation of evaluation parameters due to error in previous step: ErrNo=%d",
-                    [&] { return SaveDetailParams(); });
+                    [&] { return SaveDetailParams(true); });
     return RunStep(scope, steps,
                    "No creation of year-based values due to error in previous step: ErrNo=%d",
-                   [&] { return SaveDetailValues(); });
+                   [&] { return SaveDetailValues(true); });
   });
-  if (FAILED(result)) {
-    master_.SetAsstNum(previousNumber);
-  } else if (refresh) {
-    Refresh();
-  } else {
-    CKXFixedAssetsCntr stored;
-    if (assets_->FindByKey(master_.GetAsstNum(), stored)) KeepStoredMaster(stored);
-  }
-  return scope.SetReturnValue(result);
+  if (FAILED(result)) master_.SetAsstNum(previousNumber);
+  return result;
 }
 
 HRESULT CKXBoFixedAssets::Update() {
@@ -177,7 +191,7 @@ HRESULT CKXBoFixedAssets::CheckStoredUnchanged(const CLogScope& scope) {
   return KX_E_ASSET_CHANGED_MEANWHILE;
 }
 
-HRESULT CKXBoFixedAssets::SaveDetailParams() {
+HRESULT CKXBoFixedAssets::SaveDetailParams(bool added) {
   if (!params_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailParams"), GetLogContext(), false, S_OK);
   return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
@@ -188,13 +202,15 @@ HRESULT CKXBoFixedAssets::SaveDetailParams() {
       if (FAILED(result)) scope.LogError("Failed to delete old parameters!");
     }
     if (SUCCEEDED(result) && !fis_year_.empty()) {
-      result = params_->Update(fis_year_, master_.GetAsstNum());
+      result = added ? params_->Update(fis_year_, master_.GetAsstNum(), KXYearWriteLevel::kCallers,
+                                       KXYearRowsStored::kNone)
+                     : params_->Update(fis_year_, master_.GetAsstNum());
     }
     return result;
   }));
 }
 
-HRESULT CKXBoFixedAssets::SaveDetailValues() {
+HRESULT CKXBoFixedAssets::SaveDetailValues(bool added) {
   if (!values_loaded_) return S_OK;
   CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailValues"), GetLogContext(), false, S_OK);
   HRESULT result = S_OK;
@@ -205,7 +221,9 @@ HRESULT CKXBoFixedAssets::SaveDetailValues() {
       if (FAILED(result)) scope.LogError("Failed to delete old year-values!");
     }
     if (SUCCEEDED(result) && !fis_year_.empty()) {
-      result = values_->Update(fis_year_, master_.GetAsstNum());
+      result = added ? values_->Update(fis_year_, master_.GetAsstNum(), KXYearWriteLevel::kCallers,
+                                       KXYearRowsStored::kNone)
+                     : values_->Update(fis_year_, master_.GetAsstNum());
     }
   } catch (...) {
     scope.LogError("Unexpected error! Asset=%s.", master_.GetAsstNum());

@@ -234,9 +234,9 @@ HRESULT CKXNumberRanges::DrawNumber(const CLogScope& scope, long id, std::string
   }
   range.SetNext(next + 1);
   range.SetReadOnly(true);
-  HRESULT result = SetData(range);
-  if (SUCCEEDED(result)) result = Update();
-  if (FAILED(result)) return result;
+  // Written in the draw's level as read there: no level of its own, not read back.
+  PCol().UpdateRange(range);
+  Cntr().Assign(range);
   drawn = range.GetPrefix() + std::to_string(next) + range.GetSuffix();
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
@@ -236,15 +237,22 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
 
 HRESULT CKXMasterDataTransfer::StorePlan() {
   // The calculator works on the asset just added, as it holds it, and then on its own again.
+  // The asset has no line items yet (the line's values are its year values): none are read.
   calculator_->UseAsset(*line_asset_);
+  calculator_->UseAssetItems(
+      std::make_shared<const CKXAssetLineItemRows>(line_asset_->GetAsstNum()));
+  const auto ownAgain = [&] {
+    calculator_->UseAssetItems(nullptr);
+    calculator_->UseAsset(*assets_);
+  };
   HRESULT result = E_FAIL;
   try {
     result = calculator_->UpdateDepr(line_asset_->GetAsstNum(), *fiscal_year_, true, false);
   } catch (...) {
-    calculator_->UseAsset(*assets_);
+    ownAgain();
     throw;
   }
-  calculator_->UseAsset(*assets_);
+  ownAgain();
   return result;
 }
 
@@ -341,7 +349,10 @@ bool CKXMasterDataTransfer::ImportLine() {
   for (long i = 0; line_data_.GetValuesAt(i, values); ++i) line_asset_->addValuesItem(values);
   if (application_) line_asset_->SetCreationStamp(application_);
   company_->ClearLastError();
-  if (line_asset_->Add(*classes_, false) != S_OK) {
+  // The class validation positioned on (the classes do not change during the job).
+  CKXAssetClassesCntr assetClass;
+  classes_->GetData(assetClass);
+  if (line_asset_->AddForJob(assetClass) != S_OK) {
     // The asset's own reason, else the database's.
     std::string reason = line_asset_->GetLastErrorMessage();
     if (reason.empty()) reason = company_->LastErrorText();
@@ -356,6 +367,13 @@ bool CKXMasterDataTransfer::ImportLine() {
 }
 
 // --- validation ------------------------------------------------------------------------------
+
+bool CKXMasterDataTransfer::AreaExists(long area) {
+  if (const auto known = area_exists_.find(area); known != area_exists_.end()) return known->second;
+  const bool exists = areas_->Exists(area);
+  area_exists_.emplace(area, exists);
+  return exists;
+}
 
 long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataValidation", GetLogContext(),
@@ -391,7 +409,7 @@ long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
                  "the depreciation type " + params.GetDprTypID() + " does not exist");
       return scope.SetReturnValue(kxLineDeprType);
     }
-    if (!areas_->Exists(area)) {
+    if (!AreaExists(area)) {
       RefuseLine(scope, "Depr. Area unavailable",
                  "the depreciation area " + std::to_string(area) + " does not exist");
       return scope.SetReturnValue(kxLineDeprArea);

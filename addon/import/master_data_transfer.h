@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -122,6 +123,9 @@ class CKXMasterDataTransfer {
   long ValidateParams(const CKXMasterDataCntr& data, const std::string& itemCode,
                       std::string& postingType);
   long ValidateLife(const CKXFixedAssetsCntrParamsEx& params);
+  // Whether the depreciation area exists, read once per area (the areas do not change during
+  // the job, which holds the company's write lock).
+  bool AreaExists(long area);
   // `salvagePercent`: of the posting area's type.
   long ValidateValues(CKXMasterDataCntr& data, const CNQCurrency& salvagePercent);
   void ShowStep(long textId);
@@ -160,6 +164,7 @@ class CKXMasterDataTransfer {
     bool saved = false;
   };
   std::unordered_map<std::string, FileInventoryNumber> inventory_lines_;
+  std::map<long, bool> area_exists_;
 };
 
 // The assets with an inventory number, in the company's dialect (server type 2, 3, 5 or another).
