@@ -360,12 +360,13 @@ HRESULT CKXAssetYearRows<Row, Collection>::ResetAllYears(const CLogScope& scope,
 
 template <class Row, class Collection>
 void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
-                                                  const std::string& asset) {
+                                                  const std::string& asset,
+                                                  KXYearRowsStored stored) {
   // Stored rows are updated one by one; the new ones go in together.
   std::vector<const Row*> added;
   const auto write = [&] {
     for (const auto& row : entry.rows) {
-      if (RowStored(*row, asset)) {
+      if (stored == KXYearRowsStored::kMaybe && RowStored(*row, asset)) {
         collection_->Update(*row);
         continue;
       }
@@ -393,21 +394,6 @@ void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
     throw;
   }
   reread();
-}
-
-template <class Row, class Collection>
-void CKXAssetYearRows<Row, Collection>::AddNewRows(const YearEntry& entry,
-                                                   const std::string& asset) {
-  for (const auto& row : entry.rows) {
-    if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
-  }
-  collection_->AddRows(
-      entry.rows.size(),
-      [&](std::size_t i) -> const Persistence::CNQValueContainer& { return *entry.rows[i]; });
-  if (!asset_.empty()) {
-    Row scratch;
-    collection_->Refresh(scratch);
-  }
 }
 
 template <class Row, class Collection>
@@ -444,11 +430,7 @@ HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
     return E_FAIL;
   }
   const auto write = [&] {
-    if (stored == KXYearRowsStored::kNone) {
-      AddNewRows(*entry, owner);
-    } else {
-      WriteRows(*entry, owner);
-    }
+    WriteRows(*entry, owner, stored);
     if (owner == asset_) RememberWritten(*entry);
     return S_OK;
   };

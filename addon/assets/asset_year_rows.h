@@ -108,9 +108,9 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   YearEntry* FindYear(const std::string& year);
   // The year, or the last one for an empty text.
   const YearEntry* YearOrLast(const std::string& year) const;
-  void WriteRows(const YearEntry& entry, const std::string& asset);
-  // Adds the year's rows, none of them stored, in one statement.
-  void AddNewRows(const YearEntry& entry, const std::string& asset);
+  // Updates the year's stored rows (none looked up when none can be stored) and adds the others
+  // in one statement.
+  void WriteRows(const YearEntry& entry, const std::string& asset, KXYearRowsStored stored);
   // Whether the row is stored under the asset: the image of the stored rows answers for the
   // object's own asset once read, the table for any other.
   bool RowStored(const Row& row, const std::string& asset);
