@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/statement_trace.h"
 #include "framework/conditions.h"
 #include "framework/persistent_collection.h"
 #include "persistence_test_family.h"
@@ -75,25 +76,13 @@ void Compare(CConditions& conditions, const char* field, const std::string& valu
   conditions.PutBracketCloseNum(close);
 }
 
-// The statements that read the lines, run on the connection while it lives.
-class StatementCount {
- public:
-  explicit StatementCount(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
-    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, OnTrace, this);
-  }
-  ~StatementCount() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-  int Runs() const { return runs_; }
-
- private:
-  static int OnTrace(unsigned, void* context, void* statement, void*) {
-    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (sql != nullptr && std::string(sql).find(kLineTable) != std::string::npos)
-      ++static_cast<StatementCount*>(context)->runs_;
-    return 0;
-  }
-  sqlite3* db_;
-  int runs_ = 0;
-};
+// The statements among the traced ones that read the lines.
+int LineReads(const test_support::StatementTrace& trace) {
+  int runs = 0;
+  for (const std::string& text : trace.Texts())
+    runs += text.find(kLineTable) != std::string::npos ? 1 : 0;
+  return runs;
+}
 
 class RowPagesTest : public ::testing::Test {
  protected:
@@ -182,14 +171,14 @@ TEST_F(RowPagesTest, APageReadsWhatEachKeyWouldReadAndOnlyOnce) {
     for (const std::string& key : asked) expected.push_back(read(key));
     CNQRowPages pages(company_, {"U_Owner", "U_Other"});
     pages.SetPage(keys);
-    StatementCount count(*company_);
+    const test_support::StatementTrace trace(company_->Connection());
     for (std::size_t i = 0; i < asked.size(); ++i) {
       pages.SetCurrent(asked[i]);
       EXPECT_EQ(read(asked[i]), expected[i]) << asked[i];
     }
     // "D" is outside the page; "2024" is also the year the second shape compares.
     const int perKey = c.paged ? (std::string(c.name) == "owner and year" ? 3 : 2) : 7;
-    EXPECT_EQ(count.Runs(), perKey);
+    EXPECT_EQ(LineReads(trace), perKey);
   }
 }
 
@@ -197,12 +186,12 @@ TEST_F(RowPagesTest, AOneRowLookupTakesTheKeysFirstRowAndAWriteIsSeen) {
   CLines lines(company_);
   CNQRowPages pages(company_, {"U_Owner"});
   pages.SetPage({"A", "B", "E"});
-  StatementCount count(*company_);
+  const test_support::StatementTrace trace(company_->Connection());
   for (const auto& [key, first] : {std::pair{"A", 1L}, {"B", 3L}, {"E", -1L}}) {
     pages.SetCurrent(key);
     EXPECT_EQ(lines.FindFirst(key), first) << key;
   }
-  EXPECT_EQ(count.Runs(), 1);
+  EXPECT_EQ(LineReads(trace), 1);
   // A line written after the page was read: the page is read again.
   company_->Execute("DELETE FROM \"@TST_LINE\" WHERE U_Pos = 3");
   AddLine("B", "", "2024", 8);

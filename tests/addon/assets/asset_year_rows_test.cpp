@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <string>
-#include <vector>
 
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/config/config_company_fixture.h"
+#include "common/statement_trace.h"
 #include "host/data/company.h"
 
 namespace {
@@ -164,33 +163,6 @@ TEST_F(AssetYearRowsTest, RowStoredByAnotherSinceTheReadFailsTheWrite) {
             "200:99");
 }
 
-// The SQL texts run on the company's connection while the object lives.
-class RecordedStatements {
- public:
-  explicit RecordedStatements(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
-    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, OnTrace, this);
-  }
-  ~RecordedStatements() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-  RecordedStatements(const RecordedStatements&) = delete;
-  RecordedStatements& operator=(const RecordedStatements&) = delete;
-
-  long Starting(const std::string& prefix) const {
-    long count = 0;
-    for (const std::string& text : texts_) count += text.rfind(prefix, 0) == 0 ? 1 : 0;
-    return count;
-  }
-
- private:
-  static int OnTrace(unsigned, void* context, void* statement, void*) {
-    if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement)))
-      static_cast<RecordedStatements*>(context)->texts_.emplace_back(sql);
-    return 0;
-  }
-
-  sqlite3* db_;
-  std::vector<std::string> texts_;
-};
-
 // A new year's rows go in with one statement; the object then knows them as stored: a second
 // write updates them, and its image of the stored rows is that of the table.
 TEST_F(AssetYearRowsTest, NewRowsOfAYearGoInTogetherAndAreKnownAsStored) {
@@ -198,7 +170,7 @@ TEST_F(AssetYearRowsTest, NewRowsOfAYearGoInTogetherAndAreKnownAsStored) {
   CKXFixedAssetParams params(company_, "A1");
   ASSERT_EQ(params.initCopyOfParams("2025"), S_OK);
   {
-    const RecordedStatements recorded(*company_);
+    const test_support::StatementTrace recorded(company_->Connection());
     ASSERT_EQ(params.Update("2025", ""), S_OK) << Log();
     EXPECT_EQ(recorded.Starting("INSERT INTO \"@KX_OAMD2\""), 1);
   }
@@ -209,7 +181,7 @@ TEST_F(AssetYearRowsTest, NewRowsOfAYearGoInTogetherAndAreKnownAsStored) {
   row.SetRemLife(7);
   ASSERT_EQ(params.setParams(row), S_OK);
   {
-    const RecordedStatements recorded(*company_);
+    const test_support::StatementTrace recorded(company_->Connection());
     ASSERT_EQ(params.Update("2025", ""), S_OK) << Log();
     EXPECT_EQ(recorded.Starting("INSERT"), 0);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addon/import/import_fixture.h"
+#include "common/statement_trace.h"
 #include "addon/import/md_transfer_log.h"
 
 namespace {
@@ -42,39 +43,19 @@ class MasterDataTransferTest : public ImportCompanyTest {
   }
 };
 
-// The reads of the connection while the object lives, counted per table read (named after FROM
-// or JOIN).
-class TableReads {
- public:
-  explicit TableReads(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
-    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, OnTrace, this);
-  }
-  ~TableReads() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-  TableReads(const TableReads&) = delete;
-  TableReads& operator=(const TableReads&) = delete;
-
-  int Of(const std::string& table) const {
-    const auto found = reads_.find(table);
-    return found == reads_.end() ? 0 : found->second;
-  }
-
- private:
-  static int OnTrace(unsigned, void* context, void* statement, void*) {
-    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (sql == nullptr || std::string(sql).rfind("SELECT", 0) != 0) return 0;
-    static const std::regex kTable(R"((FROM|JOIN)\s+["\[]?([@A-Za-z0-9_]+)["\]]?)",
-                                   std::regex::icase);
-    const std::string text(sql);
-    auto& reads = static_cast<TableReads*>(context)->reads_;
+// The reads among the statements, counted per table read (named after FROM or JOIN).
+std::map<std::string, int> TableReads(const test_support::StatementTrace& trace) {
+  static const std::regex kTable(R"((FROM|JOIN)\s+["\[]?([@A-Za-z0-9_]+)["\]]?)",
+                                 std::regex::icase);
+  std::map<std::string, int> reads;
+  for (const std::string& text : trace.Texts()) {
+    if (text.rfind("SELECT", 0) != 0) continue;
     for (auto match = std::sregex_iterator(text.begin(), text.end(), kTable);
          match != std::sregex_iterator(); ++match)
       ++reads[(*match)[2].str()];
-    return 0;
   }
-
-  sqlite3* db_;
-  std::map<std::string, int> reads_;
-};
+  return reads;
+}
 
 TEST_F(MasterDataTransferTest, SavesGoodLinesAndLogsEachBadLineWithoutWritingIt) {
   // A field never holds ";": the text "x'); DELETE FROM ..." fills the description and the
@@ -302,7 +283,6 @@ TEST_F(MasterDataTransferTest, Utf8FilesAreReadAsUtf8) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 2);
 }
 
-}  // namespace
 // Per line the import reads only what differs from line to line: the inventory number and the
 // number range, once each. The asset it has just added has no year rows, line items or master
 // row to read (back), its class and the depreciation areas are read once per job.
@@ -310,24 +290,18 @@ TEST_F(MasterDataTransferTest, ALineReadsItsInventoryNumberAndTheNumberRangeOnly
   const auto readsOf = [&](const std::vector<std::string>& numbers) {
     std::vector<std::string> lines;
     for (const std::string& number : numbers) lines.push_back(Line({{0, number}}));
-    std::map<std::string, int> reads;
-    {
-      const TableReads traced(*company_);
-      const import_test::ImportRun run = Import(lines);
-      EXPECT_EQ(run.saved, static_cast<int>(numbers.size())) << Log();
-      for (const char* table :
-           {"@KX_CNUM", "@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODOC3", "@KX_CDPA", "OITM"})
-        reads[table] = traced.Of(table);
-    }
-    return reads;
+    const test_support::StatementTrace traced(company_->Connection());
+    const import_test::ImportRun run = Import(lines);
+    EXPECT_EQ(run.saved, static_cast<int>(numbers.size())) << Log();
+    return TableReads(traced);
   };
-  const std::map<std::string, int> one = readsOf({"Z-0001"});
+  std::map<std::string, int> one = readsOf({"Z-0001"});
   std::map<std::string, int> four = readsOf({"Z-0002", "Z-0003", "Z-0004", "Z-0005"});
   const std::map<std::string, int> perLine = {{"@KX_CNUM", 1},  {"@KX_OAMD", 1},  {"@KX_OAMD2", 0},
                                               {"@KX_OAMD3", 0}, {"@KX_ODOC3", 0}, {"@KX_CDPA", 0},
                                               {"OITM", 0}};
   for (const auto& [table, reads] : perLine)
-    EXPECT_EQ(four[table] - one.at(table), 3 * reads) << table;
+    EXPECT_EQ(four[table] - one[table], 3 * reads) << table;
 }
 
 // A year row stored under the number the range gives next (left over by an earlier fault)
@@ -349,3 +323,5 @@ TEST_F(MasterDataTransferTest, AYearRowStoredUnderTheNewNumberRefusesTheLine) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD3\""), 0);
   EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 1 AND U_ID = 10"), "100001");
 }
+
+}  // namespace

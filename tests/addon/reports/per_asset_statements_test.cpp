@@ -15,6 +15,7 @@
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/reports/depr_forecast.h"
 #include "addon/reports/history_sheet_fixture.h"
+#include "common/statement_trace.h"
 #include "host/data/company.h"
 
 namespace {
@@ -27,38 +28,23 @@ const char* const kGrowingTables[] = {"@KX_OAMD",  "@KX_OAMD2", "@KX_OAMD3", "@K
                                       "@KX_ODRN2", "@KX_ODRN3", "@KX_MDIM2", "OJDT",
                                       "JDT1"};
 
-// The SQL texts run on the connection while the object lived, counted by their shape (text
-// literals and numbers taken for one value, so that a statement with the asset's number in
-// its text counts once per asset), each with one text of that shape.
-class StatementCounts {
- public:
-  explicit StatementCounts(QELtvbsCOM::ICompany& company) : db_(company.Connection()) {
-    sqlite3_trace_v2(db_, SQLITE_TRACE_PROFILE, OnTrace, this);
-  }
-  ~StatementCounts() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-  StatementCounts(const StatementCounts&) = delete;
-  StatementCounts& operator=(const StatementCounts&) = delete;
-
-  struct Shape {
-    int runs = 0;
-    std::string example;
-  };
-  const std::map<std::string, Shape>& Shapes() const { return shapes_; }
-
- private:
-  static int OnTrace(unsigned, void* context, void* statement, void*) {
-    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    if (sql == nullptr) return 0;
-    static const std::regex kLiteral("'([^']|'')*'|\\b[0-9]+(\\.[0-9]+)?\\b");
-    Shape& shape = static_cast<StatementCounts*>(context)->shapes_[std::regex_replace(
-        std::string(sql), kLiteral, "?")];
-    if (shape.runs++ == 0) shape.example = sql;
-    return 0;
-  }
-
-  sqlite3* db_;
-  std::map<std::string, Shape> shapes_;
+// A statement's shape: text literals and numbers taken for one value, so that a statement
+// with the asset's number in its text counts once per asset.
+struct Shape {
+  int runs = 0;
+  std::string example;
 };
+
+// The texts run, counted by their shape, each with one text of that shape.
+std::map<std::string, Shape> Shapes(const test_support::StatementTrace& trace) {
+  static const std::regex kLiteral("'([^']|'')*'|\\b[0-9]+(\\.[0-9]+)?\\b");
+  std::map<std::string, Shape> shapes;
+  for (const std::string& text : trace.Texts()) {
+    Shape& shape = shapes[std::regex_replace(text, kLiteral, "?")];
+    if (shape.runs++ == 0) shape.example = text;
+  }
+  return shapes;
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -132,9 +118,9 @@ class PerAssetStatementsTest : public HistorySheetTest {
 
   // Every text the job ran once per asset or more, or once per page of assets (a list of
   // them), that scans a growing table, with its plan.
-  std::vector<std::string> PerAssetScans(const StatementCounts& counts) {
+  std::vector<std::string> PerAssetScans(const test_support::StatementTrace& trace) {
     std::vector<std::string> found;
-    for (const auto& [text, shape] : counts.Shapes()) {
+    for (const auto& [text, shape] : Shapes(trace)) {
       const bool perPage = text.find(" IN (") != std::string::npos;
       if (shape.runs < static_cast<int>(assets_.size()) && !perPage) continue;
       for (const std::string& scan : GrowingScans(company_->Connection(), shape.example))
@@ -142,8 +128,8 @@ class PerAssetStatementsTest : public HistorySheetTest {
     }
     return found;
   }
-  void ExpectNoGrowingScans(const StatementCounts& counts, const char* job) {
-    for (const std::string& scan : PerAssetScans(counts)) ADD_FAILURE() << job << ": " << scan;
+  void ExpectNoGrowingScans(const test_support::StatementTrace& trace, const char* job) {
+    for (const std::string& scan : PerAssetScans(trace)) ADD_FAILURE() << job << ": " << scan;
   }
 
  protected:
@@ -151,13 +137,13 @@ class PerAssetStatementsTest : public HistorySheetTest {
 };
 
 TEST_F(PerAssetStatementsTest, TheHistorySheetSearchesWhatItReadsPerAsset) {
-  StatementCounts counts(*company_);
+  const test_support::StatementTrace trace(company_->Connection());
   const auto query = Run(Criteria(1, 12));
-  ExpectNoGrowingScans(counts, "the history sheet");
+  ExpectNoGrowingScans(trace, "the history sheet");
 }
 
 TEST_F(PerAssetStatementsTest, TheForecastSearchesWhatItReadsPerAsset) {
-  StatementCounts counts(*company_);
+  const test_support::StatementTrace trace(company_->Connection());
   CKXBoFixedAssets asset(company_, nullptr);
   CKXDeprCalculator calculator(company_, asset, nullptr);
   CKXDeprForecast forecast(company_, calculator);
@@ -165,16 +151,16 @@ TEST_F(PerAssetStatementsTest, TheForecastSearchesWhatItReadsPerAsset) {
                          [](const KXDeprForecastRow&) {}),
             S_OK)
       << Log();
-  ExpectNoGrowingScans(counts, "the forecast");
+  ExpectNoGrowingScans(trace, "the forecast");
 }
 
 // Without the index of the imported assets by number (a company before release delta 19530)
 // the sheet's lookup of a page's import rows reads them all.
 TEST_F(PerAssetStatementsTest, WithoutTheIndexTheSheetScansTheImportRowsPerAsset) {
   Exec("DROP INDEX \"@KX_MDIM2_AsstNum\"");
-  StatementCounts counts(*company_);
+  const test_support::StatementTrace trace(company_->Connection());
   const auto query = Run(Criteria(1, 12));
-  const std::vector<std::string> scans = PerAssetScans(counts);
+  const std::vector<std::string> scans = PerAssetScans(trace);
   ASSERT_EQ(scans.size(), 1u);
   EXPECT_NE(scans[0].find("@KX_MDIM2"), std::string::npos) << scans[0];
 }
