@@ -186,7 +186,7 @@ HRESULT CKXFixedAssetParams::resetParams() {
 }
 
 HRESULT CKXFixedAssetParams::Update(const std::string& fisYear, const std::string& asset,
-                                    KXYearWriteLevel level, KXYearRowsStored stored) {
+                                    KXWriteLevel level, KXYearRowsStored stored) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::Update", GetLogContext(), false, S_OK);
   return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level, stored));
 }

@@ -144,7 +144,7 @@ class CKXFixedAssetParams
   HRESULT resetParams();
   // Writes the year's rows (add or update) under the asset (empty: the cache's own).
   HRESULT Update(const std::string& fisYear, const std::string& asset,
-                 KXYearWriteLevel level = KXYearWriteLevel::kOwn,
+                 KXWriteLevel level = KXWriteLevel::kOwn,
                  KXYearRowsStored stored = KXYearRowsStored::kMaybe);
   HRESULT DeleteAll(const std::string& asset);
   void logParams() const;

@@ -419,7 +419,7 @@ template <class Row, class Collection>
 HRESULT CKXAssetYearRows<Row, Collection>::WriteYear(const CLogScope& scope,
                                                      const std::string& year,
                                                      const std::string& asset,
-                                                     KXYearWriteLevel level,
+                                                     KXWriteLevel level,
                                                      KXYearRowsStored stored) {
   if (const HRESULT refused = RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
   const std::string owner = asset.empty() ? asset_ : asset;

@@ -34,9 +34,6 @@ bool KXExistsInTable(Persistence::CNQPersistentCollection_CacheBased& collection
 // read only (nothing remembered; every write is refused).
 enum class KXYearRowsUse { kWrite, kReadOnly };
 
-// Where a write of a year's rows runs (see KXWriteLevel).
-using KXYearWriteLevel = KXWriteLevel;
-
 // What a write of a year's rows finds stored: rows it may update (each row looked up), or none,
 // as for an asset just added (every row added in one statement; the table's unique key refuses
 // a row stored under the number meanwhile).
@@ -94,7 +91,7 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // Resets every row of every year and writes each year; the last write's result.
   HRESULT ResetAllYears(const CLogScope& scope, const std::function<void(Row&)>& reset);
   HRESULT WriteYear(const CLogScope& scope, const std::string& year, const std::string& asset,
-                    KXYearWriteLevel level = KXYearWriteLevel::kOwn,
+                    KXWriteLevel level = KXWriteLevel::kOwn,
                     KXYearRowsStored stored = KXYearRowsStored::kMaybe);
   HRESULT RemoveAllStored(const CLogScope& scope, const std::string& asset);
 

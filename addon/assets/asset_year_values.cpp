@@ -193,7 +193,7 @@ HRESULT CKXFixedAssetYearValues::resetValues() {
 }
 
 HRESULT CKXFixedAssetYearValues::Update(const std::string& fisYear, const std::string& asset,
-                                        KXYearWriteLevel level, KXYearRowsStored stored) {
+                                        KXWriteLevel level, KXYearRowsStored stored) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::Update", GetLogContext(), false,
                                      S_OK);
   return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level, stored));

@@ -153,7 +153,7 @@ class CKXFixedAssetYearValues
   // APC and accumulated ordinary and unplanned depreciation 0; every year written.
   HRESULT resetValues();
   HRESULT Update(const std::string& fisYear, const std::string& asset,
-                 KXYearWriteLevel level = KXYearWriteLevel::kOwn,
+                 KXWriteLevel level = KXWriteLevel::kOwn,
                  KXYearRowsStored stored = KXYearRowsStored::kMaybe);
   HRESULT DeleteAll(const std::string& asset);
   void logYearValues() const;

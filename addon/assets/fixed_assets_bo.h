@@ -142,10 +142,10 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT Update();
   HRESULT Delete();
   HRESULT DeleteAssetsFromImport();
-  // The parameters or year values of the year; with KXYearWriteLevel::kCallers in the level
+  // The parameters or year values of the year; with KXWriteLevel::kCallers in the level
   // the caller holds open, a failure left to its rollback.
-  HRESULT UpdateParams(const std::string& fisYear, KXYearWriteLevel level = KXYearWriteLevel::kOwn);
-  HRESULT UpdateValues(const std::string& fisYear, KXYearWriteLevel level = KXYearWriteLevel::kOwn);
+  HRESULT UpdateParams(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn);
+  HRESULT UpdateValues(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn);
   HRESULT ChangeAssetClass(const std::string& itemCode, const std::string& fisYear,
                            CKXAssetClasses& classes);
   HRESULT CreateCopy();
@@ -210,7 +210,7 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT WriteSteps(const CLogScope& scope, HRESULT result,
                      const std::function<HRESULT(HRESULT)>& steps);
   // A write of year rows in a level of its own (WriteSteps) or in the caller's.
-  HRESULT WriteYearRows(const CLogScope& scope, KXYearWriteLevel level,
+  HRESULT WriteYearRows(const CLogScope& scope, KXWriteLevel level,
                         const std::function<HRESULT()>& write);
   // The steps of Add, Update, Delete and DeleteAssetsFromImport: each runs while the result is
   // not negative, a skipped one logs its text with the result so far.

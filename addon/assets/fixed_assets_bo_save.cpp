@@ -60,6 +60,15 @@ HRESULT GuardDetailStep(const CLogScope& scope, const std::string& asset,
       step);
 }
 
+// The year's rows of an asset just added go in the level of Add, none of them stored yet; any
+// other asset's in a level of their own, each row looked up.
+KXWriteLevel AddedRowsLevel(bool added) {
+  return added ? KXWriteLevel::kCallers : KXWriteLevel::kOwn;
+}
+KXYearRowsStored AddedRowsStored(bool added) {
+  return added ? KXYearRowsStored::kNone : KXYearRowsStored::kMaybe;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -202,9 +211,8 @@ HRESULT CKXBoFixedAssets::SaveDetailParams(bool added) {
       if (FAILED(result)) scope.LogError("Failed to delete old parameters!");
     }
     if (SUCCEEDED(result) && !fis_year_.empty()) {
-      result = added ? params_->Update(fis_year_, master_.GetAsstNum(), KXYearWriteLevel::kCallers,
-                                       KXYearRowsStored::kNone)
-                     : params_->Update(fis_year_, master_.GetAsstNum());
+      result = params_->Update(fis_year_, master_.GetAsstNum(), AddedRowsLevel(added),
+                             AddedRowsStored(added));
     }
     return result;
   }));
@@ -221,9 +229,8 @@ HRESULT CKXBoFixedAssets::SaveDetailValues(bool added) {
       if (FAILED(result)) scope.LogError("Failed to delete old year-values!");
     }
     if (SUCCEEDED(result) && !fis_year_.empty()) {
-      result = added ? values_->Update(fis_year_, master_.GetAsstNum(), KXYearWriteLevel::kCallers,
-                                       KXYearRowsStored::kNone)
-                     : values_->Update(fis_year_, master_.GetAsstNum());
+      result = values_->Update(fis_year_, master_.GetAsstNum(), AddedRowsLevel(added),
+                             AddedRowsStored(added));
     }
   } catch (...) {
     scope.LogError("Unexpected error! Asset=%s.", master_.GetAsstNum());
@@ -305,13 +312,13 @@ HRESULT CKXBoFixedAssets::DeleteAssetsFromImport() {
   return scope.SetReturnValue(result);
 }
 
-HRESULT CKXBoFixedAssets::WriteYearRows(const CLogScope& scope, KXYearWriteLevel level,
+HRESULT CKXBoFixedAssets::WriteYearRows(const CLogScope& scope, KXWriteLevel level,
                                         const std::function<HRESULT()>& write) {
-  if (level == KXYearWriteLevel::kCallers) return KXGuard(scope, KXMapErrorsToFail, write);
+  if (level == KXWriteLevel::kCallers) return KXGuard(scope, KXMapErrorsToFail, write);
   return WriteSteps(scope, S_OK, [&](HRESULT) { return write(); });
 }
 
-HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXYearWriteLevel level) {
+HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXWriteLevel level) {
   CLogBase<CReturnValue<long>> scope(ScopeName("UpdateParams"), GetLogContext(), false, S_OK);
   return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailParams();
@@ -319,7 +326,7 @@ HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXYearWriteLe
   }));
 }
 
-HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXYearWriteLevel level) {
+HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXWriteLevel level) {
   CLogBase<CReturnValue<long>> scope(ScopeName("UpdateValues"), GetLogContext(), false, S_OK);
   return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailValues();

@@ -222,11 +222,13 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
   if (SUCCEEDED(hr)) hr = InitPostingPeriods(from, to);
   if (SUCCEEDED(hr)) {
     // The dates are formatted only for a log that takes them.
-    for (int i = 0; CNQLogFile::IsEnabled(NQLogLevel::kDebug0) && i < fis_years_->GetSize(); ++i) {
-      const CboFisYear* year = fis_years_->GetAt(i);
-      scope.LogDbg0("Fiscal Year: %s (%s - %s)", year->GetCategory(),
-                    year->GetStartDate().GetDateAsBSTR_ISO8601(),
-                    year->GetEndDate().GetDateAsBSTR_ISO8601());
+    if (CNQLogFile::IsEnabled(NQLogLevel::kDebug0)) {
+      for (int i = 0; i < fis_years_->GetSize(); ++i) {
+        const CboFisYear* year = fis_years_->GetAt(i);
+        scope.LogDbg0("Fiscal Year: %s (%s - %s)", year->GetCategory(),
+                      year->GetStartDate().GetDateAsBSTR_ISO8601(),
+                      year->GetEndDate().GetDateAsBSTR_ISO8601());
+      }
     }
     hr = InitAssetTransactions();
   }

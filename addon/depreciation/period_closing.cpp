@@ -292,9 +292,9 @@ HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::str
     if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
     // The rows are written in the change's level (its own or the caller's): a failure rolls
     // the asset's change back whole.
-    if (hr >= 0) hr = asset.UpdateParams(newYear, KXYearWriteLevel::kCallers);
+    if (hr >= 0) hr = asset.UpdateParams(newYear, KXWriteLevel::kCallers);
     if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items, rowsAsStored);
-    if (hr >= 0) hr = asset.UpdateValues(newYear, KXYearWriteLevel::kCallers);
+    if (hr >= 0) hr = asset.UpdateValues(newYear, KXWriteLevel::kCallers);
     return hr;
   });
   // A committed change keeps the steps' own result.
