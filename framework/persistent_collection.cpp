@@ -506,6 +506,7 @@ void CNQPersistentCollection::ContainerToInsertRow(const CNQValueContainer& cont
   TyFieldValues values;
   ContainerToMap(container, values);
   row.values.clear();
+  row.values.reserve(values.size() + TyInsertRow::kAppended);
   // Rows with the columns of the last INSERT share its list.
   const TyFieldNames* last = last_columns_.get();
   bool same = last != nullptr;
@@ -583,16 +584,16 @@ bool CNQPersistentCollection::NeedsCode(const TyInsertRow& row) {
 void CNQPersistentCollection::CompleteRow(const TyInsertShape& shape, const std::string& code,
                                           TyInsertRow& row) const {
   if (!user_table_) return;
+  row.values.reserve(row.values.size() + TyInsertRow::kAppended);
   if (shape.append_code) {
     row.values.emplace_back(code);
   } else if (!code.empty()) {
     row.values[shape.code] = _variant_t(code);
   }
-  const _variant_t code_value = row.values[shape.code];
   if (shape.append_name) {
-    row.values.push_back(code_value);
+    row.values.push_back(row.values[shape.code]);  // no reallocation: room reserved above
   } else if (IsBlank(row.values[shape.name].ToString())) {
-    row.values[shape.name] = code_value;
+    row.values[shape.name] = row.values[shape.code];
   }
 }
 
@@ -683,6 +684,8 @@ std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows,
   TyInsertShape& shape = InsertShape(rows[first].columns);
   const std::size_t most = GroupSize(shape);
   std::vector<_variant_t> values;
+  values.reserve(std::min(most, rows.size() - first) *
+                 (shape.columns->size() + TyInsertRow::kAppended));
   std::size_t end = first;
   while (end < rows.size() && end - first < most &&
          (rows[end].columns == shape.columns || *rows[end].columns == *shape.columns)) {

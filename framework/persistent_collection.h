@@ -162,6 +162,8 @@ class CNQPersistentCollection {
   // A row to insert: the columns of the table it names, and their values in that order. A
   // collection that writes every row with the same columns may hand out one shared list.
   struct TyInsertRow {
+    // Room a row's values leave for the Code and Name a user table's row may get appended.
+    static constexpr std::size_t kAppended = 2;
     std::shared_ptr<const TyFieldNames> columns;
     std::vector<_variant_t> values;
   };

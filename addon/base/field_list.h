@@ -188,7 +188,8 @@ class TKXFieldListPCol : public Base {
     static const std::shared_ptr<const Persistence::TyFieldNames> kColumns = WrittenColumns(kList);
     row.columns = kColumns;
     row.values.clear();
-    row.values.reserve(kColumns->size());
+    using Row = Persistence::CNQPersistentCollection::TyInsertRow;
+    row.values.reserve(kColumns->size() + Row::kAppended);
     const auto& source = static_cast<const C&>(container);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (WriteInto<kList, I>(source, row.values), ...);

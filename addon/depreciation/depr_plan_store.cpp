@@ -172,6 +172,7 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
   StoredPeriods& stored = addRowsOnly ? none : target.stored;
   // New rows go in together after the updates; a period met twice changes its pending row.
   std::vector<CKXDeprValuesPostedCntr> added;
+  added.reserve(static_cast<std::size_t>(periods.GetCount()));
   std::map<std::pair<long, long>, std::size_t> pending;
   for (int i = 0; i < periods.GetCount(); ++i) {
     const DeprValueSetItem& s = periods.GetItem(i);
