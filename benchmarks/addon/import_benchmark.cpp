@@ -55,9 +55,10 @@ void BM_Import(benchmark::State& state) {
     auto generated =
         bench::GenerateCompany({.country = "DE", .year = 2025, .assets = 0, .name = "import"});
     generated->Company()->Execute("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
-    // The class's range (100001-199999) holds fewer numbers than the largest run needs.
+    // The class's range (100001-199999) holds fewer numbers than the largest run needs
+    // (1,000,000 lines).
     generated->Company()->Execute(
-        "UPDATE \"@KX_CNUM\" SET U_Last = 999999 WHERE U_Key = 1 AND U_ID = 10");
+        "UPDATE \"@KX_CNUM\" SET U_Last = 1999999 WHERE U_Key = 1 AND U_ID = 10");
     Persistence::CDBRecordCache::ClearAllCaches();
     const std::string file = WriteFile(lines);
     KXImportJobChoice choice;
