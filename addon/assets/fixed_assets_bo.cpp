@@ -198,9 +198,7 @@ HRESULT CKXBoFixedAssets::Refresh() {
 void CKXBoFixedAssets::KeepStoredMaster(const CKXFixedAssetsCntr& stored) {
   stored_master_.reset();
   if (read_only_ || stored.GetAsstNum().empty()) return;
-  Persistence::TyFieldValues values;
-  assets_->ContainerToMap(stored, values);
-  stored_master_ = std::move(values);
+  stored_master_ = stored;
 }
 
 HRESULT CKXBoFixedAssets::KeepStoredMaster(HRESULT read) {

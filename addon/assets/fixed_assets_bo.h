@@ -250,8 +250,9 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   bool doc_lines_loaded_ = false;
   std::unique_ptr<CKXDocumentLinePCol> doc_line_pcol_;
   CKXFixedAssetsCntr master_;
-  // The master row's field map as stored when read or written last.
-  std::optional<Persistence::TyFieldValues> stored_master_;
+  // The master row as stored when read or written last (its field map is built only for the
+  // check before a save).
+  std::optional<CKXFixedAssetsCntr> stored_master_;
   std::vector<std::pair<std::string, std::unique_ptr<CKXDocumentLineCntr>>> doc_lines_;
   bool cost_accounting_loaded_ = false;
   std::unique_ptr<CKXFixedAssetProject> projects_;

@@ -183,11 +183,13 @@ HRESULT CKXBoFixedAssets::Update() {
 HRESULT CKXBoFixedAssets::CheckStoredUnchanged(const CLogScope& scope) {
   bool unchanged = true;
   const std::string number = master_.GetAsstNum();
-  if (stored_master_ && stored_master_->at("U_AsstNum") == _variant_t(number)) {
+  if (stored_master_ && stored_master_->GetAsstNum() == number) {
     CKXFixedAssetsCntr stored;
     Persistence::TyFieldValues now;
     if (assets_->FindByKey(number, stored)) assets_->ContainerToMap(stored, now);
-    unchanged = now == *stored_master_;
+    Persistence::TyFieldValues kept;
+    assets_->ContainerToMap(*stored_master_, kept);
+    unchanged = now == kept;
   }
   // Rows replaced as a whole (a new class) are compared in every year.
   if (unchanged && params_loaded_)
