@@ -6,6 +6,7 @@
 #include "addon/base/field_values.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
+#include "host/data/sort_spill.h"
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
@@ -100,6 +101,9 @@ std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
 
 std::vector<KXUnpostedArea> KXUnpostedPeriods(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                               const std::string& fisYear) {
+  // The grouping sorts every period row of the year: beyond the sorter's memory it goes to a
+  // file, so that the memory the check takes does not grow with the register.
+  const host::data::SortSpillScope spill(*company);
   const auto rows = Query(company, KXUnpostedPeriodsStatement(company->DbServerType(), fisYear));
   std::map<long, std::vector<long>> byArea;
   for (; !rows->EoF(); rows->MoveNext()) {
