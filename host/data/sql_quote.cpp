@@ -19,20 +19,29 @@ std::string QuoteSqlText(std::string_view text) { return "'" + EscapeSqlText(tex
 
 namespace {
 
-std::string Enclose(std::string_view name, char open, char close) {
-  std::string out(1, open);
+void AppendEnclosed(std::string& out, std::string_view name, char open, char close) {
+  out += open;
   for (char c : name) {
     if (c == '\0') break;
     if (c == close) out += close;
     out += c;
   }
   out += close;
+}
+
+std::string Enclose(std::string_view name, char open, char close) {
+  std::string out;
+  AppendEnclosed(out, name, open, close);
   return out;
 }
 
 }  // namespace
 
 std::string QuoteSqlIdentifier(std::string_view name) { return Enclose(name, '"', '"'); }
+
+void AppendSqlIdentifier(std::string& out, std::string_view name) {
+  AppendEnclosed(out, name, '"', '"');
+}
 
 std::string QuoteSqlAlias(std::string_view name, int serverType) {
   if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||
