@@ -21,6 +21,13 @@ namespace {
 
 void AppendEnclosed(std::string& out, std::string_view name, char open, char close) {
   out += open;
+  // A name without the closing character or a NUL (the usual one) goes in as it stands.
+  if (name.find(close) == std::string_view::npos &&
+      name.find('\0') == std::string_view::npos) {
+    out.append(name);
+    out += close;
+    return;
+  }
   for (char c : name) {
     if (c == '\0') break;
     if (c == close) out += close;
