@@ -41,7 +41,7 @@ std::string EscapeLike(const std::string& text) {
   return out;
 }
 
-void AppendLike(SqlText& out, const std::string& column_sql, int operation,
+void AppendLike(SqlText& out, std::string_view column_sql, int operation,
                 const _variant_t& value) {
   const bool negated = operation == nqCondNotContain;
   const std::string pattern_start = (operation == nqCondStartsWith) ? "" : "'%' || ";
@@ -119,6 +119,11 @@ const char* ComparisonOperator(int operation) {
   }
 }
 
+const std::vector<std::string>& TyColumnNames::Names() const {
+  static const std::vector<std::string> none;
+  return names_ ? *names_ : none;
+}
+
 TyFieldValues TyRowSet::RowToMap(std::size_t row) const {
   TyFieldValues values;
   const std::vector<_variant_t>& source = rows.at(row);
@@ -132,19 +137,25 @@ const TyFieldValues& TyRowFields::Of(const TyRowSet& rows, std::size_t row) {
   const std::vector<_variant_t>& source = rows.rows.at(row);
   if (source.size() < rows.columns.size()) {
     // A short row: the map without the missing fields, made afresh.
-    columns_.clear();
+    columns_ = TyColumnNames();
     slots_.clear();
     values_ = rows.RowToMap(row);
     return values_;
   }
-  if (rows.columns != columns_) Rebuild(rows.columns);
+  if (!columns_.SameList(rows.columns)) {
+    // Equal names of another list: the entries stand, the list is taken for the next rows.
+    if (columns_ == rows.columns)
+      columns_ = rows.columns;
+    else
+      Rebuild(rows.columns);
+  }
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i] != nullptr) *slots_[i] = source[i];
   }
   return values_;
 }
 
-void TyRowFields::Rebuild(const std::vector<std::string>& columns) {
+void TyRowFields::Rebuild(const TyColumnNames& columns) {
   values_.clear();
   columns_ = columns;
   slots_.assign(columns.size(), nullptr);
@@ -154,19 +165,53 @@ void TyRowFields::Rebuild(const std::vector<std::string>& columns) {
   }
 }
 
-std::string QuoteField(std::string_view name) {
+namespace {
+
+void AppendQuotedField(std::string& out, std::string_view name) {
   const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return host::data::QuoteSqlIdentifier(name);
-  return host::data::QuoteSqlIdentifier(name.substr(0, dot)) + "." +
-         host::data::QuoteSqlIdentifier(name.substr(dot + 1));
+  if (dot == std::string_view::npos) {
+    host::data::AppendSqlIdentifier(out, name);
+    return;
+  }
+  host::data::AppendSqlIdentifier(out, name.substr(0, dot));
+  out += '.';
+  host::data::AppendSqlIdentifier(out, name.substr(dot + 1));
+}
+
+// "<column> <operation> ?" of a field of the qualifier's table; `column` is room for the
+// column's text, reused from comparison to comparison.
+void AppendFieldComparison(SqlText& out, std::string& column, const std::string& qualifier,
+                           std::string_view field, int operation, const _variant_t& value) {
+  column.clear();
+  AppendQualifiedField(column, qualifier, field);
+  AppendComparison(out, column, operation, value);
+}
+
+}  // namespace
+
+std::string QuoteField(std::string_view name) {
+  std::string out;
+  AppendQuotedField(out, name);
+  return out;
+}
+
+void AppendQualifiedField(std::string& out, std::string_view qualifier, std::string_view field) {
+  if (field.find('.') != std::string_view::npos || qualifier.empty()) {
+    AppendQuotedField(out, field);
+    return;
+  }
+  out += qualifier;
+  out += '.';
+  host::data::AppendSqlIdentifier(out, field);
 }
 
 std::string QualifiedField(const std::string& qualifier, const std::string& field) {
-  if (field.find('.') != std::string::npos || qualifier.empty()) return QuoteField(field);
-  return qualifier + "." + host::data::QuoteSqlIdentifier(field);
+  std::string out;
+  AppendQualifiedField(out, qualifier, field);
+  return out;
 }
 
-void AppendComparison(SqlText& out, const std::string& column_sql, int operation,
+void AppendComparison(SqlText& out, std::string_view column_sql, int operation,
                       const _variant_t& value) {
   if (operation == nqCondIsNull) {
     out << column_sql << " IS NULL";
@@ -184,7 +229,8 @@ void AppendComparison(SqlText& out, const std::string& column_sql, int operation
   if (op == nullptr) {
     throw CNQPersistenceException(
         NQ_E_INVALIDDEFINITION,
-        "Unknown condition operation " + std::to_string(operation) + " for " + column_sql);
+        "Unknown condition operation " + std::to_string(operation) + " for " +
+            std::string(column_sql));
   }
   const bool equal = operation == nqCondNone || operation == nqCondEqual;
   if (IsEmptyValue(value) && (equal || operation == nqCondNotEqual)) {
@@ -203,6 +249,7 @@ void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
                       const std::string& qualifier) {
   if (conditions.empty()) return;
   int depth = 0;
+  std::string column;
   out << "(";
   for (std::size_t i = 0; i < conditions.size(); ++i) {
     const CCondition& condition = conditions[i];
@@ -212,8 +259,8 @@ void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
     if (i > 0) out << (condition.GetRelationship() == nqRelOr ? " OR " : " AND ");
     for (int b = 0; b < condition.GetBracketOpenNum(); ++b) out << "(";
     depth += condition.GetBracketOpenNum();
-    AppendComparison(out, QualifiedField(qualifier, condition.GetAlias()), condition.GetOperation(),
-                     condition.GetComparedValue());
+    AppendFieldComparison(out, column, qualifier, condition.GetAlias(), condition.GetOperation(),
+                          condition.GetComparedValue());
     for (int b = 0; b < condition.GetBracketCloseNum(); ++b) out << ")";
     depth -= condition.GetBracketCloseNum();
     if (depth < 0) break;
@@ -227,24 +274,32 @@ void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
 
 void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields,
                             const std::string& qualifier) {
-  AppendFieldComparisons(out, FieldConditions(fields), qualifier);
+  std::string column;
+  bool first = true;
+  for (const auto& [field, value] : fields) {
+    if (!first) out << " AND ";
+    first = false;
+    AppendFieldComparison(out, column, qualifier, field, nqCondEqual, value);
+  }
 }
 
 void AppendFieldComparisons(SqlText& out, const TyFieldConditions& fields,
                             const std::string& qualifier) {
+  std::string column;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out << " AND ";
-    AppendComparison(out, QualifiedField(qualifier, fields[i].field), fields[i].operation,
-                     fields[i].value);
+    AppendFieldComparison(out, column, qualifier, fields[i].field, fields[i].operation,
+                          fields[i].value);
   }
 }
 
 namespace {
 
-// Beyond these counts a table's kept statements or shapes are all dropped (texts that differ
-// call after call, such as IN lists of varying length, would otherwise pile up).
+// Beyond these counts a table's kept statements, shapes or column lists are all dropped (texts
+// that differ call after call, such as IN lists of varying length, would otherwise pile up).
 constexpr std::size_t kMaxKeptStatements = 64;
 constexpr std::size_t kMaxInsertShapes = 16;
+constexpr std::size_t kMaxColumnLists = 64;
 
 }  // namespace
 
@@ -283,15 +338,24 @@ const StatementCache::KeptStatement& StatementCache::Described(KeptStatement& ke
   const int prepared = sqlite3_stmt_status(handle, SQLITE_STMTSTATUS_REPREPARE, 0);
   if (prepared == kept.prepared) return kept;
   const int count = kept.statement->ColumnCount();
-  kept.columns.resize(static_cast<std::size_t>(count));
+  std::vector<std::string> names(static_cast<std::size_t>(count));
   kept.dates.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const char* name = sqlite3_column_name(handle, i);
-    kept.columns[static_cast<std::size_t>(i)] = name ? name : "";
+    names[static_cast<std::size_t>(i)] = name ? name : "";
     kept.dates[static_cast<std::size_t>(i)] = host::data::IsDateResultColumn(handle, i);
   }
+  kept.columns = SharedColumns(std::move(names));
   kept.prepared = prepared;
   return kept;
+}
+
+TyColumnNames StatementCache::SharedColumns(std::vector<std::string> names) {
+  for (const TyColumnNames& known : column_lists_)
+    if (known.Names() == names) return known;
+  if (column_lists_.size() >= kMaxColumnLists) column_lists_.clear();
+  column_lists_.emplace_back(std::move(names));
+  return column_lists_.back();
 }
 
 TyInsertShape* StatementCache::FindInsertShape(const std::shared_ptr<const TyFieldNames>& columns,
@@ -352,7 +416,7 @@ bool StatementCache::QueryFirst(const SqlText& text, TyRowSet& rows) {
     ResetOnExit reset(statement);
     const bool found = statement.Step();  // before the columns, as in Query
     const KeptStatement& described = Described(kept);
-    if (rows.columns != described.columns) rows.columns = described.columns;
+    rows.columns = described.columns;
     if (!found) {
       rows.rows.clear();
       return false;

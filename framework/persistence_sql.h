@@ -40,9 +40,34 @@ struct SqlText {
   }
 };
 
+// The column names of rows read: one list, shared by the row sets that have it, so that rows
+// handed on carry no copy of the names and a field map built for a list knows it at once.
+// Equal lists compare equal whether shared or not.
+class TyColumnNames {
+ public:
+  TyColumnNames() = default;
+  explicit TyColumnNames(std::vector<std::string> names)
+      : names_(std::make_shared<const std::vector<std::string>>(std::move(names))) {}
+
+  const std::vector<std::string>& Names() const;
+  std::vector<std::string>::const_iterator begin() const { return Names().begin(); }
+  std::vector<std::string>::const_iterator end() const { return Names().end(); }
+  std::size_t size() const { return names_ ? names_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const std::string& operator[](std::size_t column) const { return (*names_)[column]; }
+  // True when both hold the one list (not only equal names).
+  bool SameList(const TyColumnNames& other) const { return names_ == other.names_; }
+  friend bool operator==(const TyColumnNames& a, const TyColumnNames& b) {
+    return a.SameList(b) || a.Names() == b.Names();
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> names_;
+};
+
 // Rows read by a query: the result's column names and one value per column and row.
 struct TyRowSet {
-  std::vector<std::string> columns;
+  TyColumnNames columns;
   std::vector<std::vector<_variant_t>> rows;
 
   TyFieldValues RowToMap(std::size_t row) const;
@@ -55,9 +80,9 @@ class TyRowFields {
   const TyFieldValues& Of(const TyRowSet& rows, std::size_t row);
 
  private:
-  void Rebuild(const std::vector<std::string>& columns);
+  void Rebuild(const TyColumnNames& columns);
 
-  std::vector<std::string> columns_;
+  TyColumnNames columns_;
   TyFieldValues values_;
   // Per column its entry; null for a name that came before (the first one counts).
   std::vector<_variant_t*> slots_;
@@ -67,11 +92,13 @@ class TyRowFields {
 std::string QuoteField(std::string_view name);
 // A column of the qualifier's table, or the dotted name as it stands.
 std::string QualifiedField(const std::string& qualifier, const std::string& field);
+// QualifiedField's text appended to `out`.
+void AppendQualifiedField(std::string& out, std::string_view qualifier, std::string_view field);
 
 // " = ", " > ", ... for a plain comparison operation; null for any other operation.
 const char* ComparisonOperator(int operation);
 // "<column> <operation> ?" (or IS NULL forms); throws for an unknown operation.
-void AppendComparison(SqlText& out, const std::string& column_sql, int operation,
+void AppendComparison(SqlText& out, std::string_view column_sql, int operation,
                       const _variant_t& value);
 // The conditions as one parenthesised expression; nothing when the list is empty.
 void AppendConditions(SqlText& out, const std::vector<CCondition>& conditions,
@@ -153,7 +180,7 @@ class StatementCache {
   struct KeptStatement {
     std::unique_ptr<host::data::Statement> statement;
     int prepared = -1;
-    std::vector<std::string> columns;
+    TyColumnNames columns;
     std::vector<char> dates;
   };
 
@@ -162,12 +189,15 @@ class StatementCache {
   // statements were cleared since (a schema change).
   KeptStatement& Kept(const std::string& sql);
   // The statement's result columns, read again when SQLite prepared it anew; call after a step.
-  static const KeptStatement& Described(KeptStatement& kept);
+  const KeptStatement& Described(KeptStatement& kept);
+  // The table's list of these names: statements with equal result columns share one.
+  TyColumnNames SharedColumns(std::vector<std::string> names);
 
   QELtvbsCOM::ICompany& company_;
   std::map<std::string, KeptStatement> statements_;
   std::vector<std::unique_ptr<TyInsertShape>> insert_shapes_;
   std::map<std::string, KnownCode> known_codes_;
+  std::vector<TyColumnNames> column_lists_;
   TyRowFields field_map_;
 };
 

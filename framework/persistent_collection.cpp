@@ -154,8 +154,10 @@ void CNQPersistentCollection::AppendSelectList(SqlText& out, const std::string& 
     out << qualifier << ".*";
   } else {
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-      out << (i ? ", " : "") << detail::QualifiedField(qualifier, chosen[i]) << " AS "
-          << Quote(chosen[i]);
+      out << (i ? ", " : "");
+      detail::AppendQualifiedField(out.sql, qualifier, chosen[i]);
+      out << " AS ";
+      host::data::AppendSqlIdentifier(out.sql, chosen[i]);
     }
   }
   for (const CNQLinkTableCriteria& link : links_) {
@@ -164,6 +166,14 @@ void CNQPersistentCollection::AppendSelectList(SqlText& out, const std::string& 
       out << ", " << Quote(link.GetAlias()) << "." << Quote(field) << " AS " << Quote(name);
     }
   }
+}
+
+void CNQPersistentCollection::AppendFrom(SqlText& out) const {
+  out << " FROM ";
+  host::data::AppendSqlIdentifier(out.sql, table_);
+  if (correlation_.empty()) return;
+  out << " AS ";
+  host::data::AppendSqlIdentifier(out.sql, correlation_);
 }
 
 void CNQPersistentCollection::AppendJoins(SqlText& out, const std::string& qualifier) const {
@@ -213,30 +223,38 @@ bool CNQPersistentCollection::AppendWhere(SqlText& out, const std::string& quali
   return !first;
 }
 
+template <class Visit>
+void CNQPersistentCollection::ForEachOrderField(Visit visit) const {
+  for (const TySortField& sort : sort_fields_) visit(sort.field, sort.order == nqSortDescending);
+  bool has_code = false;
+  for (const std::string& key : definition_.GetKeyFields()) {
+    visit(key, false);
+    has_code = has_code || key == "Code";
+  }
+  if (user_table_ && !has_code) visit(std::string_view("Code"), false);
+}
+
 std::vector<CNQPersistentCollection::OrderTerm> CNQPersistentCollection::OrderTerms(
     const std::string& qualifier) const {
   std::vector<OrderTerm> terms;
-  for (const TySortField& sort : sort_fields_) {
-    terms.push_back({detail::QualifiedField(qualifier, sort.field), sort.field,
-                     sort.order == nqSortDescending});
-  }
-  bool has_code = false;
-  for (const std::string& key : definition_.GetKeyFields()) {
-    terms.push_back({detail::QualifiedField(qualifier, key), key, false});
-    has_code = has_code || key == "Code";
-  }
-  if (user_table_ && !has_code) terms.push_back({qualifier + ".\"Code\"", "Code", false});
+  ForEachOrderField([&](std::string_view field, bool descending) {
+    std::string column;
+    detail::AppendQualifiedField(column, qualifier, field);
+    terms.push_back({std::move(column), std::string(field), descending});
+  });
   return terms;
 }
 
 void CNQPersistentCollection::AppendOrderBy(SqlText& out, const std::string& qualifier,
                                             bool reversed) const {
+  // The terms written in place: the order ends every SELECT of the collection.
   bool first = true;
-  for (const OrderTerm& term : OrderTerms(qualifier)) {
-    out << (first ? " ORDER BY " : ", ") << term.column
-        << (term.descending != reversed ? " DESC" : " ASC");
+  ForEachOrderField([&](std::string_view field, bool descending) {
+    out << (first ? " ORDER BY " : ", ");
     first = false;
-  }
+    detail::AppendQualifiedField(out.sql, qualifier, field);
+    out << (descending != reversed ? " DESC" : " ASC");
+  });
 }
 
 bool CNQPersistentCollection::AppendSeekComparison(SqlText& out,
@@ -289,8 +307,7 @@ SqlText CNQPersistentCollection::SeekSelect(SeekMove move, const TyFieldValues& 
   SqlText out;
   out << "SELECT ";
   AppendSelectList(out, qualifier);
-  out << " FROM " << Quote(table_);
-  if (!correlation_.empty()) out << " AS " << Quote(correlation_);
+  AppendFrom(out);
   AppendJoins(out, qualifier);
   const bool where = AppendWhere(out, qualifier, nullptr);
   if (move == SeekMove::kNext || move == SeekMove::kPrevious) {
@@ -317,8 +334,7 @@ SqlText CNQPersistentCollection::Select(Purpose purpose, const TyFieldValues* fi
   } else {
     AppendSelectList(out, qualifier);
   }
-  out << " FROM " << Quote(table_);
-  if (!correlation_.empty()) out << " AS " << Quote(correlation_);
+  AppendFrom(out);
   AppendJoins(out, qualifier);
   AppendWhere(out, qualifier, fields);
   if (purpose != Purpose::kExists) AppendOrderBy(out, qualifier);
@@ -455,27 +471,25 @@ HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
 
 // ---- lookups ----
 
-bool CNQPersistentCollection::FirstRow(const SqlText& query) {
-  const auto supplied = CNQRowPages::Supplied(*company_, Statements(), query);
-  if (!supplied) return Statements().QueryFirst(query, *found_);
-  found_->columns = supplied->columns;
-  found_->rows.assign(supplied->rows.begin(),
-                      supplied->rows.begin() + std::min<std::size_t>(supplied->rows.size(), 1));
-  return !found_->rows.empty();
+std::shared_ptr<const TyRowSet> CNQPersistentCollection::FirstRow(const SqlText& query) {
+  if (auto supplied = CNQRowPages::Supplied(*company_, Statements(), query))
+    return supplied->rows.empty() ? nullptr : supplied;
+  if (!found_) found_ = std::make_shared<TyRowSet>();
+  return Statements().QueryFirst(query, *found_) ? found_ : nullptr;
 }
 
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
-  if (!found_) found_ = std::make_unique<TyRowSet>();
-  if (!FirstRow(Select(Purpose::kFind, &fields))) return false;
-  MapToContainer(Statements().FieldMap().Of(*found_, 0), container);
+  const auto found = FirstRow(Select(Purpose::kFind, &fields));
+  if (!found) return false;
+  MapToContainer(Statements().FieldMap().Of(*found, 0), container);
   return true;
 }
 
 HRESULT CNQPersistentCollection::Seek(SeekMove move, const TyFieldValues& from,
                                       CNQValueContainer& container) {
-  if (!found_) found_ = std::make_unique<TyRowSet>();
-  if (!FirstRow(SeekSelect(move, from))) return S_FALSE;
-  MapToContainer(Statements().FieldMap().Of(*found_, 0), container);
+  const auto found = FirstRow(SeekSelect(move, from));
+  if (!found) return S_FALSE;
+  MapToContainer(Statements().FieldMap().Of(*found, 0), container);
   return S_OK;
 }
 

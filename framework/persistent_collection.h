@@ -239,6 +239,8 @@ class CNQPersistentCollection {
   std::string Qualifier() const;
   detail::SqlText Select(Purpose purpose, const TyFieldValues* fields) const;
   void AppendSelectList(detail::SqlText& out, const std::string& qualifier) const;
+  // " FROM <table> [AS <correlation name>]".
+  void AppendFrom(detail::SqlText& out) const;
   void AppendJoins(detail::SqlText& out, const std::string& qualifier) const;
   // False when it wrote no WHERE.
   bool AppendWhere(detail::SqlText& out, const std::string& qualifier,
@@ -250,6 +252,9 @@ class CNQPersistentCollection {
     bool descending = false;
   };
   std::vector<OrderTerm> OrderTerms(const std::string& qualifier) const;
+  // Calls visit(field, descending) for each term of the order, in turn.
+  template <class Visit>
+  void ForEachOrderField(Visit visit) const;
   // The order, or its reverse.
   void AppendOrderBy(detail::SqlText& out, const std::string& qualifier,
                      bool reversed = false) const;
@@ -259,9 +264,9 @@ class CNQPersistentCollection {
                             const TyFieldValues& from, bool forward) const;
   detail::SqlText SeekSelect(SeekMove move, const TyFieldValues& from) const;
 
-  // The first row of a one-row lookup into found_, from a page of rows when one answers it
-  // (framework/row_pages.h); false when there is none.
-  bool FirstRow(const detail::SqlText& query);
+  // The rows whose first is a one-row lookup's row: a page's rows of the key when a page
+  // answers it (framework/row_pages.h), else found_ with the row read; null when there is none.
+  std::shared_ptr<const detail::TyRowSet> FirstRow(const detail::SqlText& query);
   void EnsureRows(bool revalidate);
   std::size_t RowCount() const;
   void FillAt(long position, CNQValueContainer& container);
@@ -295,7 +300,7 @@ class CNQPersistentCollection {
 
   std::shared_ptr<const detail::TyRowSet> rows_;
   // Find's row, kept so that repeated lookups reuse its storage.
-  std::unique_ptr<detail::TyRowSet> found_;
+  std::shared_ptr<detail::TyRowSet> found_;
   bool stale_ = false;
   TyDataStamp rows_stamp_{};
   std::chrono::steady_clock::time_point rows_time_{};

@@ -21,6 +21,25 @@ std::string_view Trimmed(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
+// A key column's value as the stored texts compare (trailing blanks do not count); a text
+// read as it stands, any other value as its text.
+class KeyText {
+ public:
+  explicit KeyText(const _variant_t& value) {
+    if (value.vt() == VT_BSTR) {
+      view_ = Trimmed(value.TextView());
+    } else {
+      text_ = value.ToString();
+      view_ = Trimmed(text_);
+    }
+  }
+  operator std::string_view() const { return view_; }
+
+ private:
+  std::string text_;
+  std::string_view view_;
+};
+
 // The offset of each "?" of the text, in order (quoted names and literals skipped).
 std::vector<std::size_t> Placeholders(const std::string& sql) {
   std::vector<std::size_t> at;
@@ -151,11 +170,27 @@ void CNQRowPages::SetPage(const std::vector<std::string>& keys) {
   pages_.clear();
   refused_.clear();
   keys_ = keys;
-  key_set_.clear();
-  for (const std::string& key : keys_) key_set_.emplace(Trimmed(key));
+  trimmed_keys_.clear();
+  key_places_.clear();
+  for (const std::string& key : keys_) {
+    const auto [place, added] = key_places_.try_emplace(std::string(Trimmed(key)), 0);
+    if (!added) continue;
+    place->second = trimmed_keys_.size();
+    trimmed_keys_.push_back(place->first);
+  }
+  current_place_ = PlaceOf(current_);
 }
 
-void CNQRowPages::SetCurrent(const std::string& key) { current_ = Trimmed(key); }
+void CNQRowPages::SetCurrent(const std::string& key) {
+  current_ = Trimmed(key);
+  current_place_ = PlaceOf(current_);
+}
+
+std::size_t CNQRowPages::PlaceOf(std::string_view key) const {
+  if (key.empty()) return kNoKey;
+  const auto place = key_places_.find(key);
+  return place == key_places_.end() ? kNoKey : place->second;
+}
 
 std::shared_ptr<const detail::TyRowSet> CNQRowPages::Supplied(QELtvbsCOM::ICompany& company,
                                                               detail::StatementCache& statements,
@@ -177,7 +212,7 @@ bool CNQRowPages::Unchanged() {
 
 std::shared_ptr<const detail::TyRowSet> CNQRowPages::Answer(detail::StatementCache& statements,
                                                             const detail::SqlText& query) {
-  if (current_.empty() || !key_set_.contains(current_)) return nullptr;
+  if (current_place_ == kNoKey) return nullptr;
   // Step 1: the binds that compare a key column with the current key; any other use of the
   // current key leaves the read to the database.
   std::vector<std::size_t> keyBinds;
@@ -212,7 +247,7 @@ std::shared_ptr<const detail::TyRowSet> CNQRowPages::Answer(detail::StatementCac
     page = pages_.emplace(shape, std::move(*read)).first;
     Unchanged();
   }
-  return HandOut(page->second, current_);
+  return HandOut(page->second, current_place_);
 }
 
 const CNQRowPages::Form& CNQRowPages::FormOf(const std::string& sql) {
@@ -229,21 +264,22 @@ const CNQRowPages::Form& CNQRowPages::FormOf(const std::string& sql) {
   return forms_.emplace(sql, std::move(form)).first->second;
 }
 
-std::shared_ptr<const detail::TyRowSet> CNQRowPages::HandOut(Page& page, const std::string& key) {
-  if (const auto handed = page.handed.find(key); handed != page.handed.end()) return handed->second;
+std::shared_ptr<const detail::TyRowSet> CNQRowPages::HandOut(Page& page, std::size_t key) {
+  std::shared_ptr<const detail::TyRowSet>& handed = page.handed[key];
+  if (handed) return handed;
   auto rows = std::make_shared<detail::TyRowSet>();
   rows->columns = page.all.columns;
-  if (const auto of = page.rows_of.find(key); of != page.rows_of.end()) {
-    rows->rows.reserve(of->second.size());
-    for (std::size_t index : of->second) {
-      if (--page.owners[index] == 0)
-        rows->rows.push_back(std::move(page.all.rows[index]));
-      else
-        rows->rows.push_back(page.all.rows[index]);
-    }
-    page.rows_of.erase(of);
+  std::vector<std::size_t>& of = page.rows_of[key];
+  rows->rows.reserve(of.size());
+  for (std::size_t index : of) {
+    if (--page.owners[index] == 0)
+      rows->rows.push_back(std::move(page.all.rows[index]));
+    else
+      rows->rows.push_back(page.all.rows[index]);
   }
-  return page.handed.emplace(key, std::move(rows)).first->second;
+  of = {};
+  handed = std::move(rows);
+  return handed;
 }
 
 CNQRowPages::Page CNQRowPages::ReadPage(detail::StatementCache& statements,
@@ -330,19 +366,22 @@ CNQRowPages::Page CNQRowPages::ReadPage(detail::StatementCache& statements,
   Page page;
   page.all = std::move(all);
   page.owners.assign(page.all.rows.size(), 0);
+  page.rows_of.resize(trimmed_keys_.size());
+  page.handed.resize(trimmed_keys_.size());
+  std::vector<std::size_t> candidates;
   for (std::size_t index = 0; index < page.all.rows.size(); ++index) {
     const std::vector<_variant_t>& row = page.all.rows[index];
-    std::vector<std::string> candidates;
+    candidates.clear();
     for (std::size_t column : terms.front()) {
-      std::string key(Trimmed(row[column].ToString()));
-      if (std::find(candidates.begin(), candidates.end(), key) == candidates.end())
-        candidates.push_back(std::move(key));
+      const std::size_t key = PlaceOf(KeyText(row[column]));
+      if (key != kNoKey && std::find(candidates.begin(), candidates.end(), key) == candidates.end())
+        candidates.push_back(key);
     }
-    for (const std::string& key : candidates) {
-      if (!key_set_.contains(key)) continue;
+    for (const std::size_t key : candidates) {
+      const std::string_view text = trimmed_keys_[key];
       const bool belongs = std::all_of(terms.begin(), terms.end(), [&](const auto& columns) {
         return std::any_of(columns.begin(), columns.end(), [&](std::size_t column) {
-          return Trimmed(row[column].ToString()) == key;
+          return KeyText(row[column]) == text;
         });
       });
       std::vector<std::size_t>& rows = page.rows_of[key];

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -51,13 +52,22 @@ class CNQRowPages {
                                                           const detail::SqlText& query);
 
  private:
-  // The rows of one SELECT for every key of the page: per key the indexes of its rows, and the
-  // rows a key was handed (a row that belongs to no other key moves there).
+  static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  // Looks a key's text up without making a string of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  // The rows of one SELECT for every key of the page, by the key's place in the page: the
+  // indexes of its rows, and the rows it was handed (a row that belongs to no other key moves
+  // there).
   struct Page {
     detail::TyRowSet all;
-    std::unordered_map<std::string, std::vector<std::size_t>> rows_of;
+    std::vector<std::vector<std::size_t>> rows_of;
     std::vector<unsigned> owners;
-    std::unordered_map<std::string, std::shared_ptr<const detail::TyRowSet>> handed;
+    std::vector<std::shared_ptr<const detail::TyRowSet>> handed;
   };
   // What a SELECT text is, made at its first read: per placeholder whether it compares a key
   // column with "=", and a number that stands for the text in the page's keys.
@@ -68,17 +78,22 @@ class CNQRowPages {
   const Form& FormOf(const std::string& sql);
   std::shared_ptr<const detail::TyRowSet> Answer(detail::StatementCache& statements,
                                                  const detail::SqlText& query);
-  // The key's rows of the page, made at the key's first read.
-  static std::shared_ptr<const detail::TyRowSet> HandOut(Page& page, const std::string& key);
+  // The rows of the key (its place in the page), made at the key's first read.
+  static std::shared_ptr<const detail::TyRowSet> HandOut(Page& page, std::size_t key);
   Page ReadPage(detail::StatementCache& statements, const detail::SqlText& query,
                 const std::vector<std::size_t>& keyBinds, long limit) const;
+  // The place in the page of a key as stored texts compare; kNoKey outside the page.
+  std::size_t PlaceOf(std::string_view key) const;
   bool Unchanged();
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::vector<std::string> key_columns_;
   std::vector<std::string> keys_;
-  std::unordered_set<std::string> key_set_;
+  // The page's keys without trailing blanks, and the place of each.
+  std::vector<std::string> trimmed_keys_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> key_places_;
   std::string current_;
+  std::size_t current_place_ = kNoKey;
   // The forms of the SELECT texts read so far, by their text.
   std::unordered_map<std::string, Form> forms_;
   std::size_t next_form_ = 0;

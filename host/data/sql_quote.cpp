@@ -19,20 +19,36 @@ std::string QuoteSqlText(std::string_view text) { return "'" + EscapeSqlText(tex
 
 namespace {
 
-std::string Enclose(std::string_view name, char open, char close) {
-  std::string out(1, open);
+void AppendEnclosed(std::string& out, std::string_view name, char open, char close) {
+  out += open;
+  // A name without the closing character or a NUL (the usual one) goes in as it stands.
+  if (name.find(close) == std::string_view::npos &&
+      name.find('\0') == std::string_view::npos) {
+    out.append(name);
+    out += close;
+    return;
+  }
   for (char c : name) {
     if (c == '\0') break;
     if (c == close) out += close;
     out += c;
   }
   out += close;
+}
+
+std::string Enclose(std::string_view name, char open, char close) {
+  std::string out;
+  AppendEnclosed(out, name, open, close);
   return out;
 }
 
 }  // namespace
 
 std::string QuoteSqlIdentifier(std::string_view name) { return Enclose(name, '"', '"'); }
+
+void AppendSqlIdentifier(std::string& out, std::string_view name) {
+  AppendEnclosed(out, name, '"', '"');
+}
 
 std::string QuoteSqlAlias(std::string_view name, int serverType) {
   if (serverType == QELtvbsCOM::kServerTypeFetchFirst ||

@@ -14,6 +14,8 @@ std::string QuoteSqlText(std::string_view text);
 std::string EscapeSqlText(std::string_view text);
 // A quoted identifier for SQLite: "name" with inner double quotes doubled.
 std::string QuoteSqlIdentifier(std::string_view name);
+// The same quoted identifier appended to `out` (for a text built piece by piece).
+void AppendSqlIdentifier(std::string& out, std::string_view name);
 // A column alias (a caption such as "Document No.") in the form of a database server type:
 // "name" on types 2 and 5, [name] on the bracket dialects, the closing quote doubled inside.
 std::string QuoteSqlAlias(std::string_view name, int serverType);

@@ -826,6 +826,43 @@ TEST_F(PersistenceTest, EachRowsFieldMapHoldsOnlyThatRowsValues) {
   EXPECT_EQ(walked.GetValue(row.values, "U_Amount"), _variant_t(2.5));
 }
 
+// Collections of one table that read other column lists (all, the keys only, one field) share
+// the table's statements: walked and looked up in turn, each row's map holds its own list.
+TEST_F(PersistenceTest, CollectionsOfOtherColumnListsReadInTurnKeepTheirOwnFields) {
+  AddItem(1, 1, "one");
+  AddItem(1, 2, "two");
+  CMapPCol all(company_);
+  CMapPCol keys(company_);
+  keys.SetKeysOnly(true);
+  CMapPCol text(company_);
+  text.SetFields({"U_Text"});
+  for (CMapPCol* collection : {&all, &keys, &text}) collection->Load({"U_Key", "U_ID"}, nullptr);
+  const auto names = [](const CMapCntr& row) {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : row.values) out.push_back(name);
+    return out;
+  };
+  CMapCntr a, k, t, found;
+  ASSERT_EQ(all.First(a), S_OK);
+  ASSERT_EQ(keys.First(k), S_OK);
+  ASSERT_EQ(text.First(t), S_OK);
+  for (int id = 1;; ++id) {
+    EXPECT_EQ(names(k), (std::vector<std::string>{"U_ID", "U_Key"})) << id;
+    EXPECT_EQ(names(t), (std::vector<std::string>{"U_Text"})) << id;
+    EXPECT_EQ(all.GetValue(a.values, "U_ID").ToLong(), id);
+    EXPECT_GT(a.values.size(), 4u);
+    ASSERT_TRUE(text.Find({{"U_ID", _variant_t(id)}}, found));
+    EXPECT_EQ(found.values, t.values) << id;
+    ASSERT_TRUE(all.Find({{"U_ID", _variant_t(id)}}, found));
+    EXPECT_EQ(found.values, a.values) << id;
+    if (all.Next(a) != S_OK) break;
+    ASSERT_EQ(keys.Next(k), S_OK);
+    ASSERT_EQ(text.Next(t), S_OK);
+  }
+  EXPECT_EQ(all.GetValue(a.values, "U_Text").ToString(), "two");
+  EXPECT_EQ(text.GetValue(t.values, "U_Text").ToString(), "two");
+}
+
 // A change of the table's definition (a field added by an upgrade) makes the rows old too.
 TEST_F(PersistenceTest, RowsAreReadAgainAfterTheTableChanged) {
   AddItem(1, 1, "one");

@@ -1,0 +1,40 @@
+// Quoted identifiers and aliases: the closing character doubled inside, a NUL ends the name,
+// and appending gives the same text as quoting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "host/data/company.h"
+#include "host/data/sql_quote.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(SqlQuote, IdentifiersAndAliasesDoubleTheClosingCharacterAndStopAtANul) {
+  struct Case {
+    std::string name;
+    std::string identifier;
+    std::string bracketed;
+  };
+  const Case cases[] = {
+      {"U_AsstNum", "\"U_AsstNum\"", "[U_AsstNum]"},
+      {"", "\"\"", "[]"},
+      {"a\"b", "\"a\"\"b\"", "[a\"b]"},
+      {"x]y", "\"x]y\"", "[x]]y]"},
+      {"\"", "\"\"\"\"", "[\"]"},
+      {"cut\0off\""s, "\"cut\"", "[cut]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    EXPECT_EQ(host::data::QuoteSqlIdentifier(c.name), c.identifier);
+    std::string appended = "T.";
+    host::data::AppendSqlIdentifier(appended, c.name);
+    EXPECT_EQ(appended, "T." + c.identifier);
+    EXPECT_EQ(host::data::QuoteSqlAlias(c.name, QELtvbsCOM::kServerTypeQuoted), c.identifier);
+    EXPECT_EQ(host::data::QuoteSqlAlias(c.name, QELtvbsCOM::kServerTypeRowCount), c.bracketed);
+  }
+}
+
+}  // namespace
