@@ -33,6 +33,9 @@ class KeyText {
       view_ = Trimmed(text_);
     }
   }
+  // The view may point into the object itself: it is used where it is made, never copied.
+  KeyText(const KeyText&) = delete;
+  KeyText& operator=(const KeyText&) = delete;
   operator std::string_view() const { return view_; }
 
  private:
