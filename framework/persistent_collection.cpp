@@ -598,14 +598,13 @@ bool CNQPersistentCollection::NeedsCode(const TyInsertRow& row) {
 void CNQPersistentCollection::CompleteRow(const TyInsertShape& shape, const std::string& code,
                                           TyInsertRow& row) const {
   if (!user_table_) return;
-  row.values.reserve(row.values.size() + TyInsertRow::kAppended);
   if (shape.append_code) {
     row.values.emplace_back(code);
   } else if (!code.empty()) {
     row.values[shape.code] = _variant_t(code);
   }
   if (shape.append_name) {
-    row.values.push_back(row.values[shape.code]);  // no reallocation: room reserved above
+    row.values.push_back(row.values[shape.code]);
   } else if (IsBlank(row.values[shape.name].ToString())) {
     row.values[shape.name] = row.values[shape.code];
   }
