@@ -1,13 +1,18 @@
 # Holds the includes of the layers to the table of cmake/layers.txt: fails, listing every
 # include out of line, when a file of a unit includes a unit its row does not allow (in quotes
-# or angle brackets), when an include climbs with "..", when a folder has no row (a folder
-# inside an add-on folder with sources of its own needs one: no library would compile them),
-# or when the rows form a cycle. With STAMP, touches that file on success.
+# or angle brackets; a quoted include is checked where the compiler finds it, beside the
+# including file first, then from the source root), when an include climbs with "..", when a
+# quoted include names a folder that is neither beside the file nor at the source root, when a
+# folder has no row (a folder inside an add-on folder with sources of its own needs one: no
+# library would compile them), when the rows form a cycle, or when it finds no source file at
+# all (a wrong ROOT). With STAMP, touches that file on success.
 #   cmake [-DROOT=<source root>] [-DLAYERS=<table>] [-DSTAMP=<file>] -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
   get_filename_component(ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 endif()
+# A relative ROOT counts from the working folder.
+get_filename_component(ROOT ${ROOT} ABSOLUTE)
 if(NOT LAYERS)
   set(LAYERS ${CMAKE_CURRENT_LIST_DIR}/layers.txt)
 endif()
@@ -45,6 +50,28 @@ while(remaining)
   endif()
 endwhile()
 
+# Where an include of the file lands, relative to the source root: a quoted one beside the file
+# when it is there (as the compiler looks first), else one that starts at a folder of the
+# repository. Empty for an include from outside the repository (a system or library header);
+# "nowhere" for a quoted include with a folder that is neither.
+function(nq_include_lands file quote included out)
+  get_filename_component(folder ${file} DIRECTORY)
+  set(top "")
+  if(included MATCHES "^([^/]+)/")
+    set(top ${CMAKE_MATCH_1})
+  endif()
+  if(quote STREQUAL "\"" AND EXISTS ${ROOT}/${folder}/${included}
+     AND NOT IS_DIRECTORY ${ROOT}/${folder}/${included})
+    set(${out} ${folder}/${included} PARENT_SCOPE)
+  elseif(NOT top STREQUAL "" AND IS_DIRECTORY ${ROOT}/${top})
+    set(${out} ${included} PARENT_SCOPE)
+  elseif(quote STREQUAL "\"" AND included MATCHES "/")
+    set(${out} nowhere PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The includes of every source file of the layers.
 set(patterns)
 foreach(unit IN LISTS NQ_LAYER_UNITS)
@@ -53,6 +80,9 @@ foreach(unit IN LISTS NQ_LAYER_UNITS)
   endif()
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${patterns})
+if(NOT files)
+  message(FATAL_ERROR "no source file of the layers under ${ROOT}: nothing was checked")
+endif()
 list(SORT files)
 foreach(file IN LISTS files)
   nq_layer_unit(${file} unit)
@@ -74,23 +104,30 @@ foreach(file IN LISTS files)
   endif()
   file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
+    string(REGEX REPLACE "^[^\"<]*([\"<])([^\">]+)[\">].*$" "\\1;\\2" include "${line}")
+    list(GET include 0 quote)
+    list(GET include 1 included)
     if(included MATCHES "(^|/)\\.\\.(/|$)")
       list(APPEND problems "${file} includes \"${included}\" (name includes from the source root)")
       continue()
     endif()
-    # Only includes of the repository's own folders are checked.
-    if(NOT included MATCHES "^([a-z_-]+)/")
+    nq_include_lands(${file} ${quote} ${included} landing)
+    if(landing STREQUAL "")
+      continue()
+    elseif(landing STREQUAL "nowhere")
+      list(APPEND problems
+           "${file} includes \"${included}\" (not beside it, not from the source root)")
       continue()
     endif()
-    if(NOT IS_DIRECTORY ${ROOT}/${CMAKE_MATCH_1})
-      continue()
-    endif()
-    nq_layer_unit(${included} target)
+    nq_layer_unit(${landing} target)
     if(NOT target IN_LIST allowed)
       list(JOIN allowed " " allowed_text)
+      set(where "")
+      if(NOT landing STREQUAL included)
+        set(where ", found as ${landing}")
+      endif()
       list(APPEND problems
-           "${file} includes \"${included}\" (${unit} may include: ${allowed_text})")
+           "${file} includes \"${included}\"${where} (${unit} may include: ${allowed_text})")
     endif()
   endforeach()
 endforeach()

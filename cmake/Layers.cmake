@@ -19,17 +19,19 @@ endfunction()
 # The unit of a path relative to the source root ("addon/run/x.h" -> "addon/run",
 # "host/data/x.h" -> "host", "addon/x.h" -> "addon"). A folder inside an add-on folder is a unit
 # of its own when the table has a row for it ("addon/import/forms/x.h" -> "addon/import/forms").
+# Any folder name counts, so that a folder the table cannot name ("addon/Run2/") is a unit
+# without a row, never the add-on's top.
 function(nq_layer_unit path out)
-  if(path MATCHES "^addon/([a-z_]+/[a-z_]+)/")
+  if(path MATCHES "^addon/([^/]+/[^/]+)/")
     set(nested addon/${CMAKE_MATCH_1})
     if(nested IN_LIST NQ_LAYER_UNITS)
       set(${out} ${nested} PARENT_SCOPE)
       return()
     endif()
   endif()
-  if(path MATCHES "^addon/([a-z_]+)/")
+  if(path MATCHES "^addon/([^/]+)/")
     set(${out} addon/${CMAKE_MATCH_1} PARENT_SCOPE)
-  elseif(path MATCHES "^([a-z_-]+)/")
+  elseif(path MATCHES "^([^/]+)/")
     set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
