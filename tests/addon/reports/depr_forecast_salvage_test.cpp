@@ -72,14 +72,14 @@ class DeprForecastSalvageTest : public history_sheet_test::HistorySheetTest {
     return asset;
   }
 
-  // The plan of each year from 2024 to 2033, "1800 1440 ...".
-  std::string ForecastPlans(const std::string& asset) {
+  // The plan of each year from 2024 to 2033 in the area, "1800 1440 ...".
+  std::string ForecastPlans(const std::string& asset, long area) {
     Persistence::CDBRecordCache::ClearAllCaches();
     CKXBoFixedAssets bo(company_, nullptr);
     CKXDeprCalculator calculator(company_, bo, nullptr);
     CKXDeprForecast forecast(company_, calculator);
     std::string plans;
-    const KXDeprForecastSelection selection{asset, "", 100, CNQDateTime(nqDateToday),
+    const KXDeprForecastSelection selection{asset, "", area, CNQDateTime(nqDateToday),
                                             CNQDateTime(2033, 12, 31)};
     EXPECT_EQ(forecast.Run(selection,
                            [&](const KXDeprForecastRow& row) {
@@ -124,8 +124,11 @@ TEST_F(DeprForecastSalvageTest, TheSalvageValueIsTheFloorBeforeAndAfterTheSwitch
     EXPECT_EQ(Text("SELECT printf('%.2f', U_SalvageV) FROM \"@KX_OAMD3\" WHERE U_AsstNum = '" +
                    asset + "' AND U_DprArID = 100"),
               "1000.00");
-    EXPECT_EQ(ForecastPlans(asset), c.plans);
-    EXPECT_EQ(last_nbv_, CNQCurrency(1000));
+    // The ledger's area, and area 300, whose years from 2025 on only the forecast holds.
+    for (const long area : {100L, 300L}) {
+      EXPECT_EQ(ForecastPlans(asset, area), c.plans) << area;
+      EXPECT_EQ(last_nbv_, CNQCurrency(1000)) << area;
+    }
   }
 }
 
