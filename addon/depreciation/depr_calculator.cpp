@@ -307,7 +307,7 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
       slices.ProcessItems(CKXDeprSlices::Pass::kVirtual, virtuals, type, year, area, set);
     }
     if (result != S_OK) return result;
-    methodContext.SalvageValue = SalvageFloor(code);
+    methodContext.SalvageValue = SalvageFloor(area, code);
     const CKXDeprMethods methods(methodContext);
     KXDeprYearContext yearContext;
     yearContext.DeprType = [this](const std::string& id, const std::string& rules) {
@@ -320,11 +320,13 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
   }));
 }
 
-CNQCurrency CKXDeprCalculator::SalvageFloor(const std::string& fisYear) {
+CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear) {
   const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
   if (glArea == 0) return {};
+  asset_->SetFisYear(fisYear);
   CKXFixedAssetsCntrValuesEx row;
-  GetAssetYearValuesByYear(glArea, fisYear, row);
+  // A forecast's year beyond the register holds the values carried into it, of its area only.
+  if (!asset_->getYearValue(glArea, row)) asset_->getYearValue(area, row);
   return row.GetSalvageV();
 }
 

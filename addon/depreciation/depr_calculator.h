@@ -158,7 +158,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // The rows that count: all, or those posted up to the day of LeaveOutItemsAfter.
   std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
       const std::vector<CKXTransactionLineItemCntr>& rows) const;
-  CNQCurrency SalvageFloor(const std::string& fisYear);
+  // U_SalvageV of the year in the ledger's area, the asset's one salvage value: the floor of
+  // every area and slice where the asset's type has a salvage percentage (depr_methods.h). In a
+  // forecast's year without a row of the ledger's area, the one carried into `area`'s row.
+  CNQCurrency SalvageFloor(long area, const std::string& fisYear);
   void ReportInvalidType(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to);
   static int LastSliceIndex(const CKXDeprValueSet& set);
   const std::string& DeprCalc();

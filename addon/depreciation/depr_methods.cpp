@@ -12,24 +12,34 @@ enum : int {
   kMethodSpecial = 6,
 };
 
-bool HasSalvagePercentage(const CKXDeprTypesCntr& t) { return !t.GetSalvPerc().IsZero(); }
-
 }  // namespace
 
 bool CKXDeprMethods::isLastSlice(const DeprValueSetItem& s) {
   return s.To.GetDayCountFrom(s.From) >= s.RL_Days;
 }
 
-CNQCurrency CKXDeprMethods::DispatchFloor(const CKXDeprTypesCntr& t) const {
-  return HasSalvagePercentage(t) ? context_.SalvageValue : t.GetDeprTo();
+CKXDeprMethods::Salvage CKXDeprMethods::SalvageOf(const DeprValueSetItem& s,
+                                                  const CKXDeprTypesCntr& t) const {
+  const CKXDeprTypesCntr* own = s.DprTypID.empty() ? nullptr : SecondType(s.DprTypID);
+  const CKXDeprTypesCntr& rules = own != nullptr ? *own : t;
+  return {!rules.GetSalvPerc().IsZero(), !rules.GetInclude()};
 }
 
-CNQCurrency CKXDeprMethods::MethodFloor(const CKXDeprTypesCntr& t) const {
-  return HasSalvagePercentage(t) && !t.GetInclude() ? context_.SalvageValue : CNQCurrency();
+CNQCurrency CKXDeprMethods::DispatchFloor(const DeprValueSetItem& s,
+                                          const CKXDeprTypesCntr& t) const {
+  return SalvageOf(s, t).Floor ? context_.SalvageValue : t.GetDeprTo();
 }
 
-CNQCurrency CKXDeprMethods::SpecialFloor(const CKXDeprTypesCntr& t) const {
-  return HasSalvagePercentage(t) && !t.GetInclude() ? context_.SalvageValue : t.GetDeprTo();
+CNQCurrency CKXDeprMethods::MethodFloor(const DeprValueSetItem& s,
+                                        const CKXDeprTypesCntr& t) const {
+  const Salvage salvage = SalvageOf(s, t);
+  return salvage.Floor && salvage.OutOfBasis ? context_.SalvageValue : CNQCurrency();
+}
+
+CNQCurrency CKXDeprMethods::SpecialFloor(const DeprValueSetItem& s,
+                                         const CKXDeprTypesCntr& t) const {
+  const Salvage salvage = SalvageOf(s, t);
+  return salvage.Floor && salvage.OutOfBasis ? context_.SalvageValue : t.GetDeprTo();
 }
 
 CNQCurrency CKXDeprMethods::Divisor(long value, const char* name) const {
@@ -53,7 +63,7 @@ const CKXDeprTypesCntr* CKXDeprMethods::SecondType(const std::string& id) const 
 }
 
 CNQCurrency CKXDeprMethods::calcOrdDepr(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const {
-  const CNQCurrency floor = DispatchFloor(t);
+  const CNQCurrency floor = DispatchFloor(s, t);
   CNQCurrency d;
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && s.Start <= s.From;
   if (started && s.NBVEnd > floor) {
@@ -100,7 +110,7 @@ CNQCurrency CKXDeprMethods::RoundWholeUnits(const CNQCurrency& d, const CNQCurre
 
 CNQCurrency CKXDeprMethods::calcOrdDepr_SL(const DeprValueSetItem& s,
                                            const CKXDeprTypesCntr& t) const {
-  const CNQCurrency fm = MethodFloor(t);
+  const CNQCurrency fm = MethodFloor(s, t);
   const bool months = context_.MonthBased;
   switch (t.GetsBase()) {
     case kxBaseAPC: {
@@ -130,7 +140,7 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_DC(DeprValueSetItem& s, const CKXDeprTyp
                    context_.AsstNum, t.GetdAltDTyp());
     return {};
   }
-  const CNQCurrency fm = MethodFloor(t);
+  const CNQCurrency fm = MethodFloor(s, t);
   const CNQCurrency base = s.NBVEnd + s.DprPlanPrv;
   CNQCurrency d = ShareOfYear(base - fm, s) * t.GetdPercent();
   const CNQCurrency rate = t.GetdFactor() * CNQCurrency(1200) / Divisor(s.TUL, "useful life");
@@ -161,7 +171,7 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_ML(const DeprValueSetItem& s,
                                            const CKXDeprTypesCntr& t) const {
   const int level = t.GetLevelForYear(static_cast<int>(s.UY));
   if (level < 0) return {};
-  const CNQCurrency fm = MethodFloor(t);
+  const CNQCurrency fm = MethodFloor(s, t);
   switch (t.GetMBase(level)) {
     case kxBaseAPC:
       return ShareOfYear(s.APCTotal - fm, s) * t.GetMPerc(level);
@@ -174,7 +184,7 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_ML(const DeprValueSetItem& s,
 
 CNQCurrency CKXDeprMethods::calcOrdDepr_IW(const DeprValueSetItem& s,
                                            const CKXDeprTypesCntr& t) const {
-  return s.NBVEnd - MethodFloor(t);
+  return s.NBVEnd - MethodFloor(s, t);
 }
 
 CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const {
@@ -189,7 +199,7 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTyp
     return {};
   }
   CKXDeprTypesCntr normal = *found;
-  const CNQCurrency floor = SpecialFloor(t);
+  const CNQCurrency floor = SpecialFloor(s, t);
   if (s.UY > t.GetspConcP()) {
     if (normal.GetspMeth() == kxSpecialAlternative &&
         (normal.GetsBase() == kxBaseAPC || normal.GetsBase() == kxBasePRC)) {
@@ -200,7 +210,7 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTyp
   }
   const int level = t.GetLevelForYear(static_cast<int>(s.UY));
   const CNQCurrency percent = level < 0 ? CNQCurrency() : t.GetMPerc(level);
-  const CNQCurrency fm = MethodFloor(t);
+  const CNQCurrency fm = MethodFloor(s, t);
   const CNQCurrency base = s.APCTotal + s.DprManSpcDec - fm;
   const CNQCurrency previous = s.SpecPreviousAuto.GetByKey(key);
   CNQCurrency special = base * percent - previous;

@@ -25,7 +25,7 @@ struct KXDeprMethodContext {
   std::string AsstNum;
   // The asset mode's calculation basis is "MB": by months (posting periods), else by days.
   bool MonthBased = true;
-  // U_SalvageV of the slice's year in the area that posts to the general ledger.
+  // U_SalvageV of the slice's year: the floor where the asset's type has a salvage percentage.
   CNQCurrency SalvageValue;
   // A second type by id (the alternative of a declining-balance type, the normal type beside
   // a special depreciation); null when there is none.
@@ -56,14 +56,22 @@ class CKXDeprMethods {
   CNQCurrency calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
 
  private:
-  // The floor of the dispatch: the salvage value when the type has a salvage percentage, else
-  // U_DeprTo.
-  CNQCurrency DispatchFloor(const CKXDeprTypesCntr& t) const;
-  // The floor inside the methods: the salvage value when the type has a salvage percentage
-  // that is not included in the basis, else 0.
-  CNQCurrency MethodFloor(const CKXDeprTypesCntr& t) const;
+  // What the salvage value is to the slice. The asset's own type (the slice's DprTypID) decides,
+  // whichever type computes the slice (a declining type's straight-line alternative after the
+  // switch, the normal type beside a special one), so that the floor holds in every year; the
+  // computing type decides for a slice that names none.
+  struct Salvage {
+    bool Floor = false;       // the type has a salvage percentage
+    bool OutOfBasis = false;  // U_Include N: the basis leaves the salvage value out
+  };
+  Salvage SalvageOf(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // The floor of the dispatch: the salvage value where it is a floor, else t's U_DeprTo.
+  CNQCurrency DispatchFloor(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // The floor inside the methods: the salvage value where it is a floor left out of the basis,
+  // else 0.
+  CNQCurrency MethodFloor(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // The floor of the special depreciation: the method floor when it applies, else U_DeprTo.
-  CNQCurrency SpecialFloor(const CKXDeprTypesCntr& t) const;
+  CNQCurrency SpecialFloor(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // basis x share of the year (P / YP by months, D / YD by days).
   CNQCurrency ShareOfYear(const CNQCurrency& basis, const DeprValueSetItem& s) const;
   // The divisor, or a logged error and _com_error(NQ_E_DIVBYZERO) when it is 0.

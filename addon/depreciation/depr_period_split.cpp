@@ -5,12 +5,22 @@
 
 using HmxUtilities::CboFisYear;
 
+namespace {
+
+// By months in a calendar whose periods are not months: the periods that end in the slice.
+long PeriodsEndingIn(const CboFisYear& year, const DeprValueSetItem& slice, bool byMonths) {
+  return byMonths && !KXPeriodsAreMonths(year) ? KXShareUnits(year, slice.From, slice.To) : 0;
+}
+
+}  // namespace
+
 CKXDeprPeriodSplit::CKXDeprPeriodSplit(const CboFisYear& year, const DeprValueSetItem& slice,
                                        bool byMonths)
     : year_(year),
       slice_(slice),
       by_months_(byMonths),
-      count_(slice.Periods),
+      whole_periods_(PeriodsEndingIn(year, slice, byMonths) > 0),
+      count_(whole_periods_ ? PeriodsEndingIn(year, slice, byMonths) : slice.Periods),
       first_(year.GetPeriodNumByDate(slice.From)),
       slice_days_(slice.To.GetDayCountFrom(slice.From)),
       month_periods_(byMonths && KXPeriodsAreMonths(year)) {
@@ -43,8 +53,8 @@ bool CKXDeprPeriodSplit::Next(const CLogScope& scope) {
     return false;
   }
   const bool last = index_ == count_ - 1;
-  from_ = index_ == 0 ? slice_.From : period_.GetFRefDate();
-  to_ = last ? slice_.To : period_.GetTRefDate();
+  from_ = index_ == 0 && !whole_periods_ ? slice_.From : period_.GetFRefDate();
+  to_ = last && !whole_periods_ ? slice_.To : period_.GetTRefDate();
   days_ = to_.GetDayCountFrom(from_);
   if (last) {
     ordinary_ = slice_.DprPlan - earlier_;

@@ -4,8 +4,10 @@
 //
 // By months the plan is spread by the units of the year's share (depr_year_share.h): in a
 // calendar whose periods are whole months each period takes the share of the slice's months
-// that fall into it (a quarter touched from its second month on takes two of them), in any
-// other calendar every period an equal share; by days each period takes the share of the
+// that fall into it (a quarter touched from its second month on takes two of them); in any
+// other calendar the parts are the periods that end in the slice, whole, an equal share each
+// (a period the slice ends inside of belongs to the next slice; a slice in which no period ends
+// keeps its own days in the period that holds it). By days each period takes the share of the
 // slice's days that fall into it (from the slice's first day in its first period, up to its
 // last day in its last). Each share is rounded once to 2 decimals (the plan is multiplied
 // before it is divided) and the last period takes the remainder, so the shares add up to the
@@ -67,6 +69,9 @@ class CKXDeprPeriodSplit {
   const HmxUtilities::CboFisYear& year_;
   const DeprValueSetItem& slice_;
   const bool by_months_;
+  // By months in a calendar whose periods are not months, with a period that ends in the slice:
+  // the parts are those periods, whole.
+  const bool whole_periods_;
   const long count_;
   const long first_;
   const long slice_days_;

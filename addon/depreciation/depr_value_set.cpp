@@ -134,8 +134,8 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   CNQDateTime dayBefore = date.DateOnly();
   dayBefore.AddDays(-1);
   old.To = dayBefore;
-  // The earlier part's share of the year by its calendar (months, or the periods it touches);
-  // the later part keeps the rest.
+  // The earlier part's share of the year by its calendar (months, or the periods that end in
+  // it); the later part keeps the rest.
   const long unitsBefore = old.Periods;
   old.Periods = calendar_ ? KXShareUnits(*calendar_, old.From, old.To)
                           : KXMonthsOfStretch(old.From, old.To);

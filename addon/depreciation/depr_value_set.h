@@ -131,8 +131,8 @@ class CKXDeprValueSet {
   // Cuts slice `index` before the date; the later part is appended. Its index, or -1. The
   // earlier part's Periods are its share of the year by the calendar of the set's year
   // (depr_year_share.h: its completed months plus the month it ends in, or in a calendar whose
-  // periods are not months the periods it touches); the later part keeps the rest. A set made
-  // without a year counts months.
+  // periods are not months the periods that end in it); the later part keeps the rest. A set
+  // made without a year counts months.
   int Split(int index, const CNQDateTime& date);
   // With merge, adds the plan to the slice of the same asset, period and area when there is
   // one; otherwise appends a copy. False when nothing could be stored.

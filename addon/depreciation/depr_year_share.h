@@ -20,7 +20,8 @@ class CboFisYear;
 // Every period of the year begins on the first day of a month and ends on the last day of one;
 // true for a year without periods.
 bool KXPeriodsAreMonths(const HmxUtilities::CboFisYear& year);
-// The units the stretch from `from` to `to` (days of the year) takes.
+// The units the stretch from `from` to `to` (days of the year) takes: its months, or the
+// periods that end within it.
 long KXShareUnits(const HmxUtilities::CboFisYear& year, const CNQDateTime& from,
                   const CNQDateTime& to);
 // The units of a full year of the calendar: 12 months, or the periods of a full year.

@@ -171,6 +171,46 @@ TEST_F(DeprMethodsTest, DecliningBalanceWithoutAStraightLineAlternativePlansNoth
   }
 }
 
+// After a declining type switched to its straight-line alternative the slice is computed by
+// the alternative, which has no salvage percentage: the salvage value of the asset's own type
+// stays the floor (and, U_Include N, stays out of the basis), rounding on or off. 1,000.00
+// salvage value; the alternative on the book value over the remaining life.
+TEST_F(DeprMethodsTest, TheAssetsSalvageValueStaysTheFloorAfterTheSwitch) {
+  types_["SLN"] = Type("SLN", 2);
+  types_["SLN"].SetsBase(kxBaseNBV);
+  struct Case {
+    bool included;
+    bool rounding;
+    const char* nbv;
+    long remaining;  // 0: the life ends in the slice
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, false, "1500", 24, "250.00"},   // (1,500 - 1,000) x 12 / 24
+      {true, false, "1500", 24, "500.00"},    // 750 capped at the floor
+      {false, true, "1500.40", 24, "250.40"}, // 250.20 leaves 1,250.20, whole 1,250
+      {true, true, "1500.40", 24, "500.40"},
+      {false, false, "3000", 0, "2000.00"},   // the last slice down to the floor, not to 0
+      {true, true, "3000", 0, "2000.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.included ? "included " : "left out ") +
+                 (c.rounding ? "rounded " : "") + c.nbv);
+    CKXDeprTypesCntr declining = Type("DC", 3);
+    declining.SetdAltDTyp("SLN");
+    declining.SetSalvPerc(CNQCurrency(10));
+    declining.SetInclude(c.included);
+    types_["DC"] = declining;
+    CKXDeprTypesCntr alternative = types_["SLN"];  // with the asset's type's rules
+    alternative.SetRounding(c.rounding);
+    DeprValueSetItem s = YearSlice("10000", c.nbv, 120, c.remaining > 0 ? c.remaining : 6);
+    if (c.remaining == 0) s.RL_Days = 181;
+    s.DprTypID = "DC";
+    s.DprTypCa = "SLN";
+    EXPECT_EQ(Methods(true, "1000").calcOrdDepr(s, alternative), Amount(c.expected));
+  }
+}
+
 TEST_F(DeprMethodsTest, MultilevelByLevelOfTheYear) {
   CKXDeprTypesCntr t = Type("ML", 4);
   const int years[] = {1, 2, 3, 1, 1};

@@ -150,6 +150,21 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
   // `later` when given.
   void AddAsset(const CboFisYear& year, const CNQDateTime& start,
                 const CNQDateTime& later = CNQDateTime()) {
+    AddAssetOf(year, start, start, "SLX", 48, 12000);
+    if (later.IsNull()) return;
+    // A subsequent acquisition of 12,000.00 more (document Y2).
+    CKXTransactionLineItemPCol items(company_, "Y2", 0, false);
+    CKXTransactionLineItemCntr item = Acquisition(year, "Y2", later, 12000);
+    item.SetTrnsID(115);
+    item.SetQty(CNQCurrency());
+    items.Add(item);
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  // Asset Y1 of class KL-A alone in the ledger area of the year, of type `type` over `life`
+  // months from `start`, when `apc` is acquired on `posted` (document Y1).
+  void AddAssetOf(const CboFisYear& year, const CNQDateTime& start, const CNQDateTime& posted,
+                  const std::string& type, long life, long apc) {
     for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODOC3", "@KX_ODPVN",
                               "@KX_ODPV", "@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3"}) {
       Exec(std::string("DELETE FROM \"") + table + "\"");
@@ -161,37 +176,34 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
         "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
         "VALUES ('Y1', 'Y1', 'Y1', 'KL-A', 3, " +
         day + ")");
+    const std::string lifeText = std::to_string(life);
     Exec(
         "INSERT INTO \"@KX_OAMD2\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_DprDate, "
         "U_UseLife, U_RemLife, U_DprTypID) VALUES (" +
-        key + ", " + day + ", 48, 48, 'SLX')");
+        key + ", " + day + ", " + lifeText + ", " + lifeText + ", '" + type + "')");
     Exec(
         "INSERT INTO \"@KX_OAMD3\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_APC, U_Qty) "
         "VALUES (" +
         key + ", 0, 0)");
     CKXTransactionLineItemPCol items(company_, "Y1", 0, false);
+    items.Add(Acquisition(year, "Y1", posted, apc));
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  CKXTransactionLineItemCntr Acquisition(const CboFisYear& year, const std::string& doc,
+                                         const CNQDateTime& posted, long apc) {
     CKXTransactionLineItemCntr item;
-    item.SetDocNum("Y1");
+    item.SetDocNum(doc);
     item.SetPosNum(1);
     item.SetDprArID(kGLArea);
     item.SetAccount("Y1");
     item.SetFisYear(year.GetCategory());
-    item.SetPostPrd(year.GetPeriodNumByDate(start));
+    item.SetPostPrd(year.GetPeriodNumByDate(posted));
     item.SetTrnsID(110);
-    item.SetPostDate(start);
-    item.SetAPC(CNQCurrency(12000));
+    item.SetPostDate(posted);
+    item.SetAPC(CNQCurrency(apc));
     item.SetQty(CNQCurrency(1));
-    items.Add(item);
-    if (!later.IsNull()) {
-      // A subsequent acquisition of 12,000.00 more (document Y2).
-      item.SetDocNum("Y2");
-      item.SetPostPrd(year.GetPeriodNumByDate(later));
-      item.SetTrnsID(115);
-      item.SetPostDate(later);
-      item.SetQty(CNQCurrency());
-      items.Add(item);
-    }
-    Persistence::CDBRecordCache::ClearAllCaches();
+    return item;
   }
 
   // Asset Y1 from `start` (see AddAsset): its plan of the year stored by the calculator, then a
@@ -511,6 +523,134 @@ TEST_F(DeprPeriodSplitTest, AStartInAnyPeriodPlansItsShareOfTheYear) {
     EXPECT_EQ(PeriodRows(), rows);
     EXPECT_EQ(Posted(), plan);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A posting period counts once, for the slice in which it ends: a start on any day of a period
+// (its first day, inside it, its last day) takes that period whole, as a start on its first
+// day does, in a calendar whose periods are not months; the earlier and the later slice share
+// the periods of the year between them. 12,000.00 straight-line over 48 months (SLX) by
+// months.
+TEST_F(DeprPeriodSplitTest, AStartOnAnyDayOfAPeriodTakesThatPeriod) {
+  // Twelve periods of 28 days and a thirteenth to 31 December; four of 13 weeks, the fourth to
+  // 31 December (not months: the second runs 2 April to 1 July).
+  AddHostYear("2030", CNQDateTime(2030, 1, 1), 13, 0, 28);
+  AddHostYear("2033", CNQDateTime(2033, 1, 1), 4, 0, 91);
+  for (const char* last : {"2030-13", "2033-4"}) {
+    const std::string day = "'" + CNQDateTime(std::stoi(last), 12, 31).GetDateAsBSTR() + "'";
+    Exec("UPDATE OFPR SET T_RefDate = " + day + ", T_DueDate = " + day + ", T_TaxDate = " + day +
+         " WHERE Code = '" + last + "'");
+  }
+  ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
+  AddDetermination(11);
+  AddClass("KL-A", 11, {kGLArea});
+  depreciation_test::StoreStraightLineType(company_, "SLX");
+  SetBasis("MB");
+
+  for (const char* category : {"2030", "2033"}) {
+    const CboFisYear year(category, company_);
+    ASSERT_TRUE(year.IsLoaded());
+    ASSERT_FALSE(year.PeriodsAreMonths());
+    const long count = year.GetPeriodCount();
+    for (long k = 1; k <= count; ++k) {
+      CboOFPR period;
+      ASSERT_TRUE(year.GetPeriodByNum(k, period));
+      CNQDateTime inside = period.GetFRefDate();
+      inside.AddDays(10);
+      // A start on the period's first day plans periods k to the last (pinned for 13 periods
+      // above; 750.00 a quarter of 13 weeks).
+      PlanAndRunYear(year, period.GetFRefDate());
+      const std::string plan = StoredPlan();
+      const std::string rows = PeriodRows();
+      if (count == 4) EXPECT_EQ(plan, std::to_string(750 * (5 - k)) + ".00");
+      for (const CNQDateTime& start : {inside, period.GetTRefDate()}) {
+        SCOPED_TRACE(std::string(category) + ", start " + start.GetDateAsBSTR_ISO8601());
+        CKXDeprValueSet shares(year, kGLArea);
+        const int later = shares.SplitAt(start);
+        ASSERT_GT(later, 0);
+        EXPECT_EQ(shares.GetItem(later).Periods, count - k + 1);
+        EXPECT_EQ(shares.GetItem(0).Periods + shares.GetItem(later).Periods, count);
+
+        PlanAndRunYear(year, start);
+        EXPECT_EQ(StoredPlan(), plan);
+        EXPECT_EQ(PeriodRows(), rows);
+        EXPECT_EQ(Posted(), plan);
+      }
+    }
+  }
+
+  // Where both slices depreciate: a subsequent acquisition due on its posting day inside period
+  // 7 (28 June) plans as one due on the period's first day (pinned above): the six periods
+  // before it on 12,000.00, the seven from it on 24,000.00.
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  ASSERT_EQ(types.Goto("SLX"), S_OK);
+  CKXDeprTypesCntr exactDay;
+  types.GetData(exactDay);
+  exactDay.SetSubPRTyp(kxPeriodSDB);
+  ASSERT_EQ(types.SetData(exactDay), S_OK);
+  ASSERT_EQ(types.Update(), S_OK);
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const CboFisYear year("2030", company_);
+  PlanAndRunYear(year, CNQDateTime(2030, 1, 1), CNQDateTime(2030, 6, 28));
+  EXPECT_EQ(StoredPlan(), "4615.39");
+  EXPECT_EQ(PeriodRows(),
+            "1=230.77 2=230.77 3=230.77 4=230.77 5=230.77 6=230.77 7=461.54 8=461.54 9=461.54 "
+            "10=461.54 11=461.54 12=461.54 13=461.53");
+  EXPECT_EQ(Posted(), "4615.39");
+}
+
+// 13,000.00 straight-line on the book value over 60 months, acquired 20 March and depreciated
+// from 1 March, inside period 3 (26 February to 25 March) of 13: the slice from 1 March takes
+// periods 3 to 13, 13,000 x 11/13 x 12/60 = 2,200.00 (200.00 a period), and the next year
+// 10,800 x 12/50 = 2,592.00.
+TEST_F(DeprPeriodSplitTest, AStartInsideAPeriodOfThirteenPlansElevenPeriods) {
+  for (const char* category : {"2034", "2035"}) {
+    const int calendarYear = std::stoi(category);
+    AddHostYear(category, CNQDateTime(calendarYear, 1, 1), 13, 0, 28);
+    const std::string day = "'" + CNQDateTime(calendarYear, 12, 31).GetDateAsBSTR() + "'";
+    Exec("UPDATE OFPR SET T_RefDate = " + day + ", T_DueDate = " + day + ", T_TaxDate = " + day +
+         " WHERE Code = '" + category + "-13'");
+  }
+  ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
+  AddDetermination(11);
+  AddClass("KL-A", 11, {kGLArea});
+  {
+    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("US"));
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("LINP");
+    type.SetDpMethID(2);
+    type.SetRounding(false);
+    type.SetsBase(kxBaseNBV);
+    ASSERT_EQ(types.SetData(type), S_OK);
+    ASSERT_EQ(types.Add(), S_OK);
+  }
+  SetBasis("MB");
+  const CboFisYear year("2034", company_);
+  ASSERT_TRUE(year.IsLoaded());
+  AddAssetOf(year, CNQDateTime(2034, 3, 1), CNQDateTime(2034, 3, 20), "LINP", 60, 13000);
+
+  CKXBoFixedAssets assets(company_, nullptr);
+  CKXDeprCalculator calculator(company_, assets, nullptr,
+                               KXCalculatorSettingsFor(company_, nullptr));
+  ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
+  EXPECT_EQ(StoredPlan(), "2200.00");
+  EXPECT_EQ(PeriodRows(),
+            "1=0.00 2=0.00 3=200.00 4=200.00 5=200.00 6=200.00 7=200.00 8=200.00 9=200.00 "
+            "10=200.00 11=200.00 12=200.00 13=200.00");
+
+  CKXDeprValueSetByYear years;
+  ASSERT_EQ(calculator.CalcDeprByArea("Y1", kGLArea, CNQDateTime(2034, 1, 1),
+                                      CNQDateTime(2035, 12, 31), years),
+            S_OK)
+      << Log();
+  years.accumulateYearValues();
+  ASSERT_EQ(years.GetCount(), 2);
+  EXPECT_EQ(years.GetItem(0, 0).DprPlan, CNQCurrency("2200.00"));
+  EXPECT_EQ(years.GetItem(1, 0).DprPlan, CNQCurrency("2592.00"));
 }
 
 }  // namespace

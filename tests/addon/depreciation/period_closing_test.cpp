@@ -301,6 +301,80 @@ TEST_F(PeriodClosingTest, YearChangeWithoutALedgerAreaKeepsTheSalvageFloor) {
   EXPECT_EQ(Scalar(planned + "'2025'"), "22500.00");  // 27500 book value less 5000 salvage
 }
 
+// A declining type (DEC, 20 %, at most twice the straight-line rate) that switches to its
+// straight-line alternative (LIN, the book value over the remaining life) in its first year:
+// the asset's 10 % salvage value stays the floor of the plan of the year after the year change,
+// which the alternative computes; out of the basis (U_Include N) or in it, rounding on or off.
+// 10,000.00 over 24 months from 1 January 2024.
+TEST_F(PeriodClosingTest, TheSalvageValueStaysTheFloorAfterASwitchAndAYearChange) {
+  const long glArea = KXGetDprAreaIDForGL(GetLogContext(), company_);
+  ASSERT_GT(glArea, 0);
+  struct Case {
+    bool included;
+    bool rounding;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {false, true, "4500.00", "4500.00"},   // 9,000 over 2 years, not 5,000 and 5,000
+      {false, false, "4500.00", "4500.00"},
+      {true, false, "5000.00", "4000.00"},  // 10,000 / 2, then down to the floor, not to 0
+      {true, true, "5000.00", "4000.00"},
+  };
+  const auto planOf = [this](const std::string& asset, const char* year) {
+    return Scalar("SELECT printf('%.2f', SUM(U_OrDpPlan)) FROM \"@KX_ODPVN\" WHERE U_AsstNum = '" +
+                  asset + "' AND U_FisYear = '" + year + "'");
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.included ? "included" : "left out") +
+                 (c.rounding ? ", rounded" : ""));
+    const std::string suffix = std::to_string(++n);
+    CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+    CKXDeprTypesCntr straight;
+    straight.Clear();
+    straight.SetDprTypID("LIN" + suffix);
+    straight.SetDpMethID(2);
+    straight.SetsBase(kxBaseNBV);
+    ASSERT_EQ(types.SetData(straight), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+    CKXDeprTypesCntr declining;
+    declining.Clear();
+    declining.SetDprTypID("DEC" + suffix);
+    declining.SetDpMethID(3);
+    declining.SetdPercent(Amount("0.2"));
+    declining.SetdFactor(CNQCurrency(2));
+    declining.SetdAltDTyp("LIN" + suffix);
+    declining.SetSalvPerc(Amount("0.1"));  // a fraction about to be written
+    declining.SetInclude(c.included);
+    declining.SetRounding(c.rounding);
+    ASSERT_EQ(types.SetData(declining), S_OK);
+    ASSERT_EQ(types.Add(), S_OK) << Log();
+
+    const std::string asset = "S" + suffix;
+    Exec(
+        "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_AcqDate) "
+        "VALUES ('" +
+        asset + "', '" + asset + "', '" + asset + "', 'C1', 3, '20240101')");
+    StoreParams(asset, "2024", glArea, 24, 24, "DEC" + suffix);
+    StoreYearValues(asset, "2024", glArea, "10000", "0", "0", "0");
+    Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 1000 WHERE U_AsstNum = '" + asset + "'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    CKXBoFixedAssets assets(company_, nullptr);
+    CKXDeprCalculator calculator(company_, assets, nullptr, Settings());
+    ASSERT_EQ(calculator.UpdateDepr(asset, CboFisYear("2024", company_), false, false), S_OK)
+        << Log();
+    EXPECT_EQ(planOf(asset, "2024"), c.first);
+  }
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
+  n = 0;
+  for (const Case& c : cases) {
+    const std::string asset = "S" + std::to_string(++n);
+    EXPECT_EQ(planOf(asset, "2025"), c.second) << asset;
+  }
+}
+
 TEST_F(PeriodClosingTest, YearsCloseInOrderAndReopenBackwards) {
   CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   EXPECT_FALSE(closing.CheckYearCanClosed("2025"));
