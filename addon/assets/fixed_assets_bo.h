@@ -20,6 +20,7 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/cost_accounting_slices.h"
+#include "addon/base/stored_row.h"
 #include "addon/config/language_country.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -43,7 +44,7 @@ class CKXDeprAreas;
 class CKXDeprTypes;
 
 // Update refused: another user or operation changed the stored asset since it was read.
-inline constexpr HRESULT KX_E_ASSET_CHANGED_MEANWHILE = MakeHResult(0x80040A01u);
+inline constexpr HRESULT KX_E_ASSET_CHANGED_MEANWHILE = KX_E_CHANGED_MEANWHILE;
 
 // Transaction types of the parameter-change documents.
 enum KXParameterChange : long {

@@ -4,6 +4,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/stored_row.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_mode.h"
@@ -184,12 +185,9 @@ HRESULT CKXBoFixedAssets::CheckStoredUnchanged(const CLogScope& scope) {
   bool unchanged = true;
   const std::string number = master_.GetAsstNum();
   if (stored_master_ && stored_master_->GetAsstNum() == number) {
-    CKXFixedAssetsCntr stored;
-    Persistence::TyFieldValues now;
-    if (assets_->FindByKey(number, stored)) assets_->ContainerToMap(stored, now);
-    Persistence::TyFieldValues kept;
-    assets_->ContainerToMap(*stored_master_, kept);
-    unchanged = now == kept;
+    unchanged = KXStoredAsRead(*assets_, *stored_master_, [&](CKXFixedAssetsCntr& stored) {
+      return assets_->FindByKey(number, stored);
+    });
   }
   // Rows replaced as a whole (a new class) are compared in every year.
   if (unchanged && params_loaded_)

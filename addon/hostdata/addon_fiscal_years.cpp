@@ -6,6 +6,7 @@
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/stored_row.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/persistence_exception.h"
 
@@ -191,17 +192,18 @@ HRESULT CKXFiscalYears::Refresh() {
 }
 
 HRESULT CKXFiscalYears::Write(const CLogScope& scope, bool refresh,
-                              const std::function<void()>& write) {
+                              const std::function<HRESULT()>& write) {
   const std::string fisYear = GetFisYear();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
+    HRESULT written = S_OK;
     HRESULT thrown = S_OK;
     try {
-      thrown = KXCatchDataErrors(scope, write);
+      thrown = KXCatchDataErrors(scope, [&] { written = write(); });
     } catch (...) {
       scope.LogError("Unknown error");
       return E_FAIL;
     }
-    return FAILED(thrown) ? E_FAIL : S_OK;
+    return FAILED(thrown) ? E_FAIL : written;
   });
   if (SUCCEEDED(result) && refresh) {
     Refresh();
@@ -213,12 +215,35 @@ HRESULT CKXFiscalYears::Write(const CLogScope& scope, bool refresh,
 
 HRESULT CKXFiscalYears::Add(bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Add", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(Write(scope, refresh, [&] { PCol().Add(*getCntr()); }));
+  return scope.SetReturnValue(Write(scope, refresh, [&] {
+    PCol().Add(*getCntr());
+    return S_OK;
+  }));
 }
 
 HRESULT CKXFiscalYears::Update(bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXFiscalYears::Update", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(Write(scope, refresh, [&] { PCol().Update(*getCntr()); }));
+  return scope.SetReturnValue(Write(scope, refresh, [&] {
+    PCol().Update(*getCntr());
+    return S_OK;
+  }));
+}
+
+HRESULT CKXFiscalYears::UpdateAsRead(const CKXFiscalYearsCntr& read) {
+  CLogBase<CReturnValue<long>> scope("CKXFiscalYears::UpdateAsRead", GetLogContext(), false, S_OK);
+  return scope.SetReturnValue(Write(scope, false, [&] {
+    const std::string fisYear = read.GetFisYear();
+    if (!KXStoredAsRead(PCol(), read, [&](CKXFiscalYearsCntr& stored) {
+          return PCol().Find(fisYear, stored);
+        })) {
+      scope.LogError(
+          "Fiscal year %s was changed by another user or operation since it was read: not saved.",
+          fisYear);
+      return KX_E_CHANGED_MEANWHILE;
+    }
+    PCol().Update(*getCntr());
+    return S_OK;
+  }));
 }
 
 HRESULT CKXFiscalYears::AddMissingYears(const CLogScope& scope, const CboFisYears& hostYears) {

@@ -105,6 +105,10 @@ class CKXFiscalYears : public Persistence::CNQBusinessObjectBrowser {
   // the rows again and positions on the row. A failure rolls back and gives E_FAIL.
   HRESULT Add(bool refresh);
   HRESULT Update(bool refresh);
+  // Writes the current row over its stored year only when that is still `read`, the row as the
+  // caller read it (compared inside the write's transaction); else nothing is written and the
+  // result is KX_E_CHANGED_MEANWHILE (logged).
+  HRESULT UpdateAsRead(const CKXFiscalYearsCntr& read);
   // Adds each host year (of the list, or of all host years when none is given) that the table
   // lacks, in one transaction: open unless it ended before today, year change not done. When
   // the table has every year it only reads (and waits for no other user's write).
@@ -126,7 +130,8 @@ class CKXFiscalYears : public Persistence::CNQBusinessObjectBrowser {
  private:
   CKXFiscalYearsPCol& PCol() const;
   // Runs the write in a transaction; any error it throws is logged and gives E_FAIL.
-  HRESULT Write(const CLogScope& scope, bool refresh, const std::function<void()>& write);
+  // The write's own result is the result when it throws nothing.
+  HRESULT Write(const CLogScope& scope, bool refresh, const std::function<HRESULT()>& write);
   // Reads the year into the current row: S_OK, S_FALSE (row cleared) when there is none, or
   // the error of a table that cannot be read (logged in the scope).
   HRESULT ReadYear(const CLogScope& scope, const std::string& fisYear);

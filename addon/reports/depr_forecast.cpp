@@ -4,6 +4,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/depr_value_set.h"
 #include "addon/reports/asset_sheet_sql.h"
@@ -109,16 +110,21 @@ HRESULT CKXDeprForecast::RunAsset(const std::string& asstNum,
                                   const KXDeprForecastSelection& selection, const RowSink& sink) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecastByAsset", GetLogContext(),
                                      false, S_OK);
-  CKXDeprValueSetByYear years;
-  HRESULT result =
-      calculator_.CalcDeprByArea(asstNum, selection.DprArID, selection.From, selection.To, years);
-  if (SUCCEEDED(result)) result = years.accumulateYearValues();
+  // A host error of the computation or of the sink (which then shows none of the asset's
+  // rows) fails this asset alone.
+  const HRESULT result = KXGuard(scope, KXMapDataErrors, [&] {
+    CKXDeprValueSetByYear years;
+    HRESULT computed =
+        calculator_.CalcDeprByArea(asstNum, selection.DprArID, selection.From, selection.To, years);
+    if (SUCCEEDED(computed)) computed = years.accumulateYearValues();
+    if (FAILED(computed)) return computed;
+    for (const KXDeprForecastRow& row : KXDeprForecastRows(years)) sink(row);
+    return computed;
+  });
   if (FAILED(result)) {
     failed_.push_back(asstNum);
     scope.LogWarning("The forecast of asset '%s' could not be computed.", asstNum);
-    return scope.SetReturnValue(result);
   }
-  for (const KXDeprForecastRow& row : KXDeprForecastRows(years)) sink(row);
   return scope.SetReturnValue(result);
 }
 

@@ -29,7 +29,8 @@ struct KXDeprForecastSelection {
   CNQDateTime To;
 };
 
-// One asset in one fiscal year. Number, name and start are set in the asset's first row only.
+// One asset in one fiscal year. `No` counts the asset's rows from 1; number, name and start are
+// set in its first row only, the start "N/A" for an asset without one.
 struct KXDeprForecastRow {
   long No = 0;
   std::string AsstNum;
@@ -60,7 +61,9 @@ class CKXDeprForecast {
   // (nothing of the selection is held); the result of the last asset computed (0 when none
   // was). Host errors arrive as _com_error.
   HRESULT Run(const KXDeprForecastSelection& selection, const RowSink& sink);
-  // One asset's rows; a failed computation gives no rows.
+  // One asset's rows; a failed computation gives no rows. A host error of the computation or
+  // of the sink fails the asset (logged, counted in GetFailedAssets), not the forecast: a sink
+  // that throws drops what it took of the asset's rows.
   HRESULT RunAsset(const std::string& asstNum, const KXDeprForecastSelection& selection,
                    const RowSink& sink);
 

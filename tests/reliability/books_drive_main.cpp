@@ -41,6 +41,7 @@
 #include "reliability/books_jobs.h"
 #include "reliability/books_kills.h"
 #include "reliability/books_replay.h"
+#include "reliability/books_reports.h"
 #include "reliability/books_writers.h"
 
 namespace {
@@ -273,12 +274,15 @@ int main(int argc, char** argv) {
       if (again) std::cout << books::Describe(again->violations);
     }
     const books::JobCounts& jobs = books::Counts();
+    const books::ReportCounts& reports = books::ReportCounts::Get();
     std::cout << "seeds " << options.first << "-" << last << ", " << options.steps
               << " steps each, " << kills << " kills survived (" << chosenKills
               << " at a chosen commit), " << jobs.imports << " imports, " << jobs.undos
               << " undos, " << jobs.yearChanges << " year changes through the job ("
               << jobs.yearCloses << " closing the year), " << jobs.forms << " form sequences, "
-              << failures << " failed\n";
+              << reports.neverBought << " forecasts past an asset never bought, "
+              << reports.cancelled << " past a cancelled acquisition, " << reports.goneEarlier
+              << " past an asset gone in an earlier year, " << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& error) {

@@ -87,6 +87,7 @@ class ScriptWriter {
       default:
         break;
     }
+    Forecast();
     return script_.str();
   }
 
@@ -150,6 +151,19 @@ class ScriptWriter {
     } else {
       asset.retired = true;
     }
+  }
+
+  // The forecast of all assets to the year's end shows each asset in a row of its own, those
+  // never bought and those retired among them.
+  void Forecast() {
+    Line("menu KX_131");
+    Line("type 2016 " + TypedDate(12, 31));
+    Line("press 1");
+    Line("expect rows 2003 " + std::to_string(assets_.size()));
+    for (std::size_t i = 0; i < assets_.size(); ++i) {
+      Line("expect cell 2003 " + std::to_string(i + 1) + " 2004 " + assets_[i].number);
+    }
+    Line("close");
   }
 
   // A run to the month, summarised by project, distribution rule, both or not at all.

@@ -1,5 +1,6 @@
 #include "reliability/books_reports.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -51,6 +52,7 @@ class ReportCheck {
     from_ = CNQDateTime(year.ColumnValue(1).ToDate());
     to_ = CNQDateTime(year.ColumnValue(2).ToDate());
     Persistence::CDBRecordCache::ClearAllCaches();
+    ReadRegister();
     CheckHistorySheet();
     CheckForecast();
     return std::move(violations_);
@@ -68,18 +70,26 @@ class ReportCheck {
     return assets;
   }
 
-  // The register's values at the year's end as planned, per balance account.
-  std::map<std::string, Balance> Register() {
-    std::map<std::string, Balance> balances;
+  // The balance account and the register's values at the year's end as planned of each asset
+  // whose class names an account determination in the area.
+  void ReadRegister() {
     CKXAccountDetermination determinations(nullptr, company_, false);
     const LedgerRegister register_(company_, fis_year_, to_, PlanCounts::kAsPlanned);
     for (const auto& [asset, itemCode] : Assets()) {
       KXCDTN_Array row;
       if (determinations.FindByAssetClass(itemCode, static_cast<int>(area_), row) != S_OK) continue;
       const RegisterValues values = register_.Values(asset, area_);
-      Balance& balance = balances[row.GetAcBalanc()];
-      balance.cost += values.apc;
-      balance.depreciation += values.ordinary + values.unplanned + values.special;
+      register_of_[asset] = {row.GetAcBalanc(),
+                             {values.apc, values.ordinary + values.unplanned + values.special}};
+    }
+  }
+
+  // The register per balance account.
+  std::map<std::string, Balance> Register() const {
+    std::map<std::string, Balance> balances;
+    for (const auto& [asset, books] : register_of_) {
+      balances[books.account].cost += books.balance.cost;
+      balances[books.account].depreciation += books.balance.depreciation;
     }
     return balances;
   }
@@ -146,32 +156,135 @@ class ReportCheck {
     return plan.Step() ? CNQCurrency(plan.ColumnValue(0).ToString()) : CNQCurrency();
   }
 
-  // The forecast's first year of each asset with values in the year is its stored plan.
-  void CheckForecast() {
+  // The rows of a forecast of the year by asset, in the order shown.
+  struct Forecasted {
+    std::vector<std::pair<std::string, std::vector<KXDeprForecastRow>>> assets;
+    std::vector<std::string> failed;
+  };
+
+  Forecasted Forecast(const std::string& account) {
     CKXBoFixedAssets assets(company_, nullptr);
     CKXDeprCalculator calculator(company_, assets, nullptr);
     CKXDeprForecast forecast(company_, calculator);
+    Forecasted shown;
+    forecast.Run({"", account, area_, from_, to_}, [&](const KXDeprForecastRow& row) {
+      if (row.No == 1) shown.assets.push_back({row.AsstNum, {}});
+      shown.assets.back().second.push_back(row);
+    });
+    shown.failed = forecast.GetFailedAssets();
+    return shown;
+  }
+
+  static std::string RowsText(const std::vector<KXDeprForecastRow>& rows) {
+    std::string text;
+    for (const KXDeprForecastRow& row : rows) {
+      text += " " + row.FisYear + " " + row.DeprStart + " apc " + row.APC.ToBSTR() + " accum " +
+              row.DeprAccum.ToBSTR() + " plan " + row.DeprPlan.ToBSTR() + " nbv " +
+              row.NBV.ToBSTR() + ";";
+    }
+    return text;
+  }
+
+  bool HasValuesInYear(const std::string& asset) {
+    host::data::Statement values(*company_,
+                                 "SELECT 1 FROM \"@KX_OAMD3\" WHERE U_AsstNum = ?1 AND "
+                                 "U_DprArID = ?2 AND U_FisYear = ?3");
+    values.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area_)).Bind(3, fis_year_);
+    return values.Step();
+  }
+
+  // What the forecast met before another asset without a depreciation start: an asset never
+  // bought, one whose acquisitions were all cancelled, one gone in an earlier year.
+  void CountWithoutStart(const std::string& asset) {
+    host::data::Statement kind(
+        *company_,
+        "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = ?1) "
+        "THEN 0 WHEN NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l JOIN \"@KX_ODOC\" d ON "
+        "d.U_DocNum = l.U_DocNum WHERE l.U_Account = ?1 AND ifnull(d.U_Canceled, 'N') <> 'Y') "
+        "THEN 1 WHEN NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l JOIN \"@KX_ODOC\" d ON "
+        "d.U_DocNum = l.U_DocNum WHERE l.U_Account = ?1 AND ifnull(d.U_Canceled, 'N') <> 'Y' "
+        "AND l.U_FisYear >= ?2) THEN 2 END");
+    kind.Bind(1, asset).Bind(2, fis_year_);
+    if (!kind.Step() || kind.ColumnValue(0).IsNull()) return;
+    ReportCounts& counts = ReportCounts::Get();
+    int* const kinds[] = {&counts.neverBought, &counts.cancelled, &counts.goneEarlier};
+    ++*kinds[kind.ColumnValue(0).ToLong()];
+  }
+
+  // The forecast of all assets shows every asset of the register once, none failed, each with
+  // values in the year planned as stored; the forecast of each balance account shows the
+  // assets of the account with the same rows, and the year's cost and book value of those with
+  // a depreciation start are the register's.
+  void CheckForecast() {
+    const Forecasted all = Forecast("");
+    for (const std::string& asset : all.failed) {
+      violations_.push_back({"forecast", "asset " + asset + " not computed in the forecast of all"});
+    }
+    std::map<std::string, const std::vector<KXDeprForecastRow>*> rowsOf;
+    for (std::size_t i = 0; i < all.assets.size(); ++i) {
+      const auto& [asset, rows] = all.assets[i];
+      if (!rowsOf.emplace(asset, &rows).second) {
+        violations_.push_back({"forecast", "asset " + asset + " twice in the forecast of all"});
+      }
+      if (rows.front().DeprStart == "N/A" && i + 1 < all.assets.size()) CountWithoutStart(asset);
+    }
     for (const auto& [asset, itemCode] : Assets()) {
-      host::data::Statement values(*company_,
-                                   "SELECT 1 FROM \"@KX_OAMD3\" WHERE U_AsstNum = ?1 AND "
-                                   "U_DprArID = ?2 AND U_FisYear = ?3");
-      values.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area_)).Bind(3, fis_year_);
-      if (!values.Step()) continue;
-      std::vector<KXDeprForecastRow> rows;
-      const KXDeprForecastSelection selection{asset, "", area_, from_, to_};
-      const HRESULT result =
-          forecast.RunAsset(asset, selection, [&](const KXDeprForecastRow& row) {
-            rows.push_back(row);
-          });
-      if (result != S_OK || rows.empty()) {
-        violations_.push_back({"forecast", asset + ": no forecast of " + fis_year_});
+      const auto found = rowsOf.find(asset);
+      if (found == rowsOf.end()) {
+        if (std::find(all.failed.begin(), all.failed.end(), asset) == all.failed.end()) {
+          violations_.push_back({"forecast", "asset " + asset + " missing from the forecast of all"});
+        }
         continue;
       }
+      if (!HasValuesInYear(asset)) continue;
+      const KXDeprForecastRow& first = found->second->front();
       const CNQCurrency stored = StoredPlan(asset);
-      if (rows.front().FisYear != fis_year_ || rows.front().DeprPlan != stored) {
-        violations_.push_back({"forecast", asset + ": forecast " + rows.front().FisYear + " " +
-                                               rows.front().DeprPlan.ToBSTR() + ", plan " +
+      if (first.FisYear != fis_year_ || first.DeprPlan != stored) {
+        violations_.push_back({"forecast", asset + ": forecast " + first.FisYear + " " +
+                                               first.DeprPlan.ToBSTR() + ", plan " +
                                                stored.ToBSTR()});
+      }
+    }
+    CheckAccountForecasts(rowsOf);
+  }
+
+  void CheckAccountForecasts(
+      const std::map<std::string, const std::vector<KXDeprForecastRow>*>& rowsOf) {
+    std::map<std::string, std::vector<std::string>> assetsOf;
+    for (const auto& [asset, books] : register_of_) assetsOf[books.account].push_back(asset);
+    for (const auto& [account, expected] : assetsOf) {
+      const Forecasted shown = Forecast(account);
+      for (const std::string& asset : shown.failed) {
+        violations_.push_back({"forecast", "asset " + asset + " not computed in the forecast of " +
+                                               account});
+      }
+      std::vector<std::string> assets;
+      Balance forecast;
+      Balance planned;
+      for (const auto& [asset, rows] : shown.assets) {
+        assets.push_back(asset);
+        const auto all = rowsOf.find(asset);
+        if (all != rowsOf.end() && RowsText(rows) != RowsText(*all->second)) {
+          violations_.push_back({"forecast", account + ": asset " + asset + " shows" + RowsText(rows) +
+                                                 " there, in the forecast of all" +
+                                                 RowsText(*all->second)});
+        }
+        // Without a start the forecast has no values of the asset.
+        if (rows.front().FisYear != fis_year_ || rows.front().DeprStart == "N/A") continue;
+        forecast.cost += rows.front().APC;
+        forecast.depreciation += rows.front().APC - rows.front().NBV;
+        planned.cost += register_of_[asset].balance.cost;
+        planned.depreciation += register_of_[asset].balance.depreciation;
+      }
+      std::sort(assets.begin(), assets.end());
+      if (assets != expected) {
+        violations_.push_back({"forecast", account + ": " + std::to_string(assets.size()) +
+                                               " assets forecast, " +
+                                               std::to_string(expected.size()) + " registered"});
+      }
+      if (!(forecast == planned)) {
+        violations_.push_back({"forecast", account + ": forecast " + Text(forecast) +
+                                               ", register " + Text(planned)});
       }
     }
   }
@@ -182,9 +295,20 @@ class ReportCheck {
   CNQDateTime from_;
   CNQDateTime to_;
   std::vector<Violation> violations_;
+  // The register of each asset with an account in the area.
+  struct AssetBooks {
+    std::string account;
+    Balance balance;
+  };
+  std::map<std::string, AssetBooks> register_of_;
 };
 
 }  // namespace
+
+ReportCounts& ReportCounts::Get() {
+  static ReportCounts counts;
+  return counts;
+}
 
 std::vector<Violation> CheckReports(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   return ReportCheck(company).Run();

@@ -391,6 +391,17 @@ void CFrmDeprForecast::ClearMatrix() {
   if (matrix_->RowCount() != 0) matrix_->Clear();
 }
 
+void CFrmDeprForecast::AddAssetRow(const KXDeprForecastRow& row) {
+  if (row.No == 1) asset_first_row_ = matrix_->RowCount() + 1;
+  try {
+    AddRow(row);
+  } catch (const _com_error&) {
+    // The forecast leaves the asset out: none of its rows stay.
+    while (matrix_->RowCount() >= asset_first_row_) matrix_->DeleteRow(matrix_->RowCount());
+    throw;
+  }
+}
+
 void CFrmDeprForecast::AddRow(const KXDeprForecastRow& row) {
   QELtvuiCOM::IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
   const auto set = [&](Column column, const std::string& value) {
@@ -424,7 +435,7 @@ HRESULT CFrmDeprForecast::ShowForecast() {
   selection_.Account = last_account_;
   CKXDeprForecast forecast(GetCompany(), *calculator_);
   scope.SetReturnValue(
-      forecast.Run(selection_, [&](const KXDeprForecastRow& row) { AddRow(row); }));
+      forecast.Run(selection_, [&](const KXDeprForecastRow& row) { AddAssetRow(row); }));
   WarnOfFailedAssets(forecast.GetFailedAssets());
   return scope.GetReturnValue();
 }

@@ -75,6 +75,9 @@ class CFrmDeprForecast : public TKXFormLife<CFrmDeprForecast> {
   // The text of the id in the user's language.
   std::string Caption(long id) const;
   void ClearMatrix();
+  // A row of the asset under way; a row that cannot be shown removes the asset's rows shown
+  // before it and rethrows.
+  void AddAssetRow(const KXDeprForecastRow& row);
   void AddRow(const KXDeprForecastRow& row);
   HRESULT OpenList(long target, const std::string& text, const std::string& sql,
                    const std::string& title);
@@ -88,6 +91,8 @@ class CFrmDeprForecast : public TKXFormLife<CFrmDeprForecast> {
   std::unique_ptr<CKXBoFixedAssets> asset_;
   std::unique_ptr<CKXDeprCalculator> calculator_;
   long choose_target_ = 0;
+  // The matrix row of the first row of the asset under way.
+  int asset_first_row_ = 1;
   CNQDateTime today_;
   std::string last_asset_;
   std::string last_account_;

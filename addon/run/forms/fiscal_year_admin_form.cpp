@@ -1,6 +1,8 @@
 #include "addon/run/forms/fiscal_year_admin_form.h"
 
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/stored_row.h"
 #include "addon/base/status_bar.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/period_closing.h"
@@ -38,6 +40,7 @@ constexpr long kMsgClose = 23703;
 constexpr long kMsgReopen = 23704;
 constexpr long kMsgCannotClose = 23708;
 constexpr long kMsgCannotReopen = 23710;
+constexpr long kMsgChangedMeanwhile = 25196;
 
 }  // namespace
 
@@ -119,6 +122,7 @@ long CFrmFiscalYearAdmin::FormPrepareData() {
   for (HRESULT at = years_->First(); SUCCEEDED(at) && !years_->EoF(); at = years_->Next()) {
     auto row = std::make_unique<CKXFiscalYearsCntrFrmAdmin>();
     years_->GetData(*row);
+    row->Read.Assign(*row);
     const std::string fisYear = row->GetFisYear();
     rows_.emplace_back(fisYear, std::move(row));
   }
@@ -334,14 +338,26 @@ long CFrmFiscalYearAdmin::CheckReopening(CKXFiscalYearsCntrFrmAdmin& year) {
 
 long CFrmFiscalYearAdmin::UpdateData() {
   CLogBase<CReturnValue<long>> scope("CFrmFiscalYearAdmin::UpdateData", GetLogContext(), false, 0);
-  for (const auto& [fisYear, year] : rows_) {
-    if (year->IsReopenPending && CheckReopening(*year) < 0) break;
-    if (!year->IsChanged) continue;
-    if (years_->SetData(*year) != S_OK || years_->Update(false) != S_OK) {
-      scope.LogError("Update of fiscal year %s failed!", fisYear);
-      Services().StatusBarError(GetApplication(), kMsgUnknownError);
-      break;
+  // Every pending row or none.
+  bool refusedReopening = false;  // 23710 said why
+  const HRESULT written = KXWriteInTransaction(*years_, scope, [&]() -> HRESULT {
+    for (const auto& [fisYear, year] : rows_) {
+      refusedReopening = year->IsReopenPending && CheckReopening(*year) < 0;
+      if (refusedReopening) return E_FAIL;
+      if (!year->IsChanged) continue;
+      years_->SetData(*year);
+      const HRESULT updated = years_->UpdateAsRead(year->Read);
+      if (FAILED(updated)) return updated;
     }
+    return S_OK;
+  });
+  if (written == KX_E_CHANGED_MEANWHILE) {
+    Services().StatusBarError(GetApplication(), kMsgChangedMeanwhile);
+    return scope.SetReturnValue(written);
+  }
+  if (FAILED(written) && !refusedReopening) {
+    scope.LogError("Update of the fiscal years failed!");
+    Services().StatusBarError(GetApplication(), kMsgUnknownError);
   }
   // What is stored is shown again, whatever happened above.
   scope.SetReturnValue(years_->Refresh());

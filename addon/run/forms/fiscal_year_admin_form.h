@@ -16,11 +16,13 @@
 
 class CKXPeriodClosing;
 
-// A row of the form: one year with what the user changed and not yet wrote.
+// A row of the form: one year with what the user changed and not yet wrote, and the stored row
+// as the form read it (the write refuses a year changed since).
 class CKXFiscalYearsCntrFrmAdmin : public CKXFiscalYearsCntr {
  public:
   bool IsChanged = false;
   bool IsReopenPending = false;
+  CKXFiscalYearsCntr Read;
 };
 
 class CFrmFiscalYearAdmin : public TKXFormLife<CFrmFiscalYearAdmin> {
@@ -45,7 +47,9 @@ class CFrmFiscalYearAdmin : public TKXFormLife<CFrmFiscalYearAdmin> {
   long ValidateFisYearStatus(long row);
   // The Special Period column of a row: taken only for a year whose change is done.
   long ValidateFisYearPeriod(long row);
-  // Writes what is pending (a reopening only when the next year is open), then reloads.
+  // Writes what is pending in one transaction (a reopening only when the next year is open),
+  // then reloads. A year changed since the form read it writes nothing, shows 25196 and keeps
+  // what is pending (KX_E_CHANGED_MEANWHILE).
   long UpdateData();
   // Opens the fiscal-year change form for the year (empty: the selected row's).
   void StartFisYearChange(bool closeYear, std::string fisYear);

@@ -186,6 +186,24 @@ TEST_F(DeprForecastTest, AnAssetThatCannotBeComputedIsRecordedAndTheOthersShow) 
   EXPECT_EQ(failed_, std::vector<std::string>{""});
 }
 
+TEST_F(DeprForecastTest, ASinkThatFailsOnAnAssetFailsThatAssetAlone) {
+  const std::string lathe = Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
+  const std::string desk = Acquired("AC2", "Desk", CNQDateTime(2024, 1, 1), CNQCurrency(500));
+  CKXBoFixedAssets asset(company_, nullptr);
+  CKXDeprCalculator calculator(company_, asset, nullptr);
+  CKXDeprForecast forecast(company_, calculator);
+  std::vector<std::string> taken;
+  // The host refuses the lathe's second year.
+  forecast.Run(Selection("", ""), [&](const KXDeprForecastRow& row) {
+    if (row.No == 2 && taken.back() == lathe) throw _com_error(E_INVALIDARG, "refused");
+    taken.push_back(row.No == 1 ? row.AsstNum : taken.back());
+  });
+  EXPECT_EQ(forecast.GetFailedAssets(), std::vector<std::string>{lathe});
+  EXPECT_EQ(std::count(taken.begin(), taken.end(), desk), 3) << Log();
+  EXPECT_NE(Log().find("The forecast of asset '" + lathe + "' could not be computed."),
+            std::string::npos);
+}
+
 // The form on the same company: OK refuses a selection in the order of its checks and keeps
 // it; a list's pattern finds what a user means; a failed asset gives a warning.
 class DeprForecastFormTest : public DeprForecastTest {
@@ -291,6 +309,33 @@ TEST_F(DeprForecastFormTest, AFailedAssetGivesAWarningWhileTheOthersShow) {
   EXPECT_EQ(application_->GetStatusBar().Last().text,
             "25195: 1 assets could not be computed and show no values; the log names them");
   EXPECT_EQ(application_->GetStatusBar().Last().type, QELtvuiCOM::smt_Warning);
+}
+
+TEST_F(DeprForecastFormTest, AssetsWithoutAStartShowNAAndAnAssetTheHostRefusesIsLeftOut) {
+  const std::string shelf = NewAsset("AC1", "Shelf");  // registered, not bought
+  const std::string press = Acquired("AC1", "Press", CNQDateTime(2024, 1, 1), CNQCurrency(10000));
+  const std::string lathe = Acquired("AC2", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
+  auto form = Open();
+  // A host that takes six characters of the accumulated depreciation refuses the press's
+  // second year ("2.000,00"), not the lathe's ("200,00").
+  Source(*form, 2011) = QELtvuiCOM::IUserDataSource("2011", QELtvuiCOM::dt_SHORT_TEXT, 6);
+  Source(*form, 2016).SetValue("31.12.2025");
+  PressOk(*form);
+  std::shared_ptr<QELtvuiCOM::IMatrix> matrix;
+  form->GetFormItemSpecific(2003, matrix);
+  std::vector<std::string> shown;
+  for (int row = 1; row <= matrix->RowCount(); ++row) {
+    shown.push_back(matrix->Columns().Item("2004")->CellValue(row) + "|" +
+                    matrix->Columns().Item("2010")->CellValue(row) + "|" +
+                    matrix->Columns().Item("2011")->CellValue(row));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{shelf + "|N/A|0,00", "||0,00",
+                                             lathe + "|01.01.2024|0,00", "||200,00"}))
+      << Log();
+  EXPECT_EQ(application_->GetStatusBar().Last().text,
+            "25195: 1 assets could not be computed and show no values; the log names them");
+  EXPECT_NE(Log().find("The forecast of asset '" + press + "' could not be computed."),
+            std::string::npos);
 }
 
 TEST_F(DeprForecastTest, ListPatternsFindWhatTheUserMeansInEveryDialect) {

@@ -3,6 +3,7 @@
 // administration form takes a special period only for a changed-over year and writes it at OK.
 #include <gtest/gtest.h>
 
+#include "addon/base/stored_row.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/run/forms/fiscal_year_admin_form.h"
 #include "addon/run/forms/fiscal_year_change_form.h"
@@ -136,6 +137,32 @@ TEST_F(FiscalYearFormsTest, SpecialPeriodIsTakenOnlyForAChangedYearAndWrittenAtO
   EXPECT_EQ(Years(), "2023:Y:0 2024:N:0 2025:N:0");  // nothing written before OK
   EXPECT_EQ(form->UpdateData(), 0);
   EXPECT_EQ(Years(), "2023:Y:13 2024:N:0 2025:N:0");
+}
+
+TEST_F(FiscalYearFormsTest, AYearChangedSinceTheFormReadItRefusesTheSaveWholeAndKeepsTheEntries) {
+  Exec("UPDATE \"@KX_OFPR\" SET U_YearChng = 'Y', U_ChangeTo = U_FisYear + 1 WHERE U_FisYear IN "
+       "('2023', '2024')");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  auto form = Open<CFrmFiscalYearAdmin>();
+  auto period = form->GetForm()->Items().Item("1202")->AsMatrix()->Columns().Item("1209");
+  for (const auto& [row, value] : {std::pair{1, "13"}, std::pair{2, "12"}}) {
+    period->SetCellValue(row, value);
+    ASSERT_EQ(form->ValidateFisYearPeriod(row), 0);
+  }
+  // Meanwhile a year change closes 2024: the form's row of 2024 would open it again.
+  Exec("UPDATE \"@KX_OFPR\" SET U_Open = 'N' WHERE U_FisYear = '2024'");
+  const auto state = [&] {
+    return Text("SELECT group_concat(U_FisYear || ':' || U_Open || ':' || U_YearChng || ':' || "
+                "U_PostPrd, ' ') FROM \"@KX_OFPR\"");
+  };
+  const std::string stored = state();
+  EXPECT_EQ(form->UpdateData(), KX_E_CHANGED_MEANWHILE);
+  EXPECT_EQ(Status().rfind("25196: Another user or another operation modified data", 0), 0u)
+      << Status();
+  // Nothing written, 2023 neither; the entries stay for the user.
+  EXPECT_EQ(state(), stored);
+  EXPECT_EQ(form->FindRow("2023")->GetPostPrd(), 13);
+  EXPECT_EQ(form->FindRow("2024")->GetPostPrd(), 12);
 }
 
 }  // namespace
