@@ -73,6 +73,19 @@ int CKXMasterDataParser::CountSeparators(std::string_view line, std::string_view
   return count;
 }
 
+std::string CKXMasterDataParser::Quote(std::string_view text) {
+  const std::size_t characters = CountCharacters(text);
+  if (characters <= kMaxQuoted) return std::string(text);
+  return CutToCharacters(text, kMaxQuoted) + "\u2026 (" + std::to_string(characters) +
+         " characters)";
+}
+
+std::string CKXMasterDataParser::TrimCode(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string();
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 int CKXMasterDataParser::ConvertToInt(std::string_view text) {
   if (!AllDigits(text)) return kInvalidInt;
   std::int64_t value = 0;
@@ -93,8 +106,8 @@ long CKXMasterDataParser::CheckLineDataFormat(const std::string& line) const {
   }
   const int separators = CountSeparators(line, ";");
   if (separators != kSeparatorCount) {
-    scope.SetReturnValue(Refuse(
-        scope, "The line has " + std::to_string(separators) + " ';' instead of 66: " + line));
+    scope.SetReturnValue(Refuse(scope, "The line has " + std::to_string(separators) +
+                                           " ';' instead of 66: " + Quote(line)));
   }
   const std::size_t first = line.find(';');
   if (first != 0 && first != std::string::npos && line.compare(0, first, kHeaderField0) == 0)
@@ -104,13 +117,13 @@ long CKXMasterDataParser::CheckLineDataFormat(const std::string& line) const {
     scope.SetReturnValue(Refuse(scope,
                                 "The description (field index 2) is longer than 100 "
                                 "characters: " +
-                                    std::string(field)));
+                                    Quote(field)));
   }
   if (FieldBetweenSeparators(line, 3, field) && CountCharacters(field) > kMaxShortDescription) {
     scope.SetReturnValue(Refuse(scope,
                                 "The short description (field index 3) is longer than 30 "
                                 "characters: " +
-                                    std::string(field)));
+                                    Quote(field)));
   }
   return scope.GetReturnValue();
 }
@@ -169,7 +182,7 @@ long CKXMasterDataParser::ConvertArrDataInAssetCntr(const Fields& fields,
                                      GetLogContext(), false, 0);
   asset.Clear();
   asset.SetInvNum(fields[0]);
-  asset.SetItemCode(fields[1]);
+  asset.SetItemCode(TrimCode(fields[1]));
   asset.SetDesc(fields[2]);
   asset.SetDescS(fields[3]);
   CNQDateTime capDate;
@@ -185,13 +198,13 @@ long CKXMasterDataParser::ConvertArrDataInAssetCntr(const Fields& fields,
   asset.SetUser02(fields[9]);
   CNQCurrency user;
   if (!ParseUserAmount(fields[10], user)) {
-    return scope.SetReturnValue(
-        Refuse(scope, "Invalid value of User field 3 (field index 10): '" + fields[10] + "'"));
+    return scope.SetReturnValue(Refuse(
+        scope, "Invalid value of User field 3 (field index 10): '" + Quote(fields[10]) + "'"));
   }
   asset.SetUser03(user);
   if (!ParseUserAmount(fields[11], user)) {
-    return scope.SetReturnValue(
-        Refuse(scope, "Invalid value of User field 4 (field index 11): '" + fields[11] + "'"));
+    return scope.SetReturnValue(Refuse(
+        scope, "Invalid value of User field 4 (field index 11): '" + Quote(fields[11]) + "'"));
   }
   asset.SetUser04(user);
   asset.SetDxDate(transfer_date_);
@@ -213,7 +226,7 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
   // Refuses the line for the field's value.
   const auto invalidField = [&](const CLogScope& at, const char* name, int index) {
     return Refuse(at, std::string("Invalid value of ") + name + " (field index " +
-                          std::to_string(index) + "): '" + field(index) + "'");
+                          std::to_string(index) + "): '" + Quote(field(index)) + "'");
   };
   const auto number = [&](int index, const char* name,
                           void (CKXFixedAssetsCntrValues::*set)(const CNQCurrency&)) {
@@ -253,7 +266,7 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
     return scope.SetReturnValue(invalidField(scope, "Remaining useful life", b + 3));
   }
   params.SetRemLife(remLife);
-  params.SetDprTypID(field(b + 4));
+  params.SetDprTypID(TrimCode(field(b + 4)));
   if (!number(b + 5, "Accumulated Ordinary Depreciation", &CKXFixedAssetsCntrValues::SetOrDpAcc) ||
       !number(b + 6, "Accumulated Unplanned Depreciation", &CKXFixedAssetsCntrValues::SetUnDpAcc))
     return scope.SetReturnValue(1);
@@ -293,7 +306,7 @@ long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& da
     if (!IsDateSeparator(c)) stripped += c;
   const bool tenCharacterForm = text.size() == 10 && stripped.size() == 8;
   const bool eightDigitForm = text.size() == 8 && stripped.size() == 8;
-  const std::string quoted = "'" + text + "'";
+  const std::string quoted = "'" + Quote(text) + "'";
   // The ten-character form has its separators after the year and the month.
   if ((!tenCharacterForm && !eightDigitForm) || !AllDigits(stripped) ||
       (tenCharacterForm && !(IsDateSeparator(text[4]) && IsDateSeparator(text[7])))) {

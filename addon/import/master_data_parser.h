@@ -1,6 +1,8 @@
 // CKXMasterDataParser: checks the form of an import line and converts its 67 fields, separated
 // by ";" with no quoting, into a CKXMasterDataCntr: fields 0 to 14 the asset and its common
 // values, then four area groups of 13 fields (a group with an empty area field is skipped).
+// Fields are taken as written, except the codes the import looks up in master data (the asset
+// class and the depreciation type), which lose the blanks around them.
 // Results are plain codes: 0 success, 1 failure; every failure is logged in the operation's
 // scope with the line's number (when the caller set it), the field that failed and why, and
 // kept as the refusal (GetRefusal). Nothing throws out of the parser.
@@ -29,6 +31,8 @@ class CKXMasterDataParser {
   static constexpr int kFirstGroupField = 15;
   static constexpr std::size_t kMaxDescription = 100;
   static constexpr std::size_t kMaxShortDescription = 30;
+  // The characters of a text a refusal quotes whole; a longer one is cut there.
+  static constexpr std::size_t kMaxQuoted = 200;
   // ConvertToInt's answer for a text that is no valid integer field.
   static constexpr int kInvalidInt = -2147483647 - 1;
 
@@ -63,6 +67,11 @@ class CKXMasterDataParser {
   long ConvertToDouble(const std::string& text, CNQCurrency& value) const;
   // Decimal digits only, empty gives 0; anything else, or a value beyond 32 bits, kInvalidInt.
   static int ConvertToInt(std::string_view text);
+  // A text as a refusal quotes it: whole up to kMaxQuoted characters, else its first kMaxQuoted
+  // followed by "… (<n> characters)".
+  static std::string Quote(std::string_view text);
+  // A code without the blanks around it, as master data is looked up by it.
+  static std::string TrimCode(std::string_view text);
   static int CountSeparators(std::string_view line, std::string_view separator);
 
  private:

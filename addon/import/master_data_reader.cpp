@@ -1,5 +1,7 @@
 #include "addon/import/master_data_reader.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -62,9 +64,15 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t at, char32_t& charac
   return length;
 }
 
-// Whether the text holds a byte above 127 and is valid UTF-8 from the position on.
-bool LooksLikeUtf8(const std::string& text, std::size_t from) {
-  bool above127 = false;
+// What the bytes from the position on say of UTF-8: whether a sequence of more than one byte is
+// valid UTF-8, and where the first byte above 127 is that is no UTF-8.
+struct Utf8Survey {
+  bool multibyte = false;
+  std::size_t firstInvalid = std::string::npos;
+};
+
+Utf8Survey SurveyUtf8(const std::string& text, std::size_t from) {
+  Utf8Survey survey;
   for (std::size_t at = from; at < text.size();) {
     if (static_cast<unsigned char>(text[at]) < 0x80) {
       ++at;
@@ -72,12 +80,22 @@ bool LooksLikeUtf8(const std::string& text, std::size_t from) {
     }
     char32_t character = 0;
     const std::size_t length = DecodeUtf8(text, at, character);
-    if (length == 0) return false;
-    above127 = true;
+    if (length == 0) {
+      if (survey.firstInvalid == std::string::npos) survey.firstInvalid = at;
+      ++at;
+      continue;
+    }
+    survey.multibyte = true;
     at += length;
   }
-  return above127;
+  return survey;
 }
+
+// The number (from 1) of the line that holds the byte at the position.
+int LineOfByte(const std::string& text, std::size_t at) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
@@ -89,6 +107,13 @@ CKXMasterDataReader::~CKXMasterDataReader() { FileClose(); }
 long CKXMasterDataReader::FileOpen() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataReader::FileOpen", GetLogContext(), false, 0);
   FileClose();
+  error_text_.clear();
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file_name_, ignored)) {
+    error_text_ = file_name_ + " is a folder, not a file";
+    scope.LogError("%s; the file is refused.", error_text_);
+    return scope.SetReturnValue(1);
+  }
   std::ifstream in(file_name_, std::ios::binary);
   if (!in) return scope.SetReturnValue(1);
   content_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -97,16 +122,23 @@ long CKXMasterDataReader::FileOpen() {
     return scope.SetReturnValue(1);
   }
   position_ = 0;
-  encoding_ = DetectEncoding();
+  const std::optional<Encoding> encoding = DetectEncoding();
+  if (!encoding) {
+    FileClose();
+    scope.LogError("%s; the file is refused.", error_text_);
+    return scope.SetReturnValue(1);
+  }
+  encoding_ = *encoding;
   open_ = true;
   at_end_ = false;
   error_ = false;
-  error_text_.clear();
   return scope.SetReturnValue(0);
 }
 
-// The encoding by the byte-order mark or the bytes, the position after the mark.
-CKXMasterDataReader::Encoding CKXMasterDataReader::DetectEncoding() {
+// The encoding by the byte-order mark or the bytes, the position after the mark. Without a
+// mark the whole file is one encoding: UTF-8 when its bytes above 127 are UTF-8 throughout,
+// ISO 8859-1 when none of them form UTF-8; a file with both is refused (none, with the error).
+std::optional<CKXMasterDataReader::Encoding> CKXMasterDataReader::DetectEncoding() {
   const auto byteAt = [this](std::size_t at) {
     return at < content_.size() ? static_cast<unsigned char>(content_[at]) : 0;
   };
@@ -115,7 +147,14 @@ CKXMasterDataReader::Encoding CKXMasterDataReader::DetectEncoding() {
   if (byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
     return position_ = 3, Encoding::kUtf8;
   }
-  return LooksLikeUtf8(content_, 0) ? Encoding::kUtf8 : Encoding::kLatin1;
+  const Utf8Survey survey = SurveyUtf8(content_, 0);
+  if (survey.firstInvalid == std::string::npos)
+    return survey.multibyte ? Encoding::kUtf8 : Encoding::kLatin1;
+  if (!survey.multibyte) return Encoding::kLatin1;
+  error_text_ = "Line " + std::to_string(LineOfByte(content_, survey.firstInvalid)) +
+                " holds bytes that are no UTF-8 text while other lines are UTF-8: the file "
+                "mixes encodings";
+  return std::nullopt;
 }
 
 const char* CKXMasterDataReader::GetEncodingName() const {
@@ -142,10 +181,6 @@ bool CKXMasterDataReader::NextUtf8Character(char32_t& character, bool& invalid) 
     return true;
   }
   position_ += length;
-  if (character == '\r' && position_ < content_.size() && content_[position_] == '\n') {
-    character = '\n';
-    ++position_;
-  }
   invalid = character == 0;
   return true;
 }
@@ -168,11 +203,6 @@ bool CKXMasterDataReader::NextCharacter(char32_t& character, bool& invalid) {
   if (encoding_ == Encoding::kLatin1) {
     if (position_ >= content_.size()) return false;
     character = static_cast<unsigned char>(content_[position_++]);
-    // Text mode: CR LF reads as LF.
-    if (character == '\r' && position_ < content_.size() && content_[position_] == '\n') {
-      character = '\n';
-      ++position_;
-    }
     invalid = character == 0;
     return true;
   }
@@ -210,37 +240,52 @@ long CKXMasterDataReader::ReadLine(std::optional<std::string>& line) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataReader::ReadLine", GetLogContext(), false, 0);
   line.reset();
   if (!open_ || FileEnde() == 0 || error_) return scope.SetReturnValue(1);
+  const auto refuse = [&](const std::string& text) {
+    error_ = true;
+    error_text_ = text;
+    scope.LogError("%s; the file is refused.", error_text_);
+    return scope.SetReturnValue(1);
+  };
   std::string text;
+  // The characters of the line, its end not counted; the text keeps the first kMax of them.
   std::size_t characters = 0;
+  bool readAny = false;
   bool endOfLine = false;
   bool lastWasCarriageReturn = false;
-  while (characters < kMaxLineCharacters) {
+  for (;;) {
     char32_t character = 0;
     bool invalid = false;
     if (!NextCharacter(character, invalid)) {
       at_end_ = true;
       break;
     }
+    readAny = true;
     if (invalid) {
-      error_ = true;
-      error_text_ = "Line " + std::to_string(line_number_ + 1) +
+      return refuse("Line " + std::to_string(line_number_ + 1) +
                     (character == 0
                          ? " holds a NUL character"
                          : " holds bytes that are no " + std::string(GetEncodingName()) + " text") +
-                    " (the file is read as " + GetEncodingName() + ")";
-      scope.LogError("%s; the file is refused.", error_text_);
-      return scope.SetReturnValue(1);
+                    " (the file is read as " + GetEncodingName() + ")");
     }
-    ++characters;
     if (character == '\n') {
       endOfLine = true;
       break;
     }
+    // A carriage return directly before the line feed belongs to the line end.
     lastWasCarriageReturn = character == '\r';
-    AppendUtf8(text, character);
+    if (++characters <= kMaxLineCharacters) AppendUtf8(text, character);
   }
-  if (characters == 0) return scope.SetReturnValue(0);
-  if (endOfLine && lastWasCarriageReturn) text.pop_back();
+  if (!readAny) return scope.SetReturnValue(0);
+  if (endOfLine && lastWasCarriageReturn) {
+    // The carriage return belongs to the line end; the text holds it when it came in time.
+    --characters;
+    if (characters < kMaxLineCharacters) text.pop_back();
+  }
+  if (characters > kMaxLineCharacters) {
+    return refuse("Line " + std::to_string(line_number_ + 1) + " has " +
+                  std::to_string(characters) + " characters; a line holds at most " +
+                  std::to_string(kMaxLineCharacters));
+  }
   ++line_number_;
   line = std::move(text);
   return scope.SetReturnValue(0);

@@ -1,15 +1,16 @@
 // CKXMasterDataReader: the import file, line by line. The file is UTF-16 when it starts with a
 // byte-order mark (FF FE little-endian, FE FF big-endian), UTF-8 when it starts with the UTF-8
-// byte-order mark (EF BB BF) or holds bytes above 127 that are valid UTF-8 throughout,
-// otherwise 8-bit text in which every byte is one character of ISO 8859-1. Lines come out as
-// UTF-8 without their line end (LF, or CR LF); a physical line longer than 9999 characters
-// comes in pieces of 9999.
+// byte-order mark (EF BB BF) or holds bytes above 127 that are valid UTF-8 throughout, and
+// 8-bit text in which every byte is one character of ISO 8859-1 when none of its bytes above 127
+// form UTF-8. A file without a mark whose lines are partly UTF-8 and partly not is refused at
+// the opening, naming the first line that is no UTF-8. Lines come out as UTF-8 without their
+// line end (LF, or CR LF), each whole: a line of more than 9999 characters is refused.
 //
 // Results are plain codes: 0 success, 1 failure. A file whose text cannot be decoded (an odd
 // last byte or an unpaired surrogate of UTF-16, a byte sequence that is no UTF-8 in a file
-// marked as UTF-8, a NUL character in any encoding) fails at the line that holds the fault:
-// ReadLine answers 1, logs the line number and marks a read error; GetError names the line and
-// the encoding.
+// marked as UTF-8, a NUL character in any encoding) or that holds a line too long fails at that
+// line: ReadLine answers 1, logs the line number and marks a read error. GetError names the
+// line and the cause, or why the file could not be opened (a folder, mixed encodings).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,8 @@ class CKXMasterDataReader {
   CKXMasterDataReader(const CKXMasterDataReader&) = delete;
   CKXMasterDataReader& operator=(const CKXMasterDataReader&) = delete;
 
-  // Opens the file and decides its encoding; 1 when it cannot be read.
+  // Opens the file and decides its encoding; 1 when it cannot be read (GetError names why when
+  // it is a folder or mixes encodings).
   long FileOpen();
   // Closing a closed reader succeeds.
   long FileClose();
@@ -40,13 +42,13 @@ class CKXMasterDataReader {
   int GetLineNumber() const { return line_number_; }
   // The encoding the file is read in ("UTF-8", "UTF-16 LE", "UTF-16 BE", "ISO 8859-1").
   const char* GetEncodingName() const;
-  // After a read error: the line and what cannot be read in it; empty otherwise.
+  // After a refused opening or a read error: the line and the cause; empty otherwise.
   const std::string& GetError() const { return error_text_; }
 
  private:
   enum class Encoding { kLatin1, kUtf8, kUtf16LE, kUtf16BE };
 
-  Encoding DetectEncoding();
+  std::optional<Encoding> DetectEncoding();
   bool NextUtf8Character(char32_t& character, bool& invalid);
 
   // The next character (a code point) at the position; false at the end. Sets `invalid` for a

@@ -11,6 +11,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -20,11 +21,13 @@
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "framework/text_cut.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
 #include "host/data/page_cache.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
+#include "host/data/user_tables.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 #include "platform/windows.h"
@@ -125,6 +128,7 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
   log_ = MakePart<CKXMDTransferLog>(scope, "CKXMDTransferLog", [&] {
     return std::make_unique<CKXMDTransferLog>(company, application);
   });
+  if (choice_.import) ReadFieldSizes();
 }
 
 CKXMasterDataTransfer::~CKXMasterDataTransfer() = default;
@@ -166,7 +170,10 @@ HRESULT CKXMasterDataTransfer::doDataFormatCheck() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataFormatCheck", GetLogContext(),
                                      false, S_OK);
   HRESULT result = reader_->FileOpen();
-  if (result != S_OK) NoteRefusal("The file cannot be read: " + choice_.file);
+  if (result != S_OK) {
+    NoteRefusal(reader_->GetError().empty() ? "The file cannot be read: " + choice_.file
+                                            : reader_->GetError());
+  }
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
     std::optional<std::string> line;
     result = reader_->ReadLine(line);
@@ -334,6 +341,7 @@ bool CKXMasterDataTransfer::ImportLine() {
     RefuseLine(scope, "Data Conversion Error", parser_->GetRefusal());
     return false;
   }
+  if (!FieldsFit(scope)) return false;
   if (!InventoryNumberIsNew(scope)) return false;
   if (doDataValidation(line_data_) != kxLineValid) return false;
   line_asset_.reset();
@@ -353,8 +361,9 @@ bool CKXMasterDataTransfer::ImportLine() {
   CKXAssetClassesCntr assetClass;
   classes_->GetData(assetClass);
   if (line_asset_->AddForJob(assetClass) != S_OK) {
-    // The asset's own reason, else the database's.
-    std::string reason = line_asset_->GetLastErrorMessage();
+    // The class's number range used up, the asset's own reason, else the database's.
+    std::string reason = UsedUpNumberRange(assetClass);
+    if (reason.empty()) reason = line_asset_->GetLastErrorMessage();
     if (reason.empty()) reason = company_->LastErrorText();
     RefuseLine(scope, "Data Saving Error",
                "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
@@ -363,6 +372,95 @@ bool CKXMasterDataTransfer::ImportLine() {
   if (const auto number = inventory_lines_.find(line_data_.GetAsset().GetInvNum());
       number != inventory_lines_.end())
     number->second.saved = true;
+  return true;
+}
+
+std::string CKXMasterDataTransfer::UsedUpNumberRange(const CKXAssetClassesCntr& assetClass) {
+  CKXNumberRanges ranges(company_, kxRangeMasterData);
+  if (ranges.Goto(assetClass.GetNumID()) != S_OK) return {};
+  CKXNumberRangesCntr range;
+  ranges.GetData(range);
+  if (range.GetNext() < range.GetLast()) return {};
+  return "the number range " + std::to_string(range.GetID()) + " (" + range.GetName() +
+         ") of the asset class " + assetClass.GetItemCode() + " is used up";
+}
+
+// --- field sizes ---------------------------------------------------------------------------
+
+namespace {
+
+// The text fields of a line that no master data checks, with the columns that store them.
+struct KXAssetTextField {
+  const char* column;  // of @KX_OAMD, without "U_"
+  const char* name;
+  int index;  // the field of the line
+  std::string (CKXFixedAssetsCntr::*get)() const;
+};
+
+struct KXValuesTextField {
+  const char* column;  // of @KX_OAMD3, without "U_"
+  const char* name;
+  std::string (CKXFixedAssetsCntrValues::*get)() const;
+};
+
+constexpr KXAssetTextField kAssetTextFields[] = {
+    {"InvNum", "The inventory number", 0, &CKXFixedAssetsCntr::GetInvNum},
+    {"VendCode", "The vendor code", 5, &CKXFixedAssetsCntr::GetVendCode},
+    {"VendDesc", "The vendor name", 6, &CKXFixedAssetsCntr::GetVendDesc},
+    {"SerNum", "The serial number", 7, &CKXFixedAssetsCntr::GetSerNum},
+    {"User01", "User field 1", 8, &CKXFixedAssetsCntr::GetUser01},
+    {"User02", "User field 2", 9, &CKXFixedAssetsCntr::GetUser02},
+};
+
+constexpr KXValuesTextField kValuesTextFields[] = {
+    {"SpDpKey1", "The special depreciation 01 indicator", &CKXFixedAssetsCntrValues::GetSpDpKey1},
+    {"SpDpKey2", "The special depreciation 02 indicator", &CKXFixedAssetsCntrValues::GetSpDpKey2},
+    {"SpDpKey3", "The special depreciation 03 indicator", &CKXFixedAssetsCntrValues::GetSpDpKey3},
+};
+
+// The size of a text column in characters; none when the company does not define it.
+std::optional<std::size_t> ColumnSize(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                      const char* table, const char* column) {
+  QELtvbsCOM::IUserFieldDefinition definition(company);
+  if (!definition.GetByKey(table, column) || definition.Size <= 0) return std::nullopt;
+  return static_cast<std::size_t>(definition.Size);
+}
+
+}  // namespace
+
+void CKXMasterDataTransfer::ReadFieldSizes() {
+  for (const KXAssetTextField& field : kAssetTextFields)
+    if (const auto size = ColumnSize(company_, "@KX_OAMD", field.column))
+      field_sizes_.emplace(field.column, *size);
+  for (const KXValuesTextField& field : kValuesTextFields)
+    if (const auto size = ColumnSize(company_, "@KX_OAMD3", field.column))
+      field_sizes_.emplace(field.column, *size);
+}
+
+bool CKXMasterDataTransfer::FieldFits(const CLogScope& scope, const char* column,
+                                      const std::string& what, const std::string& text) {
+  const auto size = field_sizes_.find(column);
+  if (size == field_sizes_.end() || CountCharacters(text) <= size->second) return true;
+  RefuseLine(scope, "Field Length",
+             what + " '" + CKXMasterDataParser::Quote(text) + "' is longer than " +
+                 std::to_string(size->second) + " characters");
+  return false;
+}
+
+bool CKXMasterDataTransfer::FieldsFit(const CLogScope& scope) {
+  for (const KXAssetTextField& field : kAssetTextFields) {
+    const std::string what =
+        std::string(field.name) + " (field index " + std::to_string(field.index) + ")";
+    if (!FieldFits(scope, field.column, what, (line_data_.GetAsset().*field.get)())) return false;
+  }
+  CKXFixedAssetsCntrValuesEx values;
+  for (long i = 0; line_data_.GetValuesAt(i, values); ++i) {
+    for (const KXValuesTextField& field : kValuesTextFields) {
+      const std::string what =
+          std::string(field.name) + " of area " + std::to_string(values.GetDprArID());
+      if (!FieldFits(scope, field.column, what, (values.*field.get)())) return false;
+    }
+  }
   return true;
 }
 
@@ -383,7 +481,7 @@ long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
   if (itemCode.empty() || classes_->GetItemCode() != itemCode) {
     if (!classes_->Exists(itemCode)) {
       RefuseLine(scope, "Asset Class unavailable",
-                 "the asset class " + itemCode + " does not exist");
+                 "the asset class " + CKXMasterDataParser::Quote(itemCode) + " does not exist");
       return scope.SetReturnValue(kxLineClass);
     }
     classes_->Goto(itemCode);
@@ -406,7 +504,8 @@ long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
     if (area == posting_area_) postingType = params.GetDprTypID();
     if (!types_->Exists(params.GetDprTypID())) {
       RefuseLine(scope, "Depr. Type unavailable",
-                 "the depreciation type " + params.GetDprTypID() + " does not exist");
+                 "the depreciation type " + CKXMasterDataParser::Quote(params.GetDprTypID()) +
+                     " does not exist");
       return scope.SetReturnValue(kxLineDeprType);
     }
     if (!AreaExists(area)) {

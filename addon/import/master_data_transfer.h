@@ -32,6 +32,7 @@ namespace HmxUtilities {
 class CboFisYear;
 }
 class CKXAssetClasses;
+class CKXAssetClassesCntr;
 class CKXBoFixedAssets;
 class CKXDeprAreas;
 class CKXDeprCalculator;
@@ -115,6 +116,14 @@ class CKXMasterDataTransfer {
   // Writes the run's header with its counts and the assets noted in the log; status
   // successful only when every processed line was saved and stored.
   HRESULT RecordRun(int impId, bool allStored);
+  // The sizes of the text columns that take fields no master data checks.
+  void ReadFieldSizes();
+  // False (refused) when a text field of the current line is longer than its column.
+  bool FieldsFit(const CLogScope& scope);
+  bool FieldFits(const CLogScope& scope, const char* column, const std::string& what,
+                 const std::string& text);
+  // Why the class's number range gives no number when it is used up; empty otherwise.
+  std::string UsedUpNumberRange(const CKXAssetClassesCntr& assetClass);
   // False (refused) when an earlier line of the file or an asset of the company has the
   // current line's inventory number.
   bool InventoryNumberIsNew(const CLogScope& scope);
@@ -165,6 +174,7 @@ class CKXMasterDataTransfer {
   };
   std::unordered_map<std::string, FileInventoryNumber> inventory_lines_;
   std::map<long, bool> area_exists_;
+  std::map<std::string, std::size_t, std::less<>> field_sizes_;  // by column
 };
 
 // The assets with an inventory number, in the company's dialect (server type 2, 3, 5 or another).

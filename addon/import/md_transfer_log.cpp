@@ -7,6 +7,9 @@
 #include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 using Persistence::CConditions;
@@ -347,7 +350,7 @@ HRESULT CKXMDTransferLog::DeleteMDTransferDetails() {
   return scope.SetReturnValue(KXCatchDataErrors(scope, [&] { NewDetailCollection().RemoveAll(); }));
 }
 
-bool CKXMDTransferLog::existPostings() {
+std::optional<KXImportPosting> CKXMDTransferLog::FindPosting() {
   CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::existPostings", GetLogContext(), false, 0);
   loadMDTransferDetails();
   for (const auto& detail : details_) {
@@ -360,8 +363,36 @@ bool CKXMDTransferLog::existPostings() {
     if (assets_->hasGLEntries()) {
       scope.LogInfo("Asset %s has already G/L entries", asset);
       scope.SetReturnValue(1);
-      return true;
+      return KXImportPosting{asset, FirstPostingRun(asset)};
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+long CKXMDTransferLog::FirstPostingRun(const std::string& asstNum) {
+  auto recordset =
+      GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) return 0;
+  recordset->DoQuery(KXPostingRunsOfAssetStatement(GetCompany()->DbServerType(), asstNum));
+  return recordset->EoF() ? 0 : recordset->FieldValue(0).ToLong();
+}
+
+std::string KXPostingRunsOfAssetStatement(int serverType, const std::string& asstNum) {
+  const std::string literal = host::data::QuoteSqlText(asstNum);
+  switch (serverType) {
+    case QELtvbsCOM::kServerTypeQuoted:
+      return "SELECT DISTINCT T0.\"U_RunID\" FROM @KX_ODRN3 T0 INNER JOIN @KX_ODRN2 T1 ON "
+             "T0.\"U_RunID\" = T1.\"U_RunID\" AND T0.\"U_AcctDetn\" = T1.\"U_AcctDetn\" WHERE "
+             "T0.\"U_AsstNum\" = " +
+             literal + " AND T1.\"U_GLDocNum\" <> '' ORDER BY T0.\"U_RunID\"";
+    case QELtvbsCOM::kServerTypeFetchFirst:
+      return "SELECT DISTINCT T0.U_RunID FROM @KX_ODRN3 T0 INNER JOIN @KX_ODRN2 T1 ON T0.U_RunID = "
+             "T1.U_RunID AND T0.U_AcctDetn = T1.U_AcctDetn WHERE T0.U_AsstNum = " +
+             literal + " AND T1.U_GLDocNum <> '' ORDER BY T0.U_RunID";
+    default:
+      return "SELECT DISTINCT T0.U_RunID FROM [@KX_ODRN3] T0 INNER JOIN [@KX_ODRN2] T1 ON "
+             "T0.U_RunID = T1.U_RunID AND T0.U_AcctDetn = T1.U_AcctDetn WHERE T0.U_AsstNum = " +
+             std::string(serverType == QELtvbsCOM::kServerTypeRowCount ? "" : "N") + literal +
+             " AND T1.U_GLDocNum <> '' ORDER BY T0.U_RunID";
+  }
 }

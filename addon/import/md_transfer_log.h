@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -134,6 +135,12 @@ class CKXMDTransferDetailPCol : public Persistence::CNQPersistentCollectionProxy
   int imp_id_;
 };
 
+// An imported asset with entries in the general ledger.
+struct KXImportPosting {
+  std::string asset;
+  long run = 0;  // the first depreciation run that posted it; 0 when only documents did
+};
+
 class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
  public:
   // Throws _com_error(E_OUTOFMEMORY) when a part cannot be made.
@@ -180,13 +187,17 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   HRESULT DeleteMDTransferDetails();
   // Whether an asset of the current run has entries in the general ledger; an asset that
   // cannot be read counts as having them.
-  bool existPostings();
+  bool existPostings() { return FindPosting().has_value(); }
+  // The first asset of the current run with entries in the general ledger, with the first
+  // depreciation run that posted it; none when no asset has entries.
+  std::optional<KXImportPosting> FindPosting();
 
  private:
   CKXMDTransferHeaderCntr& Cntr() const;
   CKXMDTransferHeaderPCol& PCol() const;
   HRESULT Write(const char* scopeName, bool update);
   CKXMDTransferDetailPCol& NewDetailCollection();
+  long FirstPostingRun(const std::string& asstNum);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::vector<std::unique_ptr<CKXMDTransferDetailCntr>> details_;
@@ -198,3 +209,7 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   int appended_id_ = -1;
   std::unique_ptr<CKXBoFixedAssets> assets_;
 };
+
+// The depreciation runs that posted the asset to the general ledger, the first first, in the
+// company's dialect (server type 2, 3, 5 or another).
+std::string KXPostingRunsOfAssetStatement(int serverType, const std::string& asstNum);

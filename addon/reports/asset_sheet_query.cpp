@@ -90,8 +90,8 @@ void CKXAssetSheetQuery::NameAccount(HistorySheetRow& row) {
 
 void CKXAssetSheetQuery::NameClass(HistorySheetRow& row) {
   // Rows come sorted by class within each account: the class is usually the last one named.
-  if (row.GetItemCode() != named_class_) {
-    named_class_ = row.GetItemCode();
+  if (!KXSameStoredText(row.GetItemCode(), named_class_)) {
+    named_class_ = KXStoredText(row.GetItemCode());
     class_name_.clear();
     if (classes_->Goto(named_class_) == S_OK) class_name_ = classes_->GetItemName();
   }
@@ -181,12 +181,17 @@ std::unordered_set<std::string> CKXAssetSheetQuery::ImportedOf(
 
 void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink& sink,
                                  bool keep) {
-  if (account_ && account_->GetAcBalanc() != row.GetAcBalanc()) CloseAccount(sink, keep);
-  if (!account_)
-    account_ = std::make_unique<CKXHistorySheetAccount>(row.GetAcBalanc(), row.GetAcBalancName());
-  if (class_ && class_->GetItemCode() != row.GetItemCode()) CloseClass(sink, keep);
+  // Groups as the statement sorts: codes that differ in trailing blanks only are one group.
+  if (account_ && !KXSameStoredText(account_->GetAcBalanc(), row.GetAcBalanc()))
+    CloseAccount(sink, keep);
+  if (!account_) {
+    account_ = std::make_unique<CKXHistorySheetAccount>(
+        std::string(KXStoredText(row.GetAcBalanc())), row.GetAcBalancName());
+  }
+  if (class_ && !KXSameStoredText(class_->GetItemCode(), row.GetItemCode())) CloseClass(sink, keep);
   if (!class_) {
-    class_ = std::make_unique<CKXHistorySheetClass>(row.GetItemCode(), row.GetItemName());
+    class_ = std::make_unique<CKXHistorySheetClass>(std::string(KXStoredText(row.GetItemCode())),
+                                                    row.GetItemName());
     last_asset_.reset();
   }
   if (last_asset_ == row.GetAsstNum()) return;

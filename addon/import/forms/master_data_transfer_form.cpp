@@ -1,6 +1,7 @@
 #include "addon/import/forms/master_data_transfer_form.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "addon/base/common.h"
@@ -45,6 +46,7 @@ constexpr long kStrOk = 1;
 constexpr long kStrCancel = 2;
 constexpr long kStrAskUndo = 2525;
 constexpr long kStrPostingsExist = 2526;
+constexpr long kStrPostedByRun = 2536;
 constexpr long kStrSuccessful = 2530;
 constexpr long kStrFailed = 2531;
 constexpr long kStrNotTransfer = 2532;
@@ -52,6 +54,7 @@ constexpr long kMsgUnknownError = 20001;
 constexpr long kMsgNoFile = 20400;
 constexpr long kMsgFileNotFound = 20401;
 constexpr long kMsgNoYear = 20402;
+constexpr long kMsgFolder = 20403;
 constexpr std::size_t kPathSize = 1024;
 
 std::string Uid(long number) { return std::to_string(number); }
@@ -266,6 +269,11 @@ HRESULT CFrmMasterDataTransfer::FormValidate() {
                                      S_OK);
   try {
     const std::string file = file_->Value();
+    std::error_code ignored;
+    if (!file.empty() && std::filesystem::is_directory(file, ignored)) {
+      Services().StatusBarErrorWithReason(GetApplication(), kMsgFolder, file);
+      return scope.SetReturnValue(E_FAIL);
+    }
     long refusal = 0;
     if (file.empty()) {
       refusal = kMsgNoFile;
@@ -342,9 +350,15 @@ HRESULT CFrmMasterDataTransfer::UndoImport() {
   }
   const HRESULT found = log_->Goto(selected_import_);
   if (FAILED(found)) return scope.SetReturnValue(found);
-  if (log_->existPostings()) {
+  if (const auto posting = log_->FindPosting()) {
+    // A depreciation run is named; postings of asset documents are told as such.
     CNQBSTR text;
-    text.Format(GetApplication()->Language(), kStrPostingsExist, log_->GetImpID());
+    if (posting->run != 0) {
+      text.Format(GetApplication()->Language(), kStrPostedByRun, posting->run, posting->asset,
+                  log_->GetImpID());
+    } else {
+      text.Format(GetApplication()->Language(), kStrPostingsExist, log_->GetImpID());
+    }
     ShowMessage(text.str());
     return scope.GetReturnValue();
   }

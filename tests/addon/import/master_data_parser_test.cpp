@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ std::vector<std::string> ReadAll(const std::string& bytes) {
   ScratchFile file(bytes);
   CKXMasterDataReader reader(file.Path());
   std::vector<std::string> lines;
-  if (reader.FileOpen() != 0) return {"<not opened>"};
+  if (reader.FileOpen() != 0) return {"<not opened: " + reader.GetError() + ">"};
   while (reader.FileEnde() == 1 && reader.FileError() == 1) {
     std::optional<std::string> line;
     if (reader.ReadLine(line) != 0) {
@@ -63,7 +64,17 @@ TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
       {"utf-8 without a mark",
        "B\xC3\xBCrostuhl;\xE2\x82\xAC\n",
        {"B\xC3\xBCrostuhl;\xE2\x82\xAC"}},
-      {"not utf-8 throughout: latin-1", "\xC3\xA9;\xE9\n", {"\xC3\x83\xC2\xA9;\xC3\xA9"}},
+      {"no utf-8 sequence anywhere: latin-1",
+       "\xC3t\xE9\n\xA9\n",
+       {"\xC3\x83t\xC3\xA9", "\xC2\xA9"}},
+      {"utf-8 and latin-1 mixed in a line",
+       "\xC3\xA9;\xE9\n",
+       {"<not opened: Line 1 holds bytes that are no UTF-8 text while other lines are UTF-8: the "
+        "file mixes encodings>"}},
+      {"a latin-1 line before utf-8 lines",
+       "head\nSchr\xE4nk\nB\xC3\xBCro\n",
+       {"<not opened: Line 2 holds bytes that are no UTF-8 text while other lines are UTF-8: the "
+        "file mixes encodings>"}},
       {"utf-8 mark, a byte that is no utf-8", "\xEF\xBB\xBFok\nx\xE9y\n", {"ok", "<refused>"}},
       {"utf-8 mark, an overlong form", "\xEF\xBB\xBF\xC0\xAF\n", {"<refused>"}},
       {"utf-16 little-endian with CR LF", Utf16("a;b\r\nc;d\r\n"), {"a;b", "c;d"}},
@@ -95,23 +106,66 @@ TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
       << Log();
 }
 
-TEST_F(MasterDataParserTest, ReaderDeliversLongLinesInPiecesAndCountsThem) {
-  const std::string longLine(10005, 'x');
-  ScratchFile file(longLine + "\nend\n");
-  CKXMasterDataReader reader(file.Path());
-  ASSERT_EQ(reader.FileOpen(), 0);
-  std::vector<std::size_t> sizes;
-  std::optional<std::string> line;
-  while (reader.FileEnde() == 1 && reader.ReadLine(line) == 0)
-    if (line) sizes.push_back(line->size());
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{9999, 6, 3}));
-  EXPECT_EQ(reader.GetLineNumber(), 3);
-  EXPECT_EQ(reader.ReadLine(line), 1) << "at the end";
-  EXPECT_EQ(reader.FileClose(), 0);
-  EXPECT_EQ(reader.FileEnde(), 0);
+// A line is delivered whole up to 9999 characters (its end not counted); a longer one refuses
+// the file naming its own number and length, whatever follows it.
+TEST_F(MasterDataParserTest, ReaderDeliversWholeLinesUpTo9999Characters) {
+  using import_test::Utf16;
+  const std::string x9999(9999, 'x');
+  const auto e = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\xC3\xA9";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::size_t> sizes;  // in bytes of the UTF-8 lines delivered
+    std::string error;               // "" : none
+  };
+  const std::vector<Case> cases = {
+      {"9999 and LF", x9999 + "\nend\n", {9999, 3}, ""},
+      {"9999 and CR LF", x9999 + "\r\nend", {9999, 3}, ""},
+      {"9998 with a CR of its own", std::string(9998, 'x') + "\r\r\n", {9999}, ""},
+      {"utf-16: 9999 and CR LF", Utf16(x9999 + "\r\nend\r\n"), {9999, 3}, ""},
+      {"utf-8: 9999 two-byte characters", e(9999) + "\n", {19998}, ""},
+      {"10000", x9999 + "x\nend\n", {}, "Line 1 has 10000 characters; a line holds at most 9999"},
+      {"utf-8: 10000 two-byte characters",
+       "a\n" + e(10000),
+       {1},
+       "Line 2 has 10000 characters; a line holds at most 9999"},
+      {"utf-16: 10000 and CR LF",
+       Utf16("a\r\n" + x9999 + "x\r\n"),
+       {1},
+       "Line 2 has 10000 characters; a line holds at most 9999"},
+      {"a long last line without its end",
+       "a\nb\n" + std::string(60000, 'y'),
+       {1, 1},
+       "Line 3 has 60000 characters; a line holds at most 9999"},
+  };
+  for (const Case& c : cases) {
+    ScratchFile file(c.bytes);
+    CKXMasterDataReader reader(file.Path());
+    ASSERT_EQ(reader.FileOpen(), 0) << c.name;
+    std::vector<std::size_t> sizes;
+    std::optional<std::string> line;
+    long read = 0;
+    while (reader.FileEnde() == 1 && (read = reader.ReadLine(line)) == 0)
+      if (line) sizes.push_back(line->size());
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+    EXPECT_EQ(reader.GetError(), c.error) << c.name;
+    EXPECT_EQ(reader.GetLineNumber(), static_cast<int>(c.sizes.size())) << c.name;
+    EXPECT_EQ(read, c.error.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(reader.FileError(), c.error.empty() ? 1 : 0) << c.name;
+    EXPECT_EQ(reader.ReadLine(line), 1) << c.name << ": nothing after the end or the refusal";
+  }
   CKXMasterDataReader missing("/nonexistent/import.txt");
+  std::optional<std::string> line;
   EXPECT_EQ(missing.FileOpen(), 1);
   EXPECT_EQ(missing.ReadLine(line), 1);
+  CKXMasterDataReader folder(std::filesystem::temp_directory_path().string());
+  EXPECT_EQ(folder.FileOpen(), 1);
+  EXPECT_EQ(folder.GetError(),
+            std::filesystem::temp_directory_path().string() + " is a folder, not a file");
 }
 
 TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) {
@@ -124,7 +178,7 @@ TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) 
     const char* name;
     std::string line;
     long result;
-    const char* log;
+    std::string log;
   };
   const std::vector<Case> cases = {
       {"good line", Line(), 0, ""},
@@ -149,12 +203,21 @@ TEST_F(MasterDataParserTest, FormatCheckCountsSeparatorsAndLengthsInCharacters) 
       {"short description 31", Line({{3, std::string(31, 's')}}), 1,
        "The short description (field index 3) is longer than 30 characters: "
        "sssssssssssssssssssssssssssssss"},
+      // A refusal quotes 200 characters of a text at most.
+      {"a line of 200 characters quoted whole", "a;b;" + std::string(196, 'c'), 1,
+       "The line has 2 ';' instead of 66: a;b;" + std::string(196, 'c') + "\n"},
+      {"a long line quoted in part", "a;b;" + e100 + std::string(8896, 'c'), 1,
+       "The line has 2 ';' instead of 66: a;b;" + e100 + std::string(96, 'c') +
+           "\u2026 (9000 characters)\n"},
+      {"a long description quoted in part", Line({{2, std::string(5000, 'd')}}), 1,
+       "The description (field index 2) is longer than 100 characters: " + std::string(200, 'd') +
+           "\u2026 (5000 characters)\n"},
   };
   for (const Case& c : cases) {
     CNQLogFile::Open(log_->Path(), NQLogLevel::kError);
     std::ofstream(log_->Path(), std::ios::trunc);
     EXPECT_EQ(parser_.CheckLineDataFormat(c.line), c.result) << c.name;
-    if (*c.log) {
+    if (!c.log.empty()) {
       EXPECT_NE(Log().find(c.log), std::string::npos) << c.name << "\n" << Log();
     }
   }
@@ -324,6 +387,30 @@ TEST_F(MasterDataParserTest, FillsAssetAndAreaRows) {
   EXPECT_EQ(params.GetDprArID(), 77);
   data.RemoveValues(values);
   EXPECT_EQ(data.GetValuesCount(), 1);
+}
+
+// The class and the depreciation type are looked up in master data: they lose the blanks
+// around them (the database would compare "Z " as "Z" but the program would not); other texts
+// keep theirs.
+TEST_F(MasterDataParserTest, CodesLoseTheBlanksAroundThem) {
+  struct Case {
+    std::string written;
+    std::string taken;
+  };
+  const std::vector<Case> cases = {
+      {"Z-0006", "Z-0006"}, {"Z-0006 ", "Z-0006"}, {" Z-0006  ", "Z-0006"},
+      {"\tZ 6\t", "Z 6"},   {"   ", ""},           {"", ""},
+  };
+  for (const Case& c : cases) {
+    CKXMasterDataCntr data;
+    ASSERT_EQ(parser_.ConvertData(Line({{1, c.written}, {2, " Press "}, {19, c.written}}), data), 0)
+        << Log();
+    CKXFixedAssetsCntrParamsEx params;
+    ASSERT_TRUE(data.GetParams(100, params));
+    EXPECT_EQ(data.GetAsset().GetItemCode(), c.taken) << "'" << c.written << "'";
+    EXPECT_EQ(params.GetDprTypID(), c.taken) << "'" << c.written << "'";
+    EXPECT_EQ(data.GetAsset().GetDesc(), " Press ");
+  }
 }
 
 TEST_F(MasterDataParserTest, Utf16FileConvertsItsLastFieldLikeAnyOther) {

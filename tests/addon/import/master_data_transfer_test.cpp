@@ -81,7 +81,9 @@ TEST_F(MasterDataTransferTest, SavesGoodLinesAndLogsEachBadLineWithoutWritingIt)
        "Line 8: Data Conversion Error: Invalid value of Useful life (field index 17): '-5'"},
       {{{0, "Z-0008"}, {10, "abc"}},
        "Line 9: Data Conversion Error: Invalid value of User field 3 (field index 10): 'abc'"},
-      {{{0, "Z-0009-123456"}}, "Line 10: Data Saving Error: the asset cannot be saved: "},
+      {{{0, "Z-0009-123456"}},
+       "Line 10: Field Length: The inventory number (field index 0) 'Z-0009-123456' is longer "
+       "than 12 characters"},
   };
   const std::string schema = Schema();
   std::vector<std::string> lines = {Line(),
@@ -322,6 +324,23 @@ TEST_F(MasterDataTransferTest, AYearRowStoredUnderTheNewNumberRefusesTheLine) {
             "100:99");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD3\""), 0);
   EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 1 AND U_ID = 10"), "100001");
+}
+
+// A class whose number range gives its last number refuses the lines after it naming the
+// range; the lines before it are saved.
+TEST_F(MasterDataTransferTest, ALineOfAClassWhoseRangeIsUsedUpNamesTheRange) {
+  Exec("UPDATE \"@KX_CNUM\" SET U_Last = U_Next + 1 WHERE U_Key = 1 AND U_ID = 10");
+  const std::string name = Text("SELECT U_Name FROM \"@KX_CNUM\" WHERE U_Key = 1 AND U_ID = 10");
+
+  const import_test::ImportRun run = Import({Line(), Line({{0, "Z-0002"}})});
+
+  EXPECT_EQ(run.saved, 1);
+  EXPECT_NE(
+      Log().find("Line 3: Data Saving Error: the asset cannot be saved: the number range 10 (" +
+                 name + ") of the asset class Z is used up"),
+      std::string::npos)
+      << Log();
+  EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM \"@KX_OAMD\""), "Z-0001");
 }
 
 }  // namespace

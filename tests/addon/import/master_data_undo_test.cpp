@@ -2,10 +2,13 @@
 // middle of a run, a run whose log cannot be written.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "addon/import/import_fixture.h"
+#include "addon/import/md_transfer_log.h"
+#include "host/data/company.h"
 
 namespace {
 
@@ -44,6 +47,28 @@ TEST_F(MasterDataUndoTest, UndoRemovesAssetsAndLogAndFreesTheNumber) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 0);
   ASSERT_EQ(Import({Line()}).result, S_OK);
   EXPECT_EQ(Text("SELECT U_ImpID FROM \"@KX_CMDIM\""), "1") << "the number is given out again";
+}
+
+// The undo's refusal names the first asset posted and the first run that posted it, read in
+// every server type's form of the statement.
+TEST_F(MasterDataUndoTest, PostingsFoundNameTheAssetAndTheFirstPostingRun) {
+  ASSERT_EQ(Import(ThreeLines()).saved, 3) << Log();
+  Exec(
+      "INSERT INTO \"@KX_ODRN2\" (Code, Name, U_RunID, U_AcctDetn, U_GLDocNum) VALUES "
+      "('R5', 'R5', 5, 1, ''), ('R7', 'R7', 7, 1, '18'), ('R9', 'R9', 9, 1, '19')");
+  Exec(
+      "INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum) VALUES "
+      "('R5', 'R5', 5, 1, '100002'), ('R9', 'R9', 9, 1, '100002'), ('R7', 'R7', 7, 1, "
+      "'100002')");
+  for (const int type : {2, 3, 5, QELtvbsCOM::kDefaultServerType}) {
+    company_->SetDbServerType(type);
+    CKXMDTransferLog log(company_, application_);
+    ASSERT_EQ(log.Goto(1), S_OK);
+    const std::optional<KXImportPosting> posting = log.FindPosting();
+    ASSERT_TRUE(posting) << type;
+    EXPECT_EQ(posting->asset, "100002") << type;
+    EXPECT_EQ(posting->run, 7) << type;
+  }
 }
 
 TEST_F(MasterDataUndoTest, UndoStopsAtAnAssetWithAnUncancelledLineItemUntilItIsCancelled) {

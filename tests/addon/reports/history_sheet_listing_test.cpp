@@ -80,6 +80,18 @@ TEST_F(HistorySheetListingTest, TheFiscalYearAndTheClassAreaRowDecideWhatIsListe
   EXPECT_EQ(query->GetFailedAssets(), std::vector<std::string>{});
 }
 
+// The statement sorts a class code with trailing blanks as the code without them, between the
+// other assets of the class: the sheet groups them as one class.
+TEST_F(HistorySheetListingTest, ClassCodesThatDifferInTrailingBlanksOnlyAreOneClass) {
+  AddMasterRow("A1", "AC1 ", "'20240105'");
+  AddMasterRow("A2", "AC1", "'20240105'");
+  AddMasterRow("A3", "AC1  ", "'20240105'");
+  const auto query = Run(Criteria(1, 12));
+  EXPECT_EQ(Listed(*query->GetCompany()),
+            (std::vector<std::string>{"0210 Maschinen / AC1 / A1", "0210 Maschinen / AC1 / A2",
+                                      "0210 Maschinen / AC1 / A3"}));
+}
+
 TEST_F(HistorySheetListingTest, NothingListedLeavesTheCompanyEmptyAndZero) {
   CKXAssetSheetCriteria criteria = Criteria(1, 12);
   criteria.SetAssetClass("AC1");

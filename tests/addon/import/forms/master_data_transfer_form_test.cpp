@@ -75,7 +75,7 @@ TEST_F(ImportFormTest, ChecksRefuseInOrderAndStartNothing) {
       {"no file", "", "2025", 2, "20400: File name is empty", {}},
       {"no file and no year", "", "", 1, "20400: File name is empty", {}},
       {"missing file", folder + "/kx_no_such_import.txt", "", 2, "20401: File not found", {}},
-      {"a folder", folder, "2025", 2, "20401: File not found", {}},
+      {"a folder", folder, "2025", 2, "20403: The import file is a folder: " + folder, {}},
       {"no year", file.Path(), "", 1, "20402: Fiscal year is empty", {}},
       {"not in transfer mode",
        file.Path(),
@@ -208,6 +208,22 @@ TEST_F(ImportFormTest, UndoRefusedOutsideTransferModeAndForPostedAssets) {
             (std::vector<std::string>{"Do you want to undo assets import 1?",
                                       "Postings for the assets have already been created during "
                                       "import 1"}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 1) << "no job started";
+
+  // Depreciation that runs posted names the first posting run (run 5 posted nothing).
+  Exec(
+      "INSERT INTO \"@KX_ODRN2\" (Code, Name, U_RunID, U_AcctDetn, U_GLDocNum) VALUES "
+      "('R5', 'R5', 5, 1, ''), ('R7', 'R7', 7, 1, '18'), ('R9', 'R9', 9, 1, '19')");
+  Exec(
+      "INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum) VALUES "
+      "('R5', 'R5', 5, 1, '100001'), ('R9', 'R9', 9, 1, '100001'), ('R7', 'R7', 7, 1, "
+      "'100001')");
+  boxes_.clear();
+  input_->Click("", "2524");
+  EXPECT_EQ(boxes_, (std::vector<std::string>{
+                        "Do you want to undo assets import 1?",
+                        "The depreciation run 7 has posted depreciation of asset 100001 of import "
+                        "1; the import cannot be undone"}));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 1) << "no job started";
 }
 
