@@ -40,10 +40,18 @@ class Checker {
   std::vector<Violation> Run() {
     CheckEntries();
     CheckRuns();
+    CheckRunEntries();
+    CheckRunAccounts();
     CheckPostedAsPlanned();
+    CheckPostedAsRunsSaw();
     CheckPlan();
+    CheckDocumentLines();
+    CheckDocumentCurrency();
     CheckDecimals();
     CheckNumbers();
+    CheckStatus();
+    CheckParameters();
+    CheckImportLog();
     CheckRegister();
     return std::move(violations_);
   }
@@ -140,6 +148,89 @@ class Checker {
            "AND l.U_TrnsID < 400 OR l.U_Canceled = 'Y'))");
   }
 
+  // Each run entry holds what its run row records, account by account (a line's debit and
+  // credit netted): the expense accounts the depreciation as a debit, the accumulated (or, for
+  // a directly depreciating area, the asset) accounts as a credit.
+  void CheckRunEntries() {
+    Expect("run-entry-lines",
+           "SELECT entry, account, printf('%.2f', SUM(expected)), printf('%.2f', SUM(posted)) "
+           "FROM (SELECT U_GLDocNum entry, U_AcOrdDp account, U_Debit expected, 0 posted FROM "
+           "\"@KX_ODRN2\" UNION ALL SELECT U_GLDocNum, U_AcBalanc, -U_Credit, 0 FROM "
+           "\"@KX_ODRN2\" UNION ALL SELECT U_GLDocNum, U_AcSpeDp, U_DebiSpDp, 0 FROM "
+           "\"@KX_ODRN2\" UNION ALL SELECT U_GLDocNum, U_AcSpeBal, -U_CredSpDp, 0 FROM "
+           "\"@KX_ODRN2\" UNION ALL SELECT CAST(o.Number AS TEXT), j.Account, 0, j.Debit - "
+           "j.Credit FROM OJDT o JOIN JDT1 j ON j.TransId = o.TransId WHERE o.U_KX_TCODE = "
+           "'RUN') WHERE ifnull(entry, '') <> '' GROUP BY entry, account HAVING "
+           "round(SUM(expected) - SUM(posted), 2) <> 0");
+  }
+
+  // A run row's accounts are those of its account determination (the balance accounts those
+  // of the accumulated depreciation, or the asset account for a directly depreciating area),
+  // and each asset's run row names the same as its determination's run row.
+  void CheckRunAccounts() {
+    Expect(
+        "run-accounts",
+        "SELECT p.U_RunID, p.U_AcctDetn, p.U_AcOrdDp, p.U_AcBalanc, p.U_AcSpeDp, p.U_AcSpeBal "
+        "FROM \"@KX_ODRN2\" p LEFT JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = p.U_AcctDetn WHERE "
+        "d.U_AcctDetn IS NULL OR ifnull(p.U_AcOrdDp, '') <> ifnull(d.U_AcOrd, '') OR "
+        "ifnull(p.U_AcSpeDp, '') <> ifnull(d.U_AcSp, '') OR ifnull(p.U_AcBalanc, '') NOT IN "
+        "(ifnull(d.U_AcBalanc, ''), ifnull(d.U_AcOrdAcc, '')) OR ifnull(p.U_AcSpeBal, '') NOT IN "
+        "(ifnull(d.U_AcBalanc, ''), ifnull(d.U_AcSpAcc, '')) UNION ALL SELECT a.U_RunID, "
+        "a.U_AsstNum, a.U_AcOrdDp, a.U_AcBalanc, a.U_AcSpeDp, a.U_AcSpeBal FROM \"@KX_ODRN3\" a "
+        "JOIN \"@KX_ODRN2\" p ON p.U_RunID = a.U_RunID AND p.U_AcctDetn = a.U_AcctDetn WHERE "
+        "ifnull(a.U_AcOrdDp, '') <> ifnull(p.U_AcOrdDp, '') OR ifnull(a.U_AcBalanc, '') <> "
+        "ifnull(p.U_AcBalanc, '') OR ifnull(a.U_AcSpeDp, '') <> ifnull(p.U_AcSpeDp, '') OR "
+        "ifnull(a.U_AcSpeBal, '') <> ifnull(p.U_AcSpeBal, '')");
+  }
+
+  // A run tops each asset's posted depreciation up to the plan of the periods it collects and
+  // marks the plan it saw (U_OrDpArd, U_SpDpArd := the plan) in the periods up to its posting
+  // period; only runs write the posted amounts and the marks, and each run marks again every
+  // period an earlier run of the year marked. So what an asset's periods of a year hold as
+  // posted is, for the year's last run, the marked plan up to its posting period plus the plan
+  // of the periods after it up to its key date, which a summarised run posted before its key
+  // date collects without marking them. Their plan is the one that run saw unless a document
+  // changed it since: an asset with such periods is left out when a document of it in the year
+  // came after the run's entry or cannot be placed (a document or a run without an entry), or
+  // when none came before it (an asset imported or made after the run).
+  void CheckPostedAsRunsSaw() {
+    // The last run of each area and year, with its first entry.
+    const std::string lastRun =
+        "SELECT r.U_DprArID area, r.U_FisYear year, r.U_Period period, r.U_KeyDate keyDate, "
+        "(SELECT MIN(j.TransId) FROM OJDT j WHERE j.U_KX_TCODE = 'RUN' AND j.U_KX_REF = "
+        "CAST(r.U_RunID AS TEXT)) entry FROM \"@KX_ODRN\" r WHERE r.U_RunID = (SELECT "
+        "MAX(x.U_RunID) FROM \"@KX_ODRN\" x WHERE x.U_DprArID = r.U_DprArID AND x.U_FisYear = "
+        "r.U_FisYear)";
+    const auto asRunSaw = [](const std::string& kind) {
+      return "SUM(CASE WHEN v.U_Period <= ifnull(r.period, 0) THEN v.U_" + kind +
+             "Ard WHEN v.U_DateTo <= r.keyDate THEN v.U_" + kind + "Plan ELSE 0 END)";
+    };
+    // Per asset, area and year: posted, as the last run saw it, and the periods it left unmarked.
+    const std::string sums =
+        "SELECT v.U_AsstNum asset, v.U_DprArID area, v.U_FisYear year, r.entry entry, "
+        "SUM(v.U_OrDpAct) ordinary, SUM(v.U_SpDpAct) special, " +
+        asRunSaw("OrDp") + " ordinaryRun, " + asRunSaw("SpDp") +
+        " specialRun, SUM(CASE WHEN v.U_Period > r.period AND v.U_DateTo <= r.keyDate THEN 1 "
+        "ELSE 0 END) unmarked FROM \"@KX_ODPV\" v LEFT JOIN lastRun r ON r.area = v.U_DprArID "
+        "AND r.year = v.U_FisYear GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear";
+    const std::string documentsOfAsset =
+        "FROM \"@KX_ODOC3\" l JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum LEFT JOIN OJDT j ON "
+        "CAST(j.Number AS TEXT) = d.U_GLDocNum WHERE (l.U_Account = s.asset OR l.U_TrnfAsst = "
+        "s.asset)";
+    const std::string planChangedSince =
+        "unmarked > 0 AND (entry IS NULL OR EXISTS (SELECT 1 " + documentsOfAsset +
+        " AND l.U_FisYear = s.year AND (j.TransId IS NULL OR j.TransId > s.entry)) OR NOT "
+        "EXISTS (SELECT 1 " +
+        documentsOfAsset + " AND j.TransId < s.entry))";
+    Expect("posted-not-as-run",
+           "WITH lastRun AS (" + lastRun + "), sums AS (" + sums +
+               ") SELECT asset, area, year, printf('%.2f', ordinary), printf('%.2f', "
+               "ordinaryRun), printf('%.2f', special), printf('%.2f', specialRun) FROM sums s "
+               "WHERE (round(ordinary - ordinaryRun, 2) <> 0 OR round(special - specialRun, 2) "
+               "<> 0) AND NOT (" +
+               planChangedSince + ")");
+  }
+
   void CheckPlan() {
     Expect("periods-sum-to-slices",
            "SELECT s.U_AsstNum, s.U_DprArID, s.U_FisYear, printf('%.2f', s.total), printf('%.2f', "
@@ -148,6 +239,69 @@ class Checker {
            "U_FisYear, SUM(U_OrDpPlan) total FROM \"@KX_ODPV\" GROUP BY 1, 2, 3) p ON "
            "p.U_AsstNum = s.U_AsstNum AND p.U_DprArID = s.U_DprArID AND p.U_FisYear = "
            "s.U_FisYear WHERE round(s.total - ifnull(p.total, 0), 2) <> 0");
+  }
+
+  // A document line holds in local currency what its line items of the area that posts to the
+  // ledger hold as the change of the book value (the retired book value of a retirement as a
+  // credit, the manual depreciation as a credit), and an acquisition's or credit memo's line
+  // what its entry posts on the asset's line. A transfer's line holds the source's values.
+  void CheckDocumentLines() {
+    Expect("document-line-amounts",
+           "SELECT l.U_DocNum, l.U_PosNum, printf('%.2f', l.U_DebitLC - l.U_CreditLC), "
+           "printf('%.2f', i.U_APC - i.U_OrDp - i.U_UnDp - i.U_SpDp) FROM \"@KX_ODOC2\" l JOIN "
+           "\"@KX_ODOC3\" i ON i.U_DocNum = l.U_DocNum AND i.U_PosNum = l.U_PosNum AND "
+           "i.U_DprArID = (SELECT MIN(U_DprArID) FROM \"@KX_CDPA\" WHERE U_PostGL = 'Y') WHERE "
+           "NOT (l.U_TrnsID >= 300 AND l.U_TrnsID < 400) AND round(l.U_DebitLC - l.U_CreditLC - "
+           "(i.U_APC - i.U_OrDp - i.U_UnDp - i.U_SpDp), 2) <> 0");
+    Expect("document-line-amounts",
+           "SELECT l.U_DocNum, l.U_PosNum, printf('%.2f', l.U_DebitLC - l.U_CreditLC), "
+           "printf('%.2f', ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
+           "o.TransId = j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.Ref1 = "
+           "l.U_PosTyp AND j.Ref2 = CAST(l.U_PosNum AS TEXT) AND j.LineMemo = l.U_Account), 0)) "
+           "FROM \"@KX_ODOC2\" l JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum WHERE "
+           "l.U_TrnsID < 200 AND ifnull(d.U_GLDocNum, '') <> '' AND round(l.U_DebitLC - "
+           "l.U_CreditLC - ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
+           "o.TransId = j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.Ref1 = "
+           "l.U_PosTyp AND j.Ref2 = CAST(l.U_PosNum AS TEXT) AND j.LineMemo = l.U_Account), 0), "
+           "2) <> 0");
+  }
+
+  // A document line in the company's local currency holds the same amounts in both columns;
+  // a line in another currency was posted in that currency.
+  void CheckDocumentCurrency() {
+    Expect("document-currency",
+           "SELECT l.U_DocNum, l.U_PosNum, l.U_CurrCode, c.LocalCurrency FROM \"@KX_ODOC2\" l "
+           "JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum CROSS JOIN OADM c WHERE "
+           "ifnull(l.U_CurrCode, '') <> '' AND CASE WHEN l.U_CurrCode = c.LocalCurrency THEN "
+           "round(l.U_Debit - l.U_DebitLC, 2) <> 0 OR round(l.U_Credit - l.U_CreditLC, 2) <> 0 "
+           "ELSE NOT EXISTS (SELECT 1 FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE "
+           "CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.FCCurrency = l.U_CurrCode) END");
+  }
+
+  // An asset retired or transferred whole (its retirement date set) is inactive; a low-value
+  // asset retired is marked for the run to make it inactive instead.
+  void CheckStatus() {
+    Expect("retired-asset-active",
+           "SELECT U_AsstNum, U_StatusID, U_RetDate FROM \"@KX_OAMD\" WHERE ifnull(U_RetDate, '') "
+           "<> '' AND U_StatusID <> 4 AND ifnull(U_ToBeDeact, 'N') <> 'Y'");
+  }
+
+  // Every asset's parameters of an area and year go with its values of that area and year.
+  void CheckParameters() {
+    Expect("parameters-without-values",
+           "SELECT 'parameters', p.U_AsstNum, p.U_FisYear, p.U_DprArID FROM \"@KX_OAMD2\" p "
+           "WHERE NOT EXISTS (SELECT 1 FROM \"@KX_OAMD3\" v WHERE v.U_AsstNum = p.U_AsstNum AND "
+           "v.U_FisYear = p.U_FisYear AND v.U_DprArID = p.U_DprArID) UNION ALL SELECT 'values', "
+           "v.U_AsstNum, v.U_FisYear, v.U_DprArID FROM \"@KX_OAMD3\" v WHERE NOT EXISTS (SELECT 1 "
+           "FROM \"@KX_OAMD2\" p WHERE p.U_AsstNum = v.U_AsstNum AND p.U_FisYear = v.U_FisYear "
+           "AND p.U_DprArID = v.U_DprArID)");
+  }
+
+  // The import log names assets that exist (undoing an import removes its log with them).
+  void CheckImportLog() {
+    Expect("import-log-without-asset",
+           "SELECT m.U_ImpID, m.U_AsstNum FROM \"@KX_MDIM2\" m WHERE NOT EXISTS (SELECT 1 FROM "
+           "\"@KX_OAMD\" a WHERE a.U_AsstNum = m.U_AsstNum)");
   }
 
   // No amount column holds more than two decimals.

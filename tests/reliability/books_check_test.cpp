@@ -21,20 +21,26 @@ using books::Action;
 
 // A German company: two assets acquired in January, runs to January and February, a second
 // acquisition and the sale of one piece in March, a summarised run to April, unplanned
-// depreciation and a run to May.
+// depreciation, a run to May and the rest of the second asset retired.
 const std::vector<books::Step> kGoodBooks = {
     {Action::kNewAsset, {0, 0, 0, 0}},           {Action::kNewAsset, {1, 0, 0, 0}},
     {Action::kAcquisition, {0, 5000, 6, 3}},     {Action::kAcquisition, {1, 7000, 6, 3}},
     {Action::kRun, {21, 0, 0, 0}},               {Action::kRun, {21, 0, 0, 0}},
     {Action::kAcquisition, {0, 3000, 6, 20}},    {Action::kRetirement, {1, 1, 7, 5}},
     {Action::kRun, {21, 1, 0, 0}},               {Action::kManualDepreciation, {0, 1, 10, 3}},
-    {Action::kRun, {21, 0, 0, 0}},
+    {Action::kRun, {21, 0, 0, 0}},               {Action::kRetirement, {1, 1, 0, 28}},
 };
 
 // The first run row of an asset with depreciation in a plain run: the SQL that names it.
 const char kPostedRow[] =
     "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
     "a.U_Credit > 0 ORDER BY a.U_RunID, a.U_AsstNum LIMIT 1)";
+// The last run row of an asset retired in the run's year, which the plan alone cannot judge.
+const char kRetiredPostedRow[] =
+    "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
+    "a.U_Credit > 0 AND EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = a.U_AsstNum "
+    "AND l.U_FisYear = h.U_FisYear AND l.U_TrnsID >= 200 AND l.U_TrnsID < 300) ORDER BY "
+    "a.U_RunID DESC, a.U_AsstNum LIMIT 1)";
 
 struct Corruption {
   const char* name;
@@ -42,19 +48,19 @@ struct Corruption {
   const char* invariant;  // what the checker must report
 };
 
-std::string OfPostedRow(const std::string& column) {
-  return "(SELECT " + column + " FROM \"@KX_ODRN3\" WHERE rowid = " + kPostedRow + ")";
-}
-
-// The run's period posted again for the asset: its amount once more in the asset's run row,
-// the run's row and header, the period's posted depreciation and both lines of the entry.
-std::vector<std::string> PostedTwice() {
-  const std::string run = OfPostedRow("U_RunID");
-  const std::string amount = OfPostedRow("U_Credit");
+// The run's period posted again for the asset of the run row `row` names: its amount once more
+// in the asset's run row, the run's row and header, the period's posted depreciation and both
+// lines of the entry.
+std::vector<std::string> PostedTwice(const std::string& row = kPostedRow) {
+  const auto ofRow = [&](const std::string& column) {
+    return "(SELECT " + column + " FROM \"@KX_ODRN3\" WHERE rowid = " + row + ")";
+  };
+  const std::string run = ofRow("U_RunID");
+  const std::string amount = ofRow("U_Credit");
   const std::string entry =
       "(SELECT j.TransId FROM OJDT j JOIN \"@KX_ODRN2\" p ON CAST(j.Number AS TEXT) = "
       "p.U_GLDocNum WHERE p.U_RunID = " +
-      run + " AND p.U_AcctDetn = " + OfPostedRow("U_AcctDetn") + ")";
+      run + " AND p.U_AcctDetn = " + ofRow("U_AcctDetn") + ")";
   const auto line = [&](const char* side) {
     return "(SELECT rowid FROM JDT1 WHERE TransId = " + entry + " AND " + side + " > 0 LIMIT 1)";
   };
@@ -64,16 +70,16 @@ std::vector<std::string> PostedTwice() {
       "UPDATE JDT1 SET Credit = Credit + " + amount + ", SYSCred = SYSCred + " + amount +
           " WHERE rowid = " + line("Credit"),
       "UPDATE \"@KX_ODRN2\" SET U_Debit = U_Debit + " + amount + ", U_Credit = U_Credit + " +
-          amount + " WHERE U_RunID = " + run + " AND U_AcctDetn = " + OfPostedRow("U_AcctDetn"),
+          amount + " WHERE U_RunID = " + run + " AND U_AcctDetn = " + ofRow("U_AcctDetn"),
       "UPDATE \"@KX_ODRN\" SET U_SumDepr = U_SumDepr + " + amount + " WHERE U_RunID = " + run,
-      "UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpAct + " + amount + " WHERE U_AsstNum = " +
-          OfPostedRow("U_AsstNum") + " AND U_DprArID = " + OfPostedRow("U_DprArID") +
+      "UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpAct + " + amount +
+          " WHERE U_AsstNum = " + ofRow("U_AsstNum") + " AND U_DprArID = " + ofRow("U_DprArID") +
           " AND U_FisYear = (SELECT U_FisYear FROM \"@KX_ODRN\" WHERE U_RunID = " + run +
           ") AND U_Period = (SELECT U_Period FROM \"@KX_ODRN\" WHERE U_RunID = " + run + ")",
       // Last, as it changes the row the others name.
       "UPDATE \"@KX_ODRN3\" SET U_Debit = U_Debit + U_Credit, U_Credit = U_Credit + U_Credit "
       "WHERE rowid = " +
-          std::string(kPostedRow),
+          row,
   };
 }
 
@@ -118,6 +124,44 @@ const std::vector<Corruption>& Corruptions() {
       {"the document number range behind",
        {"UPDATE \"@KX_CNUM\" SET U_Next = U_Next - 1 WHERE U_Key = 2"},
        "number-range-behind"},
+      {"a period posted twice for an asset retired in the year", PostedTwice(kRetiredPostedRow),
+       "posted-not-as-run"},
+      {"a run entry's expense line moved to another expense account",
+       {"UPDATE JDT1 SET Account = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE rowid = (SELECT "
+        "MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE o.U_KX_TCODE = 'RUN' "
+        "AND j.Debit > 0)"},
+       "run-entry-lines"},
+      {"a run's expense account changed in its rows and entry alike",
+       {"UPDATE JDT1 SET Account = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE Account = "
+        "(SELECT U_AcOrdDp FROM \"@KX_ODRN2\" WHERE rowid = (SELECT MIN(rowid) FROM "
+        "\"@KX_ODRN2\")) AND TransId = (SELECT o.TransId FROM OJDT o JOIN \"@KX_ODRN2\" p ON "
+        "CAST(o.Number AS TEXT) = p.U_GLDocNum WHERE p.rowid = (SELECT MIN(rowid) FROM "
+        "\"@KX_ODRN2\"))",
+        "UPDATE \"@KX_ODRN3\" SET U_AcOrdDp = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE "
+        "EXISTS (SELECT 1 FROM \"@KX_ODRN2\" p WHERE p.rowid = (SELECT MIN(rowid) FROM "
+        "\"@KX_ODRN2\") AND p.U_RunID = \"@KX_ODRN3\".U_RunID AND p.U_AcctDetn = "
+        "\"@KX_ODRN3\".U_AcctDetn)",
+        "UPDATE \"@KX_ODRN2\" SET U_AcOrdDp = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE "
+        "rowid = (SELECT MIN(rowid) FROM \"@KX_ODRN2\")"},
+       "run-accounts"},
+      {"a fully retired asset set back to active",
+       {"UPDATE \"@KX_OAMD\" SET U_StatusID = 3 WHERE U_StatusID = 4"},
+       "retired-asset-active"},
+      {"an asset's latest parameters relabelled to the next year",
+       {"UPDATE \"@KX_OAMD2\" SET U_FisYear = CAST(U_FisYear + 1 AS TEXT) WHERE rowid = (SELECT "
+        "rowid FROM \"@KX_OAMD2\" ORDER BY U_FisYear DESC, U_AsstNum LIMIT 1)"},
+       "parameters-without-values"},
+      {"an import log naming an asset that does not exist",
+       {"INSERT INTO \"@KX_MDIM2\" (Code, Name, U_ImpID, U_AsstNum, U_Desc, U_InvNum) VALUES "
+        "('99999999', '99999999', 1, '999999', 'Imported', 'I999999')"},
+       "import-log-without-asset"},
+      {"the company's local currency changed",
+       {"UPDATE OADM SET LocalCurrency = 'GBP'"},
+       "document-currency"},
+      {"a document line's amount changed",
+       {"UPDATE \"@KX_ODOC2\" SET U_Debit = U_Debit + 1, U_DebitLC = U_DebitLC + 1 WHERE rowid "
+        "= (SELECT MIN(rowid) FROM \"@KX_ODOC2\" WHERE U_DebitLC > 0)"},
+       "document-line-amounts"},
   };
   return corruptions;
 }
@@ -199,7 +243,9 @@ TEST_F(BooksCheckTest, ValuesTheRegisterInTheYearThatHoldsTheValues) {
   EXPECT_EQ(Invariants(company), std::vector<std::string>{});
   Exec(*company, Corruptions()[1].statements[0]);
   Exec(*company, Corruptions()[1].statements[1]);
-  EXPECT_EQ(Invariants(company), std::vector<std::string>{"ledger-register"});
+  // The changed line is the first acquisition's, which its document line no longer matches.
+  EXPECT_EQ(Invariants(company),
+            (std::vector<std::string>{"document-line-amounts", "ledger-register"}));
 }
 
 // A year changed over is valued against the ledger up to its end: the first acquisition's
