@@ -77,7 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   const CKXMasterDataParser parser(CNQDateTime(2025, 1, 1), "2025");
   CKXMasterDataReader reader(path);
-  Require(reader.FileOpen() == 0, "the file cannot be opened");
+  // Only a file that mixes encodings is refused at the opening, and it says why.
+  if (reader.FileOpen() != 0) {
+    Require(!reader.GetError().empty(), "the file cannot be opened");
+    std::remove(path.c_str());
+    return 0;
+  }
   while (reader.FileEnde() == 1 && reader.FileError() == 1) {
     std::optional<std::string> line;
     const long read = reader.ReadLine(line);

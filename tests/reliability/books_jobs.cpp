@@ -168,8 +168,11 @@ std::string DriverJobs::ImportLine(const std::string& inventory, const std::stri
   const CNQCurrency accumulated =
       ((apc - salvage) * CNQCurrency(months) / CNQCurrency(useLife)).Rounded(2);
   std::vector<std::string> fields(67);
+  // One line in five writes its codes with blanks around them, as files from other systems
+  // do: the asset is imported under the class and type all the same.
+  const bool blanks = draw / 11 % 5 == 0;
   fields[0] = inventory;
-  fields[1] = itemCode;
+  fields[1] = blanks ? " " + itemCode + "  " : itemCode;
   fields[2] = "Imported " + inventory;
   fields[3] = "Imported";
   fields[4] = IsoDate(start);
@@ -179,7 +182,7 @@ std::string DriverJobs::ImportLine(const std::string& inventory, const std::stri
   fields[16] = IsoDate(start);
   fields[17] = std::to_string(useLife);
   fields[18] = std::to_string(useLife - months);
-  fields[19] = type[0];
+  fields[19] = blanks ? type[0] + " " : type[0];
   fields[20] = accumulated.ToBSTR();
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + fields[i];
@@ -205,11 +208,13 @@ std::string DriverJobs::ImportFile(const std::uint32_t* d, int& lines) {
     if (line.empty()) continue;
     if (bad && i == count - 1) {
       switch (d[2] / 4 % 3) {
-        case 0:  // a blank line: the format pass refuses the file
-          text += "\r\n";
+        case 0:  // a blank line, or one over 9,999 characters: the format pass refuses the file
+          text += d[2] / 12 % 2 == 0 ? "\r\n" : std::string(10000, 'x') + "\r\n";
           break;
-        case 1:  // an unknown class: the line is passed over
-          line = WithField(line, 1, "NO-SUCH-CLASS");
+        case 1:  // an unknown class, or an inventory number over 12 characters: the line is
+                 // passed over
+          line = d[2] / 12 % 2 == 0 ? WithField(line, 1, "NO-SUCH-CLASS")
+                                    : WithField(line, 0, std::string(13, '9'));
           break;
         default:  // accumulated depreciation above the cost: the line is passed over
           line = WithField(line, 20, "99999999.00");
