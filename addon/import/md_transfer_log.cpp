@@ -370,11 +370,16 @@ std::optional<KXImportPosting> CKXMDTransferLog::FindPosting() {
 }
 
 long CKXMDTransferLog::FirstPostingRun(const std::string& asstNum) {
-  auto recordset =
-      GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) return 0;
-  recordset->DoQuery(KXPostingRunsOfAssetStatement(GetCompany()->DbServerType(), asstNum));
-  return recordset->EoF() ? 0 : recordset->FieldValue(0).ToLong();
+  // The run only names the refusal: one that cannot be read leaves the general words.
+  try {
+    auto recordset =
+        GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    if (!recordset) return 0;
+    recordset->DoQuery(KXPostingRunsOfAssetStatement(GetCompany()->DbServerType(), asstNum));
+    return recordset->EoF() ? 0 : recordset->FieldValue(0).ToLong();
+  } catch (const _com_error&) {
+    return 0;
+  }
 }
 
 std::string KXPostingRunsOfAssetStatement(int serverType, const std::string& asstNum) {
