@@ -519,7 +519,10 @@ std::string CKXDocument::PostedOffPlanWarning() {
   }
   std::string lines;
   std::unique_ptr<CKXDeprAreas> areas;
+  const CNQDateTime date(document_date_);
   for (const std::string& asset : assets) {
+    // Dated into periods a run has posted: a later posting's plan leaves them alone.
+    if (!KXRunPostedOnAssetFrom(GetCompany(), asset, date)) continue;
     for (const KXUnpostedArea& area : KXPostedOffPlan(GetCompany(), asset, fis_year_)) {
       if (!areas) {
         const long language = nq::UserLanguage();

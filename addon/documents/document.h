@@ -83,8 +83,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   void SetRef(const std::string& value) { ref_ = value; }
   bool IsCanceled() const { return canceled_; }
   void SetCanceled(bool value) { canceled_ = value; }
-  // After a posting: the warning (21184) that it changed the plan of periods a run has already
-  // posted, naming the assets, areas, years, periods and amounts; empty when it changed none.
+  // After a posting dated into periods a run has posted: the warning (21184) that the plan of
+  // periods a run has posted differs from what it posted, naming the assets, areas, years,
+  // periods and amounts; empty when none differs.
   const std::string& GetPlanWarning() const { return plan_warning_; }
   bool IsPartnerFound() const { return partner_found_; }
   void SetPartnerFound(bool value) { partner_found_ = value; }

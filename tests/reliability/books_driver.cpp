@@ -535,7 +535,8 @@ class Driver::Impl {
     const CNQDateTime date(from.GetOleDate() + static_cast<int>(d[3] % span));
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted", 0) != 0) return posted;
-    const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty();
+    const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty() &&
+                         KXRunPostedOnAssetFrom(company_, asset, date).has_value();
     if (offPlan && warning.empty()) {
       return "fault: " + posted + " on " + date.GetDateAsBSTR_ISO8601() +
              " changed the plan of posted periods without a warning";
