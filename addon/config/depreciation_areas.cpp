@@ -399,3 +399,13 @@ long KXGetDprAreaIDForGL(NQLogContext context,
     scope.SetReturnValue(static_cast<short>(recordset->FieldValue(0).ToLong()));
   return scope.GetReturnValue();
 }
+
+std::string KXAreaNumberAndName(CKXDeprAreas& areas, long area) {
+  std::string name = std::to_string(area);
+  if (areas.Goto(area) == S_OK) {
+    std::string description;
+    areas.GetDisplayName(description);
+    if (description != name) name += " (" + description + ")";
+  }
+  return name;
+}

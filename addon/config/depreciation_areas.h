@@ -175,3 +175,7 @@ long KXGetDprAreaIDForGL(NQLogContext context,
                          const std::shared_ptr<QELtvbsCOM::ICompany>& company);
 // Its query in the form of the database server type.
 std::string DprAreaForGLQuery(int serverType);
+
+// "100 (Book depreciation)": the area's number and, where it differs, its description; the
+// number alone when the area cannot be found.
+std::string KXAreaNumberAndName(CKXDeprAreas& areas, long area);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "framework/log.h"
 #include "platform/hresult.h"
@@ -16,6 +17,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
                                      methods_.GetContext().LogContext, false);
   Running running;
   long result = S_OK;
+  const std::vector<CNQCurrency> kept = KeptForLaterItems(set);
   for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) {
     DeprValueSetItem& s = set.GetItem(i);
     matrix_.Reset();
@@ -34,7 +36,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
     }
     result = slices_.calcRemainingLife(s);
     LoadMatrix(s);
-    PlanSlice(s, current);
+    PlanSlice(s, current, kept[i]);
     KeepRunning(s, running);
   }
   return scope.SetReturnValue(result);
@@ -112,30 +114,58 @@ void CKXDeprYearCalculation::ReadMatrix(DeprValueSetItem& s) const {
 
 namespace {
 
-// The book value the asset keeps at the slice's end after the retirements of the next day and
-// the manual depreciation.
-CNQCurrency KeptBookValue(const DeprValueSetItem& s) {
-  return s.NBVEnd - s.RetmTotalNBV - s.RetmPartNBV - s.DprManOrd - s.DprManUnp;
+// What the slice's own line items change of the book value at its start: acquisitions add,
+// retirements and transfers out take (the values as posted), transfers in add.
+CNQCurrency OwnBookValueChange(const DeprValueSetItem& s) {
+  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm + s.APCAccTrns - s.DprAccTrns -
+         s.DprUnpTrns;
+}
+
+// The book value the asset keeps at the slice's end after the manual depreciation, when the
+// line items after it take `later` (at least the retirements of the next day).
+CNQCurrency KeptBookValue(const DeprValueSetItem& s, const CNQCurrency& later) {
+  const CNQCurrency nextDay = s.RetmTotalNBV + s.RetmPartNBV;
+  return s.NBVEnd - std::max(nextDay, later) - s.DprManOrd - s.DprManUnp;
 }
 
 }  // namespace
 
+// Walked back from the year's end: what slice i's end must keep is the deepest the items of the
+// following slices take the book value below it, each slice's own change counted at its start
+// (a later acquisition pays for a retirement after it). None of the year's items may find less
+// than it takes.
+std::vector<CNQCurrency> CKXDeprYearCalculation::KeptForLaterItems(const CKXDeprValueSet& set) {
+  std::vector<int> order;
+  for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) order.push_back(i);
+  std::vector<CNQCurrency> kept(static_cast<std::size_t>(set.GetCount()));
+  CNQCurrency needed;
+  for (auto at = order.rbegin(); at != order.rend(); ++at) {
+    kept[static_cast<std::size_t>(*at)] = needed;
+    needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(*at)));
+  }
+  return kept;
+}
+
 // A total retirement plans the book value down to what the retirements of its date take (a
-// partial one of that date included), a partial one to no more than the rest keeps; the plan
-// enters the range once, with every other plan, below.
-void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type) {
+// partial one of that date included); any other slice plans no more than leaves what the
+// year's later line items take (the retirements of the next day at least); the plan enters the
+// range once, with every other plan, below.
+void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type,
+                                       const CNQCurrency& later) {
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && !(s.Start > s.To);
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
   } else if (s.RetmTotal) {
-    s.DprPlan = KeptBookValue(s);
+    s.DprPlan = KeptBookValue(s, CNQCurrency());
   } else {
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
     matrix_.Compute();
     ReadMatrix(s);
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
-    if (s.RetmPart) s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, KeptBookValue(s)));
+    if (s.RetmPart || later > CNQCurrency()) {
+      s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, KeptBookValue(s, later)));
+    }
     matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
     matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec);
   }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "addon/config/depr_type_record.h"
 #include "addon/depreciation/asset_value_matrix.h"
@@ -47,7 +48,10 @@ class CKXDeprYearCalculation {
   void CheckValidity(const DeprValueSetItem& s, const CKXDeprTypesCntr& type) const;
   // The matrix from the first day of the year to the slice's end, before its own plan.
   void LoadMatrix(DeprValueSetItem& s);
-  void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type);
+  // By slice index: the book value the slice's end must keep for the year's later line items.
+  static std::vector<CNQCurrency> KeptForLaterItems(const CKXDeprValueSet& set);
+  // `later`: what the slice's end must keep for the later line items.
+  void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type, const CNQCurrency& later);
   void ReadMatrix(DeprValueSetItem& s) const;
 
   const CKXDeprMethods& methods_;

@@ -45,29 +45,45 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
   }
 }
 
-std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYear) {
-  const std::string literal = host::data::QuoteSqlText(fisYear);
-  switch (serverType) {
-    case kServerTypeQuoted:
-      return "SELECT \"U_DprArID\", \"U_Period\" FROM @KX_ODPV WHERE \"U_FisYear\" = " + literal +
-             " AND (\"U_OrDpPlan\" <> \"U_OrDpArd\" OR \"U_SpDpPlan\" <> \"U_SpDpArd\") AND "
-             "\"U_DprArID\" IN (SELECT \"U_DprArID\" FROM @KX_CDPA WHERE \"U_PostGL\" = 'Y') "
-             "GROUP BY \"U_DprArID\", \"U_Period\"";
-    case kServerTypeFetchFirst:
-    case kServerTypeRowCount: {
-      const std::string periods = serverType == kServerTypeRowCount ? "[@KX_ODPV]" : "@KX_ODPV";
-      const std::string areas = serverType == kServerTypeRowCount ? "[@KX_CDPA]" : "@KX_CDPA";
-      return "SELECT U_DprArID, U_Period FROM " + periods + " WHERE U_FisYear = " + literal +
-             " AND (U_OrDpPlan <> U_OrDpArd OR U_SpDpPlan <> U_SpDpArd) AND U_DprArID IN "
-             "(SELECT U_DprArID FROM " +
-             areas + " WHERE U_PostGL = 'Y') GROUP BY U_DprArID, U_Period";
-    }
-    default:
-      return "SELECT U_DprArID, U_Period FROM [@KX_ODPV] WHERE U_FisYear = N" + literal +
-             " AND (U_OrDpPlan <> U_OrDpArd OR U_SpDpPlan <> U_SpDpArd) AND U_DprArID IN "
-             "(SELECT U_DprArID FROM [@KX_CDPA] WHERE U_PostGL = N'Y') GROUP BY U_DprArID, "
-             "U_Period";
-  }
+std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYear,
+                                       const std::string& asstNum) {
+  const bool quoted = serverType == kServerTypeQuoted;
+  const bool plain = quoted || serverType == kServerTypeFetchFirst;
+  const bool bracketed = !plain;
+  const auto table = [&](const char* name) {
+    return bracketed ? std::string("[") + name + "]" : std::string(name);
+  };
+  const auto column = [&](const char* alias, const char* name) {
+    return std::string(alias) + "." + (quoted ? std::string("\"") + name + "\"" : name);
+  };
+  // The default server type takes its text values as national ones.
+  const auto text = [&](const std::string& value) {
+    const bool national = serverType != kServerTypeQuoted && serverType != kServerTypeFetchFirst &&
+                          serverType != kServerTypeRowCount;
+    return (national ? "N" : "") + host::data::QuoteSqlText(value);
+  };
+  const std::string difference = "(" + column("V", "U_OrDpArd") + " - " +
+                                 column("V", "U_OrDpPlan") + " + " + column("V", "U_SpDpArd") +
+                                 " - " + column("V", "U_SpDpPlan") + ")";
+  const std::string reached =
+      "CASE WHEN EXISTS (SELECT 1 FROM " + table("@KX_ODRN") + " R WHERE " +
+      column("R", "U_DprArID") + " = " + column("V", "U_DprArID") + " AND " +
+      column("R", "U_FisYear") + " = " + column("V", "U_FisYear") + " AND (" +
+      column("R", "U_Canceled") + " IS NULL OR " + column("R", "U_Canceled") + " <> " +
+      text("Y") + ") AND " + column("R", "U_KeyDate") + " >= " + column("V", "U_DateTo") +
+      ") THEN 1 ELSE 0 END";
+  std::string where = column("V", "U_FisYear") + (asstNum.empty() ? " = " : " >= ") +
+                      text(fisYear) + " AND (" + column("V", "U_OrDpPlan") + " <> " +
+                      column("V", "U_OrDpArd") + " OR " + column("V", "U_SpDpPlan") + " <> " +
+                      column("V", "U_SpDpArd") + ") AND " + column("V", "U_DprArID") +
+                      " IN (SELECT " + column("A", "U_DprArID") + " FROM " + table("@KX_CDPA") +
+                      " A WHERE " + column("A", "U_PostGL") + " = " + text("Y") + ")";
+  if (!asstNum.empty()) where += " AND " + column("V", "U_AsstNum") + " = " + text(asstNum);
+  return "SELECT Y, D, P, C, SUM(X) FROM (SELECT " + column("V", "U_FisYear") + " Y, " +
+         column("V", "U_DprArID") + " D, " + column("V", "U_Period") + " P, " + reached +
+         " C, " + difference + " X, CASE WHEN " + difference +
+         " > 0 THEN 1 ELSE 0 END S FROM " + table("@KX_ODPV") + " V WHERE " + where +
+         ") W GROUP BY Y, D, P, C, S";
 }
 
 namespace {
@@ -99,21 +115,64 @@ std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
   return latest;
 }
 
-std::vector<KXUnpostedArea> KXUnpostedPeriods(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                                              const std::string& fisYear) {
+namespace {
+
+// Each year and area with its periods' differences, in ascending order.
+std::vector<KXUnpostedArea> Differences(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                        const std::string& fisYear, const std::string& asstNum) {
   // The grouping sorts every period row of the year: beyond the sorter's memory it goes to a
   // file, so that the memory the check takes does not grow with the register.
   const host::data::SortSpillScope spill(*company);
-  const auto rows = Query(company, KXUnpostedPeriodsStatement(company->DbServerType(), fisYear));
-  std::map<long, std::vector<long>> byArea;
+  const auto rows =
+      Query(company, KXUnpostedPeriodsStatement(company->DbServerType(), fisYear, asstNum));
+  std::map<std::pair<std::string, long>, KXUnpostedArea> byArea;
   for (; !rows->EoF(); rows->MoveNext()) {
-    byArea[rows->FieldValue(0).ToLong()].push_back(rows->FieldValue(1).ToLong());
+    const std::string year = KXTextOf(rows->FieldValue(0));
+    const long area = rows->FieldValue(1).ToLong();
+    const long period = rows->FieldValue(2).ToLong();
+    KXUnpostedArea& found = byArea[{year, area}];
+    found.fisYear = year;
+    found.area = area;
+    if (rows->FieldValue(3).ToLong() == 0) {
+      found.periods.push_back(period);
+      continue;
+    }
+    CNQCurrency posted = KXCurrencyOf(rows->FieldValue(4));
+    posted.Round(2);
+    if (posted > CNQCurrency()) {
+      found.above.push_back(period);
+      found.aboveBy += posted;
+    } else if (posted < CNQCurrency()) {
+      found.below.push_back(period);
+      found.belowBy -= posted;
+    }
   }
   std::vector<KXUnpostedArea> areas;
-  for (auto& [area, periods] : byArea) {
-    std::sort(periods.begin(), periods.end());
-    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
-    areas.push_back({area, std::move(periods)});
+  for (auto& [key, area] : byArea) {
+    for (std::vector<long>* periods : {&area.periods, &area.above, &area.below}) {
+      std::sort(periods->begin(), periods->end());
+      periods->erase(std::unique(periods->begin(), periods->end()), periods->end());
+    }
+    if (!area.periods.empty() || area.OffPlan()) areas.push_back(std::move(area));
+  }
+  return areas;
+}
+
+}  // namespace
+
+std::vector<KXUnpostedArea> KXUnpostedPeriods(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                              const std::string& fisYear) {
+  return Differences(company, fisYear, std::string());
+}
+
+std::vector<KXUnpostedArea> KXPostedOffPlan(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                            const std::string& asstNum,
+                                            const std::string& fisYear) {
+  std::vector<KXUnpostedArea> areas;
+  for (KXUnpostedArea& area : Differences(company, fisYear, asstNum)) {
+    if (!area.OffPlan()) continue;
+    area.periods.clear();
+    areas.push_back(std::move(area));
   }
   return areas;
 }

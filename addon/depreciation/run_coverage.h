@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/currency.h"
 #include "framework/date_time.h"
 
 namespace QELtvbsCOM {
@@ -21,16 +22,30 @@ struct KXPostingRun {
   CNQDateTime keyDate;
 };
 
-// The periods of one area of a fiscal year whose plan differs from what the runs posted of it.
+// The periods of one area of a fiscal year whose plan differs from what the runs posted of it:
+// those no run has reached yet, and those a run posted whose plan changed since (a document
+// dated back into them), posted above or below the plan now stored. Periods ascending; the
+// amounts are what the next run of the year posts back (above) or on (below), both positive.
 struct KXUnpostedArea {
+  std::string fisYear;
   long area = 0;
-  std::vector<long> periods;  // ascending
+  std::vector<long> periods;
+  std::vector<long> above;
+  std::vector<long> below;
+  CNQCurrency aboveBy;
+  CNQCurrency belowBy;
+
+  bool OffPlan() const { return !above.empty() || !below.empty(); }
 };
 
 // The statements in the form of the server type (type 2 keeps 8 characters of a table name,
 // which these names fit). Every text value is quoted.
 std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asstNum);
-std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYear);
+// The plan's differences from the runs' marks of the posting areas by year, area and period:
+// of all assets in `fisYear`, or of one asset (`asstNum`) in `fisYear` and the years after it.
+// Columns: year, area, period, reached by a run (1/0), posted minus plan (summed by its sign).
+std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYear,
+                                       const std::string& asstNum = std::string());
 
 // The latest run that is not cancelled, posted an amount of the asset and covered the period
 // that holds `date` or a later one (its key date on or after `date`); none when there is none.
@@ -43,6 +58,12 @@ std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
 // after its run counts); areas in ascending order, only those with such periods.
 std::vector<KXUnpostedArea> KXUnpostedPeriods(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                               const std::string& fisYear);
+
+// The periods of the asset's posting areas, in `fisYear` and the years after it, that a run has
+// posted and whose plan differs from what it posted (`periods` stays empty); by year and area.
+std::vector<KXUnpostedArea> KXPostedOffPlan(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                            const std::string& asstNum,
+                                            const std::string& fisYear);
 
 // "1-3, 11, 12": the periods with runs of three or more written as a range.
 std::string KXPeriodListText(const std::vector<long>& periods);

@@ -1,7 +1,9 @@
 #include "addon/documents/document.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -9,6 +11,7 @@
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/run_coverage.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
@@ -33,6 +36,9 @@ constexpr std::size_t kPostDescSize = 100;
 constexpr std::size_t kRemarkSize = 40;
 
 constexpr long kMsgPostedByRun = 21181;
+constexpr long kMsgPostedOffPlan = 21184;
+constexpr long kMsgPostedAbovePlan = 21185;
+constexpr long kMsgPostedBelowPlan = 21186;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -480,6 +486,7 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
   const KXTransactionFrame frame{.startFailed = "Transaction not started: %d",
                                  .commitFailed = "Transaction not committed: %d",
                                  .failsUnlessOk = true};
+  plan_warning_.clear();
   const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, [&] {
     const HRESULT checked = ReportDataErrors(scope, checks);
     return checked == S_OK ? post() : checked;
@@ -488,7 +495,53 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
   if (result.end == KXTransactionEnd::kCommitRefused) {
     ShowError(21151, DocumentMessage(21151, doc_num_));
   }
+  if (result.result == S_OK) {
+    // The posting stands: a failed read of the runs' marks leaves it without the warning.
+    try {
+      plan_warning_ = PostedOffPlanWarning();
+    } catch (...) {
+      scope.LogError("The plan of the posted assets could not be compared with the runs.");
+    }
+    if (!plan_warning_.empty()) scope.LogWarning("%s", plan_warning_);
+  }
   return scope.SetReturnValue(result.result);
+}
+
+std::string CKXDocument::PostedOffPlanWarning() {
+  std::vector<std::string> assets;
+  for (int i = 0; i < lines_->GetLineCount(); ++i) {
+    lines_->SelectLine(i);
+    for (const std::string& asset : {lines_->GetCode(), lines_->GetReceivingAsset()}) {
+      if (!asset.empty() && std::find(assets.begin(), assets.end(), asset) == assets.end()) {
+        assets.push_back(asset);
+      }
+    }
+  }
+  std::string lines;
+  std::unique_ptr<CKXDeprAreas> areas;
+  const CNQDateTime date(document_date_);
+  for (const std::string& asset : assets) {
+    // Dated into periods a run has posted: a later posting's plan leaves them alone.
+    if (!KXRunPostedOnAssetFrom(GetCompany(), asset, date)) continue;
+    for (const KXUnpostedArea& area : KXPostedOffPlan(GetCompany(), asset, fis_year_)) {
+      if (!areas) {
+        const long language = nq::UserLanguage();
+        areas = std::make_unique<CKXDeprAreas>(GetCompany(),
+                                               CKXLanguage(nq::IsoFromHostLanguage(language)),
+                                               CKXCountry(""), false);
+      }
+      const std::string name = KXAreaNumberAndName(*areas, area.area);
+      const auto add = [&](long id, const std::vector<long>& periods, const CNQCurrency& by) {
+        if (periods.empty()) return;
+        lines += (lines.empty() ? "" : "\n") +
+                 DocumentMessage(id, asset, name, area.fisYear, KXPeriodListText(periods),
+                                 by.StringFromMoney(GetCompany(), 1));
+      };
+      add(kMsgPostedAbovePlan, area.above, area.aboveBy);
+      add(kMsgPostedBelowPlan, area.below, area.belowBy);
+    }
+  }
+  return lines.empty() ? std::string() : DocumentMessage(kMsgPostedOffPlan, lines);
 }
 
 HRESULT CKXDocument::ValidateLinesGuarded(const CLogScope& scope, const char* unknownError) {

@@ -83,6 +83,10 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   void SetRef(const std::string& value) { ref_ = value; }
   bool IsCanceled() const { return canceled_; }
   void SetCanceled(bool value) { canceled_ = value; }
+  // After a posting dated into periods a run has posted: the warning (21184) that the plan of
+  // periods a run has posted differs from what it posted, naming the assets, areas, years,
+  // periods and amounts; empty when none differs.
+  const std::string& GetPlanWarning() const { return plan_warning_; }
   bool IsPartnerFound() const { return partner_found_; }
   void SetPartnerFound(bool value) { partner_found_ = value; }
   const std::shared_ptr<QELtvbsCOM::IBusinessPartners>& GetBusinessPartners() const {
@@ -179,6 +183,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // asset (or of the asset that received its values) for the period of the document date or
   // a later one.
   bool HasRunPostingsFromDocumentDate();
+  // The plan warning of the posted lines' assets (those that received values too).
+  std::string PostedOffPlanWarning();
   // 0 when the host period of the posting date is open, else 1 after the message.
   HRESULT CheckPostingPeriodOpen();
   // 0 when the posting date lies in the fiscal year of the document date, else 1 after 21642.
@@ -213,6 +219,7 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   std::unique_ptr<CKXFiscalYears> fiscal_years_;
   std::unique_ptr<CKXAssetTransTypes> trans_types_;
   bool canceled_ = false;
+  std::string plan_warning_;
   std::string ref_;
   TKXMapSalesTaxLineValues tax_lines_;
   std::shared_ptr<CKXDocumentServices> services_ = CKXDocumentServices::Current();

@@ -10,6 +10,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/asset_classes.h"
 #include "addon/depreciation/period_closing.h"
+#include "addon/depreciation/run_coverage.h"
 #include "addon/documents/acquisition.h"
 #include "addon/documents/credit_memo.h"
 #include "addon/documents/manual_depreciation.h"
@@ -54,6 +55,8 @@ const ActionInfo kActions[] = {
     {Action::kAssetChange, "asset change", 2},
     {Action::kYearChangeJob, "year change job", 1},
     {Action::kSeveralLines, "document of several lines", 2},
+    {Action::kRetirementsThenChange, "retirements then a change", 1},
+    {Action::kBackDatedRetirement, "back-dated retirement", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -86,7 +89,8 @@ Limits Limits::SecondWriter() {
   limits.actions = {Action::kCreditMemo,    Action::kRetirement,   Action::kTransfer,
                     Action::kManualDepreciation, Action::kCancellation, Action::kYearChange,
                     Action::kImport,        Action::kImportUndo,   Action::kAssetChange,
-                    Action::kYearChangeJob, Action::kSeveralLines};
+                    Action::kYearChangeJob, Action::kSeveralLines,
+                    Action::kRetirementsThenChange, Action::kBackDatedRetirement};
   return limits;
 }
 
@@ -245,6 +249,10 @@ class Driver::Impl {
         return jobs_.YearChangeJob(d);
       case Action::kSeveralLines:
         return jobs_.SeveralLines(d);
+      case Action::kRetirementsThenChange:
+        return RetirementsThenChange(d);
+      case Action::kBackDatedRetirement:
+        return BackDatedRetirement(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -444,13 +452,20 @@ class Driver::Impl {
   std::string Retire(const std::uint32_t* d) {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
+    return RetireOn(asset, d, Date(d[3])).first;
+  }
+
+  // A retirement of the asset on the date from the draws: its type (d[1]) and variant (d[2]);
+  // what happened, and the plan warning the posting gave.
+  std::pair<std::string, std::string> RetireOn(const std::string& asset, const std::uint32_t* d,
+                                               const CNQDateTime& date) {
     static const char* const kTypes[] = {"SC", "BP", "NC"};
     const std::string type = kTypes[d[1] % 3];
-    auto document = New<CKXRetirement>(Date(d[3]));
+    auto document = New<CKXRetirement>(date);
     document->SetDocType(type);
     if (type == "BP") document->CheckCardCode("C1000");
     CKXRetirement_Lines& lines = document->RetirementLines();
-    if (lines.SetCode(asset) != S_OK) return Refused();
+    if (lines.SetCode(asset) != S_OK) return {Refused(), ""};
     lines.SetPrice(type == "SC" ? CNQCurrency() : Amount(d[2]), true);
     if (type == "BP") lines.SetTax(SalesTaxGroup(asset));
     switch (RetirementVariant(d[2])) {
@@ -466,7 +481,87 @@ class Driver::Impl {
         break;
     }
     if (type != "SC" && d[2] / 21 % 3 == 0) document->SetLinesCurrency("USD");
-    return Post(*document);
+    const std::string posted = Post(*document);
+    return {posted, document->GetPlanWarning()};
+  }
+
+  // Two partial retirements of one asset in the year (one piece, then one piece or an amount),
+  // then its life changed on the asset form, mostly shortened by three years: the plan after
+  // the change must leave what both retirements took.
+  std::string RetirementsThenChange(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
+    if (asset.empty()) return "nothing to do";
+    std::string outcome;
+    for (int i = 0; i < 2; ++i) {
+      const std::uint32_t draws[4] = {d[0], d[1] % 2 == 0 ? 0u : 2u,
+                                      i == 0 || d[3] % 2 == 0 ? 7u : 14u + d[2] % 90 * 21,
+                                      d[3] / (i + 1)};
+      const std::string retired = RetireOn(asset, draws, Date(draws[3])).first;
+      outcome += retired + "; ";
+      if (retired.rfind("posted", 0) != 0) return outcome;
+    }
+    // An even second draw changes the life; 2 x (3k + 2) takes off three years.
+    const std::uint32_t even = d[2] & ~1u;
+    const std::uint32_t change[4] = {d[0], d[1] & ~1u, even - even / 2 % 3 * 2 + 4, d[3]};
+    return outcome + jobs_.ChangeAsset(change);
+  }
+
+  // A retirement dated back into periods a run of the year has posted (after a run up to the
+  // clock's period when there is none yet), then a run of the year again, which posts the
+  // difference. Saving must warn exactly when the plan of posted periods changed.
+  std::string BackDatedRetirement(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
+    if (asset.empty()) return "nothing to do";
+    const std::string year = std::to_string(year_);
+    int done = LastRunPeriod();
+    if (done == 0) {
+      const std::string run = Run(d);
+      if (run.rfind("run ", 0) != 0) return run;
+      done = LastRunPeriod();
+    }
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    if (done < 1 || done > static_cast<int>(ends.size())) return "nothing to do";
+    const CNQDateTime keyDate = ends[done - 1];
+    // After the asset's latest document (a retirement before it is refused), before the key date.
+    const std::vector<std::string> latest = Column(
+        "SELECT ifnull(MAX(U_PostDate), '') FROM \"@KX_ODOC3\" WHERE U_Account = ?1", {asset});
+    CNQDateTime from(year_, 1, 1);
+    if (!latest.empty() && !latest[0].empty()) {
+      const CNQDateTime last(latest[0]);
+      if (!(last < from)) from = CNQDateTime(last.GetOleDate() + 1);
+    }
+    if (!(from < keyDate)) return "nothing to do";
+    const int span = static_cast<int>(keyDate.GetOleDate() - from.GetOleDate());
+    const CNQDateTime date(from.GetOleDate() + static_cast<int>(d[3] % span));
+    const auto [posted, warning] = RetireOn(asset, d, date);
+    if (posted.rfind("posted", 0) != 0) return posted;
+    const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty() &&
+                         KXRunPostedOnAssetFrom(company_, asset, date).has_value();
+    if (offPlan && warning.empty()) {
+      return "fault: " + posted + " on " + date.GetDateAsBSTR_ISO8601() +
+             " changed the plan of posted periods without a warning";
+    }
+    if (!offPlan && !warning.empty()) return "fault: a warning without a changed plan: " + warning;
+    const std::string again = RunTo(done, d[1], true);
+    if (!shared_ && offPlan && !KXPostedOffPlan(company_, asset, year).empty()) {
+      return "fault: the run after " + posted + " left periods off the plan (" + again + ")";
+    }
+    return posted + " on " + date.GetDateAsBSTR_ISO8601() + (warning.empty() ? "" : " with a warning") +
+           ", then " + again;
+  }
+
+  // The period of the year the runs have reached (their latest key date), 0 for none.
+  int LastRunPeriod() {
+    const std::vector<std::string> last =
+        Column("SELECT ifnull(MAX(U_KeyDate), '') FROM \"@KX_ODRN\" WHERE U_FisYear = ?1 AND "
+               "ifnull(U_Canceled, 'N') <> 'Y'",
+               {std::to_string(year_)});
+    if (last.empty() || last[0].empty()) return 0;
+    const CNQDateTime keyDate(last[0]);
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    const auto period = std::find_if(ends.begin(), ends.end(),
+                                     [&](const CNQDateTime& end) { return !(end < keyDate); });
+    return static_cast<int>(period - ends.begin()) + 1;
   }
 
   // A whole transfer, or a partial one of one piece or of an amount, to a new asset.
@@ -639,14 +734,18 @@ class Driver::Impl {
   // The run of the current year up to the period: the key date is the end of that period, the
   // posting date that end or (a summarised run) the end of the period before, whose period the
   // entries then fall in.
-  std::string RunTo(int to, std::uint32_t draw) {
+  // `again`: the run may go to the period the last run reached (it posts what the plan changed
+  // since).
+  std::string RunTo(int to, std::uint32_t draw, bool again = false) {
     const std::string year = std::to_string(year_);
     const std::vector<CNQDateTime> ends = PeriodEnds();
     if (to == kYearsLastPeriod) to = static_cast<int>(ends.size());
     const std::vector<std::string> last =
         Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = ?1", {year});
     const int done = last.empty() ? 0 : std::stoi(last[0]);
-    if (to < 1 || to <= done || to > static_cast<int>(ends.size())) return "nothing to do";
+    if (to < 1 || to < done || (to == done && !again) || to > static_cast<int>(ends.size())) {
+      return "nothing to do";
+    }
     const bool summarised = draw % 2 == 1;
     const int posting = summarised && draw / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
     CKXDeprRunParams params;

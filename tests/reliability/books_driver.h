@@ -1,7 +1,8 @@
 // Random user sequences on a company, through the add-on's own business objects (the calls the
 // forms make) and jobs: assets, acquisitions, credit memos, retirements, transfers, manual
 // depreciation, cancellations, depreciation runs, year changes, bad input, the master-data
-// import and its undo, changes of an asset's life or type, documents of several lines, with the
+// import and its undo, changes of an asset's life or type (also after partial retirements of the
+// year), documents of several lines, retirements dated back before a run (then a run), with the
 // books' checker and the reports' check after every step.
 #pragma once
 
@@ -37,6 +38,8 @@ enum class Action {
   kAssetChange,
   kYearChangeJob,
   kSeveralLines,
+  kRetirementsThenChange,
+  kBackDatedRetirement,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

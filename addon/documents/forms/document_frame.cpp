@@ -24,6 +24,7 @@ namespace {
 constexpr long kOkButton = 1;
 constexpr long kAssetList = 1, kDocumentList = 4;
 constexpr long kDocumentDateRefused = 21163;
+constexpr long kStrOk = 1;
 
 }  // namespace
 
@@ -264,9 +265,15 @@ long CKXDocumentFrame::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubb
     *BubbleEvent = false;
     if (!ConfirmAdd() || document_->Add() != 0) return 0;
     const std::string number = document_->GetDocNum();
+    const std::string planWarning = document_->GetPlanWarning();
     document_->Clear();
     ShowPostedDocument();
     Services().StatusBarSuccess(GetApplication(), items_.successMessage, number);
+    // The posting changed the plan of periods a run has posted: the user learns it now, not at
+    // the year change.
+    if (!planWarning.empty()) {
+      GetApplication()->MessageBox(planWarning, 1, DocumentMessage(kStrOk), "", "");
+    }
     return 0;
   }
   if (mode == QELtvuiCOM::fm_FIND_MODE) {

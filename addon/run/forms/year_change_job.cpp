@@ -1,5 +1,7 @@
 #include "addon/run/forms/year_change_job.h"
 
+#include <algorithm>
+
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/period_closing.h"
@@ -22,6 +24,10 @@ constexpr long kStrFailed = 1222;
 constexpr long kMsgUnknownError = 20001;
 constexpr long kMsgUnpostedPeriods = 1223;
 constexpr long kStrUnpostedArea = 1224;
+constexpr long kMsgOffPlanPeriods = 1225;
+constexpr long kStrNotPostedArea = 1226;
+constexpr long kStrAboveArea = 1227;
+constexpr long kStrBelowArea = 1228;
 constexpr long kStrYes = 1214;
 constexpr long kStrNo = 1213;
 constexpr DWORD kStartPause = 500;
@@ -59,21 +65,39 @@ std::string JobText(long id, const std::string& a, const std::string& b) {
   return text.str();
 }
 
-// One line per area: "Depreciation area 100 (Book depreciation): periods 11, 12".
+std::string JobText(long id, const std::string& a, const std::string& b, const std::string& c) {
+  CNQBSTR text;
+  text.Format(nq::UserLanguage(), id, a, b, c);
+  return text.str();
+}
+
+// One line per area: "Depreciation area 100 (Book depreciation): periods 11, 12". Where a run
+// posted periods whose plan changed since, each kind of period has a line of its own, the
+// periods posted above or below the plan with the amount the next run posts the other way.
 std::string UnpostedAreasText(const CKXThreadYearChangeParams& block,
-                              const std::vector<KXUnpostedArea>& unposted) {
+                              const std::vector<KXUnpostedArea>& unposted, bool offPlan) {
   CKXDeprAreas areas(block.company, CKXLanguage(nq::IsoFromHostLanguage(nq::UserLanguage())),
                      CKXCountry(""), false);
   std::string text;
+  const auto add = [&](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+  const auto money = [&](const CNQCurrency& amount) {
+    return amount.StringFromMoney(block.company, 1);
+  };
   for (const KXUnpostedArea& area : unposted) {
-    std::string name = std::to_string(area.area);
-    if (areas.Goto(area.area) == S_OK) {
-      std::string description;
-      areas.GetDisplayName(description);
-      if (description != name) name += " (" + description + ")";
+    const std::string name = KXAreaNumberAndName(areas, area.area);
+    if (!offPlan) {
+      add(JobText(kStrUnpostedArea, name, KXPeriodListText(area.periods)));
+      continue;
     }
-    if (!text.empty()) text += "\n";
-    text += JobText(kStrUnpostedArea, name, KXPeriodListText(area.periods));
+    if (!area.periods.empty()) {
+      add(JobText(kStrNotPostedArea, name, KXPeriodListText(area.periods)));
+    }
+    if (!area.above.empty()) {
+      add(JobText(kStrAboveArea, name, KXPeriodListText(area.above), money(area.aboveBy)));
+    }
+    if (!area.below.empty()) {
+      add(JobText(kStrBelowArea, name, KXPeriodListText(area.below), money(area.belowBy)));
+    }
   }
   return text;
 }
@@ -84,17 +108,25 @@ bool KXConfirmUnpostedDepreciation(const CKXThreadYearChangeParams& block,
                                    CKXDocumentServices& services) {
   CLogBase<CReturnValue<long>> scope("KXConfirmUnpostedDepreciation", GetLogContext(), false, 0);
   std::string areas;
+  bool offPlan = false;
   const HRESULT read =
       KXReportDataErrors(scope, services, block.application, *block.company, [&] {
-        areas = UnpostedAreasText(block, KXUnpostedPeriods(block.company, block.fromYear));
+        const std::vector<KXUnpostedArea> unposted =
+            KXUnpostedPeriods(block.company, block.fromYear);
+        offPlan = std::any_of(unposted.begin(), unposted.end(),
+                              [](const KXUnpostedArea& area) { return area.OffPlan(); });
+        areas = UnpostedAreasText(block, unposted, offPlan);
         return S_OK;
       });
   if (read != S_OK) return false;
   if (areas.empty()) return scope.SetReturnValue(1) == 1;
-  scope.LogInfo("Planned depreciation of fiscal year %s not posted: %s", block.fromYear, areas);
+  scope.LogInfo(offPlan ? "Depreciation of fiscal year %s not posted as planned: %s"
+                        : "Planned depreciation of fiscal year %s not posted: %s",
+                block.fromYear, areas);
+  const long question = offPlan ? kMsgOffPlanPeriods : kMsgUnpostedPeriods;
   const bool goOn =
       block.application &&
-      block.application->MessageBox(JobText(kMsgUnpostedPeriods, block.fromYear, areas), 2,
+      block.application->MessageBox(JobText(question, block.fromYear, areas), 2,
                                     KXRunText(kStrYes), KXRunText(kStrNo), "") == 1;
   scope.LogInfo("Fiscal year change over unposted depreciation: the user answered %s",
                 goOn ? "Yes" : "No");

@@ -163,6 +163,46 @@ TEST_F(DeprYearCalculationTest, PartialAndTotalRetirementOnOneDate) {
   }
 }
 
+// A life that has run out plans the whole book value in the year's first slice; it must leave
+// what every later line item of the year takes, net of a later acquisition: two partial
+// retirements (200.00 and 150.00 of book value) leave 650.00 of 1,000.00 to plan. With an
+// acquisition between them (3,000.00 on 1 March) the first slice keeps what the first retirement
+// takes, and the acquisition's slice what the second takes.
+TEST_F(DeprYearCalculationTest, APlanLeavesWhatEveryLaterRetirementOfTheYearTakes) {
+  struct Case {
+    const char* name;
+    bool acquisition;
+    const char* secondApc;
+    const char* secondOrdinary;
+    std::vector<const char*> plans;  // by slice, in date order
+  };
+  const Case cases[] = {
+      {"two retirements", false, "-1000", "-850", {"650", "0", "0"}},
+      {"an acquisition between", true, "-1500", "-100", {"800", "0", "1600", "0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+    items_.clear();
+    Prepare(Day(2022, 1, 1), 12, "5000", "4000");
+    type_.SetPerAcq2(kxPeriodPR);
+    type_.SetSubPRTyp(kxPeriodEDB);
+    Add(240, Day(2024, 1, 31), "-1000", "-800");
+    if (c.acquisition) Add(115, Day(2024, 3, 1), "3000");
+    Add(240, c.acquisition ? Day(2024, 5, 31) : Day(2024, 2, 29), c.secondApc, c.secondOrdinary);
+    ASSERT_EQ(Calculate(), 0);
+    ASSERT_EQ(set_->GetCount(), static_cast<int>(c.plans.size()));
+    int slice = set_->GetFirstIndex();
+    for (const char* plan : c.plans) {
+      EXPECT_EQ(set_->GetItem(slice).DprPlan, Amount(plan)) << "slice from "
+          << set_->GetItem(slice).From.GetDateAsBSTR_ISO8601();
+      slice = set_->GetNextIndex(slice);
+    }
+    const DeprValueSetItem& last = set_->GetItem(set_->GetCount() - 1);
+    EXPECT_EQ(last.NBVEnd, CNQCurrency());
+  }
+}
+
 TEST_F(DeprYearCalculationTest, ATypeNotValidForTheYearIsReportedAndStillUsed) {
   Prepare(Day(2024, 1, 1), 60, "12000", "0");
   type_.SetValTo(Day(2024, 6, 30));

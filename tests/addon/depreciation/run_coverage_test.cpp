@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ class RunCoverageTest : public depreciation_test::DepreciationCompanyTest {
               const char* plan, const char* posted, const char* specialPlan = "0",
               const char* specialPosted = "0") {
     const std::string code = asset + year + std::to_string(area) + "-" + std::to_string(period);
+    char dateTo[16];
+    std::snprintf(dateTo, sizeof dateTo, "%s%02ld28", year.c_str(), period);
     Exec("INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
-         "U_OrDpPlan, U_OrDpArd, U_SpDpPlan, U_SpDpArd, U_OrDpAct, U_SpDpAct) VALUES ('" +
+         "U_OrDpPlan, U_OrDpArd, U_SpDpPlan, U_SpDpArd, U_OrDpAct, U_SpDpAct, U_DateTo) VALUES ('" +
          code + "', '" + code + "', '" + asset + "', '" + year + "', " + std::to_string(area) +
          ", " + std::to_string(period) + ", " + plan + ", " + posted + ", " + specialPlan + ", " +
-         specialPosted + ", 0, 0)");
+         specialPosted + ", 0, 0, '" + dateTo + "')");
   }
 
   // A run up to the key date that posted the credit on the asset.
@@ -40,22 +43,31 @@ class RunCoverageTest : public depreciation_test::DepreciationCompanyTest {
            const char* canceled = "N") {
     const std::string code = std::to_string(runId);
     Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
-         "U_KeyDate) VALUES ('" +
+         "U_KeyDate, U_FisYear) VALUES ('" +
          code + "', '" + code + "', " + code + ", 100, 1, '" + canceled + "', '" + keyDate +
-         "')");
+         "', '" + std::string(keyDate, 4) + "')");
     Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
          "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('" +
          code + "', '" + code + "', " + code + ", 1, '" + asset + "', 100, " + credit + ", " +
          credit + ", 0, 0)");
   }
 
-  std::string Unposted(const std::string& year) {
+  static std::string Text(const std::vector<KXUnpostedArea>& areas) {
     std::string text;
-    for (const KXUnpostedArea& area : KXUnpostedPeriods(company_, year)) {
-      text += std::to_string(area.area) + ": " + KXPeriodListText(area.periods) + "; ";
+    for (const KXUnpostedArea& area : areas) {
+      text += std::to_string(area.area) + ": " + KXPeriodListText(area.periods);
+      if (!area.above.empty()) {
+        text += " above " + KXPeriodListText(area.above) + " by " + area.aboveBy.ToBSTR();
+      }
+      if (!area.below.empty()) {
+        text += " below " + KXPeriodListText(area.below) + " by " + area.belowBy.ToBSTR();
+      }
+      text += "; ";
     }
     return text;
   }
+
+  std::string Unposted(const std::string& year) { return Text(KXUnpostedPeriods(company_, year)); }
 
   long RunFrom(const std::string& asset, const CNQDateTime& date) {
     const auto run = KXRunPostedOnAssetFrom(company_, asset, date);
@@ -81,6 +93,33 @@ TEST_F(RunCoverageTest, UnpostedPeriodsOfTheYearPerPostingArea) {
     EXPECT_EQ(Unposted("2025"), "");
     EXPECT_EQ(Unposted("2024' OR '1'='1"), "");
   }
+}
+
+// A period a run of its year has reached (its key date on or after the period's end) whose
+// plan changed since is posted above or below the plan, by asset and period summed apart; a
+// period no run reached is unposted, whatever it holds; a cancelled run reaches nothing, nor
+// does a run of another year. The asset's own check covers its year and the years after it.
+TEST_F(RunCoverageTest, PeriodsARunPostedAboveOrBelowAChangedPlan) {
+  for (long period = 1; period <= 12; ++period) {
+    Period("A1", "2024", 100, period, period <= 6 ? "100" : "0", period <= 10 ? "100" : "0");
+  }
+  Period("A2", "2024", 100, 3, "50", "40");
+  Period("A2", "2024", 100, 8, "70", "100");
+  Period("A1", "2025", 100, 2, "10", "20");
+  Period("A1", "2023", 100, 2, "10", "20");
+  Run(1, "20241031", "A1", "1000");
+  Run(2, "20241231", "A1", "100", "Y");
+  Run(3, "20251231", "A1", "10");
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    EXPECT_EQ(Unposted("2024"), "100:  above 7-10 by 430 below 3 by 10; ");
+    EXPECT_EQ(Text(KXPostedOffPlan(company_, "A1", "2024")),
+              "100:  above 7-10 by 400; 100:  above 2 by 10; ");
+    EXPECT_EQ(Text(KXPostedOffPlan(company_, "A1' OR '1'='1", "2024")), "");
+  }
+  Exec("UPDATE \"@KX_ODRN\" SET U_KeyDate = '20240731' WHERE U_RunID = 1");
+  EXPECT_EQ(Unposted("2024"), "100: 8-10 above 7 by 100 below 3 by 10; ");
 }
 
 // The latest run by key date on or after the date that posted an amount of the asset and is not
