@@ -169,10 +169,14 @@ TEST_F(TransactionsTest, ReadOnlyCompanyIsNamedAsSuch) {
   EXPECT_EQ(Codes(), Rows{{"before"}});
   for (const bool inTransaction : {true, false}) {
     company_->ClearLastError();
-    EXPECT_THROW(inTransaction ? company_->StartTransaction() : Insert("refused"), _com_error);
+    // The start takes the lock; the first write is what the file refuses.
+    if (inTransaction) company_->StartTransaction();
+    EXPECT_THROW(Insert("refused"), _com_error);
     EXPECT_EQ(company_->LastErrorCode(), herrReadOnly) << company_->LastErrorText();
+    if (inTransaction) company_->EndTransaction(TransactionEnd::RollBack);
     EXPECT_FALSE(company_->InTransaction());
   }
+  EXPECT_EQ(Codes(), Rows{{"before"}});
   company_.reset();
 
   namespace fs = std::filesystem;
