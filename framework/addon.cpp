@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -116,6 +117,7 @@ HRESULT CNQAddOn::OpenCompany() {
   if (!std::filesystem::is_regular_file(settings_.company, ec)) {
     return Fail(NQ_E_COMPANY_NOT_FOUND, "Company database '" + settings_.company + "' not found");
   }
+  QELtvbsCOM::ICompany::SetBusyWait(std::chrono::seconds(settings_.busy_wait_seconds));
   try {
     company_ = QELtvbsCOM::ICompany::Open(settings_.company, settings_.user);
   } catch (const _com_error& e) {

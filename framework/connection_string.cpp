@@ -89,6 +89,8 @@ bool SplitPairs(std::string_view text, std::vector<Pair>& pairs, std::string& er
   return true;
 }
 
+constexpr int kMaxBusyWaitSeconds = 3600;
+
 bool ParseLanguage(const std::string& text, long& language) {
   long value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -119,6 +121,16 @@ bool Apply(const Pair& pair, CNQConnectionSettings& settings, std::string& error
       error = "Connection string: LogLevel '" + pair.value + "' is no log level";
       return false;
     }
+  } else if (key == "busywait") {
+    const char* end = pair.value.data() + pair.value.size();
+    int seconds = -1;
+    auto [ptr, ec] = std::from_chars(pair.value.data(), end, seconds);
+    if (ec != std::errc() || ptr != end || seconds < 0 || seconds > kMaxBusyWaitSeconds) {
+      error = "Connection string: BusyWait '" + pair.value +
+              "' is no number of seconds from 0 to " + std::to_string(kMaxBusyWaitSeconds);
+      return false;
+    }
+    settings.busy_wait_seconds = seconds;
   } else if (key == "today") {
     if (!CNQDateTime::TryParseIsoDay(pair.value, settings.today)) {
       error = "Connection string: Today '" + pair.value + "' is no date YYYY-MM-DD";
@@ -141,6 +153,7 @@ const char* ConnectionStringKeysHelp() {
          "terminal)\n"
          "  Log=<file>         the log file (default <company file>.log; empty: no log)\n"
          "  LogLevel=<level>   off, error, warning, info (default), debug0, debug1, debug2\n"
+         "  BusyWait=<seconds> how long a write waits for another user's write (default 30)\n"
          "  Today=<YYYY-MM-DD> the day a script runs on (only with Script)\n";
 }
 

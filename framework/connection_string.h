@@ -8,6 +8,8 @@
 //   Log       the log file; without the key the log is "<company file>.log"; "Log=" (empty)
 //             writes no log
 //   LogLevel  the log threshold: off, error, warning, info (default), debug0..debug2
+//   BusyWait  the seconds a write waits for another user's write to end before it gives up
+//             (default 30)
 //   Today     "YYYY-MM-DD", the day a script runs on: the framework clock (CNQDateTime::Today)
 //             and the UI and data companies' server dates give that day; taken only together
 //             with Script
@@ -35,6 +37,7 @@ struct CNQConnectionSettings {
   std::string log;
   NQLogLevel log_level = NQLogLevel::kInfo;
   CNQDateTime today;  // null: the real clock
+  int busy_wait_seconds = 30;
 };
 
 // The keys as a user reads them: one line a key with what it means.

@@ -80,6 +80,13 @@ KXTransactionResult RunOpened(Level& level, const CLogScope& scope, const KXTran
 }  // namespace
 
 namespace {
+
+// A failed write reads the company's last error: one an earlier write left must not be taken
+// for its own. Inside an open transaction the outer write's error stays.
+void ForgetEarlierWriteError(QELtvbsCOM::ICompany* company) {
+  if (company && !company->InTransaction()) company->ClearLastError();
+}
+
 std::function<void()>& BeforeTransactionStart() {
   static std::function<void()> hook;
   return hook;
@@ -93,6 +100,7 @@ void KXSetBeforeTransactionStartForTesting(std::function<void()> hook) {
 KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
                                        const CLogScope& scope, const KXTransactionFrame& frame,
                                        const std::function<HRESULT()>& steps) {
+  ForgetEarlierWriteError(object.GetCompany().get());
   if (BeforeTransactionStart()) std::exchange(BeforeTransactionStart(), nullptr)();
   const HRESULT started = object.TransactionStart();
   if (FAILED(started)) {
@@ -118,6 +126,7 @@ HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope&
 HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                         const CLogScope& scope, const KXTransactionFrame& frame,
                         const std::function<HRESULT()>& steps) {
+  ForgetEarlierWriteError(company.get());
   std::shared_ptr<Persistence::CNQTransaction> transaction;
   const HRESULT started = KXGuard(scope, frame.mapError, [&] {
     transaction = Persistence::CNQTransactionManager::Start(company);
@@ -172,6 +181,7 @@ HRESULT KXMapErrorsToFail(const CLogScope& scope) {
 namespace {
 
 constexpr long kMsgCompanyBusy = 25192;
+constexpr long kMsgCompanyReadOnly = 25193;
 
 }  // namespace
 
@@ -185,14 +195,26 @@ std::string KXCompanyBusyText() {
   return text.str();
 }
 
+std::optional<KXCompanyRefusal> KXReadCompanyRefusal(const QELtvbsCOM::ICompany& company) {
+  if (KXCompanyIsBusy(company)) return KXCompanyRefusal{kMsgCompanyBusy, KXCompanyBusyText()};
+  if (company.LastErrorCode() != QELtvbsCOM::herrReadOnly) return std::nullopt;
+  CNQBSTR text;
+  text.LoadStringW(kMsgCompanyReadOnly, nq::UserLanguage());
+  return KXCompanyRefusal{kMsgCompanyReadOnly, text.str()};
+}
+
 void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result) {
   if (!FAILED(result) || object.GetLastErrorNumber() != 0) return;
   const auto& company = object.GetCompany();
-  if (company && KXCompanyIsBusy(*company)) {
-    object.SetLastError(kMsgCompanyBusy, KXCompanyBusyText());
+  if (!company) {
+    object.SetLastError(result, xstrerror(result));
     return;
   }
-  if (company && !company->LastErrorText().empty()) {
+  if (const auto refusal = KXReadCompanyRefusal(*company)) {
+    object.SetLastError(refusal->id, refusal->text);
+    return;
+  }
+  if (!company->LastErrorText().empty()) {
     object.SetLastError(company->LastErrorCode() != 0 ? company->LastErrorCode() : result,
                         company->LastErrorText());
     return;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/business_object.h"
@@ -76,14 +77,23 @@ HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                         const std::function<HRESULT()>& steps);
 
 // A failed write that left the object no error of its own (a refused commit, a failed
-// statement) takes the company's last error (message 25192 when another user's write kept the
-// database busy past the wait), else the text of the result; nothing else changes.
+// statement) takes the company's last error (the refusal below when there is one), else the
+// text of the result; nothing else changes.
 void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result);
 
 // Whether the company's last error is another user's write that kept the database past the
 // wait, and message 25192 that says so in the user's language.
 bool KXCompanyIsBusy(const QELtvbsCOM::ICompany& company);
 std::string KXCompanyBusyText();
+
+// A write the company refused for a reason the user can act on, in the user's language:
+// another user's write kept the database past the wait (25192), or the company may only be
+// read (25193); each says that nothing was saved.
+struct KXCompanyRefusal {
+  long id = 0;
+  std::string text;
+};
+std::optional<KXCompanyRefusal> KXReadCompanyRefusal(const QELtvbsCOM::ICompany& company);
 
 // Runs a call outside any transaction, reading an exception it throws with the mapping.
 HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_status.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/config/language_country.h"
@@ -15,12 +16,6 @@
 #include "platform/com_error.h"
 
 using HmxUtilities::CboFisYear;
-
-namespace {
-
-constexpr long kMsgCompanyBusy = 25192;
-
-}  // namespace
 
 bool IsSupportedCountry(const std::string& country) {
   for (const char* code : kSupportedCountries)
@@ -42,12 +37,11 @@ CKXCompanySettings::CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication>
   LoadFiscalPeriod();
   company_->ClearLastError();
   if (syncFiscalYears && fiscal_years_->SyncWithHMX() != 0) {
-    // Another user's work holding the database is a reason the user can act on.
-    if (company_->LastErrorCode() == QELtvbsCOM::herrBusy) {
-      CNQBSTR reason(application_->Language());
-      reason.LoadStringW(kMsgCompanyBusy, application_->Language());
-      scope.LogError("Sync of fiscal years failed! %s", reason.str());
-      throw _com_error(E_FAIL, reason.str());
+    // Another user's work holding the database, or a read-only company, is a reason the user
+    // can act on.
+    if (const auto refusal = KXReadCompanyRefusal(*company_)) {
+      scope.LogError("Sync of fiscal years failed! %s", refusal->text);
+      throw _com_error(E_FAIL, refusal->text);
     }
     scope.LogError("Sync of fiscal years failed!");
     throw _com_error(E_FAIL);

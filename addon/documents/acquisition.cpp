@@ -386,10 +386,10 @@ HRESULT CKXAcquisition::ReportFailure(PostingState& state, HRESULT result) {
   }
   switch (state.failure) {
     case Failure::kLines:
-      if (texts.showLinesMessage) ShowError(state.messageId, state.messageText);
+      if (texts.showLinesMessage) ShowWriteError(state.messageId, state.messageText);
       return result;
     case Failure::kDepreciation:
-      ShowError(state.messageId, state.messageText);
+      ShowWriteError(state.messageId, state.messageText);
       return result;
     case Failure::kUnknown:
       scope.LogError(kxUnknownPostingError);
@@ -397,7 +397,7 @@ HRESULT CKXAcquisition::ReportFailure(PostingState& state, HRESULT result) {
       return 1;
     default:
       KXLogPostingFailure(scope, state.messageText, result);
-      ShowError(state.messageId, state.messageText);
+      ShowWriteError(state.messageId, state.messageText);
       return FAILED(result) ? result : E_FAIL;
   }
 }

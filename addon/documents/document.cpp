@@ -168,6 +168,14 @@ void CKXDocument::ShowError(long id, const std::string& text) const {
   services_->StatusBarErrorText(application_, id, text);
 }
 
+void CKXDocument::ShowWriteError(long id, const std::string& text) const {
+  if (const auto refusal = KXReadCompanyRefusal(*GetCompany())) {
+    ShowError(refusal->id, refusal->text);
+    return;
+  }
+  ShowError(id, text);
+}
+
 void CKXDocument::ShowSuccess(long id, const std::string& text) const {
   services_->StatusBarSuccessText(application_, id, text);
 }
@@ -491,9 +499,9 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
     const HRESULT checked = ReportDataErrors(scope, checks);
     return checked == S_OK ? post() : checked;
   });
-  if (result.end == KXTransactionEnd::kNotStarted) ShowError(21121, DocumentMessage(21121));
+  if (result.end == KXTransactionEnd::kNotStarted) ShowWriteError(21121, DocumentMessage(21121));
   if (result.end == KXTransactionEnd::kCommitRefused) {
-    ShowError(21151, DocumentMessage(21151, doc_num_));
+    ShowWriteError(21151, DocumentMessage(21151, doc_num_));
   }
   if (result.result == S_OK) {
     // The posting stands: a failed read of the runs' marks leaves it without the warning.

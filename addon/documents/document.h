@@ -168,6 +168,10 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   CKXDocumentCntr* GetHeaderCntr() const;
   CKXDocumentPCol* GetHeaderPCol() const;
 
+  // Shows the message of a failed posting in the status bar: the company's refusal when it
+  // refused the write (another user's write in progress, a read-only company), else this one.
+  void ShowWriteError(long id, const std::string& text) const;
+
  protected:
   // KXReportDataErrors for the document's own calls.
   HRESULT ReportDataErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;

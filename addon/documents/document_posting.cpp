@@ -34,7 +34,7 @@ class CKXPostingRun {
       return scope_.SetReturnValue(1);
     }
     KXLogPostingFailure(scope_, message_text_, result);
-    if (show_) ShowError(message_id_, message_text_);
+    if (show_) document_.ShowWriteError(message_id_, message_text_);
     return scope_.SetReturnValue(result == S_OK ? E_FAIL : result);
   }
 

@@ -2,6 +2,7 @@
 
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/status_bar.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
@@ -144,6 +145,10 @@ HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services
     code = error.GetErrorCode();
     reason = error.GetErrorString();
     scope.LogError("PersistenceException: %d/%s", code, reason);
+  }
+  if (const auto refusal = KXReadCompanyRefusal(company)) {
+    services.StatusBarErrorText(application, refusal->id, refusal->text);
+    return FAILED(code) ? code : E_FAIL;
   }
   if (reason.empty()) reason = CLogScope::xstrerror(code);
   services.StatusBarErrorText(application, 21122, DocumentMessage(21122, reason));

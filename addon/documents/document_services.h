@@ -89,10 +89,11 @@ std::string DocumentMessage(long id, const Args&... args) {
 
 // Runs a call of a document or its lines that reads or writes the company. A host or
 // persistence error it raises (a failed read, a disk that fails) does not leave the call: it is
-// logged in the scope and shown as 21122 with its text, and its code (E_FAIL when it has none)
-// is the result. A host error without text counts as one when a call of the company failed
-// meanwhile (its last error is the text); otherwise it is the add-on's own refusal and goes on
-// to the caller. The company's last error is cleared first.
+// logged in the scope and shown as 21122 with its text (or as the company's refusal of a write:
+// another user's write in progress, a read-only company), and its code (E_FAIL when it has
+// none) is the result. A host error without text counts as one when a call of the company
+// failed meanwhile (its last error is the text); otherwise it is the add-on's own refusal and
+// goes on to the caller. The company's last error is cleared first.
 HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services,
                            const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                            QELtvbsCOM::ICompany& company, const std::function<HRESULT()>& call);

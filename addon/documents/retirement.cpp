@@ -415,7 +415,7 @@ HRESULT CKXRetirement::PostChecked() {
     if (posted.end != KXTransactionEnd::kRolledBack) {
       KXLogPostingFailure(scope, state.messageText, posted.result);
     }
-    ShowError(state.messageId, state.messageText);
+    ShowWriteError(state.messageId, state.messageText);
     return scope.SetReturnValue(posted.result);
   }
   ReloadPosted(scope);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addon/base/allocation.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr const char* kNoVersion = "0.00.00.00.00";
 constexpr long kEnglish = 3;
-constexpr long kMsgCompanyBusy = 25192;
 
 bool InList(const std::string& country, std::initializer_list<const char*> codes) {
   for (const char* code : codes)
@@ -202,12 +202,10 @@ long CKXDispatch::CheckCompanyDatabase() {
 }
 
 void CKXDispatch::NoteCheckFailure(const std::string& reason) {
-  // Another user's write that kept the database past the wait is a reason the user can act on.
-  if (company_->LastErrorCode() == QELtvbsCOM::herrBusy) {
-    const long language = application_->Language();
-    CNQBSTR busy(language);
-    busy.LoadStringW(kMsgCompanyBusy, language);
-    check_failure_ = busy.str();
+  // Another user's write that kept the database past the wait, or a read-only company, is a
+  // reason the user can act on.
+  if (const auto refusal = KXReadCompanyRefusal(*company_)) {
+    check_failure_ = refusal->text;
     return;
   }
   check_failure_ = reason;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -143,7 +144,8 @@ long CFrmCompanyDetails::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*) 
 
 // The user sees why nothing was saved, and the combo boxes show the stored values again.
 void CFrmCompanyDetails::ShowSaveFailure(const _com_error& error) {
-  std::string text = company_->LastErrorText();
+  const auto refusal = KXReadCompanyRefusal(*company_);
+  std::string text = refusal ? refusal->text : company_->LastErrorText();
   if (text.empty()) text = error.Description();
   if (text.empty()) text = xstrerror(error.Error());
   Services().ShowStatusBarError(GetApplication(), text);

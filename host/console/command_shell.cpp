@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <utility>
 
 #include "host/console/text_layout.h"
 #include "platform/com_error.h"
@@ -62,6 +63,11 @@ std::string CommandShell::ScriptFolder() const {
 
 bool CommandShell::Step() {
   if (ended_) return false;
+  // A failure between commands (in a job that runs after one) stops the script too.
+  if (failed()) {
+    EndInput();
+    return false;
+  }
   std::optional<Command> command;
   try {
     if (read_ahead_) {
@@ -116,12 +122,32 @@ void CommandShell::Execute(const Command& command) {
   }
   const CommandSpec& spec = found->second;
   if (!interactive()) out_ << "> " << command.text << "\n";
-  std::optional<std::string> error;
-  current_ = &command;
-  pending_failure_.reset();
-  try {
+  // A command may run while a job of another one lets the user act: that one is current again
+  // after it.
+  const Command* outer = std::exchange(current_, &command);
+  const int failures_before = failures_;
+  RunGuarded(command, [&] {
     CheckArgCount(spec, command);
     spec.run(command);
+  });
+  // What the action left to run (a deferred job and its boxes) is part of it, and so are the
+  // failures reported while it runs.
+  if (spec.action && failures_ == failures_before) {
+    if (after_action_hook_) RunGuarded(command, after_action_hook_);
+    if (failures_ == failures_before) CheckAnswersUsed(command);
+  }
+  current_ = outer;
+  // An action that failed leaves no answers behind for the next one.
+  if (spec.action) {
+    answers_.TakeUnused();
+    browse_answers_.clear();
+  }
+}
+
+void CommandShell::RunGuarded(const Command& command, const std::function<void()>& call) {
+  std::optional<std::string> error;
+  try {
+    call();
   } catch (const CommandError& e) {
     error = e.what();
   } catch (const _com_error& e) {
@@ -130,23 +156,7 @@ void CommandShell::Execute(const Command& command) {
   } catch (const std::exception& e) {
     error = e.what();
   }
-  current_ = nullptr;
-  if (pending_failure_) {
-    Fail(command.Where(), *pending_failure_);
-  } else if (error) {
-    Fail(command.Where(), *error);
-  } else if (spec.action) {
-    current_ = &command;
-    if (after_action_hook_) after_action_hook_();
-    CheckAnswersUsed();
-    current_ = nullptr;
-  }
-  pending_failure_.reset();
-  // An action that failed leaves no answers behind for the next one.
-  if (spec.action) {
-    answers_.TakeUnused();
-    browse_answers_.clear();
-  }
+  if (error) Fail(command.Where(), *error);
 }
 
 void CommandShell::CheckArgCount(const CommandSpec& spec, const Command& command) const {
@@ -156,13 +166,13 @@ void CommandShell::CheckArgCount(const CommandSpec& spec, const Command& command
   }
 }
 
-void CommandShell::CheckAnswersUsed() {
+void CommandShell::CheckAnswersUsed(const Command& command) {
   const std::string message = TakeUnusedAnswers();
   if (message.empty()) return;
   if (interactive()) {
     err_ << message << "\n";
   } else {
-    Fail(current_->Where(), message);
+    Fail(command.Where(), message);
   }
 }
 
@@ -182,16 +192,15 @@ std::string CommandShell::TakeUnusedAnswers() {
 
 void CommandShell::Fail(const std::string& where, const std::string& message) {
   const std::string full = where + ": " + message;
+  ++failures_;
   err_ << full << "\n" << std::flush;
   if (!interactive() && !failure_) failure_ = full;
 }
 
-void CommandShell::ReportFailure(std::string message) {
-  if (current_) {
-    if (!pending_failure_) pending_failure_ = std::move(message);
-    return;
-  }
-  Fail(reader_.source() + ":" + std::to_string(reader_.line()), message);
+void CommandShell::ReportFailure(const std::string& message) { Fail(Here(), message); }
+
+std::string CommandShell::Here() const {
+  return current_ ? current_->Where() : reader_.source() + ":" + std::to_string(reader_.line());
 }
 
 void CommandShell::EndInput() {
@@ -230,6 +239,11 @@ void CommandShell::TakeAnswersAhead() {
 
 int CommandShell::AnswerBox(const BoxRequest& box) {
   for (const auto& line : DescribeBox(box)) out_ << line << "\n";
+  if (failed()) {
+    // The script has stopped: its job's later boxes are closed, answered by nobody.
+    out_ << "message box closed\n";
+    return 0;
+  }
   TakeAnswersAhead();
   if (interactive() && answers_.empty()) return AskPerson(box);
   const BoxOutcome outcome = answers_.Take(box);
@@ -238,7 +252,12 @@ int CommandShell::AnswerBox(const BoxRequest& box) {
       err_ << outcome.failure.value() << "\n";
       return AskPerson(box);
     }
-    ReportFailure(*outcome.failure);
+    // An answer that does not fit fails at the line that gave it; none at all, at the action.
+    if (outcome.where.empty()) {
+      ReportFailure(*outcome.failure);
+    } else {
+      Fail(outcome.where, *outcome.failure + " (the box came at " + Here() + ")");
+    }
     out_ << "message box closed\n";
     return 0;
   }
@@ -255,7 +274,7 @@ std::optional<std::string> CommandShell::AnswerFolderBrowser(const std::string& 
     return answer.path;
   }
   if (!interactive()) {
-    ReportFailure("unexpected folder browser: " + Quoted(title));
+    if (!failed()) ReportFailure("unexpected folder browser: " + Quoted(title));
     out_ << "cancelled\n";
     return std::nullopt;
   }

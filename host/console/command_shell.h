@@ -67,10 +67,12 @@ class CommandShell {
   // left to run after it (a deferred job and its message boxes) counts as part of it.
   void SetAfterActionHook(std::function<void()> hook) { after_action_hook_ = std::move(hook); }
 
-  // Fails the running command after it returns (for faults found in call-backs).
-  void ReportFailure(std::string message);
+  // Fails the running command (for faults found in call-backs, also in a job the command
+  // started), or the script at its current line between commands; a script stops.
+  void ReportFailure(const std::string& message);
   // The front end of a message box: an answer given in advance, else the person's answer,
-  // else (script) a failure and the box closed (0).
+  // else (script) a failure and the box closed (0), answered by nobody. An answer whose text
+  // or button does not fit the box fails the script at its own line, naming both texts.
   int AnswerBox(const BoxRequest& box);
   // The front end of the folder browser: the path given in advance (`browse`), else the
   // person's answer (an empty line cancels), else (script) a failure and the browser
@@ -97,7 +99,11 @@ class CommandShell {
   void AddBuiltins();
   void Execute(const Command& command);
   void CheckArgCount(const CommandSpec& spec, const Command& command) const;
-  void CheckAnswersUsed();
+  // Runs a command's call; what it throws fails the command.
+  void RunGuarded(const Command& command, const std::function<void()>& call);
+  void CheckAnswersUsed(const Command& command);
+  // Where a failure reported now is placed: the running command, else the script's line.
+  std::string Here() const;
   // Removes the answers given in advance; what was left unused ("" when nothing).
   std::string TakeUnusedAnswers();
   void Fail(const std::string& where, const std::string& message);
@@ -120,8 +126,8 @@ class CommandShell {
   std::deque<BrowseAnswer> browse_answers_;
   const Command* current_ = nullptr;
   std::optional<Command> read_ahead_;  // read while looking for answers ahead, not yet run
-  std::optional<std::string> pending_failure_;
   std::optional<std::string> failure_;
+  int failures_ = 0;  // failures shown so far (a terminal goes on after them)
   std::optional<std::string> must_fail_;
   std::function<void()> end_hook_;
   std::function<void()> after_action_hook_;

@@ -40,18 +40,20 @@ std::vector<std::string> DescribeBox(const BoxRequest& box) {
 void MessageBoxAnswers::Add(PreAnswer answer) { answers_.push_back(std::move(answer)); }
 
 BoxOutcome MessageBoxAnswers::Take(const BoxRequest& box) {
-  if (answers_.empty()) return {0, "unexpected message box: " + Quoted(box.text)};
+  if (answers_.empty()) return {0, "unexpected message box: " + Quoted(box.text), {}};
   const PreAnswer answer = answers_.front();
   answers_.pop_front();
   if (answer.text && *answer.text != box.text) {
-    return {0, "message box text: expected " + Quoted(*answer.text) + ", got " + Quoted(box.text)};
+    return {0, "message box text: expected " + Quoted(*answer.text) + ", got " + Quoted(box.text),
+            answer.where};
   }
   const int button = answer.button == 0 ? box.default_button : answer.button;
   const std::vector<int> offered = OfferedButtons(box);
   if (std::find(offered.begin(), offered.end(), button) == offered.end()) {
-    return {0, "message box " + Quoted(box.text) + " has no button " + std::to_string(button)};
+    return {0, "message box " + Quoted(box.text) + " has no button " + std::to_string(button),
+            answer.where};
   }
-  return {button, std::nullopt};
+  return {button, std::nullopt, {}};
 }
 
 std::vector<PreAnswer> MessageBoxAnswers::TakeUnused() {

@@ -30,6 +30,7 @@ struct PreAnswer {
 struct BoxOutcome {
   int button = 0;
   std::optional<std::string> failure;  // the script did not expect this box (or this text)
+  std::string where;  // the line of the answer that does not fit ("" when there was none)
 };
 
 // Answers are used in the order given, one per box.

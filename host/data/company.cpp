@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "host/data/exact_aggregates.h"
 #include "host/data/schema.h"
@@ -23,7 +26,12 @@
 namespace QELtvbsCOM {
 namespace {
 
-constexpr int kBusyTimeoutMs = 30000;
+constexpr int kDefaultBusyWaitMs = 30000;
+
+std::atomic<int>& BusyWaitMs() {
+  static std::atomic<int> wait{kDefaultBusyWaitMs};
+  return wait;
+}
 
 [[noreturn]] void ThrowOpenFailure(sqlite3* db, const std::string& path, const std::string& what) {
   std::string text = "Cannot open company \"" + path + "\": " + what;
@@ -45,6 +53,20 @@ std::string WhatIsNoCompanyFile(const std::string& path) {
   if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0 &&
       !error) {
     return "the file is empty, not a company database";
+  }
+  return {};
+}
+
+// A file without write permission (for this user, or for anyone) is read-only: SQLite cannot
+// keep its journal beside it, and the company could not be changed. Empty when it may be
+// written.
+std::string WhyReadOnly(const std::string& path) {
+  struct stat status {};
+  const bool noWriteBit =
+      ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (noWriteBit || ::access(path.c_str(), W_OK) != 0) {
+    return "the file is read-only (it has no write permission), and a company must be written to "
+           "be used";
   }
   return {};
 }
@@ -82,7 +104,7 @@ sqlite3* OpenPlainConnection(const std::string& path) {
     ThrowOpenFailure(db, path, "the file cannot be opened");
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, BusyWaitMs().load());
   DisableQuotedTextFallback(db);
   if (!host::data::RegisterExactAggregates(db)) {
     ThrowOpenFailure(db, path, "the exact aggregates cannot be registered");
@@ -145,7 +167,14 @@ bool IsUniqueViolation(int rc) {
 
 int HostErrorOf(int sqlite_rc) {
   if (IsUniqueViolation(sqlite_rc)) return herrDuplicateKey;
-  return (sqlite_rc & 0xFF) == SQLITE_BUSY ? herrBusy : herrSqlFailed;
+  switch (sqlite_rc & 0xFF) {
+    case SQLITE_BUSY:
+      return herrBusy;
+    case SQLITE_READONLY:
+      return herrReadOnly;
+    default:
+      return herrSqlFailed;
+  }
 }
 
 // ---- display formats in OADM: DateOrder "DMY" | "MDY" | "YMD", DateSep, DecSep, ThousSep
@@ -334,10 +363,18 @@ ICompany::~ICompany() {
   sqlite3_close_v2(db_);
 }
 
+void ICompany::SetBusyWait(std::chrono::milliseconds wait) {
+  BusyWaitMs() = static_cast<int>(
+      std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, std::numeric_limits<int>::max()));
+}
+
 std::shared_ptr<ICompany> ICompany::Open(const std::string& path, const std::string& user) {
   const std::string notAFile = WhatIsNoCompanyFile(path);
   if (!notAFile.empty())
     throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": " + notAFile);
+  const std::string readOnly = WhyReadOnly(path);
+  if (!readOnly.empty())
+    throw _com_error(E_FAIL, "Cannot open company \"" + path + "\": " + readOnly);
   sqlite3* db = OpenPlainConnection(path);
   RequireCompanyFile(db, path);
   SetUpConnection(db, path);

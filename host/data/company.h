@@ -1,6 +1,7 @@
 // The host's company connection over one SQLite company file.
 //
-// A company is one SQLite database (WAL journal, foreign keys off, 30 s busy timeout). The
+// A company is one SQLite database (WAL journal, foreign keys off, 30 s busy timeout
+// unless ICompany::SetBusyWait says otherwise). The
 // company's settings live in the one row of the stand-in's administration table OADM, which
 // ICompany::Create makes (see kAdminTableDdl). The storage representation of dates, times,
 // amounts, numeric codes and texts is fixed in representation.h.
@@ -16,6 +17,7 @@
 // rollbacks are accepted until all of them are unwound.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +54,7 @@ enum HostErrorCode : int {
   herrInvalidState = -1010,      // object in the wrong state for the call
   herrRefused = -1011,           // a business rule refused the write
   herrBusy = -1012,              // another connection held the write lock past the busy timeout
+  herrReadOnly = -1013,          // the company file may only be read
 };
 
 enum class TransactionEnd { Commit, RollBack };
@@ -130,6 +133,9 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // path is no file name. The company tool adds the host tables afterwards.
   static std::shared_ptr<ICompany> Create(const std::string& path, const CompanySettings& settings,
                                           const std::string& user);
+  // How long a connection opened from now on waits for another connection's write lock before
+  // its write gives up with herrBusy (30 s unless set; jobs rely on waiting for short writes).
+  static void SetBusyWait(std::chrono::milliseconds wait);
   ~ICompany();
   ICompany(const ICompany&) = delete;
   ICompany& operator=(const ICompany&) = delete;
@@ -176,8 +182,8 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // Sets the last error and throws _com_error(hr, text).
   [[noreturn]] void Fail(int code, const std::string& text, HRESULT hr = E_FAIL);
   // A failed SQLite call: last error herrSqlFailed (herrDuplicateKey for a unique or primary
-  // key violation, herrBusy when the database stayed locked) with SQLite's message and the
-  // statement; notes a transaction SQLite ended.
+  // key violation, herrBusy when the database stayed locked, herrReadOnly when the file may
+  // only be read) with SQLite's message and the statement; notes a transaction SQLite ended.
   [[noreturn]] void FailSql(int sqlite_rc, const std::string& sqlite_message,
                             const std::string& statement);
 

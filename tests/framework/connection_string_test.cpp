@@ -15,10 +15,11 @@ TEST(ConnectionStringTest, ReadsKeysWithDefaults) {
   EXPECT_FALSE(settings.log_given);
   EXPECT_EQ(settings.log_level, NQLogLevel::kInfo);
   EXPECT_TRUE(settings.today.IsNull());
+  EXPECT_EQ(settings.busy_wait_seconds, 30);
 
   ASSERT_EQ(ParseConnectionString(
                 "Company=\"/tmp/x;y \"\"q\"\".db\";User=anna;Language=9;Script=s.txt;Log=;"
-                "LogLevel=debug2;Today=2024-02-29",
+                "LogLevel=debug2;Today=2024-02-29;BusyWait=0",
                 settings, error),
             S_OK)
       << error;
@@ -30,6 +31,7 @@ TEST(ConnectionStringTest, ReadsKeysWithDefaults) {
   EXPECT_TRUE(settings.log.empty());
   EXPECT_EQ(settings.log_level, NQLogLevel::kDebug2);
   EXPECT_EQ(settings.today.GetDateAsBSTR(), "20240229");
+  EXPECT_EQ(settings.busy_wait_seconds, 0);
 }
 
 TEST(ConnectionStringTest, RefusesWithTheReason) {
@@ -54,6 +56,9 @@ TEST(ConnectionStringTest, RefusesWithTheReason) {
       {"Company=a.db;Script=s.txt;Today=31.03.2024", "Today '31.03.2024' is no date"},
       {"Company=a.db;Script=s.txt;Today=20240331", "Today '20240331' is no date"},
       {"Company=a.db;Script=s.txt;Today=", "Today '' is no date"},
+      {"Company=a.db;BusyWait=-1", "BusyWait '-1' is no number of seconds from 0 to 3600"},
+      {"Company=a.db;BusyWait=3601", "BusyWait '3601' is no number of seconds from 0 to 3600"},
+      {"Company=a.db;BusyWait=1.5", "BusyWait '1.5' is no number of seconds"},
   };
   for (const Case& c : cases) {
     CNQConnectionSettings settings;

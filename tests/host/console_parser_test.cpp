@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/console/command_line.h"
@@ -75,6 +76,14 @@ class ShellTest : public ::testing::Test {
              answers_.push_back(shell_->AnswerBox({text, 1, {"Yes", "No", "Cancel"}}));
            }
          }});
+    // A job the action leaves to run after it (as a form's button posts one).
+    shell_->Add({"start", "[<box text>...]", "starts a job that shows message boxes", 0, -1, true,
+                 [this](const Command& c) { job_ = c.args; }});
+    shell_->SetAfterActionHook([this] {
+      for (const auto& text : std::exchange(job_, {})) {
+        answers_.push_back(shell_->AnswerBox({text, 1, {"Yes", "No", "Cancel"}}));
+      }
+    });
     shell_->Add({"value", "<expected>", "compares with 42", 1, 1, false,
                  [](const Command& c) { CommandShell::Expect("value", c.args[0], "42"); }});
     return shell_->Run();
@@ -85,6 +94,7 @@ class ShellTest : public ::testing::Test {
   std::ostringstream err_;
   std::unique_ptr<CommandShell> shell_;
   std::vector<int> answers_;
+  std::vector<std::string> job_;
   int closed_ = 0;
 };
 
@@ -108,7 +118,12 @@ TEST_F(ShellTest, FailuresNameFileLineAndBothValuesAndStopTheScript) {
       {"value 42\nvalue 41\nvalue 40\n", "case.txt:2: value: expected \"41\", got \"42\""},
       {"act \"Delete it?\"\n", "case.txt:1: unexpected message box: \"Delete it?\""},
       {"expect-box \"Save?\" 2\nact \"Delete?\"\n",
-       "case.txt:2: message box text: expected \"Save?\", got \"Delete?\""},
+       "case.txt:1: message box text: expected \"Save?\", got \"Delete?\" (the box came at "
+       "case.txt:2)"},
+      {"expect-box \"Save?\" answer 1\n\nstart \"Delete?\"\n",
+       "case.txt:1: message box text: expected \"Save?\", got \"Delete?\" (the box came at "
+       "case.txt:3)"},
+      {"start \"Delete it?\"\n", "case.txt:1: unexpected message box: \"Delete it?\""},
       {"answer 1\n\nact\nvalue 42\n",
        "case.txt:3: no message box came for the answer given at case.txt:1"},
       {"frobnicate\n", "case.txt:1: unknown command \"frobnicate\" (try help)"},
@@ -131,6 +146,34 @@ TEST_F(ShellTest, AnUnexpectedBoxIsClosedAndLaterCommandsDoNotRun) {
   EXPECT_EQ(RunScript("act \"Really?\"\necho after\n"), 1);
   EXPECT_EQ(answers_, std::vector<int>{0});
   EXPECT_EQ(out_.str().find("after\n"), std::string::npos);
+}
+
+// A box of a job the action started that differs from the expected one stops the script there:
+// it is answered by nobody (closed), and so are the job's later boxes.
+TEST_F(ShellTest, AJobsBoxThatDiffersAnswersNothingAndStopsTheScript) {
+  EXPECT_EQ(RunScript("expect-box \"Continue?\" answer 1\nstart \"Continue now?\" Done\n"
+                      "echo after\n"),
+            1);
+  EXPECT_EQ(answers_, (std::vector<int>{0, 0}));
+  EXPECT_EQ(out_.str().find("after\n"), std::string::npos);
+  EXPECT_EQ(err_.str(), shell_->failure() + "\n") << "one failure only";
+}
+
+// A job that runs between commands (the main loop's) fails the script where it has got to.
+TEST_F(ShellTest, ABoxBetweenCommandsStopsTheScriptBeforeItsNextLine) {
+  RunScript("");
+  input_.clear();
+  input_.str("expect-box \"Save?\"\necho one\necho two\n");
+  shell_ = std::make_unique<CommandShell>(input_, "case.txt", out_, err_, InputMode::kScript);
+  ASSERT_TRUE(shell_->Step());
+  ASSERT_TRUE(shell_->Step());
+  EXPECT_EQ(shell_->AnswerBox({"Delete?", 1, {"Yes", "No", ""}}), 0);
+  EXPECT_FALSE(shell_->Step());
+  EXPECT_EQ(shell_->Finish(), 1);
+  EXPECT_EQ(shell_->failure(),
+            "case.txt:1: message box text: expected \"Save?\", got \"Delete?\" (the box came at "
+            "case.txt:2)");
+  EXPECT_EQ(out_.str().find("two\n"), std::string::npos);
 }
 
 TEST_F(ShellTest, MustFailPassesOnlyWhenTheScriptFailsWithTheText) {

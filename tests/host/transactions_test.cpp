@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "common/child_processes.h"
+#include "host/company/company_tool.h"
 #include "host/data/sqlite_statement.h"
 #include "hostdata_fixture.h"
 
@@ -152,6 +155,43 @@ TEST_F(TransactionsTest, WriteLockHeldElsewhereIsBusy) {
   Insert("after");
   company_->EndTransaction(TransactionEnd::Commit);
   EXPECT_EQ(Codes(), Rows{{"after"}});
+}
+
+// A company the user may only read says so: a file marked read-only opens and refuses every
+// write as read-only (reading goes on); a file without write permission is refused at the open.
+TEST_F(TransactionsTest, ReadOnlyCompanyIsNamedAsSuch) {
+  Insert("before");
+  company_.reset();
+  const std::string path = folder_.File("c.db");
+  std::ostringstream out, err;
+  ASSERT_EQ(host::company::RunCompanyTool({"read-only", path}, out, err), 0) << err.str();
+  company_ = ICompany::Open(path, "manager");
+  EXPECT_EQ(Codes(), Rows{{"before"}});
+  for (const bool inTransaction : {true, false}) {
+    company_->ClearLastError();
+    // The start takes the lock; the first write is what the file refuses.
+    if (inTransaction) company_->StartTransaction();
+    EXPECT_THROW(Insert("refused"), _com_error);
+    EXPECT_EQ(company_->LastErrorCode(), herrReadOnly) << company_->LastErrorText();
+    if (inTransaction) company_->EndTransaction(TransactionEnd::RollBack);
+    EXPECT_FALSE(company_->InTransaction());
+  }
+  EXPECT_EQ(Codes(), Rows{{"before"}});
+  company_.reset();
+
+  namespace fs = std::filesystem;
+  const std::string locked = folder_.File("locked.db");
+  hostdata_test::CreateCompany(locked).reset();
+  fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  try {
+    ICompany::Open(locked, "manager");
+    ADD_FAILURE() << "a file without write permission opened";
+  } catch (const _com_error& e) {
+    EXPECT_EQ(e.Description(), "Cannot open company \"" + locked +
+                                   "\": the file is read-only (it has no write permission), and a "
+                                   "company must be written to be used");
+  }
 }
 
 // A read transaction keeps its snapshot while another connection writes and commits, takes

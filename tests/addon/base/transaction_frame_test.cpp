@@ -169,6 +169,36 @@ TEST_F(TransactionFrameTest, TellsHowTheWriteEnded) {
   EXPECT_FALSE(object_.IsInTransaction());
 }
 
+// The company's refusals a user is told in plain words, each saying that nothing was saved;
+// another error is none, and one an earlier write left is forgotten when the next write starts.
+TEST_F(TransactionFrameTest, TheCompanysRefusalsInPlainWords) {
+  struct Case {
+    int code;
+    long id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {QELtvbsCOM::herrBusy, 25192,
+       "The company database is busy with another user's work; nothing was saved. Try again "
+       "when it has finished"},
+      {QELtvbsCOM::herrReadOnly, 25193,
+       "The company database is read-only: it can be read, but nothing can be saved in it; "
+       "nothing was saved"},
+      {QELtvbsCOM::herrSqlFailed, 0, ""},
+  };
+  for (const Case& c : cases) {
+    company_->SetLastError(c.code, "SQLite's text");
+    const auto refusal = KXReadCompanyRefusal(*company_);
+    EXPECT_EQ(refusal ? refusal->id : 0, c.id) << c.code;
+    EXPECT_EQ(refusal ? refusal->text : "", c.text) << c.code;
+  }
+  company_->SetLastError(QELtvbsCOM::herrBusy, "an earlier write's");
+  const KXTransactionResult result =
+      KXRunInTransaction(object_, scope_, KXTransactionFrame{}, [] { return E_FAIL; });
+  EXPECT_EQ(result.end, KXTransactionEnd::kRolledBack);
+  EXPECT_FALSE(KXReadCompanyRefusal(*company_));
+}
+
 // A start the database refuses (another connection holds the write lock) runs no step and
 // ends no level; on the company's level the mapping reads the refusal.
 TEST_F(TransactionFrameTest, ARefusedStartRunsNothing) {
@@ -191,8 +221,8 @@ TEST_F(TransactionFrameTest, ARefusedStartRunsNothing) {
   KXNoteCompanyError(object_, result.result);
   EXPECT_EQ(object_.GetLastErrorNumber(), 25192);
   EXPECT_EQ(object_.GetLastErrorMessage(),
-            "The company database is busy with another user's work; try again when it has "
-            "finished");
+            "The company database is busy with another user's work; nothing was saved. Try again "
+            "when it has finished");
   EXPECT_EQ(KXInTransaction(company_, scope_, frame, steps), E_ABORT);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(object_.IsInTransaction());

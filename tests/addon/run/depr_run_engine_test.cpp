@@ -221,8 +221,8 @@ TEST_F(DeprRunEngineTest, BusyCompanyFailsWithItsReasonAndWritesNothing) {
     EXPECT_EQ(engine.DoRun(params), E_FAIL);
     EXPECT_EQ(engine.GetLastErrorNumber(), 25192);
     EXPECT_EQ(engine.GetLastErrorMessage(),
-              "The company database is busy with another user's work; try again when it has "
-              "finished");
+              "The company database is busy with another user's work; nothing was saved. Try "
+              "again when it has finished");
     EXPECT_EQ(params.GetRunID(), c.runId);
     EXPECT_EQ(attempts, 1);
     other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);

@@ -99,8 +99,8 @@ TEST_F(FailedCommitTest, AYearChangeKeptWaitingSaysTheCompanyIsBusy) {
   other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
   EXPECT_EQ(closing.GetLastErrorNumber(), 25192);
   EXPECT_EQ(closing.GetLastErrorMessage(),
-            "The company database is busy with another user's work; try again when it has "
-            "finished");
+            "The company database is busy with another user's work; nothing was saved. Try again "
+            "when it has finished");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 0);
 }
 

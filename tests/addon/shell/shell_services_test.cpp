@@ -139,7 +139,8 @@ TEST_F(CompanySettingsTest, BusyCompanyStopsOnlyAStartThatWrites) {
   Persistence::CDBRecordCache::ClearAllCaches();
   other->StartTransaction();
   const std::string busy =
-      "The company database is busy with another user's work; try again when it has finished";
+      "The company database is busy with another user's work; nothing was saved. Try again when "
+      "it has finished";
   try {
     CKXCompanySettings settings(application, company_, true);
     ADD_FAILURE() << "started on a busy company";

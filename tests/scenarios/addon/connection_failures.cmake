@@ -17,10 +17,12 @@ function(run_tool)
 endfunction()
 
 # Every case starts in a folder of its own with: a company the add-on never saw, a new company
-# the user may only read, a text file, an empty file and a folder.
+# the user may only read, one without write permission, a text file, an empty file and a folder.
 run_tool(create ${fixtures}/good.db --country DE)
 run_tool(create ${fixtures}/ro.db --country DE)
 run_tool(read-only ${fixtures}/ro.db)
+run_tool(create ${fixtures}/nowrite.db --country DE)
+file(CHMOD ${fixtures}/nowrite.db PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
 file(WRITE ${fixtures}/text.db "no company\n")
 file(WRITE ${fixtures}/empty.db "")
 file(MAKE_DIRECTORY ${fixtures}/folder.db)
@@ -74,8 +76,10 @@ expect_start(folder_as_company "Company=folder.db" 2
 expect_start(missing_script "Company=good.db&Script=missing.txt" 2
              "${box}Cannot read script 'missing.txt' [(]see the log good.db.log[)]\n$" good.db.log)
 expect_start(read_only_new_company "Company=ro.db" 2
-             "${box}The add-on's application load failed: .* [(]see the log ro.db.log[)]\n$"
+             "${box}The add-on's application load failed: The company database is read-only: it can be read, but nothing can be saved in it; nothing was saved [(]see the log ro.db.log[)]\n$"
              ro.db.log)
+expect_start(company_without_write_permission "Company=nowrite.db" 2
+             "${box}Cannot open company database 'nowrite.db': Cannot open company \"nowrite.db\": the file is read-only [(]it has no write permission[)], and a company must be written to be used\n$")
 expect_start(log_named_before_the_fault "Log=@CASE@/named.log&Foo=2&Company=good.db" 2
              "${box}Connection string: unknown key 'Foo' [(]see the log .*/named.log[)]\n$"
              named.log)

@@ -8,11 +8,16 @@
 #                                              script's "company <name>.db" finds it)
 #   #! language <n>                            the user's language (default 3)
 #   #! today <YYYY-MM-DD>                      the day the run is on (the connection's Today)
-#   #! prestart [@<name>] [fails]              start the add-on once before (empty script, in
+#   #! prestart [@<name>] [fails] [<file>]     start the add-on once before (empty script, in
 #                                              the scenario's folder); "fails": that start ends
-#                                              with a nonzero code
+#                                              with a nonzero code; <file> (beside the script,
+#                                              not named *.txt): that start runs this script on
+#                                              the scenario's day
 #   #! sql [@<name>] "<statement>"             run before the scenario (after prestart)
 #   #! read-only [@<name>]                     the company becomes read-only (after the sql lines)
+#   #! hold-lock [@<name>]                     another process holds the company's write lock
+#                                              for the whole run (after the read-only lines);
+#                                              a write waits 1 s for it (BusyWait=1)
 #   #! copy "<file>"                           copies the file (beside the script) into the
 #                                              scenario's folder before the run
 #   #! no-arguments                            start the add-on without a command line
@@ -66,6 +71,8 @@ foreach(line IN LISTS directives)
     set(language ${args})
   elseif(key STREQUAL "today")
     set(today ";Today=${args}")
+  elseif(key STREQUAL "hold-lock")
+    set(busy_wait ";BusyWait=1")
   elseif(key STREQUAL "exit")
     set(expected_exit ${args})
   endif()
@@ -74,7 +81,7 @@ run_tool(create ${company} ${company_options})
 
 set(log ${WORK}/run.log)
 set(connection "Company=${company};User=manager;Language=${language};Log=${log};LogLevel=debug2")
-set(arguments "${connection};Script=${SCRIPT}${today}")
+set(arguments "${connection};Script=${SCRIPT}${today}${busy_wait}")
 
 # The company a directive addresses: "@<name>" as its first argument, else the scenario's.
 macro(take_target)
@@ -96,11 +103,17 @@ foreach(line IN LISTS directives)
   list(POP_FRONT args key)
   take_target()
   if(key STREQUAL "prestart")
+    set(prestart "Company=${target};User=manager;Language=${language};Log=${WORK}/prestart.log")
+    list(FILTER args EXCLUDE REGEX "^fails$")
+    if(args)
+      get_filename_component(script_folder ${SCRIPT} DIRECTORY)
+      string(APPEND prestart ";Script=${script_folder}/${args}${today}")
+    endif()
     # At the terminal, with no input: message boxes of the load take their default button.
     file(WRITE ${WORK}/empty.txt "")
-    execute_process(COMMAND ${ADDON} "Company=${target};User=manager;Language=${language};Log=${WORK}/prestart.log"
-                    INPUT_FILE ${WORK}/empty.txt WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code
-                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    execute_process(COMMAND ${ADDON} "${prestart}" INPUT_FILE ${WORK}/empty.txt
+                    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
     if("fails" IN_LIST args)
       if(code EQUAL 0)
         fail("the start before ended with 0, expected a failure\n${out}${err}")
@@ -112,6 +125,8 @@ foreach(line IN LISTS directives)
     run_tool(sql ${target} ${args})
   elseif(key STREQUAL "read-only")
     list(APPEND read_only ${target})
+  elseif(key STREQUAL "hold-lock")
+    list(APPEND held ${target})
   elseif(key STREQUAL "copy")
     get_filename_component(script_folder ${SCRIPT} DIRECTORY)
     file(COPY ${script_folder}/${args} DESTINATION ${WORK})
@@ -127,12 +142,42 @@ foreach(target IN LISTS read_only)
   run_tool(read-only ${target})
 endforeach()
 
+# The second process (hold_lock.sh) keeps a write transaction open until the run has ended.
+set(lock_holders "")
+foreach(target IN LISTS held)
+  file(REMOVE ${target}.held ${target}.release)
+  get_filename_component(script_folder ${SCRIPT} DIRECTORY)
+  execute_process(
+    COMMAND sh -c "sh '${script_folder}/hold_lock.sh' '${target}' >/dev/null 2>&1 & echo $!"
+    OUTPUT_VARIABLE holder OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    fail("the lock of ${target} cannot be taken")
+  endif()
+  list(APPEND lock_holders ${holder})
+  foreach(i RANGE 200)
+    if(EXISTS ${target}.held)
+      break()
+    endif()
+    execute_process(COMMAND sleep 0.05)
+  endforeach()
+  if(NOT EXISTS ${target}.held)
+    fail("the second process did not take the lock of ${target}")
+  endif()
+endforeach()
+
 if(arguments STREQUAL "")
   execute_process(COMMAND ${ADDON} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 else()
   execute_process(COMMAND ${ADDON} "${arguments}" WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
 endif()
+foreach(target IN LISTS held)
+  file(TOUCH ${target}.release)
+endforeach()
+foreach(holder IN LISTS lock_holders)
+  # Its end lets go of the lock; the checks below read the company.
+  execute_process(COMMAND sh -c "i=0; while kill -0 ${holder} 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done")
+endforeach()
 message(STATUS "${out}${err}")
 set(log_text "")
 if(EXISTS ${log})

@@ -145,7 +145,8 @@ TEST_F(DeprRunJobTest, FailedRunShowsTheEnginesError) {
          other->StartTransaction();
        },
        "The depreciation run -1 failed and has been cancelled; \nError: 25192 (The company "
-       "database is busy with another user's work; try again when it has finished)"},
+       "database is busy with another user's work; nothing was saved. Try again when it has "
+       "finished)"},
   };
   for (const Case& c : cases) {
     boxes_.clear();
