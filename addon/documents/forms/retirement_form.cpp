@@ -338,12 +338,11 @@ long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& 
   return result;
 }
 
-// A negative APC is refused without a message (as a negative quantity), one on a total line
-// with 18980; a changed one replaces the quantity (computed from it at the document date).
+// A negative APC is refused (as a negative quantity), one on a total line with 18980; a changed one replaces the quantity (computed from it at the document date).
 long CFrmRetirement::ValidateAPC(long row) {
   CKXRetirement_Lines& lines = RetirementLines();
   CNQCurrency apc;
-  if (!ReadTypedAmount(Items().apc, row, FieldText(Items().apc, row), apc) || apc < CNQCurrency())
+  if (!ReadTypedAmount(Items().apc, row, FieldText(Items().apc, row), lines.GetRetiredAPC(), apc))
     return E_FAIL;
   if (!lines.IsPartial() && !apc.IsZero()) return RefuseOnTotalLine(Items().apc, row);
   if (apc == lines.GetRetiredAPC()) {

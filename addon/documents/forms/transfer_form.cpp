@@ -185,15 +185,16 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
 // share at once.
 long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kAmount && column != kQuantity) return 0;
-  CNQCurrency value;
-  if (!ReadTypedAmount(column, row, text, value)) return E_FAIL;
   CKXTransferPostings_Lines& lines = TransferLines();
+  const bool amountColumn = column == kAmount;
+  const CNQCurrency held = amountColumn ? lines.GetAmount() : lines.GetQuantity();
+  CNQCurrency value;
+  if (!ReadTypedAmount(column, row, text, held, value)) return E_FAIL;
   if (!lines.IsPartial() && !value.IsZero()) {
     Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
+    ShowHeldAmount(column, row, held);
     return E_FAIL;
   }
-  if (value < CNQCurrency()) return E_FAIL;
-  const bool amountColumn = column == kAmount;
   if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) {
     KXShowTakenAmount(*this, kMatrix, column, row, value);
     return 0;
