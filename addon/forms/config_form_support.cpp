@@ -71,7 +71,8 @@ bool KXKeepTypedChanges(CKXForm& form, const QELtvuiCOM::IItemEvent& event, bool
     return false;
   }
   if (!form.GetForm()) return false;
-  const bool asks = form.GetForm()->Mode() == QELtvuiCOM::fm_UPDATE_MODE || form.HasAddModeEntries();
+  const bool asks =
+      form.GetForm()->Mode() == QELtvuiCOM::fm_UPDATE_MODE || form.HasAddModeEntries();
   if (!asks) return false;
   // The client's shutdown closes every form; that close cannot be stopped.
   if (!form.GetApplication() || form.GetApplication()->IsShutDown()) return false;

@@ -190,14 +190,15 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
   const CNQCurrency held = amountColumn ? lines.GetAmount() : lines.GetQuantity();
   CNQCurrency value;
   if (!ReadTypedAmount(column, row, text, held, value)) return E_FAIL;
+  // The value the line holds is taken again as it stands (on a total line too).
+  if (value == held) {
+    KXShowTakenAmount(*this, kMatrix, column, row, value);
+    return 0;
+  }
   if (!lines.IsPartial() && !value.IsZero()) {
     Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
     ShowHeldAmount(column, row, held);
     return E_FAIL;
-  }
-  if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) {
-    KXShowTakenAmount(*this, kMatrix, column, row, value);
-    return 0;
   }
   const bool share = document_->GetDocumentDate() != 0 && (amountColumn || !value.IsZero());
   // The share needs the source's values at the document date; while they cannot be read the
