@@ -2,8 +2,15 @@
 
 #include "addon/base/common.h"
 #include "framework/nq_bstr.h"
+#include "framework/text_cut.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
+
+std::string KXStatusBarQuote(const std::string& text) {
+  constexpr std::size_t kQuotedCharacters = 60;
+  if (CountCharacters(text) <= kQuotedCharacters) return text;
+  return CutToCharacters(text, kQuotedCharacters) + "...";
+}
 
 std::string KXFormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                    long id, nq::FormatArgs args) {

@@ -15,6 +15,10 @@ class IApplication;
 // The host's message types.
 enum class KXStatusBarType : long { warning = 1, error = 2, success = 3 };
 
+// A text the user entered as a message quotes it: its first 60 characters, and "..." when it is
+// longer.
+std::string KXStatusBarQuote(const std::string& text);
+
 // The text of the id in the user's language, formatted with the arguments.
 std::string KXFormatInUserLanguage(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                    long id, nq::FormatArgs args);

@@ -25,7 +25,7 @@ bool IsSupportedCountry(const std::string& country) {
 
 CKXCompanySettings::CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication> application,
                                        std::shared_ptr<QELtvbsCOM::ICompany> company,
-                                       bool syncFiscalYears)
+                                       bool syncFiscalYears, bool reportCountry)
     : application_(std::move(application)), company_(std::move(company)) {
   CLogBase<CReturnValue<void>> scope("CKXCompanySettings::CKXCompanySettings", 0, false);
   language_ = CNQUtil::ISOLangIDFromHMXLanguage(application_->Language());
@@ -46,7 +46,7 @@ CKXCompanySettings::CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication>
     scope.LogError("Sync of fiscal years failed!");
     throw _com_error(E_FAIL);
   }
-  CheckLocale(false);
+  CheckLocale(!reportCountry);
 }
 
 CKXCompanySettings::~CKXCompanySettings() = default;

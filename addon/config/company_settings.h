@@ -36,9 +36,12 @@ class CKXCompanySettings {
   // Builds every field; with `syncFiscalYears` the add-on's fiscal years get the host years
   // they lack. Throws _com_error on failure (E_FAIL when the synchronisation fails, described
   // by message 25192 when another user's work kept the company database busy). An
-  // unsupported country is reported to the user (message 20103) and does not stop it.
+  // unsupported country does not stop it; with `reportCountry` it is reported to the user
+  // (message 20103): once per start of the add-on, by the settings the add-on makes as it
+  // attaches, not by those a form makes for itself.
   CKXCompanySettings(std::shared_ptr<QELtvuiCOM::IApplication> application,
-                     std::shared_ptr<QELtvbsCOM::ICompany> company, bool syncFiscalYears);
+                     std::shared_ptr<QELtvbsCOM::ICompany> company, bool syncFiscalYears,
+                     bool reportCountry);
   virtual ~CKXCompanySettings();
   CKXCompanySettings(const CKXCompanySettings&) = delete;
   CKXCompanySettings& operator=(const CKXCompanySettings&) = delete;

@@ -1,6 +1,7 @@
 #include "addon/forms/config_form_support.h"
 
 #include "addon/base/status_bar.h"
+#include "addon/forms/form_base.h"
 #include "framework/addon_form.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -64,10 +65,15 @@ bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& 
          CNQCurrency::TryParse(text, value);
 }
 
-bool KXKeepTypedChanges(const CNQAddOnForm& form, const QELtvuiCOM::IItemEvent& event,
-                        bool* BubbleEvent) {
-  if (event.EventType() != QELtvuiCOM::et_FORM_CLOSE || !event.BeforeAction()) return false;
-  if (!form.GetForm() || form.GetForm()->Mode() != QELtvuiCOM::fm_UPDATE_MODE) return false;
+bool KXKeepTypedChanges(CKXForm& form, const QELtvuiCOM::IItemEvent& event, bool* BubbleEvent) {
+  if (event.EventType() != QELtvuiCOM::et_FORM_CLOSE || !event.BeforeAction()) {
+    form.NoteAddModeEntry(event);
+    return false;
+  }
+  if (!form.GetForm()) return false;
+  const bool asks =
+      form.GetForm()->Mode() == QELtvuiCOM::fm_UPDATE_MODE || form.HasAddModeEntries();
+  if (!asks) return false;
   // The client's shutdown closes every form; that close cannot be stopped.
   if (!form.GetApplication() || form.GetApplication()->IsShutDown()) return false;
   if (KXConfirmOkCancel(form.GetApplication(), kQuestionDropChanges)) return false;

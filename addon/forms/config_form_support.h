@@ -26,6 +26,7 @@ class ICompany;
 }
 class CNQCurrency;
 class CNQAddOnForm;
+class CKXForm;
 
 // A typed amount: in the company's format of the host precision type, or with a decimal point
 // as the forms write it themselves; false (value untouched) for any other text.
@@ -39,12 +40,13 @@ std::string KXFormText(long id, long language);
 // true when the user chose OK.
 bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                        long questionId);
-// Every form with an update mode asks before its typed changes are dropped: at the close of the
-// form in update mode (its Cancel button or its window's close) the question 780; true when
-// the user keeps the form open, and the close is stopped (bubble false). Not at the client's
-// shutdown, whose closes cannot be stopped. Called first by the forms' item-event handlers.
-bool KXKeepTypedChanges(const CNQAddOnForm& form, const QELtvuiCOM::IItemEvent& event,
-                        bool* BubbleEvent);
+// Every form asks before typed changes are dropped: at the close of the form in update mode, or
+// in add mode once the user entered anything (its Cancel button or its window's close), the
+// question 780; true when the user keeps the form open, and the close is stopped (bubble
+// false). Not at the client's shutdown, whose closes cannot be stopped. Called first by the
+// forms' item-event handlers with every event: it notes the entries of add mode
+// (CKXForm::NoteAddModeEntry).
+bool KXKeepTypedChanges(CKXForm& form, const QELtvuiCOM::IItemEvent& event, bool* BubbleEvent);
 // Moves the browser by key from the record in its container for a navigation menu (1288 next,
 // 1289 previous, 1290 first, 1291 last; next and previous stay at the ends): one row read per
 // move. False for any other menu.

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "addon/forms/form_services.h"
 #include "framework/addon_form.h"
 
 class CLogScope;
+namespace QELtvuiCOM {
+class IItemEvent;
+}
 
 class CKXForm : public CNQAddOnForm {
  public:
@@ -18,8 +23,27 @@ class CKXForm : public CNQAddOnForm {
 
   IKXFormServices& Services() const { return *services_; }
 
+  // What the user entered into the form in add mode: an event after an entry the host took (a
+  // value typed and left, a combo entry chosen, a box ticked) notes its place; an event in any
+  // other mode forgets them, as does a form that starts a new empty record in add mode.
+  void NoteAddModeEntry(const QELtvuiCOM::IItemEvent& event);
+  // An entry the form took without an event of its own (a key picked in a list).
+  void NoteAddModeEntry();
+  void ForgetAddModeEntries();
+  // True in add mode when the user entered anything since the record was started that the form
+  // still shows (a refused text the form emptied again is none), a text still being typed in
+  // the field with the cursor included.
+  bool HasAddModeEntries() const;
+
  private:
+  // Where the user's entries went (a cell: its column and row).
+  struct AddModeEntry {
+    std::string item, column;
+    int row;
+  };
   IKXFormServices* services_;
+  std::vector<AddModeEntry> add_mode_entries_;
+  bool picked_in_add_mode_ = false;
 };
 
 // The life-cycle block of the form class `Form` (its form code `Form::kFormCode` and XML

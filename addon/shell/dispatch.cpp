@@ -131,7 +131,7 @@ long CKXDispatch::CheckDatabaseForAttach() {
 
 long CKXDispatch::BuildCompanySettings() {
   // An error thrown while the settings are built reaches the framework.
-  settings_ = std::make_shared<CKXCompanySettings>(application_, company_, true);
+  settings_ = std::make_shared<CKXCompanySettings>(application_, company_, true, true);
   return 0;
 }
 

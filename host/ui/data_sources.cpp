@@ -136,6 +136,17 @@ std::size_t CharCount(const std::string& text) {
   return count;
 }
 
+// The value as a message quotes it: its first 60 characters, "..." when it is longer.
+std::string Quoted(const std::string& value) {
+  constexpr std::size_t kQuoted = 60;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if ((static_cast<unsigned char>(value[at]) & 0xC0) == 0x80) continue;
+    if (count++ == kQuoted) return value.substr(0, at) + "...";
+  }
+  return value;
+}
+
 // What the value lacks for the type; nothing when it fits.
 std::optional<std::string> Misfit(const std::string& value, BoDataType type, int length,
                                   const Formats& formats) {
@@ -170,7 +181,7 @@ void IUserDataSource::CheckValue(const std::string& value) const {
   const Formats formats = app ? app->Company().Formats : Formats{};
   if (auto wanted = Misfit(value, type_, length_, formats))
     throw _com_error(E_INVALIDARG,
-                     "Invalid value '" + value + "' for " + uid_ + ": expected " + *wanted);
+                     "Invalid value '" + Quoted(value) + "' for " + uid_ + ": expected " + *wanted);
 }
 
 std::string IUserDataSource::Shown(const std::string& value) const {

@@ -120,6 +120,12 @@ class ScriptWriter {
     Line("cell-key 18501 1 18504 tab");
     Line("cell 18501 1 18507 " + Amount(random_));
     Line("cell 18501 1 18568 " + std::to_string(quantity));
+    // Now and then the user presses Cancel with the document typed and keeps it in the question.
+    if (random_() % 4 == 0) {
+      Line("expect-box \"Changes will cause the data to be deleted\" 2");
+      Line("press 2");
+      Line("expect form KX_FAQ_1");
+    }
     Line("press 1");
     Line("expect status-type success");
     Line("close");

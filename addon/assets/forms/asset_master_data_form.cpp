@@ -81,7 +81,8 @@ long CFrmFixedAssetMasterData::OnInitForm() {
   try {
     if (!settings_) {
       try {
-        settings_ = std::make_shared<CKXCompanySettings>(GetApplication(), GetCompany(), false);
+        settings_ = std::make_shared<CKXCompanySettings>(GetApplication(), GetCompany(), false,
+                                                           false);
       } catch (const _com_error&) {
         scope.LogError("Out of memory: CKXCompanySettings");
         return scope.SetReturnValue(E_OUTOFMEMORY);
@@ -309,6 +310,7 @@ bool CFrmFixedAssetMasterData::getIsFormGWG() {
 
 void CFrmFixedAssetMasterData::FormClear() {
   CLogBase<CReturnValue<void>> scope("CFrmFixedAssetMasterData::FormClear", LogContext(), false);
+  ForgetAddModeEntries();
   try {
     for (long item : kHeaderSources) SetSource(item, "");
     SetSource(kFiscalYear, fis_year_);

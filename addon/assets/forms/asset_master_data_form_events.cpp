@@ -35,6 +35,7 @@ namespace {
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr long kMsgChangedMeanwhile = 25196;
+constexpr long kMsgAssetSaved = 21661;
 
 bool IsSearchField(long item) {
   for (long field : {713L, 716L, 718L, 730L, 732L, 738L, 743L, 744L})
@@ -307,8 +308,11 @@ long CFrmFixedAssetMasterData::OnAddAsset() {
     FormSwitchMode(fm_ADD_MODE);
     return scope.SetReturnValue(hr);
   }
+  Services().StatusBarSuccess(GetApplication(), kMsgAssetSaved, asset_->GetAsstNum());
   if (GetInitialFormMode() == 1 || GetInitialFormMode() == 2) {
     SetKeyToReturn(asset_->GetAsstNum());
+    // The asset is saved: its form closes without the question about typed entries.
+    ForgetAddModeEntries();
     GetForm()->Close();
     return scope.GetReturnValue();
   }
@@ -357,6 +361,8 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
     Services().StatusBarError(GetApplication(), 784);
     return scope.SetReturnValue(hr);
   }
+  // The save's own result replaces what the bar said before; what the refill says follows.
+  Services().StatusBarSuccess(GetApplication(), kMsgAssetSaved, asset_->GetAsstNum());
   if (recalculate) RefreshComputedValues();
   return scope.SetReturnValue(hr);
 }

@@ -189,6 +189,7 @@ long CFrmAccountDetermination::ClearForm() {
                                      0);
   KXCDTN_Array row;
   acct_detn_->ClearRecord(row);
+  ForgetAddModeEntries();
   return scope.SetReturnValue(FillForm(&row));
 }
 

@@ -68,6 +68,7 @@ long CKXConfigForm::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
       OnMenuBefore(menu, BubbleEvent);
     } else if (menu == kAdd) {
       ClearForm();
+      ForgetAddModeEntries();
       StartNewRecord();
     } else if (menu >= kNext && menu <= kLast) {
       FormSwitchMode(fm_OK_MODE);

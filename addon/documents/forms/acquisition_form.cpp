@@ -111,8 +111,11 @@ void CFrmAcquisition::FillExtraHeader() {
 long CFrmAcquisition::ValidateExtraEdit(long item, long row) {
   if (item != Items().discountPercent && item != Items().discountAmount) return 0;
   CKXAcquisition_Lines& lines = Document()->AcquisitionLines();
+  const CNQCurrency held = item == Items().discountPercent
+                               ? lines.GetDiscountPercent(lines.GetCashDiscount())
+                               : lines.GetCashDiscount();
   CNQCurrency typed;
-  if (!ReadTypedAmount(item, row, FieldText(item, row), typed)) return E_FAIL;
+  if (!ReadTypedAmount(item, row, FieldText(item, row), held, typed, true)) return E_FAIL;
   if (item == Items().discountPercent) {
     const CNQCurrency amount = lines.GetDiscountAmount(typed);
     Put(Items().discountAmount, StringFromMoney(amount, 1));

@@ -282,7 +282,7 @@ long CKXDocumentForm::PutOtherKey(long item, const std::string& key) {
 
 long CKXDocumentForm::ValidatePrice(const std::string& text, long row) {
   CNQCurrency price;
-  if (!ReadTypedAmount(items_.price, row, text, price) || price < CNQCurrency()) return E_FAIL;
+  if (!ReadTypedAmount(items_.price, row, text, Lines().GetPrice(), price)) return E_FAIL;
   if (price != Lines().GetPrice()) {
     Lines().SetPrice(price, true);
     FillForm(items_.price, row);
@@ -293,7 +293,7 @@ long CKXDocumentForm::ValidatePrice(const std::string& text, long row) {
 
 long CKXDocumentForm::ValidateQuantity(const std::string& text, long row) {
   CNQCurrency quantity;
-  if (!ReadTypedAmount(items_.quantity, row, text, quantity) || quantity < CNQCurrency())
+  if (!ReadTypedAmount(items_.quantity, row, text, Lines().GetQuantity(), quantity))
     return E_FAIL;
   bool stored = false;
   if (const long checked = CheckQuantity(quantity, row, stored); checked != 0) return checked;

@@ -1,6 +1,7 @@
 #include "addon/documents/forms/document_form_support.h"
 
 #include "addon/base/common.h"
+#include "addon/base/status_bar.h"
 #include "addon/documents/document.h"
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/host_currencies.h"
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr long kTextCancelled = 10004;
-constexpr long kMsgNotANumber = 21640, kMsgAmountTooLarge = 21641;
+constexpr long kMsgNotANumber = 21640, kMsgAmountTooLarge = 21641, kMsgAmountNegative = 21660;
 
 }  // namespace
 
@@ -91,11 +92,17 @@ void ShowFieldError(const CKXForm& form, long id, const std::string& text) {
 }  // namespace
 
 bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::string& text,
-                       CNQCurrency& amount) {
+                       CNQCurrency& amount, bool negative) {
   CNQCurrency read;
   if (!KXParseTypedAmount(*form.GetCompany(), text, 1, read)) {
     ShowFieldError(form, kMsgNotANumber,
-                   KXFormText(kMsgNotANumber, FieldCaption(form, matrix, item), text));
+                   KXFormText(kMsgNotANumber, FieldCaption(form, matrix, item),
+                              KXStatusBarQuote(text)));
+    return false;
+  }
+  if (!negative && read < CNQCurrency()) {
+    ShowFieldError(form, kMsgAmountNegative,
+                   KXFormText(kMsgAmountNegative, FieldCaption(form, matrix, item)));
     return false;
   }
   const CNQCurrency largest(static_cast<long long>(QELtvbsCOM::kMaxJournalAmount));

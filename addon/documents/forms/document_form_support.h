@@ -46,11 +46,12 @@ std::string KXMoneyText(const CNQAddOnForm& form, const CNQCurrency& amount, int
                         const std::string& scopeName);
 // Reads an amount typed into a document form: in the company's format, then with a decimal
 // point (KXParseTypedAmount, as the configuration forms read it). A text that is no number
-// (21640) or an amount beyond the largest one the ledger takes (21641, naming it) is refused
-// with a message that names the field: the column's title of a matrix cell (`matrix` not -1),
-// else the caption of the header item's label. False when refused (amount untouched).
+// (21640, quoting its start), a negative amount unless `negative` (21660) or an amount beyond
+// the largest one the ledger takes (21641, naming it) is refused with a message that names the
+// field: the column's title of a matrix cell (`matrix` not -1), else the caption of the header
+// item's label. False when refused (amount untouched).
 bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::string& text,
-                       CNQCurrency& amount);
+                       CNQCurrency& amount, bool negative);
 // Shows the amount a typed entry of a matrix cell (rows from 1) left in the line in the
 // company's format, also when the entry did not change it (typed "500" reads 500,00).
 void KXShowTakenAmount(const CNQAddOnForm& form, long matrix, long column, long row,

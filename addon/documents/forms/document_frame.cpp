@@ -74,8 +74,19 @@ bool CKXDocumentFrame::ParseAmount(const std::string& text, CNQCurrency& amount)
 }
 
 bool CKXDocumentFrame::ReadTypedAmount(long item, long row, const std::string& text,
-                                       CNQCurrency& amount) const {
-  return KXReadTypedAmount(*this, row > 0 ? items_.matrix : -1, item, text, amount);
+                                       const CNQCurrency& held, CNQCurrency& amount,
+                                       bool negative) const {
+  if (KXReadTypedAmount(*this, row > 0 ? items_.matrix : -1, item, text, amount, negative))
+    return true;
+  ShowHeldAmount(item, row, held);
+  return false;
+}
+
+void CKXDocumentFrame::ShowHeldAmount(long item, long row, const CNQCurrency& held) const {
+  if (row > 0)
+    KXShowTakenAmount(*this, items_.matrix, item, row, held);
+  else
+    Put(item, StringFromMoney(held, 1));
 }
 
 std::string CKXDocumentFrame::FieldText(long item, long row) const {
@@ -112,6 +123,7 @@ long CKXDocumentFrame::OnInitForm() {
     InitCombos();
     initial_title_ = GetForm()->Title();
     ApplyModeState(QELtvuiCOM::fm_ADD_MODE);
+    ForgetAddModeEntries();
     scope.SetReturnValue(ShowClearedDocument());
   });
   return scope.GetReturnValue();
@@ -186,6 +198,7 @@ long CKXDocumentFrame::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bub
     if (BubbleEvent) *BubbleEvent = false;
     return 0;
   }
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return 0;
   if (guard_ || !document_) return 0;
   bool bubble = true;
   const bool ran = KXCatchHostError(
@@ -253,11 +266,15 @@ long CKXDocumentFrame::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubb
   }
   if (mode == QELtvuiCOM::fm_UPDATE_MODE && before) {
     *BubbleEvent = false;
-    if (document_->Cancel(cancelled_) == 0) {
+    // The form shows the state asked for; a refused cancellation or reinstatement shows the
+    // stored state again, in OK mode as before the attempt.
+    const bool asked = cancelled_;
+    if (document_->Cancel(asked) == 0)
       AfterCancel();
-      SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
-      ShowDocument(-1, -1);
-    }
+    else
+      document_->SetCanceled(!asked);
+    SwitchFormMode(QELtvuiCOM::fm_OK_MODE);
+    ShowDocument(-1, -1);
     return 0;
   }
   if (before) return 0;
@@ -267,6 +284,7 @@ long CKXDocumentFrame::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubb
     const std::string number = document_->GetDocNum();
     const std::string planWarning = document_->GetPlanWarning();
     document_->Clear();
+    ForgetAddModeEntries();
     ShowPostedDocument();
     Services().StatusBarSuccess(GetApplication(), items_.successMessage, number);
     // The posting changed the plan of periods a run has posted: the user learns it now, not at
@@ -316,6 +334,7 @@ long CKXDocumentFrame::OnMenu(long menu) {
     case kKXMenuAdd:
       SwitchFormMode(QELtvuiCOM::fm_ADD_MODE);
       document_->Clear();
+      ForgetAddModeEntries();
       ShowClearedDocument();
       return 0;
     case kKXMenuCancel:
@@ -415,6 +434,7 @@ long CKXDocumentFrame::put_Key(const std::string& key) {
       result = PutOtherKey(item, key);
     }
   }
+  if (!key.empty() && result == 0) NoteAddModeEntry();
   ShowPickedKey(item, row, !(result == 0 && mode == QELtvuiCOM::fm_FIND_MODE));
   return scope.SetReturnValue(result);
 }

@@ -157,8 +157,13 @@ class CKXDocumentFrame : public CKXForm {
   // text is no amount.
   bool ParseAmount(const std::string& text, CNQCurrency& amount) const;
   // An amount the user typed into the item (a cell when `row` > 0): KXReadTypedAmount, which
-  // names the field when it refuses the text.
-  bool ReadTypedAmount(long item, long row, const std::string& text, CNQCurrency& amount) const;
+  // names the field when it refuses the text (a negative amount too, unless `negative`). A
+  // refused text leaves the field: it shows `held`, the value the line or document keeps.
+  bool ReadTypedAmount(long item, long row, const std::string& text, const CNQCurrency& held,
+                       CNQCurrency& amount, bool negative = false) const;
+  // Shows the amount the line or document keeps in the item (a cell when `row` > 0) after a
+  // refused entry.
+  void ShowHeldAmount(long item, long row, const CNQCurrency& held) const;
   void Put(long item, const std::string& value) const;
   std::string SourceValue(long item) const;
   std::string SelectedInCell(long column, long row) const;

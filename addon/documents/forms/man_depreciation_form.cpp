@@ -180,7 +180,7 @@ long CFrmManDepreciation::ListSQL(long kind, long item, const std::string& text,
 long CFrmManDepreciation::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kPrice) return 0;
   CNQCurrency amount;
-  if (!ReadTypedAmount(column, row, text, amount) || amount < CNQCurrency()) return E_FAIL;
+  if (!ReadTypedAmount(column, row, text, Lines().GetPrice(), amount)) return E_FAIL;
   if (amount != Lines().GetPrice()) {
     Lines().SetPrice(amount, true);
     Put(Items().total, StringFromMoney(Lines().GetTotalGross(), 1));

@@ -338,18 +338,19 @@ long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& 
   return result;
 }
 
-// A negative APC is refused without a message (as a negative quantity), one on a total line
-// with 18980; a changed one replaces the quantity (computed from it at the document date).
+// A negative APC is refused (as a negative quantity), one on a total line with 18980; a changed
+// one replaces the quantity (computed from it at the document date).
 long CFrmRetirement::ValidateAPC(long row) {
   CKXRetirement_Lines& lines = RetirementLines();
   CNQCurrency apc;
-  if (!ReadTypedAmount(Items().apc, row, FieldText(Items().apc, row), apc) || apc < CNQCurrency())
+  if (!ReadTypedAmount(Items().apc, row, FieldText(Items().apc, row), lines.GetRetiredAPC(), apc))
     return E_FAIL;
-  if (!lines.IsPartial() && !apc.IsZero()) return RefuseOnTotalLine(Items().apc, row);
+  // The APC the line holds is taken again as it stands (on a total line too).
   if (apc == lines.GetRetiredAPC()) {
     KXShowTakenAmount(*this, Items().matrix, Items().apc, row, apc);
     return 0;
   }
+  if (!lines.IsPartial() && !apc.IsZero()) return RefuseOnTotalLine(Items().apc, row);
   long result = 0;
   if (Retirement().GetDocumentDate() != 0) {
     const CNQCurrency quantity =

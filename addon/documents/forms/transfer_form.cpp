@@ -185,18 +185,20 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
 // share at once.
 long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::string& text) {
   if (column != kAmount && column != kQuantity) return 0;
-  CNQCurrency value;
-  if (!ReadTypedAmount(column, row, text, value)) return E_FAIL;
   CKXTransferPostings_Lines& lines = TransferLines();
-  if (!lines.IsPartial() && !value.IsZero()) {
-    Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
-    return E_FAIL;
-  }
-  if (value < CNQCurrency()) return E_FAIL;
   const bool amountColumn = column == kAmount;
-  if (value == (amountColumn ? lines.GetAmount() : lines.GetQuantity())) {
+  const CNQCurrency held = amountColumn ? lines.GetAmount() : lines.GetQuantity();
+  CNQCurrency value;
+  if (!ReadTypedAmount(column, row, text, held, value)) return E_FAIL;
+  // The value the line holds is taken again as it stands (on a total line too).
+  if (value == held) {
     KXShowTakenAmount(*this, kMatrix, column, row, value);
     return 0;
+  }
+  if (!lines.IsPartial() && !value.IsZero()) {
+    Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
+    ShowHeldAmount(column, row, held);
+    return E_FAIL;
   }
   const bool share = document_->GetDocumentDate() != 0 && (amountColumn || !value.IsZero());
   // The share needs the source's values at the document date; while they cannot be read the

@@ -281,7 +281,7 @@ TEST_F(DeprForecastFormTest, OkRefusesInTheOrderOfItsChecksAndKeepsTheSelection)
 
 TEST_F(DeprForecastFormTest, TheLinkArrowOpensTheAssetOfTheFieldWithTheFormsSettings) {
   auto form = Open();
-  const auto settings = std::make_shared<CKXCompanySettings>(application_, company_, false);
+  const auto settings = std::make_shared<CKXCompanySettings>(application_, company_, false, false);
   form->SetCompanySettings(settings);
   std::string opened;
   std::shared_ptr<CKXCompanySettings> handed;

@@ -130,10 +130,10 @@ TEST_F(CompanySettingsTest, BusyCompanyStopsOnlyAStartThatWrites) {
   uiCompany.CountryCode = "DE";
   application->SetCompany(uiCompany, false);
   const auto other = QELtvbsCOM::ICompany::Open(path_, "other");
-  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true));
+  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true, true));
   other->StartTransaction();
   sqlite3_busy_timeout(company_->Connection(), 1);
-  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true));
+  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true, true));
   other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
   Exec("DELETE FROM \"@KX_OFPR\"");
   Persistence::CDBRecordCache::ClearAllCaches();
@@ -142,14 +142,14 @@ TEST_F(CompanySettingsTest, BusyCompanyStopsOnlyAStartThatWrites) {
       "The company database is busy with another user's work; nothing was saved. Try again when "
       "it has finished";
   try {
-    CKXCompanySettings settings(application, company_, true);
+    CKXCompanySettings settings(application, company_, true, true);
     ADD_FAILURE() << "started on a busy company";
   } catch (const _com_error& e) {
     EXPECT_EQ(e.Description(), busy);
   }
   EXPECT_NE(Log().find("Sync of fiscal years failed! " + busy), std::string::npos) << Log();
   other->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
-  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true));
+  EXPECT_NO_THROW(CKXCompanySettings(application, company_, true, true));
 }
 
 TEST(ShellLists, LanguagesCountriesAndUpgradeGates) {

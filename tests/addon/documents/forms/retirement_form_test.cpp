@@ -105,8 +105,8 @@ TEST_F(RetirementFormTest, LowValueAssetTypesOnlyInGermany) {
 }
 
 // Entries on a line without a document date, in the order the form checks them: a negative
-// amount is refused without a message (before the total-line check), a quantity or APC on a
-// total line with 18980; refused entries keep the cursor and the line's value. On a partial
+// amount is refused with 21660 (before the total-line check), a quantity or APC on a total line
+// with 18980; refused entries keep the cursor and the line's value. On a partial
 // line both are taken.
 TEST_F(RetirementFormTest, EntriesAreCheckedInOrder) {
   struct Case {
@@ -117,12 +117,16 @@ TEST_F(RetirementFormTest, EntriesAreCheckedInOrder) {
     std::string status;
     bool refused;
   };
+  const std::string negativeQuantity = "21660: Quantity: the amount may not be negative";
+  const std::string negativeAPC = "21660: APC: the amount may not be negative";
   const Case cases[] = {
-      {"negative quantity, total line", false, &KXDocumentFormItems::quantity, "-5", "", true},
-      {"negative quantity", true, &KXDocumentFormItems::quantity, "-1", "", true},
-      {"negative APC", true, &KXDocumentFormItems::apc, "-1", "", true},
-      {"negative APC, total line", false, &KXDocumentFormItems::apc, "-1", "", true},
-      {"negative price", false, &KXDocumentFormItems::price, "-5", "", true},
+      {"negative quantity, total line", false, &KXDocumentFormItems::quantity, "-5",
+       negativeQuantity, true},
+      {"negative quantity", true, &KXDocumentFormItems::quantity, "-1", negativeQuantity, true},
+      {"negative APC", true, &KXDocumentFormItems::apc, "-1", negativeAPC, true},
+      {"negative APC, total line", false, &KXDocumentFormItems::apc, "-1", negativeAPC, true},
+      {"negative price", false, &KXDocumentFormItems::price, "-5",
+       "21660: Net Price: the amount may not be negative", true},
       {"quantity, total line", false, &KXDocumentFormItems::quantity, "5", kTotalRefused, true},
       {"APC, total line", false, &KXDocumentFormItems::apc, "100", kTotalRefused, true},
       {"quantity, partial line", true, &KXDocumentFormItems::quantity, "3", "", false},

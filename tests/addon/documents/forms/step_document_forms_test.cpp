@@ -159,9 +159,8 @@ TEST_F(StepDocumentFormsTest, TransferDocumentDateIsTheFirstDayOfAFiscalYear) {
   }
 }
 
-// A total transfer takes no quantity or amount (21707, also for a negative one); a negative
-// quantity or amount of a partial transfer is refused without a message. A refused entry keeps
-// the cursor in its cell and the line's values.
+// A total transfer takes no quantity or amount (21707); a negative quantity or amount is refused
+// with 21660 on any line. A refused entry keeps the cursor in its cell and the line's values.
 TEST_F(StepDocumentFormsTest, TransferRefusesQuantitiesAndAmountsInOrder) {
   struct Case {
     bool partial;
@@ -171,10 +170,12 @@ TEST_F(StepDocumentFormsTest, TransferRefusesQuantitiesAndAmountsInOrder) {
     std::string status;
   };
   const std::string total = "21707: This entry is not valid for a total transfer";
+  const std::string quantity = "21660: Quantity: the amount may not be negative";
+  const std::string amount = "21660: Amount: the amount may not be negative";
   const Case cases[] = {
-      {false, 17009, "2", false, total},   {false, 17004, "5", false, total},
-      {false, 17009, "-1", false, total},  {false, 17009, "0", true, ""},
-      {true, 17009, "-1", false, ""},      {true, 17004, "-5", false, ""},
+      {false, 17009, "2", false, total},      {false, 17004, "5", false, total},
+      {false, 17009, "-1", false, quantity},  {false, 17009, "0", true, ""},
+      {true, 17009, "-1", false, quantity},   {true, 17004, "-5", false, amount},
       {true, 17009, "3", true, ""},
   };
   auto form = Open<CFrmTransferPostings>();
@@ -227,17 +228,19 @@ TEST_F(StepDocumentFormsTest, TotalTransferEmptiesQuantityAndAmount) {
             "0,00");
 }
 
-// The manual depreciation refuses a negative amount without a message; the line keeps its
-// amount and the cursor stays.
+// The manual depreciation refuses a negative amount with 21660; the line keeps its amount, the
+// cell shows it again and the cursor stays.
 TEST_F(StepDocumentFormsTest, ManualDepreciationRefusesNegativeAmount) {
   auto form = Open<CFrmManDepreciation>();
   ASSERT_TRUE(form && form->IsFormOpen()) << Log();
   ASSERT_TRUE(TypeCell(*form, 18313, 1, "100"));
   ClearStatus();
   EXPECT_FALSE(TypeCell(*form, 18313, 1, "-5"));
-  EXPECT_EQ(LastStatus(), "");
+  EXPECT_EQ(LastStatus(), "21660: Amount: the amount may not be negative");
   EXPECT_EQ(form->GetForm()->FocusedColumn(), "18313");
   EXPECT_EQ(form->Document()->GetLines()->GetLines()[0]->GetPrice(), CNQCurrency(100));
+  EXPECT_EQ(form->GetFormItem(18327)->AsMatrix()->Columns().Find("18313")->Cells(1)->Value(),
+            "100,00");
 }
 
 }  // namespace
