@@ -25,6 +25,7 @@
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
 #include "host/ui/form.h"
+#include "host/ui/matrix.h"
 #include "host/ui/user_input.h"
 
 namespace {
@@ -125,6 +126,13 @@ struct FormBench {
     bench::WritePlans(*generated);
     asset = generated->Assets()[generated->Assets().size() / 2];
     AddYears(*generated->Company(), asset);
+    // The company as on the benchmark's day: its year is open for asset transactions, and the
+    // generated acquisitions are typed as the acquisition form finds them (the generator writes
+    // the line items' transaction type into their headers).
+    Run(*generated->Company(), "UPDATE \"@KX_OFPR\" SET U_Open = 'Y' WHERE U_FisYear = '" +
+                                   std::to_string(kLastYear) + "'");
+    Run(*generated->Company(),
+        "UPDATE \"@KX_ODOC\" SET U_TrnsID = 'ACQU' WHERE U_TrnsID = '110'");
     CNQDateTime::SetClock([] { return CNQDateTime(kLastYear, 6, 15); });
     application->SetLanguage(3);
     QELtvuiCOM::IUICompany company = application->Company();
@@ -208,7 +216,7 @@ bool FindMiddle(QELtvuiCOM::UserInput& input, const std::string& uid, const Form
 // The key the form shows in OK mode (empty in any other mode).
 template <class Form>
 std::string ShownKey(const Form& form, const FormKind<Form>& kind) {
-  if (!form.IsFormOpen() || form.GetForm()->Mode() != Form::fm_OK_MODE) return "";
+  if (!form.IsFormOpen() || form.GetForm()->Mode() != QELtvuiCOM::fm_OK_MODE) return "";
   return form.GetForm()->Items().Item(kind.keyField)->DisplayValue();
 }
 
@@ -368,7 +376,8 @@ void BM_AddAcquisitionLine(benchmark::State& state) {
       [&] {
         return input.TypeCell(uid, "18501", "18504", 1, bench.asset) &&
                input.PressKeyInCell(uid, "18501", "18504", 1, 9) &&
-               input.TypeCell(uid, "18501", "18507", 1, "1000");
+               input.TypeCell(uid, "18501", "18507", 1, "1000") &&
+               input.PressKeyInCell(uid, "18501", "18507", 1, 9);
       },
       [&] {
         const auto [asset, total] = FirstLine(*form);
@@ -383,14 +392,14 @@ BENCHMARK(BM_AddAcquisitionLine)->UseManualTime()->Unit(benchmark::kMillisecond)
 long PostedAcquisitions(QELtvbsCOM::ICompany& company, const std::string& asset) {
   host::data::Statement count(
       company,
-      "SELECT COUNT(*) FROM \"@KX_ODOC\" d WHERE d.U_DocNum IN (SELECT U_DocNum FROM "
-      "\"@KX_ODOC2\" WHERE U_Account = ?1 AND U_TrnsID = 110) AND EXISTS (SELECT 1 FROM OJDT j "
-      "WHERE CAST(j.Number AS TEXT) = d.U_GLDocNum AND j.U_KX_REF = d.U_DocNum)");
+      "SELECT COUNT(*) FROM \"@KX_ODOC\" d WHERE d.U_TrnsID = 'ACQU' AND d.U_DocNum IN (SELECT "
+      "U_DocNum FROM \"@KX_ODOC2\" WHERE U_Account = ?1) AND EXISTS (SELECT 1 FROM OJDT j WHERE "
+      "CAST(j.Number AS TEXT) = d.U_GLDocNum AND j.U_KX_REF = d.U_DocNum)");
   count.Bind(1, asset);
   return count.Step() ? count.ColumnInt64(0) : 0;
 }
 
-// Posting a new acquisition of the asset without vendor (OK); the line is entered untimed. Each
+// Posting a new acquisition of the asset from vendor V1000 (OK); the line is entered untimed. Each
 // post adds a document of the asset with its line and journal entry; "posted" counts them.
 void BM_PostAcquisition(benchmark::State& state) {
   FormBench& bench = Bench();
@@ -408,11 +417,12 @@ void BM_PostAcquisition(benchmark::State& state) {
       state,
       [&] {
         input.ActivateMenu("1282");
-        input.SelectCombo(uid, "18534", "2");
+        input.Type(uid, "18539", "V1000");
+        input.PressKey(uid, "18539", 9);
         input.TypeCell(uid, "18501", "18504", 1, bench.asset);
         input.PressKeyInCell(uid, "18501", "18504", 1, 9);
         input.TypeCell(uid, "18501", "18507", 1, "1000");
-        input.Type(uid, "18527", "15.06.2024");
+        input.Type(uid, "18527", "31.12.2024");
         input.PressKey(uid, "18527", 9);
         ++expected;
       },
