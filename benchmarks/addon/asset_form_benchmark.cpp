@@ -1,9 +1,11 @@
 // The asset master data form and the acquisition form driven through the host's form engine on
 // a generated German company of 100,000 assets (KX_BENCH_FORM_ASSETS sets another number), the
 // asset shown with ten fiscal years of parameters, year values, period rows and documents.
-// Reports per action (opening, finding, paging, a tab, adding a document line, posting) the
-// slowest single action as "max_action_ms", and the slowest of all actions at the end (goal:
-// every action within 100 ms).
+// Reports per action (opening, finding, the first find on cold caches, paging, a tab, adding a
+// document line, posting) the slowest single action as "max_action_ms", and the slowest of all
+// actions at the end (goal: every action within 100 ms). Each action is checked for its effect
+// (the record shown, the tab switched, the line entered, the document posted with its line and
+// journal entry); a benchmark whose action had none fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
 #include "host/ui/form.h"
+#include "host/ui/matrix.h"
 #include "host/ui/user_input.h"
 
 namespace {
@@ -38,11 +41,11 @@ int AssetCount() {
 // The slowest single action of every benchmark so far.
 double slowest_action_ms = 0;
 
-// Runs `action` once per iteration (after `prepare`, untimed) and reports its slowest run. An
-// action that the add-on handles itself ends the host's own action (the input gives false), so
-// the document forms' actions give true.
+// Runs `action` once per iteration (after `prepare`, untimed), checks after it (untimed) that it
+// had its effect, and reports its slowest run. An action that the add-on handles itself ends
+// the host's own action (the input gives false), so the document forms' actions give true.
 void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
-                 const std::function<bool()>& action) {
+                 const std::function<bool()>& action, const std::function<bool()>& hadEffect) {
   double slowest = 0;
   for (auto _ : state) {
     prepare();
@@ -53,6 +56,10 @@ void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
     state.SetIterationTime(seconds);
     if (!done) {
       state.SkipWithError("the action was stopped");
+      return;
+    }
+    if (!hadEffect()) {
+      state.SkipWithError("the action had no effect");
       return;
     }
     slowest = std::max(slowest, seconds * 1000);
@@ -119,6 +126,13 @@ struct FormBench {
     bench::WritePlans(*generated);
     asset = generated->Assets()[generated->Assets().size() / 2];
     AddYears(*generated->Company(), asset);
+    // The company as on the benchmark's day: its year is open for asset transactions, and the
+    // generated acquisitions are typed as the acquisition form finds them (the generator writes
+    // the line items' transaction type into their headers).
+    Run(*generated->Company(), "UPDATE \"@KX_OFPR\" SET U_Open = 'Y' WHERE U_FisYear = '" +
+                                   std::to_string(kLastYear) + "'");
+    Run(*generated->Company(),
+        "UPDATE \"@KX_ODOC\" SET U_TrnsID = 'ACQU' WHERE U_TrnsID = '110'");
     CNQDateTime::SetClock([] { return CNQDateTime(kLastYear, 6, 15); });
     application->SetLanguage(3);
     QELtvuiCOM::IUICompany company = application->Company();
@@ -199,6 +213,13 @@ bool FindMiddle(QELtvuiCOM::UserInput& input, const std::string& uid, const Form
   return !kind.inputCounts || (typed && found);
 }
 
+// The key the form shows in OK mode (empty in any other mode).
+template <class Form>
+std::string ShownKey(const Form& form, const FormKind<Form>& kind) {
+  if (!form.IsFormOpen() || form.GetForm()->Mode() != QELtvuiCOM::fm_OK_MODE) return "";
+  return form.GetForm()->Items().Item(kind.keyField)->DisplayValue();
+}
+
 // The form of the kind; null, and the benchmark skipped, when it does not open.
 template <class Form>
 std::shared_ptr<Form> OpenOrSkip(benchmark::State& state, const FormKind<Form>& kind) {
@@ -229,14 +250,23 @@ void BM_OpenForm(benchmark::State& state, const FormKind<Form>& kind) {
       [&] {
         form = (bench.*kind.open)();
         return form != nullptr;
-      });
+      },
+      [&] { return form->IsFormOpen(); });
   if (form) form->GetForm()->Close();
 }
 BENCHMARK_CAPTURE(BM_OpenForm, asset, kAssetForm)->Apply(Timed);
 BENCHMARK_CAPTURE(BM_OpenForm, acquisition, kAcquisitionForm)->Apply(Timed);
 
+// Drops what the process holds of the company: the record caches and the connection's page
+// cache, as after opening the company.
+void DropCaches(QELtvbsCOM::ICompany& company) {
+  Persistence::CDBRecordCache::ClearAllCaches();
+  Run(company, "PRAGMA shrink_memory");
+}
+
+// A find of the record in the middle; with `cold`, the first find after the caches are dropped.
 template <class Form>
-void BM_FindRecord(benchmark::State& state, const FormKind<Form>& kind) {
+void BM_FindRecord(benchmark::State& state, const FormKind<Form>& kind, bool cold) {
   FormBench& bench = Bench();
   auto form = OpenOrSkip(state, kind);
   if (!form) return;
@@ -244,15 +274,22 @@ void BM_FindRecord(benchmark::State& state, const FormKind<Form>& kind) {
   const std::string uid = form->GetFormUID();
   const std::string key = (bench.*kind.middleKey)();
   TimeActions(
-      state, [&] { input.ActivateMenu("1281"); },
-      [&] { return FindMiddle(input, uid, kind, key); });
+      state,
+      [&] {
+        input.ActivateMenu("1281");
+        if (cold) DropCaches(*bench.generated->Company());
+      },
+      [&] { return FindMiddle(input, uid, kind, key); },
+      [&] { return ShownKey(*form, kind) == key; });
   form->GetForm()->Close();
 }
-BENCHMARK_CAPTURE(BM_FindRecord, asset, kAssetForm)->Apply(Timed);
-BENCHMARK_CAPTURE(BM_FindRecord, acquisition, kAcquisitionForm)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_FindRecord, asset, kAssetForm, false)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_FindRecord, asset_cold, kAssetForm, true)->Apply(Timed);
+BENCHMARK_CAPTURE(BM_FindRecord, acquisition, kAcquisitionForm, false)->Apply(Timed);
 
 // A paging menu (1288 next, 1289 previous, 1290 first, 1291 last) from the record in the
-// middle, found untimed.
+// middle, found untimed: the form shows another record (first and last: another than the
+// middle one).
 template <class Form>
 void BM_PageRecords(benchmark::State& state, const FormKind<Form>& kind) {
   FormBench& bench = Bench();
@@ -260,11 +297,19 @@ void BM_PageRecords(benchmark::State& state, const FormKind<Form>& kind) {
   if (!form) return;
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
+  const std::string middle = (bench.*kind.middleKey)();
   input.ActivateMenu("1281");
-  FindMiddle(input, uid, kind, (bench.*kind.middleKey)());
+  FindMiddle(input, uid, kind, middle);
   const std::string menu = std::to_string(state.range(0));
+  const bool toEnd = state.range(0) == 1290 || state.range(0) == 1291;
+  std::string before;
   TimeActions(
-      state, [] {}, [&] { return input.ActivateMenu(menu) || !kind.inputCounts; });
+      state, [&] { before = ShownKey(*form, kind); },
+      [&] { return input.ActivateMenu(menu) || !kind.inputCounts; },
+      [&] {
+        const std::string shown = ShownKey(*form, kind);
+        return !shown.empty() && shown != (toEnd ? middle : before);
+      });
   form->GetForm()->Close();
 }
 BENCHMARK_CAPTURE(BM_PageRecords, asset, kAssetForm)->Apply(PagingMenus);
@@ -283,8 +328,15 @@ void BM_SwitchToTab(benchmark::State& state) {
   const std::string other = folder == "726" ? "727" : "726";
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
+  int pane = 0;
   TimeActions(
-      state, [&] { input.Click(uid, other); }, [&] { return input.Click(uid, folder); });
+      state,
+      [&] {
+        input.Click(uid, other);
+        pane = form->GetForm()->PaneLevel();
+      },
+      [&] { return input.Click(uid, folder); },
+      [&] { return form->GetForm()->PaneLevel() != pane; });
   form->GetForm()->Close();
 }
 BENCHMARK(BM_SwitchToTab)
@@ -296,7 +348,15 @@ BENCHMARK(BM_SwitchToTab)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A line for the asset in a new acquisition: its number typed and TAB, the amount typed.
+// The acquisition form's first line: the asset, and the total before tax.
+std::pair<std::string, std::string> FirstLine(const CFrmAcquisition& form) {
+  const auto& items = form.GetForm()->Items();
+  return {items.Item("18501")->AsMatrix()->CellValue("18504", 1),
+          items.Item("18543")->DisplayValue()};
+}
+
+// A line for the asset in a new acquisition: its number typed and TAB, the amount typed; the
+// line holds the asset and the total its amount.
 void BM_AddAcquisitionLine(benchmark::State& state) {
   FormBench& bench = Bench();
   auto form = bench.OpenAcquisition();
@@ -306,18 +366,41 @@ void BM_AddAcquisitionLine(benchmark::State& state) {
   }
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
+  std::string emptyTotal;
   TimeActions(
-      state, [&] { input.ActivateMenu("1282"); },
+      state,
+      [&] {
+        input.ActivateMenu("1282");
+        emptyTotal = FirstLine(*form).second;
+      },
       [&] {
         return input.TypeCell(uid, "18501", "18504", 1, bench.asset) &&
                input.PressKeyInCell(uid, "18501", "18504", 1, 9) &&
-               input.TypeCell(uid, "18501", "18507", 1, "1000");
+               input.TypeCell(uid, "18501", "18507", 1, "1000") &&
+               input.PressKeyInCell(uid, "18501", "18507", 1, 9);
+      },
+      [&] {
+        const auto [asset, total] = FirstLine(*form);
+        return asset == bench.asset && total != emptyTotal;
       });
   form->GetForm()->Close();
 }
 BENCHMARK(BM_AddAcquisitionLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Posting a new acquisition of the asset (OK); the line is entered untimed.
+// The acquisitions of the asset that are posted whole: the document, its line of the asset and
+// the journal entry the document names.
+long PostedAcquisitions(QELtvbsCOM::ICompany& company, const std::string& asset) {
+  host::data::Statement count(
+      company,
+      "SELECT COUNT(*) FROM \"@KX_ODOC\" d WHERE d.U_TrnsID = 'ACQU' AND d.U_DocNum IN (SELECT "
+      "U_DocNum FROM \"@KX_ODOC2\" WHERE U_Account = ?1) AND EXISTS (SELECT 1 FROM OJDT j WHERE "
+      "CAST(j.Number AS TEXT) = d.U_GLDocNum AND j.U_KX_REF = d.U_DocNum)");
+  count.Bind(1, asset);
+  return count.Step() ? count.ColumnInt64(0) : 0;
+}
+
+// Posting a new acquisition of the asset from vendor V1000 (OK); the line is entered untimed. Each
+// post adds a document of the asset with its line and journal entry; "posted" counts them.
 void BM_PostAcquisition(benchmark::State& state) {
   FormBench& bench = Bench();
   auto form = bench.OpenAcquisition();
@@ -325,22 +408,31 @@ void BM_PostAcquisition(benchmark::State& state) {
     state.SkipWithError("the form did not open");
     return;
   }
+  QELtvbsCOM::ICompany& company = *bench.generated->Company();
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
+  const long before = PostedAcquisitions(company, bench.asset);
+  long expected = before;
   TimeActions(
       state,
       [&] {
         input.ActivateMenu("1282");
+        input.Type(uid, "18539", "V1000");
+        input.PressKey(uid, "18539", 9);
         input.TypeCell(uid, "18501", "18504", 1, bench.asset);
         input.PressKeyInCell(uid, "18501", "18504", 1, 9);
         input.TypeCell(uid, "18501", "18507", 1, "1000");
-        input.Type(uid, "18527", "15.06.2024");
+        input.Type(uid, "18527", "31.12.2024");
         input.PressKey(uid, "18527", 9);
+        ++expected;
       },
       [&] {
         input.Click(uid, "1");
         return true;
-      });
+      },
+      [&] { return PostedAcquisitions(company, bench.asset) == expected; });
+  state.counters["posted"] =
+      benchmark::Counter(static_cast<double>(PostedAcquisitions(company, bench.asset) - before));
   form->GetForm()->Close();
 }
 BENCHMARK(BM_PostAcquisition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

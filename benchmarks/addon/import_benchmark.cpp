@@ -1,8 +1,9 @@
 // The master-data import of generated lines into a German company of 2025 in transfer mode
-// (class Z-0006, area 100 under LINP with the derived area 300), and the undo of each run
-// beside it. Reports lines per second and, at each size, the cost per line over that of the
-// first (smallest) size run, the import's ratio to the floor of its own statements, its peak
-// memory and a checksum of the rows it wrote.
+// (class Z-0006, area 100 under LINP with the derived area 300), and the undo of such an import.
+// Reports lines per second and, at each size, the cost per line over that of the first
+// (smallest) size run; for the import its ratio to the floor of its own statements, its peak
+// memory and a checksum of the rows it wrote; for the undo that no row of the imported assets
+// is left.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -43,34 +44,48 @@ std::string WriteFile(int lines) {
   return path;
 }
 
+// A German company of 2025 in transfer mode, without assets; the class's range
+// (100001-199999) is widened to hold the largest run (1,000,000 lines).
+std::unique_ptr<bench::GeneratedCompany> TransferCompany() {
+  auto generated =
+      bench::GenerateCompany({.country = "DE", .year = 2025, .assets = 0, .name = "import"});
+  generated->Company()->Execute("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
+  generated->Company()->Execute(
+      "UPDATE \"@KX_CNUM\" SET U_Last = 1999999 WHERE U_Key = 1 AND U_ID = 10");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  return generated;
+}
+
+// The import of the file's lines into fiscal year 2025 from 1 January.
+KXImportJobChoice ImportOf(const std::string& file) {
+  KXImportJobChoice choice;
+  choice.file = file;
+  choice.transferDate = CNQDateTime(2025, 1, 1);
+  choice.fisYear = "2025";
+  return choice;
+}
+
+// Imports the file into the company in one transaction: true when every line was saved.
+bool ImportAll(bench::GeneratedCompany& company, const KXImportJobChoice& choice, int lines) {
+  CKXMasterDataTransfer engine(company.Company(), nullptr, choice);
+  const HRESULT result = KXRunImportInTransaction(engine, company.Company());
+  return result == S_OK && engine.getSavedCount() == lines;
+}
+
 void BM_Import(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   platform::SetSleepEnabled(false);
   double importSeconds = 0;
-  double undoSeconds = 0;
   std::unique_ptr<bench::OwnFloor> floor;
   bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
-    auto generated =
-        bench::GenerateCompany({.country = "DE", .year = 2025, .assets = 0, .name = "import"});
-    generated->Company()->Execute("UPDATE \"@KX_SMOD\" SET U_SysMode = 2");
-    // The class's range (100001-199999) holds fewer numbers than the largest run needs
-    // (1,000,000 lines).
-    generated->Company()->Execute(
-        "UPDATE \"@KX_CNUM\" SET U_Last = 1999999 WHERE U_Key = 1 AND U_ID = 10");
-    Persistence::CDBRecordCache::ClearAllCaches();
+    auto generated = TransferCompany();
     const std::string file = WriteFile(lines);
-    KXImportJobChoice choice;
-    choice.file = file;
-    choice.transferDate = CNQDateTime(2025, 1, 1);
-    choice.fisYear = "2025";
+    const KXImportJobChoice choice = ImportOf(file);
     floor = std::make_unique<bench::OwnFloor>(*generated);
-    const auto seconds = floor->Job([&](bench::GeneratedCompany& company) {
-      CKXMasterDataTransfer engine(company.Company(), nullptr, choice);
-      const HRESULT result = KXRunImportInTransaction(engine, company.Company());
-      return result == S_OK && engine.getSavedCount() == lines;
-    });
+    const auto seconds = floor->Job(
+        [&](bench::GeneratedCompany& company) { return ImportAll(company, choice, lines); });
     std::remove(file.c_str());
     if (!seconds) {
       state.SkipWithError("the import did not save every line");
@@ -81,6 +96,48 @@ void BM_Import(benchmark::State& state) {
     checksum.AddTables(*generated->Company(),
                        {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV", "@KX_CMDIM",
                         "@KX_MDIM2"});
+    generated.reset();
+    state.SetIterationTime(importSeconds);
+    state.ResumeTiming();
+  }
+  if (!floor || importSeconds <= 0) return;
+  bench::ReportUnitScaling(state, "lines", lines, importSeconds, first_seconds_per_line);
+  floor->Report(state);
+  checksum.Report(state);
+}
+BENCHMARK(BM_Import)
+    ->Apply(bench::AssetSizes)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+double first_undo_seconds_per_line = 0;
+
+// The rows an import leaves of its assets: master rows, parameters, year values, period rows
+// and the import's detail rows.
+long long RowsOfImportedAssets(QELtvbsCOM::ICompany& company) {
+  long long rows = 0;
+  for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_MDIM2"})
+    rows += bench::CountRows(company, std::string("SELECT COUNT(*) FROM \"") + table + "\"");
+  return rows;
+}
+
+// The undo of an import of the size (the import untimed): afterwards none of the imported
+// assets' rows is left.
+void BM_ImportUndo(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  platform::SetSleepEnabled(false);
+  double undoSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto generated = TransferCompany();
+    const std::string file = WriteFile(lines);
+    const bool imported = ImportAll(*generated, ImportOf(file), lines);
+    std::remove(file.c_str());
+    if (!imported) {
+      state.SkipWithError("the import did not save every line");
+      break;
+    }
     Persistence::CDBRecordCache::ClearAllCaches();
     KXImportJobChoice undo;
     undo.import = false;
@@ -96,18 +153,18 @@ void BM_Import(benchmark::State& state) {
       state.SkipWithError("the undo failed");
       break;
     }
+    if (RowsOfImportedAssets(*generated->Company()) != 0) {
+      state.SkipWithError("the undo left rows of the imported assets");
+      break;
+    }
     generated.reset();
-    state.SetIterationTime(importSeconds);
+    state.SetIterationTime(undoSeconds);
     state.ResumeTiming();
   }
-  if (!floor || importSeconds <= 0) return;
-  bench::ReportUnitScaling(state, "lines", lines, importSeconds, first_seconds_per_line);
-  state.counters["undo_seconds"] = benchmark::Counter(undoSeconds);
-  state.counters["undo_lines_per_second"] = benchmark::Counter(lines / undoSeconds);
-  floor->Report(state);
-  checksum.Report(state);
+  if (undoSeconds <= 0) return;
+  bench::ReportUnitScaling(state, "lines", lines, undoSeconds, first_undo_seconds_per_line);
 }
-BENCHMARK(BM_Import)
+BENCHMARK(BM_ImportUndo)
     ->Apply(bench::AssetSizes)
     ->Iterations(1)
     ->UseManualTime()

@@ -890,6 +890,17 @@ const AddOnStatementCase kAddOnStatementCases[] = {
       "(U_AsstNum LIKE N'A%') OR (U_ToBeDeact LIKE N'A%')"},
      nullptr,
      {{"A1", "<null>"}, {"A2", "Y"}}},
+    {"asset found by its number (the key compared with =)",
+     {"SELECT U_AsstNum AS \"Fixed Asset\", U_ToBeDeact AS \"Deactivate\" FROM @KX_OAMD WHERE "
+      "U_AsstNum = 'A2'",
+      "SELECT U_AsstNum AS [Fixed Asset], U_ToBeDeact AS [Deactivate] FROM [@KX_OAMD] WHERE "
+      "U_AsstNum = 'A2'",
+      "SELECT \"U_AsstNum\" AS \"Fixed Asset\", \"U_ToBeDeact\" AS \"Deactivate\" FROM "
+      "@KX_OAMD WHERE \"U_AsstNum\" = 'A2'",
+      "SELECT U_AsstNum AS [Fixed Asset], U_ToBeDeact AS [Deactivate] FROM [@KX_OAMD] WHERE "
+      "U_AsstNum = 'A2'"},
+     nullptr,
+     {{"A2", "Y"}}},
     {"types by code with texts of a language none has (left join, condition in ON)",
      {"SELECT A.U_DprTypID AS Code, B.U_Country AS Description FROM @KX_CDPT A LEFT JOIN "
       "@KX_CDPT1 B ON A.U_DprTypID = B.U_DprTypID AND B.U_Lang = 'FR' WHERE A.U_DprTypID LIKE "

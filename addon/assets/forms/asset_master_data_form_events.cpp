@@ -13,6 +13,7 @@
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/assets/forms/asset_master_data_form_items.h"
+#include "addon/assets/forms/asset_master_data_sql.h"
 #include "addon/config/company_settings.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
@@ -437,9 +438,8 @@ long CFrmFixedAssetMasterData::OnFindAsset(long item) {
       text = "%";
     }
   }
-  const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
-  const std::string column = quoted ? std::string("\"") + field + "\"" : std::string(field);
-  const std::string condition = column + " LIKE " + host::data::QuoteSqlText(SearchPattern(text));
+  const std::string condition =
+      AssetFormFindCondition(field, GetCompany()->DbServerType(), SearchPattern(text));
   std::string sql;
   CNQChooseListHelper::GetSQL(
       GetCompany(),

@@ -1,5 +1,8 @@
 #include "addon/assets/forms/asset_master_data_sql.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 
@@ -18,6 +21,14 @@ struct CodeTable {
 CodeTable TableOf(bool projects) {
   return projects ? CodeTable{"OPRJ", "PrjCode", "PrjName"}
                   : CodeTable{"OOCR", "OcrCode", "OcrName"};
+}
+
+// Whether LIKE and "=" could tell the pattern's matches apart: a wildcard, or a letter whose
+// case LIKE ignores.
+bool NeedsLike(const std::string& pattern) {
+  return std::any_of(pattern.begin(), pattern.end(), [](char c) {
+    return c == '%' || c == '_' || std::isalpha(static_cast<unsigned char>(c)) != 0;
+  });
 }
 
 }  // namespace
@@ -47,4 +58,9 @@ std::string AssetFormCodeSearchQuery(bool projects, int serverType, const std::s
          host::data::QuoteSqlAlias(codeCaption, serverType) + ", " + Column(t.name, serverType) +
          " AS " + host::data::QuoteSqlAlias(nameCaption, serverType) + " FROM " + t.table +
          " WHERE " + Column(t.code, serverType) + " LIKE " + host::data::QuoteSqlText(typed + "%");
+}
+
+std::string AssetFormFindCondition(const char* field, int serverType, const std::string& pattern) {
+  return Column(field, serverType) + (NeedsLike(pattern) ? " LIKE " : " = ") +
+         host::data::QuoteSqlText(pattern);
 }

@@ -69,13 +69,46 @@ TEST(AddonStringTables, TablesAreWellFormed) {
   }
 }
 
+// The placeholders of a text in order ("%s", "%d", "%N") and its line breaks.
+std::string Shape(const std::string& text) {
+  static const std::regex placeholder(R"(%[sdN]|\n)");
+  std::string shape;
+  for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it)
+    shape += it->str();
+  return shape;
+}
+
+// A German user sees every form and message in German: each English text has a German line
+// with the same placeholders in the same order.
+TEST(AddonStringTables, EveryEnglishTextHasAGermanLineOfTheSameShape) {
+  const std::string folder = (AddonFolder() / "resources" / "strings").string();
+  std::istringstream english(ReadFile(folder + "/en.txt"));
+  long checked = 0;
+  for (std::string line; std::getline(english, line);) {
+    if (line.empty() || line[0] == '#' || line.find('\t') == std::string::npos) continue;
+    const long id = std::stol(line.substr(0, line.find('\t')));
+    const std::string* german = nq::FindStringExact(id, 9);
+    ++checked;
+    if (german == nullptr) {
+      ADD_FAILURE() << "no German line for " << line;
+      continue;
+    }
+    EXPECT_EQ(Shape(*german), Shape(*nq::FindStringExact(id, 3))) << id << ": " << *german;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST(AddonStringTables, EmbeddedTextsFormatAndFallBack) {
   CNQBSTR text;
   ASSERT_EQ(text.Format(3, 20234, 100), S_OK);
   EXPECT_EQ(text.str(),
             "There is already another depreciation area 100 to be posted into the general ledger");
-  // German has no text of its own yet: English stands in.
   ASSERT_EQ(text.Format(9, 20237, 300), S_OK);
+  EXPECT_EQ(text.str(),
+            "Es gibt bereits einen anderen Abschreibungsbereich 300, der als abgeleiteter "
+            "Abschreibungsbereich definiert ist");
+  // A language without a table of its own: English stands in.
+  ASSERT_EQ(text.Format(22, 20237, 300), S_OK);
   EXPECT_EQ(text.str(),
             "There is already another depreciation area 300 to be defined as a derived "
             "depreciation area");

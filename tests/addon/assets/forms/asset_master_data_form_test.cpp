@@ -23,6 +23,7 @@
 #include "addon/config/company_settings.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
+#include "framework/choose_list.h"
 #include "framework/event_sink.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
@@ -36,6 +37,7 @@
 #include "host/ui/matrix.h"
 #include "host/ui/status_bar.h"
 #include "host/ui/user_input.h"
+#include "tests/common/statement_trace.h"
 
 namespace {
 
@@ -407,6 +409,59 @@ TEST_F(AssetMasterDataFormTest, OpensByTheInitialModeAndTheCopyKey) {
   }
 }
 
+// The plan SQLite makes for a statement text as it ran ("SCAN ..." reads every row).
+std::string QueryPlan(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* plan = nullptr;
+  std::string steps;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plan, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db);
+  while (sqlite3_step(plan) == SQLITE_ROW)
+    steps += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)) + std::string("; ");
+  sqlite3_finalize(plan);
+  return steps;
+}
+
+// A find in find mode: a number finds its asset through the key's index; a pattern ("*", "+")
+// and a text with letters keep LIKE, letters in any case; trailing blanks are dropped.
+TEST_F(AssetMasterDataFormTest, AFindByNumberReadsTheKeyAndPatternsStillMatch) {
+  for (int i = 0; i < 3; ++i) AddAsset("Z-0006");
+  struct Case {
+    const char* item;
+    const char* typed;
+    const char* shown;  // the asset shown at once, or empty: a list of all three opens
+    bool keyRead;
+  };
+  for (const Case& c : {Case{"713", "100002", "100002", true},
+                        Case{"713", "100002  ", "100002", true},
+                        Case{"713", "1000+2", "100002", false},
+                        Case{"713", "10000*", "", false},
+                        Case{"716", "sHELF", "", false}}) {
+    SCOPED_TRACE(std::string(c.item) + " '" + c.typed + "'");
+    auto form = Open();
+    ASSERT_EQ(form->GetForm()->Mode(), Form::fm_FIND_MODE);
+    QELtvuiCOM::UserInput input(*application_);
+    const test_support::StatementTrace trace(fixture_.Company()->Connection());
+    ASSERT_TRUE(input.Type(form->GetFormUID(), c.item, c.typed));
+    input.Click(form->GetFormUID(), "1");
+    std::string find;
+    for (const std::string& text : trace.Texts())
+      if (text.find("@KX_OAMD\" WHERE") != std::string::npos) find = text;
+    ASSERT_FALSE(find.empty());
+    const std::string plan = QueryPlan(fixture_.Company()->Connection(), find);
+    EXPECT_EQ(plan.find("SCAN") == std::string::npos, c.keyRead) << find << "\n" << plan;
+    if (*c.shown != 0) {
+      EXPECT_EQ(form->GetForm()->Mode(), Form::fm_OK_MODE);
+      EXPECT_EQ(Source(*form, 713).Value(), c.shown);
+    } else {
+      auto list = application_->ActiveForm();
+      EXPECT_EQ(list->TypeEx(), "QEL_NQ_CFL");
+      EXPECT_EQ(list->Items().Item("3")->AsMatrix()->RowCount(), 3);
+      list->Close();
+    }
+    form->GetForm()->Close();
+  }
+}
+
 std::string Assignments(const QELtvbsCOM::ICompanyPtr& company, const char* table) {
   host::data::Statement rows(*company,
                              std::string("SELECT group_concat(U_PosNum || ':' || ") +
@@ -469,6 +524,35 @@ TEST_P(AssetFormStatements, RunInEveryServerTypesForm) {
     EXPECT_EQ(recordset->RecordCount(), 3);
   }
   EXPECT_EQ(recordset->DoQuery(AssetFormThresholdQuery(GetParam())), S_OK) << fixture.Log();
+}
+
+// The find's statement in each server type's form: a number by "=", a pattern or letters by
+// LIKE; quotes in the typed text stay text.
+TEST_P(AssetFormStatements, FindsInEveryServerTypesForm) {
+  hostdata_test::CompanyFixture fixture(GetParam());
+  fixture.InstallAddonTable("KX_OAMD");
+  fixture.Run(
+      "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_Desc) VALUES ('1', '1', '100050', "
+      "'Lathe'), ('2', '2', '100051', 'Shelf'), ('3', '3', 'AN7', 'O''Brien')");
+  fixture.Company()->SetDbServerType(GetParam());
+  auto recordset =
+      fixture.Company()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  struct Case {
+    const char* field;
+    const char* pattern;
+    long rows;
+  };
+  for (const Case& c : {Case{"U_AsstNum", "100050", 1}, Case{"U_AsstNum", "10005%", 2},
+                        Case{"U_AsstNum", "10005_", 2}, Case{"U_AsstNum", "an7", 1},
+                        Case{"U_Desc", "o'brien", 1}, Case{"U_AsstNum", "1000", 0}}) {
+    std::string sql;
+    ASSERT_EQ(CNQChooseListHelper::GetSQL(
+                  fixture.Company(), {{"U_AsstNum", "Fixed Asset"}, {"U_Desc", "Description"}},
+                  "@KX_OAMD", true, AssetFormFindCondition(c.field, GetParam(), c.pattern), sql),
+              S_OK);
+    ASSERT_EQ(recordset->DoQuery(sql), S_OK) << sql << "\n" << fixture.Log();
+    EXPECT_EQ(recordset->RecordCount(), c.rows) << sql;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerTypes, AssetFormStatements,
