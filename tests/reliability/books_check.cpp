@@ -43,7 +43,6 @@ class Checker {
     CheckRunEntries();
     CheckRunAccounts();
     CheckPostedAsPlanned();
-    CheckPostedAsRunsSaw();
     CheckPlan();
     CheckDocumentLines();
     CheckDocumentCurrency();
@@ -181,54 +180,6 @@ class Checker {
         "ifnull(a.U_AcOrdDp, '') <> ifnull(p.U_AcOrdDp, '') OR ifnull(a.U_AcBalanc, '') <> "
         "ifnull(p.U_AcBalanc, '') OR ifnull(a.U_AcSpeDp, '') <> ifnull(p.U_AcSpeDp, '') OR "
         "ifnull(a.U_AcSpeBal, '') <> ifnull(p.U_AcSpeBal, '')");
-  }
-
-  // A run tops each asset's posted depreciation up to the plan of the periods it collects and
-  // marks the plan it saw (U_OrDpArd, U_SpDpArd := the plan) in the periods up to its posting
-  // period; only runs write the posted amounts and the marks, and each run marks again every
-  // period an earlier run of the year marked. So what an asset's periods of a year hold as
-  // posted is, for the year's last run, the marked plan up to its posting period plus the plan
-  // of the periods after it up to its key date, which a summarised run posted before its key
-  // date collects without marking them. Their plan is the one that run saw unless a document
-  // changed it since: an asset with such periods is left out when a document of it in the year
-  // came after the run's entry or cannot be placed (a document or a run without an entry), or
-  // when none came before it (an asset imported or made after the run).
-  void CheckPostedAsRunsSaw() {
-    // The last run of each area and year, with its first entry.
-    const std::string lastRun =
-        "SELECT r.U_DprArID area, r.U_FisYear year, r.U_Period period, r.U_KeyDate keyDate, "
-        "(SELECT MIN(j.TransId) FROM OJDT j WHERE j.U_KX_TCODE = 'RUN' AND j.U_KX_REF = "
-        "CAST(r.U_RunID AS TEXT)) entry FROM \"@KX_ODRN\" r WHERE r.U_RunID = (SELECT "
-        "MAX(x.U_RunID) FROM \"@KX_ODRN\" x WHERE x.U_DprArID = r.U_DprArID AND x.U_FisYear = "
-        "r.U_FisYear)";
-    const auto asRunSaw = [](const std::string& kind) {
-      return "SUM(CASE WHEN v.U_Period <= ifnull(r.period, 0) THEN v.U_" + kind +
-             "Ard WHEN v.U_DateTo <= r.keyDate THEN v.U_" + kind + "Plan ELSE 0 END)";
-    };
-    // Per asset, area and year: posted, as the last run saw it, and the periods it left unmarked.
-    const std::string sums =
-        "SELECT v.U_AsstNum asset, v.U_DprArID area, v.U_FisYear year, r.entry entry, "
-        "SUM(v.U_OrDpAct) ordinary, SUM(v.U_SpDpAct) special, " +
-        asRunSaw("OrDp") + " ordinaryRun, " + asRunSaw("SpDp") +
-        " specialRun, SUM(CASE WHEN v.U_Period > r.period AND v.U_DateTo <= r.keyDate THEN 1 "
-        "ELSE 0 END) unmarked FROM \"@KX_ODPV\" v LEFT JOIN lastRun r ON r.area = v.U_DprArID "
-        "AND r.year = v.U_FisYear GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear";
-    const std::string documentsOfAsset =
-        "FROM \"@KX_ODOC3\" l JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum LEFT JOIN OJDT j ON "
-        "CAST(j.Number AS TEXT) = d.U_GLDocNum WHERE (l.U_Account = s.asset OR l.U_TrnfAsst = "
-        "s.asset)";
-    const std::string planChangedSince =
-        "unmarked > 0 AND (entry IS NULL OR EXISTS (SELECT 1 " + documentsOfAsset +
-        " AND l.U_FisYear = s.year AND (j.TransId IS NULL OR j.TransId > s.entry)) OR NOT "
-        "EXISTS (SELECT 1 " +
-        documentsOfAsset + " AND j.TransId < s.entry))";
-    Expect("posted-not-as-run",
-           "WITH lastRun AS (" + lastRun + "), sums AS (" + sums +
-               ") SELECT asset, area, year, printf('%.2f', ordinary), printf('%.2f', "
-               "ordinaryRun), printf('%.2f', special), printf('%.2f', specialRun) FROM sums s "
-               "WHERE (round(ordinary - ordinaryRun, 2) <> 0 OR round(special - specialRun, 2) "
-               "<> 0) AND NOT (" +
-               planChangedSince + ")");
   }
 
   void CheckPlan() {

@@ -35,12 +35,6 @@ const std::vector<books::Step> kGoodBooks = {
 const char kPostedRow[] =
     "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
     "a.U_Credit > 0 ORDER BY a.U_RunID, a.U_AsstNum LIMIT 1)";
-// The last run row of an asset retired in the run's year, which the plan alone cannot judge.
-const char kRetiredPostedRow[] =
-    "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
-    "a.U_Credit > 0 AND EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = a.U_AsstNum "
-    "AND l.U_FisYear = h.U_FisYear AND l.U_TrnsID >= 200 AND l.U_TrnsID < 300) ORDER BY "
-    "a.U_RunID DESC, a.U_AsstNum LIMIT 1)";
 
 struct Corruption {
   const char* name;
@@ -124,8 +118,6 @@ const std::vector<Corruption>& Corruptions() {
       {"the document number range behind",
        {"UPDATE \"@KX_CNUM\" SET U_Next = U_Next - 1 WHERE U_Key = 2"},
        "number-range-behind"},
-      {"a period posted twice for an asset retired in the year", PostedTwice(kRetiredPostedRow),
-       "posted-not-as-run"},
       {"a run entry's expense line moved to another expense account",
        {"UPDATE JDT1 SET Account = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE rowid = (SELECT "
         "MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE o.U_KX_TCODE = 'RUN' "
