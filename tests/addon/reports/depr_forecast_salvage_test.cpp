@@ -2,13 +2,11 @@
 // forecast in every year, before and after the switch, as it is of the stored plan.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "addon/config/depr_types.h"
 #include "addon/depreciation/depr_calculator.h"
-#include "addon/documents/acquisition.h"
 #include "addon/reports/depr_forecast.h"
 #include "addon/reports/history_sheet_fixture.h"
 
@@ -53,23 +51,6 @@ class DeprForecastSalvageTest : public history_sheet_test::HistorySheetTest {
     const bool exists = types.Goto(type.GetDprTypID()) == S_OK;
     ASSERT_EQ(types.SetData(type), S_OK);
     ASSERT_EQ(exists ? types.Update() : types.Add(), S_OK) << Log();
-  }
-
-  std::string Acquired(const CNQCurrency& net) {
-    const std::string asset = NewAsset("AC1", "Press");
-    auto document = std::make_unique<CKXAcquisition>(application_, company_);
-    document->SetServices(services_);
-    EXPECT_EQ(document->SetDocumentDate(CNQDateTime(2024, 1, 1).GetOleDate()), S_OK) << Log();
-    document->LoadVendor("V1000");
-    CKXDocument_Lines& lines = *document->GetLines();
-    EXPECT_EQ(lines.SetCode(asset), S_OK) << Log();
-    lines.SetPrice(net, true);
-    lines.SetQuantity(1);
-    lines.Add();
-    EXPECT_EQ(document->Validate(), S_OK) << Log();
-    EXPECT_EQ(document->Add(), S_OK) << Log();
-    Persistence::CDBRecordCache::ClearAllCaches();
-    return asset;
   }
 
   // The plan of each year from 2024 to 2033 in the area, "1800 1440 ...".
@@ -120,7 +101,7 @@ TEST_F(DeprForecastSalvageTest, TheSalvageValueIsTheFloorBeforeAndAfterTheSwitch
     Exec("UPDATE \"@KX_CCLSDPA\" SET U_DprTypID = 'DEC', U_UseLife = " + std::to_string(c.life) +
          " WHERE U_ItemCode = 'AC1'");
     Persistence::CDBRecordCache::ClearAllCaches();
-    const std::string asset = Acquired(CNQCurrency(10000));
+    const std::string asset = Acquired("AC1", "Press", CNQDateTime(2024, 1, 1), CNQCurrency(10000));
     EXPECT_EQ(Text("SELECT printf('%.2f', U_SalvageV) FROM \"@KX_OAMD3\" WHERE U_AsstNum = '" +
                    asset + "' AND U_DprArID = 100"),
               "1000.00");

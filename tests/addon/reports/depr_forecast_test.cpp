@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "addon/depreciation/depr_calculator.h"
-#include "addon/documents/acquisition.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/reports/history_sheet_fixture.h"
@@ -38,24 +37,6 @@ class DeprForecastTest : public HistorySheetTest {
   void TearDown() override {
     CNQDateTime::SetClock(nullptr);
     HistorySheetTest::TearDown();
-  }
-
-  std::string Acquired(const std::string& itemCode, const std::string& desc,
-                       const CNQDateTime& date, const CNQCurrency& net) {
-    const std::string asset = NewAsset(itemCode, desc);
-    auto document = std::make_unique<CKXAcquisition>(application_, company_);
-    document->SetServices(services_);
-    EXPECT_EQ(document->SetDocumentDate(date.GetOleDate()), S_OK) << Log();
-    document->LoadVendor("V1000");
-    CKXDocument_Lines& lines = *document->GetLines();
-    EXPECT_EQ(lines.SetCode(asset), S_OK) << Log();
-    lines.SetPrice(net, true);
-    lines.SetQuantity(1);
-    lines.Add();
-    EXPECT_EQ(document->Validate(), S_OK) << Log();
-    EXPECT_EQ(document->Add(), S_OK) << Log();
-    Persistence::CDBRecordCache::ClearAllCaches();
-    return asset;
   }
 
   static KXDeprForecastSelection Selection(const std::string& asset, const std::string& account,

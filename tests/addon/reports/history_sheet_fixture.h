@@ -7,6 +7,7 @@
 #include <string>
 
 #include "addon/depreciation/depreciation_fixture.h"
+#include "addon/documents/acquisition.h"
 #include "addon/documents/asset_document_fixture.h"
 #include "addon/reports/asset_sheet_criteria.h"
 #include "addon/reports/asset_sheet_query.h"
@@ -26,6 +27,25 @@ class HistorySheetTest : public asset_document_test::AssetDocumentTest {
     depreciation_test::StoreStraightLineType(company_, "STL");
     Exec("UPDATE \"@KX_CCLSDPA\" SET U_DprTypID = 'STL'");
     Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  // A new asset of the class bought from vendor V1000 on the date at the net price.
+  std::string Acquired(const std::string& itemCode, const std::string& desc,
+                       const CNQDateTime& date, const CNQCurrency& net) {
+    const std::string asset = NewAsset(itemCode, desc);
+    auto document = std::make_unique<CKXAcquisition>(application_, company_);
+    document->SetServices(services_);
+    EXPECT_EQ(document->SetDocumentDate(date.GetOleDate()), S_OK) << Log();
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    EXPECT_EQ(lines.SetCode(asset), S_OK) << Log();
+    lines.SetPrice(net, true);
+    lines.SetQuantity(1);
+    lines.Add();
+    EXPECT_EQ(document->Validate(), S_OK) << Log();
+    EXPECT_EQ(document->Add(), S_OK) << Log();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    return asset;
   }
 
   // Area 100 from the first day of `from` to the last of `to` (months of 2024), by asset.
