@@ -12,17 +12,8 @@
 
 namespace {
 
-class DeprForecastSalvageTest : public history_sheet_test::HistorySheetTest {
+class DeprForecastSalvageTest : public history_sheet_test::ForecastTest {
  public:
-  void SetUp() override {
-    HistorySheetTest::SetUp();
-    CNQDateTime::SetClock([] { return CNQDateTime(2024, 1, 1); });
-  }
-  void TearDown() override {
-    CNQDateTime::SetClock(nullptr);
-    HistorySheetTest::TearDown();
-  }
-
   // DEC: 20 % declining on the book value, at most twice the straight-line rate, switching to
   // LIN (straight-line on the book value over the remaining life); a 10 % salvage value.
   void StoreDecliningTypes(bool included, bool rounding) {

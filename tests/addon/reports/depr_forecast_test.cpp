@@ -26,19 +26,8 @@
 
 namespace {
 
-using history_sheet_test::HistorySheetTest;
-
-class DeprForecastTest : public HistorySheetTest {
+class DeprForecastTest : public history_sheet_test::ForecastTest {
  public:
-  void SetUp() override {
-    HistorySheetTest::SetUp();
-    CNQDateTime::SetClock([] { return CNQDateTime(2024, 1, 1); });
-  }
-  void TearDown() override {
-    CNQDateTime::SetClock(nullptr);
-    HistorySheetTest::TearDown();
-  }
-
   static KXDeprForecastSelection Selection(const std::string& asset, const std::string& account,
                                            const CNQDateTime& to = CNQDateTime(2026, 12, 31)) {
     return {asset, account, 100, CNQDateTime(nqDateToday), to};

@@ -80,4 +80,17 @@ class HistorySheetTest : public asset_document_test::AssetDocumentTest {
   }
 };
 
+// The sheet's company on 1 January 2024, the day a forecast starts from.
+class ForecastTest : public HistorySheetTest {
+ public:
+  void SetUp() override {
+    HistorySheetTest::SetUp();
+    CNQDateTime::SetClock([] { return CNQDateTime(2024, 1, 1); });
+  }
+  void TearDown() override {
+    CNQDateTime::SetClock(nullptr);
+    HistorySheetTest::TearDown();
+  }
+};
+
 }  // namespace history_sheet_test
