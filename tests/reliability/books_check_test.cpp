@@ -42,10 +42,11 @@ struct Corruption {
   const char* invariant;  // what the checker must report
 };
 
-// The run's period posted again for the asset of the run row `row` names: its amount once more
+// The run's period posted again for the asset of the first posted run row: its amount once more
 // in the asset's run row, the run's row and header, the period's posted depreciation and both
 // lines of the entry.
-std::vector<std::string> PostedTwice(const std::string& row = kPostedRow) {
+std::vector<std::string> PostedTwice() {
+  const std::string row = kPostedRow;
   const auto ofRow = [&](const std::string& column) {
     return "(SELECT " + column + " FROM \"@KX_ODRN3\" WHERE rowid = " + row + ")";
   };
