@@ -126,29 +126,6 @@ bool ParseAmount(std::string_view text, char decimal_point, char grouping, Units
   return true;
 }
 
-// "123456789" -> "123,456,789" with the given separator.
-std::string GroupThousands(const std::string& digits, const std::string& separator) {
-  if (separator.empty()) return digits;
-  std::string grouped;
-  const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  grouped.append(digits, 0, first);
-  for (std::size_t i = first; i < digits.size(); i += 3) {
-    grouped += separator;
-    grouped.append(digits, i, 3);
-  }
-  return grouped;
-}
-
-// The whole digits of a magnitude.
-std::string WholeDigits(Units magnitude) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  return digits;
-}
-
 }  // namespace
 
 void CNQCurrency::ThrowOverflow(const char* operation) { ::ThrowOverflow(operation); }
@@ -260,16 +237,8 @@ std::string CNQCurrency::StringFromMoney(const CNQMoneyFormat& format) const {
   const int decimals =
       format.decimals < 0 ? 0 : (format.decimals > kDecimals ? kDecimals : format.decimals);
   const CNQCurrency rounded = Rounded(decimals);
-  const Units magnitude = rounded.units_ < 0 ? -rounded.units_ : rounded.units_;
-  std::string text = rounded.units_ < 0 ? "-" : "";
-  text += GroupThousands(WholeDigits(magnitude / kScale), format.thousands_separator);
-  if (decimals > 0) {
-    const std::string fraction =
-        std::to_string(static_cast<std::int64_t>(magnitude % kScale) + kScale).substr(1);
-    text += format.decimal_separator;
-    text += fraction.substr(0, static_cast<std::size_t>(decimals));
-  }
-  return text;
+  return decimal::MillionthsToDisplayText(rounded.units_, decimals, format.decimal_separator,
+                                          format.thousands_separator);
 }
 
 CNQMoneyFormat CNQMoneyFormat::OfCompany(const QELtvbsCOM::ICompany& company, int precision_type) {

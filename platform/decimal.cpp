@@ -143,22 +143,61 @@ double MillionthsToDouble(Int128 millionths) {
   return std::strtod(MillionthsToText(millionths).c_str(), nullptr);
 }
 
-std::string MillionthsToText(Int128 millionths) {
-  UInt128 magnitude = Magnitude(millionths);
+namespace {
+
+// The six fractional digits of a magnitude of millionths; `magnitude` keeps the whole units.
+std::string TakeFraction(UInt128& magnitude) {
   std::string fraction(6, '0');
   for (int i = 5; i >= 0; --i) {
     fraction[static_cast<std::size_t>(i)] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   }
-  std::string whole;
+  return fraction;
+}
+
+std::string WholeDigits(UInt128 whole) {
+  std::string digits;
   do {
-    whole.insert(whole.begin(), static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
+    digits.insert(digits.begin(), static_cast<char>('0' + whole % 10));
+    whole /= 10;
+  } while (whole != 0);
+  return digits;
+}
+
+std::string GroupThousands(const std::string& digits, std::string_view separator) {
+  if (separator.empty()) return digits;
+  std::string grouped;
+  const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+  grouped.append(digits, 0, first);
+  for (std::size_t i = first; i < digits.size(); i += 3) {
+    grouped += separator;
+    grouped.append(digits, i, 3);
+  }
+  return grouped;
+}
+
+}  // namespace
+
+std::string MillionthsToText(Int128 millionths) {
+  UInt128 magnitude = Magnitude(millionths);
+  std::string fraction = TakeFraction(magnitude);
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   std::string text = millionths < 0 ? "-" : "";
-  text += whole;
+  text += WholeDigits(magnitude);
   if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
+std::string MillionthsToDisplayText(Int128 millionths, int decimals, char point,
+                                    std::string_view grouping) {
+  decimals = decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
+  const Int128 step = PowerOfTen(6 - decimals);
+  const Int128 rounded = DivideRounded(millionths, step) * step;
+  UInt128 magnitude = Magnitude(rounded);
+  const std::string fraction = TakeFraction(magnitude);
+  std::string text = rounded < 0 ? "-" : "";
+  text += GroupThousands(WholeDigits(magnitude), grouping);
+  if (decimals > 0) text += point + fraction.substr(0, static_cast<std::size_t>(decimals));
   return text;
 }
 

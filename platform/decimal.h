@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::decimal {
 
@@ -54,6 +55,11 @@ double MillionthsToDouble(Int128 millionths);
 
 // Invariant text: '-' sign, '.' decimal point, no grouping, no trailing fractional zeros.
 std::string MillionthsToText(Int128 millionths);
+
+// The text a person reads: rounded to `decimals` (0..6, halves away from zero), '-' sign, the
+// whole digits grouped in threes by `grouping` (empty: none), `point` before the decimals.
+std::string MillionthsToDisplayText(Int128 millionths, int decimals, char point,
+                                    std::string_view grouping);
 
 // Powers of ten 10^0 .. 10^30.
 Int128 PowerOfTen(int exponent);

@@ -56,6 +56,7 @@ Console::Console(ui::IApplication& app, std::istream& input, std::string source,
   AddActionCommands();
   AddMatrixCommands();
   AddExpectCommand();
+  AddBooksCommands();
 }
 
 Console::~Console() {
@@ -277,6 +278,7 @@ void Console::SwitchCompany(const std::string& path) {
     throw CommandError("cannot open company " + Quoted(path) + ": " + e.Description());
   }
   out() << "company " << Quoted(company.Name) << " (" << company.CountryCode << ")\n";
+  MarkBooks(company.DatabaseName);
   app_.SetCompany(company, true);
 }
 

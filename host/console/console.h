@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -80,6 +81,18 @@ class Console {
   std::vector<std::string> RenderedForm(const std::string& form_uid, bool all_items) const;
   void Print(const std::vector<std::string>& lines);
 
+  // Compares the lines with the golden file beside the script (`expect-show`'s rule): the first
+  // differing line fails `command` with the lines printed; with the rewrite variable set the
+  // file is written instead.
+  void ExpectGolden(const std::string& command, const std::string& file,
+                    const std::vector<std::string>& lines);
+
+  // The journal entries made since the books were last asked for (or since the company was
+  // opened here), as `books` prints them; the next call starts after them.
+  std::vector<std::string> BooksSinceLastAsked();
+  // The entries of these numbers; throws CommandError for a number with no entry.
+  std::vector<std::string> BooksOf(const std::vector<int>& numbers) const;
+
   // A path relative to the script is looked up beside the script first.
   std::string ResolvePath(const std::string& path) const;
   // Opens the company file to learn its name and country, then makes it the UI company.
@@ -94,6 +107,9 @@ class Console {
   void AddActionCommands();
   void AddMatrixCommands();
   void AddExpectCommand();
+  void AddBooksCommands();
+  // Remembers the company's last journal entry, where `books` of that company starts.
+  void MarkBooks(const std::string& company_path);
   // Adds a user action; at a terminal with autoshow the active form is shown after it.
   void AddAction(CommandSpec spec);
   void Stopped(bool went_on);
@@ -122,6 +138,8 @@ class Console {
   std::optional<PendingProgress> pending_progress_;
   std::string last_progress_;
   std::string last_status_progress_;
+  // Per company file: the last journal entry `books` has shown or passed.
+  std::map<std::string, int> books_marks_;
 };
 
 }  // namespace host::console

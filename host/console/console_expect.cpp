@@ -238,28 +238,7 @@ void ExpectShow(Console& console, const Args& args) {
     else
       form = args[i];
   }
-  const std::vector<std::string> shown = console.RenderedForm(form, all);
-  const std::string path = GoldenPath(console, args[0]);
-  if (RewriteGolden()) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const auto& line : shown) out << line << "\n";
-    if (!out) throw CommandError("expect-show: cannot write " + path);
-    console.out() << "wrote " << path << "\n";
-    return;
-  }
-  if (!std::filesystem::exists(path))
-    throw CommandError("expect-show: no golden file " + path + " (write it with " +
-                       kRewriteGoldenVariable + "=1)");
-  const std::vector<std::string> golden = SplitLines(Console::ReadFile(path));
-  for (std::size_t i = 0; i < std::max(golden.size(), shown.size()); ++i) {
-    const std::string want = i < golden.size() ? golden[i] : "(no line)";
-    const std::string got = i < shown.size() ? shown[i] : "(no line)";
-    if (want == got) continue;
-    console.Print(shown);
-    throw CommandError("expect-show " + args[0] + ": line " + std::to_string(i + 1) +
-                       ": expected \"" + want + "\", got \"" + got + "\" (the screen is above; " +
-                       kRewriteGoldenVariable + "=1 rewrites the file)");
-  }
+  console.ExpectGolden("expect-show", args[0], console.RenderedForm(form, all));
 }
 
 std::string ExpectUsage() {
@@ -286,6 +265,31 @@ std::string ExpectSummary() {
 }
 
 }  // namespace
+
+void Console::ExpectGolden(const std::string& command, const std::string& file,
+                           const std::vector<std::string>& lines) {
+  const std::string path = GoldenPath(*this, file);
+  if (RewriteGolden()) {
+    std::ofstream written(path, std::ios::binary | std::ios::trunc);
+    for (const auto& line : lines) written << line << "\n";
+    if (!written) throw CommandError(command + ": cannot write " + path);
+    out() << "wrote " << path << "\n";
+    return;
+  }
+  if (!std::filesystem::exists(path))
+    throw CommandError(command + ": no golden file " + path + " (write it with " +
+                       kRewriteGoldenVariable + "=1)");
+  const std::vector<std::string> golden = SplitLines(ReadFile(path));
+  for (std::size_t i = 0; i < std::max(golden.size(), lines.size()); ++i) {
+    const std::string want = i < golden.size() ? golden[i] : "(no line)";
+    const std::string got = i < lines.size() ? lines[i] : "(no line)";
+    if (want == got) continue;
+    Print(lines);
+    throw CommandError(command + " " + file + ": line " + std::to_string(i + 1) +
+                       ": expected \"" + want + "\", got \"" + got + "\" (the screen is above; " +
+                       kRewriteGoldenVariable + "=1 rewrites the file)");
+  }
+}
 
 void Console::AddExpectCommand() {
   shell_.Add({"expect-show", "<file> [<form>] [all]",

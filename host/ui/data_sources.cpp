@@ -184,12 +184,15 @@ void IUserDataSource::CheckValue(const std::string& value) const {
                      "Invalid value '" + Quoted(value) + "' for " + uid_ + ": expected " + *wanted);
 }
 
+std::string ShownDate(const std::string& value, const QELtvbsCOM::DisplayFormats& formats) {
+  const std::optional<platform::DateParts> date = ReadDate(value, formats);
+  return date ? WriteDate(*date, formats) : value;
+}
+
 std::string IUserDataSource::Shown(const std::string& value) const {
   if (type_ != dt_DATE) return value;
   auto app = app_.lock();
-  const Formats formats = app ? app->Company().Formats : Formats{};
-  const std::optional<platform::DateParts> date = ReadDate(value, formats);
-  return date ? WriteDate(*date, formats) : value;
+  return ShownDate(value, app ? app->Company().Formats : Formats{});
 }
 
 void IUserDataSource::SetValue(const std::string& value) {

@@ -16,9 +16,17 @@
 #include "host/ui/ui_enums.h"
 #include "platform/variant.h"
 
+namespace QELtvbsCOM {
+struct DisplayFormats;
+}
+
 namespace QELtvuiCOM {
 
 class IApplication;
+
+// A day ("yyyymmdd" or in the company's display form) as the company writes it: "31.12.2024";
+// a text that is no day stays as it is.
+std::string ShownDate(const std::string& value, const QELtvbsCOM::DisplayFormats& formats);
 
 class IUserDataSource {
  public:
