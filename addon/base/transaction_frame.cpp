@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "addon/base/messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -178,29 +179,23 @@ HRESULT KXMapErrorsToFail(const CLogScope& scope) {
   return E_FAIL;
 }
 
-namespace {
-
-constexpr long kMsgCompanyBusy = 25192;
-constexpr long kMsgCompanyReadOnly = 25193;
-
-}  // namespace
-
 bool KXCompanyIsBusy(const QELtvbsCOM::ICompany& company) {
   return company.LastErrorCode() == QELtvbsCOM::herrBusy;
 }
 
 std::string KXCompanyBusyText() {
   CNQBSTR text;
-  text.LoadStringW(kMsgCompanyBusy, nq::UserLanguage());
+  text.LoadStringW(kxmsg::kCompanyDatabaseBusy, nq::UserLanguage());
   return text.str();
 }
 
 std::optional<KXCompanyRefusal> KXReadCompanyRefusal(const QELtvbsCOM::ICompany& company) {
-  if (KXCompanyIsBusy(company)) return KXCompanyRefusal{kMsgCompanyBusy, KXCompanyBusyText()};
+  if (KXCompanyIsBusy(company))
+    return KXCompanyRefusal{kxmsg::kCompanyDatabaseBusy, KXCompanyBusyText()};
   if (company.LastErrorCode() != QELtvbsCOM::herrReadOnly) return std::nullopt;
   CNQBSTR text;
-  text.LoadStringW(kMsgCompanyReadOnly, nq::UserLanguage());
-  return KXCompanyRefusal{kMsgCompanyReadOnly, text.str()};
+  text.LoadStringW(kxmsg::kCompanyDatabaseReadOnly, nq::UserLanguage());
+  return KXCompanyRefusal{kxmsg::kCompanyDatabaseReadOnly, text.str()};
 }
 
 void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result) {

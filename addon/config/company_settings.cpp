@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_status.h"
 #include "addon/config/asset_trans_types.h"
+#include "addon/config/config_messages.h"
 #include "addon/config/language_country.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -68,9 +70,9 @@ long CKXCompanySettings::CheckLocale(bool quiet) {
   if (!quiet && scope.GetReturnValue() != 0) {
     const long language = application_->Language();
     CNQBSTR text(language);
-    text.Format(language, 20103, country_);
+    text.Format(language, kxmsg::kLocalVersionNotSupported, country_);
     CNQBSTR ok(language);
-    ok.LoadStringW(1, language);
+    ok.LoadStringW(kxmsg::kOk, language);
     application_->MessageBox(text, 1, ok, "", "");
   }
   return scope.GetReturnValue();

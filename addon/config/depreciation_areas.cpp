@@ -6,8 +6,10 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/config_messages.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
 #include "framework/nq_bstr.h"
@@ -20,9 +22,6 @@ using Persistence::TyFieldValues;
 
 namespace {
 
-constexpr long kMsgUnknownError = 20001;
-constexpr long kMsgOtherPostingArea = 20234;
-constexpr long kMsgOtherDerivedArea = 20237;
 // The language the business objects' messages are formatted in.
 constexpr long kMessageLanguage = 3;
 
@@ -126,8 +125,8 @@ CKXDeprAreas::CKXDeprAreas(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     : CNQBusinessObjectBrowser(company), language_(language), country_(country) {
   CLogBase<CReturnValue<void>> scope("CKXDeprAreas::CKXDeprAreas", GetLogContext(), false);
   CNQBSTR unknown;
-  unknown.Format(kMessageLanguage, kMsgUnknownError);
-  SetLastError(kMsgUnknownError, unknown.str());
+  unknown.Format(kMessageLanguage, kxmsg::kUnknownError);
+  SetLastError(kxmsg::kUnknownError, unknown.str());
   KXAttachCollectionAndContainer(
       *this, scope,
       [&] { return std::make_unique<CKXDeprAreasPCol>(company, language, country, derivedOnly); },
@@ -226,7 +225,7 @@ bool CKXDeprAreas::CheckPostingArea() {
       !FindOtherArea([](const CKXDeprAreasCntr& area) { return area.GetPostGL(); }, other)) {
     return true;
   }
-  SetLastErrorText(kMsgOtherPostingArea, other);
+  SetLastErrorText(kxmsg::kOtherAreaPostsToLedger, other);
   return false;
 }
 
@@ -234,7 +233,7 @@ bool CKXDeprAreas::CheckBookArea() {
   int other = 0;
   const auto isBook = [](const CKXDeprAreasCntr& area) { return area.GetAreaType() == kxAreaBook; };
   if (!isBook(Cntr()) || !FindOtherArea(isBook, other)) return true;
-  SetLastErrorText(kMsgOtherPostingArea, other);
+  SetLastErrorText(kxmsg::kOtherAreaPostsToLedger, other);
   return false;
 }
 
@@ -244,7 +243,7 @@ bool CKXDeprAreas::CheckDerivedArea() {
     return area.GetAreaType() == kxAreaDerived;
   };
   if (!isDerived(Cntr()) || !FindOtherArea(isDerived, other)) return true;
-  SetLastErrorText(kMsgOtherDerivedArea, other);
+  SetLastErrorText(kxmsg::kOtherAreaIsDerived, other);
   return false;
 }
 

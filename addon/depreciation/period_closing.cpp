@@ -12,8 +12,10 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/depreciation/depreciation_messages.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
@@ -123,7 +125,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
   const long count = asset.getParamsCount();
   if (count == 0) {
     scope.LogError("No parameters for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
-    SetError(23705,
+    SetError(kxmsg::kAssetHasNoYearParameters,
              "Asset %s has no evaluation parameters in year %s; conduct a fiscal year change "
              "into year %s first",
              asset.GetAsstNum(), oldYear, oldYear);
@@ -136,7 +138,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
     if (!asset.getParamsByIndex(i, row)) {
       scope.LogError("Invalid params %d for asset %s in year %s!\n", i, asset.GetAsstNum(),
                      oldYear);
-      SetError(20001, "Unknown error");
+      SetError(kxmsg::kUnknownError, "Unknown error");
       hr = E_FAIL;
       break;
     }
@@ -218,7 +220,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
   const long count = asset.getYearValuesCount();
   if (count == 0) {
     scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
-    SetError(23706,
+    SetError(kxmsg::kAssetHasNoYearBeginValues,
              "Asset %s has no begin values in year %s; conduct a fiscal year change into the "
              "year %s first",
              asset.GetAsstNum(), oldYear, oldYear);
@@ -230,7 +232,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
     CKXFixedAssetsCntrValuesEx row;
     if (!asset.getYearValueByIndex(i, row)) {
       scope.LogError("No year values for asset %s in year %s!\n", asset.GetAsstNum(), oldYear);
-      SetError(20001, "Unknown error");
+      SetError(kxmsg::kUnknownError, "Unknown error");
       asset.SetFisYear(remembered);
       return scope.SetReturnValue(E_FAIL);
     }
@@ -282,7 +284,8 @@ HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::str
   }
   const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
     scope.LogError("Exception caught!");
-    SetError(23707, "Fiscal year change has failed for asset %s", asset.GetAsstNum());
+    SetError(kxmsg::kYearChangeFailedForAsset, "Fiscal year change has failed for asset %s",
+             asset.GetAsstNum());
     return E_FAIL;
   }};
   const HRESULT written = KXInTransaction(*this, scope, frame, level, [&] {
@@ -336,7 +339,8 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
   const HRESULT walked = KXForEachAsset(GetCompany(), *assets, [&](long index, long count) {
     const std::string number = assets->GetAsstNum();
     const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
-    ShowProgress(1216, "Asset %s: update annual values ...", number, percent);
+    ShowProgress(kxmsg::kAssetUpdatingAnnualValues, "Asset %s: update annual values ...", number,
+                 percent);
     if (!ChangesOver(*assets, yearEnd)) {
       scope.LogInfo("Skip asset %s.", number);
       return S_OK;
@@ -349,7 +353,8 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
       scope.LogError("Year change of asset %s failed!", number);
       return E_FAIL;
     }
-    ShowProgress(1217, "Asset %s: update planned depreciation ...", number, percent);
+    ShowProgress(kxmsg::kAssetUpdatingPlannedDepreciation,
+                 "Asset %s: update planned depreciation ...", number, percent);
     calculator->UseAssetItems(items);
     const HRESULT planned = calculator->UpdateDepr(number, hostYear, false, false);
     calculator->UseAssetItems(nullptr);
@@ -366,7 +371,7 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
 
 HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChange", GetLogContext(), false);
-  ShowProgress(1215, "Start of fiscal year change", "", 0);
+  ShowProgress(kxmsg::kYearChangeStarts, "Start of fiscal year change", "", 0);
   Wait()(300);
   std::string newYear;
   GetCompany()->ClearLastError();
@@ -376,7 +381,7 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
     scope.LogError("Exception caught!");
     // A failed read or write of the company tells its reason.
     if (!GetCompany()->LastErrorText().empty()) KXNoteCompanyError(*this, E_FAIL);
-    if (GetLastErrorNumber() == 0) SetLastError(-1, Text(20001, "Unknown error"));
+    if (GetLastErrorNumber() == 0) SetLastError(-1, Text(kxmsg::kUnknownError, "Unknown error"));
     return E_FAIL;
   }};
   // The years are read under the guard too: a failed read is the change's failure.
@@ -391,7 +396,7 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
       return KXInTransaction(*this, scope, frame, [&] {
         HRESULT changed = ChangeAllAssets(oldYear, newYear, yearEnd);
         if (FAILED(changed)) return changed;
-        ShowProgress(1218, "Update fiscal year %s ...", oldYear, 95);
+        ShowProgress(kxmsg::kUpdatingFiscalYear, "Update fiscal year %s ...", oldYear, 95);
         changed = years_->Goto(oldYear);
         if (FAILED(changed)) return changed;
         years_->SetYearChng(true);
@@ -402,9 +407,9 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
   }
   KXNoteCompanyError(*this, hr);
   if (SUCCEEDED(hr)) {
-    ShowProgress(1219, "Fiscal year change is complete", "", 100);
+    ShowProgress(kxmsg::kYearChangeComplete, "Fiscal year change is complete", "", 100);
   } else {
-    ShowProgress(1220, "Fiscal year change has failed", "", 100);
+    ShowProgress(kxmsg::kYearChangeFailed, "Fiscal year change has failed", "", 100);
   }
   Wait()(500);
   if (progress_.Close) progress_.Close();
@@ -447,7 +452,8 @@ HRESULT CKXPeriodClosing::DoYearClose(const std::string& year) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearClose", GetLogContext(), false);
   if (!CheckYearCanClosed(year)) {
     scope.LogError("Closing year %s failed.\n", year);
-    SetError(23708, "Fiscal year '%s' cannot be closed; close previous fiscal years first", year);
+    SetError(kxmsg::kCloseEarlierYearsFirst,
+             "Fiscal year '%s' cannot be closed; close previous fiscal years first", year);
     return scope.SetReturnValue(E_FAIL);
   }
   HRESULT hr = years_->Goto(year);
@@ -457,7 +463,7 @@ HRESULT CKXPeriodClosing::DoYearClose(const std::string& year) {
   }
   if (FAILED(hr)) {
     scope.LogError("Updating year %s failed.\n", year);
-    SetError(23709, "Fiscal year '%s' could not be updated", year);
+    SetError(kxmsg::kFiscalYearNotUpdated, "Fiscal year '%s' could not be updated", year);
   }
   return scope.SetReturnValue(hr);
 }

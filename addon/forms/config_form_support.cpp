@@ -1,5 +1,6 @@
 #include "addon/forms/config_form_support.h"
 
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
 #include "addon/forms/form_base.h"
 #include "framework/addon_form.h"
@@ -12,12 +13,6 @@
 #include "host/ui/form.h"
 #include "host/ui/item_kinds.h"
 #include "platform/com_error.h"
-
-namespace {
-
-constexpr long kQuestionDropChanges = 780;
-
-}  // namespace
 
 void KXAppendXmlMap(XMLMAPVECTOR& map,
                     std::initializer_list<std::pair<const char*, long>> entries) {
@@ -35,8 +30,9 @@ std::string KXFormText(long id, long language) {
 bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                        long questionId) {
   const long language = application->Language();
-  return application->MessageBox(KXFormText(questionId, language), 1, KXFormText(1, language),
-                                 KXFormText(2, language)) == 1;
+  return application->MessageBox(KXFormText(questionId, language), 1,
+                                 KXFormText(kxmsg::kOk, language),
+                                 KXFormText(kxmsg::kCancel, language)) == 1;
 }
 
 bool KXBrowseMenu(Persistence::CNQBusinessObjectBrowser& browser, long menu) {
@@ -76,7 +72,7 @@ bool KXKeepTypedChanges(CKXForm& form, const QELtvuiCOM::IItemEvent& event, bool
   if (!asks) return false;
   // The client's shutdown closes every form; that close cannot be stopped.
   if (!form.GetApplication() || form.GetApplication()->IsShutDown()) return false;
-  if (KXConfirmOkCancel(form.GetApplication(), kQuestionDropChanges)) return false;
+  if (KXConfirmOkCancel(form.GetApplication(), kxmsg::kChangesWillDeleteTheData)) return false;
   if (BubbleEvent) *BubbleEvent = false;
   return true;
 }

@@ -1,5 +1,6 @@
 #include "addon/forms/form_services.h"
 
+#include "addon/base/messages.h"
 #include "framework/log.h"
 #include "framework/util.h"
 #include "platform/com_error.h"
@@ -27,11 +28,10 @@ long IKXFormServices::StatusBarErrorWithReason(const ApplicationPtr& application
 
 long IKXFormServices::ShowFailure(const ApplicationPtr& application, const CLogScope& scope,
                                   const _com_error& failure) {
-  constexpr long kMsgFormNotShown = 21690;
   const std::string reason =
       failure.Description().empty() ? failure.ErrorMessage() : failure.Description();
   scope.LogError("Exception caught! %s", reason);
-  if (application) StatusBarError(application, kMsgFormNotShown, reason);
+  if (application) StatusBarError(application, kxmsg::kFormNotShownCompletely, reason);
   return failure.Error();
 }
 

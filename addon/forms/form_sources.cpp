@@ -1,5 +1,6 @@
 #include "addon/forms/form_sources.h"
 
+#include "addon/base/messages.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -44,5 +45,6 @@ bool KXAskUser(const CNQAddOnForm& form, const std::string& text, long firstButt
 }
 
 void KXTellUser(const CNQAddOnForm& form, const std::string& text) {
-  if (form.GetApplication()) form.GetApplication()->MessageBox(text, 1, ButtonText(1), "", "");
+  if (form.GetApplication())
+    form.GetApplication()->MessageBox(text, 1, ButtonText(kxmsg::kOk), "", "");
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/messages.h"
 #include "framework/addon_form.h"
 #include "framework/languages.h"
 #include "framework/nq_bstr.h"
@@ -33,8 +34,8 @@ class CKXFrozenForm {
 void KXSwitchFormMode(const CNQAddOnForm& form, long mode);
 
 // A two-button question (OK / Cancel unless other texts are given); true for the first button.
-bool KXAskUser(const CNQAddOnForm& form, const std::string& text, long firstButton = 1,
-               long secondButton = 2);
+bool KXAskUser(const CNQAddOnForm& form, const std::string& text, long firstButton = kxmsg::kOk,
+               long secondButton = kxmsg::kCancel);
 // A box with the one button "OK".
 void KXTellUser(const CNQAddOnForm& form, const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "addon/forms/long_job.h"
 
+#include "addon/base/messages.h"
 #include "addon/forms/form_services.h"
 #include "addon/forms/progress_form.h"
 #include "addon/hostdata/fiscal_year_cache.h"
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr long kMsgOtherJobRunning = 25190;
 constexpr long kProgressLeft = 80;
 constexpr long kProgressTop = 30;
 
@@ -18,7 +18,7 @@ bool BeginLongJob(IKXFormServices* services,
   IKXFormServices& jobServices = KXFormServicesOr(services);
   if (jobServices.IsHeavyJob()) {
     // Never silent: the user learns why nothing ran and may start the job again.
-    jobServices.StatusBarError(application, kMsgOtherJobRunning);
+    jobServices.StatusBarError(application, kxmsg::kOtherLongJobRunning);
     return false;
   }
   jobServices.SetHeavyJob(true);

@@ -8,6 +8,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
@@ -15,6 +16,7 @@
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/import/import_messages.h"
 #include "addon/import/master_data_parser.h"
 #include "addon/import/master_data_reader.h"
 #include "addon/import/md_transfer_log.h"
@@ -34,13 +36,6 @@
 
 namespace {
 
-constexpr long kStrOk = 1;
-constexpr long kStrStart = 2509;
-constexpr long kStrCheckFormat = 2510;
-constexpr long kStrImport = 2511;
-constexpr long kStrImportAssets = 2512;
-constexpr long kStrUndoImport = 2527;
-constexpr long kMsgPostingsExist = 25102;
 constexpr long kDefaultLanguage = 3;
 constexpr DWORD kStepPause = 300;
 constexpr int kProgressEnd = 90;
@@ -148,11 +143,11 @@ HRESULT CKXMasterDataTransfer::startTransfer() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::startTransfer", GetLogContext(), false,
                                      S_OK);
   progress_.open();
-  ShowStep(kStrStart);
-  ShowStep(kStrCheckFormat);
+  ShowStep(kxmsg::kMasterDataTransferStarts);
+  ShowStep(kxmsg::kCheckingImportFileFormat);
   HRESULT result = doDataFormatCheck();
   if (result == S_OK) {
-    ShowStep(kStrImport);
+    ShowStep(kxmsg::kImportingMasterData);
     result = doDataImport();
   } else {
     // A refused file imported nothing: the run is recorded so, no line counted as processed.
@@ -203,7 +198,7 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   const int impId = log_->GetNextImpID();
   log_->ClearDetails();
   inventory_lines_.clear();
-  const std::string caption = Text(kStrImportAssets);
+  const std::string caption = Text(kxmsg::kImportingAssets);
   HRESULT result = reader_->FileOpen();
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
     std::optional<std::string> line;
@@ -605,7 +600,7 @@ HRESULT CKXMasterDataTransfer::startUndo() {
                                      S_OK);
   HRESULT result = progress_.open();
   CNQBSTR text;
-  text.Format(Text(kStrUndoImport).c_str(), choice_.undoImportId);
+  text.Format(Text(kxmsg::kUndoingImport).c_str(), choice_.undoImportId);
   undo_text_ = text.str();
   progress_.show(undo_text_, 0);
   Sleep(kStepPause);
@@ -631,9 +626,9 @@ HRESULT CKXMasterDataTransfer::doUndoImport() {
       continue;
     }
     if (hasAssetPostings(*assets_)) {
-      const std::string refusal = Text(kMsgPostingsExist);
+      const std::string refusal = Text(kxmsg::kPostingsPreventRemoval);
       scope.LogError("%s", refusal);
-      if (application_) application_->MessageBox(refusal, 1, Text(kStrOk), "", "");
+      if (application_) application_->MessageBox(refusal, 1, Text(kxmsg::kOk), "", "");
       progress_.close();
       result = E_ABORT;
       break;

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/language_country.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_messages.h"
 #include "addon/shell/shell_sql.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -41,7 +43,7 @@ void CDbCleaner::ShowMessage(long id, const std::string& text) {
   CLogBase<CReturnValue<void>> scope("CDbCleaner::ShowMessage", GetLogContext(), false);
   scope.LogError("%ld: %s", id, text);
   CNQBSTR ok(application_->Language());
-  ok.LoadStringW(1, application_->Language());
+  ok.LoadStringW(kxmsg::kOk, application_->Language());
   application_->MessageBox(text, 1, ok);
 }
 
@@ -114,7 +116,8 @@ long CDbCleaner::CleanUp() {
   const long noPostings = hasPostings();
   if (noPostings != 1) {
     // Postings that cannot be read may exist all the same: refused, with its own reason.
-    const long id = noPostings == 0 ? 25102 : 25104;
+    const long id =
+        noPostings == 0 ? kxmsg::kPostingsPreventRemoval : kxmsg::kPostingsUnreadablePreventRemoval;
     CNQBSTR text(language);
     text.LoadStringW(id, language);
     ShowMessage(id, text);
@@ -132,14 +135,14 @@ long CDbCleaner::CleanUp() {
     const long classesResult = DeleteAssetClasses();
     if (DeleteAll() != 0) {
       CNQBSTR text(language);
-      text.LoadStringW(25100, language);
-      ShowMessage(25100, text);
+      text.LoadStringW(kxmsg::kNotAllDataRemoved, language);
+      ShowMessage(kxmsg::kNotAllDataRemoved, text);
       scope.SetReturnValue(E_ABORT);
     }
     if (classesResult != 0) {
       CNQBSTR text(language);
-      text.LoadStringW(25101, language);
-      ShowMessage(25101, text);
+      text.LoadStringW(kxmsg::kClassesNotRemovedFromItems, language);
+      ShowMessage(kxmsg::kClassesNotRemovedFromItems, text);
       scope.SetReturnValue(E_ABORT);
     }
     return S_OK;
@@ -149,8 +152,8 @@ long CDbCleaner::CleanUp() {
     std::string text = company_->LastErrorText();
     if (text.empty() && code == 0) text = "Unknown error";
     CNQBSTR message(language);
-    message.Format(language, 25103, code, text);
-    ShowMessage(25103, message);
+    message.Format(language, kxmsg::kCleanupFailed, code, text);
+    ShowMessage(kxmsg::kCleanupFailed, message);
     return scope.SetReturnValue(E_ABORT);
   }
   return scope.GetReturnValue();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addon/base/allocation.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/setup/default_asset_classes.h"
@@ -16,6 +17,7 @@
 #include "addon/shell/company_data_cleaner.h"
 #include "addon/shell/dispatch.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/shell_messages.h"
 #include "addon/shell/shell_sql.h"
 #include "addon/upgrade/upgrade_depr_run.h"
 #include "addon/upgrade/upgrade_from_65.h"
@@ -214,8 +216,8 @@ void CKXDispatch::NoteCheckFailure(const std::string& reason) {
 long CKXDispatch::NewerDatabase(CNQDbDef& dbDef) {
   CNQVersion dbVersion(kNoVersion);
   dbDef.GetDBVersion(dbVersion);
-  AskUser(104, dbVersion.ToBSTR(), 1, 0, 0);
-  addon_->StatusBarError(application_, 20100);
+  AskUser(kxmsg::kDatabaseOfHigherVersion, dbVersion.ToBSTR(), kxmsg::kOk, 0, 0);
+  addon_->StatusBarError(application_, kxmsg::kDatabaseForNewerSoftware);
   return KX_E_DB_NEWER;
 }
 
@@ -377,8 +379,8 @@ long CKXDispatch::NoUpgradePossible(CNQDbDef& dbDef) {
                  fileVersion.ToBSTR());
   if (dbVersion >= CNQVersion("6.50.52.04") && !IsNoUpgradePathCountry(country))
     scope.LogError("Upgrade is not supported for country %s", country);
-  AskUser(20101, "", 1, 0, 0);
-  addon_->StatusBarError(application_, 20101);
+  AskUser(kxmsg::kOlderVersionCannotUpgrade, "", kxmsg::kOk, 0, 0);
+  addon_->StatusBarError(application_, kxmsg::kOlderVersionCannotUpgrade);
   return scope.GetReturnValue();
 }
 
@@ -390,15 +392,18 @@ long CKXDispatch::UncompletedInstall(CNQDbDef& dbDef) {
   CNQVersion dbVersion(kNoVersion);
   dbDef.GetDBVersion(dbVersion);
   const std::string version = dbVersion.ToBSTR();
-  const int answer = AskUser(105, version, 107, 108, sysInit == 0 ? 109 : 0);
+  const int answer = AskUser(kxmsg::kUpgradeIncompleteRestart, version, kxmsg::kExit,
+                             kxmsg::kRestart, sysInit == 0 ? kxmsg::kRemove : 0);
   if (answer == 2) {
-    if (AskUser(106, version, 107, 108, 0) != 2) return scope.GetReturnValue();
+    if (AskUser(kxmsg::kReallyRestartUpgrade, version, kxmsg::kExit, kxmsg::kRestart, 0) != 2)
+      return scope.GetReturnValue();
     scope.LogWarning("User accepted to restart DB initialization.");
     if (sysInit == 0) return scope.SetReturnValue(CreateDB(dbDef, CountryCode(), true));
     return scope.SetReturnValue(RunUpgradeChain(dbDef, false));
   }
   if (answer == 3 && sysInit == 0) {
-    if (AskUser(137, version, 107, 109, 0) != 2) return scope.GetReturnValue();
+    if (AskUser(kxmsg::kReallyRemoveAddOnData, version, kxmsg::kExit, kxmsg::kRemove, 0) != 2)
+      return scope.GetReturnValue();
     scope.LogWarning("User accepted to remove KX DB tables.");
     CDbCleaner cleaner(company_, application_);
     cleaner.CleanUp();

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
+#include "addon/shell/shell_messages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "host/data/company.h"
@@ -101,8 +103,9 @@ void CFrmCompanyDetails::AddFields() {
     text->AsStaticText()->SetCaption(Text(caption, Language()));
     return data;
   };
-  mode_ = addField("KX_CMode", "KX_Mode", "KX_UMode", 10, 18, 15, 100, 2700);
-  calc_ = addField("KX_CCalc", "KX_Calc", "KX_UCalc", 20, 34, 12, 150, 2703);
+  mode_ = addField("KX_CMode", "KX_Mode", "KX_UMode", 10, 18, 15, 100, kxmsg::kFixedAssetMode);
+  calc_ =
+      addField("KX_CCalc", "KX_Calc", "KX_UCalc", 20, 34, 12, 150, kxmsg::kDepreciationCalculation);
 }
 
 void CFrmCompanyDetails::FormInitComboBoxStatus() {
@@ -119,8 +122,10 @@ void CFrmCompanyDetails::FormInitComboBoxStatus() {
     }
     for (const auto& [value, text] : entries) box->ValidValues().Add(value, Text(text, language));
   };
-  fill("KX_CMode", "Combobox 'Mode' not found!", {{"1", 2701}, {"2", 2702}});
-  fill("KX_CCalc", "Combobox 'Depreciation Calculation' not found!", {{"MB", 2704}, {"DB", 2705}});
+  fill("KX_CMode", "Combobox 'Mode' not found!",
+       {{"1", kxmsg::kProductionMode}, {"2", kxmsg::kTransferMode}});
+  fill("KX_CCalc", "Combobox 'Depreciation Calculation' not found!",
+       {{"MB", kxmsg::kMonthlyBasis}, {"DB", kxmsg::kDailyBasis}});
 }
 
 long CFrmCompanyDetails::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*) {
@@ -178,12 +183,15 @@ void CFrmCompanyDetails::SaveChanges() {
   const std::string newCalc = calc_->Value();
   if (oldCalc == newCalc) return;
   const long language = Language();
-  const std::string oldLabel = Text(oldCalc == "MB" ? 2704 : 2705, language);
-  const std::string newLabel = Text(newCalc == "MB" ? 2704 : 2705, language);
+  const std::string oldLabel =
+      Text(oldCalc == "MB" ? kxmsg::kMonthlyBasis : kxmsg::kDailyBasis, language);
+  const std::string newLabel =
+      Text(newCalc == "MB" ? kxmsg::kMonthlyBasis : kxmsg::kDailyBasis, language);
   CNQBSTR question(language);
-  question.Format(language, 2706, newLabel, oldLabel, newLabel);
-  const int answer =
-      GetApplication()->MessageBox(question, 1, Text(1, language), Text(2, language), "");
+  question.Format(language, kxmsg::kDepreciationChangeTakesEffectQuestion, newLabel, oldLabel,
+                  newLabel);
+  const int answer = GetApplication()->MessageBox(question, 1, Text(kxmsg::kOk, language),
+                                                  Text(kxmsg::kCancel, language), "");
   if (answer != 1) {
     calc_->SetValue(oldCalc);
     return;

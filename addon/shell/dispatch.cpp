@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "addon/shell/company_details_form.h"
 #include "addon/config/company_settings.h"
+#include "addon/shell/company_details_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "addon/shell/form_factory.h"
+#include "addon/shell/shell_messages.h"
 #include "framework/addon_form.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr long kMenuResource = 19900;
-constexpr long kMenuErrorText = 10002;
 constexpr int kMainMenuFormType = 169;
 constexpr int kCompanyDetailsFormType = 136;
 constexpr const char* kHeavyJobWarning = "We are in heavy job, can't accept event right now";
@@ -247,7 +247,7 @@ long CKXDispatch::CreateMenuTree() {
     }
   } catch (const _com_error& e) {
     scope.LogError("Exception caught: %d / %s", e.Error(), xstrerror(e.Error()));
-    addon_->StatusBarError(application_, kMenuErrorText);
+    addon_->StatusBarError(application_, kxmsg::kCannotCreateMenuItems);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();

@@ -6,6 +6,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/messages.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -18,8 +19,6 @@
 #include "platform/com_error.h"
 
 namespace {
-
-constexpr long kProcessingAssetMessage = 2134;
 
 std::shared_ptr<QELtvbsCOM::IRecordset> NewRecordset(QELtvbsCOM::ICompany& company) {
   auto recordset = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
@@ -163,7 +162,7 @@ HRESULT CKXUpgradeDeprRun::upgradeAllDepr() {
     const std::string asstNum = KXTextOf(assets->Fields().Item(0).Value());
     writeProcessingAssetNum(asstNum);
     CNQBSTR message(language);
-    message.Format(language, kProcessingAssetMessage, asstNum);
+    message.Format(language, kxmsg::kProcessingAsset, asstNum);
     const std::string text(message);
     SetProgress(processed * 90 / total + 5, &text);
     const HRESULT result = updateDepreciation(asstNum, fisYear, true, false);

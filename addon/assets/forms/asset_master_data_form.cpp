@@ -5,20 +5,21 @@
 
 #include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/forms/asset_master_data_form_items.h"
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/asset_status.h"
 #include "addon/config/asset_trans_types.h"
+#include "addon/config/company_settings.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/config/forms/asset_class_form.h"
 #include "addon/config/language_country.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_values_by_period.h"
-#include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/config/forms/asset_class_form.h"
-#include "addon/assets/forms/asset_master_data_form_items.h"
-#include "addon/config/company_settings.h"
 #include "addon/forms/config_form_support.h"
+#include "addon/hostdata/addon_fiscal_years.h"
 #include "framework/log.h"
 #include "host/data/business_partners.h"
 #include "host/data/company.h"
@@ -486,7 +487,7 @@ long CFrmFixedAssetMasterData::FormPutAssetDocLines() {
       std::string type = types && SUCCEEDED(types->Goto(line.GetTrnsID()))
                              ? types->GetDesc()
                              : std::to_string(line.GetTrnsID());
-      if (line.GetCanceled()) type += " [" + Text(10004) + "]";
+      if (line.GetCanceled()) type += " [" + Text(kxmsg::kCancelled) + "]";
       SetSource(kColDocType, type.substr(0, 100));
       SetSource(kColDocRemark, line.GetRemark().substr(0, 40));
       matrix->AddRow();

@@ -6,10 +6,11 @@
 
 #include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/base/business_object_frame.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/assets/forms/asset_master_data_form_items.h"
 #include "addon/assets/forms/asset_master_data_sql.h"
+#include "addon/base/business_object_frame.h"
+#include "addon/base/messages.h"
 #include "addon/config/company_settings.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
@@ -286,8 +287,8 @@ long CFrmFixedAssetMasterData::OnChooseFromList(long column, long row, bool forc
           recordset->RecordCount() == 1)
         return scope.GetReturnValue();
     }
-    const std::string sql =
-        AssetFormCodeSearchQuery(projects, serverType, Text(18704), Text(18710), value);
+    const std::string sql = AssetFormCodeSearchQuery(projects, serverType, Text(kxmsg::kCode),
+                                                     Text(kxmsg::kCodeDescription), value);
     pending_column_ = column;
     pending_row_ = row;
     auto formObject = std::make_shared<CFrmFixedAssetMasterData>(&Services());

@@ -3,20 +3,22 @@
 // and moving, the searches and the keys they hand back.
 #include <string>
 
+#include "addon/assets/asset_messages.h"
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/base/transaction_frame.h"
-#include "addon/config/asset_classes.h"
-#include "addon/depreciation/asset_values.h"
-#include "addon/depreciation/depr_values_by_period.h"
-#include "addon/documents/document_services.h"
-#include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/hostdata/host_fiscal_years.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/assets/forms/asset_master_data_form_items.h"
 #include "addon/assets/forms/asset_master_data_sql.h"
+#include "addon/base/messages.h"
+#include "addon/base/transaction_frame.h"
+#include "addon/config/asset_classes.h"
 #include "addon/config/company_settings.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/depreciation/depr_values_by_period.h"
+#include "addon/documents/document_services.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "host/data/company.h"
@@ -35,8 +37,6 @@ namespace {
 
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
-constexpr long kMsgChangedMeanwhile = 25196;
-constexpr long kMsgAssetSaved = 21661;
 
 bool IsSearchField(long item) {
   for (long field : {713L, 716L, 718L, 730L, 732L, 738L, 743L, 744L})
@@ -302,14 +302,14 @@ long CFrmFixedAssetMasterData::OnAddAsset() {
   if (SUCCEEDED(hr)) {
     asset_->SetCreationStamp(GetApplication());
     hr = asset_->Add(AssetClasses(), true);
-    if (FAILED(hr)) Services().StatusBarError(GetApplication(), 784);
+    if (FAILED(hr)) Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveAsset);
     if (SUCCEEDED(hr)) hr = UpdateCostData();
   }
   if (FAILED(hr)) {
     FormSwitchMode(fm_ADD_MODE);
     return scope.SetReturnValue(hr);
   }
-  Services().StatusBarSuccess(GetApplication(), kMsgAssetSaved, asset_->GetAsstNum());
+  Services().StatusBarSuccess(GetApplication(), kxmsg::kAssetSaved, asset_->GetAsstNum());
   if (GetInitialFormMode() == 1 || GetInitialFormMode() == 2) {
     SetKeyToReturn(asset_->GetAsstNum());
     // The asset is saved: its form closes without the question about typed entries.
@@ -331,7 +331,7 @@ long CFrmFixedAssetMasterData::AskParameterChange(bool& recalculate) {
     if (!asset_->getParamsByIndex(index, row)) continue;
     if (!row.GetDprDateChanged() && !row.GetDprTypChanged() && !row.GetUseLifeChanged()) continue;
     if (!asset_->hasPostings()) continue;
-    if (Confirm(808)) {
+    if (Confirm(kxmsg::kParametersChangedWithPostings)) {
       recalculate = true;
     } else {
       scope.LogInfo("User canceled operation.\n");
@@ -359,11 +359,11 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   hr = KXInTransaction(*asset_, scope, kAssetUpdate, [&] { return WriteAsset(recalculate); });
   if (hr == KX_E_ASSET_CHANGED_MEANWHILE) return scope.SetReturnValue(RefuseStaleUpdate());
   if (FAILED(hr)) {
-    Services().StatusBarError(GetApplication(), 784);
+    Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveAsset);
     return scope.SetReturnValue(hr);
   }
   // The save's own result replaces what the bar said before; what the refill says follows.
-  Services().StatusBarSuccess(GetApplication(), kMsgAssetSaved, asset_->GetAsstNum());
+  Services().StatusBarSuccess(GetApplication(), kxmsg::kAssetSaved, asset_->GetAsstNum());
   if (recalculate) RefreshComputedValues();
   return scope.SetReturnValue(hr);
 }
@@ -391,7 +391,7 @@ long CFrmFixedAssetMasterData::WriteAsset(bool recalculate) {
 // The stored asset changed since the form read it: nothing was written; the typed entries stay
 // in update mode until the user finds the asset again.
 long CFrmFixedAssetMasterData::RefuseStaleUpdate() {
-  FailStatus(kMsgChangedMeanwhile);
+  FailStatus(kxmsg::kChangedMeanwhile);
   return KX_E_ASSET_CHANGED_MEANWHILE;
 }
 
@@ -448,9 +448,9 @@ long CFrmFixedAssetMasterData::OnFindAsset(long item) {
   scope.LogDbg0("SQL: %s", sql);
   auto formObject = std::make_shared<CFrmFixedAssetMasterData>(&Services());
   formObject->SetCompanySettings(settings_);
-  return scope.SetReturnValue(CNQChooseList::GetKey(Text(774), "", sql, true, true, this,
-                                                    GetApplication(), GetCompany(), false, false,
-                                                    formObject));
+  return scope.SetReturnValue(CNQChooseList::GetKey(Text(kxmsg::kAddOnName), "", sql, true, true,
+                                                    this, GetApplication(), GetCompany(), false,
+                                                    false, formObject));
 }
 
 long CFrmFixedAssetMasterData::OnFindVendor(const std::string& code) {
@@ -465,9 +465,9 @@ long CFrmFixedAssetMasterData::OnFindVendor(const std::string& code) {
       {{"CardCode", GetFormItem(733)->Caption()}, {"CardName", GetFormItem(737)->Caption()}},
       "OCRD", false, condition, sql);
   scope.LogDbg0("SQL: %s", sql);
-  return scope.SetReturnValue(CNQChooseList::GetKey(Text(773), code, sql, false, false, this,
-                                                    GetApplication(), GetCompany(), false, false,
-                                                    nullptr));
+  return scope.SetReturnValue(CNQChooseList::GetKey(Text(kxmsg::kVendors), code, sql, false, false,
+                                                    this, GetApplication(), GetCompany(), false,
+                                                    false, nullptr));
 }
 
 long CFrmFixedAssetMasterData::put_Key(const std::string& key) {
@@ -582,12 +582,13 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
 // Whether the user agrees to lose the changes: asked (780) only in the given mode.
 bool CFrmFixedAssetMasterData::AnswerYes(long askIn) {
   if (CurrentMode() != askIn) return true;
-  return Confirm(780);
+  return Confirm(kxmsg::kChangesWillDeleteTheData);
 }
 
 long CFrmFixedAssetMasterData::OnMenuFind() {
   const long mode = CurrentMode();
-  if ((mode == fm_ADD_MODE || mode == fm_UPDATE_MODE) && !Confirm(780)) return 0;
+  if ((mode == fm_ADD_MODE || mode == fm_UPDATE_MODE) && !Confirm(kxmsg::kChangesWillDeleteTheData))
+    return 0;
   if (mode == fm_FIND_MODE) return 0;
   asset_->Clear();
   return FormShow(fm_FIND_MODE, true, 0);
@@ -611,7 +612,7 @@ long CFrmFixedAssetMasterData::OnMenuDelete() {
   }
   const HRESULT hr = asset_->Delete();
   if (hr == 0) return scope.SetReturnValue(FormShow(fm_FIND_MODE, true, 0));
-  Services().StatusBarError(GetApplication(), 783);
+  Services().StatusBarError(GetApplication(), kxmsg::kCannotDeleteAsset);
   return scope.SetReturnValue(hr);
 }
 
@@ -619,7 +620,7 @@ long CFrmFixedAssetMasterData::OnMenuDuplicate() {
   const long mode = CurrentMode();
   if (mode == fm_FIND_MODE) return 0;
   if (mode == fm_ADD_MODE) {
-    Services().StatusBarError(GetApplication(), 785);
+    Services().StatusBarError(GetApplication(), kxmsg::kCommitBeforeCopying);
     return 0;
   }
   if (!AnswerYes(fm_UPDATE_MODE)) return 0;

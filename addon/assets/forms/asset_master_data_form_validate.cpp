@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/asset_messages.h"
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/config/depr_types.h"
-#include "addon/config/depreciation_areas.h"
-#include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/assets/forms/asset_master_data_form_items.h"
+#include "addon/base/messages.h"
 #include "addon/config/company_settings.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/depreciation_areas.h"
 #include "addon/forms/config_form_support.h"
+#include "addon/hostdata/addon_fiscal_years.h"
 #include "framework/log.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -78,14 +80,14 @@ long CFrmFixedAssetMasterData::ValidateHeaderData() {
   asset_->GetData(master);
   const std::string assetClass = SourceValue(kAssetClass);
   if (assetClass.empty()) {
-    FailStatus(782);
+    FailStatus(kxmsg::kSpecifyValidAssetClass);
     scope.SetReturnValue(E_FAIL);
   } else {
     master.SetItemCode(assetClass);
   }
   const std::string description = SourceValue(kDescription);
   if (description.empty()) {
-    if (scope.GetReturnValue() >= 0) FailStatus(781);
+    if (scope.GetReturnValue() >= 0) FailStatus(kxmsg::kSpecifyAssetDescription);
     scope.SetReturnValue(E_FAIL);
   } else {
     master.SetDesc(description);
@@ -114,7 +116,7 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParams(long row) {
   auto matrix = GetFormItem(kMxParams)->AsMatrix();
   if (matrix->RowCount() == 0) {
     scope.LogError("No depreciation area specific evaluation parameters!");
-    FailStatus(20504, 0L);
+    FailStatus(kxmsg::kLineParametersNeedArea, 0L);
     return scope.SetReturnValue(E_FAIL);
   }
   for (long r = 1; r <= matrix->RowCount(); ++r) {
@@ -143,7 +145,7 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
   const std::string areaText = SourceValue(kColAreaId);
   if (areaText.empty()) {
     scope.LogError("No depreciation area ID in line %d!", row);
-    FailStatus(20504, row);
+    FailStatus(kxmsg::kLineParametersNeedArea, row);
     return scope.SetReturnValue(E_FAIL);
   }
   const int area = static_cast<int>(NumberOf(areaText, 0));
@@ -171,19 +173,19 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
             "Depreciation start date in line %d must not be earlier than begin of "
             "fiscal year!",
             row);
-        FailStatus(809);
+        FailStatus(kxmsg::kDepreciationStartBeforeCurrentYear);
         return scope.SetReturnValue(E_FAIL);
       }
     } else if (asset_->hasPostings()) {
       scope.LogError("No depreciation start date in line %d!", row);
-      FailStatus(20505, areaName);
+      FailStatus(kxmsg::kSpecifyAreaStartDate, areaName);
       scope.SetReturnValue(E_FAIL);
     }
   }
   const std::string type = SourceValue(kColDeprType);
   if (type.empty()) {
     scope.LogError("No depreciation type in line %d!", row);
-    FailStatus(20507, areaName);
+    FailStatus(kxmsg::kSpecifyAreaDepreciationType, areaName);
     scope.SetReturnValue(E_FAIL);
   } else {
     params.SetDprTypID(type);
@@ -202,7 +204,7 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {
   } else if (type.empty() || FAILED(DeprTypes().Goto(type)) ||
              DeprTypes().GetDpMethID() != kMethodNone) {
     scope.LogError("No planned useful life in line %d!", row);
-    FailStatus(20506, areaName);
+    FailStatus(kxmsg::kSpecifyAreaUsefulLife, areaName);
     scope.SetReturnValue(E_FAIL);
   }
   const std::string remainingText = SourceValue(kSourceRemainingLife);
@@ -233,7 +235,7 @@ long CFrmFixedAssetMasterData::ValidateYearValues() {
   const CNQCurrency salvage = AmountOf(SourceValue(kSalvageValue));
   if (salvage < CNQCurrency()) {
     scope.LogError("could not enter a negative value %lf for salvage value", salvage.ToDouble());
-    FailStatus(836);
+    FailStatus(kxmsg::kSalvageValueOutOfRange);
     return scope.SetReturnValue(E_FAIL);
   }
   CNQCurrency netBookValue;
@@ -242,7 +244,7 @@ long CFrmFixedAssetMasterData::ValidateYearValues() {
   if (salvage > netBookValue) {
     scope.LogError("Salvage value %lf could not be greater than NBV %lf", salvage.ToDouble(),
                    netBookValue.ToDouble());
-    FailStatus(836);
+    FailStatus(kxmsg::kSalvageValueOutOfRange);
     return scope.SetReturnValue(E_FAIL);
   }
   const long count = asset_->getYearValuesCount();
@@ -282,28 +284,30 @@ long CFrmFixedAssetMasterData::ValidateCostData(bool projects) {
       std::string toText = SourceValue(toId);
       const std::string code = SourceValue(codeId);
       if (fromText.empty() && toText.empty() && code.empty())
-        return fail("Missing information!", 24001);
+        return fail("Missing information!", kxmsg::kTimeOrCodeMissing);
       if (r == n - 1 && toText.empty() && !fromText.empty() && !code.empty()) {
         toText = StringFromDate(CNQDateTime(kOpenEnd));
         SetSource(toId, toText);
         matrix->SetLineData(r);
       }
       if (fromText.empty() || toText.empty() || code.empty())
-        return fail("Missing information!", 24001);
+        return fail("Missing information!", kxmsg::kTimeOrCodeMissing);
       CNQDateTime from;
       CNQDateTime to;
       from.SetDate(fromText, GetCompany());
       to.SetDate(toText, GetCompany());
-      if (to < from) return fail("End Date is smaller than Start Date!", 24002);
+      if (to < from)
+        return fail("End Date is smaller than Start Date!", kxmsg::kValidToBeforeValidFrom);
       bool conflict = false;
       bool earlierStart = false;
       for (const auto& [otherFrom, otherTo] : earlier) {
         conflict = conflict || (to >= otherFrom && from <= otherTo);
         earlierStart = earlierStart || from <= otherFrom;
       }
-      if (conflict) return fail("There is time conflict!", 24000);
+      if (conflict) return fail("There is time conflict!", kxmsg::kDatesOverlap);
       if (earlierStart)
-        return fail("Some entry is earlier than previous entries; adjust the dates!", 24004);
+        return fail("Some entry is earlier than previous entries; adjust the dates!",
+                    kxmsg::kValidFromNotAfterPrevious);
       earlier.emplace_back(from, to);
     }
   } catch (const _com_error& e) {

@@ -2,13 +2,14 @@
 // depreciation by posting period and the "General" tab's value fields.
 #include <string>
 
+#include "addon/assets/asset_messages.h"
 #include "addon/assets/fixed_assets_bo.h"
-#include "addon/config/depr_types.h"
-#include "addon/depreciation/asset_values.h"
-#include "addon/depreciation/depr_values_by_period.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/assets/forms/asset_master_data_form_items.h"
+#include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/asset_values.h"
+#include "addon/depreciation/depr_values_by_period.h"
 #include "framework/log.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -24,7 +25,15 @@ namespace {
 using Detail = CKXFmdFormDataAssetValueDetail;
 
 // The title of each row of the "Values" grid.
-constexpr long kValueRowTitles[Detail::kRows] = {799, 800, 801, 802, 803, 804, 805, 818, 806};
+constexpr long kValueRowTitles[Detail::kRows] = {kxmsg::kBeginningOfYear,
+                                                 kxmsg::kAcquisition,
+                                                 kxmsg::kRetirement,
+                                                 kxmsg::kTransfer,
+                                                 kxmsg::kWriteUp,
+                                                 kxmsg::kValueOrdinaryDepreciation,
+                                                 kxmsg::kValueUnplannedDepreciation,
+                                                 kxmsg::kSpecialDepreciation,
+                                                 kxmsg::kEndOfYear};
 
 void FillValueDetail(const CKXFixedAssetCalculatorExtended& c, Detail& d) {
   const CNQCurrency apc[] = {c.GetAPCBeginOfYear(), c.GetAPCOnAcquisition(), c.GetAPCOnRetirement(),

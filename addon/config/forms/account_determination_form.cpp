@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/account_determination.h"
+#include "addon/config/config_messages.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "framework/choose_list.h"
@@ -159,7 +161,7 @@ void CFrmAccountDetermination::DirectMessage(long id) const {
 }
 
 bool CFrmAccountDetermination::ConfirmDropChanges() const {
-  return KXConfirmOkCancel(GetApplication(), 780);
+  return KXConfirmOkCancel(GetApplication(), kxmsg::kChangesWillDeleteTheData);
 }
 
 long CFrmAccountDetermination::FillForm(const KXCDTN_Array* row) {
@@ -298,7 +300,7 @@ void CFrmAccountDetermination::OnValidate(const IItemEvent& pVal, long item, boo
   if (AccountIndex(item) >= 0) {
     if (pVal.BeforeAction() && OnValidateAccount(item) != 0) *BubbleEvent = false;
   } else if (item == kIdentifier && TextToLong(ItemText(kIdentifier)) == 0) {
-    Services().StatusBarError(GetApplication(), 20206);
+    Services().StatusBarError(GetApplication(), kxmsg::kZeroIsNoValidEntry);
     *BubbleEvent = false;
   }
 }
@@ -386,17 +388,18 @@ long CFrmAccountDetermination::OnFindAcctDetn(long item) {
   const std::string titles[2] = {GetFormItem(1002)->Caption(), GetFormItem(1004)->Caption()};
   std::string sql;
   const HRESULT hr = acct_detn_->FindAcctDetn(titles, 2, SearchPattern(input), sql);
-  return scope.SetReturnValue(OpenChooseList(scope, hr, 1068, input, sql));
+  return scope.SetReturnValue(OpenChooseList(scope, hr, kxmsg::kAccountDetermination, input, sql));
 }
 
 long CFrmAccountDetermination::OnFindAccount(long item) {
   CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnFindAccount", GetLogContext(),
                                      false, 0);
   const std::string input = ItemText(item);
-  const std::string titles[2] = {KXFormText(1066, Language()), KXFormText(1067, Language())};
+  const std::string titles[2] = {KXFormText(kxmsg::kAccount, Language()),
+                                 KXFormText(kxmsg::kAccountDescription, Language())};
   std::string sql;
   const HRESULT hr = acct_detn_->FindAccount(titles, 2, SearchPattern(input), sql);
-  return scope.SetReturnValue(OpenChooseList(scope, hr, 1069, input, sql));
+  return scope.SetReturnValue(OpenChooseList(scope, hr, kxmsg::kAccounts, input, sql));
 }
 
 long CFrmAccountDetermination::OpenChooseList(const CLogScope& scope, HRESULT built, long title,
@@ -416,7 +419,7 @@ long CFrmAccountDetermination::put_Key(const std::string& key) {
       identifier_->SetValue(key);
       KXCDTN_Array row;
       if (acct_detn_->Find(key, row) != S_OK) {
-        DirectMessage(20203);
+        DirectMessage(kxmsg::kRecordNotFound);
       } else {
         FillForm(&row);
         SwitchFormMode(fm_OK_MODE);
@@ -442,7 +445,7 @@ long CFrmAccountDetermination::OnValidateAccount(long item) {
   auto accounts =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
   if (accounts && accounts->GetByKey(text)) return scope.GetReturnValue();
-  Services().StatusBarError(GetApplication(), 20204, text);
+  Services().StatusBarError(GetApplication(), kxmsg::kGLAccountDoesNotExist, text);
   return scope.SetReturnValue(1);
 }
 
@@ -465,7 +468,7 @@ long CFrmAccountDetermination::SaveItem() {
   if (mode != fm_ADD_MODE && mode != fm_UPDATE_MODE) return scope.GetReturnValue();
   // An identifier that was never left (the cleared form's "0") is refused here too.
   if (TextToLong(row.GetAcctDetn()) == 0) {
-    Services().StatusBarError(GetApplication(), 20206);
+    Services().StatusBarError(GetApplication(), kxmsg::kZeroIsNoValidEntry);
     return scope.SetReturnValue(E_FAIL);
   }
   HRESULT hr = S_OK;
@@ -474,7 +477,7 @@ long CFrmAccountDetermination::SaveItem() {
   else
     hr = acct_detn_->Update(row);
   if (hr != S_OK) {
-    DirectMessage(mode == fm_ADD_MODE ? 20200 : 20201);
+    DirectMessage(mode == fm_ADD_MODE ? kxmsg::kRecordNotInserted : kxmsg::kFailedToUpdateRecord);
     return scope.SetReturnValue(FAILED(hr) ? hr : E_FAIL);
   }
   acct_detn_->Load(row);
@@ -487,12 +490,12 @@ long CFrmAccountDetermination::RemoveItem() {
   GetForm()->Update();
   const int identifier = TextToLong(identifier_->Value());
   if (acct_detn_->hasAssignmentAssetClasses(identifier)) {
-    Services().StatusBarError(GetApplication(), 20205);
+    Services().StatusBarError(GetApplication(), kxmsg::kDeterminationAssignedToClasses);
     return scope.GetReturnValue();
   }
   HRESULT hr = acct_detn_->Delete(code_);
   if (hr != S_OK) {
-    DirectMessage(20202);
+    DirectMessage(kxmsg::kFailedToRemoveRecord);
     return scope.SetReturnValue(FAILED(hr) ? hr : E_FAIL);
   }
   KXCDTN_Array row;

@@ -5,6 +5,7 @@
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/base/transaction_frame.h"
+#include "addon/config/config_messages.h"
 #include "addon/config/forms/number_range_form.h"
 #include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
@@ -28,7 +29,7 @@ using namespace QELtvuiCOM;
 constexpr long kRecreate = 1285;
 constexpr KXConfigFormTexts kTexts = {"CFrmAssetClasses",
                                       "Event suppressed - waiting for a child form\n",
-                                      "Error: %s\n", "Error: %s\n", 20350};
+                                      "Error: %s\n", "Error: %s\n", kxmsg::kChangesWillDeleteData};
 constexpr int kLowValueAsset = 2;
 constexpr int kAmountPrecision = 1;
 constexpr const char* kCountryCanada = "CA";
@@ -399,18 +400,18 @@ long CFrmAssetClasses::FormValidate() {
   range_ = Value(kRange);
   limit_from_ = CNQCurrency(0);
   limit_to_ = CNQCurrency(0);
-  if (code_.empty() || code_ == kCopyCode) return refuse(20352);
-  if (name_.empty()) return refuse(20353);
-  if (group_.empty()) return refuse(20354);
-  if (type_.empty()) return refuse(20355);
+  if (code_.empty() || code_ == kCopyCode) return refuse(kxmsg::kClassCodeEmptyOrInvalid);
+  if (name_.empty()) return refuse(kxmsg::kClassNameEmpty);
+  if (group_.empty()) return refuse(kxmsg::kItemGroupEmpty);
+  if (type_.empty()) return refuse(kxmsg::kAssetTypeEmpty);
   if (TextToLong(type_) == kLowValueAsset && FormValidateLimits() < 0)
     return scope.SetReturnValue(E_FAIL);
-  if (range_.empty()) return refuse(20356);
+  if (range_.empty()) return refuse(kxmsg::kNumberRangeEmpty);
   const bool canada = country_ == kCountryCanada;
   tax_purchase_group_ = canada ? std::string() : Value(kTaxPurchase);
   tax_sales_group_ = canada ? std::string() : Value(kTaxSales);
-  if (!canada && tax_purchase_group_.empty()) return refuse(20357);
-  if (!canada && tax_sales_group_.empty()) return refuse(20358);
+  if (!canada && tax_purchase_group_.empty()) return refuse(kxmsg::kPurchaseTaxGroupEmpty);
+  if (!canada && tax_sales_group_.empty()) return refuse(kxmsg::kSalesTaxGroupEmpty);
   for (int field = 0; field < 4; ++field) labels_[field] = Value(kLabelItems[field]);
   if (FormValidateUsefulLives() < 0) return scope.SetReturnValue(E_FAIL);
   return scope.GetReturnValue();
@@ -429,9 +430,11 @@ long CFrmAssetClasses::FormValidateLimits() {
     Services().StatusBarError(GetApplication(), message);
     return false;
   };
-  if (!read(kLimitFrom, 1144, limit_from_) || !read(kLimitTo, 1145, limit_to_)) return E_FAIL;
+  if (!read(kLimitFrom, kxmsg::kInvalidValueLimitFrom, limit_from_) ||
+      !read(kLimitTo, kxmsg::kInvalidValueLimitTo, limit_to_))
+    return E_FAIL;
   if (!(limit_from_ < limit_to_)) {
-    Services().StatusBarError(GetApplication(), 1147);
+    Services().StatusBarError(GetApplication(), kxmsg::kValueLimitFromNotBelowTo);
     return E_FAIL;
   }
   return 0;
@@ -482,8 +485,9 @@ long CFrmAssetClasses::SaveItem(bool add) {
     scope.SetReturnValue(result);
   });
   if (scope.GetReturnValue() != 0)
-    Services().StatusBarErrorWithReason(GetApplication(), add ? 20361 : 20362,
-                                        classes_->GetLastErrorMessage());
+    Services().StatusBarErrorWithReason(
+        GetApplication(), add ? kxmsg::kFailedToAddAssetClass : kxmsg::kFailedToUpdateAssetClass,
+        classes_->GetLastErrorMessage());
   Guarded(scope, [&] { GotoClass(code_); });
   return scope.GetReturnValue();
 }
@@ -491,7 +495,7 @@ long CFrmAssetClasses::SaveItem(bool add) {
 long CFrmAssetClasses::OnDeleteItem() {
   LongScope scope("CFrmAssetClasses::OnDeleteItem", log_context_, false, 0);
   if (Guarded(scope, [&] { scope.SetReturnValue(classes_->Delete()); }) != 0)
-    Services().StatusBarError(GetApplication(), 20363);
+    Services().StatusBarError(GetApplication(), kxmsg::kAssetClassNotDeleted);
   return scope.GetReturnValue();
 }
 
@@ -550,9 +554,9 @@ long CFrmAssetClasses::OnFindAssetClasses(const std::string& code) {
   LongScope scope("CFrmAssetClasses::OnFindAssetClasses", log_context_, false, 0);
   const std::string sql = SearchSql(code, GetCompany()->DbServerType());
   key_item_ = kCode;
-  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(1101, Language()), Value(kCode), sql,
-                                                    false, false, this, GetApplication(),
-                                                    GetCompany(), false, false, nullptr));
+  return scope.SetReturnValue(
+      CNQChooseList::GetKey(KXFormText(kxmsg::kAssetClasses, Language()), Value(kCode), sql, false,
+                            false, this, GetApplication(), GetCompany(), false, false, nullptr));
 }
 
 long CFrmAssetClasses::OnKeyChosen(const std::string& key) {
@@ -599,7 +603,7 @@ void CFrmAssetClasses::RemoveRecord() {
     FormShow(fm_FIND_MODE, true);
     return;
   }
-  Services().StatusBarError(GetApplication(), 20351);
+  Services().StatusBarError(GetApplication(), kxmsg::kFailedToDeleteAssetClass);
   FormShow(fm_OK_MODE, false);
 }
 

@@ -1,7 +1,9 @@
 // The area matrix of the asset class form: its rows shown and written back, the derived areas'
 // rows, and the two columns that existing assets and transactions keep.
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_transaction_check.h"
+#include "addon/config/config_messages.h"
 #include "addon/config/forms/asset_class_form.h"
 #include "framework/util.h"
 #include "host/ui/data_sources.h"
@@ -153,7 +155,7 @@ long CFrmAssetClasses::FormValidateUsefulLives() {
         (Value(kColActive) != "Y" || type.empty() ||
          (depr_types_->Goto(type) == S_OK && depr_types_->GetDpMethID() == kNoDepreciationMethod)))
       continue;
-    Services().StatusBarError(GetApplication(), 20506, Value(kColArea));
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyAreaUsefulLife, Value(kColArea));
     SetItemFocus(kAreas, kColUseLife, index);
     return E_FAIL;
   }
@@ -179,12 +181,12 @@ void CFrmAssetClasses::OnMatrixComboSelect(long column, int row) {
   if (column == kColAcctDetn) {
     if (TextToLong(Value(kColAcctDetn)) == stored.GetAcctDetn() || !HasTransactionsForArea(area))
       return;
-    Services().StatusBarError(GetApplication(), 20360);
+    Services().StatusBarError(GetApplication(), kxmsg::kDeterminationFixedByTransactions);
     SetValue(kColAcctDetn, std::to_string(stored.GetAcctDetn()));
   } else {
     if (!stored.GetActive() || (Value(kColActive) == "Y") || !classes_->hasAssignmentAssets())
       return;
-    Services().StatusBarError(GetApplication(), 20364);
+    Services().StatusBarError(GetApplication(), kxmsg::kActiveStatusFixedByAssets);
     SetValue(kColActive, "Y");
   }
   Matrix()->SetLineData(row);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addon/base/status_bar.h"
+#include "addon/config/config_messages.h"
 #include "addon/config/depr_type_record.h"
 #include "addon/config/forms/depr_type_pool_form.h"
 #include "addon/forms/config_form_support.h"
@@ -108,9 +109,9 @@ long WholeNumber(const CNQCurrency& value) {
   return static_cast<long>(value.Rounded(0).ToDouble());
 }
 
-constexpr KXConfigFormTexts kTexts = {"CFrmDpTypes",
-                                      "Event suppressed - waiting for a child form.\n",
-                                      "Exception caught: %s\n", "Error: %s\n", 20300};
+constexpr KXConfigFormTexts kTexts = {
+    "CFrmDpTypes", "Event suppressed - waiting for a child form.\n", "Exception caught: %s\n",
+    "Error: %s\n", kxmsg::kDepreciationTypeChangesDeleteData};
 
 }  // namespace
 
@@ -332,7 +333,7 @@ long CFrmDpTypes::FormInitCmbPool() {
   for (HRESULT hr = pools_->First(); hr == S_OK; hr = pools_->Next())
     pool->ValidValues().Add(pools_->GetDeprTpID(), pools_->GetDesc());
   new_pool_ = KXFormText(18142, 0);
-  pool->ValidValues().Add(new_pool_, KXFormText(18141, Language()));
+  pool->ValidValues().Add(new_pool_, KXFormText(kxmsg::kDefineNew, Language()));
   return scope.GetReturnValue();
 }
 
@@ -499,7 +500,8 @@ long CFrmDpTypes::FormValidateUserDS(long item, long messageId) {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateUserDS", log_context_, false, 0);
   const std::string text = Value(item);
   bool refused = text.empty();
-  if (!refused && (messageId == 18095 || messageId == 18100)) {
+  if (!refused && (messageId == kxmsg::kStraightLineEnterPercentage ||
+                   messageId == kxmsg::kDecliningEnterPercentage)) {
     const CNQCurrency value = Number(text, kPercentPrecision);
     refused = value < CNQCurrency(0) || value > kHundred;
   }
@@ -513,9 +515,15 @@ long CFrmDpTypes::FormValidateUserDS(long item, long messageId) {
 long CFrmDpTypes::FormValidateGeneral() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateGeneral", log_context_, false, 0);
   const std::pair<long, long> required[] = {
-      {kCode, 18087},       {kDescription, 18088}, {kMethod, 18086},
-      {kLimit, 18105},      {kAcquisition, 18089}, {kSubAcquisition, 18090},
-      {kRetirement, 18091}, {kValidFrom, 18092},   {kValidTo, 18093}};
+      {kCode, kxmsg::kEnterDepreciationCode},
+      {kDescription, kxmsg::kEnterDescription},
+      {kMethod, kxmsg::kSelectDepreciationMethod},
+      {kLimit, kxmsg::kEnterValueLimit},
+      {kAcquisition, kxmsg::kSelectAcquisitionMethod},
+      {kSubAcquisition, kxmsg::kSelectSubsequentAcquisitionMethod},
+      {kRetirement, kxmsg::kSelectRetirementMethod},
+      {kValidFrom, kxmsg::kEnterValidFrom},
+      {kValidTo, kxmsg::kEnterValidTo}};
   for (const auto& [item, message] : required)
     if (scope.SetReturnValue(FormValidateUserDS(item, message)) < 0) break;
   return scope.GetReturnValue();
@@ -531,10 +539,13 @@ long CFrmDpTypes::FormValidate() {
   };
   switch (TextToLong(Value(kMethod))) {
     case 2:
-      chain({{kSBase, 18094}, {kSPercent, 18095}});
+      chain({{kSBase, kxmsg::kStraightLineEnterDivisor},
+             {kSPercent, kxmsg::kStraightLineEnterPercentage}});
       break;
     case 3:
-      chain({{kDPercent, 18100}, {kFactor, 18096}, {kAutoChange, 18097}});
+      chain({{kDPercent, kxmsg::kDecliningEnterPercentage},
+             {kFactor, kxmsg::kDecliningEnterFactor},
+             {kAutoChange, kxmsg::kDecliningEnterAutomaticChange}});
       break;
     case 4:
       scope.SetReturnValue(FormValidateMulti());
@@ -570,13 +581,15 @@ long CFrmDpTypes::FormValidateMulti() {
     matrix->GetLineData(row);
     if (Value(kMultiBase).empty()) continue;
     if (Value(kMultiYears).empty() || Value(kMultiPerc).empty()) {
-      Services().StatusBarError(GetApplication(), Value(kMultiYears).empty() ? 18102 : 18103);
+      Services().StatusBarError(GetApplication(), Value(kMultiYears).empty()
+                                                      ? kxmsg::kMultilevelEnterYears
+                                                      : kxmsg::kMultilevelEnterPercentage);
       return scope.SetReturnValue(E_FAIL);
     }
     kept.push_back({Value(kMultiBase), Value(kMultiYears), Value(kMultiPerc)});
   }
   if (kept.empty()) {
-    Services().StatusBarError(GetApplication(), 18101);
+    Services().StatusBarError(GetApplication(), kxmsg::kMultilevelSelectBaseType);
     return scope.SetReturnValue(1);
   }
   matrix->Clear();
@@ -596,7 +609,7 @@ long CFrmDpTypes::FormValidateSpecial() {
   CLogBase<CReturnValue<long>> scope("CFrmDpTypes::FormValidateSpecial", log_context_, false, 0);
   for (long item : {kNormalType, kAltType}) {
     if (Value(item).empty()) {
-      Services().StatusBarError(GetApplication(), 18106);
+      Services().StatusBarError(GetApplication(), kxmsg::kEnterDepreciationType);
       scope.SetReturnValue(E_FAIL);
     }
   }
@@ -608,7 +621,9 @@ long CFrmDpTypes::FormValidateSpecial() {
   for (int row = 1; row <= CKXDeprTypesCntr::kLevels && row <= matrix->RowCount(); ++row, ++rows) {
     matrix->GetLineData(row);
     if (Value(kSpYears).empty() || Value(kSpPerc).empty()) {
-      Services().StatusBarError(GetApplication(), Value(kSpYears).empty() ? 18102 : 18103);
+      Services().StatusBarError(GetApplication(), Value(kSpYears).empty()
+                                                      ? kxmsg::kMultilevelEnterYears
+                                                      : kxmsg::kMultilevelEnterPercentage);
       return scope.SetReturnValue(E_FAIL);
     }
     const long levelYears = TextToLong(Value(kSpYears));
@@ -618,14 +633,15 @@ long CFrmDpTypes::FormValidateSpecial() {
   const long concession = TextToLong(Value(kConcession));
   const CNQCurrency maximum = Number(Value(kMaxPercent), kPercentPrecision);
   if (rows == 0) {
-    Services().StatusBarError(GetApplication(), 18101);
+    Services().StatusBarError(GetApplication(), kxmsg::kMultilevelSelectBaseType);
   } else if (concession < years) {
-    Services().StatusBarError(GetApplication(), 20307, concession, years);
+    Services().StatusBarError(GetApplication(), kxmsg::kAllocationBeyondConcession, concession,
+                              years);
   } else if (percentages > maximum) {
-    Services().StatusBarError(GetApplication(), 20306, WholeNumber(percentages),
-                              WholeNumber(maximum));
+    Services().StatusBarError(GetApplication(), kxmsg::kPercentagesAboveMaximum,
+                              WholeNumber(percentages), WholeNumber(maximum));
   } else if (Value(kPool).empty() || Value(kPool) == new_pool_) {
-    Services().StatusBarError(GetApplication(), 20308);
+    Services().StatusBarError(GetApplication(), kxmsg::kNoPoolForDepreciationType);
   } else {
     return scope.GetReturnValue();
   }
@@ -643,7 +659,7 @@ long CFrmDpTypes::FormValidatePercentage(long item) {
     const CNQCurrency value = Number(EditText(item), kPercentPrecision);
     if (value < CNQCurrency(0) || value > kHundred) {
       scope.LogWarning("The input percentage is not in the valid range (0 < x < 100)!");
-      Services().StatusBarError(GetApplication(), 24003);
+      Services().StatusBarError(GetApplication(), kxmsg::kPercentageOutOfRange);
       scope.SetReturnValue(E_FAIL);
     }
   } catch (const _com_error& e) {
@@ -747,12 +763,15 @@ long CFrmDpTypes::SaveItem(bool add) {
     HRESULT hr = types_->SetData(record_);
     if (SUCCEEDED(hr)) hr = add ? types_->Add() : types_->Update();
     if (FAILED(hr))
-      Services().StatusBarErrorWithReason(GetApplication(), add ? 20303 : 20304,
-                                          types_->GetLastErrorMessage());
+      Services().StatusBarErrorWithReason(
+          GetApplication(),
+          add ? kxmsg::kFailedToAddDepreciationType : kxmsg::kFailedToUpdateDepreciationType,
+          types_->GetLastErrorMessage());
     scope.SetReturnValue(hr);
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
-    Services().StatusBarError(GetApplication(), add ? 20303 : 20304);
+    Services().StatusBarError(GetApplication(), add ? kxmsg::kFailedToAddDepreciationType
+                                                    : kxmsg::kFailedToUpdateDepreciationType);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
@@ -763,12 +782,12 @@ long CFrmDpTypes::OnDeleteItem() {
   return Guarded(scope, [&] {
     deleted_type_ = types_->GetDprTypID();
     if (types_->hasAssigntmentClasses() || types_->hasAssignmentAssets()) {
-      Services().StatusBarError(GetApplication(), 20305);
+      Services().StatusBarError(GetApplication(), kxmsg::kDepreciationTypeAssigned);
       return;
     }
     deleted_type_.clear();
     if (scope.SetReturnValue(types_->Delete()) < 0)
-      Services().StatusBarError(GetApplication(), 20302);
+      Services().StatusBarError(GetApplication(), kxmsg::kFailedToDeleteDepreciationType);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/forms/depr_type_form.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
@@ -166,7 +167,7 @@ long CFrmDprTypePools::UpdateData() {
     pools_->SetData(row);
     if (SUCCEEDED(pools_->Add())) continue;
     scope.LogError("Update of depr. type pool %s failed!", id);
-    Services().StatusBarError(GetApplication(), 20001);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
     break;
   }
   return scope.SetReturnValue(pools_->Refresh());
@@ -182,7 +183,7 @@ long CFrmDprTypePools::OnDeleteRow() {
     pools_->SetData(PoolRow(id, ""));
     if (pools_->Exists(id) && FAILED(pools_->Delete())) {
       scope.LogError("Delete of depr. type pool %s failed!", id);
-      Services().StatusBarError(GetApplication(), 20001);
+      Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
       return scope.SetReturnValue(E_FAIL);
     }
     const auto found = std::find_if(rows_.begin(), rows_.end(),

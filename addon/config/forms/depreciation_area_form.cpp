@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "addon/config/config_messages.h"
 #include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
 #include "framework/nq_bstr.h"
@@ -21,9 +22,9 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr KXConfigFormTexts kTexts = {"CFrmDeprecArea",
-                                      "Event suppressed - waiting for a child form\n",
-                                      "Error: %s\n", "Error: %s\n", 20232};
+constexpr KXConfigFormTexts kTexts = {
+    "CFrmDeprecArea", "Event suppressed - waiting for a child form\n", "Error: %s\n", "Error: %s\n",
+    kxmsg::kDepreciationAreaChangesDeleteData};
 
 }  // namespace
 
@@ -105,7 +106,7 @@ long CFrmDeprecArea::FormInitCmbDerivedArea() {
                                      0);
   IValidValues& values = derived_combo_->ValidValues();
   values.RemoveAll();
-  values.Add("0", KXFormText(628, Language()));
+  values.Add("0", KXFormText(kxmsg::kNone, Language()));
   CKXDeprAreas all(GetCompany(), CKXLanguage(language_), CKXCountry(country_), false);
   for (HRESULT hr = all.First(); hr == S_OK; hr = all.Next()) {
     std::string name;
@@ -188,15 +189,15 @@ long CFrmDeprecArea::FormValidate() {
   const int type = AreaTypeFromInt(FieldNumber(area_type_));
   const std::string description = description_->Value();
   if (code < 1) {
-    Services().StatusBarError(GetApplication(), 20230);
+    Services().StatusBarError(GetApplication(), kxmsg::kAreaCodeEmpty);
     return scope.SetReturnValue(E_FAIL);
   }
   if (type == kxAreaUnknown) {
-    Services().StatusBarError(GetApplication(), 20236);
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyAreaType);
     return scope.SetReturnValue(E_FAIL);
   }
   if (description.empty()) {
-    Services().StatusBarError(GetApplication(), 20231);
+    Services().StatusBarError(GetApplication(), kxmsg::kAreaDescriptionEmpty);
     return scope.SetReturnValue(E_FAIL);
   }
   const bool book = type == kxAreaBook;
@@ -223,7 +224,7 @@ long CFrmDeprecArea::SaveItem(bool add) {
     FormInitCmbDerivedArea();
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
-    Services().StatusBarError(GetApplication(), 650);
+    Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveDepreciationArea);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
@@ -234,7 +235,7 @@ long CFrmDeprecArea::OnDeleteItem() {
   return Guarded(scope, [&] {
     deleted_area_ = areas_->GetDprArID();
     if (areas_->hasActiveAssigntmentClasses()) {
-      Services().StatusBarError(GetApplication(), 20233);
+      Services().StatusBarError(GetApplication(), kxmsg::kAreaActiveInClasses);
       return;
     }
     deleted_area_ = -1;
@@ -267,9 +268,9 @@ long CFrmDeprecArea::OnFindDeprecArea(const std::string& text) {
   std::replace(filter.begin(), filter.end(), '*', '%');
   const std::string sql = SearchSql(filter, GetCompany()->DbServerType(), language_);
   key_item_ = kCode;
-  return scope.SetReturnValue(CNQChooseList::GetKey(KXFormText(601, Language()), filter, sql, false,
-                                                    false, this, GetApplication(), GetCompany(),
-                                                    false, false, nullptr));
+  return scope.SetReturnValue(
+      CNQChooseList::GetKey(KXFormText(kxmsg::kDepreciationArea, Language()), filter, sql, false,
+                            false, this, GetApplication(), GetCompany(), false, false, nullptr));
 }
 
 void CFrmDeprecArea::SearchWithCode() {
@@ -298,7 +299,7 @@ void CFrmDeprecArea::RemoveRecord() {
     areas_->Goto(deleted_area_);
     FormShow(fm_OK_MODE, false);
   } else if (result < 0) {
-    Services().StatusBarError(GetApplication(), 651);
+    Services().StatusBarError(GetApplication(), kxmsg::kFailedToDeleteDepreciationArea);
   } else {
     FormShow(fm_FIND_MODE, true);
   }
@@ -325,8 +326,8 @@ void CFrmDeprecArea::OnFormItemEvent(const IItemEvent& pVal, long item, bool bef
 
 void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {
   auto showFailure = [&] {
-    Services().StatusBarError(GetApplication(), 20235, areas_->GetLastErrorNumber(),
-                              areas_->GetLastErrorMessage());
+    Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveAreaWithError,
+                              areas_->GetLastErrorNumber(), areas_->GetLastErrorMessage());
   };
   switch (GetForm()->Mode()) {
     case fm_ADD_MODE:

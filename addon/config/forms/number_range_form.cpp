@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
+#include "addon/config/config_messages.h"
 #include "addon/forms/config_form_support.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
@@ -299,7 +301,8 @@ void CFrmNumberRange::ClickCell(int row, long column) {
 void CFrmNumberRange::OnPaneComboKeyEvent(bool* BubbleEvent) {
   const int key = TextToLong(key_combo_->Value());
   if (key == key_) return;
-  if (GetForm()->Mode() == fm_UPDATE_MODE && !KXConfirmOkCancel(GetApplication(), 20350)) {
+  if (GetForm()->Mode() == fm_UPDATE_MODE &&
+      !KXConfirmOkCancel(GetApplication(), kxmsg::kChangesWillDeleteData)) {
     key_combo_->Select(std::to_string(key_));
     *BubbleEvent = false;
     return;
@@ -355,7 +358,7 @@ long CFrmNumberRange::FormValidate() {
       if (scope.SetReturnValue(ValidateNumberRange(row, "")) != 0) break;
   } catch (const _com_error&) {
     scope.LogError("Exception caught!");
-    Services().StatusBarError(GetApplication(), 20001);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -399,14 +402,14 @@ long CFrmNumberRange::ValidateNumberRange(int row, const std::string& column) {
   const std::string idText = RowIdText(row);
   if (idText.empty()) {
     scope.LogError("No range ID!\n");
-    Services().StatusBarError(GetApplication(), 325);
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyNumberRangeName);
     return scope.SetReturnValue(E_FAIL);
   }
   const int id = TextToLong(idText);
   CKXNumberRangesCntrEx* shownRange = RowForId(row, id);
   if (shownRange == nullptr) {
     scope.LogError("Range ID %d is shown twice!\n", id);
-    Services().StatusBarError(GetApplication(), 334, id);
+    Services().StatusBarError(GetApplication(), kxmsg::kNumberRangeExists, id);
     return scope.SetReturnValue(E_FAIL);
   }
   CKXNumberRangesCntrEx& range = *shownRange;
@@ -414,7 +417,7 @@ long CFrmNumberRange::ValidateNumberRange(int row, const std::string& column) {
     const std::string name = SourceValue(kColName);
     if (name.empty()) {
       scope.LogError("No range name!\n");
-      Services().StatusBarError(GetApplication(), 325);
+      Services().StatusBarError(GetApplication(), kxmsg::kSpecifyNumberRangeName);
       return scope.SetReturnValue(E_FAIL);
     }
     if (name != range.GetName()) {
@@ -444,26 +447,26 @@ bool CFrmNumberRange::CheckInterval(const CLogScope& scope, CKXNumberRangesCntrE
   bool ok = true;
   auto outOfRange = [](long number) { return number < 1 || number > kMaxNumber; };
   if (Checks(column, kColFirst) && outOfRange(first)) {
-    Services().StatusBarError(GetApplication(), 315);
+    Services().StatusBarError(GetApplication(), kxmsg::kNumberOutsideValidRange);
     ok = false;
   }
   if (Checks(column, kColLast) && outOfRange(last)) {
-    Services().StatusBarError(GetApplication(), 315);
+    Services().StatusBarError(GetApplication(), kxmsg::kNumberOutsideValidRange);
     ok = false;
   }
   if (Checks(column, kColLast) && first >= last) {
     scope.LogError("First >= Last!\n");
-    Services().StatusBarError(GetApplication(), 316);
+    Services().StatusBarError(GetApplication(), kxmsg::kLastNumberNotAboveFirst);
     ok = false;
   }
   if (ranges_->CheckOverlap(range.GetID(), first, last, prefix, suffix)) {
     scope.LogError("Overlap!\n");
-    Services().StatusBarError(GetApplication(), 324);
+    Services().StatusBarError(GetApplication(), kxmsg::kNumberOverlapsRange);
     ok = false;
   }
   if (CKXNumberRanges::GetNumberLength(last, prefix, suffix) > kMaxLength) {
     scope.LogError("Number range too long!\n");
-    Services().StatusBarError(GetApplication(), 333, kMaxLength);
+    Services().StatusBarError(GetApplication(), kxmsg::kAssetNumberTooLong, kMaxLength);
     ok = false;
   }
   if (!ok) return false;
@@ -491,17 +494,17 @@ long CFrmNumberRange::UpdateData() {
         scope.LogInfo("Range %d: Add.", id);
         ranges_->SetData(range);
         hr = ranges_->Add();
-        failure = 321;
+        failure = kxmsg::kFailedToStoreNumberRange;
       } else if (range.IsDeleted) {
         scope.LogInfo("Range %d: Delete.", id);
         ranges_->SetData(range);
         hr = ranges_->Delete();
-        failure = 323;
+        failure = kxmsg::kFailedToDeleteNumberRange;
       } else if (range.IsChanged) {
         scope.LogInfo("Range %d: Update.", id);
         ranges_->SetData(range);
         hr = ranges_->Update();
-        failure = 322;
+        failure = kxmsg::kFailedToUpdateNumberRange;
       } else {
         scope.LogInfo("Range %d: No changes.", id);
       }

@@ -1,8 +1,9 @@
 #include "addon/documents/forms/acquisition_form.h"
 
 #include "addon/base/common.h"
-#include "addon/documents/acquisition.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/documents/acquisition.h"
+#include "addon/documents/document_messages.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "host/data/company.h"
@@ -12,20 +13,33 @@
 
 namespace {
 
-constexpr long kQuantityWithoutAcquisitionQuantity = 18571;
-
 constexpr KXDocumentFormItems kItems = {
     {.matrix = 18501, .seq = 18502, .code = 18504, .name = 18505, .remark = 18511,
      .docNo = 18525, .docDate = 18527, .postDate = 18572, .period = 18529, .currency = 18561,
      .desc = 18517, .journal = 18523, .total = 18547, .listAssets = 18564,
-     .listDocuments = 18565, .successMessage = 18560, .missingDateMessage = 18552},
+     .listDocuments = 18565, .successMessage = kxmsg::kAcquisitionPosted,
+     .missingDateMessage = kxmsg::kAcquisitionEnterDocumentDate},
     // item type, price, tax, tax amount, quantity
-    18503, 18507, 18506, 18509, 18568,
+    18503,
+    18507,
+    18506,
+    18509,
+    18568,
     // document type, vendor code, name, link and choose button, reference, net and tax totals,
     // cash discount in percent and as an amount
-    18534, 18539, 18541, 18538, 18542, 18574, 18543, 18545, 18576, 18577,
+    18534,
+    18539,
+    18541,
+    18538,
+    18542,
+    18574,
+    18543,
+    18545,
+    18576,
+    18577,
     // vendor and account lists
-    18562, 18563,
+    18562,
+    18563,
 };
 
 }  // namespace
@@ -131,8 +145,8 @@ long CFrmAcquisition::CheckQuantity(const CNQCurrency& quantity, long row, bool&
   CKXAcquisition_Lines& lines = Document()->AcquisitionLines();
   if (quantity.IsZero() || !lines.HasAcquisitionPosting()) return 0;
   if (lines.GetAquistionAmount(KXGetDprAreaIDForGL(GetLogContext(), GetCompany()))) {
-    Services().StatusBarError(GetApplication(), kQuantityWithoutAcquisitionQuantity,
-                                     lines.GetCode(), row);
+    Services().StatusBarError(GetApplication(), kxmsg::kAcquisitionWithoutQuantity, lines.GetCode(),
+                              row);
     return E_FAIL;
   }
   lines.GetCurrentLine()->SetQuantity(quantity);

@@ -1,6 +1,7 @@
 #include "addon/documents/forms/credit_memo_form.h"
 
 #include "addon/documents/credit_memo.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/forms/document_form_support.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -11,14 +12,29 @@ constexpr KXDocumentFormItems kItems = {
     {.matrix = 18701, .seq = 18702, .code = 18704, .name = 18705, .remark = 18709,
      .docNo = 18716, .docDate = 18718, .postDate = 18767, .period = 18722, .currency = 18720,
      .desc = 18711, .journal = 18714, .total = 18740, .listAssets = 18762,
-     .listDocuments = 18763, .successMessage = 18759, .missingDateMessage = 18745},
+     .listDocuments = 18763, .successMessage = kxmsg::kCreditMemoPosted,
+     .missingDateMessage = kxmsg::kCreditMemoEnterDocumentDate},
     // no item type; price, tax, tax amount, quantity
-    -1, 18707, 18706, 18708, 18764,
+    -1,
+    18707,
+    18706,
+    18708,
+    18764,
     // document type, vendor code, name, link and choose button, reference, net and tax totals;
     // no cash discount
-    18726, 18731, 18733, 18730, 18734, 18769, 18736, 18738, -1, -1,
+    18726,
+    18731,
+    18733,
+    18730,
+    18734,
+    18769,
+    18736,
+    18738,
+    -1,
+    -1,
     // vendor and account lists
-    18760, 18761,
+    18760,
+    18761,
 };
 
 }  // namespace

@@ -1,14 +1,16 @@
 #include "addon/documents/forms/document_form_support.h"
 
+#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
 #include "addon/documents/document.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/document_services.h"
-#include "addon/hostdata/host_currencies.h"
-#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
+#include "addon/hostdata/host_currencies.h"
 #include "framework/choose_list.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -22,13 +24,6 @@
 #include "host/ui/ui_enums.h"
 #include "platform/com_error.h"
 #include "platform/variant.h"
-
-namespace {
-
-constexpr long kTextCancelled = 10004;
-constexpr long kMsgNotANumber = 21640, kMsgAmountTooLarge = 21641, kMsgAmountNegative = 21660;
-
-}  // namespace
 
 long KXItemNumber(const std::string& uid) { return uid.empty() ? -1 : TextToLong(uid); }
 
@@ -95,20 +90,20 @@ bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::s
                        CNQCurrency& amount, bool negative) {
   CNQCurrency read;
   if (!KXParseTypedAmount(*form.GetCompany(), text, 1, read)) {
-    ShowFieldError(form, kMsgNotANumber,
-                   KXFormText(kMsgNotANumber, FieldCaption(form, matrix, item),
-                              KXStatusBarQuote(text)));
+    ShowFieldError(
+        form, kxmsg::kNotANumber,
+        KXFormText(kxmsg::kNotANumber, FieldCaption(form, matrix, item), KXStatusBarQuote(text)));
     return false;
   }
   if (!negative && read < CNQCurrency()) {
-    ShowFieldError(form, kMsgAmountNegative,
-                   KXFormText(kMsgAmountNegative, FieldCaption(form, matrix, item)));
+    ShowFieldError(form, kxmsg::kAmountNegative,
+                   KXFormText(kxmsg::kAmountNegative, FieldCaption(form, matrix, item)));
     return false;
   }
   const CNQCurrency largest(static_cast<long long>(QELtvbsCOM::kMaxJournalAmount));
   if (largest < read || read < -largest) {
-    ShowFieldError(form, kMsgAmountTooLarge,
-                   KXFormText(kMsgAmountTooLarge, FieldCaption(form, matrix, item),
+    ShowFieldError(form, kxmsg::kAmountTooLarge,
+                   KXFormText(kxmsg::kAmountTooLarge, FieldCaption(form, matrix, item),
                               KXMoneyText(form, largest, 1, "KXReadTypedAmount")));
     return false;
   }
@@ -173,7 +168,7 @@ bool KXSelectedInCell(const CNQAddOnForm& form, long matrix, long column, long r
 
 void KXShowCancelledState(const CNQAddOnForm& form, bool cancelled, const std::string& title) {
   if (cancelled) {
-    form.GetForm()->SetTitle(title + " [" + KXFormText(kTextCancelled) + "]");
+    form.GetForm()->SetTitle(title + " [" + KXFormText(kxmsg::kCancelled) + "]");
     EnableMenu(form, kKXMenuCancel, false);
     return;
   }

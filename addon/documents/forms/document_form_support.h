@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addon/base/common.h"
+#include "addon/documents/document_messages.h"
 #include "addon/forms/form_base.h"
 #include "framework/addon_form.h"
 #include "framework/log.h"
@@ -30,7 +31,6 @@ class CHMXboCurrency;
 inline constexpr long kKXMenuFind = 1281, kKXMenuAdd = 1282, kKXMenuCancel = 1284,
                       kKXMenuNext = 1288, kKXMenuPrevious = 1289, kKXMenuFirst = 1290,
                       kKXMenuLast = 1291, kKXMenuInsertRow = 1292, kKXMenuDeleteRow = 1293;
-inline constexpr long kKXQuestionCancel = 10003;
 inline constexpr int kKXKeyTab = 9, kKXKeyEnter = 13;
 
 // The item or column number of an event's uid; -1 for none.

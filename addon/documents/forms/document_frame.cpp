@@ -3,7 +3,9 @@
 #include <iterator>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/documents/document.h"
+#include "addon/documents/document_messages.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
@@ -23,8 +25,6 @@ namespace {
 
 constexpr long kOkButton = 1;
 constexpr long kAssetList = 1, kDocumentList = 4;
-constexpr long kDocumentDateRefused = 21163;
-constexpr long kStrOk = 1;
 
 }  // namespace
 
@@ -290,7 +290,7 @@ long CKXDocumentFrame::OnOkButton(const QELtvuiCOM::IItemEvent& pVal, bool* Bubb
     // The posting changed the plan of periods a run has posted: the user learns it now, not at
     // the year change.
     if (!planWarning.empty()) {
-      GetApplication()->MessageBox(planWarning, 1, DocumentMessage(kStrOk), "", "");
+      GetApplication()->MessageBox(planWarning, 1, DocumentMessage(kxmsg::kOk), "", "");
     }
     return 0;
   }
@@ -338,7 +338,8 @@ long CKXDocumentFrame::OnMenu(long menu) {
       ShowClearedDocument();
       return 0;
     case kKXMenuCancel:
-      if (!KXAskUser(*this, KXFormText(kKXQuestionCancel, document_->GetGLDocNum()))) return 0;
+      if (!KXAskUser(*this, KXFormText(kxmsg::kReallyCancelDocument, document_->GetGLDocNum())))
+        return 0;
       document_->SetCanceled(!cancelled_);
       SwitchFormMode(QELtvuiCOM::fm_UPDATE_MODE);
       ShowDocument(-1, -1);
@@ -458,7 +459,7 @@ long CKXDocumentFrame::ValidateDocumentDate(const std::string& text) {
   if (current != 0 && CNQDateTime(current) == date) return 0;
   const HRESULT set = document_->SetDocumentDate(date.GetOleDate());
   if (set != 0) {
-    Services().StatusBarError(GetApplication(), kDocumentDateRefused);
+    Services().StatusBarError(GetApplication(), kxmsg::kDocumentDateInNoFiscalYear);
     return set;
   }
   AfterDateChange();

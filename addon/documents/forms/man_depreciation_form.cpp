@@ -4,8 +4,9 @@
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
-#include "addon/documents/manual_depreciation.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/forms/document_form_support.h"
+#include "addon/documents/manual_depreciation.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
@@ -24,8 +25,8 @@ namespace {
 constexpr long kMatrix = 18327, kCode = 18311, kName = 18312, kPrice = 18313, kRemark = 18314,
                kArea = 18330, kDocType = 18319, kDocNo = 18322, kDocDate = 18321,
                kPostDate = 18332, kDesc = 18320, kByProject = 18333, kByDistrRule = 18334;
-constexpr long kTextOrdinary = 18303, kTextUnplanned = 18304, kValueOrdinary = 18305,
-               kValueUnplanned = 18306, kTextAllAreas = 18331;
+// The codes of the depreciation kinds (neutral texts).
+constexpr long kValueOrdinary = 18305, kValueUnplanned = 18306;
 // Depreciation types of this method are posted by hand as special depreciation.
 constexpr int kManualMethod = 7;
 
@@ -33,7 +34,8 @@ constexpr KXStepFormItems kItems = {
     {.matrix = kMatrix, .seq = 18301, .code = kCode, .name = kName, .remark = kRemark,
      .docNo = kDocNo, .docDate = kDocDate, .postDate = kPostDate, .period = 18324,
      .currency = 18318, .desc = kDesc, .journal = 18323, .total = 18325, .listAssets = 18329,
-     .listDocuments = 18328, .successMessage = 22105, .missingDateMessage = 22106},
+     .listDocuments = 18328, .successMessage = kxmsg::kManualDepreciationPosted,
+     .missingDateMessage = kxmsg::kManualDepreciationEnterDocumentDate},
     kDocType,
 };
 
@@ -117,8 +119,8 @@ long CFrmManDepreciation::DprTypeCOAddValidValues() {
                      CKXCountry(GetCompany()->Country()));
   auto& values = GetFormItem(kDocType)->AsComboBox()->ValidValues();
   CNQUtil::ValidValuesRemoveAll(values);
-  values.Add(KXFormText(kValueOrdinary), KXFormText(kTextOrdinary));
-  values.Add(KXFormText(kValueUnplanned), KXFormText(kTextUnplanned));
+  values.Add(KXFormText(kValueOrdinary), KXFormText(kxmsg::kOrdinaryDepreciation));
+  values.Add(KXFormText(kValueUnplanned), KXFormText(kxmsg::kUnplannedDepreciation));
   for (HRESULT at = types.First(); at == S_OK && !types.EoF(); at = types.Next())
     if (types.GetDpMethID() == kManualMethod) values.Add(types.GetDprTypID(), types.GetDesc());
   return 0;
@@ -130,7 +132,7 @@ long CFrmManDepreciation::AreaCOAddValidValues() {
   CKXDeprAreas& areas = *document_->ManLines().GetDprAreas();
   auto& values = GetFormItem(kMatrix)->AsMatrix()->Columns().Find(std::to_string(kArea))->ValidValues();
   CNQUtil::ValidValuesRemoveAll(values);
-  values.Add(kxAllAreas, KXFormText(kTextAllAreas));
+  values.Add(kxAllAreas, KXFormText(kxmsg::kAllAreas));
   for (HRESULT at = areas.First(); at == S_OK && !areas.EoF(); at = areas.Next()) {
     std::string name;
     areas.GetDisplayName(name);

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/documents/retirement.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/forms/document_form_support.h"
+#include "addon/documents/retirement.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr long kNotForTotalRetirement = 18980;
 // The language-neutral values of the low-value-asset types.
 constexpr long kTypeLvaSaleWithCustomer = 18987, kTypeLvaSaleWithoutCustomer = 18988,
                kTypeLvaScrapping = 18989;
@@ -27,16 +27,36 @@ constexpr KXDocumentFormItems kItems = {
     {.matrix = 18901, .seq = 18902, .code = 18904, .name = 18905, .remark = 18911,
      .docNo = 18925, .docDate = 18927, .postDate = 18982, .period = 18929, .currency = 18961,
      .desc = 18917, .journal = 18923, .total = 18947, .listAssets = 18972,
-     .listDocuments = 18973, .successMessage = 18960, .missingDateMessage = 18952},
+     .listDocuments = 18973, .successMessage = kxmsg::kRetirementPosted,
+     .missingDateMessage = kxmsg::kRetirementEnterDocumentDate},
     // no item type; price, tax, tax amount, quantity
-    -1, 18907, 18906, 18909, 18976,
+    -1,
+    18907,
+    18906,
+    18909,
+    18976,
     // document type, customer code, name, link and choose button, reference, net and tax
     // totals; no cash discount
-    18934, 18939, 18941, 18938, 18942, 18984, 18943, 18945, -1, -1,
+    18934,
+    18939,
+    18941,
+    18938,
+    18942,
+    18984,
+    18943,
+    18945,
+    -1,
+    -1,
     // customer and account lists
-    18970, 18971,
+    18970,
+    18971,
     // offset account code and name, partial flag, retired APC; the summarize boxes
-    18962, 18963, 18964, 18965, 18985, 18986,
+    18962,
+    18963,
+    18964,
+    18965,
+    18985,
+    18986,
 };
 
 // What a document type allows in add mode: the asset, account, tax and price columns, the
@@ -315,7 +335,7 @@ long CFrmRetirement::CalculatePartial(CNQCurrency quantity, CNQCurrency apc) {
 // A value typed on a total line is refused with 18980 and the cell shows the line's value
 // again, so that the refused text is not validated anew by every later entry on the line.
 long CFrmRetirement::RefuseOnTotalLine(long column, long row) {
-  Services().StatusBarError(GetApplication(), kNotForTotalRetirement);
+  Services().StatusBarError(GetApplication(), kxmsg::kNotForTotalRetirement);
   FillForm(column, row);
   return E_FAIL;
 }

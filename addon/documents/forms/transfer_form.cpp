@@ -1,10 +1,11 @@
 #include "addon/documents/forms/transfer_form.h"
 
 #include "addon/base/common.h"
-#include "addon/documents/transfer.h"
-#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/forms/document_form_support.h"
+#include "addon/documents/transfer.h"
 #include "addon/forms/form_sources.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/ui/events.h"
@@ -18,14 +19,13 @@ namespace {
 constexpr long kMatrix = 17032, kCode = 17002, kName = 17003, kNewAsset = 17005, kNewName = 17006,
                kAmount = 17004, kQuantity = 17009, kPartial = 17008, kRemark = 17010,
                kDocType = 17028, kDocNo = 17013, kDocDate = 17014, kPostDate = 17033, kDesc = 17011;
-constexpr long kNotForTotalTransfer = 21707, kTargetHasPostings = 21711, kNotFirstDayOfYear = 21712,
-               kSpecialDepreciation = 21713, kDocumentDateRefused = 21163;
 
 constexpr KXStepFormItems kItems = {
     {.matrix = kMatrix, .seq = 17001, .code = kCode, .name = kName, .remark = kRemark,
      .docNo = kDocNo, .docDate = kDocDate, .postDate = kPostDate, .period = 17015,
      .currency = 17007, .desc = kDesc, .journal = 17012, .total = 17016, .listAssets = 17026,
-     .listDocuments = 17027, .successMessage = 17050, .missingDateMessage = 21700},
+     .listDocuments = 17027, .successMessage = kxmsg::kTransferPosted,
+     .missingDateMessage = kxmsg::kTransferEnterDocumentDate},
     kDocType,
 };
 
@@ -154,11 +154,11 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
   const double date = parsed.GetOleDate();
   const HmxUtilities::CboFisYear year(GetCompany(), CNQDateTime(date));
   if (year.GetStartDate().IsNull()) {
-    Services().StatusBarError(GetApplication(), kDocumentDateRefused);
+    Services().StatusBarError(GetApplication(), kxmsg::kDocumentDateInNoFiscalYear);
     return E_FAIL;
   }
   if (year.GetStartDate() != CNQDateTime(date)) {
-    Services().StatusBarError(GetApplication(), kNotFirstDayOfYear,
+    Services().StatusBarError(GetApplication(), kxmsg::kDocumentDateNotYearStart,
                               StringFromDate(year.GetStartDate()));
     return E_FAIL;
   }
@@ -196,7 +196,7 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
     return 0;
   }
   if (!lines.IsPartial() && !value.IsZero()) {
-    Services().StatusBarError(GetApplication(), kNotForTotalTransfer);
+    Services().StatusBarError(GetApplication(), kxmsg::kNotForTotalTransfer);
     ShowHeldAmount(column, row, held);
     return E_FAIL;
   }
@@ -246,8 +246,8 @@ long CFrmTransferPostings::CalculateShare(long column, const CNQCurrency& value,
   }
   // The share is refused, the typed value stays: the document refuses to post the line.
   if (special > CNQCurrency()) {
-    Services().StatusBarError(GetApplication(), kSpecialDepreciation, lines.GetCode(),
-                              lines.GetCurrentIndex() + 1);
+    Services().StatusBarError(GetApplication(), kxmsg::kTransferBlockedBySpecialDepreciation,
+                              lines.GetCode(), lines.GetCurrentIndex() + 1);
     return 0;
   }
   lines.SetAmount(amount);
@@ -286,7 +286,8 @@ bool CFrmTransferPostings::ConfirmAdd() {
   for (int index = 0; index < lines.GetLineCount(); ++index) {
     std::string asset;
     if (!lines.TargetHasPostings(index, asset)) continue;
-    if (!KXAskUser(*this, KXFormText(kTargetHasPostings, asset, index + 1))) return false;
+    if (!KXAskUser(*this, KXFormText(kxmsg::kTargetHasPostingsQuestion, asset, index + 1)))
+      return false;
   }
   return true;
 }

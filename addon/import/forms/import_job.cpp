@@ -3,12 +3,14 @@
 #include <string>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
-#include "addon/hostdata/fiscal_year_cache.h"
-#include "addon/import/master_data_transfer.h"
-#include "addon/forms/long_job.h"
 #include "addon/forms/form_services.h"
+#include "addon/forms/long_job.h"
 #include "addon/forms/progress_form.h"
+#include "addon/hostdata/fiscal_year_cache.h"
+#include "addon/import/import_messages.h"
+#include "addon/import/master_data_transfer.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "host/data/company.h"
@@ -18,15 +20,6 @@
 
 namespace {
 
-constexpr long kStrOk = 1;
-constexpr long kStrImported = 2507;
-constexpr long kStrImportFailed = 2508;
-constexpr long kStrNothingImported = 2533;
-constexpr long kStrFileRefused = 2534;
-constexpr long kStrNoAssetLines = 2535;
-constexpr long kStrUndone = 2528;
-constexpr long kStrUndoFailed = 2529;
-constexpr long kMsgUnknownError = 20001;
 constexpr long kProgressOffset = 30;
 constexpr DWORD kStartPause = 500;
 constexpr DWORD kEndPause = 300;
@@ -65,22 +58,23 @@ std::string ResultText(long language, const CKXThreadImportParams& block,
   const int processed = engine.getProcessedCount();
   if (block.import && result == S_OK && engine.getSavedCount() == 0) {
     CNQBSTR reason;
-    if (engine.getRefusal().empty()) reason.LoadStringW(kStrNoAssetLines, language);
-    text.Format(language, kStrNothingImported, processed,
+    if (engine.getRefusal().empty()) reason.LoadStringW(kxmsg::kFileHoldsNoAssetLines, language);
+    text.Format(language, kxmsg::kImportEndNothingImported, processed,
                 engine.getRefusal().empty() ? reason.str() : engine.getRefusal());
   } else if (block.import && result == S_OK) {
-    text.Format(language, kStrImported, engine.getSavedCount(), processed);
+    text.Format(language, kxmsg::kImportEndAllImported, engine.getSavedCount(), processed);
   } else if (block.import && !FAILED(result) && !engine.getRefusal().empty()) {
-    text.Format(language, kStrFileRefused, engine.getRefusal());
+    text.Format(language, kxmsg::kImportEndFileRefused, engine.getRefusal());
   } else if (FAILED(result) && block.company && KXCompanyIsBusy(*block.company)) {
     return KXCompanyBusyText();
   } else if (block.import) {
-    text.Format(language, kStrImportFailed, engine.getSavedCount(), processed,
+    text.Format(language, kxmsg::kImportEndWithError, engine.getSavedCount(), processed,
                 static_cast<long>(result));
   } else if (result == S_OK) {
-    text.Format(language, kStrUndone, engine.getRemovedCount(), engine.getLogCount());
+    text.Format(language, kxmsg::kUndoEndAllRemoved, engine.getRemovedCount(),
+                engine.getLogCount());
   } else {
-    text.Format(language, kStrUndoFailed, engine.getRemovedCount(), engine.getLogCount(),
+    text.Format(language, kxmsg::kUndoEndWithError, engine.getRemovedCount(), engine.getLogCount(),
                 static_cast<long>(result));
   }
   return text.str();
@@ -100,7 +94,7 @@ void RunJob(const CKXThreadImportParams& block) {
                                                      ProgressForm(block));
   } catch (...) {
     scope.LogError("Out of memory: CKXMasterDataTransfer");
-    if (block.services) block.services->StatusBarError(block.application, kMsgUnknownError);
+    if (block.services) block.services->StatusBarError(block.application, kxmsg::kUnknownError);
     scope.SetReturnValue(E_OUTOFMEMORY);
     return;
   }
@@ -110,7 +104,7 @@ void RunJob(const CKXThreadImportParams& block) {
   const long language = block.application ? block.application->Language() : 3;
   if (block.application) {
     CNQBSTR ok;
-    ok.LoadStringW(kStrOk, language);
+    ok.LoadStringW(kxmsg::kOk, language);
     block.application->MessageBox(ResultText(language, block, *engine, result), 1, ok.str(), "",
                                   "");
   }

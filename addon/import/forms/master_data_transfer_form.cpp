@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_mode.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/message_loop.h"
@@ -12,6 +13,7 @@
 #include "addon/hostdata/time_stamp.h"
 #include "addon/import/forms/import_job.h"
 #include "addon/import/forms/md_transfer_results_form.h"
+#include "addon/import/import_messages.h"
 #include "addon/import/md_transfer_log.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -42,19 +44,6 @@ constexpr long kTime = 2521;
 constexpr long kUser = 2522;
 constexpr long kDisplayButton = 2523;
 constexpr long kUndoButton = 2524;
-constexpr long kStrOk = 1;
-constexpr long kStrCancel = 2;
-constexpr long kStrAskUndo = 2525;
-constexpr long kStrPostingsExist = 2526;
-constexpr long kStrPostedByRun = 2536;
-constexpr long kStrSuccessful = 2530;
-constexpr long kStrFailed = 2531;
-constexpr long kStrNotTransfer = 2532;
-constexpr long kMsgUnknownError = 20001;
-constexpr long kMsgNoFile = 20400;
-constexpr long kMsgFileNotFound = 20401;
-constexpr long kMsgNoYear = 20402;
-constexpr long kMsgFolder = 20403;
 constexpr std::size_t kPathSize = 1024;
 
 std::string Uid(long number) { return std::to_string(number); }
@@ -105,7 +94,7 @@ std::string CFrmMasterDataTransfer::Text(long id) const {
 }
 
 void CFrmMasterDataTransfer::ShowMessage(const std::string& text) const {
-  GetApplication()->MessageBox(text, 1, Text(kStrOk), "", "");
+  GetApplication()->MessageBox(text, 1, Text(kxmsg::kOk), "", "");
 }
 
 long CFrmMasterDataTransfer::OnInitForm() {
@@ -163,8 +152,8 @@ void CFrmMasterDataTransfer::FormInitComboBoxFisYears() {
 void CFrmMasterDataTransfer::FormInitMxCmbStatus() {
   CLogBase<CReturnValue<void>> scope("CFrmMasterDataTransfer::FormInitMxCmbStatus", GetLogContext(),
                                      false);
-  status_column_->ValidValues().Add("1", Text(kStrSuccessful));
-  status_column_->ValidValues().Add("2", Text(kStrFailed));
+  status_column_->ValidValues().Add("1", Text(kxmsg::kImportSuccessful));
+  status_column_->ValidValues().Add("2", Text(kxmsg::kImportFailed));
 }
 
 HRESULT CFrmMasterDataTransfer::FormPutData() {
@@ -271,30 +260,30 @@ HRESULT CFrmMasterDataTransfer::FormValidate() {
     const std::string file = file_->Value();
     std::error_code ignored;
     if (!file.empty() && std::filesystem::is_directory(file, ignored)) {
-      Services().StatusBarErrorWithReason(GetApplication(), kMsgFolder, file);
+      Services().StatusBarErrorWithReason(GetApplication(), kxmsg::kImportFileIsFolder, file);
       return scope.SetReturnValue(E_FAIL);
     }
     long refusal = 0;
     if (file.empty()) {
-      refusal = kMsgNoFile;
+      refusal = kxmsg::kFileNameEmpty;
     } else if (!ImportFileExists(file)) {
-      refusal = kMsgFileNotFound;
+      refusal = kxmsg::kFileNotFound;
     } else if (year_->Value().empty()) {
-      refusal = kMsgNoYear;
+      refusal = kxmsg::kImportFiscalYearEmpty;
     }
     if (refusal != 0) {
       Services().StatusBarError(GetApplication(), refusal);
       return scope.SetReturnValue(E_FAIL);
     }
     if (!IsTransferMode()) {
-      const std::string text = Text(kStrNotTransfer);
+      const std::string text = Text(kxmsg::kAssetModeNotTransfer);
       ShowMessage(text);
       scope.LogWarning("%s", text);
       return scope.SetReturnValue(E_FAIL);
     }
   } catch (...) {
     scope.LogError("Exception caught!");
-    Services().StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
     return scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -308,7 +297,7 @@ HRESULT CFrmMasterDataTransfer::ThreadStart(bool import) {
   if (import) {
     block->fisYear = year_->Value();
     if (FAILED(fiscal_years_->Goto(block->fisYear))) {
-      Services().StatusBarError(GetApplication(), kMsgNoYear);
+      Services().StatusBarError(GetApplication(), kxmsg::kImportFiscalYearEmpty);
       return scope.SetReturnValue(E_FAIL);
     }
     block->keyDate = fiscal_years_->GetDateFrom();
@@ -339,11 +328,12 @@ HRESULT CFrmMasterDataTransfer::UndoImport() {
   matrix_->GetLineData(row);
   selected_import_ = std::atoi(imp_no_->Value().c_str());
   CNQBSTR question;
-  question.Format(GetApplication()->Language(), kStrAskUndo, selected_import_);
-  if (GetApplication()->MessageBox(question.str(), 1, Text(kStrOk), Text(kStrCancel), "") != 1)
+  question.Format(GetApplication()->Language(), kxmsg::kUndoImportQuestion, selected_import_);
+  if (GetApplication()->MessageBox(question.str(), 1, Text(kxmsg::kOk), Text(kxmsg::kCancel), "") !=
+      1)
     return scope.GetReturnValue();
   if (!IsTransferMode()) {
-    const std::string text = Text(kStrNotTransfer);
+    const std::string text = Text(kxmsg::kAssetModeNotTransfer);
     ShowMessage(text);
     scope.LogWarning("%s", text);
     return scope.SetReturnValue(E_FAIL);
@@ -354,10 +344,10 @@ HRESULT CFrmMasterDataTransfer::UndoImport() {
     // A depreciation run is named; postings of asset documents are told as such.
     CNQBSTR text;
     if (posting->run != 0) {
-      text.Format(GetApplication()->Language(), kStrPostedByRun, posting->run, posting->asset,
-                  log_->GetImpID());
+      text.Format(GetApplication()->Language(), kxmsg::kImportPostedByRunCannotUndo, posting->run,
+                  posting->asset, log_->GetImpID());
     } else {
-      text.Format(GetApplication()->Language(), kStrPostingsExist, log_->GetImpID());
+      text.Format(GetApplication()->Language(), kxmsg::kImportHasPostings, log_->GetImpID());
     }
     ShowMessage(text.str());
     return scope.GetReturnValue();

@@ -5,6 +5,7 @@
 
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
+#include "addon/import/import_messages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "host/ui/application.h"
@@ -23,8 +24,6 @@ constexpr long kRowNo = 2606;
 constexpr long kAsset = 2607;
 constexpr long kDesc = 2608;
 constexpr long kInvNo = 2609;
-constexpr long kStrSuccessful = 2610;
-constexpr long kStrFailed = 2611;
 constexpr int kOkMode = 1;
 
 std::string Uid(long number) { return std::to_string(number); }
@@ -103,8 +102,8 @@ void CFrmMDTransferResults::FormInitComboBoxStatus() {
     return;
   }
   const long language = GetApplication()->Language();
-  for (const auto& [value, id] : {std::pair<const char*, long>{"1", kStrSuccessful},
-                                  std::pair<const char*, long>{"2", kStrFailed}}) {
+  for (const auto& [value, id] : {std::pair<const char*, long>{"1", kxmsg::kLineSuccessful},
+                                  std::pair<const char*, long>{"2", kxmsg::kLineFailed}}) {
     CNQBSTR text;
     text.LoadStringW(id, language);
     combo->ValidValues().Add(value, text.str());

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
@@ -14,6 +15,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/asset_history_sheet_results_form.h"
 #include "addon/reports/forms/report_form_frame.h"
+#include "addon/reports/report_messages.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "framework/util.h"
@@ -38,11 +40,6 @@ constexpr long kClassSource = 2312;
 constexpr long kAccountSource = 2314;
 constexpr long kDateFromSource = 2322;
 constexpr long kDateToSource = 2323;
-constexpr long kMsgNoArea = 25000;
-constexpr long kMsgNoYear = 25001;
-constexpr long kMsgNoDateFrom = 2324;
-constexpr long kMsgNoDateTo = 2325;
-constexpr long kMsgUnknownError = 20001;
 // The combo box shows this many characters of an account's name.
 constexpr std::size_t kAccountNameShown = 40;
 
@@ -344,10 +341,10 @@ HRESULT CFrmAssetHistorySheet::FormValidate() {
                                      S_OK);
   try {
     const std::array<std::pair<const std::shared_ptr<QELtvuiCOM::IUserDataSource>*, long>, 4>
-        required = {{{&area_, kMsgNoArea},
-                     {&year_, kMsgNoYear},
-                     {&date_from_, kMsgNoDateFrom},
-                     {&date_to_, kMsgNoDateTo}}};
+        required = {{{&area_, kxmsg::kDepreciationAreaEmpty},
+                     {&year_, kxmsg::kFiscalYearEmpty},
+                     {&date_from_, kxmsg::kDateFromMissing},
+                     {&date_to_, kxmsg::kDateToMissing}}};
     for (const auto& [source, message] : required) {
       if (!Value(*source).empty()) continue;
       Services().StatusBarError(GetApplication(), message);
@@ -356,7 +353,7 @@ HRESULT CFrmAssetHistorySheet::FormValidate() {
     scope.SetReturnValue(FillCriteria());
   } catch (...) {
     scope.LogError("Exception caught!");
-    Services().StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();

@@ -6,6 +6,7 @@
 #include "addon/reports/asset_sheet_query.h"
 #include "addon/reports/forms/report_form_frame.h"
 #include "addon/reports/history_sheet_tree.h"
+#include "addon/reports/report_messages.h"
 #include "framework/currency.h"
 #include "framework/log.h"
 #include "host/data/company.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr long kRefresh = 2405;
 constexpr long kMatrix = 2414;
-constexpr long kMsgAssetsNotComputed = 25195;
 // Grid columns only assets fill; hidden unless assets are shown separately.
 constexpr std::array<long, 4> kAssetColumns = {2439, 2440, 2441, 2442};
 
@@ -220,7 +220,7 @@ void CFrmAssetHistorySheetResults::WarnOfFailedAssets(const std::vector<std::str
                                      GetLogContext(), false);
   for (const std::string& asset : failed)
     scope.LogWarning("The values of asset '%s' could not be computed.", asset);
-  Services().StatusBarWarning(GetApplication(), kMsgAssetsNotComputed,
+  Services().StatusBarWarning(GetApplication(), kxmsg::kAssetsNotComputed,
                               static_cast<long>(failed.size()));
 }
 

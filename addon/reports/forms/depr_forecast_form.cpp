@@ -5,6 +5,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/language_country.h"
@@ -14,6 +15,7 @@
 #include "addon/hostdata/segmented_accounts.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/report_form_frame.h"
+#include "addon/reports/report_messages.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "framework/util.h"
@@ -40,17 +42,6 @@ constexpr long kArea = 2021;
 constexpr long kChooseAsset = 2023;
 constexpr long kChooseAccount = 2024;
 constexpr long kAssetLink = 2025;
-constexpr long kMsgNoArea = 25000;
-constexpr long kMsgNoAsset = 20501;
-constexpr long kMsgNoAccount = 20204;
-constexpr long kMsgNoPeriod = 23501;
-constexpr long kMsgFromAfterTo = 23502;
-constexpr long kMsgAssetsNotComputed = 25195;
-constexpr long kListTitleAssets = 774;
-constexpr long kCaptionAsset = 712;
-constexpr long kCaptionDescription = 715;
-constexpr long kListTitleAccounts = 18563;
-constexpr long kCaptionAccount = 18531;
 
 // The matrix columns.
 enum Column : long {
@@ -257,7 +248,7 @@ HRESULT CFrmDeprForecast::OnValidateAsset() {
     return scope.GetReturnValue();
   }
   if (FAILED(scope.SetReturnValue(asset_->Goto(value)))) {
-    Services().StatusBarError(GetApplication(), kMsgNoAsset, value);
+    Services().StatusBarError(GetApplication(), kxmsg::kAssetDoesNotExist, value);
     last_asset_.clear();
     return scope.GetReturnValue();
   }
@@ -272,7 +263,7 @@ HRESULT CFrmDeprForecast::OnValidateDeprArea() {
   char* end = nullptr;
   const long area = value.empty() ? 0 : std::strtol(value.c_str(), &end, 10);
   if (value.empty() || *end != '\0') {
-    Services().StatusBarError(GetApplication(), kMsgNoArea);
+    Services().StatusBarError(GetApplication(), kxmsg::kDepreciationAreaEmpty);
     return scope.SetReturnValue(E_FAIL);
   }
   selection_.DprArID = area;
@@ -295,7 +286,7 @@ HRESULT CFrmDeprForecast::OnValidateAccount() {
     last_account_ = value;
     return scope.GetReturnValue();
   }
-  Services().StatusBarError(GetApplication(), kMsgNoAccount, value);
+  Services().StatusBarError(GetApplication(), kxmsg::kGLAccountDoesNotExist, value);
   return scope.SetReturnValue(E_FAIL);
 }
 
@@ -307,7 +298,7 @@ HRESULT CFrmDeprForecast::OnValidateDate() {
   for (int i = 0; i < 2; ++i) {
     const std::string text = Value(sources[i]);
     if (text.empty()) {
-      Services().StatusBarError(GetApplication(), kMsgNoPeriod);
+      Services().StatusBarError(GetApplication(), kxmsg::kSpecifyForecastPeriod);
       scope.SetReturnValue(E_FAIL);
     } else if (SUCCEEDED(scope.GetReturnValue())) {
       dates[i] = ParseDate(text, GetCompany());
@@ -315,7 +306,7 @@ HRESULT CFrmDeprForecast::OnValidateDate() {
   }
   if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
   if (!dates[0].IsValid() || !dates[1].IsValid() || dates[0] > dates[1]) {
-    Services().StatusBarError(GetApplication(), kMsgFromAfterTo);
+    Services().StatusBarError(GetApplication(), kxmsg::kFromDateNotBeforeToDate);
     return scope.SetReturnValue(E_FAIL);
   }
   selection_.From = dates[0];
@@ -339,9 +330,9 @@ std::string CFrmDeprForecast::Caption(long id) const {
 HRESULT CFrmDeprForecast::OnFindAsset(const std::string& text) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnFindAsset", GetLogContext(), false, S_OK);
   const std::string sql =
-      DeprForecastAssetListSQL(GetCompany()->DbServerType(), Caption(kCaptionAsset),
-                               Caption(kCaptionDescription), KXSearchPattern(text));
-  return scope.SetReturnValue(OpenList(kAsset, text, sql, Caption(kListTitleAssets)));
+      DeprForecastAssetListSQL(GetCompany()->DbServerType(), Caption(kxmsg::kFixedAsset),
+                               Caption(kxmsg::kDescription), KXSearchPattern(text));
+  return scope.SetReturnValue(OpenList(kAsset, text, sql, Caption(kxmsg::kAddOnName)));
 }
 
 HRESULT CFrmDeprForecast::OnFindAccount(const std::string& text) {
@@ -353,8 +344,8 @@ HRESULT CFrmDeprForecast::OnFindAccount(const std::string& text) {
   const std::string sql = DeprForecastAccountListSQL(
       GetCompany()->DbServerType(),
       segmented ? HmxUtilities::GetAccountFromSegments(GetCompany(), "T1") : std::string(),
-      Caption(kCaptionAccount), Caption(kCaptionDescription), pattern);
-  return scope.SetReturnValue(OpenList(kAccount, text, sql, Caption(kListTitleAccounts)));
+      Caption(kxmsg::kGLAccount), Caption(kxmsg::kDescription), pattern);
+  return scope.SetReturnValue(OpenList(kAccount, text, sql, Caption(kxmsg::kGLChartOfAccounts)));
 }
 
 long CFrmDeprForecast::put_Key(const std::string& key) {
@@ -443,5 +434,6 @@ HRESULT CFrmDeprForecast::ShowForecast() {
 void CFrmDeprForecast::WarnOfFailedAssets(const std::vector<std::string>& failed) {
   // The forecast has logged each of them.
   if (failed.empty()) return;
-  Services().StatusBarWarning(GetApplication(), kMsgAssetsNotComputed, static_cast<long>(failed.size()));
+  Services().StatusBarWarning(GetApplication(), kxmsg::kAssetsNotComputed,
+                              static_cast<long>(failed.size()));
 }

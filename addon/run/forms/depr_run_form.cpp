@@ -2,16 +2,18 @@
 
 #include <vector>
 
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/forms/event_descriptions.h"
+#include "addon/forms/form_sources.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/forms/depr_run_results_form.h"
 #include "addon/run/forms/depr_run_start.h"
-#include "addon/forms/event_descriptions.h"
-#include "addon/forms/form_sources.h"
+#include "addon/run/run_messages.h"
 #include "framework/currency.h"
 #include "framework/event_sink.h"
 #include "framework/util.h"
@@ -61,24 +63,14 @@ enum : long {
   kChDistrRule = 2145,
 };
 
-constexpr long kStrDefaultRemark = 2123;
-constexpr long kStrInvalidPeriod = 23306;
-constexpr long kMsgNoArea = 23001;
-constexpr long kMsgNoToPeriod = 23002;
-constexpr long kMsgNoPostDate = 23003;
-constexpr long kMsgOtherYear = 23303;
-constexpr long kMsgEarlierPeriod = 23304;
-constexpr long kMsgLaterPeriod = 23305;
-constexpr long kMsgNotInYear = 23307;
-constexpr long kMsgNotRemoved = 23308;
-constexpr long kMsgStart = 2141;
-constexpr long kMsgReverse = 2142;
 constexpr int kTransferMode = 2;
 constexpr const char* kTransferModeText =
     "The fixed assets management  is in 'transfer' mode, please change the mode in "
     "'production'!";
-constexpr std::pair<const char*, long> kStatuses[] = {
-    {"1", 2124}, {"2", 2125}, {"3", 2139}, {"4", 2126}};
+constexpr std::pair<const char*, long> kStatuses[] = {{"1", kxmsg::kRunSuccessful},
+                                                      {"2", kxmsg::kRunFailed},
+                                                      {"3", kxmsg::kRunWithoutPostings},
+                                                      {"4", kxmsg::kRunCancelled}};
 
 bool IsAfter(const QELtvuiCOM::IItemEvent& event) { return !event.BeforeAction(); }
 
@@ -253,7 +245,7 @@ long CFrmDeprRun::FormPrepareData() {
   }
   if (post_date_.IsNull()) post_date_ = today_;
   ComputePostingPeriod(post_date_);
-  if (remark_.empty()) remark_ = KXRunText(kStrDefaultRemark);
+  if (remark_.empty()) remark_ = KXRunText(kxmsg::kDepreciationRunNumbered);
   return 0;
 }
 
@@ -269,7 +261,7 @@ bool CFrmDeprRun::ComputePostingPeriod(const CNQDateTime& date) {
   if (!year) {
     post_fis_year_.clear();
     post_period_ = 0;
-    post_period_text_ = KXRunText(kStrInvalidPeriod);
+    post_period_text_ = KXRunText(kxmsg::kInvalidFiscalPeriod);
     return false;
   }
   post_fis_year_ = year->GetCategory();
@@ -466,7 +458,7 @@ long CFrmDeprRun::ValidateDeprArea() {
   const std::string text = Value(kCbArea);
   if (text.empty()) {
     area_ = 0;
-    Services().StatusBarError(GetApplication(), kMsgNoArea);
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyDepreciationArea);
     return E_FAIL;
   }
   area_ = TextToLong(text);
@@ -477,7 +469,7 @@ long CFrmDeprRun::ValidateDeprToDate() {
   const std::string period = Value(kCbToPeriod);
   if (period.empty()) {
     to_period_ = 0;
-    Services().StatusBarError(GetApplication(), kMsgNoToPeriod);
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyDepreciationToPeriod);
     return E_FAIL;
   }
   bool changed = TextToLong(period) != to_period_;
@@ -485,7 +477,7 @@ long CFrmDeprRun::ValidateDeprToDate() {
   const std::string year = Value(kCbToFisYear);
   if (year.empty()) {
     to_fis_year_.clear();
-    Services().StatusBarError(GetApplication(), kMsgNoToPeriod);
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyDepreciationToPeriod);
     return E_FAIL;
   }
   changed = changed || year != to_fis_year_;
@@ -501,7 +493,7 @@ long CFrmDeprRun::ValidatePostingDate(bool full) {
   const std::string text = GetFormItem(kEtPostDate)->AsEditText()->Value();
   if (text.empty()) {
     post_date_ = CNQDateTime();
-    Services().StatusBarError(GetApplication(), kMsgNoPostDate);
+    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyPostingDate);
     return E_FAIL;
   }
   post_date_.SetDate(text, GetCompany());
@@ -509,20 +501,22 @@ long CFrmDeprRun::ValidatePostingDate(bool full) {
   // The user sees which period the date falls in, also when it is refused.
   Put(kEtPostPeriod, post_period_text_);
   if (!inYear) {
-    Services().StatusBarError(GetApplication(), kMsgNotInYear, StringFromDate(post_date_));
+    Services().StatusBarError(GetApplication(), kxmsg::kDateInNoFiscalYear,
+                              StringFromDate(post_date_));
     return E_FAIL;
   }
   if (!full) return 0;
   if (to_fis_year_ != post_fis_year_) {
-    Services().StatusBarError(GetApplication(), kMsgOtherYear);
+    Services().StatusBarError(GetApplication(), kxmsg::kPostingDateInOtherYear);
     return E_FAIL;
   }
   if (post_period_ < to_period_) {
-    Services().StatusBarError(GetApplication(), kMsgEarlierPeriod);
+    Services().StatusBarError(GetApplication(), kxmsg::kPostingPeriodBeforeRunPeriod);
     return E_FAIL;
   }
   if (post_period_ > to_period_ &&
-      !KXAskUser(*this, KXFormText(kMsgLaterPeriod, StringFromDate(post_date_)))) {
+      !KXAskUser(*this, KXFormText(kxmsg::kPostingDateAfterRunPeriodQuestion,
+                                   StringFromDate(post_date_)))) {
     return E_FAIL;
   }
   return 0;
@@ -530,14 +524,14 @@ long CFrmDeprRun::ValidatePostingDate(bool full) {
 
 long CFrmDeprRun::ValidatePostingDesc() {
   const std::string text = Value(kEtRemark);
-  remark_ = text.empty() ? KXRunText(kStrDefaultRemark) : text;
+  remark_ = text.empty() ? KXRunText(kxmsg::kDepreciationRunNumbered) : text;
   return 0;
 }
 
 long CFrmDeprRun::ValidateFinal() {
-  const std::string text = KXFormText(kMsgStart, AreaDisplayName(area_), to_period_, to_fis_year_,
-                                      StringFromDate(key_date_));
-  return KXAskUser(*this, text, kBtStart, 2) ? 0 : E_FAIL;
+  const std::string text = KXFormText(kxmsg::kStartDepreciationRunQuestion, AreaDisplayName(area_),
+                                      to_period_, to_fis_year_, StringFromDate(key_date_));
+  return KXAskUser(*this, text, kBtStart, kxmsg::kCancel) ? 0 : E_FAIL;
 }
 
 long CFrmDeprRun::ExecuteDepreciationRun() {
@@ -586,12 +580,12 @@ long CFrmDeprRun::RemoveDepreciationRun() {
   runs_->GetData(run);
   if (run.GetNumDocs() < 1) {
     scope.SetReturnValue(runs_->Cancel());
-  } else if (KXAskUser(*this, KXFormText(kMsgReverse, runId))) {
+  } else if (KXAskUser(*this, KXFormText(kxmsg::kReverseDepreciationRunQuestion, runId))) {
     scope.SetReturnValue(runs_->Cancel());
   }
   if (scope.GetReturnValue() < 0) {
-    Services().StatusBarError(GetApplication(), kMsgNotRemoved, runId, runs_->GetLastErrorMessage(),
-                         runs_->GetLastErrorNumber());
+    Services().StatusBarError(GetApplication(), kxmsg::kRunNotCancelled, runId,
+                              runs_->GetLastErrorMessage(), runs_->GetLastErrorNumber());
   }
   return scope.GetReturnValue();
 }

@@ -2,12 +2,14 @@
 
 #include <thread>
 
-#include "addon/run/depr_run_engine.h"
+#include "addon/base/messages.h"
 #include "addon/config/company_settings.h"
 #include "addon/forms/form_services.h"
 #include "addon/forms/long_job.h"
 #include "addon/forms/message_loop.h"
 #include "addon/forms/progress_form.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -15,16 +17,11 @@
 
 namespace {
 
-constexpr long kStrOk = 1;
-constexpr long kStrRunSucceeded = 2132;
-constexpr long kStrRunFailed = 2133;
-constexpr long kStrRunStart = 2131;
-
 // The progress form of the run, placed beside the run form; null when it cannot be opened.
 std::shared_ptr<CFrmProgress> OpenProgress(const CKXThreadDeprRunParams& block) {
   auto progress = OpenLongJobProgress(block.services, block.application, block.company, block.formLeft,
                                       block.formTop);
-  if (progress) progress->SetMessage(KXRunText(kStrRunStart), 0);
+  if (progress) progress->SetMessage(KXRunText(kxmsg::kDepreciationRunStarts), 0);
   return progress;
 }
 
@@ -47,10 +44,10 @@ std::string RunEngine(CKXThreadDeprRunParams& block) {
   block.done = true;
   CNQBSTR text;
   if (SUCCEEDED(result)) {
-    text.Format(nq::UserLanguage(), kStrRunSucceeded, params.GetRunID());
+    text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunSucceeded, params.GetRunID());
   } else {
-    text.Format(nq::UserLanguage(), kStrRunFailed, params.GetRunID(), engine.GetLastErrorNumber(),
-                engine.GetLastErrorMessage());
+    text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunFailedAndCancelled, params.GetRunID(),
+                engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
   }
   return text.str();
 }
@@ -65,7 +62,7 @@ void ThreadExecuteDeprRun(const std::shared_ptr<CKXThreadDeprRunParams>& block) 
         std::this_thread::sleep_for(block->startPause);
         const std::string text = RunEngine(*block);
         if (block->application) {
-          block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
+          block->application->MessageBox(text, 1, KXRunText(kxmsg::kOk), "", "");
         }
         std::this_thread::sleep_for(block->endPause);
         if (auto form = block->form.lock()) form->OnEndOfDeprRun(*block);

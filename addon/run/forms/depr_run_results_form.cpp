@@ -1,13 +1,14 @@
 #include "addon/run/forms/depr_run_results_form.h"
 
+#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/base/common.h"
 #include "addon/base/status_bar.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
-#include "addon/run/depr_run_engine.h"
-#include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/run_messages.h"
 #include "framework/currency.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -41,8 +42,10 @@ enum : long {
   kBtDetails = 2222,
 };
 
-constexpr std::pair<const char*, long> kStatuses[] = {
-    {"1", 2124}, {"2", 2125}, {"3", 2139}, {"4", 2126}};
+constexpr std::pair<const char*, long> kStatuses[] = {{"1", kxmsg::kRunSuccessful},
+                                                      {"2", kxmsg::kRunFailed},
+                                                      {"3", kxmsg::kRunWithoutPostings},
+                                                      {"4", kxmsg::kRunCancelled}};
 
 }  // namespace
 

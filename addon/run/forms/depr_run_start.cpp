@@ -1,10 +1,11 @@
 #include "addon/run/forms/depr_run_start.h"
 
+#include "addon/config/company_settings.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/forms/form_services.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "addon/config/company_settings.h"
-#include "addon/forms/form_services.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "host/ui/application.h"
@@ -13,11 +14,6 @@ using HmxUtilities::CboFisYear;
 using HmxUtilities::CboOFPR;
 
 namespace {
-
-constexpr long kStrDefaultRemark = 2123;
-constexpr long kMsgNoArea = 23001;
-constexpr long kMsgUnknownArea = 25191;
-constexpr long kMsgInvalidPeriod = 23306;
 
 // The area's posting flags into the parameters; false when the area does not exist.
 bool TakeArea(const CKXThreadDeprRunParams& frame, int area, CKXDeprRunParams& params) {
@@ -60,17 +56,20 @@ HRESULT ExecuteDepreciationRun(CKXDeprRunJob& job, const KXDeprRunChoice& choice
   if (!TakeArea(frame, choice.area, params)) {
     scope.LogError("Depreciation area %d does not exist.", choice.area);
     if (choice.area == 0) {
-      KXFormServicesOr(frame.services).StatusBarError(frame.application, kMsgNoArea);
+      KXFormServicesOr(frame.services)
+          .StatusBarError(frame.application, kxmsg::kSpecifyDepreciationArea);
     } else {
-      KXFormServicesOr(frame.services).StatusBarError(frame.application, kMsgUnknownArea, choice.area);
+      KXFormServicesOr(frame.services)
+          .StatusBarError(frame.application, kxmsg::kAreaDoesNotExist, choice.area);
     }
     return scope.SetReturnValue(E_FAIL);
   }
   if (!TakePeriods(frame, choice, params)) {
-    KXFormServicesOr(frame.services).StatusBarError(frame.application, kMsgInvalidPeriod);
+    KXFormServicesOr(frame.services).StatusBarError(frame.application, kxmsg::kInvalidFiscalPeriod);
     return scope.SetReturnValue(E_FAIL);
   }
-  params.SetRemark(choice.remark.empty() ? KXRunText(kStrDefaultRemark) : choice.remark);
+  params.SetRemark(choice.remark.empty() ? KXRunText(kxmsg::kDepreciationRunNumbered)
+                                         : choice.remark);
   params.SetSumByProject(choice.sumByProject);
   params.SetSumByDistrRule(choice.sumByDistrRule);
   return scope.SetReturnValue(job.ThreadDeprRunStart(params, frame, window));

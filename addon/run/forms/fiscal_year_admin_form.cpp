@@ -2,14 +2,16 @@
 
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/base/stored_row.h"
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
+#include "addon/base/stored_row.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
-#include "addon/run/forms/fiscal_year_change_form.h"
 #include "addon/forms/form_sources.h"
+#include "addon/run/forms/fiscal_year_change_form.h"
+#include "addon/run/run_messages.h"
 #include "host/ui/application.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/events.h"
@@ -33,14 +35,6 @@ enum : long {
   kCoSpecialPeriod = 1209,
   kBtRefresh = 1212,
 };
-
-constexpr long kMsgUnknownError = 20001;
-constexpr long kMsgNoSpecialPeriod = 23702;
-constexpr long kMsgClose = 23703;
-constexpr long kMsgReopen = 23704;
-constexpr long kMsgCannotClose = 23708;
-constexpr long kMsgCannotReopen = 23710;
-constexpr long kMsgChangedMeanwhile = 25196;
 
 }  // namespace
 
@@ -165,7 +159,7 @@ CKXFiscalYearsCntrFrmAdmin* CFrmFiscalYearAdmin::LoadRow(long row) {
   CKXFiscalYearsCntrFrmAdmin* found = FindRow(fisYear);
   if (!found) {
     scope.LogError("Cannot get data of fiscal year %s!", fisYear);
-    Services().StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
   }
   return found;
 }
@@ -265,7 +259,10 @@ long CFrmFiscalYearAdmin::ValidateFisYearStatus(long row) {
   const bool open = Value(kCoActive) == "Y";
   if (open == year->GetOpen()) return 0;
   const std::string fisYear = year->GetFisYear();
-  if (!KXAskUser(*this, KXFormText(open ? kMsgReopen : kMsgClose, fisYear))) return 0;
+  if (!KXAskUser(*this, KXFormText(open ? kxmsg::kReopenFiscalYearQuestion
+                                        : kxmsg::kCloseFiscalYearQuestion,
+                                   fisYear)))
+    return 0;
   if (open) {
     year->IsReopenPending = true;
     year->SetOpen(true);
@@ -274,7 +271,7 @@ long CFrmFiscalYearAdmin::ValidateFisYearStatus(long row) {
   std::unique_ptr<CKXPeriodClosing> closing = MakeClosing(scope);
   if (!closing) return scope.SetReturnValue(E_OUTOFMEMORY);
   if (!closing->CheckYearCanClosed(fisYear)) {
-    Services().StatusBarError(GetApplication(), kMsgCannotClose, fisYear);
+    Services().StatusBarError(GetApplication(), kxmsg::kCloseEarlierYearsFirst, fisYear);
     return scope.SetReturnValue(E_FAIL);
   }
   // The change form closes the year with the change the user runs there.
@@ -298,7 +295,7 @@ long CFrmFiscalYearAdmin::ValidateFisYearPeriod(long row) {
     year->SetPostPrd(period);
     year->IsChanged = true;
   } else {
-    Services().StatusBarError(GetApplication(), kMsgNoSpecialPeriod);
+    Services().StatusBarError(GetApplication(), kxmsg::kYearChangeBeforeSpecialPeriod);
   }
   return 0;
 }
@@ -314,7 +311,7 @@ long CFrmFiscalYearAdmin::FormValidate() {
     }
   } catch (const _com_error&) {
     scope.LogError("Exception caught!");
-    Services().StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -332,7 +329,8 @@ long CFrmFiscalYearAdmin::CheckReopening(CKXFiscalYearsCntrFrmAdmin& year) {
   }
   std::string next;
   years_->GetNextYear(year.GetFisYear(), next);
-  Services().StatusBarError(GetApplication(), kMsgCannotReopen, year.GetFisYear(), next);
+  Services().StatusBarError(GetApplication(), kxmsg::kOpenEarlierYearFirst, year.GetFisYear(),
+                            next);
   return scope.SetReturnValue(E_FAIL);
 }
 
@@ -352,12 +350,12 @@ long CFrmFiscalYearAdmin::UpdateData() {
     return S_OK;
   });
   if (written == KX_E_CHANGED_MEANWHILE) {
-    Services().StatusBarError(GetApplication(), kMsgChangedMeanwhile);
+    Services().StatusBarError(GetApplication(), kxmsg::kChangedMeanwhile);
     return scope.SetReturnValue(written);
   }
   if (FAILED(written) && !refusedReopening) {
     scope.LogError("Update of the fiscal years failed!");
-    Services().StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
   }
   // What is stored is shown again, whatever happened above.
   scope.SetReturnValue(years_->Refresh());

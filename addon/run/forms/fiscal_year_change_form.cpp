@@ -1,11 +1,13 @@
 #include "addon/run/forms/fiscal_year_change_form.h"
 
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/base/status_bar.h"
-#include "addon/hostdata/addon_fiscal_years.h"
-#include "addon/run/depr_run_engine.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
+#include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/run_messages.h"
 #include "framework/event_sink.h"
 #include "framework/util.h"
 #include "host/ui/application.h"
@@ -28,12 +30,6 @@ enum : long {
   kChCloseYear = 1307,
   kCbSpecialPeriod = 1311,
 };
-
-constexpr long kStrAllPeriods = 1313;
-constexpr long kMsgChange = 1308;
-constexpr long kMsgChangeAndClose = 1309;
-constexpr long kMsgNoNextYear = 23701;
-constexpr long kMsgUnknownError = 20001;
 
 }  // namespace
 
@@ -119,7 +115,7 @@ void CFrmFiscalYearChange::FormInitComboBoxFisYears() {
 void CFrmFiscalYearChange::FormInitComboBoxSpecPeriod() {
   auto combo = GetFormItem(kCbSpecialPeriod)->AsComboBox();
   CNQUtil::ValidValuesRemoveAll(combo->ValidValues());
-  combo->ValidValues().Add("0", KXRunText(kStrAllPeriods));
+  combo->ValidValues().Add("0", KXRunText(kxmsg::kAllPeriods));
 }
 
 long CFrmFiscalYearChange::FormShow(long mode) {
@@ -216,12 +212,13 @@ long CFrmFiscalYearChange::FormValidate() {
     if (scope.GetReturnValue() >= 0) {
       close_year_ = IsYes(Value(kChCloseYear));
       special_period_ = TextToLong(Value(kCbSpecialPeriod));
-      const long question = close_year_ ? kMsgChangeAndClose : kMsgChange;
+      const long question =
+          close_year_ ? kxmsg::kStartYearChangeAndClosing : kxmsg::kStartYearChange;
       if (!KXAskUser(*this, KXFormText(question, from_year_))) scope.SetReturnValue(E_FAIL);
     }
   } catch (const _com_error&) {
     scope.LogError("Exception caught!");
-    Services().StatusBarError(GetApplication(), kMsgUnknownError);
+    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -234,7 +231,7 @@ long CFrmFiscalYearChange::ValidateFisYearFrom() {
   std::string next;
   if (chosen.empty() || FAILED(years_->GetNextYear(chosen, next))) {
     scope.LogError("No subsequent year for %s!", chosen);
-    Services().StatusBarError(GetApplication(), kMsgNoNextYear, chosen);
+    Services().StatusBarError(GetApplication(), kxmsg::kNoSubsequentFiscalYear, chosen);
     return scope.SetReturnValue(E_FAIL);
   }
   from_year_ = chosen;

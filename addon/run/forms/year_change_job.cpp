@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include "addon/base/messages.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/document_services.h"
-#include "addon/hostdata/fiscal_year_cache_scope.h"
-#include "addon/run/depr_run_engine.h"
 #include "addon/forms/long_job.h"
 #include "addon/forms/progress_form.h"
+#include "addon/hostdata/fiscal_year_cache_scope.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -18,18 +20,6 @@
 
 namespace {
 
-constexpr long kStrOk = 1;
-constexpr long kStrChanged = 1221;
-constexpr long kStrFailed = 1222;
-constexpr long kMsgUnknownError = 20001;
-constexpr long kMsgUnpostedPeriods = 1223;
-constexpr long kStrUnpostedArea = 1224;
-constexpr long kMsgOffPlanPeriods = 1225;
-constexpr long kStrNotPostedArea = 1226;
-constexpr long kStrAboveArea = 1227;
-constexpr long kStrBelowArea = 1228;
-constexpr long kStrYes = 1214;
-constexpr long kStrNo = 1213;
 constexpr DWORD kStartPause = 500;
 constexpr DWORD kEndPause = 300;
 
@@ -50,8 +40,8 @@ std::unique_ptr<CKXPeriodClosing> KXMakeYearChangeEngine(const CKXThreadYearChan
     if (made != S_OK) engine.reset();
   } catch (...) {
     scope.LogError("Out of memory: CKXPeriodClosing");
-    services.StatusBarErrorText(block.application, kMsgUnknownError,
-                                DocumentMessage(kMsgUnknownError));
+    services.StatusBarErrorText(block.application, kxmsg::kUnknownError,
+                                DocumentMessage(kxmsg::kUnknownError));
     engine.reset();
   }
   return engine;
@@ -86,17 +76,19 @@ std::string UnpostedAreasText(const CKXThreadYearChangeParams& block,
   for (const KXUnpostedArea& area : unposted) {
     const std::string name = KXAreaNumberAndName(areas, area.area);
     if (!offPlan) {
-      add(JobText(kStrUnpostedArea, name, KXPeriodListText(area.periods)));
+      add(JobText(kxmsg::kAreaPeriods, name, KXPeriodListText(area.periods)));
       continue;
     }
     if (!area.periods.empty()) {
-      add(JobText(kStrNotPostedArea, name, KXPeriodListText(area.periods)));
+      add(JobText(kxmsg::kAreaPeriodsNotPosted, name, KXPeriodListText(area.periods)));
     }
     if (!area.above.empty()) {
-      add(JobText(kStrAboveArea, name, KXPeriodListText(area.above), money(area.aboveBy)));
+      add(JobText(kxmsg::kAreaPeriodsPostedAbovePlan, name, KXPeriodListText(area.above),
+                  money(area.aboveBy)));
     }
     if (!area.below.empty()) {
-      add(JobText(kStrBelowArea, name, KXPeriodListText(area.below), money(area.belowBy)));
+      add(JobText(kxmsg::kAreaPeriodsPostedBelowPlan, name, KXPeriodListText(area.below),
+                  money(area.belowBy)));
     }
   }
   return text;
@@ -123,11 +115,12 @@ bool KXConfirmUnpostedDepreciation(const CKXThreadYearChangeParams& block,
   scope.LogInfo(offPlan ? "Depreciation of fiscal year %s not posted as planned: %s"
                         : "Planned depreciation of fiscal year %s not posted: %s",
                 block.fromYear, areas);
-  const long question = offPlan ? kMsgOffPlanPeriods : kMsgUnpostedPeriods;
+  const long question = offPlan ? kxmsg::kDepreciationNotPostedAsPlanned
+                                : kxmsg::kPlannedDepreciationNotPostedContinue;
   const bool goOn =
-      block.application &&
-      block.application->MessageBox(JobText(question, block.fromYear, areas), 2,
-                                    KXRunText(kStrYes), KXRunText(kStrNo), "") == 1;
+      block.application && block.application->MessageBox(JobText(question, block.fromYear, areas),
+                                                         2, KXRunText(kxmsg::kAnswerYes),
+                                                         KXRunText(kxmsg::kAnswerNo), "") == 1;
   scope.LogInfo("Fiscal year change over unposted depreciation: the user answered %s",
                 goOn ? "Yes" : "No");
   return scope.SetReturnValue(goOn ? 1 : 0) == 1;
@@ -155,9 +148,10 @@ std::string ChangeYear(CKXThreadYearChangeParams& block, CKXPeriodClosing& engin
   block.done = true;
   CNQBSTR text;
   if (SUCCEEDED(result)) {
-    text.Format(nq::UserLanguage(), kStrChanged, engine.GetChangedAssetCount());
+    text.Format(nq::UserLanguage(), kxmsg::kYearChangeCompleteAssetsUpdated,
+                engine.GetChangedAssetCount());
   } else {
-    text.Format(nq::UserLanguage(), kStrFailed, engine.GetLastErrorMessage(),
+    text.Format(nq::UserLanguage(), kxmsg::kYearChangeFailedWithError, engine.GetLastErrorMessage(),
                 engine.GetLastErrorNumber());
   }
   return text.str();
@@ -191,7 +185,7 @@ void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& b
           text = ChangeYear(*block, *engine);
         }
         if (block->application) {
-          block->application->MessageBox(text, 1, KXRunText(kStrOk), "", "");
+          block->application->MessageBox(text, 1, KXRunText(kxmsg::kOk), "", "");
         }
         Sleep(kEndPause);
         if (auto form = block->form.lock()) form->OnEndOfYearChange(*block);

@@ -1,12 +1,10 @@
-// The add-on's string tables: every message id the add-on's code uses has a text, and the
-// tables themselves are well-formed.
+// The add-on's string tables: the add-on's code names the ids of its texts, and the tables
+// themselves are well-formed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,38 +24,50 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::filesystem::path AddonFolder() { return test_support::SourceFolder() / "addon"; }
 
-// The message ids the add-on's code uses, each with the file that uses it: the first number of
-// three or more digits in a call that loads or shows a text (CNQBSTR's LoadStringW, Format and
-// Compare, a business object's SetLastError, the status-bar and message-box helpers), and the
-// values of named message constants ("constexpr long kMsg... = 20234;").
-std::map<long, std::string> MessageIdsInCode() {
+// The ids that calls name by a bare number: the first number of three or more digits among the
+// arguments (calls nested two deep included) of a call that loads or shows a text (CNQBSTR's
+// LoadStringW, Format and Compare, a business object's SetLastError, the status-bar, message-box
+// and question helpers, the documents' messages), and the values of message constants ("constexpr
+// long kMsg... = 20234;"). The add-on names its ids (addon/base/message_id.h); the codes of the
+// neutral table (a number with a neutral text and no English one) are no texts of its messages.
+std::vector<std::string> BareMessageIds(const std::string& source) {
   static const std::regex call(
-      R"(\b(?:LoadStringW|Format|FormatV|Compare|SetLastError|StatusBar\w*|ShowMessageBox)\s*\(([^;]*?)\))");
+      R"(\b(?:LoadStringW|Format|FormatV|Compare|SetLastError|StatusBar\w*|ShowMessageBox|ShowError|)"
+      R"(DocumentMessage|KXFormText|KXAskUser|KXConfirmOkCancel|AskUser)\s*)"
+      R"(\(((?:[^;()]|\((?:[^;()]|\([^;()]*\))*\))*)\))");
   static const std::regex number(R"((?:^|[^\w.])(\d{3,5})\b)");
   static const std::regex constant(R"(constexpr\s+long\s+kMsg\w*\s*=\s*(\d+)\s*;)");
-  std::map<long, std::string> ids;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(AddonFolder())) {
-    const std::string extension = entry.path().extension().string();
-    if (extension != ".cpp" && extension != ".h") continue;
-    const std::string source = ReadFile(entry.path());
-    const std::string file = entry.path().filename().string();
-    for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
-      const std::string arguments = (*it)[1].str();
-      std::smatch found;
-      if (std::regex_search(arguments, found, number)) ids.emplace(std::stol(found[1]), file);
-    }
-    for (std::sregex_iterator it(source.begin(), source.end(), constant), end; it != end; ++it)
-      ids.emplace(std::stol((*it)[1].str()), file);
+  std::vector<std::string> ids;
+  const auto add = [&](const std::string& id) {
+    const long number = std::stol(id);
+    if (nq::FindStringExact(number, 3) != nullptr || nq::FindString(number, 3) == nullptr)
+      ids.push_back(id);
+  };
+  for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) {
+    const std::string arguments = (*it)[1].str();
+    std::smatch found;
+    if (std::regex_search(arguments, found, number)) add(found[1]);
   }
+  for (std::sregex_iterator it(source.begin(), source.end(), constant), end; it != end; ++it)
+    add((*it)[1].str());
   return ids;
 }
 
-TEST(AddonStringTables, EveryMessageIdOfTheCodeHasAText) {
-  const std::map<long, std::string> ids = MessageIdsInCode();
-  ASSERT_TRUE(ids.count(20234) && ids.count(20237)) << "the scan finds no message ids";
-  for (const auto& [id, file] : ids) {
-    const std::string* text = nq::FindString(id, 3);
-    EXPECT_TRUE(text != nullptr && !text->empty()) << "message " << id << " of " << file;
+TEST(AddonStringTables, TheScanFindsBareMessageIds) {
+  EXPECT_EQ(BareMessageIds("Services().StatusBarError(GetApplication(), 20234, area);\n"
+                           "text.Format(language, 20103, version);\n"
+                           "constexpr long kMsgOther = 20237;\n"
+                           "SetLastError(23004, text);\n"
+                           "KXFormText(13149, 0); KXAskUser(*this, text, kxmsg::kOk, 2);"),
+            (std::vector<std::string>{"20234", "20103", "23004", "20237"}));
+}
+
+TEST(AddonStringTables, EveryMessageCallOfTheCodeNamesItsId) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(AddonFolder())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    for (const std::string& id : BareMessageIds(ReadFile(entry.path())))
+      ADD_FAILURE() << "message " << id << " by number in " << entry.path().filename().string();
   }
 }
 
