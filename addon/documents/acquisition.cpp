@@ -3,13 +3,11 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_list_sql.h"
-#include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -167,7 +165,7 @@ HRESULT CKXAcquisition::ValidateHeader(long dateMessage, long yearMessage, long 
     return 1;
   }
   if (!GetFisYearIsOpen()) {
-    ShowError(kxmsg::kFiscalYearNotActive, DocumentMessage(kxmsg::kFiscalYearNotActive));
+    ShowError(21118, DocumentMessage(21118));
     return 1;
   }
   if (IsBPDocument() && GetVendorCode().empty()) {
@@ -189,21 +187,20 @@ HRESULT CKXAcquisition::ValidateQuantities() {
     if (line.GetCode().empty()) continue;
     entered = true;
     if (!line.GetPrice().IsZero() || !line.GetQuantity().IsZero()) continue;
-    const std::string text = DocumentMessage(kxmsg::kAcquisitionQuantityAndPriceZero, i + 1);
+    const std::string text = DocumentMessage(18570, i + 1);
     const auto button = [](long id) {
       const std::string* found = nq::FindString(id, -1);
       return found ? *found : std::string();
     };
-    if (GetServices()->AskQuestion(GetApplication(), text, 2, button(kxmsg::kOk),
-                                   button(kxmsg::kCancel)) == 1) {
+    if (GetServices()->AskQuestion(GetApplication(), text, 2, button(1), button(2)) == 1) {
       line.SetQuantity(1);
       continue;
     }
-    ShowError(kxmsg::kAcquisitionQuantityAndPriceZero, text);
+    ShowError(18570, text);
     return 1;
   }
   if (!entered) {
-    ShowError(kxmsg::kAtLeastOneAssetNeeded, DocumentMessage(kxmsg::kAtLeastOneAssetNeeded));
+    ShowError(18556, DocumentMessage(18556));
     return 1;
   }
   return S_OK;
@@ -213,7 +210,7 @@ HRESULT CKXAcquisition::ValidateVendor() {
   if (!IsBPDocument()) return S_OK;
   const std::string code = GetVendorCode();
   if (LoadVendor(code) != S_OK) {
-    ShowError(kxmsg::kPartnerDoesNotExist, DocumentMessage(kxmsg::kPartnerDoesNotExist, code));
+    ShowError(21105, DocumentMessage(21105, code));
     return 1;
   }
   return S_OK;
@@ -234,11 +231,8 @@ HRESULT CKXAcquisition::ValidatePurchase(long dateMessage, long yearMessage, lon
 
 HRESULT CKXAcquisition::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
-    return ValidatePurchase(kxmsg::kAcquisitionEnterDocumentDate,
-                            kxmsg::kAcquisitionDefineFiscalYear, kxmsg::kAcquisitionEnterPartner,
-                            GetFisYear());
-  }));
+  return scope.SetReturnValue(ReportDataErrors(
+      scope, [&] { return ValidatePurchase(18552, 18566, 18553, GetFisYear()); }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,8 +286,8 @@ struct CKXAcquisition::PostingState {
   const CLogScope& scope;
   std::string user;
   KXJournalEntryKind entryKind;
-  long messageId = kxmsg::kTransactionInitializationFailed;
-  std::string messageText = DocumentMessage(kxmsg::kTransactionInitializationFailed);
+  long messageId = 21121;
+  std::string messageText = DocumentMessage(21121);
   bool glPosting = false;
   Failure failure = Failure::kRaised;
   bool rolledBack = false;
@@ -337,8 +331,8 @@ HRESULT CKXAcquisition::StoreDocument(PostingState& state, QELtvbsCOM::IJournalE
                                       CKXDocument_LinePostings& postings) {
   const CLogScope& scope = state.scope;
   scope.LogInfo(state.texts.started, state.user);
-  state.messageId = kxmsg::kNumberRange;
-  state.messageText = DocumentMessage(kxmsg::kNumberRange);
+  state.messageId = 21131;
+  state.messageText = DocumentMessage(21131);
   SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
   scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
   // A document is never stored without a number.
@@ -367,8 +361,8 @@ HRESULT CKXAcquisition::StoreDocument(PostingState& state, QELtvbsCOM::IJournalE
     return result;
   }
   // A refused commit is a failure of the posting, also without a journal entry.
-  state.messageId = kxmsg::kAssetDocumentFailed;
-  state.messageText = DocumentMessage(kxmsg::kAssetDocumentFailed, GetDocNum());
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
   return S_OK;
 }
 
@@ -532,9 +526,7 @@ HRESULT CKXAcquisition::CreateObjectSQL(long listKind, long searchItem,
       return scope.SetReturnValue(E_INVALIDARG);
   }
   const std::string condition = SearchCondition(field, searchText);
-  static const ListCaptions captions{kxmsg::kAssetOrAccount,    kxmsg::kAcquisitionName,
-                                     kxmsg::kAcquisitionVendor, kxmsg::kAcquisitionVendorName,
-                                     kxmsg::kAccountCode,       kxmsg::kAcquisitionVendorName};
+  static const ListCaptions captions{18504, 18505, 18537, 18540, 18579, 18540};
   if (MasterDataListSQL(listKind, captions, true, condition, sql)) {
     return scope.SetReturnValue(S_OK);
   }
@@ -542,9 +534,9 @@ HRESULT CKXAcquisition::CreateObjectSQL(long listKind, long searchItem,
   // Only acquisitions: a document of another type would not load here.
   const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
   CNQChooseListHelper::GetSQL(GetCompany(),
-                              {{"U_DocNum", DocumentMessage(kxmsg::kAcquisitionDocumentNo)},
-                               {"U_PostDate", DocumentMessage(kxmsg::kAcquisitionDocumentDate)},
-                               {"U_PostDesc", DocumentMessage(kxmsg::kAcquisitionDescription)}},
+                              {{"U_DocNum", DocumentMessage(18524)},
+                               {"U_PostDate", DocumentMessage(18526)},
+                               {"U_PostDesc", DocumentMessage(18516)}},
                               "@KX_ODOC", true,
                               (quoted ? "\"U_TrnsID\" = '" : "U_TrnsID = '") +
                                   std::string(DocTypeToCode(kxDocAcquisition)) + "' AND " +
@@ -582,8 +574,7 @@ HRESULT CKXAcquisition::DeactivateAfterCancel() {
     const std::string* found = nq::FindString(id, -1);
     return found ? *found : std::string();
   };
-  if (GetServices()->AskQuestion(GetApplication(), text(kxmsg::kDeactivateRelatedAssetQuestion), 1,
-                                 text(kxmsg::kYes), text(kxmsg::kNo)) != 1) {
+  if (GetServices()->AskQuestion(GetApplication(), text(18581), 1, text(1142), text(1143)) != 1) {
     return scope.SetReturnValue(S_OK);
   }
   for (int i = 0; i < count; ++i) {

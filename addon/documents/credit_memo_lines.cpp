@@ -4,7 +4,6 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
-#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/util.h"
@@ -20,7 +19,7 @@ CKXCreditMemo_Line::~CKXCreditMemo_Line() = default;
 CKXCreditMemo_Lines::~CKXCreditMemo_Lines() { RemoveAllLines(); }
 
 HRESULT CKXCreditMemo_Lines::TakeCode(const std::string& code) {
-  return SetAssetCode(code, kxmsg::kCreditMemoLineWithSameAsset, "CKXCreditMemo_Lines::SetCode");
+  return SetAssetCode(code, 18757, "CKXCreditMemo_Lines::SetCode");
 }
 
 int CKXCreditMemo_Lines::Add() {
@@ -63,27 +62,21 @@ HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isCl
     const int n = i + 1;
     result = 1;
     if (IsAssetOnEarlierLine(i)) {
-      ShowError(kxmsg::kCreditMemoLineWithSameAsset,
-                DocumentMessage(kxmsg::kCreditMemoLineWithSameAsset));
+      ShowError(18757, DocumentMessage(18757));
     } else if (AssetExists(line.GetCode()) != S_OK) {
-      ShowError(kxmsg::kLineAssetDoesNotExist,
-                DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetCode(), n));
+      ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
     } else if (!AccountExists(line.GetAccount())) {
       RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
     } else if (!IsAssetActive()) {
-      ShowError(kxmsg::kLineAssetInactive,
-                DocumentMessage(kxmsg::kLineAssetInactive, line.GetCode(), n));
+      ShowError(21104, DocumentMessage(21104, line.GetCode(), n));
     } else if (!HasAcquisitionPosting()) {
-      ShowError(kxmsg::kAssetHasNoAcquisition,
-                DocumentMessage(kxmsg::kAssetHasNoAcquisition, line.GetCode(), n));
+      ShowError(21119, DocumentMessage(21119, line.GetCode(), n));
     } else if (IsBeforeAcquisitionDate(documentDate)) {
-      ShowError(kxmsg::kDocumentBeforeAcquisition,
-                DocumentMessage(kxmsg::kDocumentBeforeAcquisition, line.GetCode()));
+      ShowError(21115, DocumentMessage(21115, line.GetCode()));
     } else {
       const int later = CheckLaterPostings(documentDate);
       if (later == 3) {
-        ShowError(kxmsg::kLaterIncompatiblePostings,
-                  DocumentMessage(kxmsg::kLaterIncompatiblePostings, line.GetCode()));
+        ShowError(21116, DocumentMessage(21116, line.GetCode()));
       } else {
         line.SetLaterPostings(later == 2);
         result = ValidateTaxAndClearing(isClearingDocument, n);
@@ -139,8 +132,8 @@ HRESULT CKXCreditMemo_Lines::PostLines(const KXPostLinesArgs& args,
         StoreLineItems(args, n, kTypeCreditMemo, -posting.GetCredit(), -line.GetQuantity(),
                        [&](const CKXTransactionLineItemCntr& item) { return ValueForecast(item); });
     if (stored != S_OK) {
-      const std::string text = DocumentMessage(kxmsg::kValueWouldDropBelowZero, asset);
-      ShowError(kxmsg::kValueWouldDropBelowZero, text);
+      const std::string text = DocumentMessage(21117, asset);
+      ShowError(21117, text);
       scope.LogError("Error during transactiont: %s\n", text);
       scope.LogError("Exception error code: 0x%08X - '%s'\n", stored, CLogScope::xstrerror(stored));
       return scope.SetReturnValue(stored);

@@ -8,13 +8,11 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/run_coverage.h"
-#include "addon/documents/document_messages.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -36,6 +34,11 @@ namespace {
 constexpr std::size_t kRefSize = 11;
 constexpr std::size_t kPostDescSize = 100;
 constexpr std::size_t kRemarkSize = 40;
+
+constexpr long kMsgPostedByRun = 21181;
+constexpr long kMsgPostedOffPlan = 21184;
+constexpr long kMsgPostedAbovePlan = 21185;
+constexpr long kMsgPostedBelowPlan = 21186;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -89,7 +92,7 @@ HRESULT CKXDocument::CheckExchangeRate() {
   const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
                                                   CNQDateTime(GetPostingDate()), currency, rate);
   if (rate.IsZero()) {
-    ShowError(kxmsg::kExchangeRateMissing, DocumentMessage(kxmsg::kExchangeRateMissing, currency));
+    ShowError(21162, DocumentMessage(21162, currency));
     return result == S_OK ? 1 : result;
   }
   return result;
@@ -97,8 +100,7 @@ HRESULT CKXDocument::CheckExchangeRate() {
 
 HRESULT CKXDocument::ValidateBeforePosting() {
   if (posting_date_ == 0) {
-    ShowError(kxmsg::kDocumentDateInNoFiscalYear,
-              DocumentMessage(kxmsg::kDocumentDateInNoFiscalYear));
+    ShowError(21163, DocumentMessage(21163));
     return 1;
   }
   HRESULT result = CheckPostingInDocumentYear();
@@ -110,8 +112,7 @@ HRESULT CKXDocument::ValidateBeforePosting() {
 // another year would tell a different story.
 HRESULT CKXDocument::CheckPostingInDocumentYear() {
   if (fis_year_.empty() || posting_fis_year_ == fis_year_) return S_OK;
-  ShowError(kxmsg::kPostingDateOutsideDocumentYear,
-            DocumentMessage(kxmsg::kPostingDateOutsideDocumentYear, fis_year_));
+  ShowError(21642, DocumentMessage(21642, fis_year_));
   return 1;
 }
 
@@ -120,26 +121,21 @@ HRESULT CKXDocument::CheckPostingPeriodOpen() {
   const HmxUtilities::CboFisYear hostYear(GetCompany(), date);
   HmxUtilities::CboOFPR period;
   if (!hostYear.GetPeriodByDate(date, period) || !period.IsLocked()) return S_OK;
-  ShowError(kxmsg::kPostingPeriodLocked,
-            DocumentMessage(kxmsg::kPostingPeriodLocked, period.GetCode()));
+  ShowError(21164, DocumentMessage(21164, period.GetCode()));
   return 1;
 }
 
 HRESULT CKXDocument::CheckTextSizes() {
   const auto refuse = [this](long caption, std::size_t size) {
-    ShowError(kxmsg::kFieldTooLong,
-              DocumentMessage(kxmsg::kFieldTooLong, DocumentMessage(caption), size));
+    ShowError(21165, DocumentMessage(21165, DocumentMessage(caption), size));
     return 1;
   };
-  if (CountCharacters(ref_) > kRefSize) return refuse(kxmsg::kReference, kRefSize);
-  if (CountCharacters(post_desc_) > kPostDescSize)
-    return refuse(kxmsg::kPostingDescription, kPostDescSize);
+  if (CountCharacters(ref_) > kRefSize) return refuse(18573, kRefSize);
+  if (CountCharacters(post_desc_) > kPostDescSize) return refuse(2110, kPostDescSize);
   for (int i = 0; i < lines_->GetLineCount(); ++i) {
     const CKXDocument_Line& line = *lines_->GetLines()[i];
     if (line.GetCode().empty() || CountCharacters(line.GetRemark()) <= kRemarkSize) continue;
-    ShowError(kxmsg::kLineFieldTooLong,
-              DocumentMessage(kxmsg::kLineFieldTooLong, DocumentMessage(kxmsg::kRemark), i + 1,
-                              kRemarkSize));
+    ShowError(21166, DocumentMessage(21166, DocumentMessage(2121), i + 1, kRemarkSize));
     return 1;
   }
   return S_OK;
@@ -221,8 +217,7 @@ HRESULT CKXDocument::SetTypedPostingDate(double date) {
   const double kept = posting_date_;
   const HRESULT result = SetPostingDate(date);
   if (result != S_OK) {
-    ShowError(kxmsg::kPostingDateInNoFiscalYear,
-              DocumentMessage(kxmsg::kPostingDateInNoFiscalYear));
+    ShowError(21643, DocumentMessage(21643));
   } else if (CheckPostingInDocumentYear() == S_OK) {
     posting_date_typed_ = true;
     return S_OK;
@@ -436,15 +431,13 @@ bool CKXDocument::HasIncompatibleLaterPostings() {
     lines_->SelectLine(i);
     if (lines_->GetCode().empty()) continue;
     if (lines_->CheckLaterPostings(date) != 0 || lines_->HasLaterEnteredPostings(date, rowCode)) {
-      ShowError(kxmsg::kLaterIncompatiblePostings,
-                DocumentMessage(kxmsg::kLaterIncompatiblePostings, lines_->GetCode()));
+      ShowError(21116, DocumentMessage(21116, lines_->GetCode()));
       return true;
     }
     // The values the line gave another asset are gone once that asset has moved on.
     const std::string receiving = lines_->GetReceivingAsset();
     if (!receiving.empty() && lines_->HasPostingsAfter(receiving, date, rowCode)) {
-      ShowError(kxmsg::kLaterIncompatiblePostings,
-                DocumentMessage(kxmsg::kLaterIncompatiblePostings, receiving));
+      ShowError(21116, DocumentMessage(21116, receiving));
       return true;
     }
   }
@@ -460,10 +453,9 @@ bool CKXDocument::HasRunPostingsFromDocumentDate() {
       if (asset.empty()) continue;
       const std::optional<KXPostingRun> run = KXRunPostedOnAssetFrom(GetCompany(), asset, date);
       if (!run) continue;
-      ShowError(
-          kxmsg::kRunPostedDocumentAsset,
-          DocumentMessage(kxmsg::kRunPostedDocumentAsset, doc_num_, std::to_string(run->runId),
-                          asset, run->keyDate.StringFromDate(GetCompany())));
+      ShowError(kMsgPostedByRun,
+                DocumentMessage(kMsgPostedByRun, doc_num_, std::to_string(run->runId), asset,
+                                run->keyDate.StringFromDate(GetCompany())));
       return true;
     }
   }
@@ -483,8 +475,7 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
     if (result == S_OK) result = lines_->UpdateDepreciationReceiving(hostYear);
     if (result != S_OK) {
       CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
-      scope.LogError("Error during update depreciation: %s\n",
-                     DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
+      scope.LogError("Error during update depreciation: %s\n", DocumentMessage(21151, doc_num_));
       scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
     }
     return result;
@@ -508,12 +499,9 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
     const HRESULT checked = ReportDataErrors(scope, checks);
     return checked == S_OK ? post() : checked;
   });
-  if (result.end == KXTransactionEnd::kNotStarted)
-    ShowWriteError(kxmsg::kTransactionInitializationFailed,
-                   DocumentMessage(kxmsg::kTransactionInitializationFailed));
+  if (result.end == KXTransactionEnd::kNotStarted) ShowWriteError(21121, DocumentMessage(21121));
   if (result.end == KXTransactionEnd::kCommitRefused) {
-    ShowWriteError(kxmsg::kAssetDocumentFailed,
-                   DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
+    ShowWriteError(21151, DocumentMessage(21151, doc_num_));
   }
   if (result.result == S_OK) {
     // The posting stands: a failed read of the runs' marks leaves it without the warning.
@@ -557,11 +545,11 @@ std::string CKXDocument::PostedOffPlanWarning() {
                  DocumentMessage(id, asset, name, area.fisYear, KXPeriodListText(periods),
                                  by.StringFromMoney(GetCompany(), 1));
       };
-      add(kxmsg::kAssetPeriodsPostedAbovePlan, area.above, area.aboveBy);
-      add(kxmsg::kAssetPeriodsPostedBelowPlan, area.below, area.belowBy);
+      add(kMsgPostedAbovePlan, area.above, area.aboveBy);
+      add(kMsgPostedBelowPlan, area.below, area.belowBy);
     }
   }
-  return lines.empty() ? std::string() : DocumentMessage(kxmsg::kPostedPlanChanged, lines);
+  return lines.empty() ? std::string() : DocumentMessage(kMsgPostedOffPlan, lines);
 }
 
 HRESULT CKXDocument::ValidateLinesGuarded(const CLogScope& scope, const char* unknownError) {
@@ -595,14 +583,11 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     } else if (result != S_OK) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
-      ShowError(kxmsg::kAssetDocumentFailed,
-                DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
+      ShowError(21151, DocumentMessage(21151, doc_num_));
     } else {
       canceled_ = cancel;
       scope.LogDbg0("Cancel: update transaction ok - Commit");
-      if (cancel)
-        ShowSuccess(kxmsg::kDocumentCancelled,
-                    DocumentMessage(kxmsg::kDocumentCancelled, doc_num_));
+      if (cancel) ShowSuccess(10005, DocumentMessage(10005, doc_num_));
     }
     // The stored state stands whether or not it can be loaded again.
     try {
@@ -618,7 +603,7 @@ HRESULT CKXDocument::Cancel(bool cancel) {
 HRESULT CKXDocument::CancelChecks(bool cancel, const CLogScope& scope) {
   // A closed year takes no posting, and a cancellation is one.
   if (!GetFisYearIsOpen()) {
-    ShowError(kxmsg::kFiscalYearNotActive, DocumentMessage(kxmsg::kFiscalYearNotActive));
+    ShowError(21118, DocumentMessage(21118));
     return E_FAIL;
   }
   if (HasIncompatibleLaterPostings()) return E_FAIL;

@@ -2,11 +2,9 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/base/common.h"
-#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document.h"
-#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/persistence_exception.h"
 #include "framework/printf_format.h"
@@ -80,7 +78,7 @@ class CKXPostingRun {
                         const CNQDateTime& documentDate, HmxUtilities::CboFisYear& hostYear,
                         CKXDocument_LinePostings& postings) {
     scope_.LogInfo(texts_.started, user_);
-    SetMessage(kxmsg::kNumberRange, DocumentMessage(kxmsg::kNumberRange));
+    SetMessage(21131, DocumentMessage(21131));
     DrawNumber();
     if (glPosting && postings.GetCount() > 0) {
       AddJournalEntry(document_, entry, postings, EntryKind(), scope_, message_id_, message_text_);
@@ -132,8 +130,8 @@ class CKXPostingRun {
   CKXDocumentPostingSteps& steps_;
   CLogBase<CReturnValue<long>> scope_;
   std::string user_;
-  long message_id_ = kxmsg::kTransactionInitializationFailed;
-  std::string message_text_ = DocumentMessage(kxmsg::kTransactionInitializationFailed);
+  long message_id_ = 21121;
+  std::string message_text_ = DocumentMessage(21121);
   // Whether a failure shows the message: not when the lines have shown their own.
   bool show_ = true;
   bool unknown_ = false;
@@ -170,22 +168,17 @@ void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
     messageId = id;
     messageText = std::move(text);
   };
-  if (kind.messageBeforeAdd)
-    setMessage(kxmsg::kAssetDocumentFailed,
-               DocumentMessage(kxmsg::kAssetDocumentFailed, document.GetDocNum()));
+  if (kind.messageBeforeAdd) setMessage(21151, DocumentMessage(21151, document.GetDocNum()));
   const auto& company = document.GetCompany();
   if (entry.Add() != 0) {
     scope.LogInfo(kind.rolledBack);
-    setMessage(kxmsg::kJournalEntryFailed,
-               DocumentMessage(kxmsg::kJournalEntryFailed, company->LastErrorCode(),
-                               company->LastErrorText()));
+    setMessage(21141, DocumentMessage(21141, company->LastErrorCode(), company->LastErrorText()));
     throw _com_error(E_INVALIDARG);
   }
   const std::string key = company->NewObjectKey();
   entry.GetByKey(std::stoi(key));
   scope.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, company->UserName());
-  setMessage(kxmsg::kAssetDocumentFailed,
-             DocumentMessage(kxmsg::kAssetDocumentFailed, document.GetDocNum()));
+  setMessage(21151, DocumentMessage(21151, document.GetDocNum()));
   document.SetGLDocNum(std::to_string(entry.Number()));
   const HRESULT read = document.GetCalculatedValuesFromGL(entry.Lines(), postings);
   if (read != S_OK) throw _com_error(FAILED(read) ? read : E_FAIL);

@@ -3,12 +3,10 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
-#include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -177,10 +175,10 @@ HRESULT CKXRetirement::ValidateHeader() {
     ShowError(id, DocumentMessage(id));
     return 1;
   };
-  if (GetDocumentDate() == 0) return fail(kxmsg::kRetirementEnterDocumentDate);
-  if (GetFisYear().empty()) return fail(kxmsg::kDefineFiscalYear);
-  if (!GetFisYearIsOpen()) return fail(kxmsg::kFiscalYearNotActive);
-  if (HasCustomer() && GetCardCode().empty()) return fail(kxmsg::kRetirementEnterPartner);
+  if (GetDocumentDate() == 0) return fail(18952);
+  if (GetFisYear().empty()) return fail(18746);
+  if (!GetFisYearIsOpen()) return fail(21118);
+  if (HasCustomer() && GetCardCode().empty()) return fail(18953);
   return S_OK;
 }
 
@@ -198,24 +196,20 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
       return 1;
     };
     if (HasCustomer()) {
-      if (lines.GetAccount().empty())
-        return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
-      if (lines.GetPrice().IsZero())
-        return fail(kxmsg::kLineHasNoPrice, DocumentMessage(kxmsg::kLineHasNoPrice, n));
-      if (lines.GetTaxCode().empty())
-        return fail(kxmsg::kLineHasNoTaxCode, DocumentMessage(kxmsg::kLineHasNoTaxCode, n));
+      if (lines.GetAccount().empty()) return fail(18974, DocumentMessage(18974, n));
+      if (lines.GetPrice().IsZero()) return fail(18955, DocumentMessage(18955, n));
+      if (lines.GetTaxCode().empty()) return fail(18957, DocumentMessage(18957, n));
     }
     if (lines.IsPartial() && lines.GetRetiredAPC().IsZero() && lines.GetQuantity().IsZero()) {
-      return fail(kxmsg::kLineHasNoAcquisitionCost,
-                  DocumentMessage(kxmsg::kLineHasNoAcquisitionCost, n));
+      return fail(18975, DocumentMessage(18975, n));
     }
     if (IsSaleWithoutCustomer() && lines.GetCurrentLine()->GetAccount().empty()) {
-      return fail(kxmsg::kEnterClearingAccount, DocumentMessage(kxmsg::kEnterClearingAccount));
+      return fail(18954, DocumentMessage(18954));
     }
     ++counted;
   }
   if (counted == 0) {
-    ShowError(kxmsg::kRetirementEnterAsset, DocumentMessage(kxmsg::kRetirementEnterAsset));
+    ShowError(18956, DocumentMessage(18956));
     return 1;
   }
   return S_OK;
@@ -232,7 +226,7 @@ HRESULT CKXRetirement::Validate() {
     if (result == S_OK && HasCustomer()) {
       const std::string code = GetCardCode();
       if (CheckCardCode(code) == 1) {
-        ShowError(kxmsg::kPartnerDoesNotExist, DocumentMessage(kxmsg::kPartnerDoesNotExist, code));
+        ShowError(21105, DocumentMessage(21105, code));
         result = 1;
       }
     }
@@ -263,7 +257,7 @@ HRESULT CKXRetirement::ValidateLines() {
     result = FAILED(error.Error()) ? error.Error() : E_FAIL;
   }
   if (result != S_OK && !reported && lines.GetShownErrorCount() == shown) {
-    ShowError(kxmsg::kUnknownError, DocumentMessage(kxmsg::kUnknownError));
+    ShowError(20001, DocumentMessage(20001));
   }
   return result;
 }
@@ -314,8 +308,8 @@ void CKXRetirement::StoreGLDocNum() {
 struct CKXRetirement::PostingState {
   PostingState(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date)
       : documentDate(date), hostYear(company, date), entry(company) {}
-  long messageId = kxmsg::kTransactionInitializationFailed;
-  std::string messageText = DocumentMessage(kxmsg::kTransactionInitializationFailed);
+  long messageId = 21121;
+  std::string messageText = DocumentMessage(21121);
   CNQDateTime documentDate;
   HmxUtilities::CboFisYear hostYear;
   QELtvbsCOM::IJournalEntry entry;
@@ -326,14 +320,14 @@ struct CKXRetirement::PostingState {
 // Number and header row; then the lines, their line items and the assets' depreciation.
 HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostings& first) {
   CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
-  state.messageId = kxmsg::kNumberRange;
-  state.messageText = DocumentMessage(kxmsg::kNumberRange);
+  state.messageId = 21131;
+  state.messageText = DocumentMessage(21131);
   SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
   scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
   // A document is never stored without a number.
   if (GetDocNum().empty()) throw _com_error(E_FAIL);
-  state.messageId = kxmsg::kAssetDocumentFailed;
-  state.messageText = DocumentMessage(kxmsg::kAssetDocumentFailed, GetDocNum());
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
   const long periodNumber = state.hostYear.GetPeriodNumByDate(state.documentDate);
   StoreHeader(periodNumber);
   scope.LogInfo("Asset Retirement Document Header added: '%s' (User='%s')\n", GetDocNum(),
@@ -370,8 +364,8 @@ HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePo
     AddJournalEntry(*this, state.entry, second, kEntryKind, scope, state.messageId,
                     state.messageText);
   }
-  state.messageId = kxmsg::kAssetDocumentFailed;
-  state.messageText = DocumentMessage(kxmsg::kAssetDocumentFailed, GetDocNum());
+  state.messageId = 21151;
+  state.messageText = DocumentMessage(21151, GetDocNum());
   RetirementLines().CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
                                           CNQDateTime(GetPostingDate()));
   StoreGLDocNum();
@@ -497,23 +491,18 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
   switch (kind) {
     case 1:
       CNQChooseListHelper::GetSQL(GetCompany(),
-                                  {{"U_AsstNum", text(kxmsg::kRetirementFixedAsset)},
-                                   {"U_Desc", text(kxmsg::kRetirementAssetName)}},
-                                  "@KX_OAMD", true, condition, sql);
+                                  {{"U_AsstNum", text(18904)}, {"U_Desc", text(18905)}}, "@KX_OAMD",
+                                  true, condition, sql);
       break;
     case 2:
-      CNQChooseListHelper::GetSQL(GetCompany(),
-                                  {{"CardCode", text(kxmsg::kCustomer)},
-                                   {"CardName", text(kxmsg::kRetirementCustomerName)}},
-                                  "OCRD", false,
-                                  filtered(quoted ? "\"CardType\" = 'C'" : "CardType = 'C'"), sql);
+      CNQChooseListHelper::GetSQL(
+          GetCompany(), {{"CardCode", text(18937)}, {"CardName", text(18940)}}, "OCRD", false,
+          filtered(quoted ? "\"CardType\" = 'C'" : "CardType = 'C'"), sql);
       break;
     case 3: {
       const std::string account =
           segmented ? HmxUtilities::GetAccountFromSegments(GetCompany(), "") : "AcctCode";
-      CNQChooseListHelper::GetSQL(GetCompany(),
-                                  {{account, text(kxmsg::kRetirementAccount)},
-                                   {"AcctName", text(kxmsg::kRetirementAccountName)}},
+      CNQChooseListHelper::GetSQL(GetCompany(), {{account, text(18962)}, {"AcctName", text(18963)}},
                                   "OACT", false,
                                   filtered(quoted ? "\"Postable\" = 'Y' AND \"ActType\" = 'I'"
                                                   : "Postable = 'Y' AND ActType = 'I'"),
@@ -521,9 +510,8 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
       break;
     }
     case 4:
-      sql = KXRetirementDocumentListSql(serverType, text(kxmsg::kRetirementDocumentNo),
-                                        text(kxmsg::kRetirementDocumentDate),
-                                        text(kxmsg::kRetirementDescription), condition);
+      sql =
+          KXRetirementDocumentListSql(serverType, text(18924), text(18926), text(18916), condition);
       break;
     default:
       break;

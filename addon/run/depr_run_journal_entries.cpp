@@ -5,7 +5,6 @@
 
 #include "addon/base/common.h"
 #include "addon/hostdata/journal_entry_log.h"
-#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -16,6 +15,11 @@ using QELtvbsCOM::IJournalEntry;
 using QELtvbsCOM::JournalEntryLine;
 
 namespace {
+
+constexpr long kMsgOrdinaryBalanceMissing = 23309;
+constexpr long kMsgOrdinaryExpenseMissing = 23310;
+constexpr long kMsgSpecialBalanceMissing = 23311;
+constexpr long kMsgSpecialExpenseMissing = 23312;
 
 CNQCurrency Exact(double amount) { return CNQCurrency(amount); }
 
@@ -183,16 +187,16 @@ HRESULT CKXDeprRunJournalEntries::CheckGLAccounts(const CKXDeprRunPostingDetailC
   long missing = 0;
   if (!row.GetDebit().IsZero()) {
     if (row.GetAcBalanc().empty()) {
-      missing = kxmsg::kOrdinaryBalanceAccountMissing;
+      missing = kMsgOrdinaryBalanceMissing;
     } else if (row.GetAcOrdDp().empty()) {
-      missing = kxmsg::kOrdinaryExpenseAccountMissing;
+      missing = kMsgOrdinaryExpenseMissing;
     }
   }
   if (missing == 0 && !row.GetDebiSpDp().IsZero()) {
     if (row.GetAcSpeBal().empty()) {
-      missing = kxmsg::kSpecialBalanceAccountMissing;
+      missing = kMsgSpecialBalanceMissing;
     } else if (row.GetAcSpeDp().empty()) {
-      missing = kxmsg::kSpecialExpenseAccountMissing;
+      missing = kMsgSpecialExpenseMissing;
     }
   }
   if (missing == 0) return S_OK;
