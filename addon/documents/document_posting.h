@@ -13,16 +13,12 @@
 
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class IJournalEntry;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }
 class CKXDocument;
 class CKXDocumentCntr;
 class CKXDocument_LinePostings;
-class CLogScope;
 
 // How a posting whose lines failed reports it.
 enum class KXShowLinesFailure { kUnlessLinesShown, kAlways, kNever };

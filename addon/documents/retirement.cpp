@@ -1,8 +1,11 @@
 #include "addon/documents/retirement.h"
 
+#include <cstdlib>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/config/asset_trans_types.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_posting.h"
@@ -119,11 +122,11 @@ bool CKXRetirement::IsLowValueDocument() const {
 }
 
 std::string CKXRetirement::TransTypeOfDocType() const {
-  if (IsSaleWithCustomer() || IsSaleWithoutCustomer()) return "210";
-  if (IsLVASaleWithCustomer()) return "250";
-  if (IsLVASaleWithoutCustomer()) return "260";
-  if (IsLVAScrapping()) return "270";
-  return "220";
+  if (IsSaleWithCustomer() || IsSaleWithoutCustomer()) return TrnsIDToString(kxTrnsRetirementSale);
+  if (IsLVASaleWithCustomer()) return TrnsIDToString(kxTrnsLVASaleWithPartner);
+  if (IsLVASaleWithoutCustomer()) return TrnsIDToString(kxTrnsLVASaleWithoutPartner);
+  if (IsLVAScrapping()) return TrnsIDToString(kxTrnsLVAScrapping);
+  return TrnsIDToString(kxTrnsScrapping);
 }
 
 HRESULT CKXRetirement::CheckCardCode(const std::string& code) {
@@ -335,12 +338,22 @@ void CKXRetirement::CompleteStored(CKXDocument_LinePostings* entryPostings) {
 
 std::string CKXRetirement::DocTypeFromTransType(const std::string& transType,
                                                 long offsetType) const {
-  if (transType == "210" || transType == "230") return offsetType == 1 ? "BP" : "NC";
-  if (transType == "220" || transType == "240") return "SC";
-  if (transType == "250") return "GC";
-  if (transType == "260") return "GN";
-  if (transType == "270") return "GS";
-  return doc_type_;
+  switch (std::atol(transType.c_str())) {
+    case kxTrnsRetirementSale:
+    case kxTrnsPartialRetirementSale:
+      return offsetType == 1 ? "BP" : "NC";
+    case kxTrnsScrapping:
+    case kxTrnsPartialScrapping:
+      return "SC";
+    case kxTrnsLVASaleWithPartner:
+      return "GC";
+    case kxTrnsLVASaleWithoutPartner:
+      return "GN";
+    case kxTrnsLVAScrapping:
+      return "GS";
+    default:
+      return doc_type_;
+  }
 }
 
 HRESULT CKXRetirement::FillFromContainer() {
