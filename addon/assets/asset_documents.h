@@ -31,6 +31,31 @@ enum KXDocumentType : long {
   kxDocParameterChange = 7,
 };
 
+// Transaction types (U_TrnsID of the document lines and the asset line items; @KX_STRN).
+enum KXTransactionType : long {
+  kxTrnsAcquisition = 110,
+  kxTrnsSubsequentAcquisition = 115,
+  kxTrnsCreditMemo = 120,
+  kxTrnsWriteUpAPC = 130,
+  kxTrnsRetirementSale = 210,
+  kxTrnsScrapping = 220,
+  kxTrnsPartialRetirementSale = 230,
+  kxTrnsPartialScrapping = 240,
+  kxTrnsLVASaleWithPartner = 250,
+  kxTrnsLVASaleWithoutPartner = 260,
+  kxTrnsLVAScrapping = 270,
+  kxTrnsTransfer = 310,
+  kxTrnsPartialTransfer = 320,
+  kxManualOrdinary = 410,
+  kxManualUnplanned = 420,
+  kxManualSpecial = 430,
+  kxTrnsWriteUpDepreciation = 440,
+  kxChangeDeprType = 510,
+  kxChangeUseLife = 520,
+  kxChangeDprDate = 530,
+  kxChangeSalvageValue = 540,
+};
+
 // Codes compare exactly; an unknown code reads as 0, an unknown number writes as "0000" / "00".
 long DocTypeFromCode(const std::string& code);
 std::string DocTypeToCode(long docType);

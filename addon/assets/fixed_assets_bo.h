@@ -46,14 +46,6 @@ class CKXDeprTypes;
 // Update refused: another user or operation changed the stored asset since it was read.
 inline constexpr HRESULT KX_E_ASSET_CHANGED_MEANWHILE = KX_E_CHANGED_MEANWHILE;
 
-// Transaction types of the parameter-change documents.
-enum KXParameterChange : long {
-  kxChangeDeprType = 510,
-  kxChangeUseLife = 520,
-  kxChangeDprDate = 530,
-  kxChangeSalvageValue = 540,
-};
-
 class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
  public:
   // Throws _com_error: E_OUTOFMEMORY without an asset collection, E_FAIL without a recordset.

@@ -1,6 +1,7 @@
 // Saving and changing fixed assets.
 #include <string>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
@@ -24,8 +25,7 @@ std::string ScopeName(const char* operation) {
   return std::string("CKXBoFixedAssets::") + operation;
 }
 
-// Acquisitions (transaction type 110) and the pro-rata period control.
-constexpr int kTransactionAcquisition = 110;
+// The pro-rata period control.
 constexpr int kPeriodControlProRata = 1;
 
 // The stored depreciation values of an asset, by server type.
@@ -557,7 +557,7 @@ HRESULT CKXBoFixedAssets::setDepreciationStartDate(const HmxUtilities::CboFisYea
     const int rule =
         types->GetPerAcq1() == kPeriodControlProRata ? types->GetAcqPRTyp() : types->GetPerAcq1();
     const CNQDateTime start =
-        periodControl.getDueDate(postDate, fiscalYear, rule, kTransactionAcquisition, calculation);
+        periodControl.getDueDate(postDate, fiscalYear, rule, kxTrnsAcquisition, calculation);
     if (start.IsNull() || !start.IsValid()) {
       scope.LogError("Error in period control: invalid start date!");
       result = E_FAIL;

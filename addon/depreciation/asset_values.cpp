@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/allocation.h"
@@ -313,28 +314,28 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
     if (!Counts(item)) return;
     KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
     switch (item.GetTrnsID()) {
-      case 110:
-      case 115:
-      case 120:
+      case kxTrnsAcquisition:
+      case kxTrnsSubsequentAcquisition:
+      case kxTrnsCreditMemo:
         if (deltas != nullptr) AddAcquisition(*deltas, item);
         break;
-      case 210:
-      case 220:
-      case 230:
-      case 240:
+      case kxTrnsRetirementSale:
+      case kxTrnsScrapping:
+      case kxTrnsPartialRetirementSale:
+      case kxTrnsPartialScrapping:
         if (deltas != nullptr) AddRetirement(*deltas, item);
         break;
-      case 310:
-      case 320:
+      case kxTrnsTransfer:
+      case kxTrnsPartialTransfer:
         if (deltas != nullptr) AddTransfer(*deltas, item, false);
         break;
-      case 410:
+      case kxManualOrdinary:
         if (deltas != nullptr) deltas->OrdDeprManual += item.GetOrDp();
         break;
-      case 420:
+      case kxManualUnplanned:
         if (deltas != nullptr) deltas->UnpDeprManual += item.GetUnDp();
         break;
-      case 430:
+      case kxManualSpecial:
         if (deltas != nullptr) deltas->SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
         break;
       default:
@@ -351,10 +352,11 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
   ForEachItem(true, [&](const CKXTransactionLineItemCntr& item) {
     if (!Counts(item) || item.GetTrnfAsst().empty()) return;
     const long type = item.GetTrnsID();
-    if (type == 310 || type == 320) {
+    if (type == kxTrnsTransfer || type == kxTrnsPartialTransfer) {
       KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
       if (deltas != nullptr) AddTransfer(*deltas, item, true);
-    } else if (!((type >= 110 && type <= 240) || (type >= 410 && type <= 430))) {
+    } else if (!((type >= kxTrnsAcquisition && type <= kxTrnsPartialScrapping) ||
+                 (type >= kxManualOrdinary && type <= kxManualSpecial))) {
       scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
     }
   });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
@@ -706,24 +707,24 @@ HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const Cb
     if (!year.ContainsDate(item.GetPostDate()) || item.GetDprArID() != glArea) continue;
     const long trns = item.GetTrnsID();
     switch (trns) {
-      case 110:
-      case 115:
-      case 120:
-      case 230:
-      case 240:
-      case 250:
-      case 260:
-      case 310:
-      case 320:
-      case 510:
+      case kxTrnsAcquisition:
+      case kxTrnsSubsequentAcquisition:
+      case kxTrnsCreditMemo:
+      case kxTrnsPartialRetirementSale:
+      case kxTrnsPartialScrapping:
+      case kxTrnsLVASaleWithPartner:
+      case kxTrnsLVASaleWithoutPartner:
+      case kxTrnsTransfer:
+      case kxTrnsPartialTransfer:
+      case kxChangeDeprType:
         changed = true;
         if (!item.GetCanceled()) manual = false;
         break;
-      case 210:
-      case 220:
+      case kxTrnsRetirementSale:
+      case kxTrnsScrapping:
         if (!item.GetCanceled()) base += item.GetAPC();
         break;
-      case 540:
+      case kxChangeSalvageValue:
         changed = true;
         if (!item.GetCanceled()) {
           manual = true;

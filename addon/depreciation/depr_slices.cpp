@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_slices.h"
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
@@ -22,11 +23,21 @@ CNQDateTime AddedDays(CNQDateTime date, int days) {
   return date;
 }
 
-bool IsAcquisition(long type) { return type == 110 || type == 115 || type == 120; }
-bool IsRetirement(long type) { return type >= 210 && type <= 240 && type % 10 == 0; }
-bool IsTransfer(long type) { return type == 310 || type == 320; }
-bool IsManual(long type) { return type == 410 || type == 420 || type == 430; }
-bool IsParameterChange(long type) { return type == 510 || type == 520 || type == 530; }
+bool IsAcquisition(long type) {
+  return type == kxTrnsAcquisition || type == kxTrnsSubsequentAcquisition ||
+         type == kxTrnsCreditMemo;
+}
+bool IsRetirement(long type) {
+  return type == kxTrnsRetirementSale || type == kxTrnsScrapping ||
+         type == kxTrnsPartialRetirementSale || type == kxTrnsPartialScrapping;
+}
+bool IsTransfer(long type) { return type == kxTrnsTransfer || type == kxTrnsPartialTransfer; }
+bool IsManual(long type) {
+  return type == kxManualOrdinary || type == kxManualUnplanned || type == kxManualSpecial;
+}
+bool IsParameterChange(long type) {
+  return type == kxChangeDeprType || type == kxChangeUseLife || type == kxChangeDprDate;
+}
 
 }  // namespace
 
@@ -176,9 +187,11 @@ CNQDateTime CKXDeprSlices::AcquisitionDueDate(const CKXTransactionLineItemCntr& 
                                               const CKXDeprTypesCntr& type, const CboFisYear& year,
                                               const DeprValueSetItem& first) const {
   const long trns = item.GetTrnsID();
-  if (trns == 110) return first.Start;
-  if (trns == 115 && type.GetPerAcq2() == kxPeriodPR) return SubsequentDueDate(item, type, year);
-  if (trns == 115 || trns == 120) {
+  if (trns == kxTrnsAcquisition) return first.Start;
+  if (trns == kxTrnsSubsequentAcquisition && type.GetPerAcq2() == kxPeriodPR) {
+    return SubsequentDueDate(item, type, year);
+  }
+  if (trns == kxTrnsSubsequentAcquisition || trns == kxTrnsCreditMemo) {
     return year.ContainsDate(context_.CapDate) ? first.Start : year.GetStartDate();
   }
   return year.ContainsDate(first.Start) ? first.Start : year.GetStartDate();
@@ -246,7 +259,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
   if (j >= 0) {
     DeprValueSetItem& before = set.GetItem(j);
     const CNQCurrency retired = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
-    if (trns == 210 || trns == 220) {
+    if (trns == kxTrnsRetirementSale || trns == kxTrnsScrapping) {
       before.RetmTotal = true;
       before.RetmTotalNBV = retired;
     } else {
@@ -283,16 +296,16 @@ HRESULT CKXDeprSlices::DeprValuesProcessManualDepr(const CKXTransactionLineItemC
     return scope.SetReturnValue(S_OK);
   }
   bool decreasesBasis = false;
-  if (trns == 430) {
+  if (trns == kxManualSpecial) {
     const CKXDeprTypesCntr* type =
         context_.SecondType ? context_.SecondType(item.GetDprTypID()) : nullptr;
     decreasesBasis = type != nullptr && type->GetmaDecBa();
   }
   for (int i = 0; i < set.GetCount(); ++i) {
     DeprValueSetItem& s = set.GetItem(i);
-    if (trns == 410) {
+    if (trns == kxManualOrdinary) {
       s.DprManOrd += item.GetOrDp();
-    } else if (trns == 420) {
+    } else if (trns == kxManualUnplanned) {
       s.DprManUnp += item.GetUnDp();
     } else {
       (decreasesBasis ? s.DprManSpcDec : s.DprManSpc) += item.GetSpDp();
@@ -314,10 +327,10 @@ HRESULT CKXDeprSlices::DeprValuesProcessChngParams(const CKXTransactionLineItemC
   }
   for (int i = 0; i < set.GetCount(); ++i) {
     DeprValueSetItem& s = set.GetItem(i);
-    if (trns == 510) {
+    if (trns == kxChangeDeprType) {
       s.DprTypID = item.GetDprTypID();
       s.DprTypCa = item.GetDprTypID();
-    } else if (trns == 520) {
+    } else if (trns == kxChangeUseLife) {
       s.TULNew = item.GetUseLife();
       // A changed useful life moves the one in use only where one is in use.
       if (s.UseLifeC > 0) s.UseLifeC += s.TULNew - s.TUL;

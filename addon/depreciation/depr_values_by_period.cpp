@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
@@ -232,25 +233,25 @@ HRESULT CKXFixedAssetDeprValuesBP::calcValuesDeltaByPostings() {
     own_items_->GetData(item);
     if (item.GetCanceled() || item.GetDprArID() != dpr_ar_id_) continue;
     switch (item.GetTrnsID()) {
-      case 110:
-      case 115:
-      case 120:
+      case kxTrnsAcquisition:
+      case kxTrnsSubsequentAcquisition:
+      case kxTrnsCreditMemo:
         break;
-      case 210:
-      case 220:
-      case 230:
-      case 240:
-      case 310:
-      case 320:
+      case kxTrnsRetirementSale:
+      case kxTrnsScrapping:
+      case kxTrnsPartialRetirementSale:
+      case kxTrnsPartialScrapping:
+      case kxTrnsTransfer:
+      case kxTrnsPartialTransfer:
         EntryOf(item.GetPostPrd());
         break;
-      case 410:
+      case kxManualOrdinary:
         EntryOf(item.GetPostPrd()).AddSpecAmount(item.GetOrDp());
         break;
-      case 420:
+      case kxManualUnplanned:
         EntryOf(item.GetPostPrd()).AddSpecAmount(item.GetUnDp());
         break;
-      case 430:
+      case kxManualSpecial:
         EntryOf(item.GetPostPrd()).AddSpecAmount(item.GetSpDp());
         break;
       default:
@@ -272,9 +273,10 @@ HRESULT CKXFixedAssetDeprValuesBP::calcValuesDeltaByTransfers() {
       continue;
     }
     const long type = item.GetTrnsID();
-    if (type == 310 || type == 320) {
+    if (type == kxTrnsTransfer || type == kxTrnsPartialTransfer) {
       EntryOf(item.GetPostPrd());
-    } else if (!((type >= 110 && type <= 240) || (type >= 410 && type <= 430))) {
+    } else if (!((type >= kxTrnsAcquisition && type <= kxTrnsPartialScrapping) ||
+                 (type >= kxManualOrdinary && type <= kxManualSpecial))) {
       scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
     }
   }
@@ -385,11 +387,13 @@ HRESULT CKXFixedAssetDeprValuesBP::getDeprInRetrYear(
       own_items_->GetData(item);
       if (item.GetCanceled() || item.GetDprArID() != dprArID) continue;
       const long type = item.GetTrnsID();
-      if (type == 410) {
+      if (type == kxManualOrdinary) {
         items410.push_back(item);
-      } else if (type == 420) {
+      } else if (type == kxManualUnplanned) {
         items420.push_back(item);
-      } else if (!((type >= 110 && type <= 240) || type == 310 || type == 320 || type == 430)) {
+      } else if (!((type >= kxTrnsAcquisition && type <= kxTrnsPartialScrapping) ||
+                   type == kxTrnsTransfer || type == kxTrnsPartialTransfer ||
+                   type == kxManualSpecial)) {
         scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
       }
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_walk.h"
@@ -114,12 +115,12 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
   std::map<long, KXParamChanges> changes;
   for (const CKXTransactionLineItemCntr& item : items.OfYear(newYear)) {
     KXParamChanges& change = changes[item.GetDprArID()];
-    if (item.GetTrnsID() == 510) change.Type = item.GetDprTypID();
-    if (item.GetTrnsID() == 520) {
+    if (item.GetTrnsID() == kxChangeDeprType) change.Type = item.GetDprTypID();
+    if (item.GetTrnsID() == kxChangeUseLife) {
       change.UseLife = item.GetUseLife();
       change.RemLifeIncrease += item.GetRemLife();
     }
-    if (item.GetTrnsID() == 530) change.Start = item.GetDprDate();
+    if (item.GetTrnsID() == kxChangeDprDate) change.Start = item.GetDprDate();
   }
   asset.SetFisYear(oldYear);
   const long count = asset.getParamsCount();

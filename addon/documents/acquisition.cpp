@@ -3,9 +3,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/base/transaction_frame.h"
 #include "addon/config/depreciation_areas.h"
-#include "addon/config/number_ranges.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_posting.h"
@@ -14,7 +12,6 @@
 #include "addon/hostdata/journal_entry_log.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "framework/choose_list.h"
-#include "framework/persistence_exception.h"
 #include "framework/string_table.h"
 #include "framework/util.h"
 #include "host/data/accounts.h"
@@ -26,20 +23,18 @@
 
 namespace {
 
-const CKXAcquisition::PostingTexts* AcquisitionTexts() {
-  static const CKXAcquisition::PostingTexts texts{
-      "CKXAcquisition::Add",
-      "Asset Acquisition transaction started (User='%s').\n",
-      "Asset Acquisition Document Header added: '%s' (User='%s')\n",
-      "Asset Acquisition transaction finished - COMMIT.\n",
-      "Asset Acquisition transaction finished - ROLL-BACK.\n",
-      "Asset acquisiiton transaction finished - ROLL-BACK.\n",
-      kxDocAcquisition,
-      "CA",
-      true,
-      true};
-  return &texts;
-}
+const KXDocumentPostingTexts kAcquisitionTexts{
+    .scope = "CKXAcquisition::Add",
+    .started = "Asset Acquisition transaction started (User='%s').\n",
+    .headerAdded = "Asset Acquisition Document Header added: '%s' (User='%s')\n",
+    .committed = "Asset Acquisition transaction finished - COMMIT.\n",
+    .rolledBack = "Asset Acquisition transaction finished - ROLL-BACK.\n",
+    .docKind = kxDocAcquisition,
+    .keepTaxOptionCountry = "CA",
+    .prepareFailed = kxPostingsNotFilled,
+    .linesFailure = {.rolledBack = "Asset acquisiiton transaction finished - ROLL-BACK.\n",
+                     .logged = false,
+                     .show = KXShowLinesFailure::kAlways}};
 
 // Whether the asset's acquisition cost at the end of the year is zero in the area; false when
 // it cannot be computed.
@@ -63,18 +58,18 @@ bool HasNoCostAtYearEnd(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
 
 CKXAcquisition::CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                const std::shared_ptr<QELtvbsCOM::ICompany>& company)
-    : CKXDocument(company, application, "110") {
-  SetLines(std::make_unique<CKXAcquisition_Lines>(GetFixedAssets(), company, application));
-  Construct(kxDocAcquisition);
-}
+    : CKXAcquisition(
+          application, company, std::to_string(kxTrnsAcquisition),
+          [&](CKXBoFixedAssets* assets) {
+            return std::make_unique<CKXAcquisition_Lines>(assets, company, application);
+          },
+          kxDocAcquisition) {}
 
-CKXAcquisition::CKXAcquisition(
-    const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
-    const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
-    long docType)
-    : CKXDocument(company, application, transType) {
-  SetLines(makeLines(GetFixedAssets()));
+CKXAcquisition::CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                               const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                               const std::string& transType, const LinesMaker& makeLines,
+                               long docType)
+    : TKXDocument(application, company, transType, makeLines) {
   Construct(docType);
 }
 
@@ -86,29 +81,13 @@ void CKXAcquisition::Construct(long docType) {
       QELtvbsCOM::oBusinessPartners));
   chart_of_accounts_ =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
-  Clear();
-  SetUpCurrenciesAndStore(docType);
+  doc_type_ = docType;
+  CompleteConstruction(docType);
 }
 
-CKXAcquisition_Lines& CKXAcquisition::AcquisitionLines() const {
-  return static_cast<CKXAcquisition_Lines&>(*GetLines());
-}
-
-HRESULT CKXAcquisition::Clear() {
-  GetLines()->RemoveAllLines();
+void CKXAcquisition::ClearOwn() {
   SetDocType("1");
-  GetLines()->Add();
-  SetPartnerFound(false);
-  account_found_ = false;
-  SetPostDesc("");
-  ClearDocNum();
-  SetFisYear("");
-  SetGLDocNum("");
   SetDocumentPeriodText("");
-  ClearDocumentDate();
-  ClearPostingDate();
-  SetCanceled(false);
-  return S_OK;
 }
 
 void CKXAcquisition::SetDocType(const std::string& docType) {
@@ -248,158 +227,34 @@ HRESULT CKXAcquisition::PostDocumentLines(const KXPostLinesArgs& args,
   return AcquisitionLines().PostLines(args, postings, errorId, errorText);
 }
 
-void CKXAcquisition::StoreHeader(long docType, long periodNumber) {
-  StoreDocumentHeader(*this, docType, periodNumber, {}, IsBPDocument() ? 1 : 2, GetVendorCode());
-}
-
 HRESULT CKXAcquisition::Add() {
   return CheckAndPost(
       [&] {
         return GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(),
                                     GetFisYear());
       },
-      [&] { return AddDocument(*AcquisitionTexts()); });
+      [&] { return PostDocument(kAcquisitionTexts); });
 }
 
-// What the steps of AddDocument share: the message a failure shows and how the posting failed.
-struct CKXAcquisition::PostingState {
-  // The failures that report themselves apart from one raised in the posting.
-  enum class Failure { kRaised, kUnknown, kPostings, kLines, kDepreciation };
-
-  PostingState(const PostingTexts& postingTexts, const CLogScope& postingScope,
-               std::string postingUser)
-      : texts(postingTexts),
-        scope(postingScope),
-        user(std::move(postingUser)),
-        entryKind{texts.docType, texts.skipTaxOptionCountry, texts.postingMessageBeforeEntry,
-                  texts.rolledBack} {}
-
-  KXErrorMapping MapError() {
-    return [this](const CLogScope& errorScope) {
-      const KXPostingError error = KXReadPostingError(errorScope);
-      if (error.unknown) failure = Failure::kUnknown;
-      return error.code;
-    };
-  }
-
-  const PostingTexts& texts;
-  const CLogScope& scope;
-  std::string user;
-  KXJournalEntryKind entryKind;
-  long messageId = 21121;
-  std::string messageText = DocumentMessage(21121);
-  bool glPosting = false;
-  Failure failure = Failure::kRaised;
-  bool rolledBack = false;
-};
-
-HRESULT CKXAcquisition::AddDocument(const PostingTexts& texts) {
-  CLogBase<CReturnValue<long>> scope(texts.scope, GetLogContext(), false, S_OK);
-  PostingState state(texts, scope, GetCompany()->UserName());
-  const HRESULT result = KXGuard(scope, state.MapError(), [&] { return PostDocument(state); });
-  if (result != S_OK) return scope.SetReturnValue(ReportFailure(state, result));
-  ReloadPosted(scope);
-  return scope.SetReturnValue(S_OK);
-}
-
-// The journal entry and the postings, then the document stored in one transaction.
-HRESULT CKXAcquisition::PostDocument(PostingState& state) {
+HRESULT CKXAcquisition::Prepare(KXPostingStep& step) {
   CorrectLines();
-  QELtvbsCOM::IJournalEntry entry(GetCompany());
-  state.glPosting = IsGLPosting();
-  PrepareJournalEntry(*this, entry, state.entryKind);
-  CKXDocument_LinePostings postings(GetDocNum());
-  const HRESULT filled = FillPostings(postings);
-  if (filled != S_OK) {
-    state.failure = PostingState::Failure::kPostings;
-    return filled;
-  }
-  if (state.glPosting) {
-    FillGLDocumentFromLinePostings(entry.Lines(), postings);
-    LogGLDocument(entry);
-  }
-  const KXTransactionFrame frame{
-      .committed = state.texts.committed, .mapError = state.MapError(), .failsUnlessOk = true};
-  const KXTransactionResult posted = KXRunInTransaction(
-      *this, state.scope, frame, [&] { return StoreDocument(state, entry, postings); });
-  state.rolledBack = posted.end == KXTransactionEnd::kRolledBack;
-  return posted.result;
+  return FillPostings(step.postings);
 }
 
-// The number, the journal entry, the header, the lines and the depreciation.
-HRESULT CKXAcquisition::StoreDocument(PostingState& state, QELtvbsCOM::IJournalEntry& entry,
-                                      CKXDocument_LinePostings& postings) {
-  const CLogScope& scope = state.scope;
-  scope.LogInfo(state.texts.started, state.user);
-  state.messageId = 21131;
-  state.messageText = DocumentMessage(21131);
-  SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
-  scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
-  // A document is never stored without a number.
-  if (GetDocNum().empty()) throw _com_error(E_FAIL);
-  if (state.glPosting && postings.GetCount() > 0) {
-    AddJournalEntry(*this, entry, postings, state.entryKind, scope, state.messageId,
-                    state.messageText);
-  }
-  const CNQDateTime documentDate(GetDocumentDate());
-  HmxUtilities::CboFisYear hostYear(GetCompany(), documentDate);
-  const long periodNumber = hostYear.GetPeriodNumByDate(documentDate);
-  StoreHeader(state.texts.docType, periodNumber);
-  scope.LogInfo(state.texts.headerAdded, GetDocNum(), state.user);
-  KXPostLinesArgs args{GetDocNum(),  GetVendorCode(), GetVendorName(), documentDate,
-                       GetFisYear(), periodNumber,    &hostYear,       state.glPosting};
-  HRESULT result = PostDocumentLines(args, postings, state.messageId, state.messageText);
-  if (result != S_OK) {
-    state.failure = PostingState::Failure::kLines;
-    return result;
-  }
-  result = GetLines()->UpdateDepreciation(hostYear);
-  if (result != S_OK) {
-    scope.LogError("Error during update depreciation: %s\n", state.messageText);
-    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
-    state.failure = PostingState::Failure::kDepreciation;
-    return result;
-  }
-  // A refused commit is a failure of the posting, also without a journal entry.
-  state.messageId = 21151;
-  state.messageText = DocumentMessage(21151, GetDocNum());
-  return S_OK;
+void CKXAcquisition::StoreHeader(long periodNumber) {
+  StoreDocumentHeader(*this, doc_type_, periodNumber, {}, IsBPDocument() ? 1 : 2,
+                      GetVendorCode());
 }
 
-// Logs the rollback and the failure as its kind wants and shows its message; the result.
-HRESULT CKXAcquisition::ReportFailure(PostingState& state, HRESULT result) {
-  const CLogScope& scope = state.scope;
-  const PostingTexts& texts = state.texts;
-  using Failure = PostingState::Failure;
-  if (state.failure == Failure::kPostings) {
-    scope.LogError("Unexpected error in FillGLDocumentLines\n");
-    return result;
-  }
-  if (state.rolledBack) {
-    if (state.failure != Failure::kLines) {
-      scope.LogInfo(texts.rolledBack);
-    } else if (texts.showLinesMessage) {
-      scope.LogInfo(texts.linesRolledBack);
-    } else {
-      scope.LogError(texts.linesRolledBack);
-    }
-  }
-  switch (state.failure) {
-    case Failure::kLines:
-      if (texts.showLinesMessage) ShowWriteError(state.messageId, state.messageText);
-      return result;
-    case Failure::kDepreciation:
-      ShowWriteError(state.messageId, state.messageText);
-      return result;
-    case Failure::kUnknown:
-      scope.LogError(kxUnknownPostingError);
-      ShowError(1, kxUnknownPostingError);
-      return 1;
-    default:
-      KXLogPostingFailure(scope, state.messageText, result);
-      ShowWriteError(state.messageId, state.messageText);
-      return FAILED(result) ? result : E_FAIL;
-  }
+HRESULT CKXAcquisition::PostLines(KXPostingStep& step) {
+  const KXPostLinesArgs args{GetDocNum(),       GetVendorCode(),  GetVendorName(),
+                             CNQDateTime(GetDocumentDate()),      GetFisYear(),
+                             step.periodNumber, &step.fiscalYear, IsGLPosting()};
+  return PostDocumentLines(args, step.postings, step.messageId, step.messageText);
+}
+
+HRESULT CKXAcquisition::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
+  return GetLines()->UpdateDepreciation(fiscalYear);
 }
 
 // ---------------------------------------------------------------------------------------------

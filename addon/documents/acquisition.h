@@ -7,20 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/documents/acquisition_lines.h"
-#include "addon/documents/document.h"
+#include "addon/documents/typed_document.h"
 
 namespace QELtvbsCOM {
 class IChartOfAccounts;
 }
 
-class CKXAcquisition : public CKXDocument {
+class CKXAcquisition : public TKXDocument<CKXAcquisition_Lines, kxDocAcquisition> {
  public:
   CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                  const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXAcquisition() override;
 
-  HRESULT Clear() override;
   HRESULT Add() override;
   HRESULT Validate() override;
   HRESULT FillFromContainer() override;
@@ -36,7 +36,7 @@ class CKXAcquisition : public CKXDocument {
   HRESULT LoadVendor(const std::string& code);
   std::string GetVendorCode() const;
   std::string GetVendorName() const;
-  CKXAcquisition_Lines& AcquisitionLines() const;
+  CKXAcquisition_Lines& AcquisitionLines() const { return Lines(); }
   // The SQL of one of the form's selection lists (1 assets, 2 vendors, 3 G/L accounts, 4
   // acquisitions) whose column of the form item `searchItem` is like the search text; 0, or
   // E_INVALIDARG for another list or item.
@@ -46,30 +46,10 @@ class CKXAcquisition : public CKXDocument {
   // at the end of the document's fiscal year is zero; 0, or the failure of an asset update.
   HRESULT DeactivateAfterCancel();
 
-  // Everything the derived document changes of the acquisition's posting.
-  struct PostingTexts {
-    const char* scope;
-    const char* started;
-    const char* headerAdded;
-    const char* committed;
-    const char* rolledBack;
-    const char* linesRolledBack;
-    long docType;
-    const char* skipTaxOptionCountry;
-    // Whether the header shows the message a failure of the lines' posting leaves (the
-    // acquisition) or the lines show their own and the roll-back is logged as an error.
-    bool showLinesMessage;
-    // Whether the message becomes 21151 before the host adds the journal entry.
-    bool postingMessageBeforeEntry;
-  };
-
  protected:
-  CKXAcquisition(
-      const std::shared_ptr<QELtvuiCOM::IApplication>& application,
-      const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transType,
-      const std::function<std::unique_ptr<CKXDocument_Lines>(CKXBoFixedAssets*)>& makeLines,
-      long docType);
-  HRESULT AddDocument(const PostingTexts& texts);
+  CKXAcquisition(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                 const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                 const std::string& transType, const LinesMaker& makeLines, long docType);
   // The checks of a purchase document in their order: header (with the document's messages),
   // posting period and texts, exchange rate, quantities, vendor, then the lines in the year
   // given.
@@ -96,18 +76,18 @@ class CKXAcquisition : public CKXDocument {
                          const std::string& condition, std::string& sql) const;
 
  private:
+  void ClearOwn() override;
   void Construct(long docType);
   // Whether line `index` holds an asset whose cost at the end of the year is zero in the area;
   // the asset is then loaded into the document's fixed-asset object.
   bool LineAssetWithoutCost(int index, long area, const HmxUtilities::CboFisYear& year);
-  void StoreHeader(long docType, long periodNumber);
-  // The steps of AddDocument.
-  struct PostingState;
-  HRESULT PostDocument(PostingState& state);
-  HRESULT StoreDocument(PostingState& state, QELtvbsCOM::IJournalEntry& entry,
-                        CKXDocument_LinePostings& postings);
-  HRESULT ReportFailure(PostingState& state, HRESULT result);
+  // The posting steps.
+  HRESULT Prepare(KXPostingStep& step) override;
+  void StoreHeader(long periodNumber) override;
+  HRESULT PostLines(KXPostingStep& step) override;
+  HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
 
+  long doc_type_ = kxDocAcquisition;
   std::string offset_type_;
   std::shared_ptr<QELtvbsCOM::IChartOfAccounts> chart_of_accounts_;
   bool account_found_ = false;

@@ -9,6 +9,7 @@
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/period_control.h"
+#include "addon/documents/posting_compatibility.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "host/data/accounts.h"
@@ -17,9 +18,6 @@
 #include "platform/com_error.h"
 
 namespace {
-
-constexpr long kTypeAcquisition = 110;
-constexpr long kTypeSubsequent = 115;
 
 CKXLanguage EnglishLanguage() { return CKXLanguage("EN"); }
 
@@ -159,7 +157,7 @@ HRESULT CKXAcquisition_Lines::AddLines(const std::string& docNum) {
 HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& asstNum) {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition_Lines::UpdateMasterDataAfterCancel",
                                      GetLogContext(), false, S_OK);
-  if (GetLineCntr()->GetTrnsID() != kTypeAcquisition) return S_OK;
+  if (GetLineCntr()->GetTrnsID() != kxTrnsAcquisition) return S_OK;
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const HRESULT loaded = GotoAsset(asstNum, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
@@ -177,29 +175,12 @@ HRESULT CKXAcquisition_Lines::UpdateMasterDataAfterCancel(const std::string& ass
 
 HRESULT CKXAcquisition_Lines::CheckReinstatement(const std::string& docNum) {
   return RefuseReinstatementFor(docNum, [](const CKXDocumentLineCntr& row) {
-    return row.GetTrnsID() == kTypeAcquisition ? row.GetAccount() : std::string();
+    return row.GetTrnsID() == kxTrnsAcquisition ? row.GetAccount() : std::string();
   });
 }
 
 int CKXAcquisition_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
-  const bool acquired = HasAcquisitionPosting();
-  switch (lineItem.GetTrnsID()) {
-    case 115:
-    case 120:
-    case 410:
-    case 420:
-    case 510:
-    case 520:
-    case 540:
-      return 1;
-    case 230:
-    case 240:
-      return acquired ? 1 : 3;
-    case 530:
-      return acquired ? 3 : 1;
-    default:
-      return 3;
-  }
+  return KXLaterPostingRating(kxDocAcquisition, lineItem.GetTrnsID(), HasAcquisitionPosting());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,7 +260,7 @@ HRESULT CKXAcquisition_Lines::CheckDepreciationStart(const CNQDateTime& document
     const bool proRata = types.GetPerAcq1() == kxPeriodPR;
     const int rule = proRata ? types.GetAcqPRTyp() : types.GetPerAcq1();
     const CNQDateTime start =
-        CKXPeriodControl().getDueDate(documentDate, hostYear, rule, kTypeAcquisition, calculation);
+        CKXPeriodControl().getDueDate(documentDate, hostYear, rule, kxTrnsAcquisition, calculation);
     if (!start.IsNull() && start.IsValid()) continue;
     const std::string control =
         PeriodControlToText(types.GetPerAcq1()) + (proRata ? "/" + PeriodControlToText(rule) : "");
@@ -370,7 +351,8 @@ bool CKXAcquisition_Lines::GetAquistionAmount(long areaId) {
     items.GetData(item);
     const long type = item.GetTrnsID();
     if (item.GetDprArID() == areaId && !item.GetCanceled() &&
-        (type == kTypeAcquisition || type == kTypeSubsequent) && item.GetQty() > CNQCurrency()) {
+        (type == kxTrnsAcquisition || type == kxTrnsSubsequentAcquisition) &&
+        item.GetQty() > CNQCurrency()) {
       return false;
     }
   }
@@ -464,7 +446,7 @@ long CKXAcquisition_Lines::PostingType(const CKXDocument_Line& line) {
     scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
     throw _com_error(loaded);
   }
-  return GetFixedAsset()->hasPostings() ? kTypeSubsequent : kTypeAcquisition;
+  return GetFixedAsset()->hasPostings() ? kxTrnsSubsequentAcquisition : kxTrnsAcquisition;
 }
 
 HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLinesArgs& args) {
@@ -473,7 +455,7 @@ HRESULT CKXAcquisition_Lines::UpdateMasterData(long transType, const KXPostLines
   CKXBoFixedAssets& assets = *GetFixedAsset();
   CKXFixedAssetsCntr master;
   assets.GetData(master);
-  if (transType == kTypeAcquisition) {
+  if (transType == kxTrnsAcquisition) {
     if (master.GetCapDate().IsNull()) master.SetCapDate(args.documentDate);
     // Before the asset takes the acquisition date: an asset without postings that lacks the
     // document's year (made in an earlier one) gets it copied from its own year.
@@ -593,7 +575,7 @@ HRESULT CKXAcquisition_Lines::PostLines(const KXPostLinesArgs& args,
       scope.LogInfo("Posting to G/L account: '%s' by User: '%s'\n", line.GetCode(), user);
       continue;  // G/L account lines get no line items
     }
-    scope.LogInfo(transType == kTypeAcquisition
+    scope.LogInfo(transType == kxTrnsAcquisition
                       ? "Acquisition of Fixed Asset: '%s' by User: '%s'\n"
                       : "Subsequent Acquisition of Fixed Asset: '%s' by User: '%s'\n",
                   line.GetCode(), user);

@@ -3,15 +3,35 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/documents/document_posting.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 
+namespace {
+
+const KXDocumentPostingTexts kCreditMemoTexts{
+    .scope = "CKXCreditMemo::Add",
+    .started = "Asset CreditMemo transaction started (User='%s').\n",
+    .headerAdded = "Asset CreditMemo Document Header added: '%s' (User='%s')\n",
+    .committed = "Asset CreditMemo transaction finished - COMMIT.\n",
+    .rolledBack = "Asset CreditMemo transaction finished - ROLL-BACK.\n",
+    .docKind = kxDocCreditMemo,
+    .keepTaxOptionCountry = "CN",
+    .prepareFailed = kxPostingsNotFilled,
+    // The lines show their own message.
+    .linesFailure = {.rolledBack = "Credit memo transaction finished - ROLL-BACK.\n",
+                     .rolledBackAsError = true,
+                     .logged = false,
+                     .show = KXShowLinesFailure::kNever}};
+
+}  // namespace
+
 CKXCreditMemo::CKXCreditMemo(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                              const std::shared_ptr<QELtvbsCOM::ICompany>& company)
     : CKXAcquisition(
-          application, company, "120",
-          [&](CKXBoFixedAssets* assets) -> std::unique_ptr<CKXDocument_Lines> {
+          application, company, std::to_string(kxTrnsCreditMemo),
+          [&](CKXBoFixedAssets* assets) -> std::unique_ptr<CKXAcquisition_Lines> {
             return std::make_unique<CKXCreditMemo_Lines>(assets, company, application);
           },
           kxDocCreditMemo) {}
@@ -73,23 +93,13 @@ HRESULT CKXCreditMemo::PostDocumentLines(const KXPostLinesArgs& args,
 }
 
 HRESULT CKXCreditMemo::Add() {
-  static const PostingTexts texts{"CKXCreditMemo::Add",
-                                  "Asset CreditMemo transaction started (User='%s').\n",
-                                  "Asset CreditMemo Document Header added: '%s' (User='%s')\n",
-                                  "Asset CreditMemo transaction finished - COMMIT.\n",
-                                  "Asset CreditMemo transaction finished - ROLL-BACK.\n",
-                                  "Credit memo transaction finished - ROLL-BACK.\n",
-                                  kxDocCreditMemo,
-                                  "CN",
-                                  false,
-                                  false};
   return CheckAndPost(
       [&] {
         const HRESULT result =
             GetLines()->Validate(CNQDateTime(GetDocumentDate()), !IsBPDocument(), "");
         return result == S_OK ? ValidateValues() : result;
       },
-      [&] { return AddDocument(texts); });
+      [&] { return PostDocument(kCreditMemoTexts); });
 }
 
 std::string CKXCreditMemo::DocumentListSQL(int serverType, const std::string& number,

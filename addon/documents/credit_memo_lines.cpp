@@ -4,15 +4,12 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/documents/posting_compatibility.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/util.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
-
-namespace {
-constexpr long kTypeCreditMemo = 120;
-}
 
 CKXCreditMemo_Line::~CKXCreditMemo_Line() = default;
 
@@ -32,22 +29,7 @@ int CKXCreditMemo_Lines::Add() {
 HRESULT CKXCreditMemo_Lines::UpdateMasterDataAfterCancel(const std::string&) { return S_OK; }
 
 int CKXCreditMemo_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
-  switch (lineItem.GetTrnsID()) {
-    case 115:
-    case 120:
-    case 230:
-    case 240:
-    case 410:
-    case 420:
-      return 2;
-    case 510:
-    case 520:
-    case 530:
-    case 540:
-      return 1;
-    default:
-      return 3;
-  }
+  return KXLaterPostingRating(kxDocCreditMemo, lineItem.GetTrnsID());
 }
 
 HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isClearingDocument,
@@ -124,12 +106,12 @@ HRESULT CKXCreditMemo_Lines::PostLines(const KXPostLinesArgs& args,
                                     posting.GetCredit(),
                                     posting.GetDebitSys(),
                                     posting.GetCreditSys()};
-    StoreLine(args, n, kTypeCreditMemo, amounts, -line.GetQuantity());
+    StoreLine(args, n, kxTrnsCreditMemo, amounts, -line.GetQuantity());
     scope.LogInfo("CreditMemo of Fixed Asset: '%s' by User: '%s'\n", line.GetCode(),
                   Company()->UserName());
     const std::string asset = line.GetCode();
     const HRESULT stored =
-        StoreLineItems(args, n, kTypeCreditMemo, -posting.GetCredit(), -line.GetQuantity(),
+        StoreLineItems(args, n, kxTrnsCreditMemo, -posting.GetCredit(), -line.GetQuantity(),
                        [&](const CKXTransactionLineItemCntr& item) { return ValueForecast(item); });
     if (stored != S_OK) {
       const std::string text = DocumentMessage(21117, asset);

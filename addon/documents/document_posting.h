@@ -1,8 +1,11 @@
-// The posting that the transfer and the manual depreciation share: the journal entry built
-// from the document's posting lines, then, in one transaction, the number, the entry (only
-// when the asset mode posts to the ledger and there is a posting line), the header row, the
-// document's lines and line items and the recalculation of depreciation. Any failure rolls
-// everything back and shows the message of the step it happened in.
+// The posting protocol of the five asset documents: the posting lines prepared and the journal
+// entry built of them, then, in one transaction, the number, the entry (only when the asset
+// mode posts to the ledger and there is a posting line), the header row, the document's lines
+// and line items and the recalculation of depreciation. A document whose entry comes last
+// (the retirement) builds and adds it after the recalculation, of postings made then. Any
+// failure rolls everything back and shows the message of the step it happened in: 21121 before
+// the transaction, 21131 while the number is drawn, 21151 (naming the document) from then on,
+// 21141 when the host refuses the entry.
 #pragma once
 
 #include <functional>
@@ -10,56 +13,30 @@
 
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class IJournalEntry;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }
 class CKXDocument;
 class CKXDocumentCntr;
 class CKXDocument_LinePostings;
-class CLogScope;
 
-// What the document kinds' journal entries differ in.
-struct KXJournalEntryKind {
-  long docKind;  // its code is the entry's U_KX_TCODE
-  // The companies of this country keep the host's yes/no tax option; nullptr: every company.
-  const char* keepTaxOptionCountry;
-  // Whether the message becomes 21151 before the host adds the entry (else only after).
-  bool messageBeforeAdd;
-  const char* rolledBack;  // logged when the host refuses the entry
+// How a posting whose lines failed reports it.
+enum class KXShowLinesFailure { kUnlessLinesShown, kAlways, kNever };
+struct KXLinesFailureReport {
+  // Logged after the rollback in place of the document's `rolledBack` (null: that one), as an
+  // error or as information.
+  const char* rolledBack = nullptr;
+  bool rolledBackAsError = false;
+  // Whether the message shown and the code are logged as for any failure.
+  bool logged = true;
+  // "Unless the lines showed their own": unless they left a last error.
+  KXShowLinesFailure show = KXShowLinesFailure::kUnlessLinesShown;
 };
 
-// When the company posts to the ledger: reference and tax date become the posting date, and
-// the yes/no tax option yes unless the kind keeps the host's.
-void PrepareJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
-                         const KXJournalEntryKind& kind);
+// What the documents log when their postings cannot be filled.
+inline constexpr const char* kxPostingsNotFilled = "Unexpected error in FillGLDocumentLines\n";
 
-// Completes the header (memo "FA/<transaction>-<number>", "/HMXFA/", the reference, U_KX_TCODE
-// and U_KX_REF) and adds the entry. A refused entry sets message 21141 and raises
-// E_INVALIDARG. Once added: message 21151, the entry's number becomes the document's, and the
-// posted amounts are read back into the postings; a failed read-back is raised.
-void AddJournalEntry(CKXDocument& document, QELtvbsCOM::IJournalEntry& entry,
-                     CKXDocument_LinePostings& postings, const KXJournalEntryKind& kind,
-                     const CLogScope& scope, long& messageId, std::string& messageText);
-
-// What an exception thrown while a document is posted is; read while it is handled. A host
-// error gives its code; a persistence error is logged and gives its code (E_FAIL for either
-// when the code is S_OK); anything else is unknown and gives 1.
-struct KXPostingError {
-  HRESULT code;
-  bool unknown;
-};
-KXPostingError KXReadPostingError(const CLogScope& scope);
-
-// The text an unknown failure of a posting logs and shows.
-inline constexpr const char* kxUnknownPostingError = "Unknown error during transaction\n";
-
-// The two lines a failed posting logs: the message the user is shown and the code.
-void KXLogPostingFailure(const CLogScope& scope, const std::string& messageText, HRESULT code);
-
-// Texts and the document kind of one document type.
+// Texts and the document kind of one document type, and where its posting differs.
 struct KXDocumentPostingTexts {
   const char* scope;
   const char* started;
@@ -67,22 +44,48 @@ struct KXDocumentPostingTexts {
   const char* committed;
   const char* rolledBack;
   long docKind;
+  // The companies of this country keep the host's yes/no tax option; nullptr: every company.
+  const char* keepTaxOptionCountry = nullptr;
+  // Logged as an error when the postings cannot be prepared, which then shows nothing more
+  // (the document shows its own); nullptr: reported as any failure.
+  const char* prepareFailed = nullptr;
+  KXLinesFailureReport linesFailure{};
+};
+
+// What the protocol hands a step: the host year of the document date, the posting lines the
+// step fills or stores, the period of the document date (once the header is stored) and the
+// message a failure shows, which the step may change.
+struct KXPostingStep {
+  const HmxUtilities::CboFisYear& fiscalYear;
+  CKXDocument_LinePostings& postings;
+  long periodNumber;
+  long& messageId;
+  std::string& messageText;
 };
 
 // What a document adds to the shared posting.
 class CKXDocumentPostingSteps {
  public:
   virtual ~CKXDocumentPostingSteps() = default;
-  // Before the transaction: fills the posting lines. A nonzero result ends the posting.
-  virtual HRESULT Prepare(const HmxUtilities::CboFisYear& fiscalYear,
-                          CKXDocument_LinePostings& postings) = 0;
+  // Before the transaction: fills the posting lines the lines are stored with (and the journal
+  // entry is made of, unless the entry comes last). A nonzero result ends the posting.
+  virtual HRESULT Prepare(KXPostingStep& step) = 0;
   virtual void StoreHeader(long periodNumber) = 0;
   // Stores the lines and line items. A nonzero result rolls back; the lines' last error, when
   // they left one, is the message the user has seen.
-  virtual HRESULT PostLines(long periodNumber, const HmxUtilities::CboFisYear& fiscalYear,
-                            CKXDocument_LinePostings& postings, long& messageId,
-                            std::string& messageText) = 0;
+  virtual HRESULT PostLines(KXPostingStep& step) = 0;
+  // A nonzero result is logged and rolls back.
   virtual HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) = 0;
+  // Whether the journal entry is made after the lines are stored, of the postings that
+  // FillEntryPostings gives then (else before the header, of the prepared postings).
+  virtual bool PostsEntryLast() const { return false; }
+  // The entry's postings when it comes last; a nonzero result rolls back.
+  virtual HRESULT FillEntryPostings(KXPostingStep& /*step*/) { return S_OK; }
+  // Whether a company that posts to the ledger adds an entry of these postings.
+  virtual bool AddsEntry(const CKXDocument_LinePostings& postings) const;
+  // The last step in the transaction, after the entry; `entryPostings` are those of the entry
+  // added (nullptr: none was).
+  virtual void CompleteStored(CKXDocument_LinePostings* /*entryPostings*/) {}
 };
 
 // 0 with the stored document reloaded into the document; otherwise the failure's code.

@@ -27,32 +27,14 @@ const KXDocumentPostingTexts kManualTexts{
 
 CKXManDepreciation::CKXManDepreciation(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                                        const std::shared_ptr<QELtvbsCOM::ICompany>& company)
-    : CKXDocument(company, application, "") {
-  SetLines(std::make_unique<CKXManDepreciation_Lines>(application, company, GetFixedAssets(),
-                                                      kxManualOrdinary));
-  Clear();
-  SetUpCurrenciesAndStore(kxDocManualDepreciation);
+    : TKXDocument(application, company, "", [&](CKXBoFixedAssets* assets) {
+        return std::make_unique<CKXManDepreciation_Lines>(application, company, assets,
+                                                          kxManualOrdinary);
+      }) {
+  CompleteConstruction();
 }
 
 CKXManDepreciation::~CKXManDepreciation() = default;
-
-CKXManDepreciation_Lines& CKXManDepreciation::ManLines() const {
-  return static_cast<CKXManDepreciation_Lines&>(*GetLines());
-}
-
-HRESULT CKXManDepreciation::Clear() {
-  GetLines()->RemoveAllLines();
-  doc_type_ = "PL";
-  GetLines()->Add();
-  SetPostDesc("");
-  ClearDocNum();
-  SetFisYear("");
-  SetGLDocNum("");
-  ClearDocumentDate();
-  ClearPostingDate();
-  SetCanceled(false);
-  return S_OK;
-}
 
 void CKXManDepreciation::SetDocType(const std::string& docType) {
   doc_type_ = docType;
@@ -121,13 +103,12 @@ HRESULT CKXManDepreciation::Add() {
       [&] {
         ManLines().SetDocType(doc_type_);
         SetTransType(std::to_string(ManLines().GetTransType()));
-        return PostAssetDocument(*this, kManualTexts, *this);
+        return PostDocument(kManualTexts);
       });
 }
 
-HRESULT CKXManDepreciation::Prepare(const HmxUtilities::CboFisYear&,
-                                    CKXDocument_LinePostings& postings) {
-  return ManLines().FillGLDocumentLines(postings, CNQDateTime(GetDocumentDate()));
+HRESULT CKXManDepreciation::Prepare(KXPostingStep& step) {
+  return ManLines().FillGLDocumentLines(step.postings, CNQDateTime(GetDocumentDate()));
 }
 
 void CKXManDepreciation::StoreHeader(long periodNumber) {
@@ -135,10 +116,9 @@ void CKXManDepreciation::StoreHeader(long periodNumber) {
                       ManLines().GetTransType() == kxManualSpecial ? doc_type_ : std::string());
 }
 
-HRESULT CKXManDepreciation::PostLines(long periodNumber, const HmxUtilities::CboFisYear&,
-                                      CKXDocument_LinePostings& postings, long&, std::string&) {
+HRESULT CKXManDepreciation::PostLines(KXPostingStep& step) {
   return ManLines().PostLines(GetDocNum(), CNQDateTime(GetDocumentDate()), GetFisYear(),
-                              periodNumber, postings);
+                              step.periodNumber, step.postings);
 }
 
 HRESULT CKXManDepreciation::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {

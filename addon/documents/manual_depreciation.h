@@ -6,17 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "addon/documents/document.h"
-#include "addon/documents/document_posting.h"
 #include "addon/documents/manual_depreciation_lines.h"
+#include "addon/documents/typed_document.h"
 
-class CKXManDepreciation : public CKXDocument, private CKXDocumentPostingSteps {
+class CKXManDepreciation
+    : public TKXDocument<CKXManDepreciation_Lines, kxDocManualDepreciation> {
  public:
   CKXManDepreciation(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                      const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXManDepreciation() override;
 
-  HRESULT Clear() override;
   HRESULT Add() override;
   HRESULT Validate() override;
   HRESULT FillFromContainer() override;
@@ -30,15 +29,13 @@ class CKXManDepreciation : public CKXDocument, private CKXDocumentPostingSteps {
   // filter text is edited in place ("*" wildcard, "+" one character).
   HRESULT CreateObjectSQL(int listKind, int itemNumber, std::string& filter, std::string& sql);
 
-  CKXManDepreciation_Lines& ManLines() const;
+  CKXManDepreciation_Lines& ManLines() const { return Lines(); }
 
  private:
-  HRESULT Prepare(const HmxUtilities::CboFisYear& fiscalYear,
-                  CKXDocument_LinePostings& postings) override;
+  void ClearOwn() override { doc_type_ = "PL"; }
+  HRESULT Prepare(KXPostingStep& step) override;
   void StoreHeader(long periodNumber) override;
-  HRESULT PostLines(long periodNumber, const HmxUtilities::CboFisYear& fiscalYear,
-                    CKXDocument_LinePostings& postings, long& messageId,
-                    std::string& messageText) override;
+  HRESULT PostLines(KXPostingStep& step) override;
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
   HRESULT ValidateHeader();
 

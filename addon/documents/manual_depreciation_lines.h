@@ -8,13 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/documents/document_lines.h"
 #include "addon/hostdata/host_posting_periods.h"
 
-// The kinds of manual depreciation (asset transaction types) and the area text of all areas.
-inline constexpr long kxManualOrdinary = 410;
-inline constexpr long kxManualUnplanned = 420;
-inline constexpr long kxManualSpecial = 430;
+// The area text of all areas (the kinds of manual depreciation are transaction types).
 inline constexpr const char* kxAllAreas = "*";
 
 class CKXAccountDetermination;

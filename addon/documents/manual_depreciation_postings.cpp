@@ -6,6 +6,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/documents/document_line_postings.h"
 #include "addon/documents/manual_depreciation_lines.h"
+#include "addon/documents/posting_compatibility.h"
 #include "host/data/company.h"
 #include "platform/com_error.h"
 
@@ -191,20 +192,5 @@ HRESULT CKXManDepreciation_Lines::AddLines(const std::string& docNum) {
 HRESULT CKXManDepreciation_Lines::UpdateMasterDataAfterCancel(const std::string&) { return S_OK; }
 
 int CKXManDepreciation_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
-  switch (lineItem.GetTrnsID()) {
-    case 115:
-    case 120:
-    case 230:
-    case 240:
-    case kxManualOrdinary:
-    case kxManualUnplanned:
-      return 2;
-    case 510:
-    case 520:
-    case 530:
-    case 540:
-      return 1;
-    default:
-      return 3;
-  }
+  return KXLaterPostingRating(kxDocManualDepreciation, lineItem.GetTrnsID());
 }

@@ -1,10 +1,11 @@
 #include "addon/documents/retirement.h"
 
+#include <cstdlib>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/base/transaction_frame.h"
-#include "addon/config/number_ranges.h"
+#include "addon/config/asset_trans_types.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_posting.h"
@@ -24,12 +25,19 @@
 
 namespace {
 
-constexpr int kWithCustomer = 1;
-constexpr int kWithoutCustomer = 2;
-
 const char* const kScopeAdd = "CKXRetirement::Add";
-const char* const kRolledBack = "Asset Retirement transaction finished - ROLL-BACK.\n";
-const KXJournalEntryKind kEntryKind{kxDocRetirement, "CN", false, kRolledBack};
+
+// The journal entry comes last: it also reverses depreciation of the retirement year.
+const KXDocumentPostingTexts kRetirementTexts{
+    .scope = kScopeAdd,
+    .started = "Asset Retirement transaction started (User='%s').\n",
+    .headerAdded = "Asset Retirement Document Header added: '%s' (User='%s')\n",
+    .committed = "Asset Retirement transaction finished - COMMIT.\n",
+    .rolledBack = "Asset Retirement transaction finished - ROLL-BACK.\n",
+    .docKind = kxDocRetirement,
+    .keepTaxOptionCountry = "CN",
+    .prepareFailed = kxPostingsNotFilled,
+    .linesFailure = {.logged = false, .show = KXShowLinesFailure::kAlways}};
 
 // The column a choose list searches in, by the form item; empty for another item.
 std::string ChooseListColumn(long item, bool segmented) {
@@ -90,41 +98,23 @@ std::string KXRetirementDocumentListSql(int serverType, const std::string& docNu
 
 CKXRetirement::CKXRetirement(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                              const std::shared_ptr<QELtvbsCOM::ICompany>& company)
-    : CKXDocument(company, application, "210") {
-  SetLines(std::make_unique<CKXRetirement_Lines>(application, company, GetFixedAssets()));
+    : TKXDocument(application, company, std::to_string(kxTrnsRetirementSale),
+                  [&](CKXBoFixedAssets* assets) {
+                    return std::make_unique<CKXRetirement_Lines>(application, company, assets);
+                  }) {
   GetLines()->LoadTaxCodes("O");
   SetBusinessPartners(
       company->GetBusinessObjectAs<QELtvbsCOM::IBusinessPartners>(QELtvbsCOM::oBusinessPartners));
-  Clear();
-  SetUpCurrenciesAndStore(kxDocRetirement);
+  CompleteConstruction();
 }
 
 CKXRetirement::~CKXRetirement() = default;
-
-CKXRetirement_Lines& CKXRetirement::RetirementLines() const {
-  return static_cast<CKXRetirement_Lines&>(*GetLines());
-}
-
-HRESULT CKXRetirement::Clear() {
-  GetLines()->RemoveAllLines();
-  SetDocType("BP");
-  GetLines()->Add();
-  SetPartnerFound(false);
-  SetPostDesc("");
-  ClearDocNum();
-  ClearDocumentDate();
-  ClearPostingDate();
-  SetFisYear("");
-  SetGLDocNum("");
-  SetCanceled(false);
-  return S_OK;
-}
 
 void CKXRetirement::SetDocType(const std::string& docType) {
   if (docType == doc_type_) return;
   doc_type_ = docType;
   SetPartnerFound(false);
-  RetirementLines().OnChangeBPType(HasCustomer() ? kWithCustomer : kWithoutCustomer, docType);
+  RetirementLines().OnChangeBPType(BPType(), docType);
 }
 
 bool CKXRetirement::IsLowValueDocument() const {
@@ -132,11 +122,11 @@ bool CKXRetirement::IsLowValueDocument() const {
 }
 
 std::string CKXRetirement::TransTypeOfDocType() const {
-  if (IsSaleWithCustomer() || IsSaleWithoutCustomer()) return "210";
-  if (IsLVASaleWithCustomer()) return "250";
-  if (IsLVASaleWithoutCustomer()) return "260";
-  if (IsLVAScrapping()) return "270";
-  return "220";
+  if (IsSaleWithCustomer() || IsSaleWithoutCustomer()) return TrnsIDToString(kxTrnsRetirementSale);
+  if (IsLVASaleWithCustomer()) return TrnsIDToString(kxTrnsLVASaleWithPartner);
+  if (IsLVASaleWithoutCustomer()) return TrnsIDToString(kxTrnsLVASaleWithoutPartner);
+  if (IsLVAScrapping()) return TrnsIDToString(kxTrnsLVAScrapping);
+  return TrnsIDToString(kxTrnsScrapping);
 }
 
 HRESULT CKXRetirement::CheckCardCode(const std::string& code) {
@@ -304,122 +294,43 @@ void CKXRetirement::StoreGLDocNum() {
   }
 }
 
-// What the steps of Add share: the message a failure shows, the host year and both entries.
-struct CKXRetirement::PostingState {
-  PostingState(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CNQDateTime& date)
-      : documentDate(date), hostYear(company, date), entry(company) {}
-  long messageId = 21121;
-  std::string messageText = DocumentMessage(21121);
-  CNQDateTime documentDate;
-  HmxUtilities::CboFisYear hostYear;
-  QELtvbsCOM::IJournalEntry entry;
-  int bpType = 2;
-  std::string user;
-};
-
-// Number and header row; then the lines, their line items and the assets' depreciation.
-HRESULT CKXRetirement::StoreDocument(PostingState& state, CKXDocument_LinePostings& first) {
-  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
-  state.messageId = 21131;
-  state.messageText = DocumentMessage(21131);
-  SetDocNum(GetServices()->GetNextNumberFromRange(GetCompany(), kxRangeTransaction, 1));
-  scope.LogInfo("Document number from range 1: '%s'\n", GetDocNum());
-  // A document is never stored without a number.
-  if (GetDocNum().empty()) throw _com_error(E_FAIL);
-  state.messageId = 21151;
-  state.messageText = DocumentMessage(21151, GetDocNum());
-  const long periodNumber = state.hostYear.GetPeriodNumByDate(state.documentDate);
-  StoreHeader(periodNumber);
-  scope.LogInfo("Asset Retirement Document Header added: '%s' (User='%s')\n", GetDocNum(),
-                state.user);
-  const KXRetirementPostArgs args{GetDocNum(),  GetCardCode(), doc_type_,      state.documentDate,
-                                  GetFisYear(), periodNumber,  &state.hostYear};
-  HRESULT result = RetirementLines().PostLines(args, first, state.messageId, state.messageText);
-  if (result != S_OK) return scope.SetReturnValue(result);
-  result = RetirementLines().UpdateDepreciation(state.hostYear);
-  if (result != S_OK) {
-    scope.LogError("Error during update depreciation: %s\n", state.messageText);
-    scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
-  }
-  return scope.SetReturnValue(result);
+HRESULT CKXRetirement::Add() {
+  return CheckAndPost([&] { return ValidateLines(); },
+                      [&] { return PostDocument(kRetirementTexts); });
 }
 
-// The steps inside the transaction; host and persistence errors are raised.
-HRESULT CKXRetirement::PostInTransaction(PostingState& state, CKXDocument_LinePostings& first) {
-  HRESULT result = StoreDocument(state, first);
-  if (result != S_OK) return result;
-  CKXDocument_LinePostings second(GetDocNum());
-  result = RetirementLines().FillReverseDeprLines(state.bpType, GetCardCode(), GetFisYear(),
-                                                  state.hostYear, state.documentDate, second,
-                                                  GetTransType());
-  if (result != S_OK) return result;
-  const bool glPosting = IsGLPosting();
-  if (glPosting) {
-    FillGLDocumentFromLinePostings(state.entry.Lines(), second);
-    LogGLDocument(state.entry);
-  }
-  const bool addEntry = glPosting && (HasCustomer() || second.GetCount() > 0);
-  if (addEntry) {
-    CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
-    AddJournalEntry(*this, state.entry, second, kEntryKind, scope, state.messageId,
-                    state.messageText);
-  }
-  state.messageId = 21151;
-  state.messageText = DocumentMessage(21151, GetDocNum());
-  RetirementLines().CompleteStoredAmounts(GetDocNum(), addEntry ? &second : nullptr,
+HRESULT CKXRetirement::Prepare(KXPostingStep& step) {
+  CorrectLines();
+  SetTransType(TransTypeOfDocType());
+  return FillFirstPostings(BPType(), step.fiscalYear, step.postings, step.messageId,
+                           step.messageText);
+}
+
+HRESULT CKXRetirement::PostLines(KXPostingStep& step) {
+  const KXRetirementPostArgs args{
+      GetDocNum(),  GetCardCode(),     doc_type_,       CNQDateTime(GetDocumentDate()),
+      GetFisYear(), step.periodNumber, &step.fiscalYear};
+  return RetirementLines().PostLines(args, step.postings, step.messageId, step.messageText);
+}
+
+HRESULT CKXRetirement::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
+  return RetirementLines().UpdateDepreciation(fiscalYear);
+}
+
+HRESULT CKXRetirement::FillEntryPostings(KXPostingStep& step) {
+  return RetirementLines().FillReverseDeprLines(BPType(), GetCardCode(), GetFisYear(),
+                                                step.fiscalYear, CNQDateTime(GetDocumentDate()),
+                                                step.postings, GetTransType());
+}
+
+bool CKXRetirement::AddsEntry(const CKXDocument_LinePostings& postings) const {
+  return HasCustomer() || postings.GetCount() > 0;
+}
+
+void CKXRetirement::CompleteStored(CKXDocument_LinePostings* entryPostings) {
+  RetirementLines().CompleteStoredAmounts(GetDocNum(), entryPostings,
                                           CNQDateTime(GetPostingDate()));
   StoreGLDocNum();
-  return S_OK;
-}
-
-HRESULT CKXRetirement::Add() {
-  return CheckAndPost([&] { return ValidateLines(); }, [&] { return PostChecked(); });
-}
-
-HRESULT CKXRetirement::PostChecked() {
-  CLogBase<CReturnValue<long>> scope(kScopeAdd, GetLogContext(), false, S_OK);
-  PostingState state(GetCompany(), CNQDateTime(GetDocumentDate()));
-  state.user = GetCompany()->UserName();
-  state.bpType = HasCustomer() ? kWithCustomer : kWithoutCustomer;
-  CorrectLines();
-  PrepareJournalEntry(*this, state.entry, kEntryKind);
-  SetTransType(TransTypeOfDocType());
-  CKXDocument_LinePostings first(GetDocNum());
-  HRESULT result =
-      FillFirstPostings(state.bpType, state.hostYear, first, state.messageId, state.messageText);
-  if (result != S_OK) {
-    scope.LogError("Unexpected error in FillGLDocumentLines\n");
-    return scope.SetReturnValue(result);
-  }
-  // A raised failure is logged before the rollback, an unknown one shows its own message.
-  const KXTransactionFrame frame{.committed = "Asset Retirement transaction finished - COMMIT.\n",
-                                 .rolledBack = kRolledBack,
-                                 .mapError = [&](const CLogScope&) -> HRESULT {
-                                   const KXPostingError error = KXReadPostingError(scope);
-                                   if (error.unknown) {
-                                     state.messageId = 1;
-                                     state.messageText = kxUnknownPostingError;
-                                     scope.LogError(kxUnknownPostingError);
-                                     return error.code;
-                                   }
-                                   KXLogPostingFailure(scope, state.messageText, error.code);
-                                   return FAILED(error.code) ? error.code : E_FAIL;
-                                 },
-                                 .failsUnlessOk = true};
-  const KXTransactionResult posted = KXRunInTransaction(*this, scope, frame, [&] {
-    scope.LogInfo("Asset Retirement transaction started (User='%s').\n", state.user);
-    return PostInTransaction(state, first);
-  });
-  if (posted.result != S_OK) {
-    // A refused start or commit is a raised failure as well.
-    if (posted.end != KXTransactionEnd::kRolledBack) {
-      KXLogPostingFailure(scope, state.messageText, posted.result);
-    }
-    ShowWriteError(state.messageId, state.messageText);
-    return scope.SetReturnValue(posted.result);
-  }
-  ReloadPosted(scope);
-  return scope.SetReturnValue(S_OK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,12 +338,22 @@ HRESULT CKXRetirement::PostChecked() {
 
 std::string CKXRetirement::DocTypeFromTransType(const std::string& transType,
                                                 long offsetType) const {
-  if (transType == "210" || transType == "230") return offsetType == 1 ? "BP" : "NC";
-  if (transType == "220" || transType == "240") return "SC";
-  if (transType == "250") return "GC";
-  if (transType == "260") return "GN";
-  if (transType == "270") return "GS";
-  return doc_type_;
+  switch (std::atol(transType.c_str())) {
+    case kxTrnsRetirementSale:
+    case kxTrnsPartialRetirementSale:
+      return offsetType == 1 ? "BP" : "NC";
+    case kxTrnsScrapping:
+    case kxTrnsPartialScrapping:
+      return "SC";
+    case kxTrnsLVASaleWithPartner:
+      return "GC";
+    case kxTrnsLVASaleWithoutPartner:
+      return "GN";
+    case kxTrnsLVAScrapping:
+      return "GS";
+    default:
+      return doc_type_;
+  }
 }
 
 HRESULT CKXRetirement::FillFromContainer() {

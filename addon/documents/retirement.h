@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "addon/documents/document.h"
 #include "addon/documents/retirement_lines.h"
+#include "addon/documents/typed_document.h"
 
 // The SELECT of the retirement documents' choose list in the server type's dialect, with the
 // three column captions and the condition (already SQL) on the header.
@@ -18,13 +18,12 @@ std::string KXRetirementDocumentListSql(int serverType, const std::string& docNu
                                         const std::string& descCaption,
                                         const std::string& condition);
 
-class CKXRetirement : public CKXDocument {
+class CKXRetirement : public TKXDocument<CKXRetirement_Lines, kxDocRetirement> {
  public:
   CKXRetirement(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                 const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXRetirement() override;
 
-  HRESULT Clear() override;
   HRESULT Add() override;
   HRESULT Validate() override;
   HRESULT FillFromContainer() override;
@@ -52,9 +51,10 @@ class CKXRetirement : public CKXDocument {
   // The search text is turned into a LIKE pattern and written back.
   HRESULT CreateObjectSQL(int kind, long item, std::string& searchText, std::string& sql);
 
-  CKXRetirement_Lines& RetirementLines() const;
+  CKXRetirement_Lines& RetirementLines() const { return Lines(); }
 
  private:
+  void ClearOwn() override { SetDocType("BP"); }
   bool HasCustomer() const { return IsSaleWithCustomer() || IsLVASaleWithCustomer(); }
   bool IsLowValueDocument() const;
   std::string TransTypeOfDocType() const;
@@ -65,12 +65,17 @@ class CKXRetirement : public CKXDocument {
                             CKXDocument_LinePostings& postings, long messageId,
                             const std::string& messageText);
   std::string ChooseListCondition(long item, const std::string& pattern) const;
-  struct PostingState;
-  HRESULT StoreDocument(PostingState& state, CKXDocument_LinePostings& first);
-  HRESULT PostInTransaction(PostingState& state, CKXDocument_LinePostings& first);
-  // The posting once the checks have passed.
-  HRESULT PostChecked();
-  void StoreHeader(long periodNumber);
+  // 1 with a customer, 2 without.
+  int BPType() const { return HasCustomer() ? 1 : 2; }
+  // The posting steps.
+  HRESULT Prepare(KXPostingStep& step) override;
+  void StoreHeader(long periodNumber) override;
+  HRESULT PostLines(KXPostingStep& step) override;
+  HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
+  bool PostsEntryLast() const override { return true; }
+  HRESULT FillEntryPostings(KXPostingStep& step) override;
+  bool AddsEntry(const CKXDocument_LinePostings& postings) const override;
+  void CompleteStored(CKXDocument_LinePostings* entryPostings) override;
   // Writes the journal entry number into the stored header row.
   void StoreGLDocNum();
   std::string DocTypeFromTransType(const std::string& transType, long offsetType) const;

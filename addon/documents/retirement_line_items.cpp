@@ -21,11 +21,13 @@ bool IsLowValueDocType(const std::string& docType) {
 }  // namespace
 
 long CKXRetirement_Lines::RetirementTransType(const std::string& docType, bool partial) {
-  if (docType == "BP" || docType == "NC") return partial ? 230 : 210;
-  if (docType == "GC") return 250;
-  if (docType == "GN") return 260;
-  if (docType == "GS") return 270;
-  return partial ? 240 : 220;
+  if (docType == "BP" || docType == "NC") {
+    return partial ? kxTrnsPartialRetirementSale : kxTrnsRetirementSale;
+  }
+  if (docType == "GC") return kxTrnsLVASaleWithPartner;
+  if (docType == "GN") return kxTrnsLVASaleWithoutPartner;
+  if (docType == "GS") return kxTrnsLVAScrapping;
+  return partial ? kxTrnsPartialScrapping : kxTrnsScrapping;
 }
 
 HRESULT CKXRetirement_Lines::PostLines(const KXRetirementPostArgs& args,
@@ -223,7 +225,8 @@ HRESULT CKXRetirement_Lines::AddLines(const std::string& docNum) {
     line.SetPartial(false);
     line.SetRetiredAPC(stored.GetCredit());
     SetAccCode(stored.GetAcctRevn());
-    if (stored.GetTrnsID() == 230 || stored.GetTrnsID() == 240) line.SetPartial(true);
+    if (stored.GetTrnsID() == kxTrnsPartialRetirementSale ||
+        stored.GetTrnsID() == kxTrnsPartialScrapping) line.SetPartial(true);
     loaded_trns_id_ = TrnsIDToString(stored.GetTrnsID());
     row.Clear();
   }
@@ -234,7 +237,9 @@ HRESULT CKXRetirement_Lines::UpdateMasterDataAfterCancel(const std::string& asst
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::UpdateMasterDataAfterCancel",
                                      GetLogContext(), false, S_OK);
   const long transType = GetLineCntr()->GetTrnsID();
-  if (transType != 210 && transType != 220) return scope.SetReturnValue(S_OK);
+  if (transType != kxTrnsRetirementSale && transType != kxTrnsScrapping) {
+    return scope.SetReturnValue(S_OK);
+  }
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const HRESULT loaded = GotoAsset(asstNum, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);

@@ -1,7 +1,9 @@
 // The G/L posting records of the retirement lines.
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/cost_accounting_slices.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/depr_amounts_by_key.h"
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/documents/retirement_lines.h"
@@ -12,8 +14,13 @@
 
 namespace {
 
+bool IsType(const std::string& transType, KXTransactionType type) {
+  return transType == TrnsIDToString(type);
+}
+
 bool IsLowValueType(const std::string& transType) {
-  return transType == "250" || transType == "260" || transType == "270";
+  return IsType(transType, kxTrnsLVASaleWithPartner) ||
+         IsType(transType, kxTrnsLVASaleWithoutPartner) || IsType(transType, kxTrnsLVAScrapping);
 }
 
 std::string Numbered(char letter, int n) { return std::string(1, letter) + std::to_string(n); }
@@ -124,7 +131,9 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   HRESULT result = S_OK;
   if (bpType == 1) {
     result = DoCustomerPostings(cardCode, postings, i);
-  } else if (transType == "210" || transType == "230" || transType == "260") {
+  } else if (IsType(transType, kxTrnsRetirementSale) ||
+             IsType(transType, kxTrnsPartialRetirementSale) ||
+             IsType(transType, kxTrnsLVASaleWithoutPartner)) {
     result = DoClearingPostings(line.GetAccount(), postings, i);
   }
   if (FAILED(result)) throw _com_error(result);

@@ -1,5 +1,6 @@
 #include "addon/documents/retirement_lines.h"
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
@@ -9,6 +10,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/period_control.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/documents/posting_compatibility.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
 #include "framework/languages.h"
@@ -243,29 +245,13 @@ HRESULT CKXRetirement_Lines::OnChangeBPType(int, const std::string& documentType
 HRESULT CKXRetirement_Lines::CheckReinstatement(const std::string& docNum) {
   return RefuseReinstatementFor(docNum, [](const CKXDocumentLineCntr& row) {
     const long type = row.GetTrnsID();
-    return type == 210 || type == 220 ? row.GetAccount() : std::string();
+    const bool whole = type == kxTrnsRetirementSale || type == kxTrnsScrapping;
+    return whole ? row.GetAccount() : std::string();
   });
 }
 
 int CKXRetirement_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
-  const bool partial = CurrentRetLine().IsPartial();
-  switch (lineItem.GetTrnsID()) {
-    case 115:
-      return partial ? 1 : 3;
-    case 120:
-    case 230:
-    case 240:
-    case 410:
-    case 420:
-      return partial ? 2 : 3;
-    case 510:
-    case 520:
-    case 530:
-    case 540:
-      return 1;
-    default:
-      return 3;
-  }
+  return KXLaterPostingRating(kxDocRetirement, lineItem.GetTrnsID(), CurrentRetLine().IsPartial());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,7 +434,8 @@ HRESULT CKXRetirement_Lines::DeterminateRetirementDate(CNQDateTime& retirementDa
   if (periodControl == kxPeriodPR) periodControl = depr_types_->GetRtPRTyp();
   const std::string mode = CKXAssetMode(Company()).GetDeprCalc();
   retirementDate =
-      CKXPeriodControl().getDueDate(documentDate, fiscalYear, periodControl, 210, mode);
+      CKXPeriodControl().getDueDate(documentDate, fiscalYear, periodControl,
+                                                   kxTrnsRetirementSale, mode);
   return scope.SetReturnValue(S_OK);
 }
 

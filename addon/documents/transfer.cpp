@@ -14,9 +14,6 @@ namespace {
 
 const char* const kUnknownValidationError = "Unknown error occured while validating data";
 
-constexpr long kWholeTransfer = 310;
-constexpr long kPartialTransfer = 320;
-
 const KXDocumentPostingTexts kTransferTexts{
     "CKXTransferPostings::Add",
     "Transfer transaction started (User='%s').\n",
@@ -37,32 +34,16 @@ std::string TransferText() {
 CKXTransferPostings::CKXTransferPostings(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application,
     const std::shared_ptr<QELtvbsCOM::ICompany>& company)
-    : CKXDocument(company, application, "") {
-  SetLines(std::make_unique<CKXTransferPostings_Lines>(application, company, GetFixedAssets(),
-                                                       kWholeTransfer));
-  Clear();
-  SetUpCurrenciesAndStore(kxDocTransfer);
+    : TKXDocument(application, company, "", [&](CKXBoFixedAssets* assets) {
+        return std::make_unique<CKXTransferPostings_Lines>(application, company, assets,
+                                                           kxTrnsTransfer);
+      }) {
+  CompleteConstruction();
 }
 
 CKXTransferPostings::~CKXTransferPostings() = default;
 
-CKXTransferPostings_Lines& CKXTransferPostings::TransferLines() const {
-  return static_cast<CKXTransferPostings_Lines&>(*GetLines());
-}
-
-HRESULT CKXTransferPostings::Clear() {
-  GetLines()->RemoveAllLines();
-  SetDocType(TransferText());
-  GetLines()->Add();
-  SetPostDesc("");
-  ClearDocNum();
-  ClearDocumentDate();
-  ClearPostingDate();
-  SetFisYear("");
-  SetGLDocNum("");
-  SetCanceled(false);
-  return S_OK;
-}
+void CKXTransferPostings::ClearOwn() { SetDocType(TransferText()); }
 
 // ---------------------------------------------------------------------------------------------
 // Validate
@@ -144,32 +125,28 @@ HRESULT CKXTransferPostings::CalculateAllLines(const CNQDateTime& documentDate,
 }
 
 HRESULT CKXTransferPostings::Add() {
-  SetTransType(std::to_string(kWholeTransfer));
+  SetTransType(std::to_string(kxTrnsTransfer));
   return CheckAndPost(
       [&] {
         CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
         return scope.SetReturnValue(ValidateLinesGuarded(scope, kUnknownValidationError));
       },
-      [&] { return PostAssetDocument(*this, kTransferTexts, *this); });
+      [&] { return PostDocument(kTransferTexts); });
 }
 
-HRESULT CKXTransferPostings::Prepare(const HmxUtilities::CboFisYear& fiscalYear,
-                                     CKXDocument_LinePostings& postings) {
-  CalculateAllLines(CNQDateTime(GetDocumentDate()), fiscalYear);
-  return TransferLines().FillGLDocumentLines(postings);
+HRESULT CKXTransferPostings::Prepare(KXPostingStep& step) {
+  CalculateAllLines(CNQDateTime(GetDocumentDate()), step.fiscalYear);
+  return TransferLines().FillGLDocumentLines(step.postings);
 }
 
 void CKXTransferPostings::StoreHeader(long periodNumber) {
   StoreDocumentHeader(*this, kxDocTransfer, periodNumber, "");
 }
 
-HRESULT CKXTransferPostings::PostLines(long periodNumber,
-                                       const HmxUtilities::CboFisYear& fiscalYear,
-                                       CKXDocument_LinePostings& postings, long& messageId,
-                                       std::string& messageText) {
+HRESULT CKXTransferPostings::PostLines(KXPostingStep& step) {
   const KXTransferPostArgs args{GetDocNum(),  OffsetTypeToCode(2), CNQDateTime(GetDocumentDate()),
-                                GetFisYear(), periodNumber,        &fiscalYear};
-  return TransferLines().PostLines(args, postings, messageId, messageText);
+                                GetFisYear(), step.periodNumber,   &step.fiscalYear};
+  return TransferLines().PostLines(args, step.postings, step.messageId, step.messageText);
 }
 
 HRESULT CKXTransferPostings::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) {
@@ -200,7 +177,7 @@ HRESULT CKXTransferPostings::CreateObjectSQL(int listKind, int itemNumber, std::
                                        DocumentMessage(17018)};
   return scope.SetReturnValue(DocumentChooseListSQL(GetCompany(), listKind, column, filter,
                                                     assetCaptions, listCaptions,
-                                                    {kWholeTransfer, kPartialTransfer}, sql));
+                                                    {kxTrnsTransfer, kxTrnsPartialTransfer}, sql));
 }
 
 HRESULT CKXTransferPostings::LogGLDocument(QELtvbsCOM::IJournalEntry& journalEntry) {

@@ -7,17 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "addon/documents/document.h"
-#include "addon/documents/document_posting.h"
 #include "addon/documents/transfer_lines.h"
+#include "addon/documents/typed_document.h"
 
-class CKXTransferPostings : public CKXDocument, private CKXDocumentPostingSteps {
+class CKXTransferPostings : public TKXDocument<CKXTransferPostings_Lines, kxDocTransfer> {
  public:
   CKXTransferPostings(const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                       const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXTransferPostings() override;
 
-  HRESULT Clear() override;
   // 0 on success; otherwise the failure's code after its status-bar error.
   HRESULT Add() override;
   // 0 when the document can be posted; 1 after a status-bar error; else the failing step's code.
@@ -36,15 +34,13 @@ class CKXTransferPostings : public CKXDocument, private CKXDocumentPostingSteps 
   void SetDocType(const std::string& docType) { doc_type_ = docType; }
   const std::string& GetDocType() const { return doc_type_; }
 
-  CKXTransferPostings_Lines& TransferLines() const;
+  CKXTransferPostings_Lines& TransferLines() const { return Lines(); }
 
  private:
-  HRESULT Prepare(const HmxUtilities::CboFisYear& fiscalYear,
-                  CKXDocument_LinePostings& postings) override;
+  void ClearOwn() override;
+  HRESULT Prepare(KXPostingStep& step) override;
   void StoreHeader(long periodNumber) override;
-  HRESULT PostLines(long periodNumber, const HmxUtilities::CboFisYear& fiscalYear,
-                    CKXDocument_LinePostings& postings, long& messageId,
-                    std::string& messageText) override;
+  HRESULT PostLines(KXPostingStep& step) override;
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
   HRESULT ValidateHeader();
 

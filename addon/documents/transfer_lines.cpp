@@ -14,10 +14,6 @@
 #include "host/data/items.h"
 #include "platform/com_error.h"
 
-namespace {
-constexpr long kWholeTransfer = 310;
-}
-
 CKXTransferPostings_Line::CKXTransferPostings_Line(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application)
@@ -182,7 +178,7 @@ void CKXTransferPostings_Lines::Log() { LogLineCodes("CKXTransferPostings_Lines:
 
 HRESULT CKXTransferPostings_Lines::CheckReinstatement(const std::string& docNum) {
   return RefuseReinstatementFor(docNum, [this](const CKXDocumentLineCntr& row) {
-    if (row.GetTrnsID() == kWholeTransfer) return row.GetAccount();
+    if (row.GetTrnsID() == kxTrnsTransfer) return row.GetAccount();
     const std::string receiving = row.GetAcctRevn();
     CKXFixedAssetsCntr master;
     if (GetFixedAsset()->Goto(receiving) == S_OK) GetFixedAsset()->GetData(master);

@@ -8,6 +8,7 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/documents/document_line_postings.h"
+#include "addon/documents/posting_compatibility.h"
 #include "addon/documents/transfer_lines.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr long kWholeTransfer = 310;
-constexpr long kPartialTransfer = 320;
 constexpr long kStatusActive = 3;
 constexpr long kStatusInactive = 4;
 
@@ -142,7 +141,7 @@ void CKXTransferPostings_Lines::StoreLine(int index, const KXTransferPostArgs& a
   const bool partial = line.IsPartial();
   CKXDocumentLineCntr& row =
       StartLineRow(line, {args.docNum, index + 1, 1, args.fisYear, args.periodNumber,
-                          partial ? kPartialTransfer : kWholeTransfer, args.documentDate});
+                          partial ? kxTrnsPartialTransfer : kxTrnsTransfer, args.documentDate});
   row.SetCurrCode(line.GetCurrency());
   const CNQCurrency moved = partial ? line.GetAmount() : line.GetAPC();
   row.SetCredit(moved);
@@ -206,7 +205,7 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
     item.SetAccount(line.GetCode());
     item.SetFisYear(args.fisYear);
     item.SetPostPrd(args.periodNumber);
-    item.SetTrnsID(partial ? kPartialTransfer : kWholeTransfer);
+    item.SetTrnsID(partial ? kxTrnsPartialTransfer : kxTrnsTransfer);
     item.SetPostDate(args.documentDate);
     item.SetAPC(-apc);
     item.SetOrDp(-ordinary);
@@ -353,15 +352,7 @@ bool CKXTransferPostings_Lines::TargetHasPostings(int index, std::string& newAss
 }
 
 int CKXTransferPostings_Lines::GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) {
-  switch (lineItem.GetTrnsID()) {
-    case 510:
-    case 520:
-    case 530:
-    case 540:
-      return 1;
-    default:
-      return 3;
-  }
+  return KXLaterPostingRating(kxDocTransfer, lineItem.GetTrnsID());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,7 +371,7 @@ HRESULT CKXTransferPostings_Lines::AddLines(const std::string& docNum) {
         FillLine(stored);
         SetAmount(stored.GetPrice());
         SetCodeO(stored.GetAcctRevn());
-        SetPartial(stored.GetTrnsID() == kPartialTransfer);
+        SetPartial(stored.GetTrnsID() == kxTrnsPartialTransfer);
       });
   return scope.SetReturnValue(S_OK);
 }
@@ -413,7 +404,7 @@ HRESULT CKXTransferPostings_Lines::UpdateMasterDataAfterCancel(const std::string
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntr source;
   assets.GetData(source);
-  if (row.GetTrnsID() == kWholeTransfer) {
+  if (row.GetTrnsID() == kxTrnsTransfer) {
     source.SetRetDate(CNQDateTime());
     source.SetStatusID(kStatusActive);
     assets.SetData(source);

@@ -303,6 +303,59 @@ TEST_F(DocumentChecksTest, ARefusedWriteLogsTheDatabasesReason) {
   }
 }
 
+// Once a document has its number, a failure of a later step names the document (21151) in
+// every kind, with or without a journal entry: a recalculation that fails, and a commit the
+// database refuses after the steps (the transaction ended under them). Nothing stays.
+TEST_F(DocumentChecksTest, AFailureAfterTheNumberNamesTheDocument) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    HRESULT result;  // S_OK: any failure
+  };
+  const Case cases[] = {
+      {"recalculation fails",
+       [this] {
+         services_->depr_result = E_UNEXPECTED;
+         // Past the checks the credit memo's values need no engine.
+         services_->on_recalculate = [this] { services_->engine = false; };
+       },
+       E_UNEXPECTED},
+      {"commit refused",
+       [this] {
+         services_->on_recalculate = [this] {
+           if (company_->InTransaction()) {
+             company_->EndTransaction(QELtvbsCOM::TransactionEnd::RollBack);
+           }
+         };
+       },
+       S_OK},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"1", "2"}) {
+      for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(std::string(kind.name) + ": " + c.what + ", system mode " + mode);
+        Reset();
+        Exec(std::string("UPDATE \"@KX_SMOD\" SET U_SysMode = ") + mode);
+        auto document = Valid(kind);
+        const long long stored = StoredRows();
+        c.arrange();
+        const HRESULT result = document->Add();
+        services_->depr_result = S_OK;
+        services_->on_recalculate = nullptr;
+        if (c.result != S_OK) {
+          EXPECT_EQ(result, c.result) << Log();
+        } else {
+          EXPECT_TRUE(FAILED(result)) << Log();
+        }
+        ASSERT_EQ(ErrorIds(), std::vector<long>{21151}) << ErrorText();
+        EXPECT_EQ(services_->errors[0].second,
+                  "Error while posting asset document: '" + document->GetDocNum() + "'");
+        EXPECT_EQ(StoredRows(), stored);
+      }
+    }
+  }
+}
+
 // The header is stored without a posting date (as an older version could store it): the
 // posting still succeeds once committed, and the stored document loads.
 TEST_F(DocumentChecksTest, AStoredPostingStandsWhenItCannotBeLoadedAgain) {
