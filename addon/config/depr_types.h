@@ -17,11 +17,8 @@
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // All types of the company, each with its text row in the collection's language.
 class CKXDeprTypesPCol : public TKXFieldListPCol<CKXDeprTypesCntr> {

@@ -9,10 +9,7 @@
 
 #include "addon/documents/acquisition_lines.h"
 #include "addon/documents/document.h"
-
-namespace QELtvbsCOM {
-class IChartOfAccounts;
-}
+#include "host/data/fwd.h"
 
 class CKXAcquisition : public CKXDocument {
  public:

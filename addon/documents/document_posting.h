@@ -8,11 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class IJournalEntry;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

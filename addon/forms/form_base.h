@@ -8,11 +8,9 @@
 
 #include "addon/forms/form_services.h"
 #include "framework/addon_form.h"
+#include "host/ui/fwd.h"
 
 class CLogScope;
-namespace QELtvuiCOM {
-class IItemEvent;
-}
 
 class CKXForm : public CNQAddOnForm {
  public:

@@ -15,14 +15,10 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXBoFixedAssets;
 
 // Stored status codes (U_Status) with the texts the forms show.

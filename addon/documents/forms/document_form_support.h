@@ -12,12 +12,8 @@
 #include "addon/forms/form_base.h"
 #include "framework/addon_form.h"
 #include "framework/log.h"
+#include "host/ui/fwd.h"
 #include "platform/com_error.h"
-
-namespace QELtvuiCOM {
-class IItemEvent;
-class IMenuEvent;
-}  // namespace QELtvuiCOM
 
 class CKXDocument;
 class CNQCurrency;
