@@ -5,12 +5,13 @@
 // text rows of one record.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "addon/base/allocation.h"
-#include "addon/base/common.h"
 #include "addon/base/business_object_frame.h"
+#include "addon/base/common.h"
 #include "addon/config/language_country.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
@@ -55,37 +56,21 @@ class TKXTextRecordBrowser : public Persistence::CNQBusinessObjectBrowser {
     CLogBase<CReturnValue<long>> scope(Routine("Add"), GetLogContext(), false, S_OK);
     const std::string key = Id();
     if (FAILED(CheckNewId(scope, key))) return scope.SetReturnValue(E_FAIL);
-    const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
-      PCol().AddRecord(*getCntr());
-      if (getCntr()->GetDesc().empty()) return S_OK;
-      std::unique_ptr<Texts> texts = MakeDescPCol(scope, key);
-      if (!texts) return S_FALSE;  // the record is stored without its text
-      texts->AddText(*getCntr());
-      return S_OK;
-    });
-    if (SUCCEEDED(result)) {
-      Refresh();
-      Goto(key);
-    }
-    return scope.SetReturnValue(result);
+    const auto addText = [&](Texts& texts) { texts.AddText(*getCntr()); };
+    return WriteWithText(
+        scope, key,
+        [&] {
+          PCol().AddRecord(*getCntr());
+          return S_OK;
+        },
+        getCntr()->GetDesc().empty() ? TextStep() : addText);
   }
   HRESULT Update() {
     CLogBase<CReturnValue<long>> scope(Routine("Update"), GetLogContext(), false, S_OK);
     BeforeUpdate();
     const std::string key = Id();
-    const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
-      const HRESULT stored = StoreRecord(key);
-      if (FAILED(stored)) return stored;
-      std::unique_ptr<Texts> texts = MakeDescPCol(scope, key);
-      if (!texts) return S_FALSE;
-      WriteText(*texts);
-      return S_OK;
-    });
-    if (SUCCEEDED(result)) {
-      Refresh();
-      Goto(key);
-    }
-    return scope.SetReturnValue(result);
+    return WriteWithText(
+        scope, key, [&] { return StoreRecord(key); }, [&](Texts& texts) { WriteText(texts); });
   }
   HRESULT Delete() {
     CLogBase<CReturnValue<long>> scope(Routine("Delete"), GetLogContext(), false, S_OK);
@@ -144,7 +129,28 @@ class TKXTextRecordBrowser : public Persistence::CNQBusinessObjectBrowser {
   virtual bool IsInUse(const CLogScope& /*scope*/) { return false; }
 
  private:
+  using TextStep = std::function<void(Texts&)>;
+
   std::string Routine(const char* routine) const { return name_ + "::" + routine; }
+  // The transaction of Add and Update: the record row (a failure ends it), then the text row
+  // when there is a text step (a text collection that cannot be made leaves the record stored
+  // without it: S_FALSE); the record is read back after a write that went through.
+  HRESULT WriteWithText(CLogBase<CReturnValue<long>>& scope, const std::string& key,
+                        const std::function<HRESULT()>& storeRecord, const TextStep& writeText) {
+    const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
+      const HRESULT stored = storeRecord();
+      if (FAILED(stored) || !writeText) return stored;
+      std::unique_ptr<Texts> texts = MakeDescPCol(scope, key);
+      if (!texts) return S_FALSE;
+      writeText(*texts);
+      return S_OK;
+    });
+    if (SUCCEEDED(result)) {
+      Refresh();
+      Goto(key);
+    }
+    return scope.SetReturnValue(result);
+  }
   // A description collection of the record, or null after "Out of memory: pCol" was logged.
   std::unique_ptr<Texts> MakeDescPCol(const CLogScope& scope, const std::string& id) {
     std::unique_ptr<Texts> descriptions;
