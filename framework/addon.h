@@ -44,15 +44,11 @@
 #include "framework/event_sink.h"
 #include "framework/idispatch.h"
 #include "framework/resource_loader.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
-namespace QELtvuiCOM {
-class IApplication;
-}
-namespace QELtvbsCOM {
-class ICompany;
-}
 namespace host::console {
 class Console;
 }

@@ -35,32 +35,11 @@
 #include "framework/date_time.h"
 #include "framework/resource_loader.h"
 #include "framework/xml_map.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
 class CNQAddOn;
-
-namespace QELtvuiCOM {
-class IApplication;
-class IForm;
-class IItem;
-class IItemEvent;
-class IMenuEvent;
-class IFormDataEvent;
-class IContextMenuInfo;
-class IComboBox;
-class IEditText;
-class IStaticText;
-class IMatrix;
-class IButton;
-class IFolder;
-class ICheckBox;
-class IOptionButton;
-class ILinkedButton;
-}  // namespace QELtvuiCOM
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // The XML a form is built from: the document after placeholder replacement and its uid.
 class CNQAddOnXMLForm {

@@ -31,11 +31,8 @@
 #include "framework/persistent_collection.h"
 #include "framework/transaction.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 namespace Persistence {
 

@@ -13,11 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/data/fwd.h"
 #include "host/data/transactions.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 namespace Persistence::detail {
 

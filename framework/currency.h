@@ -43,12 +43,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/data/fwd.h"
 #include "platform/decimal.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // Result codes of failed value conversions and arithmetic (the system's variant codes).
 constexpr HRESULT NQ_E_TYPEMISMATCH = MakeHResult(0x80020005u);

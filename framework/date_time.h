@@ -49,9 +49,7 @@
 #include <string>
 #include <string_view>
 
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 // Values for building a date: the null date or the current date.
 enum etNQDATEVALUE { nqDateNull = 0, nqDateToday = 1 };

@@ -55,16 +55,11 @@
 #include <string>
 
 #include "framework/version.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-class IUserFieldDefinition;
-}  // namespace QELtvbsCOM
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CNQResourceLoader;
 struct DbDefDocument;
 struct DbDefUserTable;

@@ -40,18 +40,13 @@
 #include <vector>
 
 #include "framework/log.h"
+#include "host/data/fwd.h"
 #include "host/ui/events.h"
+#include "host/ui/fwd.h"
 #include "platform/windows.h"
 
 class CNQIDispatch;
 class CNQAddOnForm;
-
-namespace QELtvuiCOM {
-class IApplication;
-}
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 class CNQEventSink : public QELtvuiCOM::IEventListener {
  public:

@@ -18,18 +18,8 @@
 
 #include "framework/log.h"
 #include "framework/xml_map.h"
-
-namespace QELtvuiCOM {
-class IApplication;
-class IItemEvent;
-class IMenuEvent;
-class IFormDataEvent;
-class IContextMenuInfo;
-}  // namespace QELtvuiCOM
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 
 class CNQIDispatch {
  public:

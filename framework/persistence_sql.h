@@ -13,11 +13,9 @@
 
 #include "framework/conditions.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/variant.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 namespace host::data {
 class Statement;
 }

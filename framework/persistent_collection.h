@@ -70,12 +70,9 @@
 #include "framework/conditions.h"
 #include "framework/persistence_exception.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 #include "platform/variant.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 namespace Persistence {
 

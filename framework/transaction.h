@@ -18,11 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 namespace Persistence {
 

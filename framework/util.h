@@ -5,6 +5,8 @@
 #include <string>
 
 #include "framework/log.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
 // The framework's shared pointer.
@@ -13,16 +15,6 @@ using nq_ptr = std::shared_ptr<T>;
 
 class CNQCurrency;
 class CNQDateTime;
-
-namespace QELtvuiCOM {
-class IApplication;
-class IForm;
-class IValidValues;
-}  // namespace QELtvuiCOM
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 class CNQUtil {
  public:

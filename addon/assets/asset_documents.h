@@ -12,13 +12,8 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 
 // Document types (U_TrnsID of @KX_ODOC) and their stored codes.
 enum KXDocumentType : long {

@@ -12,14 +12,9 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 
 // Asset statuses (U_StatusID).
 enum KXAssetStatus : long {

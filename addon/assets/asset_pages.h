@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "framework/row_pages.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 class CKXAssetPages {
  public:

@@ -10,11 +10,8 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 class CKXFixedAssetsCntrParams : public Persistence::CNQValueContainer {
  public:

@@ -7,11 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 class CKXBoFixedAssets;
 
 // Calls `step` on every asset of the register in turn (the asset held by `assets`), with its

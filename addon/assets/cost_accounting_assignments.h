@@ -13,11 +13,8 @@
 #include "framework/log.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // One assignment: the asset, its position, the assigned code and the validity.
 class CKXFixedAssetAssignmentCntr : public Persistence::CNQValueContainer {

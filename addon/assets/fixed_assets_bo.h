@@ -26,15 +26,10 @@
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-class IRecordset;
-}  // namespace QELtvbsCOM
-namespace QELtvuiCOM {
-class IApplication;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

@@ -13,11 +13,8 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // One @KX_ODOC3 row; amounts in local currency.
 class CKXTransactionLineItemCntr : public Persistence::CNQValueContainer {

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "framework/printf_format.h"
-
-namespace QELtvuiCOM {
-class IApplication;
-}
+#include "host/ui/fwd.h"
 
 // The host's message types.
 enum class KXStatusBarType : long { warning = 1, error = 2, success = 3 };

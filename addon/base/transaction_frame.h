@@ -23,11 +23,8 @@
 
 #include "framework/business_object.h"
 #include "framework/log.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // Reads the exception being handled: logs it and gives the write's result, or rethrows.
 using KXErrorMapping = std::function<HRESULT(const CLogScope& scope)>;

@@ -14,14 +14,10 @@
 
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXAssetClasses;
 
 // The members of KXCDTN_Array in their order: the stored fields, then the accounts' names.

@@ -21,12 +21,8 @@
 #include "framework/currency.h"
 #include "framework/log.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-class IItems;
-}  // namespace QELtvbsCOM
 
 // One asset class (one host item).
 class CKXAssetClassesCntr : public Persistence::CNQValueContainer {

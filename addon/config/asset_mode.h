@@ -10,11 +10,8 @@
 #include "framework/business_object.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // System modes (U_SysMode).
 enum KXSystemMode : int { kxSysModeNone = 0, kxSysModeProduction = 1, kxSysModeTransfer = 2 };

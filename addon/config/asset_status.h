@@ -7,10 +7,7 @@
 #include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
 #include "framework/value_container.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 // 1 to 4 stay, any other value is 0.
 int AssetStatusFromInt(int stored);

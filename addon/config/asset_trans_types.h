@@ -8,11 +8,8 @@
 #include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // The number of a transaction-type text ("110" is 110); 0 when the text is no number.
 long TrnsIDFromString(const std::string& text);

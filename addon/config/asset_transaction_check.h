@@ -10,10 +10,7 @@
 #include "framework/business_object.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 // The key part of one line item.
 class CKXAssetTransactionCntr : public Persistence::CNQValueContainer {

@@ -7,11 +7,8 @@
 #include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // 1 to 3 stay, any other value is 0.
 int AssetTypeFromInt(int stored);

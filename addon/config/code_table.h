@@ -15,11 +15,8 @@
 #include "addon/config/text_join.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // What a code table is: its tables, its id field with the id as stored, the fields it reads
 // of the text row, its field list and what a row derives after reading.

@@ -10,13 +10,9 @@
 
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

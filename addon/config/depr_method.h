@@ -8,11 +8,8 @@
 #include "addon/config/code_table.h"
 #include "addon/config/language_country.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // 1 to 7 stay, any other value is 0 (reading and writing a method id).
 int DeprMethodFromInt(int stored);

@@ -20,7 +20,7 @@ const CKXDeprTypesCntr* CKXDeprTypeCache::Find(const std::string& id) {
     CLogBase<CReturnValue<void>> scope("CKXDeprTypeCache::Find", GetLogContext(), false);
     CKXDeprTypesCntr row;
     bool found = false;
-    if (FAILED(KXCatchDataErrors(scope, [&] { found = reader_->FindType(id, row); }))) {
+    if (FAILED(KXCatchDataErrors(scope, [&] { found = reader_->FindRecord(id, row); }))) {
       return nullptr;
     }
     std::optional<CKXDeprTypesCntr> entry;

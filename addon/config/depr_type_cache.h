@@ -12,10 +12,8 @@
 
 #include "addon/config/depr_type_record.h"
 #include "addon/config/language_country.h"
+#include "host/data/fwd.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 class CKXDeprTypesPCol;
 
 class CKXDeprTypeCache {

@@ -7,16 +7,14 @@
 #include <string>
 
 #include "addon/config/language_country.h"
+#include "addon/config/text_record_browser.h"
 #include "addon/config/text_rows.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 class CKXDeprTypePoolCntr : public Persistence::CNQValueContainer {
  public:
@@ -49,12 +47,12 @@ class CKXDeprTypePoolPCol : public TKXFieldListPCol<CKXDeprTypePoolCntr> {
   // Writes the pool id only.
   KXFieldList<CKXDeprTypePoolCntr> Fields() const override;
 
-  bool FindPool(const std::string& id, CKXDeprTypePoolCntr& pool);
-  bool ExistsPool(const std::string& id);
+  bool FindRecord(const std::string& id, CKXDeprTypePoolCntr& pool);
+  bool ExistsRecord(const std::string& id);
   // Writes; a failure throws CNQPersistenceException.
-  void AddPool(const CKXDeprTypePoolCntr& pool);
-  void UpdatePool(const CKXDeprTypePoolCntr& pool);
-  void RemovePool(const std::string& id);
+  void AddRecord(const CKXDeprTypePoolCntr& pool);
+  void UpdateRecord(const CKXDeprTypePoolCntr& pool);
+  void RemoveRecord(const std::string& id);
 };
 
 // The text rows of one pool, in every language and country.
@@ -64,33 +62,19 @@ class CKXDeprTypePoolDescPCol : public TKXTextRowsPCol<CKXDeprTypePoolCntr> {
                           const std::string& poolId);
 };
 
-class CKXDeprTypePool : public Persistence::CNQBusinessObjectBrowser {
+// The pools; Update refuses (E_FAIL) a pool that does not exist.
+class CKXDeprTypePool
+    : public TKXTextRecordBrowser<CKXDeprTypePoolCntr, CKXDeprTypePoolPCol, CKXDeprTypePoolDescPCol,
+                                  &CKXDeprTypePoolCntr::GetDeprTpID> {
  public:
   // Loads all pools; throws _com_error(E_OUTOFMEMORY) when its parts cannot be made.
   CKXDeprTypePool(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const CKXLanguage& language,
                   const CKXCountry& country);
   ~CKXDeprTypePool() override;
 
-  CKXDeprTypePoolCntr* getCntr() const;
-  void GetData(CKXDeprTypePoolCntr& pool) const;
-  HRESULT SetData(const CKXDeprTypePoolCntr& pool);
-  // Makes the pool current; E_FAIL (record cleared) when there is none.
-  HRESULT Goto(const std::string& id);
-  HRESULT Refresh();
-  bool Exists(const std::string& id);
-
-  // Each one transaction with the pool's text rows. Add writes a text row only for a
-  // description; Update refuses (E_FAIL) a pool that does not exist and writes the text row of
-  // the record's language and country; Delete removes every text row and the pool.
-  HRESULT Add();
-  HRESULT Update();
-  HRESULT Delete();
-
   std::string GetDeprTpID() const { return getCntr()->GetDeprTpID(); }
   std::string GetDesc() const { return getCntr()->GetDesc(); }
 
  private:
-  CKXDeprTypePoolPCol& PCol() const;
-  std::unique_ptr<CKXDeprTypePoolDescPCol> MakeDescPCol(const CLogScope& scope,
-                                                        const std::string& poolId);
+  HRESULT StoreRecord(const std::string& id) override;
 };

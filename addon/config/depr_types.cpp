@@ -232,7 +232,7 @@ void CKXDeprTypesPCol::ContainerToMap(const CNQValueContainer& container, TyFiel
   }
 }
 
-bool CKXDeprTypesPCol::FindType(const std::string& id, CKXDeprTypesCntr& type) {
+bool CKXDeprTypesPCol::FindRecord(const std::string& id, CKXDeprTypesCntr& type) {
   type.Clear();
   if (!joined_by_country_ &&
       Find({{"U_DprTypID", _variant_t(id)}, {"T.U_Country", _variant_t(country_)}}, type)) {
@@ -241,17 +241,17 @@ bool CKXDeprTypesPCol::FindType(const std::string& id, CKXDeprTypesCntr& type) {
   return Find({{"U_DprTypID", _variant_t(id)}}, type);
 }
 
-bool CKXDeprTypesPCol::ExistsType(const std::string& id) {
+bool CKXDeprTypesPCol::ExistsRecord(const std::string& id) {
   return Exists({{"U_DprTypID", _variant_t(id)}});
 }
 
-void CKXDeprTypesPCol::AddType(const CKXDeprTypesCntr& type) { Add(type); }
+void CKXDeprTypesPCol::AddRecord(const CKXDeprTypesCntr& type) { Add(type); }
 
-void CKXDeprTypesPCol::UpdateType(const CKXDeprTypesCntr& type) {
+void CKXDeprTypesPCol::UpdateRecord(const CKXDeprTypesCntr& type) {
   Update({{"U_DprTypID", _variant_t(type.GetDprTypID())}}, type);
 }
 
-void CKXDeprTypesPCol::RemoveType(const std::string& id) {
+void CKXDeprTypesPCol::RemoveRecord(const std::string& id) {
   Remove({{"U_DprTypID", _variant_t(id)}});
 }
 
@@ -274,80 +274,20 @@ CKXDeprTypesDescPCol::CKXDeprTypesDescPCol(const std::shared_ptr<QELtvbsCOM::ICo
 
 CKXDeprTypes::CKXDeprTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                            const CKXLanguage& language, const CKXCountry& country)
-    : CNQBusinessObjectBrowser(company) {
-  CLogBase<CReturnValue<void>> scope("CKXDeprTypes::CKXDeprTypes", GetLogContext(), false);
-  std::unique_ptr<CKXDeprTypesPCol> collection =
-      KXMakeUnique<CKXDeprTypesPCol>(scope, "CKXDeprTypesPCol", company, language, country);
-  std::unique_ptr<CKXDeprTypesCntr> container =
-      KXMakeUnique<CKXDeprTypesCntr>(scope, "CKXDeprTypesCntr");
-  container->Clear();
-  setPCol(std::move(collection));
-  setCntr(std::move(container));
-}
+    : TKXTextRecordBrowser(company, language, country, "CKXDeprTypes", "CKXDeprTypesPCol",
+                           "CKXDeprTypesCntr") {}
 
 CKXDeprTypes::~CKXDeprTypes() = default;
 
-CKXDeprTypesCntr* CKXDeprTypes::getCntr() const {
-  return static_cast<CKXDeprTypesCntr*>(CNQBusinessObjectBrowser::getCntr());
+HRESULT CKXDeprTypes::CheckNewId(const CLogScope& scope, const std::string& id) {
+  if (SUCCEEDED(KXCheckNewCode(*this, "Depreciation type", id, kIdLength, Exists(id)))) return S_OK;
+  scope.LogError("%s", GetLastErrorMessage());
+  return E_FAIL;
 }
 
-CKXDeprTypesPCol& CKXDeprTypes::PCol() const { return *static_cast<CKXDeprTypesPCol*>(getPCol()); }
-
-void CKXDeprTypes::GetData(CKXDeprTypesCntr& type) const { type.Assign(*getCntr()); }
-
-HRESULT CKXDeprTypes::SetData(const CKXDeprTypesCntr& type) {
-  CLogBase<CReturnValue<long>> scope("CKXDeprTypes::SetData", GetLogContext(), false, S_OK);
-  getCntr()->Assign(type);
-  return scope.GetReturnValue();
-}
-
-HRESULT CKXDeprTypes::Goto(const std::string& id) {
-  CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Goto", GetLogContext(), false, S_OK);
-  bool found = false;
-  const HRESULT thrown = KXCatchDataErrors(scope, [&] { found = PCol().FindType(id, *getCntr()); });
-  if (FAILED(thrown) || !found) {
-    getCntr()->Clear();
-    return scope.SetReturnValue(FAILED(thrown) ? thrown : E_FAIL);
-  }
-  return scope.GetReturnValue();
-}
-
-HRESULT CKXDeprTypes::Refresh() {
-  CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Refresh", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(CNQBusinessObjectBrowser::Refresh());
-}
-
-bool CKXDeprTypes::Exists(const std::string& id) { return PCol().ExistsType(id); }
-
-std::unique_ptr<CKXDeprTypesDescPCol> CKXDeprTypes::MakeDescPCol(const CLogScope& scope,
-                                                                 const std::string& typeId) {
-  std::unique_ptr<CKXDeprTypesDescPCol> descriptions;
-  KXTryAllocate(scope, "pCol", [&] {
-    descriptions = std::make_unique<CKXDeprTypesDescPCol>(GetCompany(), typeId);
-  });
-  return descriptions;
-}
-
-HRESULT CKXDeprTypes::Add() {
-  CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Add", GetLogContext(), false, S_OK);
-  const std::string key = getCntr()->GetDprTypID();
-  if (FAILED(KXCheckNewCode(*this, "Depreciation type", key, kIdLength, Exists(key)))) {
-    scope.LogError("%s", GetLastErrorMessage());
-    return scope.SetReturnValue(E_FAIL);
-  }
-  const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
-    PCol().AddType(*getCntr());
-    if (getCntr()->GetDesc().empty()) return S_OK;
-    std::unique_ptr<CKXDeprTypesDescPCol> texts = MakeDescPCol(scope, key);
-    if (!texts) return S_FALSE;  // the type is stored without its text
-    texts->AddText(*getCntr());
-    return S_OK;
-  });
-  if (SUCCEEDED(result)) {
-    Refresh();
-    Goto(key);
-  }
-  return scope.SetReturnValue(result);
+HRESULT CKXDeprTypes::StoreRecord(const std::string& /*id*/) {
+  PCol().UpdateRecord(*getCntr());
+  return S_OK;
 }
 
 void CKXDeprTypes::WriteText(CKXDeprTypesDescPCol& texts) {
@@ -362,24 +302,6 @@ void CKXDeprTypes::WriteText(CKXDeprTypesDescPCol& texts) {
   }
 }
 
-HRESULT CKXDeprTypes::Update() {
-  CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Update", GetLogContext(), false, S_OK);
-  SetLastError(0, "");
-  const std::string key = getCntr()->GetDprTypID();
-  const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
-    PCol().UpdateType(*getCntr());
-    std::unique_ptr<CKXDeprTypesDescPCol> texts = MakeDescPCol(scope, key);
-    if (!texts) return S_FALSE;
-    WriteText(*texts);
-    return S_OK;
-  });
-  if (SUCCEEDED(result)) {
-    Refresh();
-    Goto(key);
-  }
-  return scope.SetReturnValue(result);
-}
-
 bool CKXDeprTypes::IsInUse(const CLogScope& scope) {
   if (hasAssigntmentClasses() || hasAssignmentAssets()) {
     scope.LogError("Depreciation type %s is in use and cannot be deleted.",
@@ -387,25 +309,6 @@ bool CKXDeprTypes::IsInUse(const CLogScope& scope) {
     return true;
   }
   return false;
-}
-
-HRESULT CKXDeprTypes::Delete() {
-  CLogBase<CReturnValue<long>> scope("CKXDeprTypes::Delete", GetLogContext(), false, S_OK);
-  const std::string key = getCntr()->GetDprTypID();
-  const HRESULT result = KXWriteInTransaction(*this, scope, [&]() -> HRESULT {
-    if (IsInUse(scope)) return E_FAIL;
-    std::unique_ptr<CKXDeprTypesDescPCol> texts = MakeDescPCol(scope, key);
-    HRESULT step = S_OK;
-    if (texts) {
-      texts->RemoveAllTexts();
-    } else {
-      step = S_FALSE;  // the text rows stay
-    }
-    PCol().RemoveType(key);
-    return step;
-  });
-  if (SUCCEEDED(result)) Refresh();
-  return scope.SetReturnValue(result);
 }
 
 HRESULT CKXDeprTypes::CreateCopy() {

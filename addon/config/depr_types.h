@@ -13,15 +13,13 @@
 
 #include "addon/config/depr_type_record.h"
 #include "addon/config/language_country.h"
+#include "addon/config/text_record_browser.h"
 #include "addon/config/text_rows.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // All types of the company, each with its text row in the collection's language.
 class CKXDeprTypesPCol : public TKXFieldListPCol<CKXDeprTypesCntr> {
@@ -39,12 +37,12 @@ class CKXDeprTypesPCol : public TKXFieldListPCol<CKXDeprTypesCntr> {
                       Persistence::TyFieldValues& values) override;
 
   // Clears the record and fills it with the type; false when there is none.
-  bool FindType(const std::string& id, CKXDeprTypesCntr& type);
-  bool ExistsType(const std::string& id);
+  bool FindRecord(const std::string& id, CKXDeprTypesCntr& type);
+  bool ExistsRecord(const std::string& id);
   // Writes; a failure throws CNQPersistenceException.
-  void AddType(const CKXDeprTypesCntr& type);
-  void UpdateType(const CKXDeprTypesCntr& type);
-  void RemoveType(const std::string& id);
+  void AddRecord(const CKXDeprTypesCntr& type);
+  void UpdateRecord(const CKXDeprTypesCntr& type);
+  void RemoveRecord(const std::string& id);
 
  protected:
   std::shared_ptr<const Persistence::detail::TyRowSet> ReadRows(const TyDataStamp& stamp) override;
@@ -61,7 +59,9 @@ class CKXDeprTypesDescPCol : public TKXTextRowsPCol<CKXDeprTypesCntr> {
                        const std::string& typeId);
 };
 
-class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {
+class CKXDeprTypes
+    : public TKXTextRecordBrowser<CKXDeprTypesCntr, CKXDeprTypesPCol, CKXDeprTypesDescPCol,
+                                  &CKXDeprTypesCntr::GetDprTypID> {
  public:
   // The longest type id the type tables hold.
   static constexpr std::size_t kIdLength = 6;
@@ -71,22 +71,10 @@ class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {
                const CKXCountry& country);
   ~CKXDeprTypes() override;
 
-  CKXDeprTypesCntr* getCntr() const;
-  void GetData(CKXDeprTypesCntr& type) const;
-  HRESULT SetData(const CKXDeprTypesCntr& type);
-  // Makes the type current; E_FAIL (record cleared to the defaults) when there is none.
-  HRESULT Goto(const std::string& id);
-  HRESULT Refresh();
-  bool Exists(const std::string& id);
-
-  // Each one transaction with the type's text rows; afterwards the current record shows the
-  // type as read back. Add writes a text row only for a description; Update writes the row of
-  // the record's language and country (taking over the (EN, US) row for "EN" when there is
-  // none). Delete refuses (E_FAIL) a type that an asset class or an asset uses. Add refuses an
-  // id that exists or is longer than kIdLength (the last error says which).
-  HRESULT Add();
-  HRESULT Update();
-  HRESULT Delete();
+  // The writes are those of TKXTextRecordBrowser; Goto clears the record to the defaults. Update
+  // writes the row of the record's language and country (taking over the (EN, US) row for "EN"
+  // when there is none). Delete refuses (E_FAIL) a type that an asset class or an asset uses.
+  // Add refuses an id that exists or is longer than kIdLength (the last error says which).
   // Turns the current record into an unsaved copy: id and description empty.
   HRESULT CreateCopy();
 
@@ -115,11 +103,9 @@ class CKXDeprTypes : public Persistence::CNQBusinessObjectBrowser {
   std::string GetSpAlDpr() const { return getCntr()->GetspAlDpr(); }
 
  private:
-  CKXDeprTypesPCol& PCol() const;
-  // A description collection of the type, or null after "Out of memory: pCol" was logged.
-  std::unique_ptr<CKXDeprTypesDescPCol> MakeDescPCol(const CLogScope& scope,
-                                                     const std::string& typeId);
-  // The text step of Update.
-  void WriteText(CKXDeprTypesDescPCol& texts);
-  bool IsInUse(const CLogScope& scope);
+  HRESULT CheckNewId(const CLogScope& scope, const std::string& id) override;
+  void BeforeUpdate() override { SetLastError(0, ""); }
+  HRESULT StoreRecord(const std::string& id) override;
+  void WriteText(CKXDeprTypesDescPCol& texts) override;
+  bool IsInUse(const CLogScope& scope) override;
 };

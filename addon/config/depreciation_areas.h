@@ -18,11 +18,8 @@
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // Area types (U_AreaType).
 enum KXAreaType : int {

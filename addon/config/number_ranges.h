@@ -18,11 +18,8 @@
 #include "framework/log.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // Range types (U_Key).
 enum KXNumberRangeType : int {

@@ -9,11 +9,8 @@
 
 #include "addon/base/field_list.h"
 #include "framework/persistent_collection.h"
+#include "host/data/fwd.h"
 #include "platform/variant.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // The user tables of language-dependent texts with the field of the id a text belongs to (the
 // release-6.5 conversion rewrites them).

@@ -25,6 +25,8 @@
 #include "addon/depreciation/depr_value_set.h"
 #include "framework/business_object.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
 class CKXBoFixedAssets;
@@ -42,12 +44,6 @@ namespace HmxUtilities {
 class CboFisYear;
 class CboFisYears;
 }  // namespace HmxUtilities
-namespace QELtvuiCOM {
-class IApplication;
-}
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // What the calculator needs of the add-on shell and the company settings.
 struct KXDeprCalculatorSettings {

@@ -13,11 +13,8 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 class CKXDeprValuesCntr : public Persistence::CNQValueContainer {
  public:

@@ -11,10 +11,7 @@
 
 #include "framework/currency.h"
 #include "framework/date_time.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 // A recorded run: its number and the key date up to which it posted.
 struct KXPostingRun {

@@ -10,10 +10,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/documents/acquisition_lines.h"
 #include "addon/documents/typed_document.h"
-
-namespace QELtvbsCOM {
-class IChartOfAccounts;
-}
+#include "host/data/fwd.h"
 
 class CKXAcquisition : public TKXDocument<CKXAcquisition_Lines, kxDocAcquisition> {
  public:

@@ -15,12 +15,8 @@
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
 
-namespace QELtvbsCOM {
-class IBusinessPartners;
-class IJournalEntry;
-class IJournalEntryLines;
-}  // namespace QELtvbsCOM
 class CKXAssetMode;
 class CKXAssetTransTypes;
 class CKXBoFixedAssets;

@@ -17,10 +17,8 @@ using HmxUtilities::TKXMapSalesTaxLineValues;
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXBoFixedAssets;
 class CKXFixedAssetCalculatorExtended;
 class CKXTransactionLineItems;

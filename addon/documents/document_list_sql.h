@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 // "+" becomes "_", "*" becomes "%", and "%" is appended unless the text ends with one; an
 // empty text becomes "%". Returns the edited text, which is also left in `filter`.

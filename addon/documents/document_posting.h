@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
 namespace HmxUtilities {

@@ -10,14 +10,10 @@
 
 #include "framework/currency.h"
 #include "framework/printf_format.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

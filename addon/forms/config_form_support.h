@@ -10,20 +10,13 @@
 
 #include "framework/log.h"
 #include "framework/xml_map.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 
 namespace Persistence {
 class CNQBusinessObjectBrowser;
 }
 
-namespace QELtvuiCOM {
-class IApplication;
-class IForm;
-class IItemEvent;
-class IUserDataSource;
-}  // namespace QELtvuiCOM
-namespace QELtvbsCOM {
-class ICompany;
-}
 class CNQCurrency;
 class CNQAddOnForm;
 class CKXForm;

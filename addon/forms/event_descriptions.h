@@ -3,9 +3,7 @@
 
 #include <string>
 
-namespace QELtvuiCOM {
-class IItemEvent;
-}
+#include "host/ui/fwd.h"
 
 // "Form: ... Item: ... Event: ... Action: ..." (mode, row and column only when given: a mode or
 // row of -1 is none).

@@ -70,6 +70,20 @@ bool CKXForm::HasAddModeEntries() const {
   return focused->ChangedSinceFocus() && ShowsValue(*form, focused->UniqueID(), "", -1);
 }
 
+long CKXForm::Guarded(LongScope& scope, const KXHostErrorLog& log,
+                      const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const _com_error& e) {
+    if (log.codeText)
+      scope.LogError(log.text, xstrerror(e.Error()));
+    else
+      scope.LogError(log.text, e.Description());
+    scope.SetReturnValue(e.Error());
+  }
+  return scope.GetReturnValue();
+}
+
 long KXShowFrozen(CKXForm& form, const CLogScope& scope, const std::function<long()>& show) {
   const std::shared_ptr<QELtvuiCOM::IForm> host = form.GetForm();
   long result = 0;

@@ -4,24 +4,39 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "addon/forms/form_services.h"
 #include "framework/addon_form.h"
+#include "framework/log.h"
+#include "host/ui/fwd.h"
 
-class CLogScope;
-namespace QELtvuiCOM {
-class IItemEvent;
-}
+// The log line of a host error that a form's handler caught: a text whose "%s" is the error's
+// description, or with `codeText` the text of its code.
+struct KXHostErrorLog {
+  std::string_view text = "Exception caught.\n";
+  bool codeText = false;
+};
 
 class CKXForm : public CNQAddOnForm {
  public:
+  using LongScope = CLogBase<CReturnValue<long>>;
+
   // Null services: the standalone ones (KXStandaloneFormServices).
   explicit CKXForm(IKXFormServices* services)
       : CNQAddOnForm(KXFormServicesOr(services).FormAddOn(), -1),
         services_(&KXFormServicesOr(services)) {}
 
   IKXFormServices& Services() const { return *services_; }
+
+  // Runs a step of one of the form's handlers: a host error it raises is logged as an error of
+  // the scope (`log`) and its code becomes the scope's result. Returns the scope's result.
+  static long Guarded(LongScope& scope, const KXHostErrorLog& log,
+                      const std::function<void()>& step);
+  static long Guarded(LongScope& scope, const std::function<void()>& step) {
+    return Guarded(scope, KXHostErrorLog{}, step);
+  }
 
   // What the user entered into the form in add mode: an event after an entry the host took (a
   // value typed and left, a combo entry chosen, a box ticked) notes its place; an event in any

@@ -10,11 +10,9 @@
 
 #include "addon/base/status_bar.h"
 #include "framework/printf_format.h"
+#include "host/ui/fwd.h"
 #include "platform/windows.h"
 
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CNQAddOn;
 class CLogScope;
 class _com_error;

@@ -9,10 +9,7 @@
 #include "framework/addon_form.h"
 #include "framework/languages.h"
 #include "framework/nq_bstr.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
+#include "host/ui/fwd.h"
 
 // The form's user data source whose uid is the number's decimal text; throws _com_error when
 // the form has none.

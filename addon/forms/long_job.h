@@ -10,14 +10,10 @@
 #include "addon/base/common.h"
 #include "addon/forms/message_loop.h"
 #include "framework/log.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class IKXFormServices;
 class CFrmProgress;
 

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "addon/forms/form_base.h"
-
-namespace QELtvuiCOM {
-class IStaticText;
-}
+#include "host/ui/fwd.h"
 
 class CFrmProgress : public TKXFormLife<CFrmProgress> {
  public:

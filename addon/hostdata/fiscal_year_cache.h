@@ -6,10 +6,8 @@
 #include <string>
 
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

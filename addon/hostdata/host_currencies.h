@@ -8,10 +8,7 @@
 #include "framework/business_object.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 namespace HmxUtilities {
 

@@ -20,11 +20,8 @@
 
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 namespace HmxUtilities {
 

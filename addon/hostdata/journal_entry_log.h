@@ -4,11 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "host/data/fwd.h"
+
 class CLogScope;
-namespace QELtvbsCOM {
-class IJournalEntry;
-struct JournalEntryLine;
-}  // namespace QELtvbsCOM
 
 // The heading written above a line (1-based number); empty for none.
 using KXJournalEntryLineHeading =

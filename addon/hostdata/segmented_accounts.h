@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 namespace HmxUtilities {
 

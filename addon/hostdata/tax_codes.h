@@ -19,13 +19,8 @@
 #include "framework/log.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-class ISalesTaxCodes;
-class ISalesTaxAuthorities;
-}  // namespace QELtvbsCOM
 
 namespace HmxUtilities {
 

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "framework/date_time.h"
-
-namespace QELtvuiCOM {
-class IApplication;
-}
+#include "host/ui/fwd.h"
 
 namespace HmxUtilities {
 

@@ -7,6 +7,7 @@
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/base/allocation.h"
 #include "addon/base/common.h"
 #include "addon/base/messages.h"
 #include "addon/config/asset_classes.h"
@@ -42,17 +43,6 @@ constexpr int kProgressEnd = 90;
 // The saved lines whose log details are written together during the import pass.
 constexpr long kDetailBatch = 256;
 
-// Makes a part of the engine; a failure is logged with its text and thrown as E_OUTOFMEMORY.
-template <class T, class Make>
-auto MakePart(const CLogScope& scope, const char* what, Make&& make) -> decltype(make()) {
-  try {
-    return make();
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Out of memory: %s", what);
-    throw _com_error(E_OUTOFMEMORY);
-  }
-}
-
 // The calculator of the job: the job's types, and the add-on's fiscal years read once (no year
 // change can run while the import holds the company).
 KXDeprCalculatorSettings CalculatorSettings(const CKXLanguage& language, const CKXCountry& country,
@@ -85,44 +75,31 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
                                      GetLogContext(), false);
   const CKXLanguage language(nq::IsoFromHostLanguage(language_));
   const CKXCountry country(application ? application->Company().CountryCode : company->Country());
-  reader_ = MakePart<CKXMasterDataReader>(scope, "CKXMasterDataReader", [&] {
-    return std::make_unique<CKXMasterDataReader>(choice_.file);
-  });
-  parser_ = MakePart<CKXMasterDataParser>(scope, "CKXMasterDataParser", [&] {
-    return std::make_unique<CKXMasterDataParser>(choice_.transferDate, choice_.fisYear);
-  });
-  assets_ = MakePart<CKXBoFixedAssets>(scope, "CKXFixedAssets", [&] {
-    return std::make_unique<CKXBoFixedAssets>(company, application);
-  });
-  classes_ = MakePart<CKXAssetClasses>(scope, "CKXAssetClasses", [&] {
-    return std::make_unique<CKXAssetClasses>(company, language, CKXCountry(""));
-  });
-  areas_ = MakePart<CKXDeprAreas>(scope, "CKXDeprAreas", [&] {
-    return std::make_unique<CKXDeprAreas>(company, language, country, false);
-  });
+  reader_ = KXMakeUnique<CKXMasterDataReader>(scope, "CKXMasterDataReader", choice_.file);
+  parser_ = KXMakeUnique<CKXMasterDataParser>(scope, "CKXMasterDataParser", choice_.transferDate,
+                                              choice_.fisYear);
+  assets_ = KXMakeUnique<CKXBoFixedAssets>(scope, "CKXFixedAssets", company, application);
+  classes_ =
+      KXMakeUnique<CKXAssetClasses>(scope, "CKXAssetClasses", company, language, CKXCountry(""));
+  areas_ = KXMakeUnique<CKXDeprAreas>(scope, "CKXDeprAreas", company, language, country, false);
   int posting = 0;
   int derived = 0;
   if (areas_->FindPostingAreaWithDerived(posting, derived)) {
     posting_area_ = posting;
     derived_area_ = derived;
   }
-  types_ = MakePart<CKXDeprTypeCache>(scope, "CKXDeprTypes", [&] {
+  types_ = KXAllocate(scope, "CKXDeprTypes", [&] {
     return std::make_shared<CKXDeprTypeCache>(company, language, country);
   });
-  calculator_ = MakePart<CKXDeprCalculator>(scope, "CKXDeprCalculator", [&] {
+  calculator_ = KXAllocate(scope, "CKXDeprCalculator", [&] {
     return std::make_unique<CKXDeprCalculator>(company, *assets_, application,
                                                CalculatorSettings(language, country, types_));
   });
   if (choice_.import) {
     fiscal_year_ = GetFiscalYearForDate(company, choice_.transferDate);
-    if (!fiscal_year_) {
-      scope.LogError("Out of memory: CboFisYear");
-      throw _com_error(E_OUTOFMEMORY);
-    }
+    if (!fiscal_year_) KXThrowOutOfMemory(scope, "CboFisYear");
   }
-  log_ = MakePart<CKXMDTransferLog>(scope, "CKXMDTransferLog", [&] {
-    return std::make_unique<CKXMDTransferLog>(company, application);
-  });
+  log_ = KXMakeUnique<CKXMDTransferLog>(scope, "CKXMDTransferLog", company, application);
   if (choice_.import) ReadFieldSizes();
 }
 
@@ -340,9 +317,7 @@ bool CKXMasterDataTransfer::ImportLine() {
   if (!InventoryNumberIsNew(scope)) return false;
   if (doDataValidation(line_data_) != kxLineValid) return false;
   line_asset_.reset();
-  line_asset_ = MakePart<CKXBoFixedAssets>(scope, "CKXFixedAssets", [&] {
-    return std::make_unique<CKXBoFixedAssets>(company_, application_);
-  });
+  line_asset_ = KXMakeUnique<CKXBoFixedAssets>(scope, "CKXFixedAssets", company_, application_);
   line_asset_->SetFisYear(choice_.fisYear);
   line_asset_->SetData(line_data_.GetAsset());
   line_data_.CopyAreaData(posting_area_, derived_area_, *types_);

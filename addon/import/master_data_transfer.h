@@ -20,14 +20,10 @@
 
 #include "addon/import/master_data_cntr.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

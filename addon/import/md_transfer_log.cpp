@@ -16,6 +16,29 @@ using Persistence::CConditions;
 using Persistence::CNQValueContainer;
 using Persistence::TyFieldValues;
 
+namespace {
+
+using HeaderRow = CKXMDTransferHeaderCntr;
+using HeaderFields = KXFields<HeaderRow>;
+// The import's stamp is read and written as a whole (AfterRead, AfterWrite).
+constexpr HeaderFields::Field kHeaderFields[] = {
+    HeaderFields::Column<KXInt, &HeaderRow::GetImpID, &HeaderRow::SetImpID>("U_ImpID"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetStatus, &HeaderRow::SetStatus>("U_Status"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetNumProc, &HeaderRow::SetNumProc>("U_NumProc"),
+    HeaderFields::Column<KXInt, &HeaderRow::GetNumSave, &HeaderRow::SetNumSave>("U_NumSave"),
+};
+
+using DetailRow = CKXMDTransferDetailCntr;
+using DetailFields = KXFields<DetailRow>;
+constexpr DetailFields::Field kDetailFields[] = {
+    DetailFields::Column<KXInt, &DetailRow::GetImpID, &DetailRow::SetImpID>("U_ImpID"),
+    DetailFields::Column<KXText, &DetailRow::GetAsstNum, &DetailRow::SetAsstNum>("U_AsstNum"),
+    DetailFields::Column<KXText, &DetailRow::GetDesc, &DetailRow::SetDesc>("U_Desc"),
+    DetailFields::Column<KXText, &DetailRow::GetInvNum, &DetailRow::SetInvNum>("U_InvNum"),
+};
+
+}  // namespace
+
 void CKXMDTransferHeaderCntr::Clear() {
   imp_id_ = -1;
   status_ = 0;
@@ -38,26 +61,19 @@ CKXMDTransferHeaderPCol::CKXMDTransferHeaderPCol(
 
 CKXMDTransferHeaderPCol::~CKXMDTransferHeaderPCol() = default;
 
-void CKXMDTransferHeaderPCol::MapToContainer(const TyFieldValues& values,
-                                             CNQValueContainer& container) {
-  auto& header = static_cast<CKXMDTransferHeaderCntr&>(container);
-  header.SetImpID(GetValue(values, "U_ImpID").ToLong());
-  header.SetStatus(GetValue(values, "U_Status").ToLong());
-  header.SetNumProc(GetValue(values, "U_NumProc").ToLong());
-  header.SetNumSave(GetValue(values, "U_NumSave").ToLong());
+KXFieldList<CKXMDTransferHeaderCntr> CKXMDTransferHeaderPCol::Fields() const {
+  return kHeaderFields;
+}
+
+void CKXMDTransferHeaderPCol::AfterRead(CKXMDTransferHeaderCntr& header,
+                                        const TyFieldValues& values) const {
   CNQDateTime stamp = KXDateOf(GetValue(values, "U_ImpDate"));
   stamp.SetTime(GetValue(values, "U_ImpTime").ToLong());
   header.SetTimeStamp(stamp, KXTextOf(GetValue(values, "U_ImpUser")));
 }
 
-void CKXMDTransferHeaderPCol::ContainerToMap(const CNQValueContainer& container,
-                                             TyFieldValues& values) {
-  const auto& header = static_cast<const CKXMDTransferHeaderCntr&>(container);
-  values.clear();
-  values["U_ImpID"] = _variant_t(header.GetImpID());
-  values["U_Status"] = _variant_t(header.GetStatus());
-  values["U_NumProc"] = _variant_t(header.GetNumProc());
-  values["U_NumSave"] = _variant_t(header.GetNumSave());
+void CKXMDTransferHeaderPCol::AfterWrite(const CKXMDTransferHeaderCntr& header,
+                                         TyFieldValues& values) const {
   values["U_ImpUser"] = _variant_t(header.GetImpUser());
   values["U_ImpDate"] = KXDateValue(header.GetImpDate());
   values["U_ImpTime"] = _variant_t(static_cast<int>(header.GetImpTime()));
@@ -97,23 +113,8 @@ CKXMDTransferDetailPCol::CKXMDTransferDetailPCol(
 
 CKXMDTransferDetailPCol::~CKXMDTransferDetailPCol() = default;
 
-void CKXMDTransferDetailPCol::MapToContainer(const TyFieldValues& values,
-                                             CNQValueContainer& container) {
-  auto& detail = static_cast<CKXMDTransferDetailCntr&>(container);
-  detail.SetImpID(GetValue(values, "U_ImpID").ToLong());
-  detail.SetAsstNum(KXTextOf(GetValue(values, "U_AsstNum")));
-  detail.SetDesc(KXTextOf(GetValue(values, "U_Desc")));
-  detail.SetInvNum(KXTextOf(GetValue(values, "U_InvNum")));
-}
-
-void CKXMDTransferDetailPCol::ContainerToMap(const CNQValueContainer& container,
-                                             TyFieldValues& values) {
-  const auto& detail = static_cast<const CKXMDTransferDetailCntr&>(container);
-  values.clear();
-  values["U_ImpID"] = _variant_t(detail.GetImpID());
-  values["U_AsstNum"] = _variant_t(detail.GetAsstNum());
-  values["U_Desc"] = _variant_t(detail.GetDesc());
-  values["U_InvNum"] = _variant_t(detail.GetInvNum());
+KXFieldList<CKXMDTransferDetailCntr> CKXMDTransferDetailPCol::Fields() const {
+  return kDetailFields;
 }
 
 TyFieldValues CKXMDTransferDetailPCol::KeyOf(const std::string& asstNum) const {

@@ -10,19 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "addon/base/field_list.h"
 #include "addon/hostdata/time_stamp.h"
 #include "framework/business_object.h"
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXBoFixedAssets;
 
 // Stored status codes (U_Status) with the texts the forms show.
@@ -97,38 +94,38 @@ class CKXMDTransferDetailCntr : public Persistence::CNQValueContainer {
 };
 
 // All header rows, the highest import number first. The writes throw what the framework throws.
-class CKXMDTransferHeaderPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXMDTransferHeaderPCol : public TKXFieldListPCol<CKXMDTransferHeaderCntr> {
  public:
   explicit CKXMDTransferHeaderPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
   ~CKXMDTransferHeaderPCol() override;
-
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
 
   bool FindByKey(int impId, CKXMDTransferHeaderCntr& header);
   void Update(const CKXMDTransferHeaderCntr& header);
   void Remove(int impId);
   bool Exists(int impId);
+
+ protected:
+  KXFieldList<CKXMDTransferHeaderCntr> Fields() const override;
+  void AfterRead(CKXMDTransferHeaderCntr& header,
+                 const Persistence::TyFieldValues& values) const override;
+  void AfterWrite(const CKXMDTransferHeaderCntr& header,
+                  Persistence::TyFieldValues& values) const override;
 };
 
 // The detail rows of one import.
-class CKXMDTransferDetailPCol : public Persistence::CNQPersistentCollectionProxy {
+class CKXMDTransferDetailPCol : public TKXFieldListPCol<CKXMDTransferDetailCntr> {
  public:
   CKXMDTransferDetailPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId);
   ~CKXMDTransferDetailPCol() override;
-
-  void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override;
-  void ContainerToMap(const Persistence::CNQValueContainer& container,
-                      Persistence::TyFieldValues& values) override;
 
   bool FindByKey(const std::string& asstNum, CKXMDTransferDetailCntr& detail);
   void Update(const CKXMDTransferDetailCntr& detail);
   void Remove(const std::string& asstNum);
   bool Exists(const std::string& asstNum);
   void RemoveAll();
+
+ protected:
+  KXFieldList<CKXMDTransferDetailCntr> Fields() const override;
 
  private:
   Persistence::TyFieldValues KeyOf(const std::string& asstNum) const;

@@ -13,14 +13,10 @@
 
 #include "addon/reports/asset_sheet_criteria.h"
 #include "addon/reports/history_sheet_tree.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXAccountDetermination;
 class CKXAssetPages;
 class CKXAssetClasses;

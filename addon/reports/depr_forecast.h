@@ -11,12 +11,9 @@
 
 #include "framework/currency.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-class IRecordset;
-}
 class CKXDeprCalculator;
 class CKXDeprValueSetByYear;
 

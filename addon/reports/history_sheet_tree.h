@@ -14,11 +14,9 @@
 #include "addon/reports/asset_sheet_criteria.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 class CKXFixedAssetCalculatorExtended;
 class CKXFixedAssetsCntrValues;
 

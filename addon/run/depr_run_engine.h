@@ -19,14 +19,10 @@
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
 #include "framework/business_object.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

@@ -10,12 +10,8 @@
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
 #include "framework/currency.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-class IJournalEntry;
-}  // namespace QELtvbsCOM
 
 enum class KXPostingSide { kDebit, kCredit };
 

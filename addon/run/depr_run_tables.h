@@ -17,12 +17,8 @@
 #include "framework/date_time.h"
 #include "framework/persistent_collection.h"
 #include "framework/value_container.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-class IJournalEntry;
-}  // namespace QELtvbsCOM
 
 // Stored status codes (U_Status).
 enum KXDeprRunStatus : int {

@@ -11,14 +11,10 @@
 #include "addon/config/asset_classes.h"
 #include "addon/run/depr_run_tables.h"
 #include "framework/currency.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXBoFixedAssets;
 
 // The four sums of an asset up to the posting period.

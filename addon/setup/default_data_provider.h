@@ -9,11 +9,8 @@
 #include <string_view>
 
 #include "framework/log.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 class CKXDefaultDataProvider {
  public:

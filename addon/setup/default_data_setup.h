@@ -9,11 +9,9 @@
 #include <string>
 
 #include "framework/log.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 class CKXDefaultAssetClassesBase;
 class CKXDefaultDeprTypesBase;
 

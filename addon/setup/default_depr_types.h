@@ -8,11 +8,9 @@
 #include <string>
 
 #include "addon/setup/default_data_provider.h"
+#include "host/data/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
 namespace default_data {
 class DefaultTable;
 }

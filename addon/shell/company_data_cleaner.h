@@ -5,15 +5,9 @@
 
 #include <memory>
 
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-class IRecordset;
-}  // namespace QELtvbsCOM
-namespace QELtvuiCOM {
-class IApplication;
-}
 
 class CDbCleaner {
  public:

@@ -54,18 +54,14 @@ long CFrmCompanyDetails::SetCompany(const std::shared_ptr<QELtvbsCOM::ICompany>&
 
 long CFrmCompanyDetails::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmCompanyDetails::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, {"Failed to add button item to the form."}, [&] {
     AddFields();
     FormInitComboBoxStatus();
     if (asset_mode_) {
       mode_->SetValue(std::to_string(asset_mode_->GetSysMode()));
       calc_->SetValue(asset_mode_->GetDeprCalc());
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Failed to add button item to the form.");
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // Makes room above the pane's closing items and adds the two labelled combo boxes.

@@ -6,13 +6,9 @@
 #include <memory>
 
 #include "addon/forms/form_base.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
 class CKXAssetMode;
 class _com_error;
 

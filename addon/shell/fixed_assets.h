@@ -10,10 +10,7 @@
 #include "framework/addon.h"
 #include "framework/log.h"
 #include "framework/resource_loader.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 // The add-on's own release: the version the database check records and compares.
 constexpr const char* kAddOnVersion = "8.00.01.00";

@@ -12,16 +12,10 @@
 #include <string>
 
 #include "addon/depreciation/depr_calculator.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-class IRecordset;
-}  // namespace QELtvbsCOM
-namespace QELtvuiCOM {
-class IApplication;
-class IProgressBar;
-}  // namespace QELtvuiCOM
 class CKXBoFixedAssets;
 class CKXFiscalYears;
 class CLogScope;

@@ -13,15 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-class IProgressBar;
-}  // namespace QELtvuiCOM
 class CLogScope;
 class CKXDeprAreas;
 class CKXDeprAreasCntr;

@@ -10,11 +10,7 @@
 #include <vector>
 
 #include "host/ui/events.h"
-
-namespace QELtvuiCOM {
-class IApplication;
-class IForm;
-}  // namespace QELtvuiCOM
+#include "host/ui/fwd.h"
 
 namespace host::console {
 class Console;

@@ -26,9 +26,7 @@
 //   OJDT  journal entries; JDT1 their lines (see host/data/journal_entry.h)
 #pragma once
 
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 namespace host::company {
 

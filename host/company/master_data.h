@@ -3,9 +3,7 @@
 
 #include <string>
 
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 namespace host::company {
 

@@ -17,23 +17,13 @@
 #include <vector>
 
 #include "host/console/command_shell.h"
+#include "host/ui/fwd.h"
 #include "platform/windows.h"
 
 namespace platform {
 struct FolderBrowseRequest;
 struct ShellExecution;
 }  // namespace platform
-
-namespace QELtvuiCOM {
-class IApplication;
-class IForm;
-class IItem;
-class IMatrix;
-class IMatrixColumn;
-struct MessageBoxRequest;
-struct UiChange;
-class UserInput;
-}  // namespace QELtvuiCOM
 
 namespace host::console {
 

@@ -6,15 +6,7 @@
 #include <vector>
 
 #include "host/console/form_view.h"
-
-namespace QELtvuiCOM {
-struct IValidValue;
-class IValidValues;
-class IApplication;
-class IForm;
-class IItem;
-class IMenus;
-}  // namespace QELtvuiCOM
+#include "host/ui/fwd.h"
 
 namespace host::console {
 

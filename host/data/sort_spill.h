@@ -7,9 +7,7 @@
 
 #include <cstdint>
 
-namespace QELtvbsCOM {
-class ICompany;
-}
+#include "host/data/fwd.h"
 
 namespace host::data {
 

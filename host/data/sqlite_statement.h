@@ -14,14 +14,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/data/fwd.h"
 #include "platform/variant.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-namespace QELtvbsCOM {
-class ICompany;
-}
 
 namespace host::data {
 

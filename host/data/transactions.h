@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "host/data/fwd.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
+struct sqlite3;
 
 namespace host::data {
 

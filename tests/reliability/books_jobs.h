@@ -12,10 +12,8 @@
 
 #include "framework/date_time.h"
 #include "host/data/company.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvuiCOM {
-class IApplication;
-}
 namespace document_test {
 class RecordingServices;
 }

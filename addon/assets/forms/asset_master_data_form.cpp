@@ -79,21 +79,23 @@ long CFrmFixedAssetMasterData::OnCreateForm(CNQAddOnXMLForm*) {
 long CFrmFixedAssetMasterData::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnInitForm", LogContext(), false,
                                      0);
-  try {
+  return Guarded(scope, {"%s"}, [&] {
     if (!settings_) {
       try {
         settings_ = std::make_shared<CKXCompanySettings>(GetApplication(), GetCompany(), false,
                                                            false);
       } catch (const _com_error&) {
         scope.LogError("Out of memory: CKXCompanySettings");
-        return scope.SetReturnValue(E_OUTOFMEMORY);
+        scope.SetReturnValue(E_OUTOFMEMORY);
+        return;
       }
     }
     try {
       asset_ = std::make_unique<CKXBoFixedAssets>(GetCompany(), GetApplication());
     } catch (const _com_error& e) {
       scope.LogError("Failed to create the asset business object: %s", e.Description());
-      return scope.SetReturnValue(E_OUTOFMEMORY);
+      scope.SetReturnValue(E_OUTOFMEMORY);
+      return;
     }
     fis_year_ = settings_->GetCurrentFisYear();
     asset_->SetFisYear(fis_year_);
@@ -113,11 +115,7 @@ long CFrmFixedAssetMasterData::OnInitForm() {
     last_focused_ = kDescription;
     OpenByInitialMode();
     GetFormItem(kFolderGeneral)->Click();
-  } catch (const _com_error& e) {
-    scope.LogError("%s", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // Opens as the opener asked: 0 the asset of the copy key (else find mode), 1 a new asset, 2 a

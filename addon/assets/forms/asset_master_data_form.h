@@ -18,6 +18,7 @@
 
 #include "addon/forms/form_base.h"
 #include "framework/currency.h"
+#include "host/ui/fwd.h"
 
 class CKXBoFixedAssets;
 class CKXAssetClasses;
@@ -28,10 +29,6 @@ class CKXFiscalYears;
 class CKXFixedAssetCalculatorExtended;
 class CKXFixedAssetDeprValuesBP;
 class CKXFixedAssetAssignments;
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
 
 // The values of the "Values" tab: four columns of nine cells and the three accumulated
 // depreciation amounts of the "General" tab.

@@ -107,19 +107,16 @@ long CFrmFixedAssetMasterData::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, b
                                 HMXItemUIDToResourceSymbol(std::atol(pVal.ItemUID().c_str())),
                                 pVal.EventType(), pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                 pVal.ColUID(), pVal.InnerEvent()));
-  long result = 0;
-  try {
+  return Guarded(scope, {"%s"}, [&] {
+    long result = 0;
     OnItemEither(pVal, BubbleEvent, result);
     if (pVal.BeforeAction())
       OnItemBefore(pVal, BubbleEvent, result);
     else
       OnItemAfter(pVal, BubbleEvent, result);
     if (!combobox_for_ca_) OnFreeCodeColumn(pVal, result);
-  } catch (const _com_error& e) {
-    scope.LogError("%s", e.Description());
-    result = e.Error();
-  }
-  return scope.SetReturnValue(result);
+    scope.SetReturnValue(result);
+  });
 }
 
 void CFrmFixedAssetMasterData::OnItemEither(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEvent,
@@ -531,12 +528,12 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
   CLogBase<CReturnValue<long>> scope("CFrmFixedAssetMasterData::OnMenuEvent", LogContext(), false,
                                      0);
   const long menu = std::atol(pVal.MenuUID().c_str());
-  try {
+  return Guarded(scope, {"%s"}, [&] {
     if (menu == kMenuTabDuplicate) {
       AppendEmptyRowToCostMatrix();
-      return scope.GetReturnValue();
+      return;
     }
-    if (!pVal.BeforeAction()) return scope.GetReturnValue();
+    if (!pVal.BeforeAction()) return;
     bool handled = true;
     switch (menu) {
       case kMenuFind:
@@ -556,7 +553,7 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
       case kMenuFirst:
       case kMenuLast:
         scope.SetReturnValue(OnMenuMove(menu));
-        return scope.GetReturnValue();
+        return;
       case kMenuCancel:
       case kMenuUndoCancel:
       case kMenuCloseObject:
@@ -572,11 +569,7 @@ long CFrmFixedAssetMasterData::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, b
         break;
     }
     if (handled && BubbleEvent) *BubbleEvent = false;
-  } catch (const _com_error& e) {
-    scope.LogError("%s", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // Whether the user agrees to lose the changes: asked (780) only in the given mode.

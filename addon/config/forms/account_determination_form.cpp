@@ -108,19 +108,15 @@ long CFrmAccountDetermination::InitXMLMap() {
 long CFrmAccountDetermination::OnCreateForm(CNQAddOnXMLForm*) {
   CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnCreateForm", GetLogContext(),
                                      false, 0);
-  try {
+  return Guarded(scope, {"Exception caught: %s\n"}, [&] {
     acct_detn_ = std::make_unique<CKXAccountDetermination>(GetApplication(), GetCompany(), true);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", e.Description());
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmAccountDetermination::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmAccountDetermination::OnInitForm", GetLogContext(), false,
                                      0);
-  try {
+  return Guarded(scope, {"Exception caught: %s\n"}, [&] {
     IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     identifier_ = sources.Item(std::to_string(kIdentifier));
     description_ = sources.Item(std::to_string(kDescription));
@@ -131,11 +127,7 @@ long CFrmAccountDetermination::OnInitForm() {
     for (long menu : {kNext, kPrevious, kLast, kFirst, kAdd})
       GetForm()->EnableMenu(std::to_string(menu), true);
     if (acct_detn_->IsEmpty()) GetForm()->SetMode(fm_ADD_MODE);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", e.Description());
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmAccountDetermination::Language() const {
@@ -227,7 +219,7 @@ long CFrmAccountDetermination::OnItemEvent(const IItemEvent& pVal, bool* BubbleE
   if (!GetForm() || !acct_detn_) return scope.GetReturnValue();
   if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
-  try {
+  return Guarded(scope, {"Exception caught: %s\n"}, [&] {
     switch (pVal.EventType()) {
       case et_CLICK:
         OnClick(pVal, item, BubbleEvent);
@@ -241,11 +233,7 @@ long CFrmAccountDetermination::OnItemEvent(const IItemEvent& pVal, bool* BubbleE
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmAccountDetermination::OnClick(const IItemEvent& pVal, long item, bool* BubbleEvent) {
@@ -310,22 +298,18 @@ long CFrmAccountDetermination::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleE
                                      false, 0);
   *BubbleEvent = true;
   if (!GetForm() || !acct_detn_) return scope.GetReturnValue();
-  try {
+  return Guarded(scope, {"Exception caught: %s\n"}, [&] {
     if (pVal.BeforeAction()) {
       if (Mode() == fm_UPDATE_MODE && !ConfirmDropChanges()) *BubbleEvent = false;
-      return scope.GetReturnValue();
+      return;
     }
     const long menu = TextToLong(pVal.MenuUID());
     OnMenuAfter(menu, BubbleEvent);
-    if (menu == kFind || menu == kAdd) return scope.GetReturnValue();
+    if (menu == kFind || menu == kAdd) return;
     const bool rows = acct_detn_->GetRecordCount() > 0;
     for (long each : {kNext, kPrevious, kFirst, kLast, kRemove})
       GetForm()->EnableMenu(std::to_string(each), rows);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", e.Description());
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmAccountDetermination::OnMenuAfter(long menu, bool* BubbleEvent) {

@@ -10,10 +10,8 @@
 
 #include "addon/forms/form_base.h"
 #include "framework/log.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
 class CKXAccountDetermination;
 class KXCDTN_Array;
 

@@ -23,10 +23,7 @@
 #include "addon/hostdata/tax_codes.h"
 #include "framework/currency.h"
 #include "framework/log.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
+#include "host/ui/fwd.h"
 
 class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses, CKXConfigForm> {
  public:

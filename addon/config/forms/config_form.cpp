@@ -25,19 +25,8 @@ bool CKXConfigForm::RefusedForChildForm(const CLogScope& scope, bool* BubbleEven
   return true;
 }
 
-long CKXConfigForm::Guarded(LongScope& scope, std::string_view errorText,
-                            const std::function<void()>& step) const {
-  try {
-    step();
-  } catch (const _com_error& e) {
-    scope.Log(NQLogLevel::kError, errorText, nq::PackedArgs({nq::FormatArg(e.Description())}));
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
-}
-
 long CKXConfigForm::Guarded(LongScope& scope, const std::function<void()>& step) const {
-  return Guarded(scope, texts_.eventError, step);
+  return CKXForm::Guarded(scope, {texts_.eventError}, step);
 }
 
 void CKXConfigForm::AppendXmlMap(std::initializer_list<std::pair<const char*, long>> entries) {
@@ -62,7 +51,7 @@ long CKXConfigForm::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
   LongScope scope(ScopeName("OnMenuEvent"), log_context_, false, 0);
   if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !Browser())
     return scope.GetReturnValue();
-  return Guarded(scope, texts_.menuError, [&] {
+  return CKXForm::Guarded(scope, {texts_.menuError}, [&] {
     const long menu = TextToLong(pVal.MenuUID());
     if (pVal.BeforeAction()) {
       OnMenuBefore(menu, BubbleEvent);

@@ -58,8 +58,6 @@ class CKXConfigForm : public CKXForm {
   long OnUpdateItem() { return SaveItem(false); }
 
  protected:
-  using LongScope = CLogBase<CReturnValue<long>>;
-
   // The form's browser; null until the form has its business objects (events are let pass).
   virtual Persistence::CNQBusinessObjectBrowser* Browser() = 0;
   // After Add, on the cleared form: an empty record in add mode.
@@ -83,8 +81,7 @@ class CKXConfigForm : public CKXForm {
   virtual bool SaveRecord(bool add) { return SaveItem(add) >= 0; }
   virtual void FindTyped() {}
 
-  // Runs the step; a host error is logged with the form's error text and its code becomes the
-  // scope's result, which is returned.
+  // CKXForm::Guarded with the form's error text of an item event.
   long Guarded(LongScope& scope, const std::function<void()>& step) const;
 
   // The form's XML map: OK, Cancel and the browser's menus, then the form's own entries
@@ -99,8 +96,6 @@ class CKXConfigForm : public CKXForm {
  private:
   void OnMenuBefore(long menu, bool* BubbleEvent);
   bool RefusedForChildForm(const CLogScope& scope, bool* BubbleEvent) const;
-  long Guarded(LongScope& scope, std::string_view errorText,
-               const std::function<void()>& step) const;
 
   KXConfigFormTexts texts_;
 };

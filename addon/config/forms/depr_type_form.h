@@ -11,10 +11,7 @@
 #include "addon/config/depr_type_pool.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/forms/config_form.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
+#include "host/ui/fwd.h"
 
 class CFrmDpTypes : public TKXFormLife<CFrmDpTypes, CKXConfigForm> {
  public:

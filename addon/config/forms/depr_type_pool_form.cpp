@@ -74,17 +74,13 @@ CKXDeprTypePoolCntr CFrmDprTypePools::PoolRow(const std::string& id,
 
 long CFrmDprTypePools::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, [&] {
     language_ = CNQUtil::ISOLangIDFromHMXLanguage(GetApplication()->Language());
     country_ = GetApplication()->Company().CountryCode;
     pools_ = std::make_unique<CKXDeprTypePool>(GetCompany(), CKXLanguage(language_),
                                                CKXCountry(country_));
     scope.SetReturnValue(FormShow(fm_OK_MODE, false));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // The pools are read from the database only while the list is empty.
@@ -226,7 +222,7 @@ long CFrmDprTypePools::OnValidateMatrix(int row, long column) {
 long CFrmDprTypePools::OnMenuEvent(const IMenuEvent& pVal, bool*) {
   CLogBase<CReturnValue<long>> scope("CFrmDprTypePools::OnMenuEvent", GetLogContext(), false, 0);
   if (!pVal.BeforeAction() || !pools_) return scope.GetReturnValue();
-  try {
+  return Guarded(scope, [&] {
     const long menu = TextToLong(pVal.MenuUID());
     if (menu == kAddMenu) {
       Add();
@@ -234,11 +230,7 @@ long CFrmDprTypePools::OnMenuEvent(const IMenuEvent& pVal, bool*) {
       OnDeleteRow();
       FormShow(fm_OK_MODE, false);
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // The first selected row's id, else the one last focused or validated, goes to an owner
@@ -262,7 +254,7 @@ long CFrmDprTypePools::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
   const long column = TextToLong(pVal.ColUID());
-  try {
+  return Guarded(scope, [&] {
     switch (pVal.EventType()) {
       case et_ITEM_PRESSED:
         if (!before && item == 1 && FormValidate() == 0 && UpdateData() == 0)
@@ -286,9 +278,5 @@ long CFrmDprTypePools::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }

@@ -10,10 +10,7 @@
 
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/forms/config_form.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
+#include "host/ui/fwd.h"
 
 class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea, CKXConfigForm> {
  public:

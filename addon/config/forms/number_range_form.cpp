@@ -67,7 +67,7 @@ long CFrmNumberRange::InitXMLMap() {
 
 long CFrmNumberRange::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, {"Form not properly initialized!"}, [&] {
     if (FAILED(GetFormItemSpecific(kKeyCombo, key_combo_)) ||
         FAILED(GetFormItemSpecific(kMatrix, matrix_)) || !key_combo_ || !matrix_)
       throw _com_error(E_FAIL, "The key combo or the matrix is missing");
@@ -76,17 +76,13 @@ long CFrmNumberRange::OnInitForm() {
          {kNumSource, kColId, kColName, kColFirst, kColLast, kColNext, kColPrefix, kColSuffix})
       sources_.emplace_back(uid, sources.Item(std::to_string(uid)));
     scope.SetReturnValue(InitNumberRangeObject(key_));
-    if (scope.GetReturnValue() < 0) return scope.GetReturnValue();
+    if (scope.GetReturnValue() < 0) return;
     FormShow(fm_OK_MODE, false);
     EnableMenu(1281, false);
     EnableMenu(1282, false);
     EnableMenu(kAddRow, true);
     EnableMenu(kDeleteRow, false);
-  } catch (const _com_error& e) {
-    scope.LogError("Form not properly initialized!");
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 CFrmNumberRange::DataSourcePtr CFrmNumberRange::Source(long uid) const {
@@ -211,7 +207,7 @@ long CFrmNumberRange::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::OnMenuEvent", GetLogContext(), false, 0);
   *BubbleEvent = true;
   if (!pVal.BeforeAction() || !matrix_) return scope.GetReturnValue();
-  try {
+  return Guarded(scope, {"Error: %s\n", true}, [&] {
     const long menu = TextToLong(pVal.MenuUID());
     if (menu == kAddRow) {
       OnAddRow();
@@ -219,11 +215,7 @@ long CFrmNumberRange::OnMenuEvent(const IMenuEvent& pVal, bool* BubbleEvent) {
       OnDeleteRow();
       *BubbleEvent = false;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Error: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
@@ -233,7 +225,7 @@ long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
   if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   const long item = TextToLong(pVal.ItemUID());
   const bool before = pVal.BeforeAction();
-  try {
+  return Guarded(scope, [&] {
     switch (pVal.EventType()) {
       case et_ITEM_PRESSED:
         if (!before && item == 1) OnOk(BubbleEvent);
@@ -258,11 +250,7 @@ long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // After OK: a failed check or write leaves the form in update mode, so that the next OK checks

@@ -12,10 +12,7 @@
 
 #include "addon/config/number_ranges.h"
 #include "addon/forms/form_base.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
+#include "host/ui/fwd.h"
 
 // A range of the form with what OK is to do with it.
 class CKXNumberRangesCntrEx : public CKXNumberRangesCntr {

@@ -146,7 +146,7 @@ long CKXDocumentForm::OnBPTypeChange() {
   const std::string name = Scope("OnBPTypeChange");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
-  KXCatchHostError(scope, [&] {
+  Guarded(scope, kKXDocumentErrorLog, [&] {
     const bool withVendor = HasPartner();
     SetGuard(!withVendor);
     for (long item : {items_.bpCode, items_.bpName, items_.discountPercent, items_.discountAmount})

@@ -246,7 +246,7 @@ long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,
 
 void KXMakeFormDocument(const CNQAddOnForm& form, CLogBase<CReturnValue<long>>& scope,
                         const std::function<void()>& make) {
-  KXCatchHostError(scope, [&] {
+  CKXForm::Guarded(scope, kKXDocumentErrorLog, [&] {
     scope.SetReturnValue(KXReportDataErrors(scope, *CKXDocumentServices::Current(),
                                             form.GetApplication(), *form.GetCompany(), [&] {
                                               make();

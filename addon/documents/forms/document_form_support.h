@@ -13,12 +13,8 @@
 #include "addon/forms/form_base.h"
 #include "framework/addon_form.h"
 #include "framework/log.h"
+#include "host/ui/fwd.h"
 #include "platform/com_error.h"
-
-namespace QELtvuiCOM {
-class IItemEvent;
-class IMenuEvent;
-}  // namespace QELtvuiCOM
 
 class CKXDocument;
 class CNQCurrency;
@@ -110,7 +106,7 @@ long KXOpenMenuEvent(const CNQAddOnForm& form, const CLogScope& scope,
                      const QELtvuiCOM::IMenuEvent& event, bool* BubbleEvent);
 
 // Makes the form's document: a database that fails meanwhile is shown with its reason (21122)
-// and its code is the scope's result; any other host error is logged as KXCatchHostError does.
+// and its code is the scope's result; any other host error is logged as kKXDocumentErrorLog says.
 void KXMakeFormDocument(const CNQAddOnForm& form, CLogBase<CReturnValue<long>>& scope,
                         const std::function<void()>& make);
 
@@ -125,16 +121,5 @@ HRESULT KXCalculateForEntry(Lines& lines, const CNQDateTime& date, const std::st
       lines.ReportDataErrors(scope, [&] { return lines.Calculate(date, fisYear); }));
 }
 
-// Runs the step; a host error it raises is logged in the scope ("Exception caught: ...") and
-// becomes the scope's result. False after such an error.
-template <class Step>
-bool KXCatchHostError(CLogBase<CReturnValue<long>>& scope, Step&& step) {
-  try {
-    step();
-    return true;
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught: %s\n", xstrerror(e.Error()));
-    scope.SetReturnValue(e.Error());
-    return false;
-  }
-}
+// The log line of a host error that a document form's handler caught (CKXForm::Guarded).
+inline constexpr KXHostErrorLog kKXDocumentErrorLog{"Exception caught: %s\n", true};

@@ -118,7 +118,7 @@ long CKXDocumentFrame::OnInitForm() {
   const std::string name = Scope("OnInitForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (!document_) return scope.SetReturnValue(E_OUTOFMEMORY);
-  KXCatchHostError(scope, [&] {
+  Guarded(scope, kKXDocumentErrorLog, [&] {
     KXAddCurrencies(*this, items_.currency, document_->GetCurrencies());
     InitCombos();
     initial_title_ = GetForm()->Title();
@@ -201,8 +201,11 @@ long CKXDocumentFrame::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bub
   if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return 0;
   if (guard_ || !document_) return 0;
   bool bubble = true;
-  const bool ran = KXCatchHostError(
-      scope, [&] { scope.SetReturnValue(DispatchItemEvent(pVal, item, column, &bubble)); });
+  bool ran = false;
+  Guarded(scope, kKXDocumentErrorLog, [&] {
+    scope.SetReturnValue(DispatchItemEvent(pVal, item, column, &bubble));
+    ran = true;
+  });
   // A host error also stops the host's action.
   if (!ran) bubble = false;
   if (BubbleEvent) *BubbleEvent = bubble;
@@ -317,7 +320,7 @@ long CKXDocumentFrame::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* Bub
   if (menu == -1) return 0;
   if (!pVal.BeforeAction() || !document_) return 0;
   bool bubble = false;
-  KXCatchHostError(scope, [&] { bubble = OnMenu(menu) != 0; });
+  Guarded(scope, kKXDocumentErrorLog, [&] { bubble = OnMenu(menu) != 0; });
   if (BubbleEvent) *BubbleEvent = bubble;
   return scope.GetReturnValue();
 }

@@ -181,7 +181,7 @@ long CFrmRetirement::FormInitCountrySpecific() {
   const std::string name = Scope("OnInitForm");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (GetApplication()->Company().CountryCode == "DE") return 0;
-  KXCatchHostError(scope, [&] {
+  Guarded(scope, kKXDocumentErrorLog, [&] {
     const std::string lowValueTypes[] = {KXFormText(kTypeLvaSaleWithoutCustomer),
                                          KXFormText(kTypeLvaSaleWithCustomer),
                                          KXFormText(kTypeLvaScrapping)};
@@ -218,7 +218,7 @@ long CFrmRetirement::OnBPTypeChange() {
   const std::string name = Scope("OnDocTypeChange");
   CLogBase<CReturnValue<long>> scope(name, GetLogContext(), false, 0);
   if (CurrentMode() != QELtvuiCOM::fm_ADD_MODE) return 0;
-  KXCatchHostError(scope, [&] {
+  Guarded(scope, kKXDocumentErrorLog, [&] {
     const KXRetirementTypeState& state = TypeState(Retirement().GetDocType());
     SetGuard(state.guard);
     const KXDocumentFormItems& items = Items();

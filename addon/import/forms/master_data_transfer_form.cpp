@@ -100,7 +100,7 @@ void CFrmMasterDataTransfer::ShowMessage(const std::string& text) const {
 long CFrmMasterDataTransfer::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmMasterDataTransfer::OnInitForm", GetLogContext(), false,
                                      0);
-  try {
+  return Guarded(scope, [&] {
     QELtvuiCOM::IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     file_ = sources.Item(Uid(kFileSource));
     year_ = sources.Item(Uid(kYearSource));
@@ -122,11 +122,8 @@ long CFrmMasterDataTransfer::OnInitForm() {
     asset_mode_ = std::make_unique<CKXAssetMode>(GetCompany());
     FormInitComboBoxFisYears();
     FormInitMxCmbStatus();
-    return scope.SetReturnValue(FormPutData());
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    return scope.SetReturnValue(e.Error());
-  }
+    scope.SetReturnValue(FormPutData());
+  });
 }
 
 void CFrmMasterDataTransfer::FormInitComboBoxFisYears() {
@@ -187,11 +184,10 @@ long CFrmMasterDataTransfer::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, boo
   CLogBase<CReturnValue<long>> scope("CFrmMasterDataTransfer::OnItemEvent", GetLogContext(), false,
                                      0);
   if (BubbleEvent) *BubbleEvent = true;
-  try {
+  return Guarded(scope, [&] {
     const long item = std::atol(pVal.ItemUID().c_str());
     scope.LogDbg0("%s\n", DescribeItemEvent(pVal, HMXItemUIDToResourceSymbol(item)));
-    if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction())
-      return scope.GetReturnValue();
+    if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction()) return;
     switch (item) {
       case kBrowseButton: {
         std::string path;
@@ -210,11 +206,7 @@ long CFrmMasterDataTransfer::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, boo
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    return scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmMasterDataTransfer::OnMenuEvent(const QELtvuiCOM::IMenuEvent& /*pVal*/,

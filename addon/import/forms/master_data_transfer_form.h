@@ -13,11 +13,8 @@
 
 #include "addon/forms/form_base.h"
 #include "framework/date_time.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvuiCOM {
-class IUserDataSource;
-class IMatrixColumn;
-}  // namespace QELtvuiCOM
 class CKXFiscalYears;
 class CKXMDTransferLog;
 class CKXAssetMode;

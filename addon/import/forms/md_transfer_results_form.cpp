@@ -60,7 +60,7 @@ long CFrmMDTransferResults::InitXMLMap() {
 long CFrmMDTransferResults::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmMDTransferResults::OnInitForm", GetLogContext(), false,
                                      0);
-  try {
+  return Guarded(scope, [&] {
     QELtvuiCOM::IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     imp_no_ = sources.Item(Uid(kImpNo));
     status_ = sources.Item(Uid(kStatus));
@@ -72,11 +72,8 @@ long CFrmMDTransferResults::OnInitForm() {
     log_ = std::make_unique<CKXMDTransferLog>(GetCompany(), GetApplication());
     log_->Goto(header_.GetImpID());
     FormInitComboBoxStatus();
-    return scope.SetReturnValue(FormShow(kOkMode));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    return scope.SetReturnValue(e.Error());
-  }
+    scope.SetReturnValue(FormShow(kOkMode));
+  });
 }
 
 long CFrmMDTransferResults::OnItemEvent(const QELtvuiCOM::IItemEvent& /*pVal*/,

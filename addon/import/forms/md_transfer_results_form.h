@@ -6,10 +6,7 @@
 
 #include "addon/import/md_transfer_log.h"
 #include "addon/forms/form_base.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-}
+#include "host/ui/fwd.h"
 
 class CFrmMDTransferResults : public TKXFormLife<CFrmMDTransferResults> {
  public:

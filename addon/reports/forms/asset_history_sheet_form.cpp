@@ -105,7 +105,7 @@ std::string CFrmAssetHistorySheet::Value(
 long CFrmAssetHistorySheet::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheet::OnInitForm", GetLogContext(), false,
                                      S_OK);
-  try {
+  return Guarded(scope, [&] {
     QELtvuiCOM::IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     const auto source = [&](long number) { return sources.Item(std::to_string(number)); };
     area_ = source(kAreaSource);
@@ -126,11 +126,7 @@ long CFrmAssetHistorySheet::OnInitForm() {
     if (SUCCEEDED(scope.GetReturnValue())) scope.SetReturnValue(FormInitComboBoxBalanceAccounts());
     if (SUCCEEDED(scope.GetReturnValue())) scope.SetReturnValue(FormShow(1, false));
     display_->SetValue("1");
-  } catch (const _com_error& error) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(error.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmAssetHistorySheet::FormInitBusinessObjects() {
@@ -245,9 +241,8 @@ long CFrmAssetHistorySheet::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool
                                      S_OK);
   if (BubbleEvent) *BubbleEvent = true;
   scope.LogDbg0("%s\n", DescribeItemEvent(pVal, pVal.ItemUID()));
-  try {
-    if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction())
-      return scope.GetReturnValue();
+  return Guarded(scope, [&] {
+    if (pVal.EventType() != QELtvuiCOM::et_ITEM_PRESSED || pVal.BeforeAction()) return;
     const std::string& item = pVal.ItemUID();
     if (item == std::to_string(kOk)) {
       scope.SetReturnValue(FormValidate());
@@ -257,11 +252,7 @@ long CFrmAssetHistorySheet::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool
     } else if (item == std::to_string(kChooseTo)) {
       scope.SetReturnValue(OnToPeriodChooseFromList());
     }
-  } catch (const _com_error& error) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(error.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmAssetHistorySheet::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) {

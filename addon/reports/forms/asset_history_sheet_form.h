@@ -11,11 +11,8 @@
 #include "addon/hostdata/host_posting_periods.h"
 #include "addon/reports/asset_sheet_criteria.h"
 #include "addon/forms/form_base.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvuiCOM {
-class IUserDataSource;
-class IComboBox;
-}  // namespace QELtvuiCOM
 class CKXFiscalYears;
 class CKXAccountDetermination;
 class CKXAssetClasses;

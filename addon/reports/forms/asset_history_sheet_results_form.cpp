@@ -102,17 +102,13 @@ long CFrmAssetHistorySheetResults::InitXMLMap() {
 long CFrmAssetHistorySheetResults::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheetResults::OnInitForm", GetLogContext(),
                                      false, S_OK);
-  try {
+  return Guarded(scope, [&] {
     QELtvuiCOM::IUserDataSources& sources = GetForm()->DataSources().UserDataSources();
     for (std::size_t i = 0; i < kSources.size(); ++i)
       sources_[i] = sources.Item(std::to_string(kSources[i]));
     scope.SetReturnValue(GetFormItemSpecific(kMatrix, matrix_));
     if (SUCCEEDED(scope.GetReturnValue())) scope.SetReturnValue(FormShow(1, false));
-  } catch (const _com_error& error) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(error.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 HRESULT CFrmAssetHistorySheetResults::FormShow(long mode, bool clear) {
@@ -287,15 +283,11 @@ long CFrmAssetHistorySheetResults::OnItemEvent(const QELtvuiCOM::IItemEvent& pVa
   CLogBase<CReturnValue<long>> scope("CFrmAssetHistorySheetResults::OnItemEvent", GetLogContext(),
                                      false, S_OK);
   if (BubbleEvent) *BubbleEvent = true;
-  try {
+  return Guarded(scope, [&] {
     if (pVal.EventType() == QELtvuiCOM::et_ITEM_PRESSED && !pVal.BeforeAction() &&
         pVal.ItemUID() == std::to_string(kRefresh))
       scope.SetReturnValue(DisplayResults());
-  } catch (const _com_error& error) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(error.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmAssetHistorySheetResults::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) {

@@ -14,12 +14,8 @@
 #include "addon/reports/asset_sheet_criteria.h"
 #include "addon/reports/history_sheet_tree.h"
 #include "addon/forms/form_base.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvuiCOM {
-class IUserDataSource;
-class IMatrix;
-}  // namespace QELtvuiCOM
 
 class CFrmAssetHistorySheetResults : public TKXFormLife<CFrmAssetHistorySheetResults>,
                                      private IKXHistorySheetSink {

@@ -133,7 +133,7 @@ std::string CFrmDeprForecast::Value(long source) const {
 
 long CFrmDeprForecast::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::OnInitForm", GetLogContext(), false, S_OK);
-  try {
+  return Guarded(scope, [&] {
     GetFormItemSpecific(kMatrix, matrix_);
     GetFormItemSpecific(kArea, area_combo_);
     GetForm()->SetMode(QELtvuiCOM::fm_UPDATE_MODE);
@@ -150,11 +150,7 @@ long CFrmDeprForecast::OnInitForm() {
       sources.Item(std::to_string(kDateTo))->SetValue(StringFromDate(fiscal_year_->GetEndDate()));
     scope.LogDbg0("Init Depreciation Areas");
     initDeprAreas();
-  } catch (const _com_error& error) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(error.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmDeprForecast::initDeprAreas() {
@@ -178,7 +174,7 @@ long CFrmDeprForecast::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bub
   const auto stop = [&] {
     if (BubbleEvent) *BubbleEvent = false;
   };
-  try {
+  return Guarded(scope, [&] {
     const auto type = pVal.EventType();
     const bool before = pVal.BeforeAction();
     const bool tabOrEnter = type == QELtvuiCOM::et_KEY_DOWN && before &&
@@ -217,11 +213,7 @@ long CFrmDeprForecast::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* Bub
       stop();
       scope.SetReturnValue(ShowAssetMaster());
     }
-  } catch (const _com_error& error) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(error.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmDeprForecast::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) {

@@ -11,17 +11,9 @@
 #include "addon/reports/depr_forecast.h"
 #include "addon/forms/form_base.h"
 #include "framework/date_time.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 
-namespace QELtvuiCOM {
-class IUserDataSource;
-class IComboBox;
-class IEditText;
-class IMatrix;
-class IApplication;
-}  // namespace QELtvuiCOM
-namespace QELtvbsCOM {
-class ICompany;
-}
 namespace HmxUtilities {
 class CboFisYear;
 }

@@ -9,11 +9,8 @@
 #include "addon/forms/form_base.h"
 #include "framework/log.h"
 #include "framework/xml_map.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
-
-namespace QELtvuiCOM {
-class IForm;
-}
 
 struct KXXmlMapEntry {
   const char* symbol;

@@ -133,7 +133,7 @@ void CFrmDeprRun::Put(long source, const std::string& value) const {
 
 long CFrmDeprRun::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmDeprRun::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, [&] {
     GetForm()->SetDefaultButton(std::to_string(kBtStart));
     const auto& company = GetCompany();
     host_years_ = std::make_unique<CboFisYears>(company);
@@ -150,11 +150,7 @@ long CFrmDeprRun::OnInitForm() {
     FormInitComboBoxMxDeprArea();
     FormInitComboBoxMxStatus();
     FormShow(QELtvuiCOM::fm_UPDATE_MODE, false);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmDeprRun::FormInitComboBoxAll() {
@@ -325,7 +321,7 @@ long CFrmDeprRun::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEv
   scope.LogDbg2("%s\n", DescribeItemEvent(pVal.FormUID(), pVal.ItemUID(), pVal.EventType(),
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                           pVal.ColUID(), pVal.InnerEvent()));
-  try {
+  return Guarded(scope, [&] {
     switch (pVal.EventType()) {
       case QELtvuiCOM::et_ITEM_PRESSED:
         if (item == kBtStart && IsAfter(pVal)) StartRun();
@@ -360,11 +356,7 @@ long CFrmDeprRun::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* BubbleEv
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // A passed check shows the values again in update mode, the list kept; a failed one stops the
@@ -396,14 +388,10 @@ long CFrmDeprRun::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEv
   if (BubbleEvent) *BubbleEvent = true;
   const long menu = TextToLong(pVal.MenuUID());
   if (!pVal.BeforeAction() || (menu != 1283 && menu != 1284)) return 0;
-  try {
+  return Guarded(scope, [&] {
     scope.LogDbg2("Menu item: 0x%04x.", menu);
     if (RemoveDepreciationRun() == 0) FormShow(QELtvuiCOM::fm_OK_MODE, false);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmDeprRun::GetSelectedRow() const {

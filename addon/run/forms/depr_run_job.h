@@ -10,15 +10,11 @@
 
 #include "addon/run/depr_run_tables.h"
 #include "addon/forms/long_job.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class IKXFormServices;
 struct CKXThreadDeprRunParams;
 

@@ -95,7 +95,7 @@ void CFrmDeprRunResults::Put(long source, const std::string& value) const {
 
 long CFrmDeprRunResults::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmDeprRunResults::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, [&] {
     areas_ = std::make_unique<CKXDeprAreas>(
         GetCompany(), CKXLanguage(CNQUtil::ISOLangIDFromHMXLanguage(GetApplication()->Language())),
         CKXCountry(GetApplication()->Company().Text()), false);
@@ -105,11 +105,7 @@ long CFrmDeprRunResults::OnInitForm() {
     FormInitComboBoxStatus();
     FormInitComboBoxMxAcctDetn();
     FormShow(QELtvuiCOM::fm_OK_MODE, false);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 void CFrmDeprRunResults::FormInitComboBoxDeprArea() {
@@ -263,7 +259,7 @@ long CFrmDeprRunResults::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* B
                                           pVal.ColUID(), pVal.InnerEvent()));
   if (pVal.BeforeAction()) return 0;
   const long item = TextToLong(pVal.ItemUID());
-  try {
+  return Guarded(scope, [&] {
     if (pVal.EventType() == QELtvuiCOM::et_ITEM_PRESSED && item == kBtDetails) {
       details_ = !details_;
       scope.SetReturnValue(FormShow(QELtvuiCOM::fm_OK_MODE, false));
@@ -272,11 +268,7 @@ long CFrmDeprRunResults::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* B
     if (assetCell && (pVal.EventType() == QELtvuiCOM::et_ITEM_PRESSED ||
                       pVal.EventType() == QELtvuiCOM::et_MATRIX_LINK_PRESSED))
       scope.SetReturnValue(OnShowFixedAsset(pVal.Row()));
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmDeprRunResults::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) { return 0; }

@@ -83,14 +83,10 @@ void CFrmFiscalYearAdmin::Put(long source, const std::string& value) const {
 
 long CFrmFiscalYearAdmin::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmFiscalYearAdmin::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, [&] {
     years_ = std::make_unique<CKXFiscalYears>(GetCompany());
     FormShow(QELtvuiCOM::fm_OK_MODE, false);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmFiscalYearAdmin::FormShow(long mode, bool clearOnly) {
@@ -183,7 +179,7 @@ long CFrmFiscalYearAdmin::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* 
     }
     scope.SetReturnValue(result);
   };
-  try {
+  return Guarded(scope, [&] {
     switch (pVal.EventType()) {
       case QELtvuiCOM::et_ITEM_PRESSED:
         if (item == kBtOk && FormValidate() == 0 && UpdateData() == 0)
@@ -209,11 +205,7 @@ long CFrmFiscalYearAdmin::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool* 
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 long CFrmFiscalYearAdmin::OnMenuEvent(const QELtvuiCOM::IMenuEvent&, bool*) { return 0; }

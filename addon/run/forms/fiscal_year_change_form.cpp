@@ -72,7 +72,7 @@ void CFrmFiscalYearChange::Put(long source, const std::string& value) const {
 
 long CFrmFiscalYearChange::OnInitForm() {
   CLogBase<CReturnValue<long>> scope("CFrmFiscalYearChange::OnInitForm", GetLogContext(), false, 0);
-  try {
+  return Guarded(scope, [&] {
     years_ = std::make_unique<CKXFiscalYears>(GetCompany());
     close_year_ = preset_close_;
     from_year_ = preset_year_;
@@ -85,11 +85,7 @@ long CFrmFiscalYearChange::OnInitForm() {
     FormInitComboBoxFisYears();
     FormInitComboBoxSpecPeriod();
     FormShow(QELtvuiCOM::fm_UPDATE_MODE);
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    scope.SetReturnValue(e.Error());
-  }
-  return scope.GetReturnValue();
+  });
 }
 
 // "<first day> - <last day>" of the year in the company's date format; empty for no year.
@@ -154,8 +150,8 @@ long CFrmFiscalYearChange::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*
                                           pVal.BeforeAction(), pVal.FormMode(), pVal.Row(),
                                           pVal.ColUID(), pVal.InnerEvent()));
   const long item = TextToLong(pVal.ItemUID());
-  long result = 0;
-  try {
+  return Guarded(scope, [&] {
+    long result = 0;
     switch (pVal.EventType()) {
       case QELtvuiCOM::et_ITEM_PRESSED:
         if (item == kBtOk) OnOkPressed(pVal, result);
@@ -180,11 +176,8 @@ long CFrmFiscalYearChange::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*
       default:
         break;
     }
-  } catch (const _com_error& e) {
-    scope.LogError("Exception caught.\n");
-    result = e.Error();
-  }
-  return scope.SetReturnValue(result);
+    scope.SetReturnValue(result);
+  });
 }
 
 // The before event notes whether the press was made in update mode (the host is in OK mode by

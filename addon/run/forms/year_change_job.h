@@ -10,15 +10,11 @@
 #include <string>
 
 #include "addon/forms/long_job.h"
+#include "host/data/fwd.h"
+#include "host/ui/fwd.h"
 #include "platform/hresult.h"
 #include "platform/windows.h"
 
-namespace QELtvbsCOM {
-class ICompany;
-}
-namespace QELtvuiCOM {
-class IApplication;
-}
 class CKXDocumentServices;
 class IKXFormServices;
 class CKXPeriodClosing;
