@@ -56,30 +56,27 @@ KXAssetRows* CKXAssetRowPages::Find(const std::string& asstNum) {
   return found == page_.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-// The rows of a statement of the page, held: the page's texts differ in their values only, and
-// so share one prepared statement.
-std::shared_ptr<QELtvbsCOM::IRecordset> Query(QELtvbsCOM::ICompany& company,
-                                              const std::string& sql) {
-  auto recordset = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+QELtvbsCOM::IRecordset& CKXAssetRowPages::Query(Kind kind, const std::string& sql) {
+  // The rows held: the pages' texts of a kind differ in their values only, and so share the
+  // statement its recordset keeps.
+  std::shared_ptr<QELtvbsCOM::IRecordset>& recordset = recordsets_[static_cast<int>(kind)];
+  if (!recordset)
+    recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
   const HRESULT queried = recordset->DoQuery(sql);
   if (FAILED(queried)) throw _com_error(queried, "DoQuery failed");
-  return recordset;
+  return *recordset;
 }
 
-}  // namespace
-
 void CKXAssetRowPages::ReadMasters(const std::vector<std::string>& assets) {
-  const auto rows = Query(*company_, AssetMastersSQL(company_->DbServerType(), assets));
-  for (; !rows->EoF(); rows->MoveNext()) {
+  auto& rows = Query(Kind::kMasters, AssetMastersSQL(company_->DbServerType(), assets));
+  for (; !rows.EoF(); rows.MoveNext()) {
     KXAssetRows asset;
-    asset.AsstNum = KXTextOf(rows->FieldValue(0));
-    asset.Desc = KXTextOf(rows->FieldValue(1));
-    asset.CapDate = KXDateOf(rows->FieldValue(2));
-    asset.AcqDate = KXDateOf(rows->FieldValue(4));
-    const CNQDateTime transferKey = KXDateOf(rows->FieldValue(3));
+    asset.AsstNum = KXTextOf(rows.FieldValue(0));
+    asset.Desc = KXTextOf(rows.FieldValue(1));
+    asset.CapDate = KXDateOf(rows.FieldValue(2));
+    asset.AcqDate = KXDateOf(rows.FieldValue(4));
+    const CNQDateTime transferKey = KXDateOf(rows.FieldValue(3));
     asset.FirstValueDate = transferKey.IsNull() ? asset.AcqDate : transferKey;
     const std::string key(KXStoredText(asset.AsstNum));
     // The first row of a number counts, as the asset object finds it.
@@ -89,33 +86,34 @@ void CKXAssetRowPages::ReadMasters(const std::vector<std::string>& assets) {
 
 void CKXAssetRowPages::ReadParams(const std::vector<std::string>& assets) {
   const KXFieldList<CKXFixedAssetsCntrParams> fields = KXParamsFields();
-  const auto rows = Query(*company_, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD2",
-                                                      ColumnsOf(fields), assets, years_, areas_));
-  for (; !rows->EoF(); rows->MoveNext()) {
+  auto& rows = Query(Kind::kParams, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD2",
+                                                     ColumnsOf(fields), assets, years_, areas_));
+  for (; !rows.EoF(); rows.MoveNext()) {
     CKXFixedAssetsCntrParamsEx row;
-    ReadRow<CKXFixedAssetsCntrParams>(*rows, fields, row);
+    ReadRow<CKXFixedAssetsCntrParams>(rows, fields, row);
     if (KXAssetRows* asset = Find(row.GetAsstNum())) asset->Params.push_back(std::move(row));
   }
 }
 
 void CKXAssetRowPages::ReadYearValues(const std::vector<std::string>& assets) {
   const KXFieldList<CKXFixedAssetsCntrValues> fields = KXYearValuesFields();
-  const auto rows = Query(*company_, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD3",
-                                                      ColumnsOf(fields), assets, years_, areas_));
-  for (; !rows->EoF(); rows->MoveNext()) {
+  auto& rows =
+      Query(Kind::kYearValues, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD3",
+                                                ColumnsOf(fields), assets, years_, areas_));
+  for (; !rows.EoF(); rows.MoveNext()) {
     CKXFixedAssetsCntrValuesEx row;
-    ReadRow<CKXFixedAssetsCntrValues>(*rows, fields, row);
+    ReadRow<CKXFixedAssetsCntrValues>(rows, fields, row);
     if (KXAssetRows* asset = Find(row.GetAsstNum())) asset->Values.push_back(std::move(row));
   }
 }
 
 void CKXAssetRowPages::ReadLineItems(const std::vector<std::string>& assets) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = KXLineItemFields();
-  const auto rows =
-      Query(*company_, AssetLineItemsSQL(company_->DbServerType(), ColumnsOf(fields), assets));
-  for (; !rows->EoF(); rows->MoveNext()) {
+  auto& rows = Query(Kind::kLineItems,
+                     AssetLineItemsSQL(company_->DbServerType(), ColumnsOf(fields), assets));
+  for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
-    ReadRow(*rows, fields, item);
+    ReadRow(rows, fields, item);
     KXAssetRows* receiver = Find(item.GetTrnfAsst());
     if (KXAssetRows* poster = Find(item.GetAccount())) poster->Posted.push_back(item);
     if (receiver) receiver->Received.push_back(std::move(item));

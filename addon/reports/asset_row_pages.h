@@ -4,6 +4,7 @@
 // No collection, field map or asset object is made for an asset.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +14,8 @@
 
 namespace QELtvbsCOM {
 class ICompany;
-}
+class IRecordset;
+}  // namespace QELtvbsCOM
 
 class CKXAssetRowPages {
  public:
@@ -31,6 +33,9 @@ class CKXAssetRowPages {
   bool Take(const std::string& asstNum, KXAssetRows& rows);
 
  private:
+  enum class Kind { kMasters, kParams, kYearValues, kLineItems, kCount };
+  // Runs the statement of a kind of row on that kind's recordset; throws _com_error.
+  QELtvbsCOM::IRecordset& Query(Kind kind, const std::string& sql);
   void ReadMasters(const std::vector<std::string>& assets);
   void ReadParams(const std::vector<std::string>& assets);
   void ReadYearValues(const std::vector<std::string>& assets);
@@ -43,4 +48,5 @@ class CKXAssetRowPages {
   std::vector<long> areas_;
   // By the number without trailing blanks.
   std::map<std::string, KXAssetRows, std::less<>> page_;
+  std::array<std::shared_ptr<QELtvbsCOM::IRecordset>, static_cast<int>(Kind::kCount)> recordsets_;
 };
