@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/assets/transaction_line_items.h"
@@ -19,6 +20,9 @@ class CKXAssetLineItemRows {
                        const std::string& asset);
   // The items of an asset just added, which has none: nothing read.
   explicit CKXAssetLineItemRows(const std::string& asset) : asset_(asset) {}
+  // The items of the asset as read already, posted on it or received by it (each once).
+  CKXAssetLineItemRows(const std::string& asset, Rows rows)
+      : asset_(asset), rows_(std::move(rows)) {}
 
   const std::string& GetAsstNum() const { return asset_; }
   // Every item, posted on the asset or received by it.

@@ -65,8 +65,62 @@ constexpr ParamFields::Field kParamFields[] = {
 
 }  // namespace
 
+KXFieldList<CKXFixedAssetsCntrParams> KXParamsFields() { return kParamFields; }
+
 KXFieldList<CKXFixedAssetsCntrParams> CKXFixedAssetsPColParams::Fields() const {
   return kParamFields;
+}
+
+namespace {
+
+// The remaining life after a change of the useful life.
+long RemainingLifeAfter(const CKXFixedAssetsCntrParamsEx& held, bool hasPostings) {
+  const long remaining = held.GetRemLife();
+  const long life = held.GetUseLife();
+  const long previous = held.GetPrevUseLife();
+  if (remaining <= 0 && previous != 0 && hasPostings) return remaining;
+  long result = remaining + (life - previous);
+  if (result > life) result = life;
+  if (result > 0) return result;
+  return life != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void KXMergeParamsRow(CKXFixedAssetsCntrParamsEx& held, const CKXFixedAssetsCntrParams& row,
+                      bool hasPostings) {
+  const CNQDateTime start = row.GetDprDate();
+  if (!start.IsNull() && start.IsValid()) {
+    const CNQDateTime old = held.GetDprDate();
+    if (!old.IsNull() && old.IsValid()) {
+      if (old != start) {
+        held.SetPrevDprDate(old);
+        held.SetDprDate(start);
+        held.SetDprDateChanged(true);
+      }
+    } else {
+      held.SetDprDate(start);
+    }
+  }
+  bool remainingGiven = false;
+  if (row.GetRemLife() != held.GetRemLife()) {
+    held.SetRemLife(row.GetRemLife());
+    remainingGiven = true;
+  }
+  if (row.GetUseLife() != held.GetUseLife()) {
+    held.SetPrevUseLife(held.GetUseLife());
+    held.SetPrevRemLife(held.GetRemLife());
+    held.SetUseLife(row.GetUseLife());
+    held.SetUseLifeC(row.GetUseLifeC());
+    held.SetUseLifeChanged(true);
+    if (!remainingGiven) held.SetRemLife(RemainingLifeAfter(held, hasPostings));
+  }
+  if (row.GetDprTypID() != held.GetDprTypID()) {
+    held.SetPrevDprTypID(held.GetDprTypID());
+    held.SetDprTypID(row.GetDprTypID());
+    held.SetDprTypCa(row.GetDprTypID());
+    held.SetDprTypChanged(true);
+  }
 }
 
 bool CKXFixedAssetsPColParams::FindByKey(const std::string& fisYear, long dprArID,

@@ -87,6 +87,14 @@ class CKXFixedAssetsCntrParamsEx : public CKXFixedAssetsCntrParams {
   bool dpr_typ_changed_ = false;
 };
 
+// Takes a changed row into the row held for its year and area, recording what changed: a new
+// start date (an empty one keeps the held date), remaining and useful life (a new useful life
+// recomputes a remaining life not given; `hasPostings`: the asset has values), type.
+void KXMergeParamsRow(CKXFixedAssetsCntrParamsEx& held, const CKXFixedAssetsCntrParams& row,
+                      bool hasPostings);
+// The columns of a stored parameter row, in the order the field list reads them.
+KXFieldList<CKXFixedAssetsCntrParams> KXParamsFields();
+
 // The parameter rows of one asset; keys are (its asset number, fiscal year, area).
 class CKXFixedAssetsPColParams
     : public TKXFieldListPCol<CKXFixedAssetsCntrParams,

@@ -70,8 +70,31 @@ constexpr ValueFields::Field kValueFields[] = {
 
 }  // namespace
 
+KXFieldList<CKXFixedAssetsCntrValues> KXYearValuesFields() { return kValueFields; }
+
 KXFieldList<CKXFixedAssetsCntrValues> CKXFixedAssetsPColValues::Fields() const {
   return kValueFields;
+}
+
+void KXMergeYearValuesRow(CKXFixedAssetsCntrValuesEx& held, const CKXFixedAssetsCntrValues& row) {
+  held.SetAPC(row.GetAPC());
+  held.SetAPCHist(row.GetAPCHist());
+  held.SetAPCAlt(row.GetAPCAlt());
+  held.SetQty(row.GetQty());
+  held.SetOrDpAcc(row.GetOrDpAcc());
+  held.SetUnDpAcc(row.GetUnDpAcc());
+  held.SetSpDpKey1(row.GetSpDpKey1());
+  held.SetSpDpAcc1(row.GetSpDpAcc1());
+  held.SetSpDpKey2(row.GetSpDpKey2());
+  held.SetSpDpAcc2(row.GetSpDpAcc2());
+  held.SetSpDpKey3(row.GetSpDpKey3());
+  held.SetSpDpAcc3(row.GetSpDpAcc3());
+  if (row.GetSalvageV() != held.GetSalvageV()) {
+    held.SetPrevSalvageV(held.GetSalvageV());
+    held.SetSalvageVChanged(true);
+    held.SetSalvageV(row.GetSalvageV());
+  }
+  held.SetIsChanged(1);
 }
 
 bool CKXFixedAssetsPColValues::FindByKey(const std::string& fisYear, long dprArID,

@@ -100,6 +100,12 @@ class CKXFixedAssetsCntrValuesEx : public CKXFixedAssetsCntrValues {
   int is_changed_ = 0;
 };
 
+// Takes a changed row's amounts and keys into the row held for its year and area and marks it
+// changed; a new salvage value keeps the previous one.
+void KXMergeYearValuesRow(CKXFixedAssetsCntrValuesEx& held, const CKXFixedAssetsCntrValues& row);
+// The columns of a stored year-value row, in the order the field list reads them.
+KXFieldList<CKXFixedAssetsCntrValues> KXYearValuesFields();
+
 // The year-value rows of one asset; keys are (its asset number, fiscal year, area).
 class CKXFixedAssetsPColValues
     : public TKXFieldListPCol<CKXFixedAssetsCntrValues,

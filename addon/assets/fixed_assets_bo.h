@@ -215,8 +215,6 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT WriteChangeDocument(long code, const CNQDateTime& postDate, const std::string& fisYear,
                               long postPrd, const CKXFixedAssetsCntrParamsEx* params,
                               const CKXFixedAssetsCntrValuesEx* values);
-  // Recomputes the remaining life after a change of the useful life.
-  long RemainingLifeAfter(const CKXFixedAssetsCntrParamsEx& cached) const;
   std::string AccountDefaultRule(const std::string& account);
   std::string AccountDefaultProject(const std::string& account);
   CKXLanguage UserLanguage() const;

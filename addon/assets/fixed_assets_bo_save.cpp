@@ -337,17 +337,6 @@ HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXWriteLevel 
 // ---------------------------------------------------------------------------------------------
 // Merging changed rows
 
-long CKXBoFixedAssets::RemainingLifeAfter(const CKXFixedAssetsCntrParamsEx& cached) const {
-  const long remaining = cached.GetRemLife();
-  const long life = cached.GetUseLife();
-  const long previous = cached.GetPrevUseLife();
-  if (remaining <= 0 && previous != 0 && hasPostings()) return remaining;
-  long result = remaining + (life - previous);
-  if (result > life) result = life;
-  if (result > 0) return result;
-  return life != 0 ? 1 : 0;
-}
-
 HRESULT CKXBoFixedAssets::updParamsItem(const CKXFixedAssetsCntrParamsEx& row) {
   CLogBase<CReturnValue<long>> scope(ScopeName("updParamsItem"), GetLogContext(), false, S_OK);
   LoadDetailParams();
@@ -355,38 +344,7 @@ HRESULT CKXBoFixedAssets::updParamsItem(const CKXFixedAssetsCntrParamsEx& row) {
   if (params_->getParams(row.GetFisYear(), row.GetDprArID(), cached) != S_OK) {
     return scope.SetReturnValue(addParamsItem(row));
   }
-  const CNQDateTime start = row.GetDprDate();
-  if (!start.IsNull() && start.IsValid()) {
-    const CNQDateTime old = cached.GetDprDate();
-    if (!old.IsNull() && old.IsValid()) {
-      if (old != start) {
-        cached.SetPrevDprDate(old);
-        cached.SetDprDate(start);
-        cached.SetDprDateChanged(true);
-      }
-    } else {
-      cached.SetDprDate(start);
-    }
-  }
-  bool remainingGiven = false;
-  if (row.GetRemLife() != cached.GetRemLife()) {
-    cached.SetRemLife(row.GetRemLife());
-    remainingGiven = true;
-  }
-  if (row.GetUseLife() != cached.GetUseLife()) {
-    cached.SetPrevUseLife(cached.GetUseLife());
-    cached.SetPrevRemLife(cached.GetRemLife());
-    cached.SetUseLife(row.GetUseLife());
-    cached.SetUseLifeC(row.GetUseLifeC());
-    cached.SetUseLifeChanged(true);
-    if (!remainingGiven) cached.SetRemLife(RemainingLifeAfter(cached));
-  }
-  if (row.GetDprTypID() != cached.GetDprTypID()) {
-    cached.SetPrevDprTypID(cached.GetDprTypID());
-    cached.SetDprTypID(row.GetDprTypID());
-    cached.SetDprTypCa(row.GetDprTypID());
-    cached.SetDprTypChanged(true);
-  }
+  KXMergeParamsRow(cached, row, hasPostings());
   return scope.SetReturnValue(params_->setParams(cached));
 }
 
@@ -397,24 +355,7 @@ HRESULT CKXBoFixedAssets::updValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
   if (values_->getYearValue(row.GetFisYear(), row.GetDprArID(), cached) != S_OK) {
     return scope.SetReturnValue(addValuesItem(row));
   }
-  cached.SetAPC(row.GetAPC());
-  cached.SetAPCHist(row.GetAPCHist());
-  cached.SetAPCAlt(row.GetAPCAlt());
-  cached.SetQty(row.GetQty());
-  cached.SetOrDpAcc(row.GetOrDpAcc());
-  cached.SetUnDpAcc(row.GetUnDpAcc());
-  cached.SetSpDpKey1(row.GetSpDpKey1());
-  cached.SetSpDpAcc1(row.GetSpDpAcc1());
-  cached.SetSpDpKey2(row.GetSpDpKey2());
-  cached.SetSpDpAcc2(row.GetSpDpAcc2());
-  cached.SetSpDpKey3(row.GetSpDpKey3());
-  cached.SetSpDpAcc3(row.GetSpDpAcc3());
-  if (row.GetSalvageV() != cached.GetSalvageV()) {
-    cached.SetPrevSalvageV(cached.GetSalvageV());
-    cached.SetSalvageVChanged(true);
-    cached.SetSalvageV(row.GetSalvageV());
-  }
-  cached.SetIsChanged(1);
+  KXMergeYearValuesRow(cached, row);
   const HRESULT result = values_->setYearValue(cached);
   scope.LogDbg0("Year-values updated:");
   values_->logYearValues();

@@ -178,6 +178,8 @@ constexpr LineItemFields::Field kLineItemFields[] = {
 
 }  // namespace
 
+KXFieldList<CKXTransactionLineItemCntr> KXLineItemFields() { return kLineItemFields; }
+
 KXFieldList<CKXTransactionLineItemCntr> CKXTransactionLineItemPCol::Fields() const {
   return kLineItemFields;
 }

@@ -104,6 +104,9 @@ class CKXTransactionLineItemCntr : public Persistence::CNQValueContainer {
   CNQCurrency salvage_v_;
 };
 
+// The columns of a stored line item, in the order the field list reads them.
+KXFieldList<CKXTransactionLineItemCntr> KXLineItemFields();
+
 // Line items, loaded at construction in one of five ways. Mode 0: opened on one document
 // (the key text is its number); mode 1: opened on an asset, where Find and Exists answer false
 // and Update and Remove throw.

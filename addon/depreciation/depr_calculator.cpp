@@ -14,6 +14,7 @@
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/depreciation/asset_rows.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_errors.h"
 #include "addon/depreciation/depr_methods.h"
@@ -233,6 +234,38 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
     }
     hr = InitAssetTransactions();
   }
+  if (SUCCEEDED(hr)) hr = CalcYears(scope, area, result);
+  return scope.SetReturnValue(hr);
+}
+
+HRESULT CKXDeprCalculator::CalcDeprByArea(KXAssetRows asset, long area, const CNQDateTime& from,
+                                          const CNQDateTime& to, CKXDeprValueSetByYear& result) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::CalcDeprByArea", GetLogContext(), false);
+  if (asset.AsstNum.empty()) {
+    scope.LogDbg0("Fixed asset ID not specified");
+    return scope.SetReturnValue(E_INVALIDARG);
+  }
+  HRESULT hr = InitPostingPeriods(from, to);
+  if (FAILED(hr)) return scope.SetReturnValue(hr);
+  // The items are the rows': the next call on the asset object reads its own again.
+  FreeAssetTransactions();
+  posted_rows_ = std::move(asset.Posted);
+  transfer_rows_ = std::move(asset.Received);
+  // The rows are the asset while the years are computed, whatever leaves the computation.
+  struct Worked {
+    CKXDeprCalculator& calculator;
+    ~Worked() {
+      calculator.rows_ = nullptr;
+      calculator.FreeAssetTransactions();
+    }
+  } worked{*this};
+  rows_ = &asset;
+  return scope.SetReturnValue(CalcYears(scope, area, result));
+}
+
+HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
+                                     CKXDeprValueSetByYear& result) {
+  HRESULT hr = S_OK;
   for (int i = 0; SUCCEEDED(hr) && i < fis_years_->GetSize(); ++i) {
     const CboFisYear& year = *fis_years_->GetAt(i);
     const CboFisYear* next = i + 1 < fis_years_->GetSize() ? fis_years_->GetAt(i + 1) : nullptr;
@@ -251,7 +284,7 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(const std::string& asstNum, long area,
     }
     set->Log();
   }
-  return scope.SetReturnValue(hr);
+  return hr;
 }
 
 std::vector<const CKXTransactionLineItemCntr*> CKXDeprCalculator::ItemsOf(
@@ -276,23 +309,24 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
   auto secondType = [this](const std::string& id) { return GetSecondDeprType(id); };
 
   KXDeprSliceContext sliceContext;
-  sliceContext.AsstNum = asset_->GetAsstNum();
-  sliceContext.Desc = asset_->GetDesc();
-  sliceContext.CapDate = asset_->GetCapDate();
+  sliceContext.AsstNum = AssetNumber();
+  sliceContext.Desc = rows_ ? rows_->Desc : asset_->GetDesc();
+  sliceContext.CapDate = rows_ ? rows_->CapDate : asset_->GetCapDate();
   sliceContext.DeprCalc = deprCalc_;
   sliceContext.SecondType = secondType;
   sliceContext.LogContext = GetLogContext();
   const CKXDeprSlices slices(sliceContext);
 
   KXDeprMethodContext methodContext;
-  methodContext.AsstNum = asset_->GetAsstNum();
+  methodContext.AsstNum = AssetNumber();
   methodContext.MonthBased = deprCalc_ == "MB";
   methodContext.SecondType = secondType;
   methodContext.LogContext = GetLogContext();
 
   return scope.SetReturnValue(KXGuardedStep(scope, [&]() -> HRESULT {
     long result = slices.DeprValuesInit(set, &params, &values);
-    if (asset_->hasPostings() && result == S_OK) {
+    const bool hasPostings = rows_ ? rows_->HasPostings() : asset_->hasPostings();
+    if (hasPostings && result == S_OK) {
       CKXDeprTypesCntr type;
       type.Clear();
       if (const CKXDeprTypesCntr* found =
@@ -322,12 +356,11 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
 }
 
 CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear) {
-  const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
+  const long glArea = LedgerAreaID();
   if (glArea == 0) return {};
-  asset_->SetFisYear(fisYear);
   CKXFixedAssetsCntrValuesEx row;
   // A forecast's year beyond the register holds the values carried into it, of its area only.
-  if (!asset_->getYearValue(glArea, row)) asset_->getYearValue(area, row);
+  if (!FindYearValues(glArea, fisYear, row)) FindYearValues(area, fisYear, row);
   return row.GetSalvageV();
 }
 
@@ -343,10 +376,10 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
     // The ISO dates stand in when the company's format cannot be read.
   }
   CNQBSTR text(settings_.MessageLanguage);
-  if (FAILED(text.Format(settings_.MessageLanguage, kInvalidTypeMessage, asset_->GetAsstNum(),
-                         typeId, fromText, toText))) {
+  if (FAILED(text.Format(settings_.MessageLanguage, kInvalidTypeMessage, AssetNumber(), typeId,
+                         fromText, toText))) {
     text.Format("Fixed Asset %s; The depreciation type %s is not valid for period %s to %s",
-                asset_->GetAsstNum(), typeId, fromText, toText);
+                AssetNumber(), typeId, fromText, toText);
   }
   SetLastError(kInvalidTypeMessage, text.str());
 }
@@ -384,18 +417,73 @@ HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string
                                                     CKXFixedAssetsCntrParamsEx& row) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::GetAssetEvalParamsByYear", GetLogContext(),
                                      false);
-  asset_->SetFisYear(fisYear);
-  if (asset_->getParams(area, row)) return scope.SetReturnValue(S_OK);
-  scope.LogError("No evaluation parameters! Asset=%s, FisYear=%s, DprArea=%d.",
-                 asset_->GetAsstNum(), fisYear, area);
+  if (FindParams(area, fisYear, row)) return scope.SetReturnValue(S_OK);
+  scope.LogError("No evaluation parameters! Asset=%s, FisYear=%s, DprArea=%d.", AssetNumber(),
+                 fisYear, area);
   return scope.SetReturnValue(E_FAIL);
 }
 
 HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string& fisYear,
                                                     CKXFixedAssetsCntrValuesEx& row) {
-  asset_->SetFisYear(fisYear);
   CKXFixedAssetsCntrValuesEx found;
-  if (asset_->getYearValue(area, found)) row = found;
+  if (FindYearValues(area, fisYear, found)) row = found;
+  return S_OK;
+}
+
+std::string CKXDeprCalculator::AssetNumber() const {
+  return rows_ ? rows_->AsstNum : asset_->GetAsstNum();
+}
+
+namespace {
+
+// The first row of the year and area, as the asset object's year rows find it.
+template <class Row>
+Row* RowOfYear(std::vector<Row>& rows, const std::string& fisYear, long area) {
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+    return row.GetFisYear() == fisYear && row.GetDprArID() == area;
+  });
+  return found == rows.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool CKXDeprCalculator::FindParams(long area, const std::string& fisYear,
+                                   CKXFixedAssetsCntrParamsEx& row) {
+  if (!rows_) {
+    asset_->SetFisYear(fisYear);
+    return asset_->getParams(area, row);
+  }
+  const CKXFixedAssetsCntrParamsEx* found = RowOfYear(rows_->Params, fisYear, area);
+  if (found) row.Assign(*found);
+  return found != nullptr;
+}
+
+bool CKXDeprCalculator::FindYearValues(long area, const std::string& fisYear,
+                                       CKXFixedAssetsCntrValuesEx& row) {
+  if (!rows_) {
+    asset_->SetFisYear(fisYear);
+    return asset_->getYearValue(area, row);
+  }
+  const CKXFixedAssetsCntrValuesEx* found = RowOfYear(rows_->Values, fisYear, area);
+  if (found) row.Assign(*found);
+  return found != nullptr;
+}
+
+HRESULT CKXDeprCalculator::KeepParams(const CKXFixedAssetsCntrParamsEx& row) {
+  if (!rows_) return asset_->updParamsItem(row);
+  if (auto* held = RowOfYear(rows_->Params, row.GetFisYear(), row.GetDprArID()))
+    KXMergeParamsRow(*held, row, rows_->HasPostings());
+  else
+    rows_->Params.push_back(row);
+  return S_OK;
+}
+
+HRESULT CKXDeprCalculator::KeepYearValues(const CKXFixedAssetsCntrValuesEx& row) {
+  if (!rows_) return asset_->updValuesItem(row);
+  if (auto* held = RowOfYear(rows_->Values, row.GetFisYear(), row.GetDprArID()))
+    KXMergeYearValuesRow(*held, row);
+  else
+    rows_->Values.push_back(row);
   return S_OK;
 }
 
@@ -425,7 +513,7 @@ HRESULT CKXDeprCalculator::UpdateAssetEvalParams(long area, const std::string& f
   row.SetUseLife(l.TUL);
   row.SetRemLife(l.RL);
   row.SetUseLifeC(l.UseLifeC);
-  return scope.SetReturnValue(asset_->updParamsItem(row));
+  return scope.SetReturnValue(KeepParams(row));
 }
 
 HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& fisYear,
@@ -460,7 +548,7 @@ HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& f
   row.SetSpDpAcc2(sums[1]);
   row.SetSpDpKey3(keys[2]);
   row.SetSpDpAcc3(sums[2]);
-  return scope.SetReturnValue(asset_->updValuesItem(row));
+  return scope.SetReturnValue(KeepYearValues(row));
 }
 
 HRESULT CKXDeprCalculator::InitAssetTransactions() {
@@ -775,7 +863,7 @@ HRESULT CKXDeprCalculator::UpdateSalvageValue(const std::string& asstNum, const 
     items = std::make_unique<CKXTransactionLineItems>(asstNum, code, company_);
     if (items->GetCount() == 0) return scope.SetReturnValue(S_OK);
   }
-  const long glArea = settings_.GlAreaID ? settings_.GlAreaID() : 0;
+  const long glArea = LedgerAreaID();
   CKXFixedAssetsCntrParamsEx params;
   if (kept && paramsRead) {
     asset_->SetFisYear(code);

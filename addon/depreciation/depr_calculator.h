@@ -40,6 +40,7 @@ class CKXFixedAssetsCntrValuesEx;
 class CKXTransactionLineItemCntr;
 class CKXAssetLineItemRows;
 class CKXTransactionLineItems;
+struct KXAssetRows;
 namespace HmxUtilities {
 class CboFisYear;
 class CboFisYears;
@@ -112,6 +113,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   HRESULT UpdateSalvageValue(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear);
   HRESULT CalcDeprByArea(const std::string& asstNum, long area, const CNQDateTime& from,
                          const CNQDateTime& to, CKXDeprValueSetByYear& result);
+  // As the call above, on the rows of an asset read already (asset_rows.h) instead of the asset
+  // object, which is neither read nor changed; the years are carried forward in the rows.
+  HRESULT CalcDeprByArea(KXAssetRows asset, long area, const CNQDateTime& from,
+                         const CNQDateTime& to, CKXDeprValueSetByYear& result);
   // The calculator owns the item from now on; forecasts include it as not yet posted.
   HRESULT AddVirtualItem(std::unique_ptr<CKXTransactionLineItemCntr> item);
   // From now on the line items posted after the day count as not posted: the plan computed is
@@ -143,6 +148,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // reading, while the asset worked is theirs (null reads again). The caller keeps them current.
   void UseAssetItems(std::shared_ptr<const CKXAssetLineItemRows> items);
 
+  // The area that posts to the general ledger (whose salvage value floors every area); 0: none.
+  long LedgerAreaID() const { return settings_.GlAreaID ? settings_.GlAreaID() : 0; }
   CKXBoFixedAssets& GetAsset() { return *asset_; }
   // From now on the calculator works on `asset`, which must outlive that use: a job hands over
   // the asset it has just added, so that the asset is not read again.
@@ -150,7 +157,16 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   const HmxUtilities::CboFisYears& GetFiscalYears() const { return *fis_years_; }
 
  private:
+  // The loaded years of the asset worked, each carried into the next.
+  HRESULT CalcYears(const CLogScope& scope, long area, CKXDeprValueSetByYear& result);
   HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set);
+  // The asset worked: the rows given to CalcDeprByArea while it runs, else the asset object.
+  std::string AssetNumber() const;
+  bool FindParams(long area, const std::string& fisYear, CKXFixedAssetsCntrParamsEx& row);
+  bool FindYearValues(long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx& row);
+  // Carries a row into the asset worked (merged into the row of its year and area, if any).
+  HRESULT KeepParams(const CKXFixedAssetsCntrParamsEx& row);
+  HRESULT KeepYearValues(const CKXFixedAssetsCntrValuesEx& row);
   // The rows that count: all, or those posted up to the day of LeaveOutItemsAfter.
   std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
       const std::vector<CKXTransactionLineItemCntr>& rows) const;
@@ -202,6 +218,7 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::unique_ptr<CKXFiscalYears> addon_years_;
   std::string rules_type_id_;
   CKXBoFixedAssets* asset_ = nullptr;
+  KXAssetRows* rows_ = nullptr;
   std::unique_ptr<CKXBoFixedAssets> own_asset_;
   // The line items posted on the asset or received by it.
   std::unique_ptr<CKXTransactionLineItems> asset_items_;

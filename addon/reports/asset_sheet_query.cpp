@@ -7,13 +7,14 @@
 #include "addon/config/language_country.h"
 #include "addon/hostdata/fiscal_year_cache_scope.h"
 #include "addon/hostdata/segmented_accounts.h"
+#include "addon/reports/asset_row_pages.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "framework/util.h"
 #include "host/data/company.h"
+#include "host/data/recordset.h"
 #include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
-#include "host/data/recordset.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -123,8 +124,10 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
   if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
   // Every asset of a sheet reads the same fiscal year.
   const FiscalYearCacheScope cache;
-  // The assets are read a page at a time: one statement per kind of row for the page's assets.
+  // The assets are read a page at a time: one statement per kind of row for the page's assets,
+  // their year values, parameters and line items as plain rows of the sheet's year and area.
   CKXAssetPages pages(company_);
+  CKXAssetRowPages rowPages(company_, {criteria_.GetFisYear()}, {criteria_.GetDprArID()});
   std::vector<HistorySheetRow> page;
   for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext()) {
     HistorySheetRow row;
@@ -144,16 +147,17 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
     NameAccount(row);
     NameClass(row);
     page.push_back(std::move(row));
-    if (page.size() == CKXAssetPages::kPageSize) FilePage(page, pages, sink, keep);
+    if (page.size() == CKXAssetPages::kPageSize) FilePage(page, pages, rowPages, sink, keep);
   }
-  FilePage(page, pages, sink, keep);
+  FilePage(page, pages, rowPages, sink, keep);
   CloseAccount(sink, keep);
   sink.OnCompany(*root_);
   return scope.GetReturnValue();
 }
 
 void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPages& pages,
-                                  IKXHistorySheetSink& sink, bool keep) {
+                                  CKXAssetRowPages& rowPages, IKXHistorySheetSink& sink,
+                                  bool keep) {
   if (rows.empty()) return;
   std::vector<std::string> assets;
   std::unordered_set<std::string> seen;
@@ -161,11 +165,27 @@ void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPa
     if (seen.insert(row.GetAsstNum()).second) assets.push_back(row.GetAsstNum());
   pages.SetPage(assets);
   imported_ = ImportedOf(assets);
+  const bool read = ReadRows(rowPages, assets);
   for (const HistorySheetRow& row : rows) {
     pages.SetCurrent(row.GetAsstNum());
-    FileRow(row, sink, keep);
+    // An asset the page does not hold reads its rows itself.
+    KXAssetRows assetRows;
+    const bool held = read && rowPages.Take(row.GetAsstNum(), assetRows);
+    FileRow(row, held ? &assetRows : nullptr, sink, keep);
   }
   rows.clear();
+}
+
+bool CKXAssetSheetQuery::ReadRows(CKXAssetRowPages& rowPages,
+                                  const std::vector<std::string>& assets) const {
+  try {
+    rowPages.Read(assets);
+    return true;
+  } catch (const _com_error& error) {
+    CLogBase<CReturnValue<long>> scope("CKXAssetSheetQuery::startQuery", 0, false, S_OK);
+    scope.LogWarning("The rows of a page of assets could not be read: %s", error.Description());
+    return false;
+  }
 }
 
 std::unordered_set<std::string> CKXAssetSheetQuery::ImportedOf(
@@ -179,8 +199,8 @@ std::unordered_set<std::string> CKXAssetSheetQuery::ImportedOf(
   return imported;
 }
 
-void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink& sink,
-                                 bool keep) {
+void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, const KXAssetRows* assetRows,
+                                 IKXHistorySheetSink& sink, bool keep) {
   // Groups as the statement sorts: codes that differ in trailing blanks only are one group.
   if (account_ && !KXSameStoredText(account_->GetAcBalanc(), row.GetAcBalanc()))
     CloseAccount(sink, keep);
@@ -199,7 +219,7 @@ void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, IKXHistorySheetSink
   auto asset = std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
                                                       row.GetAcqDate());
   asset->SetImported(imported_.contains(std::string(KXStoredText(row.GetAsstNum()))));
-  asset->computeAssetValue(criteria_);
+  asset->computeAssetValue(criteria_, assetRows);
   if (!asset->IsComputed()) failed_.push_back(asset->GetAsstNum());
   sink.OnAsset(*asset);
   HandUp(*class_, asset, row.GetAsstNum(), keep);

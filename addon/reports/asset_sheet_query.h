@@ -19,6 +19,8 @@
 
 class CKXAccountDetermination;
 class CKXAssetPages;
+class CKXAssetRowPages;
+struct KXAssetRows;
 class CKXAssetClasses;
 
 class CKXAssetSheetQuery {
@@ -50,12 +52,16 @@ class CKXAssetSheetQuery {
   HRESULT Run(IKXHistorySheetSink& sink, bool keep);
   // Files the rows of a page of the statement, their assets read together, and empties it.
   void FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPages& pages,
-                IKXHistorySheetSink& sink, bool keep);
+                CKXAssetRowPages& rowPages, IKXHistorySheetSink& sink, bool keep);
+  // Reads the plain rows of the page's assets; false (logged) when they cannot be read.
+  bool ReadRows(CKXAssetRowPages& rowPages, const std::vector<std::string>& assets) const;
   // The assets of the list the master-data transfer wrote, as the stored texts compare.
   std::unordered_set<std::string> ImportedOf(const std::vector<std::string>& assets) const;
   // Files the row: closes the groups it leaves, opens its own and computes its asset (the first
   // row of an asset only: an asset has a row per area row of its class).
-  void FileRow(const HistorySheetRow& row, IKXHistorySheetSink& sink, bool keep);
+  // `assetRows`: the asset's rows read with its page, when they were.
+  void FileRow(const HistorySheetRow& row, const KXAssetRows* assetRows, IKXHistorySheetSink& sink,
+               bool keep);
   // Hands the open class (then account) to the sink and adds it to the group above.
   void CloseClass(IKXHistorySheetSink& sink, bool keep);
   void CloseAccount(IKXHistorySheetSink& sink, bool keep);

@@ -30,6 +30,22 @@ std::string Literal(int serverType, const std::string& text, bool nationalOnType
   return (national ? "N'" : "'") + EscapeSqlText(text) + "'";
 }
 
+// The texts as a list of literals: "'a', 'b'".
+std::string Literals(int serverType, const std::vector<std::string>& texts) {
+  std::string list;
+  for (const std::string& text : texts)
+    list += (list.empty() ? "" : ", ") + Literal(serverType, text);
+  return list;
+}
+
+// Columns of the one table of a statement, separated by commas.
+std::string Columns(int serverType, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ", ") + Column(serverType, "", name);
+  return list;
+}
+
 // A user table: bare on types 2 and 5, bracketed elsewhere.
 std::string Table(int serverType, const std::string& name) {
   return PlainNamesAndTexts(serverType) ? name : "[" + name + "]";
@@ -131,12 +147,39 @@ std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {
 }
 
 std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums) {
-  std::string list;
-  for (const std::string& asstNum : asstNums)
-    list += (list.empty() ? "" : ", ") + Literal(serverType, asstNum);
   const std::string number = Column(serverType, "", "U_AsstNum");
   return "SELECT " + number + " FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " + number +
-         " IN (" + list + ")";
+         " IN (" + Literals(serverType, asstNums) + ")";
+}
+
+std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums) {
+  return "SELECT " +
+         Columns(serverType, {"U_AsstNum", "U_Desc", "U_CapDate", "U_DxDate", "U_AcqDate"}) +
+         " FROM " + Table(serverType, "@KX_OAMD") + " WHERE " +
+         Column(serverType, "", "U_AsstNum") + " IN (" + Literals(serverType, asstNums) + ")";
+}
+
+std::string AssetYearRowsSQL(int serverType, const std::string& table,
+                             const std::vector<std::string>& columns,
+                             const std::vector<std::string>& asstNums,
+                             const std::vector<std::string>& years,
+                             const std::vector<long>& areas) {
+  std::string areaList;
+  for (long area : areas) areaList += (areaList.empty() ? "" : ", ") + std::to_string(area);
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, table) +
+         " WHERE " + Column(serverType, "", "U_AsstNum") + " IN (" +
+         Literals(serverType, asstNums) + ") AND " + Column(serverType, "", "U_FisYear") + " IN (" +
+         Literals(serverType, years) + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
+         areaList + ")";
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const std::vector<std::string>& asstNums) {
+  const std::string list = Literals(serverType, asstNums);
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + Column(serverType, "", "U_Account") + " IN (" + list + ") OR " +
+         Column(serverType, "", "U_TrnfAsst") + " IN (" + list + ") ORDER BY " +
+         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
 }
 
 std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,

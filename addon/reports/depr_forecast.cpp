@@ -1,18 +1,19 @@
 #include "addon/reports/depr_forecast.h"
 
-#include "addon/assets/asset_pages.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/depr_value_set.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/reports/asset_row_pages.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
 #include "host/data/company.h"
+#include "host/data/recordset.h"
 #include "host/data/sort_spill.h"
 #include "host/data/transactions.h"
-#include "host/data/recordset.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -85,22 +86,27 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   const host::data::ReadTransaction read(*company_);
   if (!selection.AsstNum.empty())
     return scope.SetReturnValue(RunAsset(selection.AsstNum, selection, sink));
-  // A page of assets as the statement gives them, read together (one statement per kind of
-  // row), then asset by asset: a page is held, whatever the register's size.
-  CKXAssetPages pages(company_);
+  // A page of assets as the statement gives them, read together into plain rows (one statement
+  // per kind of row, of the forecast's years and area), then asset by asset: a page is held,
+  // whatever the register's size.
+  std::unique_ptr<CKXAssetRowPages> pages = RowPages(selection);
   std::vector<std::string> page;
   const auto runPage = [&] {
-    pages.SetPage(page);
+    const bool read = pages && ReadPage(scope, *pages, page);
     for (const std::string& asstNum : page) {
-      pages.SetCurrent(asstNum);
-      scope.SetReturnValue(RunAsset(asstNum, selection, sink));
+      KXAssetRows rows;
+      // An asset the page does not hold is read as an object (which finds it, or fails).
+      if (read && pages->Take(asstNum, rows))
+        scope.SetReturnValue(RunRows(std::move(rows), selection, sink));
+      else
+        scope.SetReturnValue(RunAsset(asstNum, selection, sink));
     }
     page.clear();
   };
   const auto assets = SelectAssets(selection);
   for (; !assets->EoF(); assets->MoveNext()) {
     page.push_back(KXTextOf(assets->FieldValue(std::string_view("U_AsstNum"))));
-    if (page.size() == CKXAssetPages::kPageSize) runPage();
+    if (page.size() == CKXAssetRowPages::kPageSize) runPage();
   }
   runPage();
   return scope.GetReturnValue();
@@ -108,14 +114,53 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
 
 HRESULT CKXDeprForecast::RunAsset(const std::string& asstNum,
                                   const KXDeprForecastSelection& selection, const RowSink& sink) {
+  return RunComputed(asstNum, sink, [&](CKXDeprValueSetByYear& years) {
+    return calculator_.CalcDeprByArea(asstNum, selection.DprArID, selection.From, selection.To,
+                                      years);
+  });
+}
+
+HRESULT CKXDeprForecast::RunRows(KXAssetRows rows, const KXDeprForecastSelection& selection,
+                                 const RowSink& sink) {
+  const std::string asstNum = rows.AsstNum;
+  return RunComputed(asstNum, sink, [&](CKXDeprValueSetByYear& years) {
+    return calculator_.CalcDeprByArea(std::move(rows), selection.DprArID, selection.From,
+                                      selection.To, years);
+  });
+}
+
+std::unique_ptr<CKXAssetRowPages> CKXDeprForecast::RowPages(
+    const KXDeprForecastSelection& selection) {
+  // Without the forecast's fiscal years each asset fails as an object.
+  if (FAILED(calculator_.InitPostingPeriods(selection.From, selection.To))) return nullptr;
+  std::vector<std::string> years;
+  const HmxUtilities::CboFisYears& loaded = calculator_.GetFiscalYears();
+  for (int i = 0; i < loaded.GetSize(); ++i) years.push_back(loaded.GetAt(i)->GetCategory());
+  std::vector<long> areas = {selection.DprArID};
+  const long ledgerArea = calculator_.LedgerAreaID();
+  if (ledgerArea != 0 && ledgerArea != selection.DprArID) areas.push_back(ledgerArea);
+  return std::make_unique<CKXAssetRowPages>(company_, std::move(years), std::move(areas));
+}
+
+bool CKXDeprForecast::ReadPage(const CLogScope& scope, CKXAssetRowPages& pages,
+                               const std::vector<std::string>& page) {
+  // A page that cannot be read leaves its assets to be read one by one, each failing alone.
+  return SUCCEEDED(KXGuard(scope, KXMapDataErrors, [&] {
+    pages.Read(page);
+    return S_OK;
+  }));
+}
+
+HRESULT CKXDeprForecast::RunComputed(
+    const std::string& asstNum, const RowSink& sink,
+    const std::function<HRESULT(CKXDeprValueSetByYear&)>& compute) {
   CLogBase<CReturnValue<long>> scope("CFrmDeprForecast::ShowForecastByAsset", GetLogContext(),
                                      false, S_OK);
   // A host error of the computation or of the sink (which then shows none of the asset's
   // rows) fails this asset alone.
   const HRESULT result = KXGuard(scope, KXMapDataErrors, [&] {
     CKXDeprValueSetByYear years;
-    HRESULT computed =
-        calculator_.CalcDeprByArea(asstNum, selection.DprArID, selection.From, selection.To, years);
+    HRESULT computed = compute(years);
     if (SUCCEEDED(computed)) computed = years.accumulateYearValues();
     if (FAILED(computed)) return computed;
     for (const KXDeprForecastRow& row : KXDeprForecastRows(years)) sink(row);

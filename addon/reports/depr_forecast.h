@@ -14,8 +14,11 @@
 #include "host/data/fwd.h"
 #include "platform/hresult.h"
 
+class CKXAssetRowPages;
+class CLogScope;
 class CKXDeprCalculator;
 class CKXDeprValueSetByYear;
+struct KXAssetRows;
 
 // What to forecast: an asset (it wins over the account), else an account, else every asset.
 struct KXDeprForecastSelection {
@@ -68,6 +71,17 @@ class CKXDeprForecast {
   const std::vector<std::string>& GetFailedAssets() const { return failed_; }
 
  private:
+  // An asset of a page, computed from its rows, failing as RunAsset does.
+  HRESULT RunRows(KXAssetRows rows, const KXDeprForecastSelection& selection, const RowSink& sink);
+  // The asset's rows from the years `compute` gives, handed to the sink; a failure recorded.
+  HRESULT RunComputed(const std::string& asstNum, const RowSink& sink,
+                      const std::function<HRESULT(CKXDeprValueSetByYear&)>& compute);
+  // The pages of the selection's years and area (and the ledger's area); null when the years
+  // cannot be loaded.
+  std::unique_ptr<CKXAssetRowPages> RowPages(const KXDeprForecastSelection& selection);
+  // Reads the page; false (logged) when it cannot be read.
+  bool ReadPage(const CLogScope& scope, CKXAssetRowPages& pages,
+                const std::vector<std::string>& page);
   // The assets of the selection, on their first row (read forward only).
   std::shared_ptr<QELtvbsCOM::IRecordset> SelectAssets(
       const KXDeprForecastSelection& selection) const;

@@ -1,9 +1,13 @@
 #include "addon/reports/history_sheet_tree.h"
 
+#include <algorithm>
+
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_master_record.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/base/common.h"
+#include "addon/depreciation/asset_rows.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "framework/log.h"
@@ -37,13 +41,27 @@ CKXHistorySheetAsset::CKXHistorySheetAsset(std::shared_ptr<QELtvbsCOM::ICompany>
       desc_(std::move(desc)),
       acq_date_(acqDate) {}
 
-HRESULT CKXHistorySheetAsset::computeAssetValue(const CKXAssetSheetCriteria& criteria) {
+std::unique_ptr<CKXFixedAssetCalculatorExtended> CKXHistorySheetAsset::MakeCalculator(
+    const KXAssetRows* rows) const {
+  if (rows == nullptr)
+    return std::make_unique<CKXFixedAssetCalculatorExtended>(company_, asst_num_);
+  // Without a row of the year and area the calculator reads the asset's year values itself.
+  auto calculator =
+      std::make_unique<CKXFixedAssetCalculatorExtended>(company_, asst_num_, rows->Values);
+  calculator->UseLineItems(
+      std::make_shared<const CKXAssetLineItemRows>(asst_num_, rows->AllItems()));
+  return calculator;
+}
+
+HRESULT CKXHistorySheetAsset::computeAssetValue(const CKXAssetSheetCriteria& criteria,
+                                                const KXAssetRows* rows) {
   CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::computeAssetValue", 0, false, S_OK);
   try {
-    CKXFixedAssetCalculatorExtended calculator(company_, asst_num_);
-    computed_ = SUCCEEDED(CopyCalculatedValues(calculator, criteria));
+    const std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator = MakeCalculator(rows);
+    computed_ = SUCCEEDED(CopyCalculatedValues(*calculator, criteria));
     // A computed asset has read its row of the year and area already.
-    scope.SetReturnValue(putDataEx(criteria, computed_ ? &calculator.GetYearValuesRow() : nullptr));
+    scope.SetReturnValue(
+        putDataEx(criteria, computed_ ? &calculator->GetYearValuesRow() : nullptr, rows));
   } catch (...) {
     scope.LogError("Exception caught!");
     computed_ = false;
@@ -84,7 +102,8 @@ long RemainingLife(long useLife, const CNQDateTime& deprStart, const CNQDateTime
 }  // namespace
 
 HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria,
-                                        const CKXFixedAssetsCntrValues* yearValues) {
+                                        const CKXFixedAssetsCntrValues* yearValues,
+                                        const KXAssetRows* rows) {
   CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::putDataEx", 0, false, S_OK);
   if (yearValues) {
     apc_hist_ = yearValues->GetAPCHist();
@@ -95,17 +114,31 @@ HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria,
     apc_hist_ = read.GetAPCHist();
   }
 
-  CKXFixedAssetsPColParams params(company_, asst_num_);
   CKXFixedAssetsCntrParams parameters;
-  params.FindByKey(criteria.GetFisYear(), criteria.GetDprArID(), parameters);
+  if (rows) {
+    const long area = criteria.GetDprArID();
+    const auto found = std::find_if(rows->Params.begin(), rows->Params.end(), [&](const auto& row) {
+      return row.GetFisYear() == criteria.GetFisYear() && row.GetDprArID() == area;
+    });
+    if (found != rows->Params.end()) parameters.Assign(*found);
+  } else {
+    CKXFixedAssetsPColParams params(company_, asst_num_);
+    params.FindByKey(criteria.GetFisYear(), criteria.GetDprArID(), parameters);
+  }
   dpr_typ_id_ = parameters.GetDprTypID();
   use_life_ = CNQCurrency(parameters.GetUseLife());
   remain_life_ = CNQCurrency(
       RemainingLife(parameters.GetUseLife(), parameters.GetDprDate(), criteria.GetDateTo()));
 
-  CKXFixedAssetsPCol masters(company_, false, std::nullopt, asst_num_);
-  CKXFixedAssetsCntr master;
-  masters.FindByKey(asst_num_, master);
+  CNQDateTime capDate = rows ? rows->CapDate : CNQDateTime();
+  CNQDateTime acqDate = rows ? rows->AcqDate : CNQDateTime();
+  if (!rows) {
+    CKXFixedAssetsPCol masters(company_, false, std::nullopt, asst_num_);
+    CKXFixedAssetsCntr master;
+    masters.FindByKey(asst_num_, master);
+    capDate = master.GetCapDate();
+    acqDate = master.GetAcqDate();
+  }
 
   // An asset of the master-data transfer keeps the date of its file as capitalisation date.
   if (!imported_) {
@@ -117,7 +150,7 @@ HRESULT CKXHistorySheetAsset::putDataEx(const CKXAssetSheetCriteria& criteria,
     recordset->DoQuery(sql);
     imported_ = recordset->RecordCount() > 0;
   }
-  acq_date_ = *imported_ ? master.GetCapDate() : master.GetAcqDate();
+  acq_date_ = *imported_ ? capDate : acqDate;
   return scope.GetReturnValue();
 }
 

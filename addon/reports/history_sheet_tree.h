@@ -19,6 +19,7 @@
 
 class CKXFixedAssetCalculatorExtended;
 class CKXFixedAssetsCntrValues;
+struct KXAssetRows;
 
 // The amounts every node shows, for the range of the criteria.
 class CKXHistorySheetTotals {
@@ -62,13 +63,17 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
                        std::string desc, const CNQDateTime& acqDate);
 
   // Always 0: a failed calculation leaves the amounts as they were (see IsComputed) and the
-  // master data is read all the same.
-  HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria);
+  // master data is read all the same. With `rows`, the asset's rows read already for the
+  // criteria's year and area (asset_rows.h): its year values, line items, parameters and master
+  // data are taken from them instead of being read.
+  HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria,
+                            const KXAssetRows* rows = nullptr);
   // Historical APC, useful life, remaining life, depreciation type and the date shown. The
   // historical APC comes from `yearValues`, the asset's row of the year and area, when given;
-  // else it is read.
+  // else it is read. The parameters and master data come from `rows` when given.
   HRESULT putDataEx(const CKXAssetSheetCriteria& criteria,
-                    const CKXFixedAssetsCntrValues* yearValues = nullptr);
+                    const CKXFixedAssetsCntrValues* yearValues = nullptr,
+                    const KXAssetRows* rows = nullptr);
 
   // Whether the master-data transfer wrote the asset, when the caller read it already (else
   // putDataEx reads it).
@@ -84,6 +89,8 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   bool IsComputed() const { return computed_; }
 
  private:
+  // The calculator of the asset, on its rows when given.
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> MakeCalculator(const KXAssetRows* rows) const;
   HRESULT CopyCalculatedValues(CKXFixedAssetCalculatorExtended& calculator,
                                const CKXAssetSheetCriteria& criteria);
 

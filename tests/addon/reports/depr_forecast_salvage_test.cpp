@@ -1,5 +1,6 @@
 // The salvage value of a declining type with a straight-line alternative is the floor of the
-// forecast in every year, before and after the switch, as it is of the stored plan.
+// forecast in every year, before and after the switch, as it is of the stored plan: in the
+// forecast of the asset and in that of every asset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,17 +45,21 @@ class DeprForecastSalvageTest : public history_sheet_test::ForecastTest {
     ASSERT_EQ(exists ? types.Update() : types.Add(), S_OK) << Log();
   }
 
-  // The plan of each year from 2024 to 2033 in the area, "1800 1440 ...".
-  std::string ForecastPlans(const std::string& asset, long area) {
+  // The plan of each year from 2024 to 2033 in the area, "1800 1440 ..."; with `everyAsset` from
+  // the forecast of every asset (read a page at a time).
+  std::string ForecastPlans(const std::string& asset, long area, bool everyAsset = false) {
     Persistence::CDBRecordCache::ClearAllCaches();
     CKXBoFixedAssets bo(company_, nullptr);
     CKXDeprCalculator calculator(company_, bo, nullptr);
     CKXDeprForecast forecast(company_, calculator);
     std::string plans;
-    const KXDeprForecastSelection selection{asset, "", area, CNQDateTime(nqDateToday),
-                                            CNQDateTime(2033, 12, 31)};
+    std::string shown;
+    const KXDeprForecastSelection selection{everyAsset ? "" : asset, "", area,
+                                            CNQDateTime(nqDateToday), CNQDateTime(2033, 12, 31)};
     EXPECT_EQ(forecast.Run(selection,
                            [&](const KXDeprForecastRow& row) {
+                             if (row.No == 1) shown = row.AsstNum;
+                             if (shown != asset) return;
                              plans += (plans.empty() ? "" : " ") + row.DeprPlan.ToBSTR();
                              last_nbv_ = row.NBV;
                            }),
@@ -98,10 +103,24 @@ TEST_F(DeprForecastSalvageTest, TheSalvageValueIsTheFloorBeforeAndAfterTheSwitch
               "1000.00");
     // The ledger's area, and area 300, whose years from 2025 on only the forecast holds.
     for (const long area : {100L, 300L}) {
-      EXPECT_EQ(ForecastPlans(asset, area), c.plans) << area;
-      EXPECT_EQ(last_nbv_, CNQCurrency(1000)) << area;
+      for (const bool everyAsset : {false, true}) {
+        EXPECT_EQ(ForecastPlans(asset, area, everyAsset), c.plans) << area << everyAsset;
+        EXPECT_EQ(last_nbv_, CNQCurrency(1000)) << area << everyAsset;
+      }
     }
   }
+}
+
+TEST_F(DeprForecastSalvageTest, EveryAssetsForecastTakesTheFloorOfTheLedgersRow) {
+  StoreDecliningTypes(false, true);
+  Exec("UPDATE \"@KX_CCLSDPA\" SET U_DprTypID = 'DEC', U_UseLife = 120 WHERE U_ItemCode = 'AC1'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const std::string asset = Acquired("AC1", "Press", CNQDateTime(2024, 1, 1), CNQCurrency(10000));
+  // Area 300's own row holds no salvage value: its first year's floor is the ledger's.
+  Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 0 WHERE U_DprArID = 300");
+  const std::string own = ForecastPlans(asset, 300);
+  EXPECT_EQ(own.substr(0, own.find(' ')), "1800");
+  EXPECT_EQ(ForecastPlans(asset, 300, true), own);
 }
 
 }  // namespace

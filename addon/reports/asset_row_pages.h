@@ -1,0 +1,52 @@
+// A report's read of the register into plain rows (asset_rows.h), a page of assets at a time:
+// one statement per kind of row for the page (master data, parameters, year values, line
+// items), and of the parameters and year values only the years and areas the report computes.
+// No collection, field map or asset object is made for an asset.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/depreciation/asset_rows.h"
+
+namespace QELtvbsCOM {
+class ICompany;
+class IRecordset;
+}  // namespace QELtvbsCOM
+
+class CKXAssetRowPages {
+ public:
+  // The assets a report reads at once.
+  static constexpr std::size_t kPageSize = 1000;
+
+  CKXAssetRowPages(std::shared_ptr<QELtvbsCOM::ICompany> company, std::vector<std::string> years,
+                   std::vector<long> areas);
+
+  // Reads the rows of the page's assets (each number once, not empty); host errors arrive as
+  // _com_error.
+  void Read(const std::vector<std::string>& assets);
+  // The rows of a page's asset, taken out of the page; false for an asset without master data
+  // (or outside the page, or taken already).
+  bool Take(const std::string& asstNum, KXAssetRows& rows);
+
+ private:
+  enum class Kind { kMasters, kParams, kYearValues, kLineItems, kCount };
+  // Runs the statement of a kind of row on that kind's recordset; throws _com_error.
+  QELtvbsCOM::IRecordset& Query(Kind kind, const std::string& sql);
+  void ReadMasters(const std::vector<std::string>& assets);
+  void ReadParams(const std::vector<std::string>& assets);
+  void ReadYearValues(const std::vector<std::string>& assets);
+  void ReadLineItems(const std::vector<std::string>& assets);
+  // The page's asset of a stored number (trailing blanks do not count); null when none.
+  KXAssetRows* Find(const std::string& asstNum);
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::vector<std::string> years_;
+  std::vector<long> areas_;
+  // By the number without trailing blanks.
+  std::map<std::string, KXAssetRows, std::less<>> page_;
+  std::array<std::shared_ptr<QELtvbsCOM::IRecordset>, static_cast<int>(Kind::kCount)> recordsets_;
+};
