@@ -3,9 +3,11 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -144,7 +146,7 @@ HRESULT CKXAcquisition::ValidateHeader(long dateMessage, long yearMessage, long 
     return 1;
   }
   if (!GetFisYearIsOpen()) {
-    ShowError(21118, DocumentMessage(21118));
+    ShowError(kxmsg::kFiscalYearNotActive, DocumentMessage(kxmsg::kFiscalYearNotActive));
     return 1;
   }
   if (IsBPDocument() && GetVendorCode().empty()) {
@@ -166,20 +168,21 @@ HRESULT CKXAcquisition::ValidateQuantities() {
     if (line.GetCode().empty()) continue;
     entered = true;
     if (!line.GetPrice().IsZero() || !line.GetQuantity().IsZero()) continue;
-    const std::string text = DocumentMessage(18570, i + 1);
+    const std::string text = DocumentMessage(kxmsg::kAcquisitionQuantityAndPriceZero, i + 1);
     const auto button = [](long id) {
       const std::string* found = nq::FindString(id, -1);
       return found ? *found : std::string();
     };
-    if (GetServices()->AskQuestion(GetApplication(), text, 2, button(1), button(2)) == 1) {
+    if (GetServices()->AskQuestion(GetApplication(), text, 2, button(kxmsg::kOk),
+                                   button(kxmsg::kCancel)) == 1) {
       line.SetQuantity(1);
       continue;
     }
-    ShowError(18570, text);
+    ShowError(kxmsg::kAcquisitionQuantityAndPriceZero, text);
     return 1;
   }
   if (!entered) {
-    ShowError(18556, DocumentMessage(18556));
+    ShowError(kxmsg::kAtLeastOneAssetNeeded, DocumentMessage(kxmsg::kAtLeastOneAssetNeeded));
     return 1;
   }
   return S_OK;
@@ -189,7 +192,7 @@ HRESULT CKXAcquisition::ValidateVendor() {
   if (!IsBPDocument()) return S_OK;
   const std::string code = GetVendorCode();
   if (LoadVendor(code) != S_OK) {
-    ShowError(21105, DocumentMessage(21105, code));
+    ShowError(kxmsg::kPartnerDoesNotExist, DocumentMessage(kxmsg::kPartnerDoesNotExist, code));
     return 1;
   }
   return S_OK;
@@ -210,8 +213,11 @@ HRESULT CKXAcquisition::ValidatePurchase(long dateMessage, long yearMessage, lon
 
 HRESULT CKXAcquisition::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(
-      scope, [&] { return ValidatePurchase(18552, 18566, 18553, GetFisYear()); }));
+  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
+    return ValidatePurchase(kxmsg::kAcquisitionEnterDocumentDate,
+                            kxmsg::kAcquisitionDefineFiscalYear, kxmsg::kAcquisitionEnterPartner,
+                            GetFisYear());
+  }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -381,7 +387,9 @@ HRESULT CKXAcquisition::CreateObjectSQL(long listKind, long searchItem,
       return scope.SetReturnValue(E_INVALIDARG);
   }
   const std::string condition = SearchCondition(field, searchText);
-  static const ListCaptions captions{18504, 18505, 18537, 18540, 18579, 18540};
+  static const ListCaptions captions{kxmsg::kAssetOrAccount,    kxmsg::kAcquisitionName,
+                                     kxmsg::kAcquisitionVendor, kxmsg::kAcquisitionVendorName,
+                                     kxmsg::kAccountCode,       kxmsg::kAcquisitionVendorName};
   if (MasterDataListSQL(listKind, captions, true, condition, sql)) {
     return scope.SetReturnValue(S_OK);
   }
@@ -389,9 +397,9 @@ HRESULT CKXAcquisition::CreateObjectSQL(long listKind, long searchItem,
   // Only acquisitions: a document of another type would not load here.
   const bool quoted = GetCompany()->DbServerType() == QELtvbsCOM::kServerTypeQuoted;
   CNQChooseListHelper::GetSQL(GetCompany(),
-                              {{"U_DocNum", DocumentMessage(18524)},
-                               {"U_PostDate", DocumentMessage(18526)},
-                               {"U_PostDesc", DocumentMessage(18516)}},
+                              {{"U_DocNum", DocumentMessage(kxmsg::kAcquisitionDocumentNo)},
+                               {"U_PostDate", DocumentMessage(kxmsg::kAcquisitionDocumentDate)},
+                               {"U_PostDesc", DocumentMessage(kxmsg::kAcquisitionDescription)}},
                               "@KX_ODOC", true,
                               (quoted ? "\"U_TrnsID\" = '" : "U_TrnsID = '") +
                                   std::string(DocTypeToCode(kxDocAcquisition)) + "' AND " +
@@ -429,7 +437,8 @@ HRESULT CKXAcquisition::DeactivateAfterCancel() {
     const std::string* found = nq::FindString(id, -1);
     return found ? *found : std::string();
   };
-  if (GetServices()->AskQuestion(GetApplication(), text(18581), 1, text(1142), text(1143)) != 1) {
+  if (GetServices()->AskQuestion(GetApplication(), text(kxmsg::kDeactivateRelatedAssetQuestion), 1,
+                                 text(kxmsg::kYes), text(kxmsg::kNo)) != 1) {
     return scope.SetReturnValue(S_OK);
   }
   for (int i = 0; i < count; ++i) {

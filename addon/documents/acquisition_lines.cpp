@@ -9,6 +9,7 @@
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/period_control.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/posting_compatibility.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
@@ -100,7 +101,8 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
 
 HRESULT CKXAcquisition_Lines::TakeCode(const std::string& code) {
   if (code.empty() || GetCurrentLine()->IsFixedAssetLine()) {
-    return SetAssetCode(code, 18558, "CKXAcquisition_Lines::SetCode");
+    return SetAssetCode(code, kxmsg::kAcquisitionLineWithSameAsset,
+                        "CKXAcquisition_Lines::SetCode");
   }
   std::string account = code;
   if (code.find('-') != std::string::npos && Company()->SegmentedAccounts()) {
@@ -199,21 +201,25 @@ HRESULT CKXAcquisition_Lines::Validate(const CNQDateTime& documentDate, bool isC
     const int n = i + 1;
     const bool accountExists = AccountExists(line.GetAccount());
     if (IsAssetOnEarlierLine(i)) {
-      ShowError(18558, DocumentMessage(18558));
+      ShowError(kxmsg::kAcquisitionLineWithSameAsset,
+                DocumentMessage(kxmsg::kAcquisitionLineWithSameAsset));
       result = 1;
     } else if (line.IsFixedAssetLine()) {
       result = ValidateAssetLine(documentDate, fisYear, n, accountExists);
     } else if (!accountExists) {
-      ShowError(21102, DocumentMessage(21102, line.GetAccount(), n));
+      ShowError(kxmsg::kLineAccountDoesNotExist,
+                DocumentMessage(kxmsg::kLineAccountDoesNotExist, line.GetAccount(), n));
       result = 1;
     } else if (!line.GetQuantity().IsZero()) {
-      ShowError(18569, DocumentMessage(18569, n));
+      ShowError(kxmsg::kQuantityOnlyForAssets, DocumentMessage(kxmsg::kQuantityOnlyForAssets, n));
       result = 1;
     }
     if (result == S_OK) result = ValidateTaxAndClearing(isClearingDocument, n);
   }
   if (result == S_OK && !cash_discount_.IsZero() && !AccountExists(discount_clearing_account_)) {
-    ShowError(21107, DocumentMessage(21107, discount_clearing_account_, 0));
+    ShowError(
+        kxmsg::kLineClearingAccountDoesNotExist,
+        DocumentMessage(kxmsg::kLineClearingAccountDoesNotExist, discount_clearing_account_, 0));
     result = 1;
   }
   SelectLine(current);
@@ -225,22 +231,26 @@ HRESULT CKXAcquisition_Lines::ValidateAssetLine(const CNQDateTime& documentDate,
                                                 bool accountExists) {
   const CKXDocument_Line& line = *GetCurrentLine();
   if (AssetExists(line.GetCode()) != S_OK) {
-    ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
+    ShowError(kxmsg::kLineAssetDoesNotExist,
+              DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetCode(), n));
     return 1;
   }
   if (!accountExists) {
     return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
   }
   if (!IsAssetActive()) {
-    ShowError(21104, DocumentMessage(21104, line.GetCode(), n));
+    ShowError(kxmsg::kLineAssetInactive,
+              DocumentMessage(kxmsg::kLineAssetInactive, line.GetCode(), n));
     return 1;
   }
   if (IsBeforeAcquisitionDate(documentDate)) {
-    ShowError(21115, DocumentMessage(21115, line.GetCode()));
+    ShowError(kxmsg::kDocumentBeforeAcquisition,
+              DocumentMessage(kxmsg::kDocumentBeforeAcquisition, line.GetCode()));
     return 1;
   }
   if (CheckLaterPostings(documentDate) == 3) {
-    ShowError(21116, DocumentMessage(21116, line.GetCode()));
+    ShowError(kxmsg::kLaterIncompatiblePostings,
+              DocumentMessage(kxmsg::kLaterIncompatiblePostings, line.GetCode()));
     return 1;
   }
   if (!HasAcquisitionPosting() && CheckDepreciationStart(documentDate) != S_OK) return 1;
@@ -264,7 +274,8 @@ HRESULT CKXAcquisition_Lines::CheckDepreciationStart(const CNQDateTime& document
     if (!start.IsNull() && start.IsValid()) continue;
     const std::string control =
         PeriodControlToText(types.GetPerAcq1()) + (proRata ? "/" + PeriodControlToText(rule) : "");
-    ShowError(21168, DocumentMessage(21168, params.GetDprTypID(), control));
+    ShowError(kxmsg::kTypeGivesNoDepreciationStart,
+              DocumentMessage(kxmsg::kTypeGivesNoDepreciationStart, params.GetDprTypID(), control));
     return 1;
   }
   return S_OK;
@@ -275,13 +286,16 @@ HRESULT CKXAcquisition_Lines::ValidateTaxAndClearing(bool isClearingDocument, in
   if (!line.GetTaxCode().empty()) {
     for (const auto& [number, taxLine] : line.GetTaxLines()) {
       if (!AccountExists(taxLine.GetTaxAccount())) {
-        ShowError(21106, DocumentMessage(21106, taxLine.GetTaxAccount(), n));
+        ShowError(kxmsg::kLineTaxAccountDoesNotExist,
+                  DocumentMessage(kxmsg::kLineTaxAccountDoesNotExist, taxLine.GetTaxAccount(), n));
         return 1;
       }
     }
   }
   if (isClearingDocument && !AccountExists(line.GetClearingAccount())) {
-    ShowError(21107, DocumentMessage(21107, line.GetClearingAccount(), n));
+    ShowError(
+        kxmsg::kLineClearingAccountDoesNotExist,
+        DocumentMessage(kxmsg::kLineClearingAccountDoesNotExist, line.GetClearingAccount(), n));
     return 1;
   }
   return S_OK;
@@ -299,7 +313,8 @@ HRESULT CKXAcquisition_Lines::CheckLowValue(const std::string& fisYear, int n) {
         GetTotalAmount(quantity, amount, fisYear, GetServices()->GetDprAreaIDForGL(Company()));
     if (computed != S_OK) {
       // The values of the asset could not be computed: the line cannot be judged.
-      ShowError(18567, DocumentMessage(18567, line.GetCode(), n));
+      ShowError(kxmsg::kLowValueAssetPriceAboveLimit,
+                DocumentMessage(kxmsg::kLowValueAssetPriceAboveLimit, line.GetCode(), n));
       return computed;
     }
     quantity = 1;
@@ -307,11 +322,13 @@ HRESULT CKXAcquisition_Lines::CheckLowValue(const std::string& fisYear, int n) {
   amount += line.GetPrice();
   const CNQCurrency perUnit = amount / quantity;
   if (perUnit > upper) {
-    ShowError(18567, DocumentMessage(18567, line.GetCode(), n));
+    ShowError(kxmsg::kLowValueAssetPriceAboveLimit,
+              DocumentMessage(kxmsg::kLowValueAssetPriceAboveLimit, line.GetCode(), n));
     return 1;
   }
   if (perUnit < lower) {
-    ShowError(18580, DocumentMessage(18580, line.GetCode(), n));
+    ShowError(kxmsg::kLowValueAssetPriceBelowLimit,
+              DocumentMessage(kxmsg::kLowValueAssetPriceBelowLimit, line.GetCode(), n));
     return 1;
   }
   return S_OK;
@@ -547,8 +564,8 @@ HRESULT CKXAcquisition_Lines::PostLines(const KXPostLinesArgs& args,
       try {
         updated = UpdateMasterData(transType, args);
       } catch (const _com_error& error) {
-        errorId = 21161;
-        errorText = DocumentMessage(21161, n);
+        errorId = kxmsg::kAssetUpdateFailed;
+        errorText = DocumentMessage(kxmsg::kAssetUpdateFailed, n);
         throw;
       }
       if (updated != S_OK) return scope.SetReturnValue(updated);

@@ -3,6 +3,8 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"
@@ -49,12 +51,13 @@ HRESULT CKXCreditMemo::ValidateQuantities() {
     if (line.GetCode().empty()) continue;
     entered = true;
     if (line.GetPrice().IsZero() && line.GetQuantity().IsZero()) {
-      ShowError(18766, DocumentMessage(18766, i + 1));
+      ShowError(kxmsg::kCreditMemoQuantityAndPriceZero,
+                DocumentMessage(kxmsg::kCreditMemoQuantityAndPriceZero, i + 1));
       return 1;
     }
   }
   if (!entered) {
-    ShowError(18755, DocumentMessage(18755));
+    ShowError(kxmsg::kCreditMemoEnterAsset, DocumentMessage(kxmsg::kCreditMemoEnterAsset));
     return 1;
   }
   return S_OK;
@@ -67,7 +70,9 @@ HRESULT CKXCreditMemo::ValidateValues() {
     if (GetLines()->GetCode().empty()) continue;
     result = CreditMemoLines().CheckValues(CNQDateTime(GetDocumentDate()), GetFisYear());
     if (result >= 0) continue;
-    const long message = result == CKXCreditMemo_Lines::kxNoAreaComputed ? 18751 : 18752;
+    const long message = result == CKXCreditMemo_Lines::kxNoAreaComputed
+                             ? kxmsg::kLineAssetHasNoAcquisitionCost
+                             : kxmsg::kLinePriceAboveAcquisitionCost;
     ShowError(message, DocumentMessage(message, i + 1));
     return 1;
   }
@@ -77,7 +82,8 @@ HRESULT CKXCreditMemo::ValidateValues() {
 HRESULT CKXCreditMemo::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXCreditMemo::Validate", GetLogContext(), false, S_OK);
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    HRESULT result = ValidatePurchase(18745, 18746, 18748, "");
+    HRESULT result = ValidatePurchase(kxmsg::kCreditMemoEnterDocumentDate, kxmsg::kDefineFiscalYear,
+                                      kxmsg::kCreditMemoEnterPartner, "");
     if (result == S_OK) result = ValidateValues();
     return result;
   }));
@@ -153,12 +159,18 @@ HRESULT CKXCreditMemo::CreateObjectSQL(long listKind, long searchItem,
       return scope.SetReturnValue(E_INVALIDARG);
   }
   const std::string condition = SearchCondition(field, searchText);
-  static const ListCaptions captions{18704, 18705, 18729, 18732, 18579, 18732};
+  static const ListCaptions captions{kxmsg::kCode,
+                                     kxmsg::kCreditMemoName,
+                                     kxmsg::kCreditMemoVendor,
+                                     kxmsg::kCreditMemoVendorName,
+                                     kxmsg::kAccountCode,
+                                     kxmsg::kCreditMemoVendorName};
   if (MasterDataListSQL(listKind, captions, false, condition, sql)) {
     return scope.SetReturnValue(S_OK);
   }
   if (listKind != 4) return scope.SetReturnValue(E_INVALIDARG);
-  sql = DocumentListSQL(GetCompany()->DbServerType(), DocumentMessage(18715),
-                        DocumentMessage(18717), DocumentMessage(18710), condition);
+  sql = DocumentListSQL(GetCompany()->DbServerType(), DocumentMessage(kxmsg::kCreditMemoDocumentNo),
+                        DocumentMessage(kxmsg::kCreditMemoDocumentDate),
+                        DocumentMessage(kxmsg::kCodeDescription), condition);
   return scope.SetReturnValue(S_OK);
 }

@@ -4,6 +4,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/posting_compatibility.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
@@ -16,7 +17,7 @@ CKXCreditMemo_Line::~CKXCreditMemo_Line() = default;
 CKXCreditMemo_Lines::~CKXCreditMemo_Lines() { RemoveAllLines(); }
 
 HRESULT CKXCreditMemo_Lines::TakeCode(const std::string& code) {
-  return SetAssetCode(code, 18757, "CKXCreditMemo_Lines::SetCode");
+  return SetAssetCode(code, kxmsg::kCreditMemoLineWithSameAsset, "CKXCreditMemo_Lines::SetCode");
 }
 
 int CKXCreditMemo_Lines::Add() {
@@ -44,21 +45,27 @@ HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isCl
     const int n = i + 1;
     result = 1;
     if (IsAssetOnEarlierLine(i)) {
-      ShowError(18757, DocumentMessage(18757));
+      ShowError(kxmsg::kCreditMemoLineWithSameAsset,
+                DocumentMessage(kxmsg::kCreditMemoLineWithSameAsset));
     } else if (AssetExists(line.GetCode()) != S_OK) {
-      ShowError(21101, DocumentMessage(21101, line.GetCode(), n));
+      ShowError(kxmsg::kLineAssetDoesNotExist,
+                DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetCode(), n));
     } else if (!AccountExists(line.GetAccount())) {
       RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
     } else if (!IsAssetActive()) {
-      ShowError(21104, DocumentMessage(21104, line.GetCode(), n));
+      ShowError(kxmsg::kLineAssetInactive,
+                DocumentMessage(kxmsg::kLineAssetInactive, line.GetCode(), n));
     } else if (!HasAcquisitionPosting()) {
-      ShowError(21119, DocumentMessage(21119, line.GetCode(), n));
+      ShowError(kxmsg::kAssetHasNoAcquisition,
+                DocumentMessage(kxmsg::kAssetHasNoAcquisition, line.GetCode(), n));
     } else if (IsBeforeAcquisitionDate(documentDate)) {
-      ShowError(21115, DocumentMessage(21115, line.GetCode()));
+      ShowError(kxmsg::kDocumentBeforeAcquisition,
+                DocumentMessage(kxmsg::kDocumentBeforeAcquisition, line.GetCode()));
     } else {
       const int later = CheckLaterPostings(documentDate);
       if (later == 3) {
-        ShowError(21116, DocumentMessage(21116, line.GetCode()));
+        ShowError(kxmsg::kLaterIncompatiblePostings,
+                  DocumentMessage(kxmsg::kLaterIncompatiblePostings, line.GetCode()));
       } else {
         line.SetLaterPostings(later == 2);
         result = ValidateTaxAndClearing(isClearingDocument, n);
@@ -114,8 +121,8 @@ HRESULT CKXCreditMemo_Lines::PostLines(const KXPostLinesArgs& args,
         StoreLineItems(args, n, kxTrnsCreditMemo, -posting.GetCredit(), -line.GetQuantity(),
                        [&](const CKXTransactionLineItemCntr& item) { return ValueForecast(item); });
     if (stored != S_OK) {
-      const std::string text = DocumentMessage(21117, asset);
-      ShowError(21117, text);
+      const std::string text = DocumentMessage(kxmsg::kValueWouldDropBelowZero, asset);
+      ShowError(kxmsg::kValueWouldDropBelowZero, text);
       scope.LogError("Error during transactiont: %s\n", text);
       scope.LogError("Exception error code: 0x%08X - '%s'\n", stored, CLogScope::xstrerror(stored));
       return scope.SetReturnValue(stored);

@@ -13,6 +13,7 @@
 #include "addon/config/asset_trans_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/run_coverage.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -34,11 +35,6 @@ namespace {
 constexpr std::size_t kRefSize = 11;
 constexpr std::size_t kPostDescSize = 100;
 constexpr std::size_t kRemarkSize = 40;
-
-constexpr long kMsgPostedByRun = 21181;
-constexpr long kMsgPostedOffPlan = 21184;
-constexpr long kMsgPostedAbovePlan = 21185;
-constexpr long kMsgPostedBelowPlan = 21186;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -92,7 +88,7 @@ HRESULT CKXDocument::CheckExchangeRate() {
   const HRESULT result = CNQUtil::GetCurrencyRate(GetLogContext(), GetCompany(),
                                                   CNQDateTime(GetPostingDate()), currency, rate);
   if (rate.IsZero()) {
-    ShowError(21162, DocumentMessage(21162, currency));
+    ShowError(kxmsg::kExchangeRateMissing, DocumentMessage(kxmsg::kExchangeRateMissing, currency));
     return result == S_OK ? 1 : result;
   }
   return result;
@@ -100,7 +96,8 @@ HRESULT CKXDocument::CheckExchangeRate() {
 
 HRESULT CKXDocument::ValidateBeforePosting() {
   if (posting_date_ == 0) {
-    ShowError(21163, DocumentMessage(21163));
+    ShowError(kxmsg::kDocumentDateInNoFiscalYear,
+              DocumentMessage(kxmsg::kDocumentDateInNoFiscalYear));
     return 1;
   }
   HRESULT result = CheckPostingInDocumentYear();
@@ -112,7 +109,8 @@ HRESULT CKXDocument::ValidateBeforePosting() {
 // another year would tell a different story.
 HRESULT CKXDocument::CheckPostingInDocumentYear() {
   if (fis_year_.empty() || posting_fis_year_ == fis_year_) return S_OK;
-  ShowError(21642, DocumentMessage(21642, fis_year_));
+  ShowError(kxmsg::kPostingDateOutsideDocumentYear,
+            DocumentMessage(kxmsg::kPostingDateOutsideDocumentYear, fis_year_));
   return 1;
 }
 
@@ -121,21 +119,26 @@ HRESULT CKXDocument::CheckPostingPeriodOpen() {
   const HmxUtilities::CboFisYear hostYear(GetCompany(), date);
   HmxUtilities::CboOFPR period;
   if (!hostYear.GetPeriodByDate(date, period) || !period.IsLocked()) return S_OK;
-  ShowError(21164, DocumentMessage(21164, period.GetCode()));
+  ShowError(kxmsg::kPostingPeriodLocked,
+            DocumentMessage(kxmsg::kPostingPeriodLocked, period.GetCode()));
   return 1;
 }
 
 HRESULT CKXDocument::CheckTextSizes() {
   const auto refuse = [this](long caption, std::size_t size) {
-    ShowError(21165, DocumentMessage(21165, DocumentMessage(caption), size));
+    ShowError(kxmsg::kFieldTooLong,
+              DocumentMessage(kxmsg::kFieldTooLong, DocumentMessage(caption), size));
     return 1;
   };
-  if (CountCharacters(ref_) > kRefSize) return refuse(18573, kRefSize);
-  if (CountCharacters(post_desc_) > kPostDescSize) return refuse(2110, kPostDescSize);
+  if (CountCharacters(ref_) > kRefSize) return refuse(kxmsg::kReference, kRefSize);
+  if (CountCharacters(post_desc_) > kPostDescSize)
+    return refuse(kxmsg::kPostingDescription, kPostDescSize);
   for (int i = 0; i < lines_->GetLineCount(); ++i) {
     const CKXDocument_Line& line = *lines_->GetLines()[i];
     if (line.GetCode().empty() || CountCharacters(line.GetRemark()) <= kRemarkSize) continue;
-    ShowError(21166, DocumentMessage(21166, DocumentMessage(2121), i + 1, kRemarkSize));
+    ShowError(kxmsg::kLineFieldTooLong,
+              DocumentMessage(kxmsg::kLineFieldTooLong, DocumentMessage(kxmsg::kRemark), i + 1,
+                              kRemarkSize));
     return 1;
   }
   return S_OK;
@@ -217,7 +220,8 @@ HRESULT CKXDocument::SetTypedPostingDate(double date) {
   const double kept = posting_date_;
   const HRESULT result = SetPostingDate(date);
   if (result != S_OK) {
-    ShowError(21643, DocumentMessage(21643));
+    ShowError(kxmsg::kPostingDateInNoFiscalYear,
+              DocumentMessage(kxmsg::kPostingDateInNoFiscalYear));
   } else if (CheckPostingInDocumentYear() == S_OK) {
     posting_date_typed_ = true;
     return S_OK;
@@ -431,13 +435,15 @@ bool CKXDocument::HasIncompatibleLaterPostings() {
     lines_->SelectLine(i);
     if (lines_->GetCode().empty()) continue;
     if (lines_->CheckLaterPostings(date) != 0 || lines_->HasLaterEnteredPostings(date, rowCode)) {
-      ShowError(21116, DocumentMessage(21116, lines_->GetCode()));
+      ShowError(kxmsg::kLaterIncompatiblePostings,
+                DocumentMessage(kxmsg::kLaterIncompatiblePostings, lines_->GetCode()));
       return true;
     }
     // The values the line gave another asset are gone once that asset has moved on.
     const std::string receiving = lines_->GetReceivingAsset();
     if (!receiving.empty() && lines_->HasPostingsAfter(receiving, date, rowCode)) {
-      ShowError(21116, DocumentMessage(21116, receiving));
+      ShowError(kxmsg::kLaterIncompatiblePostings,
+                DocumentMessage(kxmsg::kLaterIncompatiblePostings, receiving));
       return true;
     }
   }
@@ -453,9 +459,10 @@ bool CKXDocument::HasRunPostingsFromDocumentDate() {
       if (asset.empty()) continue;
       const std::optional<KXPostingRun> run = KXRunPostedOnAssetFrom(GetCompany(), asset, date);
       if (!run) continue;
-      ShowError(kMsgPostedByRun,
-                DocumentMessage(kMsgPostedByRun, doc_num_, std::to_string(run->runId), asset,
-                                run->keyDate.StringFromDate(GetCompany())));
+      ShowError(
+          kxmsg::kRunPostedDocumentAsset,
+          DocumentMessage(kxmsg::kRunPostedDocumentAsset, doc_num_, std::to_string(run->runId),
+                          asset, run->keyDate.StringFromDate(GetCompany())));
       return true;
     }
   }
@@ -475,7 +482,8 @@ HRESULT CKXDocument::CancelSteps(bool cancel) {
     if (result == S_OK) result = lines_->UpdateDepreciationReceiving(hostYear);
     if (result != S_OK) {
       CLogBase<CReturnValue<void>> scope("CKXDocument::Cancel", GetLogContext(), false);
-      scope.LogError("Error during update depreciation: %s\n", DocumentMessage(21151, doc_num_));
+      scope.LogError("Error during update depreciation: %s\n",
+                     DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
       scope.LogError("Exception error code: 0x%08X - '%s'\n", result, CLogScope::xstrerror(result));
     }
     return result;
@@ -499,9 +507,12 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
     const HRESULT checked = ReportDataErrors(scope, checks);
     return checked == S_OK ? post() : checked;
   });
-  if (result.end == KXTransactionEnd::kNotStarted) ShowWriteError(21121, DocumentMessage(21121));
+  if (result.end == KXTransactionEnd::kNotStarted)
+    ShowWriteError(kxmsg::kTransactionInitializationFailed,
+                   DocumentMessage(kxmsg::kTransactionInitializationFailed));
   if (result.end == KXTransactionEnd::kCommitRefused) {
-    ShowWriteError(21151, DocumentMessage(21151, doc_num_));
+    ShowWriteError(kxmsg::kAssetDocumentFailed,
+                   DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
   }
   if (result.result == S_OK) {
     // The posting stands: a failed read of the runs' marks leaves it without the warning.
@@ -545,11 +556,11 @@ std::string CKXDocument::PostedOffPlanWarning() {
                  DocumentMessage(id, asset, name, area.fisYear, KXPeriodListText(periods),
                                  by.StringFromMoney(GetCompany(), 1));
       };
-      add(kMsgPostedAbovePlan, area.above, area.aboveBy);
-      add(kMsgPostedBelowPlan, area.below, area.belowBy);
+      add(kxmsg::kAssetPeriodsPostedAbovePlan, area.above, area.aboveBy);
+      add(kxmsg::kAssetPeriodsPostedBelowPlan, area.below, area.belowBy);
     }
   }
-  return lines.empty() ? std::string() : DocumentMessage(kMsgPostedOffPlan, lines);
+  return lines.empty() ? std::string() : DocumentMessage(kxmsg::kPostedPlanChanged, lines);
 }
 
 HRESULT CKXDocument::ValidateLinesGuarded(const CLogScope& scope, const char* unknownError) {
@@ -583,11 +594,14 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     } else if (result != S_OK) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
-      ShowError(21151, DocumentMessage(21151, doc_num_));
+      ShowError(kxmsg::kAssetDocumentFailed,
+                DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
     } else {
       canceled_ = cancel;
       scope.LogDbg0("Cancel: update transaction ok - Commit");
-      if (cancel) ShowSuccess(10005, DocumentMessage(10005, doc_num_));
+      if (cancel)
+        ShowSuccess(kxmsg::kDocumentCancelled,
+                    DocumentMessage(kxmsg::kDocumentCancelled, doc_num_));
     }
     // The stored state stands whether or not it can be loaded again.
     try {
@@ -603,7 +617,7 @@ HRESULT CKXDocument::Cancel(bool cancel) {
 HRESULT CKXDocument::CancelChecks(bool cancel, const CLogScope& scope) {
   // A closed year takes no posting, and a cancellation is one.
   if (!GetFisYearIsOpen()) {
-    ShowError(21118, DocumentMessage(21118));
+    ShowError(kxmsg::kFiscalYearNotActive, DocumentMessage(kxmsg::kFiscalYearNotActive));
     return E_FAIL;
   }
   if (HasIncompatibleLaterPostings()) return E_FAIL;

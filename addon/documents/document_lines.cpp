@@ -4,8 +4,10 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/account_determination.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/persistence_exception.h"
@@ -15,13 +17,6 @@
 
 const char* const kxItemTypeAsset = "FA";
 const char* const kxItemTypeAccount = "GL";
-
-namespace {
-
-constexpr long kMsgAccountMissing = 21103, kMsgClassDeterminationMissing = 21182,
-               kMsgNoAccountInDetermination = 21183, kMsgAreaNotInClass = 23314;
-
-}  // namespace
 
 void LogPersistenceError(const CLogScope& scope,
                          const Persistence::CNQPersistenceException& error) {
@@ -520,7 +515,9 @@ HRESULT CKXDocument_Lines::RefuseReinstatementFor(
   CKXDocumentLineCntr row;
   for (HRESULT moved = rows.First(row); moved == S_OK && !rows.Eof(); moved = rows.Next(row)) {
     const std::string asset = changedAsset(row);
-    if (!asset.empty()) return RefuseLine(21167, DocumentMessage(21167, docNum, asset));
+    if (!asset.empty())
+      return RefuseLine(kxmsg::kCancellationChangedAsset,
+                        DocumentMessage(kxmsg::kCancellationChangedAsset, docNum, asset));
   }
   return S_OK;
 }
@@ -538,7 +535,7 @@ HRESULT CKXDocument_Lines::FindClassAccounts(CKXAccountDetermination& determinat
       determinations.FindByAssetClass(classCode, static_cast<int>(area), row, &named);
   if (found == S_OK) return S_OK;
   if (FAILED(found)) RaiseFailedLookup(found);
-  const long id = named.empty() ? kMsgAreaNotInClass : kMsgClassDeterminationMissing;
+  const long id = named.empty() ? kxmsg::kAreaNotInClass : kxmsg::kClassDeterminationMissing;
   const std::string text = named.empty() ? DocumentMessage(id, area, classCode)
                                          : DocumentMessage(id, named, classCode);
   RefuseLine(id, text);
@@ -552,9 +549,11 @@ HRESULT CKXDocument_Lines::RefuseMissingAccount(const std::string& account,
   // A determination stores a field without account as a blank; a line that took no
   // determination (no receiving asset yet) has no field to name.
   if (!acctDetn.empty() && account.find_first_not_of(' ') == std::string::npos) {
-    return RefuseLine(kMsgNoAccountInDetermination,
-                      DocumentMessage(kMsgNoAccountInDetermination, acctDetn,
-                                      DocumentMessage(field), n));
+    return RefuseLine(
+        kxmsg::kDeterminationHasNoAccount,
+        DocumentMessage(kxmsg::kDeterminationHasNoAccount, acctDetn, DocumentMessage(field), n));
   }
-  return RefuseLine(kMsgAccountMissing, DocumentMessage(kMsgAccountMissing, account, acctDetn, n));
+  return RefuseLine(
+      kxmsg::kDeterminationAccountDoesNotExist,
+      DocumentMessage(kxmsg::kDeterminationAccountDoesNotExist, account, acctDetn, n));
 }

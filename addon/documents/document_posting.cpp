@@ -5,6 +5,7 @@
 #include "addon/base/transaction_frame.h"
 #include "addon/config/number_ranges.h"
 #include "addon/documents/document.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/persistence_exception.h"
 #include "framework/printf_format.h"
@@ -95,9 +96,10 @@ class CKXPostingRun {
                         const CNQDateTime& documentDate, HmxUtilities::CboFisYear& hostYear,
                         CKXDocument_LinePostings& postings) {
     scope_.LogInfo(texts_.started, user_);
-    SetMessage(21131, DocumentMessage(21131));
+    SetMessage(kxmsg::kNumberRange, DocumentMessage(kxmsg::kNumberRange));
     DrawNumber();
-    SetMessage(21151, DocumentMessage(21151, document_.GetDocNum()));
+    SetMessage(kxmsg::kAssetDocumentFailed,
+               DocumentMessage(kxmsg::kAssetDocumentFailed, document_.GetDocNum()));
     bool entryAdded = false;
     if (!steps_.PostsEntryLast()) entryAdded = AddEntry(entry, glPosting, postings);
     const long periodNumber = StoreHeader(hostYear, documentDate);
@@ -119,7 +121,8 @@ class CKXPostingRun {
       steps_.CompleteStored(entryAdded ? &postings : nullptr);
     }
     // A refused commit is a failure of the posting, also without a journal entry.
-    SetMessage(21151, DocumentMessage(21151, document_.GetDocNum()));
+    SetMessage(kxmsg::kAssetDocumentFailed,
+               DocumentMessage(kxmsg::kAssetDocumentFailed, document_.GetDocNum()));
     return S_OK;
   }
 
@@ -202,13 +205,16 @@ class CKXPostingRun {
     const auto& company = document_.GetCompany();
     if (entry.Add() != 0) {
       scope_.LogInfo(texts_.rolledBack);
-      SetMessage(21141, DocumentMessage(21141, company->LastErrorCode(), company->LastErrorText()));
+      SetMessage(kxmsg::kJournalEntryFailed,
+                 DocumentMessage(kxmsg::kJournalEntryFailed, company->LastErrorCode(),
+                                 company->LastErrorText()));
       throw _com_error(E_INVALIDARG);
     }
     const std::string key = company->NewObjectKey();
     entry.GetByKey(std::stoi(key));
     scope_.LogInfo("Journal Entry document added: '%s' (User='%s')\n", key, company->UserName());
-    SetMessage(21151, DocumentMessage(21151, document_.GetDocNum()));
+    SetMessage(kxmsg::kAssetDocumentFailed,
+               DocumentMessage(kxmsg::kAssetDocumentFailed, document_.GetDocNum()));
     document_.SetGLDocNum(std::to_string(entry.Number()));
     const HRESULT read = document_.GetCalculatedValuesFromGL(entry.Lines(), postings);
     if (read != S_OK) throw _com_error(FAILED(read) ? read : E_FAIL);
@@ -290,8 +296,8 @@ class CKXPostingRun {
   CKXDocumentPostingSteps& steps_;
   CLogBase<CReturnValue<long>> scope_;
   std::string user_;
-  long message_id_ = 21121;
-  std::string message_text_ = DocumentMessage(21121);
+  long message_id_ = kxmsg::kTransactionInitializationFailed;
+  std::string message_text_ = DocumentMessage(kxmsg::kTransactionInitializationFailed);
   KXPostingFailure failure_ = KXPostingFailure::kRaised;
   bool rolled_back_ = false;
   // Whether the lines showed their own message when they failed.

@@ -6,6 +6,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/documents/document_messages.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
@@ -151,6 +152,7 @@ HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services
     return FAILED(code) ? code : E_FAIL;
   }
   if (reason.empty()) reason = CLogScope::xstrerror(code);
-  services.StatusBarErrorText(application, 21122, DocumentMessage(21122, reason));
+  services.StatusBarErrorText(application, kxmsg::kCompanyDatabaseNotReadOrWritten,
+                              DocumentMessage(kxmsg::kCompanyDatabaseNotReadOrWritten, reason));
   return FAILED(code) ? code : E_FAIL;
 }

@@ -4,6 +4,7 @@
 #include "addon/base/common.h"
 #include "addon/config/depr_types.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
@@ -57,23 +58,33 @@ HRESULT CKXManDepreciation::ValidateHeader() {
     ShowError(id, text);
     return 1;
   };
-  if (GetDocumentDate() == 0) return refuse(22106, DocumentMessage(22106));
-  if (GetFisYear().empty()) return refuse(18746, DocumentMessage(18746));
-  if (!GetFisYearIsOpen()) return refuse(21118, DocumentMessage(21118));
+  if (GetDocumentDate() == 0)
+    return refuse(kxmsg::kManualDepreciationEnterDocumentDate,
+                  DocumentMessage(kxmsg::kManualDepreciationEnterDocumentDate));
+  if (GetFisYear().empty())
+    return refuse(kxmsg::kDefineFiscalYear, DocumentMessage(kxmsg::kDefineFiscalYear));
+  if (!GetFisYearIsOpen())
+    return refuse(kxmsg::kFiscalYearNotActive, DocumentMessage(kxmsg::kFiscalYearNotActive));
   const HRESULT period = ManLines().InitializeFiscalPeriod(CNQDateTime(GetDocumentDate()));
   if (period != S_OK) {
-    ShowError(22107, DocumentMessage(22107));
+    ShowError(kxmsg::kManualDepreciationDefineFiscalYear,
+              DocumentMessage(kxmsg::kManualDepreciationDefineFiscalYear));
     return period;
   }
   int counted = 0;
   for (int j = 0; j < GetLines()->GetLineCount(); ++j) {
     const CKXDocument_Line& line = *GetLines()->GetLines()[j];
     if (line.GetCode().empty()) continue;
-    if (line.GetAccount().empty()) return refuse(22110, DocumentMessage(22110, j + 1));
-    if (line.GetPrice().IsZero()) return refuse(22108, DocumentMessage(22108, j + 1));
+    if (line.GetAccount().empty())
+      return refuse(kxmsg::kLineDepreciationAccountMissing,
+                    DocumentMessage(kxmsg::kLineDepreciationAccountMissing, j + 1));
+    if (line.GetPrice().IsZero())
+      return refuse(kxmsg::kLinePriceMissing, DocumentMessage(kxmsg::kLinePriceMissing, j + 1));
     ++counted;
   }
-  if (counted == 0) return refuse(22102, DocumentMessage(22102));
+  if (counted == 0)
+    return refuse(kxmsg::kManualDepreciationEnterAsset,
+                  DocumentMessage(kxmsg::kManualDepreciationEnterAsset));
   return S_OK;
 }
 
@@ -146,9 +157,11 @@ HRESULT CKXManDepreciation::CreateObjectSQL(int listKind, int itemNumber, std::s
   if (itemNumber == 18311) column = "U_AsstNum";
   if (itemNumber == 18312) column = "U_Desc";
   if (itemNumber == 18322) column = "U_DocNum";
-  const std::string assetCaptions[2] = {DocumentMessage(18311), DocumentMessage(18312)};
-  const std::string listCaptions[3] = {DocumentMessage(18307), DocumentMessage(18308),
-                                       DocumentMessage(18315)};
+  const std::string assetCaptions[2] = {DocumentMessage(kxmsg::kManualDepreciationAsset),
+                                        DocumentMessage(kxmsg::kManualDepreciationName)};
+  const std::string listCaptions[3] = {DocumentMessage(kxmsg::kManualDepreciationDocumentNo),
+                                       DocumentMessage(kxmsg::kManualDepreciationDocumentDate),
+                                       DocumentMessage(kxmsg::kManualDepreciationDescription)};
   DocumentChooseListSQL(GetCompany(), listKind, column, filter, assetCaptions, listCaptions,
                         {kxManualOrdinary, kxManualUnplanned, kxManualSpecial}, sql);
   return scope.SetReturnValue(S_OK);

@@ -5,11 +5,13 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_line_postings.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
@@ -124,7 +126,8 @@ HRESULT CKXManDepreciation_Lines::TakeCode(const std::string& code) {
   for (int i = 0; i < GetLineCount(); ++i) {
     if (i == GetCurrentIndex()) continue;
     if (LineAt(i).GetCode() == asset && LineAt(i).GetDprArea() == kxAllAreas) {
-      RefuseLine(22103, DocumentMessage(22103));
+      RefuseLine(kxmsg::kSeveralLinesWithSameAsset,
+                 DocumentMessage(kxmsg::kSeveralLinesWithSameAsset));
       return scope.SetReturnValue(1);
     }
   }
@@ -133,7 +136,8 @@ HRESULT CKXManDepreciation_Lines::TakeCode(const std::string& code) {
   line.SetName(GetFixedAsset()->GetDesc());
   const HRESULT area = depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company()));
   if (area != S_OK) {
-    RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    RefuseLine(kxmsg::kLineParametersNeedArea,
+               DocumentMessage(kxmsg::kLineParametersNeedArea, GetCurrentIndex() + 1));
     return scope.SetReturnValue(area);
   }
   line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
@@ -177,27 +181,40 @@ HRESULT CKXManDepreciation_Lines::ValidateLine(int index, const CNQDateTime& dat
   const std::string asset = line.GetCode();
   const HRESULT duplicate = CheckDuplicate(line.GetDprArea());
   if (duplicate != S_OK) return duplicate;
-  if (AssetExists(asset) != S_OK) return RefuseLine(21101, DocumentMessage(21101, asset, n));
+  if (AssetExists(asset) != S_OK)
+    return RefuseLine(kxmsg::kLineAssetDoesNotExist,
+                      DocumentMessage(kxmsg::kLineAssetDoesNotExist, asset, n));
   if (!GLAccountExists(line.GetAccount()))
     return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
   if (!GLAccountExists(line.GetDeprAccount()))
     return RefuseMissingAccount(line.GetDeprAccount(), line.GetAcctDetn(), DeprAccountField(), n);
-  if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, asset, n));
-  if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, asset, n));
-  if (IsBeforeAcquisitionDate(date)) return RefuseLine(21115, DocumentMessage(21115, asset));
+  if (!IsAssetActive())
+    return RefuseLine(kxmsg::kLineAssetInactive,
+                      DocumentMessage(kxmsg::kLineAssetInactive, asset, n));
+  if (!HasAcquisitionPosting())
+    return RefuseLine(kxmsg::kAssetHasNoAcquisition,
+                      DocumentMessage(kxmsg::kAssetHasNoAcquisition, asset, n));
+  if (IsBeforeAcquisitionDate(date))
+    return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
+                      DocumentMessage(kxmsg::kDocumentBeforeAcquisition, asset));
   const int later = CheckLaterPostings(date);
   if (later == 2) line.SetLaterPostings(true);
-  if (later == 3) return RefuseLine(21116, DocumentMessage(21116, asset));
+  if (later == 3)
+    return RefuseLine(kxmsg::kLaterIncompatiblePostings,
+                      DocumentMessage(kxmsg::kLaterIncompatiblePostings, asset));
   if (line.GetDprArea() != kxAllAreas) {
     const long areaId = std::stol(line.GetDprArea());
     const HRESULT assigned = CheckDprArea(areaId);
     if (assigned != S_OK) {
-      RefuseLine(22111, DocumentMessage(22111, areaId, asset, n));
+      RefuseLine(kxmsg::kAreaNotAssignedToLineAsset,
+                 DocumentMessage(kxmsg::kAreaNotAssignedToLineAsset, areaId, asset, n));
       return assigned;
     }
   }
   if (!line.IsDirectDp() && !GLAccountExists(line.GetAccumDeprAccount())) {
-    return RefuseLine(21120, DocumentMessage(21120, line.GetAccumDeprAccount(), n));
+    return RefuseLine(kxmsg::kLineDepreciationAccountDoesNotExist,
+                      DocumentMessage(kxmsg::kLineDepreciationAccountDoesNotExist,
+                                      line.GetAccumDeprAccount(), n));
   }
   return ValidateValues(index);
 }
@@ -208,11 +225,16 @@ HRESULT CKXManDepreciation_Lines::ValidateValues(int index) {
   const HRESULT checked = CheckNBV(posting_period_->GetCategory(), *posting_period_, kind);
   if (checked == S_OK) return S_OK;
   if (checked != 1) {
-    RefuseLine(21101, DocumentMessage(21101, GetCode(), n));
+    RefuseLine(kxmsg::kLineAssetDoesNotExist,
+               DocumentMessage(kxmsg::kLineAssetDoesNotExist, GetCode(), n));
     return checked;
   }
-  if (kind == 1) return RefuseLine(22100, DocumentMessage(22100, n));
-  if (kind == 2) return RefuseLine(22109, DocumentMessage(22109, n));
+  if (kind == 1)
+    return RefuseLine(kxmsg::kLineDepreciationAboveNetValue,
+                      DocumentMessage(kxmsg::kLineDepreciationAboveNetValue, n));
+  if (kind == 2)
+    return RefuseLine(kxmsg::kLineAcquisitionCostZero,
+                      DocumentMessage(kxmsg::kLineAcquisitionCostZero, n));
   return 1;
 }
 
@@ -221,8 +243,12 @@ HRESULT CKXManDepreciation_Lines::CheckDuplicate(const std::string& area) {
   for (int i = 0; i < GetLineCount(); ++i) {
     if (i == GetCurrentIndex() || LineAt(i).GetCode() != asset) continue;
     const std::string& other = LineAt(i).GetDprArea();
-    if (area == kxAllAreas || other == kxAllAreas) return RefuseLine(22103, DocumentMessage(22103));
-    if (other == area) return RefuseLine(22112, DocumentMessage(22112, asset, area));
+    if (area == kxAllAreas || other == kxAllAreas)
+      return RefuseLine(kxmsg::kSeveralLinesWithSameAsset,
+                        DocumentMessage(kxmsg::kSeveralLinesWithSameAsset));
+    if (other == area)
+      return RefuseLine(kxmsg::kSeveralLinesWithSameAssetArea,
+                        DocumentMessage(kxmsg::kSeveralLinesWithSameAssetArea, asset, area));
   }
   return S_OK;
 }

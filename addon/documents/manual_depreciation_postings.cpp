@@ -5,6 +5,7 @@
 #include "addon/base/common.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/documents/document_line_postings.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/manual_depreciation_lines.h"
 #include "addon/documents/posting_compatibility.h"
 #include "host/data/company.h"
@@ -158,9 +159,9 @@ HRESULT CKXManDepreciation_Lines::StoreLineItems(int index, const std::string& d
     copy.CopyFrom(item);
     const HRESULT forecast = ValueForecastToYearEnd(copy);
     if (forecast != S_OK) {
-      const std::string text = DocumentMessage(21117, line.GetCode());
-      RefuseLine(21117, text);
-      SetLastError(21117, text);
+      const std::string text = DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode());
+      RefuseLine(kxmsg::kValueWouldDropBelowZero, text);
+      SetLastError(kxmsg::kValueWouldDropBelowZero, text);
       scope.LogError("Error during transactiont: %s\n", text);
       scope.LogError("Exception error code: 0x%08X - '%s'\n", forecast,
                      CLogScope::xstrerror(forecast));

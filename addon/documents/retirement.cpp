@@ -5,9 +5,11 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -165,10 +167,10 @@ HRESULT CKXRetirement::ValidateHeader() {
     ShowError(id, DocumentMessage(id));
     return 1;
   };
-  if (GetDocumentDate() == 0) return fail(18952);
-  if (GetFisYear().empty()) return fail(18746);
-  if (!GetFisYearIsOpen()) return fail(21118);
-  if (HasCustomer() && GetCardCode().empty()) return fail(18953);
+  if (GetDocumentDate() == 0) return fail(kxmsg::kRetirementEnterDocumentDate);
+  if (GetFisYear().empty()) return fail(kxmsg::kDefineFiscalYear);
+  if (!GetFisYearIsOpen()) return fail(kxmsg::kFiscalYearNotActive);
+  if (HasCustomer() && GetCardCode().empty()) return fail(kxmsg::kRetirementEnterPartner);
   return S_OK;
 }
 
@@ -186,20 +188,24 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
       return 1;
     };
     if (HasCustomer()) {
-      if (lines.GetAccount().empty()) return fail(18974, DocumentMessage(18974, n));
-      if (lines.GetPrice().IsZero()) return fail(18955, DocumentMessage(18955, n));
-      if (lines.GetTaxCode().empty()) return fail(18957, DocumentMessage(18957, n));
+      if (lines.GetAccount().empty())
+        return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
+      if (lines.GetPrice().IsZero())
+        return fail(kxmsg::kLineHasNoPrice, DocumentMessage(kxmsg::kLineHasNoPrice, n));
+      if (lines.GetTaxCode().empty())
+        return fail(kxmsg::kLineHasNoTaxCode, DocumentMessage(kxmsg::kLineHasNoTaxCode, n));
     }
     if (lines.IsPartial() && lines.GetRetiredAPC().IsZero() && lines.GetQuantity().IsZero()) {
-      return fail(18975, DocumentMessage(18975, n));
+      return fail(kxmsg::kLineHasNoAcquisitionCost,
+                  DocumentMessage(kxmsg::kLineHasNoAcquisitionCost, n));
     }
     if (IsSaleWithoutCustomer() && lines.GetCurrentLine()->GetAccount().empty()) {
-      return fail(18954, DocumentMessage(18954));
+      return fail(kxmsg::kEnterClearingAccount, DocumentMessage(kxmsg::kEnterClearingAccount));
     }
     ++counted;
   }
   if (counted == 0) {
-    ShowError(18956, DocumentMessage(18956));
+    ShowError(kxmsg::kRetirementEnterAsset, DocumentMessage(kxmsg::kRetirementEnterAsset));
     return 1;
   }
   return S_OK;
@@ -216,7 +222,7 @@ HRESULT CKXRetirement::Validate() {
     if (result == S_OK && HasCustomer()) {
       const std::string code = GetCardCode();
       if (CheckCardCode(code) == 1) {
-        ShowError(21105, DocumentMessage(21105, code));
+        ShowError(kxmsg::kPartnerDoesNotExist, DocumentMessage(kxmsg::kPartnerDoesNotExist, code));
         result = 1;
       }
     }
@@ -247,7 +253,7 @@ HRESULT CKXRetirement::ValidateLines() {
     result = FAILED(error.Error()) ? error.Error() : E_FAIL;
   }
   if (result != S_OK && !reported && lines.GetShownErrorCount() == shown) {
-    ShowError(20001, DocumentMessage(20001));
+    ShowError(kxmsg::kUnknownError, DocumentMessage(kxmsg::kUnknownError));
   }
   return result;
 }
@@ -412,18 +418,23 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
   switch (kind) {
     case 1:
       CNQChooseListHelper::GetSQL(GetCompany(),
-                                  {{"U_AsstNum", text(18904)}, {"U_Desc", text(18905)}}, "@KX_OAMD",
-                                  true, condition, sql);
+                                  {{"U_AsstNum", text(kxmsg::kRetirementFixedAsset)},
+                                   {"U_Desc", text(kxmsg::kRetirementAssetName)}},
+                                  "@KX_OAMD", true, condition, sql);
       break;
     case 2:
-      CNQChooseListHelper::GetSQL(
-          GetCompany(), {{"CardCode", text(18937)}, {"CardName", text(18940)}}, "OCRD", false,
-          filtered(quoted ? "\"CardType\" = 'C'" : "CardType = 'C'"), sql);
+      CNQChooseListHelper::GetSQL(GetCompany(),
+                                  {{"CardCode", text(kxmsg::kCustomer)},
+                                   {"CardName", text(kxmsg::kRetirementCustomerName)}},
+                                  "OCRD", false,
+                                  filtered(quoted ? "\"CardType\" = 'C'" : "CardType = 'C'"), sql);
       break;
     case 3: {
       const std::string account =
           segmented ? HmxUtilities::GetAccountFromSegments(GetCompany(), "") : "AcctCode";
-      CNQChooseListHelper::GetSQL(GetCompany(), {{account, text(18962)}, {"AcctName", text(18963)}},
+      CNQChooseListHelper::GetSQL(GetCompany(),
+                                  {{account, text(kxmsg::kRetirementAccount)},
+                                   {"AcctName", text(kxmsg::kRetirementAccountName)}},
                                   "OACT", false,
                                   filtered(quoted ? "\"Postable\" = 'Y' AND \"ActType\" = 'I'"
                                                   : "Postable = 'Y' AND ActType = 'I'"),
@@ -431,8 +442,9 @@ HRESULT CKXRetirement::CreateObjectSQL(int kind, long item, std::string& searchT
       break;
     }
     case 4:
-      sql =
-          KXRetirementDocumentListSql(serverType, text(18924), text(18926), text(18916), condition);
+      sql = KXRetirementDocumentListSql(serverType, text(kxmsg::kRetirementDocumentNo),
+                                        text(kxmsg::kRetirementDocumentDate),
+                                        text(kxmsg::kRetirementDescription), condition);
       break;
     default:
       break;

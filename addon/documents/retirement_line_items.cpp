@@ -6,6 +6,7 @@
 #include "addon/base/common.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/retirement_lines.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/util.h"
@@ -50,8 +51,8 @@ HRESULT CKXRetirement_Lines::PostLines(const KXRetirementPostArgs& args,
       try {
         updated = UpdateRetiredMaster(args, n);
       } catch (const _com_error&) {
-        messageId = 21161;
-        messageText = DocumentMessage(21161, n);
+        messageId = kxmsg::kAssetUpdateFailed;
+        messageText = DocumentMessage(kxmsg::kAssetUpdateFailed, n);
         throw;
       }
       if (updated != S_OK) return scope.SetReturnValue(updated);

@@ -6,6 +6,7 @@
 #include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/depr_amounts_by_key.h"
 #include "addon/depreciation/depr_values_by_period.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/retirement_lines.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
@@ -45,7 +46,8 @@ HRESULT CKXRetirement_Lines::TakeLocalPrice() {
   const HRESULT read = CNQUtil::GetCurrencyRate(GetLogContext(), Company(), GetPostingDate(),
                                                 line.GetCurrency(), rate);
   if (FAILED(read) || rate.IsZero()) {
-    ShowError(21162, DocumentMessage(21162, line.GetCurrency()));
+    ShowError(kxmsg::kExchangeRateMissing,
+              DocumentMessage(kxmsg::kExchangeRateMissing, line.GetCurrency()));
     return 1;
   }
   // As the host converts a foreign amount: rate per unit, rounded to the cent.
@@ -101,7 +103,8 @@ HRESULT CKXRetirement_Lines::FillLinePostings(int bpType, const std::string& car
     }
     // More depreciation than cost leaves the asset account without its line: never posted half.
     if (netBookValue < CNQCurrency()) {
-      ShowError(21117, DocumentMessage(21117, RetLine(i).GetCode()));
+      ShowError(kxmsg::kValueWouldDropBelowZero,
+                DocumentMessage(kxmsg::kValueWouldDropBelowZero, RetLine(i).GetCode()));
       return 1;
     }
     if (netBookValue > CNQCurrency()) {
@@ -124,7 +127,8 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   CKXRetirement_Line& line = CurrentRetLine();
   const std::string code = line.GetCode();
   if (GotoAsset(code, scope) != S_OK) {
-    ShowError(21101, DocumentMessage(21101, code, i + 1));
+    ShowError(kxmsg::kLineAssetDoesNotExist,
+              DocumentMessage(kxmsg::kLineAssetDoesNotExist, code, i + 1));
     return scope.SetReturnValue(1);
   }
   if (TakeLocalPrice() != S_OK) return scope.SetReturnValue(1);

@@ -4,12 +4,14 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/period_control.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/posting_compatibility.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/segmented_accounts.h"
@@ -147,7 +149,8 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
   const HRESULT loaded = GotoAsset(code, scope);
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   if (HoldsAsset(assets.GetAsstNum(), false)) {
-    ShowError(18958, DocumentMessage(18958));
+    ShowError(kxmsg::kRetirementLineWithSameAsset,
+              DocumentMessage(kxmsg::kRetirementLineWithSameAsset));
     return scope.SetReturnValue(1);
   }
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
@@ -173,7 +176,8 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
   const HRESULT typeFound = depr_types_->Goto(params.GetDprTypID());
   // The type's reversal percentage is part of the line: a type that cannot be read fails it.
   if (FAILED(typeFound)) {
-    ShowError(21122, DocumentMessage(21122, Company()->LastErrorText()));
+    ShowError(kxmsg::kCompanyDatabaseNotReadOrWritten,
+              DocumentMessage(kxmsg::kCompanyDatabaseNotReadOrWritten, Company()->LastErrorText()));
     return scope.SetReturnValue(typeFound);
   }
   line.SetReversalPercent(depr_types_->GetPerDpRev());
@@ -188,7 +192,8 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
 HRESULT CKXRetirement_Lines::TakeAreaSettings(CKXRetirement_Line& line, long area) {
   const HRESULT moved = depr_areas_->Goto(area);
   if (moved != S_OK) {
-    ShowError(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    ShowError(kxmsg::kLineParametersNeedArea,
+              DocumentMessage(kxmsg::kLineParametersNeedArea, GetCurrentIndex() + 1));
     return moved;
   }
   CKXDeprAreasCntr row;
@@ -295,7 +300,8 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
       // The line's checks looked for later postings; those must still hold what it retires.
       if (result == S_OK && FoundLaterPostings() &&
           !LaterValuesHold(GLArea(), fisYear, retiredAPC, quantity, PeriodEndsFrom(documentDate))) {
-        result = Refuse(21117, DocumentMessage(21117, line.GetCode()));
+        result = Refuse(kxmsg::kValueWouldDropBelowZero,
+                        DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode()));
       }
       // The part takes its share of the depreciation at the retirement date: more than its
       // cost (a plan whose slice holds a later acquisition) would retire a book value below
@@ -303,7 +309,8 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
       if (result == S_OK && line.ShareOf(line.GetOrdDepr()) + line.ShareOf(line.GetUnpDepr()) +
                                     line.ShareOf(line.GetSpecDepr()) >
                                 retiredAPC) {
-        result = Refuse(21117, DocumentMessage(21117, line.GetCode()));
+        result = Refuse(kxmsg::kValueWouldDropBelowZero,
+                        DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode()));
       }
       if (result != S_OK) {
         if (pending == S_OK) pending = result;
@@ -325,26 +332,39 @@ HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool s
     ShowError(id, text);
     return 1;
   };
-  if (IsAssetOnEarlierLine(i)) return fail(18958, DocumentMessage(18958));
-  if (AssetExists(code) != S_OK) return fail(21101, DocumentMessage(21101, code, n));
+  if (IsAssetOnEarlierLine(i))
+    return fail(kxmsg::kRetirementLineWithSameAsset,
+                DocumentMessage(kxmsg::kRetirementLineWithSameAsset));
+  if (AssetExists(code) != S_OK)
+    return fail(kxmsg::kLineAssetDoesNotExist,
+                DocumentMessage(kxmsg::kLineAssetDoesNotExist, code, n));
   if (german) {
     switch (CheckLowValueAsset(lowValueDocument)) {
       case 3:
-        return fail(21171, DocumentMessage(21171, code));
+        return fail(kxmsg::kRetirementOnlyForLowValue,
+                    DocumentMessage(kxmsg::kRetirementOnlyForLowValue, code));
       case 2:
-        return fail(21172, DocumentMessage(21172, code));
+        return fail(kxmsg::kDepreciatedOnlyAfterLife,
+                    DocumentMessage(kxmsg::kDepreciatedOnlyAfterLife, code));
       case 4:
-        return fail(20001, DocumentMessage(20001, code));
+        return fail(kxmsg::kUnknownError, DocumentMessage(kxmsg::kUnknownError, code));
       default:
         break;
     }
-    if (IsAssetRetired()) return fail(21173, DocumentMessage(21173, code));
+    if (IsAssetRetired())
+      return fail(kxmsg::kAssetAlreadyRetired, DocumentMessage(kxmsg::kAssetAlreadyRetired, code));
   }
-  if (!IsAssetActive()) return fail(21104, DocumentMessage(21104, code, n));
-  if (!HasAcquisitionPosting()) return fail(21119, DocumentMessage(21119, code, n));
-  if (IsBeforeAcquisitionDate(date)) return fail(21115, DocumentMessage(21115, code));
+  if (!IsAssetActive())
+    return fail(kxmsg::kLineAssetInactive, DocumentMessage(kxmsg::kLineAssetInactive, code, n));
+  if (!HasAcquisitionPosting())
+    return fail(kxmsg::kAssetHasNoAcquisition,
+                DocumentMessage(kxmsg::kAssetHasNoAcquisition, code, n));
+  if (IsBeforeAcquisitionDate(date))
+    return fail(kxmsg::kDocumentBeforeAcquisition,
+                DocumentMessage(kxmsg::kDocumentBeforeAcquisition, code));
   if (CheckLaterPostings(LaterPostingsFrom(date)) == 3) {
-    return fail(21116, DocumentMessage(21116, code));
+    return fail(kxmsg::kLaterIncompatiblePostings,
+                DocumentMessage(kxmsg::kLaterIncompatiblePostings, code));
   }
   return ValidateAccounts(i, skipRevenue);
 }
@@ -371,26 +391,26 @@ HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {
     return true;
   };
   if (!skipRevenue) {
-    if (check(line.GetAccCode(), 21110)) return 1;
+    if (check(line.GetAccCode(), kxmsg::kLineRevenueAccountDoesNotExist)) return 1;
     if (!line.GetTaxCode().empty()) {
       for (const auto& [number, taxLine] : line.GetTaxLines()) {
-        if (check(taxLine.GetTaxAccount(), 21106)) return 1;
+        if (check(taxLine.GetTaxAccount(), kxmsg::kLineTaxAccountDoesNotExist)) return 1;
       }
     }
   }
-  if (check(line.GetAcc(kxRetAcBalanc), 21111)) return 1;
+  if (check(line.GetAcc(kxRetAcBalanc), kxmsg::kLineBalanceAccountDoesNotExist)) return 1;
   if (!line.IsDirectDepr()) {
-    if (check(line.GetAcc(kxRetAcOrdAcc), 21120)) return 1;
-    if (check(line.GetAcc(kxRetAcUnpAcc), 21120)) return 1;
+    if (check(line.GetAcc(kxRetAcOrdAcc), kxmsg::kLineDepreciationAccountDoesNotExist)) return 1;
+    if (check(line.GetAcc(kxRetAcUnpAcc), kxmsg::kLineDepreciationAccountDoesNotExist)) return 1;
     if (!AccountExists(line.GetAcc(kxRetAcSpAcc)) && ValidateSpecialAccount(i) != S_OK) return 1;
   }
   if (line.IsNetMethod()) {
-    if (check(line.GetAcc(kxRetAcSaRevN), 21112)) return 1;
-    if (check(line.GetAcc(kxRetAcReRevN), 21113)) return 1;
-    if (check(line.GetAcc(kxRetAcReExpN), 21114)) return 1;
+    if (check(line.GetAcc(kxRetAcSaRevN), kxmsg::kLineSalesRevenueAccountDoesNotExist)) return 1;
+    if (check(line.GetAcc(kxRetAcReRevN), kxmsg::kLineSalesProfitAccountDoesNotExist)) return 1;
+    if (check(line.GetAcc(kxRetAcReExpN), kxmsg::kLineSalesLossAccountDoesNotExist)) return 1;
   } else {
-    if (check(line.GetAcc(kxRetAcReNBVr), 21113)) return 1;
-    if (check(line.GetAcc(kxRetAcReNBVe), 21114)) return 1;
+    if (check(line.GetAcc(kxRetAcReNBVr), kxmsg::kLineSalesProfitAccountDoesNotExist)) return 1;
+    if (check(line.GetAcc(kxRetAcReNBVe), kxmsg::kLineSalesLossAccountDoesNotExist)) return 1;
   }
   return S_OK;
 }
@@ -411,7 +431,9 @@ HRESULT CKXRetirement_Lines::ValidateSpecialAccount(int i) {
     throw _com_error(found);
   }
   if (depr_types_->GetDpMethID() != kSpecialDeprMethod) return S_OK;
-  ShowError(21120, DocumentMessage(21120, line.GetAcc(kxRetAcSpAcc), i + 1));
+  ShowError(kxmsg::kLineDepreciationAccountDoesNotExist,
+            DocumentMessage(kxmsg::kLineDepreciationAccountDoesNotExist, line.GetAcc(kxRetAcSpAcc),
+                            i + 1));
   return 1;
 }
 
@@ -519,17 +541,24 @@ HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
   line.SetPartialPercent(zero);
   line.SetShare(zero, zero);
   if (quantity.IsZero() && retiredAPC.IsZero()) {
-    return scope.SetReturnValue(Refuse(18978, DocumentMessage(18978, n)));
+    return scope.SetReturnValue(Refuse(kxmsg::kQuantityAndRetiredCostZero,
+                                       DocumentMessage(kxmsg::kQuantityAndRetiredCostZero, n)));
   }
   if (quantity > zero) {
     if (totalQuantity <= zero) {
-      return scope.SetReturnValue(Refuse(18979, DocumentMessage(18979, code, n)));
+      return scope.SetReturnValue(
+          Refuse(kxmsg::kRetirementQuantityOfAssetZero,
+                 DocumentMessage(kxmsg::kRetirementQuantityOfAssetZero, code, n)));
     }
     if (quantity > totalQuantity) {
-      return scope.SetReturnValue(Refuse(18977, DocumentMessage(18977, code, n)));
+      return scope.SetReturnValue(
+          Refuse(kxmsg::kRetirementQuantityAboveTotal,
+                 DocumentMessage(kxmsg::kRetirementQuantityAboveTotal, code, n)));
     }
     if (quantity == totalQuantity) {
-      return scope.SetReturnValue(Refuse(18981, DocumentMessage(18981, code, n)));
+      return scope.SetReturnValue(
+          Refuse(kxmsg::kPartialRetirementOfTotalQuantity,
+                 DocumentMessage(kxmsg::kPartialRetirementOfTotalQuantity, code, n)));
     }
     line.SetPartialPercent(CNQCurrency::MulDiv(quantity, 100, totalQuantity));
     line.SetShare(quantity, totalQuantity);
@@ -538,11 +567,14 @@ HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
   }
   if (totalAPC.IsZero()) {
     quantity = zero;
-    return scope.SetReturnValue(Refuse(21119, DocumentMessage(21119, code, n)));
+    return scope.SetReturnValue(Refuse(kxmsg::kAssetHasNoAcquisition,
+                                       DocumentMessage(kxmsg::kAssetHasNoAcquisition, code, n)));
   }
   if (retiredAPC >= totalAPC) {
     quantity = zero;
-    return scope.SetReturnValue(Refuse(18981, DocumentMessage(18981, code, n)));
+    return scope.SetReturnValue(
+        Refuse(kxmsg::kPartialRetirementOfTotalQuantity,
+               DocumentMessage(kxmsg::kPartialRetirementOfTotalQuantity, code, n)));
   }
   line.SetPartialPercent(CNQCurrency::MulDiv(retiredAPC, 100, totalAPC));
   line.SetShare(retiredAPC, totalAPC);

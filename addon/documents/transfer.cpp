@@ -3,6 +3,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/base/common.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -73,23 +74,24 @@ HRESULT CKXTransferPostings::ValidateHeader() {
     ShowError(id, DocumentMessage(id));
     return 1;
   };
-  if (GetDocumentDate() == 0) return refuse(21700);
-  if (GetFisYear().empty()) return refuse(21710);
+  if (GetDocumentDate() == 0) return refuse(kxmsg::kTransferEnterDocumentDate);
+  if (GetFisYear().empty()) return refuse(kxmsg::kTransferDefineFiscalYear);
   // Not "not active": the year may be open, only the change into it was not run yet.
   if (!GetFisYearHasYearChange()) {
-    ShowError(21715, DocumentMessage(21715, GetFisYear()));
+    ShowError(kxmsg::kTransferNeedsYearChange,
+              DocumentMessage(kxmsg::kTransferNeedsYearChange, GetFisYear()));
     return 1;
   }
-  if (!GetFisYearIsOpen()) return refuse(21118);
+  if (!GetFisYearIsOpen()) return refuse(kxmsg::kFiscalYearNotActive);
   const HRESULT period = TransferLines().InitializeFiscalPeriod(CNQDateTime(GetDocumentDate()));
   if (period != S_OK) {
-    ShowError(21710, DocumentMessage(21710));
+    ShowError(kxmsg::kTransferDefineFiscalYear, DocumentMessage(kxmsg::kTransferDefineFiscalYear));
     return period;
   }
   for (const auto& line : GetLines()->GetLines()) {
     if (!line->GetCode().empty()) return S_OK;
   }
-  return refuse(21701);
+  return refuse(kxmsg::kTransferEnterAsset);
 }
 
 HRESULT CKXTransferPostings::Validate() {
@@ -172,9 +174,11 @@ HRESULT CKXTransferPostings::CreateObjectSQL(int listKind, int itemNumber, std::
   if (itemNumber == 17003 || itemNumber == 17006) column = "U_Desc";
   if (itemNumber == 17013) column = "U_DocNum";
   if (listKind != 1 && listKind != 4) sql.clear();
-  const std::string assetCaptions[2] = {DocumentMessage(17002), DocumentMessage(17003)};
-  const std::string listCaptions[3] = {DocumentMessage(17020), DocumentMessage(17021),
-                                       DocumentMessage(17018)};
+  const std::string assetCaptions[2] = {DocumentMessage(kxmsg::kTransferAsset),
+                                        DocumentMessage(kxmsg::kTransferName)};
+  const std::string listCaptions[3] = {DocumentMessage(kxmsg::kTransferDocumentNo),
+                                       DocumentMessage(kxmsg::kTransferDocumentDate),
+                                       DocumentMessage(kxmsg::kTransferDescription)};
   return scope.SetReturnValue(DocumentChooseListSQL(GetCompany(), listKind, column, filter,
                                                     assetCaptions, listCaptions,
                                                     {kxTrnsTransfer, kxTrnsPartialTransfer}, sql));

@@ -5,9 +5,11 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/documents/document_messages.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
@@ -92,7 +94,8 @@ bool CKXTransferPostings_Lines::IsReceivingAsset(const std::string& asset) const
   for (int i = 0; i < GetLineCount(); ++i) {
     if (static_cast<const CKXTransferPostings_Line&>(*GetLines()[i]).GetNewAsset() != asset)
       continue;
-    RefuseLine(21714, DocumentMessage(21714, asset, i + 1));
+    RefuseLine(kxmsg::kReceivingAssetIsSource,
+               DocumentMessage(kxmsg::kReceivingAssetIsSource, asset, i + 1));
     return true;
   }
   return false;
@@ -112,7 +115,8 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   if (HoldsAsset(assets.GetAsstNum(), false)) {
-    RefuseLine(21702, DocumentMessage(21702));
+    RefuseLine(kxmsg::kTransferLineWithSameAsset,
+               DocumentMessage(kxmsg::kTransferLineWithSameAsset));
     return scope.SetReturnValue(1);
   }
   if (IsReceivingAsset(assets.GetAsstNum())) return scope.SetReturnValue(1);
@@ -123,7 +127,8 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
   line.SetAcctDetn(row.GetAcctDetn());
   line.SetAccount(row.GetAcBalanc());
   if (depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company())) != S_OK) {
-    RefuseLine(20504, DocumentMessage(20504, GetCurrentIndex() + 1));
+    RefuseLine(kxmsg::kLineParametersNeedArea,
+               DocumentMessage(kxmsg::kLineParametersNeedArea, GetCurrentIndex() + 1));
     return scope.SetReturnValue(E_FAIL);
   }
   line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
@@ -152,7 +157,9 @@ HRESULT CKXTransferPostings_Lines::TakeCodeO(const std::string& code, const CLog
   CKXBoFixedAssets& assets = *GetFixedAsset();
   // An asset is not transferred to itself nor to a source of the document.
   if (HoldsAsset(assets.GetAsstNum(), false)) {
-    RefuseLine(21714, DocumentMessage(21714, assets.GetAsstNum(), GetCurrentIndex() + 1));
+    RefuseLine(kxmsg::kReceivingAssetIsSource,
+               DocumentMessage(kxmsg::kReceivingAssetIsSource, assets.GetAsstNum(),
+                               GetCurrentIndex() + 1));
     return 1;
   }
   KXCDTN_Array row;
@@ -300,13 +307,21 @@ HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantit
   };
   line.SetPercentage(0);
   line.SetShare(0, 0);
-  if (quantity.IsZero() && amount.IsZero()) return refuse(21705, DocumentMessage(21705, n));
+  if (quantity.IsZero() && amount.IsZero())
+    return refuse(kxmsg::kQuantityAndTransferredValueZero,
+                  DocumentMessage(kxmsg::kQuantityAndTransferredValueZero, n));
   CNQCurrency part;
   CNQCurrency base;
   if (quantity > 0) {
-    if (!(whole > 0)) return refuse(21706, DocumentMessage(21706, asset, n));
-    if (quantity > whole) return refuse(21704, DocumentMessage(21704, asset, n));
-    if (quantity == whole) return refuse(21708, DocumentMessage(21708, asset, n));
+    if (!(whole > 0))
+      return refuse(kxmsg::kTransferQuantityOfAssetZero,
+                    DocumentMessage(kxmsg::kTransferQuantityOfAssetZero, asset, n));
+    if (quantity > whole)
+      return refuse(kxmsg::kTransferQuantityAboveTotal,
+                    DocumentMessage(kxmsg::kTransferQuantityAboveTotal, asset, n));
+    if (quantity == whole)
+      return refuse(kxmsg::kPartialTransferOfTotalQuantity,
+                    DocumentMessage(kxmsg::kPartialTransferOfTotalQuantity, asset, n));
     part = quantity;
     base = whole;
     line.SetShare(part, base);
@@ -314,11 +329,13 @@ HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantit
   } else {
     if (apc.IsZero()) {
       quantity = 0;
-      return refuse(21119, DocumentMessage(21119, asset, n));
+      return refuse(kxmsg::kAssetHasNoAcquisition,
+                    DocumentMessage(kxmsg::kAssetHasNoAcquisition, asset, n));
     }
     if (amount >= apc) {
       quantity = 0;
-      return refuse(21708, DocumentMessage(21708, asset, n));
+      return refuse(kxmsg::kPartialTransferOfTotalQuantity,
+                    DocumentMessage(kxmsg::kPartialTransferOfTotalQuantity, asset, n));
     }
     part = amount;
     base = apc;
@@ -392,10 +409,13 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   const CKXTransferPostings_Line& line = CurrentTransferLine();
   const int n = index + 1;
   const std::string& source = line.GetCode();
-  if (IsAssetOnEarlierLine(index)) return RefuseLine(21702, DocumentMessage(21702));
+  if (IsAssetOnEarlierLine(index))
+    return RefuseLine(kxmsg::kTransferLineWithSameAsset,
+                      DocumentMessage(kxmsg::kTransferLineWithSameAsset));
   // An asset cannot receive values on the document that takes values out of it.
   if (!line.GetNewAsset().empty() && HoldsAsset(line.GetNewAsset(), false)) {
-    return RefuseLine(21714, DocumentMessage(21714, line.GetNewAsset(), n));
+    return RefuseLine(kxmsg::kReceivingAssetIsSource,
+                      DocumentMessage(kxmsg::kReceivingAssetIsSource, line.GetNewAsset(), n));
   }
   if (!GLAccountExists(line.GetAccount()))
     return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
@@ -403,16 +423,26 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
     return RefuseMissingAccount(line.GetNewBalanceAcct(), line.GetNewAcctDetn(),
                                 kxFieldBalanceAccount, n);
   }
-  if (AssetExists(source) != S_OK) return RefuseLine(21101, DocumentMessage(21101, source, n));
-  if (!IsAssetActive()) return RefuseLine(21104, DocumentMessage(21104, source, n));
-  if (!HasAcquisitionPosting()) return RefuseLine(21119, DocumentMessage(21119, source, n));
-  if (line.GetSpecDepr() > 0) return RefuseLine(21713, DocumentMessage(21713, source, n));
+  if (AssetExists(source) != S_OK)
+    return RefuseLine(kxmsg::kLineAssetDoesNotExist,
+                      DocumentMessage(kxmsg::kLineAssetDoesNotExist, source, n));
+  if (!IsAssetActive())
+    return RefuseLine(kxmsg::kLineAssetInactive,
+                      DocumentMessage(kxmsg::kLineAssetInactive, source, n));
+  if (!HasAcquisitionPosting())
+    return RefuseLine(kxmsg::kAssetHasNoAcquisition,
+                      DocumentMessage(kxmsg::kAssetHasNoAcquisition, source, n));
+  if (line.GetSpecDepr() > 0)
+    return RefuseLine(kxmsg::kTransferBlockedBySpecialDepreciation,
+                      DocumentMessage(kxmsg::kTransferBlockedBySpecialDepreciation, source, n));
   if (AssetExists(line.GetNewAsset()) != S_OK) {
-    return RefuseLine(21101, DocumentMessage(21101, line.GetNewAsset(), n));
+    return RefuseLine(kxmsg::kLineAssetDoesNotExist,
+                      DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetNewAsset(), n));
   }
   GetFixedAsset()->SetFisYear(HmxUtilities::CboFisYear(Company(), documentDate).GetCategory());
   if (CheckDprArea() != S_OK)
-    return RefuseLine(21709, DocumentMessage(21709, line.GetNewAsset(), n));
+    return RefuseLine(kxmsg::kAssetsNeedSameAreas,
+                      DocumentMessage(kxmsg::kAssetsNeedSameAreas, line.GetNewAsset(), n));
   HRESULT result = ValidateDates(index, documentDate);
   if (result == S_OK) result = ValidateAccounts(index);
   return result;
@@ -426,21 +456,26 @@ HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& d
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);
   if (IsBeforeAcquisitionDate(transferDate))
-    return RefuseLine(21115, DocumentMessage(21115, source));
+    return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
+                      DocumentMessage(kxmsg::kDocumentBeforeAcquisition, source));
   const CNQDateTime first = GetFixedAsset()->GetFirstValueDate();
   if (!first.IsValid() || first.IsNull() || first == transferDate) {
-    return RefuseLine(21115, DocumentMessage(21115, source));
+    return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
+                      DocumentMessage(kxmsg::kDocumentBeforeAcquisition, source));
   }
   // A receiving asset that is retired cannot take values.
   if (AssetExists(line.GetNewAsset()) == S_OK && GetFixedAsset()->isRetired()) {
     CLogBase<CReturnValue<void>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(),
                                        false);
     scope.LogError("Asset %s is already retired", line.GetNewAsset());
-    return RefuseLine(21104, DocumentMessage(21104, line.GetNewAsset(), n));
+    return RefuseLine(kxmsg::kLineAssetInactive,
+                      DocumentMessage(kxmsg::kLineAssetInactive, line.GetNewAsset(), n));
   }
   const int later = CheckLaterPostings(transferDate);
   if (later == 2) line.SetLaterPostings(true);
-  if (later == 3) return RefuseLine(21116, DocumentMessage(21116, source));
+  if (later == 3)
+    return RefuseLine(kxmsg::kLaterIncompatiblePostings,
+                      DocumentMessage(kxmsg::kLaterIncompatiblePostings, source));
   return S_OK;
 }
 
@@ -451,7 +486,9 @@ HRESULT CKXTransferPostings_Lines::ValidateAccounts(int index) {
        {&line.GetSrcOrdAcct(), &line.GetNewOrdAcct(), &line.GetSrcUnpAcct(), &line.GetNewUnpAcct(),
         &line.GetSrcSpAcct(), &line.GetNewSpAcct()}) {
     if (!GLAccountExists(*account)) {
-      return RefuseLine(21120, DocumentMessage(21120, *account, index + 1));
+      return RefuseLine(
+          kxmsg::kLineDepreciationAccountDoesNotExist,
+          DocumentMessage(kxmsg::kLineDepreciationAccountDoesNotExist, *account, index + 1));
     }
   }
   return S_OK;

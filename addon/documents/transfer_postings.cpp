@@ -8,6 +8,7 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/documents/document_line_postings.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/posting_compatibility.h"
 #include "addon/documents/transfer_lines.h"
 #include "addon/hostdata/addon_fiscal_years.h"
@@ -129,8 +130,8 @@ HRESULT CKXTransferPostings_Lines::UpdateLineMasterData(int index, const KXTrans
       return scope.SetReturnValue(prepared);
     }
   } catch (const _com_error&) {
-    messageId = 21161;
-    messageText = DocumentMessage(21161, index + 1);
+    messageId = kxmsg::kAssetUpdateFailed;
+    messageText = DocumentMessage(kxmsg::kAssetUpdateFailed, index + 1);
     throw;
   }
   return scope.SetReturnValue(S_OK);
@@ -282,7 +283,8 @@ HRESULT CKXTransferPostings_Lines::SetUpParameters(const std::string& newAsset,
     }
     const auto found = sourceRows.find(row.GetDprArID());
     if (found == sourceRows.end()) {
-      SetLastError(21709, DocumentMessage(21709, newAsset, GetCurrentIndex() + 1));
+      SetLastError(kxmsg::kAssetsNeedSameAreas,
+                   DocumentMessage(kxmsg::kAssetsNeedSameAreas, newAsset, GetCurrentIndex() + 1));
       scope.LogError("Depreciation area %d is missing for asset %s", row.GetDprArID(), sourceAsset);
       return scope.SetReturnValue(E_FAIL);
     }
