@@ -150,10 +150,12 @@ class Checker {
 
   // A run posts, per asset, the plan of the periods it collects less what the year's periods
   // already hold as posted, and marks the plan it saw in exactly those periods (U_OrDpArd,
-  // U_SpDpArd := the plan); a run of the year reaches at least as far as the one before it and
-  // marks its periods again, and only runs write the posted amounts and the marks. So whatever
+  // U_SpDpArd := the plan); a later run of the year posts and marks at least the periods of
+  // the one before it, and only runs write the posted amounts and the marks. So whatever
   // documents changed the plan since, an asset's periods of a year hold as posted what they hold
-  // as marked: a period posted again, or posted without its mark, breaks the sum.
+  // as marked: a period posted again, or posted without its mark, breaks the sum. No run is
+  // read: a run's number does not tell the last run, as runs draw it before they compute and
+  // one may commit after a run of a higher number.
   void CheckPostedAsRunsSaw() {
     const auto sum = [](const char* column) {
       return "SUM(ifnull(v.U_" + std::string(column) + ", 0))";
