@@ -9,6 +9,8 @@
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/depreciation/posted_depreciation.h"
+#include "addon/hostdata/fiscal_year_cache.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
 #include "framework/languages.h"
 #include "framework/log.h"
@@ -154,12 +156,28 @@ HRESULT CKXDepreciationRunEngine::CollectDeprValues(const CKXDeprRunParams& para
   return scope.SetReturnValue(collected);
 }
 
-void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod) {
+void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params) {
+  // A summarised run collects the periods that end by the key date (CollectAssetWithCA), also
+  // those after its posting period; the other run the periods up to its posting period.
+  const bool summarise = Summarises(params);
+  const std::string& year = summarise ? params.GetToFisYear() : params.GetFisYear();
+  const int upToPeriod = summarise ? LastPeriodByKeyDate(params) : params.GetPeriod();
   auto recordset =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
-  recordset->DoQuery(KXMarkPostedStatement(GetCompany()->DbServerType(), params.GetFisYear(),
-                                           params.GetDprArID(), upToPeriod));
+  recordset->DoQuery(
+      KXMarkPostedStatement(GetCompany()->DbServerType(), year, params.GetDprArID(), upToPeriod));
+}
+
+int CKXDepreciationRunEngine::LastPeriodByKeyDate(const CKXDeprRunParams& params) {
+  const auto year = GetFiscalYearByCategory(GetCompany(), params.GetToFisYear());
+  if (!year) throw _com_error(E_FAIL, "No fiscal year " + params.GetToFisYear());
+  long last = 0;
+  HmxUtilities::CboOFPR period;
+  for (int i = 0; year->GetPeriodAt(i, period); ++i) {
+    if (!(period.GetTRefDate() > params.GetKeyDate())) last = std::max(last, period.GetSubNum());
+  }
+  return static_cast<int>(last);
 }
 
 HRESULT CKXDepreciationRunEngine::FailAsset(const CLogScope& scope, const std::string& text) {

@@ -299,10 +299,7 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   if (FAILED(result)) return result;
   result = WritePeriodChanges(params, run.periodChanges);
   if (FAILED(result)) return result;
-  // A summarised run collects the periods up to the key date only: later periods up to the
-  // posting period were not posted and stay open.
-  MarkPeriodsPosted(
-      params, summarise ? std::min(params.GetPeriod(), params.GetToPeriod()) : params.GetPeriod());
+  MarkPeriodsPosted(params);
   if (params.GetPostGL()) {
     ShowProgress(KXRunText(kStrPostJournalEntries), 95, true);
     CKXDeprRunJournalEntries journalEntries(GetCompany());

@@ -174,7 +174,12 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT FailAsset(const CLogScope& scope, const std::string& text);
   // The asset classes and the ledger's area; a host or persistence error is raised.
   void LoadSettings(const CLogScope& scope);
-  void MarkPeriodsPosted(const CKXDeprRunParams& params, int upToPeriod);
+  // Marks the plan of exactly the periods whose amounts the run posts as posted (U_OrDpArd,
+  // U_SpDpArd := the plan): those up to the posting period, or in a summarised run those of
+  // the "Depreciation To" year that end by the key date, whatever the posting period.
+  void MarkPeriodsPosted(const CKXDeprRunParams& params);
+  // The last period of the "Depreciation To" year that ends by the key date, 0 for none.
+  int LastPeriodByKeyDate(const CKXDeprRunParams& params);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   KXDeprRunShell shell_;

@@ -43,6 +43,7 @@ class Checker {
     CheckRunEntries();
     CheckRunAccounts();
     CheckPostedAsPlanned();
+    CheckPostedAsRunsSaw();
     CheckPlan();
     CheckDocumentLines();
     CheckDocumentCurrency();
@@ -145,6 +146,29 @@ class Checker {
            "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE (l.U_Account = v.U_AsstNum OR "
            "l.U_TrnfAsst = v.U_AsstNum) AND l.U_FisYear = v.U_FisYear AND (l.U_TrnsID >= 200 "
            "AND l.U_TrnsID < 400 OR l.U_Canceled = 'Y'))");
+  }
+
+  // A run posts, per asset, the plan of the periods it collects less what the year's periods
+  // already hold as posted, and marks the plan it saw in exactly those periods (U_OrDpArd,
+  // U_SpDpArd := the plan); a later run of the year posts and marks at least the periods of
+  // the one before it, and only runs write the posted amounts and the marks. So whatever
+  // documents changed the plan since, an asset's periods of a year hold as posted what they hold
+  // as marked: a period posted again, or posted without its mark, breaks the sum. No run is
+  // read: a run's number does not tell the last run, as runs draw it before they compute and
+  // one may commit after a run of a higher number.
+  void CheckPostedAsRunsSaw() {
+    const auto sum = [](const char* column) {
+      return "SUM(ifnull(v.U_" + std::string(column) + ", 0))";
+    };
+    const auto differs = [&](const char* posted, const char* marked) {
+      return "round(" + sum(posted) + " - " + sum(marked) + ", 2) <> 0";
+    };
+    Expect("posted-not-as-run",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, printf('%.2f', " + sum("OrDpAct") +
+               "), printf('%.2f', " + sum("OrDpArd") + "), printf('%.2f', " + sum("SpDpAct") +
+               "), printf('%.2f', " + sum("SpDpArd") +
+               ") FROM \"@KX_ODPV\" v GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear HAVING " +
+               differs("OrDpAct", "OrDpArd") + " OR " + differs("SpDpAct", "SpDpArd"));
   }
 
   // Each run entry holds what its run row records, account by account (a line's debit and

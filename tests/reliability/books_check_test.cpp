@@ -35,6 +35,13 @@ const std::vector<books::Step> kGoodBooks = {
 const char kPostedRow[] =
     "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
     "a.U_Credit > 0 ORDER BY a.U_RunID, a.U_AsstNum LIMIT 1)";
+// The last posted run row of an asset retired in the run's year, whose plan the retirement
+// changed: the plan alone cannot judge what the runs posted on it.
+const char kRetiredPostedRow[] =
+    "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
+    "a.U_Credit > 0 AND EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = a.U_AsstNum "
+    "AND l.U_FisYear = h.U_FisYear AND l.U_TrnsID >= 200 AND l.U_TrnsID < 300) ORDER BY "
+    "a.U_RunID DESC, a.U_AsstNum LIMIT 1)";
 
 struct Corruption {
   const char* name;
@@ -42,11 +49,10 @@ struct Corruption {
   const char* invariant;  // what the checker must report
 };
 
-// The run's period posted again for the asset of the first posted run row: its amount once more
+// The run's period posted again for the asset of the run row `row` names: its amount once more
 // in the asset's run row, the run's row and header, the period's posted depreciation and both
 // lines of the entry.
-std::vector<std::string> PostedTwice() {
-  const std::string row = kPostedRow;
+std::vector<std::string> PostedTwice(const std::string& row = kPostedRow) {
   const auto ofRow = [&](const std::string& column) {
     return "(SELECT " + column + " FROM \"@KX_ODRN3\" WHERE rowid = " + row + ")";
   };
@@ -119,6 +125,8 @@ const std::vector<Corruption>& Corruptions() {
       {"the document number range behind",
        {"UPDATE \"@KX_CNUM\" SET U_Next = U_Next - 1 WHERE U_Key = 2"},
        "number-range-behind"},
+      {"a period posted again for an asset retired in the year", PostedTwice(kRetiredPostedRow),
+       "posted-not-as-run"},
       {"a run entry's expense line moved to another expense account",
        {"UPDATE JDT1 SET Account = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE rowid = (SELECT "
         "MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE o.U_KX_TCODE = 'RUN' "

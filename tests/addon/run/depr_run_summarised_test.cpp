@@ -155,6 +155,44 @@ TEST_F(DeprRunSummarisedTest, PostingPeriodAfterTheLastCollectedPeriodLeavesLate
             "196/196");
 }
 
+// A run marks as posted exactly the periods whose amounts it posted: a summarised run those
+// that end by its key date, wherever it posts; the plain run those up to its posting period.
+TEST_F(DeprRunSummarisedTest, MarksCoverExactlyThePeriodsTheRunPosted) {
+  struct Case {
+    const char* what;
+    CNQDateTime keyDate;
+    int postingPeriod;
+    bool summarised;
+    const char* periods;  // period:posted:marked
+  };
+  const Case cases[] = {
+      {"key date on March's last day", CNQDateTime(2024, 3, 31), 3, true,
+       "1:0:31 2:0:43 3:136:62 4:0:0"},
+      {"posted in February up to March's end", CNQDateTime(2024, 3, 31), 2, true,
+       "1:0:31 2:0:43 3:136:62 4:0:0"},
+      {"key date inside March", CNQDateTime(2024, 3, 15), 3, true, "1:0:31 2:74:43 3:0:0 4:0:0"},
+      {"key date on March's first day", CNQDateTime(2024, 3, 1), 3, true,
+       "1:0:31 2:74:43 3:0:0 4:0:0"},
+      {"key date inside March, posted in February", CNQDateTime(2024, 3, 15), 2, true,
+       "1:0:31 2:74:43 3:0:0 4:0:0"},
+      {"plain run posted in February up to March's end", CNQDateTime(2024, 3, 31), 2, false,
+       "1:0:31 2:74:43 3:0:0 4:0:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("DELETE FROM OJDT; DELETE FROM JDT1; DELETE FROM \"@KX_ODRN\"; DELETE FROM "
+         "\"@KX_ODRN2\"; DELETE FROM \"@KX_ODRN3\"; UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, "
+         "U_OrDpArd = 0");
+    CKXDeprRunParams params = Params(c.postingPeriod);
+    params.SetKeyDate(c.keyDate);
+    params.SetSumByProject(c.summarised);
+    ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+    EXPECT_EQ(Text("SELECT group_concat(U_Period || ':' || printf('%g', U_OrDpAct) || ':' || "
+                   "printf('%g', U_OrDpArd), ' ') FROM \"@KX_ODPV\""),
+              c.periods);
+  }
+}
+
 // January was posted with 40 before a cancelled document brought its plan down to 31 (the
 // recalculation leaves it unmarked): the entry posts the asset's open total, 136 planned less 40
 // posted, as its run rows do.
