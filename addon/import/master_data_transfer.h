@@ -8,8 +8,9 @@
 // its number and reason and writes nothing of its own; the pass goes on. A line whose inventory
 // number an asset of the company or an earlier line of the file has already is refused too. The
 // caller's transaction around the job decides the run (KXRunImportInTransaction). The undo removes
-// the run's assets one at a time, stops at the first asset with an uncancelled line item or with
-// depreciation a run posted, and deletes the log rows when all are gone.
+// the run's assets in the order of their numbers, a batch of them in each transaction, up to the
+// first asset with an uncancelled line item or with depreciation a run posted (it stops there),
+// and deletes the log rows when all are gone.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,7 @@
 
 namespace QELtvbsCOM {
 class ICompany;
+class IRecordset;
 }
 namespace QELtvuiCOM {
 class IApplication;
@@ -41,6 +43,7 @@ class CKXMasterDataParser;
 class CKXMasterDataReader;
 class CKXMDTransferLog;
 class CLogScope;
+class KXImportUndoStatements;
 
 // What the engine shows of its progress; the job gives it the progress form. The defaults show
 // nothing.
@@ -104,6 +107,17 @@ class CKXMasterDataTransfer {
   bool hasAssetPostings(CKXBoFixedAssets& asset);
 
  private:
+  // Steps of the undo. The run's first stored asset with postings; empty when none has any.
+  std::string FirstPostedAsset(const KXImportUndoStatements& sql);
+  // Removes the run's stored assets numbered before `before` (all when empty), batch by batch.
+  HRESULT RemoveAssetsBefore(const CLogScope& scope, const KXImportUndoStatements& sql,
+                             const std::string& before);
+  std::shared_ptr<QELtvbsCOM::IRecordset> Query() const;
+  // The first column of the first row of the query as a number (0 without rows).
+  long CountOf(const std::string& sql) const;
+  // The first column of the query's n-th row, or of its last when it has fewer; empty without.
+  std::string NthRow(const std::string& sql, long n) const;
+
   // Steps of one line of the import pass; false when the line is passed over.
   // Converts, validates and adds the current line's asset; false (logged) when it is passed
   // over.
