@@ -1,5 +1,7 @@
 #include "benchmarks/support/rows_checksum.h"
 
+#include <memory>
+
 #include "host/data/sql_quote.h"
 #include "host/data/sqlite_statement.h"
 
@@ -56,6 +58,14 @@ void RowsChecksum::AddTables(QELtvbsCOM::ICompany& company,
 
 void RowsChecksum::Report(benchmark::State& state) const {
   state.counters["rows_checksum"] = benchmark::Counter(static_cast<double>(Value()));
+}
+
+std::uint32_t ChecksumOfCopy(const GeneratedCompany& generated, const std::string& path,
+                             const std::vector<std::string>& tables) {
+  const std::unique_ptr<GeneratedCompany> copy = OpenCopy(generated, path);
+  RowsChecksum checksum;
+  checksum.AddTables(*copy->Company(), tables);
+  return checksum.Value();
 }
 
 }  // namespace bench

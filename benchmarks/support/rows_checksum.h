@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "benchmarks/support/company_generator.h"
 #include "host/data/company.h"
 
 namespace bench {
@@ -27,5 +28,10 @@ class RowsChecksum {
  private:
   std::uint64_t hash_ = 1469598103934665603ull;
 };
+
+// The checksum of the tables on a copy of the company's file (opened as the company is, and
+// removed afterwards).
+std::uint32_t ChecksumOfCopy(const GeneratedCompany& generated, const std::string& path,
+                             const std::vector<std::string>& tables);
 
 }  // namespace bench
