@@ -70,7 +70,7 @@ class CKXMasterDataReader {
   bool error_ = false;
   Encoding encoding_ = Encoding::kLatin1;
   std::ifstream in_;
-  std::string window_;  // the bytes read and not yet passed, from the position on
+  std::string window_;        // the bytes read and not yet passed, from the position on
   std::size_t position_ = 0;  // in the window
   int line_number_ = 0;
   std::string error_text_;

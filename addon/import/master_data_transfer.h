@@ -26,7 +26,7 @@
 namespace QELtvbsCOM {
 class ICompany;
 class IRecordset;
-}
+}  // namespace QELtvbsCOM
 namespace QELtvuiCOM {
 class IApplication;
 }

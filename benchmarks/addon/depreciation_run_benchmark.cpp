@@ -10,10 +10,10 @@
 
 #include "addon/run/depr_run_engine.h"
 #include "benchmarks/support/company_generator.h"
-#include "benchmarks/support/scaling_report.h"
 #include "benchmarks/support/min_floor.h"
 #include "benchmarks/support/own_floor.h"
 #include "benchmarks/support/rows_checksum.h"
+#include "benchmarks/support/scaling_report.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {

@@ -27,13 +27,13 @@ const std::vector<std::string> kPlanTables = {"@KX_ODPVN", "@KX_ODPV", "@KX_OAMD
 // depreciation types and the year's line items.
 std::vector<std::string> PlanReads(int year) {
   const std::string fisYear = "'" + std::to_string(year) + "'";
-  return {"SELECT a.U_AsstNum, a.U_ItemCode, a.U_CapDate, a.U_AcqDate, a.U_DxDate, p.*, v.* FROM "
-          "\"@KX_OAMD\" a JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = a.U_AsstNum JOIN \"@KX_OAMD3\" v "
-          "ON v.U_AsstNum = p.U_AsstNum AND v.U_FisYear = p.U_FisYear AND v.U_DprArID = "
-          "p.U_DprArID WHERE p.U_FisYear = " +
-              fisYear,
-          "SELECT * FROM \"@KX_CDPT\"",
-          "SELECT * FROM \"@KX_ODOC3\" WHERE U_FisYear = " + fisYear};
+  return {
+      "SELECT a.U_AsstNum, a.U_ItemCode, a.U_CapDate, a.U_AcqDate, a.U_DxDate, p.*, v.* FROM "
+      "\"@KX_OAMD\" a JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = a.U_AsstNum JOIN \"@KX_OAMD3\" v "
+      "ON v.U_AsstNum = p.U_AsstNum AND v.U_FisYear = p.U_FisYear AND v.U_DprArID = "
+      "p.U_DprArID WHERE p.U_FisYear = " +
+          fisYear,
+      "SELECT * FROM \"@KX_CDPT\"", "SELECT * FROM \"@KX_ODOC3\" WHERE U_FisYear = " + fisYear};
 }
 
 long long Count(QELtvbsCOM::ICompany& company, const char* sql) {

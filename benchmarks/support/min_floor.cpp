@@ -30,13 +30,14 @@ void Check(sqlite3* db, int result, const std::string& what) {
 class Connection {
  public:
   explicit Connection(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
       sqlite3_close(db_);
       throw std::runtime_error("the least-work floor's copy cannot be opened");
     }
-    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
-         "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768;");
+    Exec(
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
+        "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768;");
     host::data::RegisterExactAggregates(db_);
   }
   ~Connection() { sqlite3_close(db_); }
@@ -129,13 +130,13 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 
 // What the job wrote to one table, and the program's statements that write it again.
 struct MinFloor::TableWrites {
-  std::size_t width = 0;           // the table's columns
-  std::string insert;              // every column of a new row
+  std::size_t width = 0;  // the table's columns
+  std::string insert;     // every column of a new row
   std::vector<Values> inserted;
-  std::string update;              // the changed columns of a changed row, then its row id
-  std::vector<int> changed;        // the changed columns (indexes of the table's columns)
-  std::vector<Values> updated;     // every column, then the row id
-  std::string remove;              // by row id
+  std::string update;           // the changed columns of a changed row, then its row id
+  std::vector<int> changed;     // the changed columns (indexes of the table's columns)
+  std::vector<Values> updated;  // every column, then the row id
+  std::string remove;           // by row id
   std::vector<sqlite3_int64> removed;
 };
 
@@ -152,11 +153,12 @@ std::vector<MinFloor::TableWrites> MinFloor::CompareWithJob() {
                   " AS job");
   std::vector<TableWrites> writes;
   for (const std::string& table :
-       Names(connection, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name "
-                         "NOT LIKE 'sqlite_%' ORDER BY name")) {
+       Names(connection,
+             "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name "
+             "NOT LIKE 'sqlite_%' ORDER BY name")) {
     const std::vector<std::string> columns =
-        Names(connection, "SELECT name FROM pragma_table_info(" +
-                              host::data::QuoteSqlText(table) + ", 'main')");
+        Names(connection, "SELECT name FROM pragma_table_info(" + host::data::QuoteSqlText(table) +
+                              ", 'main')");
     const std::string name = Quoted(table);
     const int width = static_cast<int>(columns.size());
     TableWrites written;
@@ -167,12 +169,13 @@ std::vector<MinFloor::TableWrites> MinFloor::CompareWithJob() {
       quoted.push_back(Quoted(column));
       differs.push_back("j." + Quoted(column) + " IS NOT m." + Quoted(column));
     }
-    connection.Each("SELECT * FROM job." + name + " WHERE rowid NOT IN (SELECT rowid FROM main." +
-                        name + ")",
-                    [&](sqlite3_stmt* row) { written.inserted.emplace_back(row, 0, width); });
-    connection.Each("SELECT rowid FROM main." + name +
-                        " WHERE rowid NOT IN (SELECT rowid FROM job." + name + ")",
-                    [&](sqlite3_stmt* row) { written.removed.push_back(sqlite3_column_int64(row, 0)); });
+    connection.Each(
+        "SELECT * FROM job." + name + " WHERE rowid NOT IN (SELECT rowid FROM main." + name + ")",
+        [&](sqlite3_stmt* row) { written.inserted.emplace_back(row, 0, width); });
+    connection.Each(
+        "SELECT rowid FROM main." + name + " WHERE rowid NOT IN (SELECT rowid FROM job." + name +
+            ")",
+        [&](sqlite3_stmt* row) { written.removed.push_back(sqlite3_column_int64(row, 0)); });
     std::vector<bool> changed(columns.size(), false);
     connection.Each("SELECT j.*, j.rowid, " + Joined(differs, ", ") + " FROM job." + name +
                         " j JOIN main." + name + " m ON j.rowid = m.rowid WHERE " +
@@ -180,7 +183,8 @@ std::vector<MinFloor::TableWrites> MinFloor::CompareWithJob() {
                     [&](sqlite3_stmt* row) {
                       written.updated.emplace_back(row, 0, width + 1);
                       for (int column = 0; column < width; ++column)
-                        if (sqlite3_column_int(row, width + 1 + column) != 0) changed[column] = true;
+                        if (sqlite3_column_int(row, width + 1 + column) != 0)
+                          changed[column] = true;
                     });
     if (written.inserted.empty() && written.removed.empty() && written.updated.empty()) continue;
     std::vector<std::string> sets;

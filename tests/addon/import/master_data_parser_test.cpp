@@ -116,7 +116,8 @@ TEST_F(MasterDataParserTest, ReaderReadsCharactersAcrossItsWindowsEdges) {
   for (std::size_t pad = 30; pad < 36; ++pad) {
     SCOPED_TRACE(pad);
     const std::string padding(pad, 'y');
-    const std::vector<std::string> utf8 = ReadAll(lines + padding + "\xE2\x82\xAC;\xF0\x9F\x98\x80\n");
+    const std::vector<std::string> utf8 =
+        ReadAll(lines + padding + "\xE2\x82\xAC;\xF0\x9F\x98\x80\n");
     ASSERT_EQ(utf8.size(), 656u);
     EXPECT_EQ(utf8.back(), padding + "\xE2\x82\xAC;\xF0\x9F\x98\x80");
   }
@@ -331,9 +332,8 @@ TEST_F(MasterDataParserTest, ConvertsEveryFieldKindOrRefusesTheLineWithItsField)
       EXPECT_EQ(parser_.GetRefusal(), "") << c.name;
     }
     if (*c.log) {
-      EXPECT_NE(Log().find("Line 7: " + parser_.GetRefusal()), std::string::npos)
-          << c.name << "\n"
-          << Log();
+      EXPECT_NE(Log().find("Line 7: " + parser_.GetRefusal()), std::string::npos) << c.name << "\n"
+                                                                                  << Log();
     } else {
       EXPECT_EQ(Log().find("Invalid"), std::string::npos) << c.name << "\n" << Log();
     }

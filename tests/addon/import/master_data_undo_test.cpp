@@ -106,24 +106,24 @@ TEST_F(MasterDataUndoTest, UndoInEveryDialectStopsAtThePostedAssetAndSparesOther
     SCOPED_TRACE(type);
     const std::string prefix = "T" + std::to_string(type) + "-";
     company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
-    ASSERT_EQ(Import({Line({{0, prefix + "1"}}), Line({{0, prefix + "2"}}),
-                      Line({{0, prefix + "3"}})})
-                  .saved,
-              3)
+    ASSERT_EQ(
+        Import({Line({{0, prefix + "1"}}), Line({{0, prefix + "2"}}), Line({{0, prefix + "3"}})})
+            .saved,
+        3)
         << Log();
-    const std::string posted = Text("SELECT U_AsstNum FROM \"@KX_OAMD\" WHERE U_InvNum = '" +
-                                    prefix + "2'");
-    Exec("INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Canceled, "
-         "U_Account, U_FisYear, U_TrnsID, U_PostDate, U_APC) VALUES ('L" +
-         std::to_string(type) + "', 'L', 'D" + std::to_string(type) + "', 1, 100, 'N', '" +
-         posted + "', '2025', '110', '20250301', 100)");
+    const std::string posted =
+        Text("SELECT U_AsstNum FROM \"@KX_OAMD\" WHERE U_InvNum = '" + prefix + "2'");
+    Exec(
+        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Canceled, "
+        "U_Account, U_FisYear, U_TrnsID, U_PostDate, U_APC) VALUES ('L" +
+        std::to_string(type) + "', 'L', 'D" + std::to_string(type) + "', 1, 100, 'N', '" + posted +
+        "', '2025', '110', '20250301', 100)");
     company_->SetDbServerType(type);
     const import_test::ImportRun stopped = Undo(run);
     EXPECT_EQ(stopped.result, E_ABORT) << Log();
     EXPECT_EQ(stopped.removed, 1);
     EXPECT_EQ(stopped.logged, 3);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE U_InvNum LIKE '" + prefix + "%'"),
-              2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE U_InvNum LIKE '" + prefix + "%'"), 2);
     Exec("UPDATE \"@KX_ODOC3\" SET U_Canceled = 'Y'");
     const import_test::ImportRun completed = Undo(run);
     EXPECT_EQ(completed.result, S_OK) << Log();
