@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -66,25 +67,69 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// A row's values, held apart from its statement.
-class Values {
+// Rows of values held apart from their statements, packed one after the other (a kind byte,
+// then the value), so that what a job wrote takes about its own size in memory.
+class PackedRows {
  public:
-  Values(sqlite3_stmt* statement, int from, int count) {
-    for (int column = from; column < from + count; ++column)
-      values_.push_back(sqlite3_value_dup(sqlite3_column_value(statement, column)));
+  // Appends the row's first `count` columns.
+  void Add(sqlite3_stmt* row, int count) {
+    for (int column = 0; column < count; ++column) {
+      const int kind = sqlite3_column_type(row, column);
+      bytes_ += static_cast<char>(kind);
+      if (kind == SQLITE_INTEGER) {
+        Put(sqlite3_column_int64(row, column));
+      } else if (kind == SQLITE_FLOAT) {
+        Put(sqlite3_column_double(row, column));
+      } else if (kind != SQLITE_NULL) {
+        const auto* data = static_cast<const char*>(
+            kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(row, column))
+                                : sqlite3_column_blob(row, column));
+        const auto size = static_cast<std::uint32_t>(sqlite3_column_bytes(row, column));
+        Put(size);
+        bytes_.append(data, size);
+      }
+    }
+    ++rows_;
   }
-  ~Values() {
-    for (sqlite3_value* value : values_) sqlite3_value_free(value);
+  std::size_t Rows() const { return rows_; }
+  // Binds the next `count` values from `at` on to the parameters 1 to `count`.
+  void Bind(sqlite3_stmt* statement, int count, std::size_t& at) const {
+    for (int parameter = 1; parameter <= count; ++parameter) {
+      const int kind = bytes_[at++];
+      if (kind == SQLITE_INTEGER) {
+        sqlite3_bind_int64(statement, parameter, Get<sqlite3_int64>(at));
+      } else if (kind == SQLITE_FLOAT) {
+        sqlite3_bind_double(statement, parameter, Get<double>(at));
+      } else if (kind == SQLITE_NULL) {
+        sqlite3_bind_null(statement, parameter);
+      } else {
+        const auto size = Get<std::uint32_t>(at);
+        if (kind == SQLITE_TEXT)
+          sqlite3_bind_text(statement, parameter, bytes_.data() + at, static_cast<int>(size),
+                            SQLITE_STATIC);
+        else
+          sqlite3_bind_blob(statement, parameter, bytes_.data() + at, static_cast<int>(size),
+                            SQLITE_STATIC);
+        at += size;
+      }
+    }
   }
-  Values(Values&& other) noexcept : values_(std::move(other.values_)) { other.values_.clear(); }
-  Values(const Values&) = delete;
-  Values& operator=(const Values&) = delete;
-  Values& operator=(Values&&) = delete;
-
-  sqlite3_value* operator[](std::size_t i) const { return values_[i]; }
 
  private:
-  std::vector<sqlite3_value*> values_;
+  template <class T>
+  void Put(T value) {
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  template <class T>
+  T Get(std::size_t& at) const {
+    T value;
+    std::memcpy(&value, bytes_.data() + at, sizeof value);
+    at += sizeof value;
+    return value;
+  }
+
+  std::string bytes_;
+  std::size_t rows_ = 0;
 };
 
 // Reads every column of the row by its stored kind, as the job reads it.
@@ -130,14 +175,14 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 
 // What the job wrote to one table, and the program's statements that write it again.
 struct MinFloor::TableWrites {
-  std::size_t width = 0;  // the table's columns
-  std::string insert;     // every column of a new row
-  std::vector<Values> inserted;
-  std::string update;           // the changed columns of a changed row, then its row id
-  std::vector<int> changed;     // the changed columns (indexes of the table's columns)
-  std::vector<Values> updated;  // every column, then the row id
-  std::string remove;           // by row id
-  std::vector<sqlite3_int64> removed;
+  std::string insert;  // every column of a new row
+  int width = 0;       // the table's columns
+  PackedRows inserted;
+  std::string update;  // the changed columns of a changed row, then its row id
+  int changed = 0;     // the columns any changed row changed
+  PackedRows updated;
+  std::string remove;  // by row id
+  PackedRows removed;
 };
 
 MinFloor::MinFloor(GeneratedCompany& generated)
@@ -162,7 +207,7 @@ std::vector<MinFloor::TableWrites> MinFloor::CompareWithJob() {
     const std::string name = Quoted(table);
     const int width = static_cast<int>(columns.size());
     TableWrites written;
-    written.width = columns.size();
+    written.width = width;
     std::vector<std::string> quoted;
     std::vector<std::string> differs;
     for (const std::string& column : columns) {
@@ -171,28 +216,29 @@ std::vector<MinFloor::TableWrites> MinFloor::CompareWithJob() {
     }
     connection.Each(
         "SELECT * FROM job." + name + " WHERE rowid NOT IN (SELECT rowid FROM main." + name + ")",
-        [&](sqlite3_stmt* row) { written.inserted.emplace_back(row, 0, width); });
-    connection.Each(
-        "SELECT rowid FROM main." + name + " WHERE rowid NOT IN (SELECT rowid FROM job." + name +
-            ")",
-        [&](sqlite3_stmt* row) { written.removed.push_back(sqlite3_column_int64(row, 0)); });
-    std::vector<bool> changed(columns.size(), false);
-    connection.Each("SELECT j.*, j.rowid, " + Joined(differs, ", ") + " FROM job." + name +
-                        " j JOIN main." + name + " m ON j.rowid = m.rowid WHERE " +
-                        Joined(differs, " OR "),
-                    [&](sqlite3_stmt* row) {
-                      written.updated.emplace_back(row, 0, width + 1);
-                      for (int column = 0; column < width; ++column)
-                        if (sqlite3_column_int(row, width + 1 + column) != 0)
-                          changed[column] = true;
-                    });
-    if (written.inserted.empty() && written.removed.empty() && written.updated.empty()) continue;
+        [&](sqlite3_stmt* row) { written.inserted.Add(row, width); });
+    connection.Each("SELECT rowid FROM main." + name +
+                        " WHERE rowid NOT IN (SELECT rowid FROM job." + name + ")",
+                    [&](sqlite3_stmt* row) { written.removed.Add(row, 1); });
+    const std::string changedRows = " FROM job." + name + " j JOIN main." + name +
+                                    " m ON j.rowid = m.rowid WHERE " + Joined(differs, " OR ");
+    // The columns any changed row changed, in one pass.
+    std::vector<std::string> maxima;
+    for (const std::string& differ : differs) maxima.push_back("MAX(" + differ + ")");
+    std::vector<std::string> changed;
     std::vector<std::string> sets;
-    for (int column = 0; column < width; ++column) {
-      if (!changed[column]) continue;
-      written.changed.push_back(column);
-      sets.push_back(quoted[column] + " = ?");
-    }
+    connection.Each("SELECT " + Joined(maxima, ", ") + changedRows, [&](sqlite3_stmt* row) {
+      for (int column = 0; column < width; ++column) {
+        if (sqlite3_column_int(row, column) == 0) continue;
+        changed.push_back("j." + quoted[column]);
+        sets.push_back(quoted[column] + " = ?");
+      }
+    });
+    written.changed = static_cast<int>(changed.size());
+    if (!changed.empty())
+      connection.Each("SELECT " + Joined(changed, ", ") + ", j.rowid" + changedRows,
+                      [&](sqlite3_stmt* row) { written.updated.Add(row, written.changed + 1); });
+    if (written.inserted.Rows() + written.removed.Rows() + written.updated.Rows() == 0) continue;
     written.insert = "INSERT INTO " + name + " (" + Joined(quoted, ", ") + ") VALUES (" +
                      Joined(std::vector<std::string>(columns.size(), "?"), ", ") + ")";
     written.update = "UPDATE " + name + " SET " + Joined(sets, ", ") + " WHERE rowid = ?";
@@ -206,14 +252,15 @@ double MinFloor::Writer(const std::vector<std::string>& reads) {
   const std::vector<TableWrites> writes = CompareWithJob();
   Connection connection(copy_);
   sqlite3* db = connection.Db();
-  // Runs the statement once per item, its values bound by `bind`.
-  const auto each = [&](const std::string& sql, std::size_t count,
-                        const std::function<void(sqlite3_stmt*, std::size_t)>& bind) {
-    if (count == 0) return;
+  // Runs the statement once per row of `rows`, the row's values bound to its parameters.
+  const auto each = [&](const std::string& sql, const PackedRows& rows) {
+    if (rows.Rows() == 0) return;
     sqlite3_stmt* statement = connection.Prepare(sql);
     ++statements_;
-    for (std::size_t i = 0; i < count; ++i) {
-      bind(statement, i);
+    const int parameters = sqlite3_bind_parameter_count(statement);
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < rows.Rows(); ++row) {
+      rows.Bind(statement, parameters, at);
       const int stepped = sqlite3_step(statement);
       sqlite3_reset(statement);
       if (stepped != SQLITE_DONE) {
@@ -230,20 +277,9 @@ double MinFloor::Writer(const std::vector<std::string>& reads) {
     ++statements_;
   }
   for (const TableWrites& table : writes) {
-    each(table.remove, table.removed.size(), [&](sqlite3_stmt* statement, std::size_t i) {
-      sqlite3_bind_int64(statement, 1, table.removed[i]);
-    });
-    each(table.update, table.updated.size(), [&](sqlite3_stmt* statement, std::size_t i) {
-      int parameter = 0;
-      for (const int column : table.changed)
-        sqlite3_bind_value(statement, ++parameter, table.updated[i][column]);
-      sqlite3_bind_value(statement, ++parameter, table.updated[i][table.width]);
-    });
-    each(table.insert, table.inserted.size(), [&](sqlite3_stmt* statement, std::size_t i) {
-      const int count = sqlite3_bind_parameter_count(statement);
-      for (int parameter = 1; parameter <= count; ++parameter)
-        sqlite3_bind_value(statement, parameter, table.inserted[i][parameter - 1]);
-    });
+    each(table.remove, table.removed);
+    each(table.update, table.updated);
+    each(table.insert, table.inserted);
   }
   connection.Exec("COMMIT");
   cpu_ = ProcessCpuSeconds() - cpu;
