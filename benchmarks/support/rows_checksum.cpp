@@ -56,6 +56,12 @@ void RowsChecksum::AddTables(QELtvbsCOM::ICompany& company, const std::vector<st
   }
 }
 
+void SetChecksum::Add(std::string_view value) {
+  RowsChecksum one;
+  one.Add(value);
+  sum_ += one.Value();
+}
+
 void RowsChecksum::Report(benchmark::State& state) const {
   state.counters["rows_checksum"] = benchmark::Counter(static_cast<double>(Value()));
 }
