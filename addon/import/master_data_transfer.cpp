@@ -17,6 +17,7 @@
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/import/import_undo_sql.h"
+#include "addon/import/inventory_numbers.h"
 #include "addon/import/master_data_parser.h"
 #include "addon/import/master_data_reader.h"
 #include "addon/import/md_transfer_log.h"
@@ -206,7 +207,7 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   bool allStored = true;
   const int impId = log_->GetNextImpID();
   log_->ClearDetails();
-  inventory_lines_.clear();
+  inventory_numbers_.Clear();
   const std::string caption = Text(kStrImportAssets);
   HRESULT result = reader_->FileOpen();
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
@@ -298,17 +299,20 @@ void CKXMasterDataTransfer::RefuseLine(const CLogScope& scope, const char* kind,
 bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
   const std::string number = line_data_.GetAsset().GetInvNum();
   if (number.empty()) return true;
-  const auto [earlier, first] = inventory_lines_.emplace(number, FileInventoryNumber{line_number_});
-  if (!first) {
-    // The asset an earlier line became is stored in the job's transaction.
-    const std::string asset = earlier->second.saved ? AssetOfInventoryNumber(number) : "";
+  // A saved earlier line's asset is stored in the job's transaction and holds the number.
+  std::string asset;
+  const std::optional<int> earlier = inventory_numbers_.Find(number, [&] {
+    asset = AssetOfInventoryNumber(number);
+    return !asset.empty();
+  });
+  if (earlier) {
     RefuseLine(scope, "Duplicate Inventory Number",
-               "the inventory number " + number + " is in line " +
-                   std::to_string(earlier->second.line) + " of the file already" +
-                   (asset.empty() ? "" : " (asset " + asset + ")"));
+               "the inventory number " + number + " is in line " + std::to_string(*earlier) +
+                   " of the file already" + (asset.empty() ? "" : " (asset " + asset + ")"));
     return false;
   }
-  const std::string asset = AssetOfInventoryNumber(number);
+  inventory_numbers_.Add(number, line_number_);
+  asset = AssetOfInventoryNumber(number);
   if (asset.empty()) return true;
   RefuseLine(scope, "Duplicate Inventory Number",
              "the inventory number " + number + " exists already: asset " + asset);
@@ -373,9 +377,7 @@ bool CKXMasterDataTransfer::ImportLine() {
                "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
     return false;
   }
-  if (const auto number = inventory_lines_.find(line_data_.GetAsset().GetInvNum());
-      number != inventory_lines_.end())
-    number->second.saved = true;
+  inventory_numbers_.MarkSaved(line_data_.GetAsset().GetInvNum(), line_number_);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "addon/import/inventory_numbers.h"
 #include "addon/import/master_data_cntr.h"
 #include "framework/date_time.h"
 #include "platform/hresult.h"
@@ -182,11 +183,7 @@ class CKXMasterDataTransfer {
   int line_number_ = 0;  // of the current line in the file
   std::string refusal_;
   // Per inventory number of the file: the first line that has it, and whether it was saved.
-  struct FileInventoryNumber {
-    int line = 0;
-    bool saved = false;
-  };
-  std::unordered_map<std::string, FileInventoryNumber> inventory_lines_;
+  KXInventoryNumbers inventory_numbers_;
   std::map<long, bool> area_exists_;
   std::map<std::string, std::size_t, std::less<>> field_sizes_;  // by column
 };
