@@ -176,7 +176,6 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 // What the job wrote to one table, and the program's statements that write it again.
 struct MinFloor::TableWrites {
   std::string insert;  // every column of a new row
-  int width = 0;       // the table's columns
   PackedRows inserted;
   std::string update;  // the changed columns of a changed row, then its row id
   int changed = 0;     // the columns any changed row changed
@@ -207,7 +206,6 @@ std::vector<MinFloor::TableWrites> MinFloor::CompareWithJob() {
     const std::string name = Quoted(table);
     const int width = static_cast<int>(columns.size());
     TableWrites written;
-    written.width = width;
     std::vector<std::string> quoted;
     std::vector<std::string> differs;
     for (const std::string& column : columns) {
