@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "benchmarks/support/rows_checksum.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/exact_aggregates.h"
 
@@ -440,6 +441,10 @@ void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuS
   if (floorCpuSeconds > 0)
     state.counters["vs_own_floor"] = benchmark::Counter(jobCpuSeconds / floorCpuSeconds);
   state.counters["peak_rss_mb"] = benchmark::Counter(peakRssMb);
+}
+
+std::uint32_t OwnFloor::Checksum(const std::vector<std::string>& tables) const {
+  return ChecksumOfCopy(generated_, copy_, tables);
 }
 
 void OwnFloor::Report(benchmark::State& state) const {

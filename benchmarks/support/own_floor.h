@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/sql_profile.h"
@@ -59,6 +60,8 @@ class OwnFloor {
   std::optional<double> Job(const Run& job);
   // Replays the recorded statements on the copy; gives the replay's CPU seconds.
   double Replay();
+  // The checksum of the tables on the copy after the replay; the copy's last use.
+  std::uint32_t Checksum(const std::vector<std::string>& tables) const;
   // ReportFloor's counters and the statements replayed.
   void Report(benchmark::State& state) const;
 
