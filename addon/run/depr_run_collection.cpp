@@ -160,6 +160,7 @@ void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params,
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   recordset->DoQuery(KXMarkPostedStatement(GetCompany()->DbServerType(), params.GetFisYear(),
                                            params.GetDprArID(), upToPeriod));
+  NotePeriodRowsWritten();
 }
 
 HRESULT CKXDepreciationRunEngine::FailAsset(const CLogScope& scope, const std::string& text) {
@@ -268,6 +269,7 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
           FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
     }
   }
+  if (!changes.empty()) NotePeriodRowsWritten();
   Persistence::CDBRecordCache::FlushAllCaches();
   return scope.GetReturnValue();
 }

@@ -49,7 +49,7 @@ struct KXPeriodRowChange {
 
 // What the run needs of the add-on shell, replaceable until the shell provides it: the
 // fiscal-year caches (switch, returning the previous setting; clear) and the progress form.
-// The counts of changes of the open plan's tables, in a fixed order.
+// The counts of changes of the open plan's tables (addon/depreciation/plan_change_counts.h).
 using KXOpenPlanCounts = std::array<std::uint64_t, 3>;
 
 struct KXDeprRunShell {
@@ -130,6 +130,9 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // CountOpenPlanChanges starts counting where it has not started (a write of the schema).
   std::optional<KXOpenPlanCounts> OpenPlanChanges();
   void CountOpenPlanChanges();
+  // Raises the count of the period rows for the run's write of its amounts or marks into them,
+  // which does not count by itself (KXNotePeriodAmountsWritten).
+  void NotePeriodRowsWritten();
 
   // Called between the computation from the snapshot and the start of the run's write
   // transaction (a test lets another user commit there).

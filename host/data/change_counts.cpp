@@ -21,16 +21,18 @@ std::string RaiseCount(const std::string& table) {
          "TableName = " + QuoteSqlText(table) + "; END";
 }
 
-std::string UpdateTrigger(const std::string& table, const std::vector<std::string>& columns) {
+std::string UpdateTrigger(const std::string& table, const ChangeCounting& counting) {
   std::string sql = "CREATE TRIGGER IF NOT EXISTS " + QuoteSqlIdentifier(TriggerName(table, 'u')) +
                     " AFTER UPDATE";
   std::string changed;
-  for (const std::string& column : columns) {
-    sql += (changed.empty() ? " OF " : ", ") + QuoteSqlIdentifier(column);
-    changed += (changed.empty() ? " WHEN OLD." : " OR OLD.") + QuoteSqlIdentifier(column) +
-               " IS NOT NEW." + QuoteSqlIdentifier(column);
+  for (std::size_t i = 0; i < counting.columns.size(); ++i) {
+    const std::string column = QuoteSqlIdentifier(counting.columns[i]);
+    sql += (i == 0 ? " OF " : ", ") + column;
+    changed += (i == 0 ? " WHEN OLD." : " OR OLD.") + column + " IS NOT NEW." + column;
   }
-  return sql + " ON " + QuoteSqlIdentifier(table) + changed + RaiseCount(table);
+  sql += " ON " + QuoteSqlIdentifier(table);
+  if (counting.changedValuesOnly) sql += changed;
+  return sql + RaiseCount(table);
 }
 
 bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
@@ -41,7 +43,7 @@ bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
 }  // namespace
 
 void CountTableChanges(QELtvbsCOM::ICompany& company, const std::string& name,
-                       const std::vector<std::string>& columns) {
+                       const ChangeCounting& counting) {
   const std::string table = company.ResolveTableName(name);
   if (company.TableExists(kCountTable) && IsCounted(company, table)) return;
   const std::string quoted = QuoteSqlIdentifier(table);
@@ -56,7 +58,15 @@ void CountTableChanges(QELtvbsCOM::ICompany& company, const std::string& name,
                     (kind == 'i' ? " AFTER INSERT ON " : " AFTER DELETE ON ") + quoted +
                     RaiseCount(table));
   }
-  company.Execute(UpdateTrigger(table, columns));
+  company.Execute(UpdateTrigger(table, counting));
+}
+
+void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& name) {
+  if (!company.TableExists(kCountTable)) return;
+  Statement raise(company, std::string("UPDATE ") + kCountTable +
+                               " SET Changes = Changes + 1 WHERE TableName = ?1");
+  raise.Bind(1, company.ResolveTableName(name));
+  raise.Run();
 }
 
 std::optional<std::uint64_t> TableChangeCount(QELtvbsCOM::ICompany& company,

@@ -37,7 +37,7 @@ class ChangeCountsTest : public ::testing::Test {
 
 TEST_F(ChangeCountsTest, EveryCommittedChangeOfAnotherConnectionRaisesTheCount) {
   EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), std::nullopt);
-  CountTableChanges(*company_, "@KX_COUNTED", {"U_A"});
+  CountTableChanges(*company_, "@KX_COUNTED", {.columns = {"U_A"}, .changedValuesOnly = true});
   auto other = ICompany::Open(path_, "other");
   struct Case {
     const char* statement;
@@ -62,6 +62,20 @@ TEST_F(ChangeCountsTest, EveryCommittedChangeOfAnotherConnectionRaisesTheCount) 
     other->EndTransaction(c.committed ? TransactionEnd::Commit : TransactionEnd::RollBack);
     EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), *before + c.raisedBy);
   }
+}
+
+// Named columns without the check of their values: an update that sets one counts, one that
+// sets only others counts when its writer raises the count.
+TEST_F(ChangeCountsTest, AnUpdateOfColumnsLeftOutCountsWhenItsWriterRaisesTheCount) {
+  CountTableChanges(*company_, "@KX_COUNTED", {.columns = {"U_A"}});
+  const std::optional<std::uint64_t> before = TableChangeCount(*company_, "@KX_COUNTED");
+  ASSERT_TRUE(before);
+  company_->Execute("UPDATE \"@KX_COUNTED\" SET U_A = U_A");
+  EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), *before + 1);
+  company_->Execute("UPDATE \"@KX_COUNTED\" SET U_B = 5");
+  EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), *before + 1);
+  host::data::RaiseTableChangeCount(*company_, "@KX_COUNTED");
+  EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), *before + 2);
 }
 
 // A table made again has lost its triggers: it gives no count until counting starts again,

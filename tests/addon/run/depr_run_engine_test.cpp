@@ -404,6 +404,8 @@ TEST_P(DeprRunInterleavedTest, NoPeriodIsPostedTwice) {
   CKXDeprRunParams between = Params(c.between);
   HRESULT betweenResult = E_PENDING;
   CKXDepreciationRunEngine engine(nullptr, company_);
+  // The first run sees the second in the counts of changes of the open plan.
+  engine.CountOpenPlanChanges();
   engine.SetBeforeTransactionHookForTesting([&] {
     CKXDepreciationRunEngine second(nullptr, other);
     betweenResult = second.DoRun(between);
