@@ -167,6 +167,7 @@ void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params)
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   recordset->DoQuery(
       KXMarkPostedStatement(GetCompany()->DbServerType(), year, params.GetDprArID(), upToPeriod));
+  NotePeriodRowsWritten();
 }
 
 int CKXDepreciationRunEngine::LastPeriodByKeyDate(const CKXDeprRunParams& params) {
@@ -286,6 +287,7 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
           FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
     }
   }
+  if (!changes.empty()) NotePeriodRowsWritten();
   Persistence::CDBRecordCache::FlushAllCaches();
   return scope.GetReturnValue();
 }

@@ -79,9 +79,10 @@ struct CKXDepreciationRunEngine::Run {
   std::unique_ptr<CKXBoFixedAssets> assets;
   // What the write step adds to the assets' period rows.
   std::vector<KXPeriodRowChange> periodChanges;
-  // The snapshot the run was computed from: the company's data version and the open plan.
+  // The snapshot the run was computed from: the company's data version and the counts of
+  // changes of the open plan (nothing where they are not counted).
   std::int64_t dataVersion = -1;
-  std::uint64_t openPlan = 0;
+  std::optional<KXOpenPlanCounts> openPlan;
 };
 
 CKXDepreciationRunEngine::CKXDepreciationRunEngine(
@@ -270,7 +271,7 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
 HRESULT CKXDepreciationRunEngine::ComputeInSnapshot(const CKXDeprRunParams& params, Run& run) {
   host::data::ReadTransaction snapshot(*GetCompany());
   run.dataVersion = GetCompany()->DataVersion();
-  run.openPlan = OpenPlanFingerprint(params);
+  run.openPlan = OpenPlanChanges();
   return ComputeRun(params, run);
 }
 
@@ -279,7 +280,7 @@ HRESULT CKXDepreciationRunEngine::RecheckComputation(const CKXDeprRunParams& par
                                      GetLogContext(), false, S_OK);
   // No other connection committed since the snapshot: what was computed holds as it is.
   if (GetCompany()->DataVersion() == run.dataVersion) return scope.GetReturnValue();
-  if (OpenPlanFingerprint(params) == run.openPlan) {
+  if (run.openPlan && OpenPlanChanges() == run.openPlan) {
     // The open plan is as computed; the assets are read again for what the run changes of them.
     run.assets = InitFixedAssets();
     return scope.GetReturnValue();
@@ -297,6 +298,8 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   if (FAILED(result)) return result;
   result = RecheckComputation(params, run);
   if (FAILED(result)) return result;
+  // From now on the next run sees another user's change of the open plan in the counts.
+  CountOpenPlanChanges();
   result = WritePeriodChanges(params, run.periodChanges);
   if (FAILED(result)) return result;
   MarkPeriodsPosted(params);
