@@ -8,10 +8,12 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/messages.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -20,15 +22,6 @@
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
-
-namespace {
-
-constexpr long kMsgNoPeriodValues = 23301;
-constexpr long kMsgAreaInactive = 23313;
-constexpr long kMsgAreaNotAssigned = 23314;
-constexpr long kStrComputeAsset = 2143;
-
-}  // namespace
 
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
   const std::string literal = host::data::QuoteSqlText(year);
@@ -125,10 +118,10 @@ HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
     long message = 0;
     if (!asset_classes_->GetEvalParams(area, params)) {
       scope.LogError("Depr. area %d has not been assigned to asset class %s ", area, code);
-      message = kMsgAreaNotAssigned;
+      message = kxmsg::kAreaNotInClass;
     } else if (!params.GetActive()) {
       scope.LogError("Depr. area %d has not been active for asset class %s ", area, code);
-      message = kMsgAreaInactive;
+      message = kxmsg::kAreaInactiveInClass;
     }
     if (message != 0) {
       CNQBSTR text;
@@ -220,7 +213,7 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
     };
     scope.LogDbg0("%d assets processed in collectDeprValuesWithoutCA", count);
     CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kStrComputeAsset, asset);
+    progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset);
     ShowProgress(progress.str(), found > 0 ? count * 90 / found : 90, false);
     if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
       scope.LogDbg0("No value to be posted for asset %s.", asset);
@@ -256,9 +249,9 @@ HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(CKXDeprValuesPosted& periods,
     scope.LogError("No entry for current period! DprArea=%d, Period=%d.", params.GetDprArID(),
                    params.GetToPeriod());
     CNQBSTR text;
-    text.Format(nq::UserLanguage(), kMsgNoPeriodValues, row.GetAsstNum(), params.GetDprArID(),
-                params.GetToPeriod());
-    SetLastError(kMsgNoPeriodValues, text.str());
+    text.Format(nq::UserLanguage(), kxmsg::kNoPlannedPeriodValues, row.GetAsstNum(),
+                params.GetDprArID(), params.GetToPeriod());
+    SetLastError(kxmsg::kNoPlannedPeriodValues, text.str());
     return scope.SetReturnValue(E_FAIL);
   }
   changes.push_back({periods.GetAsstNum(), period, row.GetCredit(), row.GetCredSpDp(), specKey});
@@ -303,7 +296,7 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
   // The register is read one asset at a time, never held whole.
   return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
     CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kStrComputeAsset, assets.GetAsstNum());
+    progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, assets.GetAsstNum());
     ShowProgress(progress.str(), 45 + (total > 0 ? std::min(count, total) * 45 / total : 45),
                  false);
     return CollectAssetWithCA(params, assets, values, changes);

@@ -6,6 +6,7 @@
 #include "addon/base/common.h"
 #include "addon/hostdata/journal_entry_log.h"
 #include "addon/hostdata/journal_lines.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -15,11 +16,6 @@
 using QELtvbsCOM::IJournalEntry;
 
 namespace {
-
-constexpr long kMsgOrdinaryBalanceMissing = 23309;
-constexpr long kMsgOrdinaryExpenseMissing = 23310;
-constexpr long kMsgSpecialBalanceMissing = 23311;
-constexpr long kMsgSpecialExpenseMissing = 23312;
 
 // A line with a debit and a credit keeps only the difference, on the larger side.
 void NetLines(std::vector<KXJournalLine>& lines) {
@@ -185,16 +181,16 @@ HRESULT CKXDeprRunJournalEntries::CheckGLAccounts(const CKXDeprRunPostingDetailC
   long missing = 0;
   if (!row.GetDebit().IsZero()) {
     if (row.GetAcBalanc().empty()) {
-      missing = kMsgOrdinaryBalanceMissing;
+      missing = kxmsg::kOrdinaryBalanceAccountMissing;
     } else if (row.GetAcOrdDp().empty()) {
-      missing = kMsgOrdinaryExpenseMissing;
+      missing = kxmsg::kOrdinaryExpenseAccountMissing;
     }
   }
   if (missing == 0 && !row.GetDebiSpDp().IsZero()) {
     if (row.GetAcSpeBal().empty()) {
-      missing = kMsgSpecialBalanceMissing;
+      missing = kxmsg::kSpecialBalanceAccountMissing;
     } else if (row.GetAcSpeDp().empty()) {
-      missing = kMsgSpecialExpenseMissing;
+      missing = kxmsg::kSpecialExpenseAccountMissing;
     }
   }
   if (missing == 0) return S_OK;
