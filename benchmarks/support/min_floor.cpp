@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "benchmarks/support/own_floor.h"
 #include "benchmarks/support/rows_checksum.h"
 #include "host/data/exact_aggregates.h"
 #include "host/data/sql_quote.h"
@@ -131,29 +132,6 @@ class PackedRows {
   std::string bytes_;
   std::size_t rows_ = 0;
 };
-
-// Reads every column of the row by its stored kind, as the job reads it.
-void ReadColumns(sqlite3_stmt* statement) {
-  const int columns = sqlite3_column_count(statement);
-  for (int column = 0; column < columns; ++column) {
-    switch (sqlite3_column_type(statement, column)) {
-      case SQLITE_INTEGER:
-        benchmark::DoNotOptimize(sqlite3_column_int64(statement, column));
-        break;
-      case SQLITE_FLOAT:
-        benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
-        break;
-      case SQLITE_TEXT:
-        benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-        break;
-      case SQLITE_BLOB:
-        benchmark::DoNotOptimize(sqlite3_column_blob(statement, column));
-        break;
-      default:
-        break;
-    }
-  }
-}
 
 std::string Quoted(const std::string& name) { return host::data::QuoteSqlIdentifier(name); }
 

@@ -37,6 +37,8 @@ namespace bench {
 void ResetPeakRss();
 // The process's peak resident memory in MB since the last reset (0 where unknown).
 double PeakRssMb();
+// Reads every column of the statement's row by its stored kind, as the job reads it.
+void ReadColumns(sqlite3_stmt* statement);
 
 // The counters of a job measured against its floor: job_cpu_seconds, floor_cpu_seconds,
 // vs_own_floor (their ratio) and peak_rss_mb.
