@@ -23,36 +23,37 @@
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
+// The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
+// against all the year's posted amounts: a run that posted later periods (its posting period
+// after its key date) recorded them in its own posting period's row.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
-  const std::string literal = host::data::QuoteSqlText(year);
-  const std::string tail =
-      " AND U_DprArID = " + std::to_string(area) + " AND U_Period <= " + std::to_string(period);
-  switch (serverType) {
-    case 3:
-      return "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
-             "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM [@KX_ODPV] WHERE  "
-             "U_FisYear = " +
-             literal + tail + " GROUP BY U_AsstNum ORDER BY U_AsstNum ASC ";
-    case 5:
-      return "SELECT \"U_AsstNum\", SUM(\"U_OrDpPlan\") AS SumOrdPlan, SUM(\"U_OrDpAct\") AS "
-             "SumOrdAct, SUM(\"U_SpDpPlan\") AS SumSpPlan, SUM(\"U_SpDpAct\") AS SumSpAct FROM "
-             "@KX_ODPV WHERE  \"U_FisYear\" = " +
-             literal + " AND \"U_DprArID\" = " + std::to_string(area) +
-             " AND \"U_Period\" <= " + std::to_string(period) +
-             " GROUP BY \"U_AsstNum\" ORDER BY \"U_AsstNum\" ASC ";
-    case 2:
-      return "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
-             "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM @KX_ODPV WHERE  "
-             "U_FisYear = " +
-             literal + tail + " GROUP BY U_AsstNum ORDER BY U_AsstNum ASC ";
-    default:
-      return "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
-             "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM [@KX_ODPV] WHERE  "
-             "U_FisYear = N" +
-             literal + tail +
-             " GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR "
-             "(SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ";
-  }
+  const bool quoted = serverType == 5;
+  const auto column = [&](const char* name) {
+    return quoted ? "\"" + std::string(name) + "\"" : std::string(name);
+  };
+  const std::string upTo = column("U_Period") + " <= " + std::to_string(period);
+  const auto taken = [&](const char* plan, const char* marked) {
+    return "SUM(CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) +
+           " END)";
+  };
+  const auto sum = [&](const char* name) { return "SUM(" + column(name) + ")"; };
+  const std::string ordPlan = taken("U_OrDpPlan", "U_OrDpArd");
+  const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
+  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
+  const std::string literal =
+      (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
+      host::data::QuoteSqlText(year);
+  const std::string fullyPosted =
+      serverType == 2 || serverType == 3 || serverType == 5
+          ? ""
+          : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") + ") OR (" + specPlan +
+                " != " + sum("U_SpDpAct") + ")";
+  return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " +
+         sum("U_OrDpAct") + " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " +
+         sum("U_SpDpAct") + " AS SumSpAct FROM " + table + " WHERE " + column("U_FisYear") +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
+         " GROUP BY " + column("U_AsstNum") + fullyPosted + " ORDER BY " + column("U_AsstNum") +
+         " ASC ";
 }
 
 // The mark statement of the year and area up to the period, in the company's dialect.
@@ -330,7 +331,16 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
   values.GetAccountsExternal(assets.GetItemCode(), params.GetDprArID(), determination);
   for (periods->First(); !periods->EoF(); periods->Next()) {
     const CKXDeprValuesPostedCntr row = periods->GetCntr();
-    if (row.GetDateTo() > params.GetKeyDate()) break;
+    if (row.GetDateTo() > params.GetKeyDate()) {
+      // A run posted in a later period took over periods up to it and recorded them in its
+      // posting period's row: what it posted of this run's periods is what it posted less
+      // what it marked here.
+      sums.OrdPlan += row.GetOrDpArd();
+      sums.OrdPosted += row.GetOrDpAct();
+      sums.SpecPlan += row.GetSpDpArd();
+      sums.SpecPosted += row.GetSpDpAct();
+      continue;
+    }
     lastPeriod = row.GetPeriod();
     lastFrom = row.GetDateFrom();
     lastTo = row.GetDateTo();

@@ -88,7 +88,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
                                      CKXDeprRunValues& values,
                                      std::vector<KXPeriodRowChange>& changes);
   // The variant of a run summarised by project or distribution rule: walks each asset's period
-  // rows up to the key date and gives the open amounts their cost-accounting slices.
+  // rows up to the key date and gives the open amounts their cost-accounting slices; later rows
+  // count with what runs posted and marked there.
   HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                                   CKXDeprRunValues& values,
                                   std::vector<KXPeriodRowChange>& changes);
@@ -214,8 +215,10 @@ std::string KXRunText(long id);
 std::string KXRunRemark(const std::string& remark, long runId);
 
 // The collection's statements in the company's dialect (server type 2, 3, 5 or another), the
-// fiscal year as a quoted literal: the sums per asset of the year and area up to the period,
-// and the mark of those periods as taken over by a run.
+// fiscal year as a quoted literal: per asset of the year and area, the plan up to the period
+// with what runs marked as taken over after it, against everything posted in the year (the
+// difference is what no run posted yet of the periods up to the period); and the mark of
+// those periods as taken over by a run.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
 // What the run adds to one period row of the year and area, in the company's dialect: the

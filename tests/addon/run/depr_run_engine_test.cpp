@@ -340,7 +340,11 @@ TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
 // The collection's statements in each server type's form give the same rows and marks; a
 // fiscal-year code with an apostrophe stays a value.
 TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
-  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  // A2 fully posted, its March by a run posted in March (marked there); A3's March posted
+  // without a mark counts against its plan up to February.
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan, U_OrDpArd = U_OrDpPlan WHERE "
+       "U_AsstNum = 'A2'");
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 5 WHERE U_AsstNum = 'A3' AND U_Period = 3");
   const auto query = [this](const std::string& sql) {
     auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
     recordset->DoQuery(sql);
@@ -356,10 +360,10 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     company_->SetDbServerType(type);
     std::string rows = query(KXSumsStatement(type, "2024", 1, 2));
     if (type != 1) {  // only the default form leaves out what is fully posted
-      EXPECT_NE(rows.find("A2:100:100 "), std::string::npos) << rows;
-      rows.erase(rows.find("A2:100:100 "), 11);
+      EXPECT_NE(rows.find("A2:150:150 "), std::string::npos) << rows;
+      rows.erase(rows.find("A2:150:150 "), 11);
     }
-    EXPECT_EQ(rows, "A1:200:0 A3:20:0 ");
+    EXPECT_EQ(rows, "A1:200:0 A3:20:5 ");
     EXPECT_EQ(query(KXSumsStatement(type, "2024' OR '1'='1", 1, 2)), "");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = 0");
     query(KXMarkPostedStatement(type, "2024", 1, 2));
@@ -377,6 +381,7 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     query(KXPeriodChangeStatement(type, "x' OR 'a'='a", 1, {"A1", 2, CNQCurrency("1"), {}, ""}));
     EXPECT_EQ(Text("SELECT (U_OrDpAct = 0.3)" + a1), "1");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_SpDpAct = 0, U_SpDpKey = ''" + where);
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = U_OrDpPlan WHERE U_AsstNum = 'A2'");
   }
 }
 
@@ -434,6 +439,47 @@ INSTANTIATE_TEST_SUITE_P(
       return "Period" + std::to_string(info.param.first) + "After" +
              std::to_string(info.param.between);
     });
+
+// Plain runs, some posted in a period after their key date (the run form asks first): each
+// run posts the plan of its periods less what the runs before it posted for them, wherever
+// those recorded it, so no period is posted twice and the ledger, the run records, the posted
+// and the marked amounts agree.
+TEST_F(DeprRunEngineTest, ARunPostedAfterItsKeyDateIsNotPostedAgainByALaterRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> runs;  // key-date period, posting period
+    const char* posted;                     // per period, then the ledger's total
+  };
+  const Case cases[] = {
+      {"January posted in February, then February", {{1, 2}, {2, 2}}, "0:320:0 320"},
+      {"January posted in March, then February, then March",
+       {{1, 3}, {2, 2}, {3, 3}},
+       "0:0:480 480"},
+      {"January posted in February, then March", {{1, 2}, {3, 3}}, "0:320:160 480"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("DELETE FROM OJDT; DELETE FROM JDT1; DELETE FROM \"@KX_ODRN\"; DELETE FROM "
+         "\"@KX_ODRN2\"; DELETE FROM \"@KX_ODRN3\"; UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, "
+         "U_OrDpArd = 0");
+    for (const auto& [key, posting] : c.runs) {
+      CKXDeprRunParams params = Params(posting);
+      params.SetKeyDate(CNQDateTime(2024, key, 28));
+      params.SetToPeriod(key);
+      ASSERT_EQ(Run(params), S_OK) << last_message_;
+    }
+    const std::string ledger =
+        Text("SELECT printf('%g', SUM(Credit) - SUM(Debit)) FROM JDT1 WHERE Account = '2183'");
+    EXPECT_EQ(Text("SELECT group_concat(posted, ':') FROM (SELECT printf('%g', SUM(U_OrDpAct)) "
+                   "AS posted FROM \"@KX_ODPV\" GROUP BY U_Period ORDER BY U_Period)") +
+                  " " + ledger,
+              c.posted);
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpAct)) || '/' || printf('%g', SUM(U_OrDpArd)) "
+                   "|| '/' || (SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN3\") FROM "
+                   "\"@KX_ODPV\""),
+              ledger + "/" + ledger + "/" + ledger);
+  }
+}
 
 TEST(DeprRunRemark, RunNumberReplacesEveryMarkAndTheRemarkFitsItsColumn) {
   EXPECT_EQ(KXRunRemark("Depreciation run %N", 100000001), "Depreciation run 100000001");
