@@ -182,18 +182,20 @@ std::string NumberCode(long long number) {
   return code;
 }
 
-// The running numeric Codes of one table. Mark records the last as the table's high-water
-// mark, as the framework keeps it in a company ("@NQCODEMARK"; in a transaction, written with
-// its commit).
+// Records the last Code given in the table as its high-water mark, as the framework keeps it
+// in a company ("@NQCODEMARK"; in a transaction, written with its commit).
+void MarkCode(QELtvbsCOM::ICompany& company, const std::string& table, long long last) {
+  if (last > 0) Persistence::detail::CodeMarks::Of(company).Raise(table, last);
+}
+
+// The running numeric Codes of one table.
 class TableCodes {
  public:
   TableCodes(QELtvbsCOM::ICompany& company, std::string table)
       : company_(company), table_(std::move(table)) {}
 
   std::string Next() { return NumberCode(++last_); }
-  void Mark() const {
-    if (last_ > 0) Persistence::detail::CodeMarks::Of(company_).Raise(table_, last_);
-  }
+  void Mark() const { MarkCode(company_, table_, last_); }
 
  private:
   QELtvbsCOM::ICompany& company_;
@@ -344,9 +346,8 @@ void InOneTransaction(QELtvbsCOM::ICompany& company, const std::function<void()>
 class PlanWriter {
  public:
   PlanWriter(QELtvbsCOM::ICompany& company, int year)
-      : year_(year),
-        slice_codes_(company, "@KX_ODPVN"),
-        period_codes_(company, "@KX_ODPV"),
+      : company_(company),
+        year_(year),
         slice_(company,
                "INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
                "U_FisYear, U_OrDpPlan, U_SpDpPlan) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)"),
@@ -361,7 +362,7 @@ class PlanWriter {
     if (cents <= 0) return;
     const int first = asset.acquiredThisYear ? asset.acqMonth : 1;
     const std::string year = std::to_string(year_);
-    slice_.Bind(1, slice_codes_.Next())
+    slice_.Bind(1, NextCode(last_slice_code_))
         .Bind(2, asset.number)
         .Bind(3, static_cast<std::int64_t>(area.area))
         .Bind(4, Date(year_, first, 1))
@@ -374,7 +375,7 @@ class PlanWriter {
     for (int month = first; month <= 12; ++month) {
       const long long share =
           month < 12 ? cents / periods : cents - cents / periods * (periods - 1);
-      period_.Bind(1, period_codes_.Next())
+      period_.Bind(1, NextCode(last_period_code_))
           .Bind(2, asset.number)
           .Bind(3, year)
           .Bind(4, static_cast<std::int64_t>(area.area))
@@ -388,8 +389,8 @@ class PlanWriter {
   }
 
   void MarkCodes() const {
-    slice_codes_.Mark();
-    period_codes_.Mark();
+    MarkCode(company_, "@KX_ODPVN", last_slice_code_);
+    MarkCode(company_, "@KX_ODPV", last_period_code_);
   }
 
  private:
@@ -408,10 +409,17 @@ class PlanWriter {
     const bool leap = year_ % 4 == 0 && (year_ % 100 != 0 || year_ % 400 == 0);
     return month == 2 && leap ? 29 : kDays[month - 1];
   }
+  // The Codes of both tables come from one counter; `last` becomes the one given.
+  std::string NextCode(long long& last) {
+    last = ++code_;
+    return NumberCode(code_);
+  }
 
+  QELtvbsCOM::ICompany& company_;
   int year_;
-  TableCodes slice_codes_;
-  TableCodes period_codes_;
+  long long code_ = 0;
+  long long last_slice_code_ = 0;
+  long long last_period_code_ = 0;
   host::data::Statement slice_;
   host::data::Statement period_;
 };
