@@ -464,6 +464,11 @@ long CNQPersistentCollection::GetRecordCount() {
   return static_cast<long>(RowCount());
 }
 
+bool CNQPersistentCollection::IsEmpty() {
+  if (!company_ || (rows_ && !stale_)) return GetRecordCount() == 0;
+  return !Exists(TyFieldValues{});
+}
+
 HRESULT CNQPersistentCollection::Refresh(CNQValueContainer& /*container*/) {
   stale_ = true;
   return S_OK;

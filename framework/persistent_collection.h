@@ -152,6 +152,9 @@ class CNQPersistentCollection {
   // The rows are read again at the next move or count; the container is left as it is.
   virtual HRESULT Refresh(CNQValueContainer& container);
   virtual long GetRecordCount();
+  // Whether GetRecordCount would give 0: the snapshot's count while one is held and not asked
+  // to be read again, else one read of at most one row (the snapshot is left unread).
+  bool IsEmpty();
 
   virtual void MapToContainer(const TyFieldValues& values, CNQValueContainer& container) = 0;
   virtual void ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) = 0;

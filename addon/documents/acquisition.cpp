@@ -270,7 +270,7 @@ HRESULT CKXAcquisition::FillFromContainer() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::FillFromContainer", GetLogContext(), false,
                                      S_OK);
   try {
-    if (GetHeaderPCol()->GetRecordCount() == 0) {
+    if (GetHeaderPCol()->IsEmpty()) {
       Clear();
       return scope.SetReturnValue(S_OK);
     }

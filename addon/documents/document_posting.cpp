@@ -344,7 +344,7 @@ HRESULT FillStoredDocument(CKXDocument& document, const char* scopeName,
                            const std::function<void(const CKXDocumentCntr&)>& fillRest) {
   CLogBase<CReturnValue<long>> scope(scopeName, GetLogContext(), false, S_OK);
   try {
-    if (document.GetHeaderPCol()->GetRecordCount() == 0) {
+    if (document.GetHeaderPCol()->IsEmpty()) {
       document.Clear();
       return scope.SetReturnValue(S_OK);
     }

@@ -365,7 +365,7 @@ std::string CKXRetirement::DocTypeFromTransType(const std::string& transType,
 HRESULT CKXRetirement::FillFromContainer() {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::FillFromContainer", GetLogContext(), false,
                                      S_OK);
-  if (GetHeaderPCol()->GetRecordCount() == 0) {
+  if (GetHeaderPCol()->IsEmpty()) {
     Clear();
     return scope.SetReturnValue(S_OK);
   }

@@ -3,7 +3,7 @@
 // asset shown with ten fiscal years of parameters, year values, period rows and documents.
 // Reports per action (opening, finding, the first find on cold caches, paging, a tab, adding a
 // document line, posting) the slowest single action as "max_action_ms", and the slowest of all
-// actions at the end (goal: every action within 100 ms). Each action is checked for its effect
+// actions at the end (goal: every action within 50 ms). Each action is checked for its effect
 // (the record shown, the tab switched, the line entered, the document posted with its line and
 // journal entry); a benchmark whose action had none fails.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/shell/fixed_assets.h"
 #include "benchmarks/support/company_generator.h"
+#include "benchmarks/support/sql_profile.h"
 #include "framework/event_sink.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
@@ -97,7 +98,8 @@ void CopyYear(QELtvbsCOM::ICompany& company, const std::string& table, const std
 }
 
 // The asset's ten years: the add-on's fiscal years, its parameters, year values and period rows
-// copied into the nine earlier years, and one document line a year.
+// copied into the nine earlier years, and one document line a year (numeric Codes, as the
+// framework draws them).
 void AddYears(QELtvbsCOM::ICompany& company, const std::string& asset) {
   for (int year = kLastYear - kYears + 1; year < kLastYear; ++year) {
     const std::string y = std::to_string(year);
@@ -113,8 +115,8 @@ void AddYears(QELtvbsCOM::ICompany& company, const std::string& asset) {
     Run(company,
         "INSERT INTO \"@KX_ODOC2\" (Code, Name, U_DocNum, U_PosNum, U_Canceled, "
         "U_PosTyp, U_Account, U_FisYear, U_PostPrd, U_TrnsID, U_PostDate, U_Remark) "
-        "VALUES ('B" +
-            y + "', 'B" + y + "', '9" + y + "', 1, 'N', 'FA', '" + asset + "', '" + y +
+        "VALUES ('0000" +
+            y + "', '0000" + y + "', '9" + y + "', 1, 'N', 'FA', '" + asset + "', '" + y +
             "', 3, 110, '" + y + "0315', 'Benchmark')");
   }
   Persistence::CDBRecordCache::ClearAllCaches();
@@ -126,13 +128,9 @@ struct FormBench {
     bench::WritePlans(*generated);
     asset = generated->Assets()[generated->Assets().size() / 2];
     AddYears(*generated->Company(), asset);
-    // The company as on the benchmark's day: its year is open for asset transactions, and the
-    // generated acquisitions are typed as the acquisition form finds them (the generator writes
-    // the line items' transaction type into their headers).
+    // The company as on the benchmark's day: its year is open for asset transactions.
     Run(*generated->Company(), "UPDATE \"@KX_OFPR\" SET U_Open = 'Y' WHERE U_FisYear = '" +
                                    std::to_string(kLastYear) + "'");
-    Run(*generated->Company(),
-        "UPDATE \"@KX_ODOC\" SET U_TrnsID = 'ACQU' WHERE U_TrnsID = '110'");
     CNQDateTime::SetClock([] { return CNQDateTime(kLastYear, 6, 15); });
     application->SetLanguage(3);
     QELtvuiCOM::IUICompany company = application->Company();
@@ -427,6 +425,8 @@ void BM_PostAcquisition(benchmark::State& state) {
         ++expected;
       },
       [&] {
+        // With KX_BENCH_SQL_PROFILE set, each post prints the time of its statements.
+        bench::SqlProfile profile(company);
         input.Click(uid, "1");
         return true;
       },

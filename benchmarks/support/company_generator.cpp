@@ -18,6 +18,7 @@
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
+#include "framework/code_marks.h"
 #include "framework/db_def.h"
 #include "framework/persistent_collection_cache.h"
 #include "framework/transaction.h"
@@ -181,11 +182,36 @@ std::string NumberCode(long long number) {
   return code;
 }
 
+// Records the last Code given in the table as its high-water mark, as the framework keeps it
+// in a company ("@NQCODEMARK"; in a transaction, written with its commit).
+void MarkCode(QELtvbsCOM::ICompany& company, const std::string& table, long long last) {
+  if (last > 0) Persistence::detail::CodeMarks::Of(company).Raise(table, last);
+}
+
+// The running numeric Codes of one table.
+class TableCodes {
+ public:
+  TableCodes(QELtvbsCOM::ICompany& company, std::string table)
+      : company_(company), table_(std::move(table)) {}
+
+  std::string Next() { return NumberCode(++last_); }
+  void Mark() const { MarkCode(company_, table_, last_); }
+
+ private:
+  QELtvbsCOM::ICompany& company_;
+  std::string table_;
+  long long last_ = 0;
+};
+
 // The prepared inserts of the generated rows.
 class RowWriter {
  public:
   RowWriter(QELtvbsCOM::ICompany& company, int year)
       : year_(std::to_string(year)),
+        area_codes_(company, "@KX_OAMD2"),
+        value_codes_(company, "@KX_OAMD3"),
+        document_codes_(company, "@KX_ODOC"),
+        item_codes_(company, "@KX_ODOC3"),
         master_(company,
                 "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode, U_StatusID, U_Desc, "
                 "U_CapDate, U_AcqDate) VALUES (?1, ?1, ?1, ?2, 3, ?3, ?4, ?4)"),
@@ -199,8 +225,8 @@ class RowWriter {
                 "U_Qty, U_SalvageV) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?5, 0, ?6, 0, 0, 0, 0, ?7, 0)"),
         document_(company,
                   "INSERT INTO \"@KX_ODOC\" (Code, Name, U_DocNum, U_FisYear, U_TrnsID, "
-                  "U_Canceled, U_PostDate, U_PostPrd, U_DocType, U_PostDesc) VALUES (?1, ?1, ?1, "
-                  "?2, '110', 'N', ?3, ?4, '2', 'Acquisition')"),
+                  "U_Canceled, U_PostDate, U_PostPrd, U_DocType, U_PostDesc) VALUES (?1, ?1, ?2, "
+                  "?3, 'ACQU', 'N', ?4, ?5, '2', 'Acquisition')"),
         item_(company,
               "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Canceled, "
               "U_Account, U_FisYear, U_PostPrd, U_TrnsID, U_PostDate, U_APC, U_OrDp, U_UnDp, "
@@ -216,9 +242,18 @@ class RowWriter {
     std::string document = asset.number;
     document.front() = 'D';
     if (asset.acquiredThisYear) {
-      Run(document_.Bind(1, document).Bind(2, year_).Bind(3, acquired).Bind(4, asset.acqMonth));
+      Run(document_.Bind(1, document_codes_.Next())
+              .Bind(2, document)
+              .Bind(3, year_)
+              .Bind(4, acquired)
+              .Bind(5, asset.acqMonth));
     }
     for (const GeneratedClassArea* area : areas) WriteArea(asset, *area, acquired, document);
+  }
+
+  void MarkCodes() const {
+    for (const TableCodes* codes : {&area_codes_, &value_codes_, &document_codes_, &item_codes_})
+      codes->Mark();
   }
 
  private:
@@ -229,9 +264,8 @@ class RowWriter {
 
   void WriteArea(const AssetPlan& asset, const GeneratedClassArea& area,
                  const std::string& acquired, const std::string& document) {
-    const std::string key = NumberCode(++area_rows_);
     const long remaining = area.useLife > asset.usedMonths ? area.useLife - asset.usedMonths : 0;
-    Run(params_.Bind(1, key)
+    Run(params_.Bind(1, area_codes_.Next())
             .Bind(2, asset.number)
             .Bind(3, year_)
             .Bind(4, static_cast<std::int64_t>(area.area))
@@ -239,7 +273,7 @@ class RowWriter {
             .Bind(6, static_cast<std::int64_t>(area.useLife))
             .Bind(7, static_cast<std::int64_t>(remaining))
             .Bind(8, area.typeId));
-    Run(values_.Bind(1, key)
+    Run(values_.Bind(1, value_codes_.Next())
             .Bind(2, asset.number)
             .Bind(3, year_)
             .Bind(4, static_cast<std::int64_t>(area.area))
@@ -247,7 +281,7 @@ class RowWriter {
             .Bind(6, OpeningDepreciation(asset, area))
             .Bind(7, asset.acquiredThisYear ? 0.0 : 1.0));
     if (!asset.acquiredThisYear) return;
-    Run(item_.Bind(1, document + "-" + std::to_string(area.area))
+    Run(item_.Bind(1, item_codes_.Next())
             .Bind(2, document)
             .Bind(3, static_cast<std::int64_t>(area.area))
             .Bind(4, asset.number)
@@ -266,12 +300,15 @@ class RowWriter {
   }
 
   std::string year_;
+  TableCodes area_codes_;
+  TableCodes value_codes_;
+  TableCodes document_codes_;
+  TableCodes item_codes_;
   host::data::Statement master_;
   host::data::Statement params_;
   host::data::Statement values_;
   host::data::Statement document_;
   host::data::Statement item_;
-  long long area_rows_ = 0;  // the area rows written, their Codes
 };
 
 using ClassAreas = std::vector<const GeneratedClassArea*>;
@@ -309,7 +346,8 @@ void InOneTransaction(QELtvbsCOM::ICompany& company, const std::function<void()>
 class PlanWriter {
  public:
   PlanWriter(QELtvbsCOM::ICompany& company, int year)
-      : year_(year),
+      : company_(company),
+        year_(year),
         slice_(company,
                "INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
                "U_FisYear, U_OrDpPlan, U_SpDpPlan) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)"),
@@ -324,7 +362,7 @@ class PlanWriter {
     if (cents <= 0) return;
     const int first = asset.acquiredThisYear ? asset.acqMonth : 1;
     const std::string year = std::to_string(year_);
-    slice_.Bind(1, NextCode())
+    slice_.Bind(1, NextCode(last_slice_code_))
         .Bind(2, asset.number)
         .Bind(3, static_cast<std::int64_t>(area.area))
         .Bind(4, Date(year_, first, 1))
@@ -337,7 +375,7 @@ class PlanWriter {
     for (int month = first; month <= 12; ++month) {
       const long long share =
           month < 12 ? cents / periods : cents - cents / periods * (periods - 1);
-      period_.Bind(1, NextCode())
+      period_.Bind(1, NextCode(last_period_code_))
           .Bind(2, asset.number)
           .Bind(3, year)
           .Bind(4, static_cast<std::int64_t>(area.area))
@@ -348,6 +386,11 @@ class PlanWriter {
           .Run();
       period_.Reset();
     }
+  }
+
+  void MarkCodes() const {
+    MarkCode(company_, "@KX_ODPVN", last_slice_code_);
+    MarkCode(company_, "@KX_ODPV", last_period_code_);
   }
 
  private:
@@ -366,10 +409,17 @@ class PlanWriter {
     const bool leap = year_ % 4 == 0 && (year_ % 100 != 0 || year_ % 400 == 0);
     return month == 2 && leap ? 29 : kDays[month - 1];
   }
-  std::string NextCode() { return NumberCode(++code_); }
+  // The Codes of both tables come from one counter; `last` becomes the one given.
+  std::string NextCode(long long& last) {
+    last = ++code_;
+    return NumberCode(code_);
+  }
 
+  QELtvbsCOM::ICompany& company_;
   int year_;
   long long code_ = 0;
+  long long last_slice_code_ = 0;
+  long long last_period_code_ = 0;
   host::data::Statement slice_;
   host::data::Statement period_;
 };
@@ -421,6 +471,7 @@ std::unique_ptr<GeneratedCompany> GenerateCompany(const GeneratorOptions& option
       writer.Write(asset, areas);
       numbers.push_back(asset.number);
     });
+    writer.MarkCodes();
   });
   return generated;
 }
@@ -449,6 +500,7 @@ void WritePlans(GeneratedCompany& generated) {
                  [&](const AssetPlan& asset, const ClassAreas& areas) {
                    for (const GeneratedClassArea* area : areas) writer.Write(asset, *area);
                  });
+    writer.MarkCodes();
   });
 }
 

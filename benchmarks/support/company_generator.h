@@ -3,7 +3,9 @@
 // account determination per determination the classes name, and any number of assets spread
 // over the classes (their active areas, types and useful lives), half of them acquired in the
 // company year by an acquisition line item per area, the others carried in from earlier years
-// with opening values. The same options always give the same company.
+// with opening values. Rows are written as the add-on writes them: numeric Codes with the
+// tables' high-water marks, acquisitions typed as acquisitions. The same options always give
+// the same company.
 #pragma once
 
 #include <memory>

@@ -769,6 +769,24 @@ TEST_F(PersistenceTest, SnapshotIsReadAgainAtFirstAfterChangesAndCacheIsShared) 
   EXPECT_EQ(WalkIds(second), (std::vector<int>{1, 2}));
 }
 
+// IsEmpty answers as a count of 0 would: from the snapshot while one is held and not asked to
+// be read again, else from the collection's own scope in the database.
+TEST_F(PersistenceTest, IsEmptyAgreesWithTheCountOfTheCollectionsScope) {
+  AddItem(2, 1, "other scope");
+  CTstItems items(company_, 1);
+  EXPECT_TRUE(items.PCol().IsEmpty());
+  AddItem(1, 1, "one");
+  EXPECT_FALSE(items.PCol().IsEmpty());
+
+  EXPECT_EQ(items.PCol().GetRecordCount(), 1);
+  CTstItems remover(company_, 1);
+  EXPECT_EQ(remover.PCol().RemoveRange(TyFieldValues{{"U_Key", _variant_t(1)}}), 1);
+  EXPECT_FALSE(items.PCol().IsEmpty());  // the snapshot held, as its count
+  items.Refresh();
+  EXPECT_TRUE(items.PCol().IsEmpty());
+  EXPECT_EQ(items.PCol().GetRecordCount(), 0);
+}
+
 // Commits of another connection (another process) make the rows and the cache entry old: the
 // next First reads them again, outside and inside a transaction.
 TEST_F(PersistenceTest, CommitsOfAnotherConnectionAreSeenAtTheNextFirst) {
