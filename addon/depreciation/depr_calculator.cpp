@@ -20,6 +20,7 @@
 #include "addon/depreciation/depr_methods.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_slices.h"
+#include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/depr_year_calculation.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/planned_depreciation.h"
@@ -37,8 +38,6 @@ using HmxUtilities::CboFisYear;
 using HmxUtilities::CboFisYears;
 
 namespace {
-
-constexpr long kInvalidTypeMessage = 23004;
 
 // The period rules of `rules` overwrite those of `type`.
 void TakePeriodRules(CKXDeprTypesCntr& type, const CKXDeprTypesCntr& rules) {
@@ -376,12 +375,12 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
     // The ISO dates stand in when the company's format cannot be read.
   }
   CNQBSTR text(settings_.MessageLanguage);
-  if (FAILED(text.Format(settings_.MessageLanguage, kInvalidTypeMessage, AssetNumber(), typeId,
+  if (FAILED(text.Format(settings_.MessageLanguage, kxmsg::kDeprTypeNotValidForPeriod, AssetNumber(), typeId,
                          fromText, toText))) {
     text.Format("Fixed Asset %s; The depreciation type %s is not valid for period %s to %s",
                 AssetNumber(), typeId, fromText, toText);
   }
-  SetLastError(kInvalidTypeMessage, text.str());
+  SetLastError(kxmsg::kDeprTypeNotValidForPeriod, text.str());
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::CachedType(const std::string& id) {

@@ -244,30 +244,50 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
                                                    CKXDeprValueSet& set) const {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::DeprValuesProcessRetirement",
                                      context_.LogContext, false);
+  // The asset depreciates up to the retirement date and leaves from the next day on.
   const CNQDateTime due = AddedDays(item.GetRetirDat(), 1);
-  if (due > year.GetEndDate() || due < year.GetStartDate()) return scope.SetReturnValue(S_OK);
-  const int i = SplitOrLog(set, due, scope);
-  if (i < 0) return scope.SetReturnValue(E_FAIL);
-  DeprValueSetItem& s = set.GetItem(i);
-  s.APCAccRetm += item.GetAPC();
-  s.DprAccRetm += item.GetOrDp();
-  s.DprUnpRetm += item.GetUnDp();
-  // The slice ending the day before learns the book value retired: a total retirement plans
-  // it down to what all retirements of that date take, a partial one among them included.
-  const long trns = item.GetTrnsID();
-  const int j = i > 0 ? set.FindContaining(AddedDays(due, -1)) : -1;
-  if (j >= 0) {
-    DeprValueSetItem& before = set.GetItem(j);
-    const CNQCurrency retired = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
-    if (trns == kxTrnsRetirementSale || trns == kxTrnsScrapping) {
-      before.RetmTotal = true;
-      before.RetmTotalNBV = retired;
-    } else {
-      before.RetmPart = true;
-      before.RetmPartNBV += retired;
-    }
+  if (due < year.GetStartDate() || item.GetRetirDat() > year.GetEndDate()) {
+    return scope.SetReturnValue(S_OK);
   }
+  int before = -1;
+  if (due > year.GetEndDate()) {
+    // On the year's last day: no slice of the year starts the next day, so the slice that ends
+    // the year retires it at its end.
+    before = set.FindContaining(item.GetRetirDat());
+    if (before < 0) {
+      scope.LogError("No slice of the year holds the retirement date %s.",
+                     item.GetRetirDat().GetDateAsBSTR_ISO8601());
+      return scope.SetReturnValue(E_FAIL);
+    }
+    DeprValueSetItem& s = set.GetItem(before);
+    s.APCEndRetm += item.GetAPC();
+    s.DprEndRetm += item.GetOrDp();
+    s.DprUnpEndRetm += item.GetUnDp();
+  } else {
+    const int i = SplitOrLog(set, due, scope);
+    if (i < 0) return scope.SetReturnValue(E_FAIL);
+    DeprValueSetItem& s = set.GetItem(i);
+    s.APCAccRetm += item.GetAPC();
+    s.DprAccRetm += item.GetOrDp();
+    s.DprUnpRetm += item.GetUnDp();
+    if (i > 0) before = set.FindContaining(item.GetRetirDat());
+  }
+  if (before >= 0) MarkRetired(item, set.GetItem(before));
   return scope.SetReturnValue(S_OK);
+}
+
+// A total retirement plans the slice down to what all retirements of its date take, a partial
+// one among them included.
+void CKXDeprSlices::MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before) {
+  const CNQCurrency retired = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
+  const long trns = item.GetTrnsID();
+  if (trns == kxTrnsRetirementSale || trns == kxTrnsScrapping) {
+    before.RetmTotal = true;
+    before.RetmTotalNBV = retired;
+  } else {
+    before.RetmPart = true;
+    before.RetmPartNBV += retired;
+  }
 }
 
 HRESULT CKXDeprSlices::DeprValuesProcessTransfer(const CKXTransactionLineItemCntr& item,

@@ -91,6 +91,8 @@ class CKXDeprSlices {
                     const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set) const;
   // The index of the slice beginning on the date, or -1 with the error logged.
   int SplitOrLog(CKXDeprValueSet& set, const CNQDateTime& date, const CLogScope& scope) const;
+  // Marks the slice ending on the item's retirement date with the book value it retires.
+  static void MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before);
 
   KXDeprSliceContext context_;
 };

@@ -124,11 +124,15 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   later.DprManSpc = old.DprManSpc;
   later.SpecAccumulated.Assign(old.SpecAccumulated);
   later.SpecCurrentManual.Assign(old.SpecCurrentManual);
-  // A retirement marks the slice that ends the day before it: the later part ends there.
+  // A retirement marks the slice that ends the day before it, and one on the year's last day
+  // leaves at the end of the slice: the later part ends there.
   std::swap(later.RetmTotal, old.RetmTotal);
   std::swap(later.RetmTotalNBV, old.RetmTotalNBV);
   std::swap(later.RetmPart, old.RetmPart);
   std::swap(later.RetmPartNBV, old.RetmPartNBV);
+  std::swap(later.APCEndRetm, old.APCEndRetm);
+  std::swap(later.DprEndRetm, old.DprEndRetm);
+  std::swap(later.DprUnpEndRetm, old.DprUnpEndRetm);
 
   later.From = date.DateOnly();
   CNQDateTime dayBefore = date.DateOnly();

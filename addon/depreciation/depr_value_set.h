@@ -62,6 +62,12 @@ struct DeprValueSetFields {
   CNQCurrency DprAccRetm;
   CNQCurrency DprNewRetm;
   CNQCurrency DprUnpRetm;
+  // What a retirement on the year's last day takes at the end of the slice that ends the year
+  // (after its plan, which runs to that day); the retirement amounts above count from the
+  // slice's start.
+  CNQCurrency APCEndRetm;
+  CNQCurrency DprEndRetm;
+  CNQCurrency DprUnpEndRetm;
   CNQCurrency APCAccTrns;
   CNQCurrency APCNewTrns;
   CNQCurrency DprAccTrns;

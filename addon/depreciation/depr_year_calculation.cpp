@@ -37,6 +37,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
     result = slices_.calcRemainingLife(s);
     LoadMatrix(s);
     PlanSlice(s, current, kept[i]);
+    RetireAtEnd(s);
     KeepRunning(s, running);
   }
   return scope.SetReturnValue(result);
@@ -121,6 +122,11 @@ CNQCurrency OwnBookValueChange(const DeprValueSetItem& s) {
          s.DprUnpTrns;
 }
 
+// What a retirement on the year's last day takes of the book value at the slice's end.
+CNQCurrency EndBookValueChange(const DeprValueSetItem& s) {
+  return s.APCEndRetm - s.DprEndRetm - s.DprUnpEndRetm;
+}
+
 // The book value the asset keeps at the slice's end after the manual depreciation, when the
 // line items after it take `later` (at least the retirements of the next day).
 CNQCurrency KeptBookValue(const DeprValueSetItem& s, const CNQCurrency& later) {
@@ -132,7 +138,8 @@ CNQCurrency KeptBookValue(const DeprValueSetItem& s, const CNQCurrency& later) {
 
 // Walked back from the year's end: what slice i's end must keep is the deepest the items of the
 // following slices take the book value below it, each slice's own change counted at its start
-// (a later acquisition pays for a retirement after it). None of the year's items may find less
+// (a later acquisition pays for a retirement after it), a retirement on the year's last day at
+// the end of the slice that ends the year. None of the year's items may find less
 // than it takes.
 std::vector<CNQCurrency> CKXDeprYearCalculation::KeptForLaterItems(const CKXDeprValueSet& set) {
   std::vector<int> order;
@@ -140,6 +147,7 @@ std::vector<CNQCurrency> CKXDeprYearCalculation::KeptForLaterItems(const CKXDepr
   std::vector<CNQCurrency> kept(static_cast<std::size_t>(set.GetCount()));
   CNQCurrency needed;
   for (auto at = order.rbegin(); at != order.rend(); ++at) {
+    needed = std::max(CNQCurrency(), needed - EndBookValueChange(set.GetItem(*at)));
     kept[static_cast<std::size_t>(*at)] = needed;
     needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(*at)));
   }
@@ -172,6 +180,20 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   matrix_.AddOrdDeprOfYear(s.DprPlan);
   matrix_.SetUnpDeprOfYear(s.DprManOrd + s.DprManUnp);
   matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.SpecCurrentAuto.GetTotal());
+  matrix_.Compute();
+  ReadMatrix(s);
+}
+
+void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {
+  if (s.APCEndRetm.IsZero() && s.DprEndRetm.IsZero() && s.DprUnpEndRetm.IsZero()) return;
+  // From here on the slice's retirement amounts hold it with the others (the next year's
+  // opening values are taken from them).
+  s.APCAccRetm += std::exchange(s.APCEndRetm, CNQCurrency());
+  s.DprAccRetm += std::exchange(s.DprEndRetm, CNQCurrency());
+  s.DprUnpRetm += std::exchange(s.DprUnpEndRetm, CNQCurrency());
+  matrix_.SetAPCOnRetirement(s.APCAccRetm + s.APCNewRetm);
+  matrix_.SetOrdDeprOnRetirement(s.DprAccRetm + s.DprNewRetm);
+  matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);
   matrix_.Compute();
   ReadMatrix(s);
 }

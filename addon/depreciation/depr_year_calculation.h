@@ -52,6 +52,9 @@ class CKXDeprYearCalculation {
   static std::vector<CNQCurrency> KeptForLaterItems(const CKXDeprValueSet& set);
   // `later`: what the slice's end must keep for the later line items.
   void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type, const CNQCurrency& later);
+  // Takes what a retirement on the year's last day retires out of the slice's end values, after
+  // its plan.
+  void RetireAtEnd(DeprValueSetItem& s);
   void ReadMatrix(DeprValueSetItem& s) const;
 
   const CKXDeprMethods& methods_;

@@ -11,6 +11,7 @@
   X(kUpdatingFiscalYear, 1218)               \
   X(kYearChangeComplete, 1219)               \
   X(kYearChangeFailed, 1220)                 \
+  X(kDeprTypeNotValidForPeriod, 23004)       \
   X(kAssetHasNoYearParameters, 23705)        \
   X(kAssetHasNoYearBeginValues, 23706)       \
   X(kYearChangeFailedForAsset, 23707)        \

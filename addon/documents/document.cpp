@@ -18,6 +18,7 @@
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
+#include "addon/hostdata/journal_lines.h"
 #include "framework/languages.h"
 #include "framework/persistence_exception.h"
 #include "framework/text_cut.h"
@@ -366,10 +367,11 @@ HRESULT CKXDocument::CorrectLines() {
 
 HRESULT CKXDocument::FillGLDocumentFromLinePostings(QELtvbsCOM::IJournalEntryLines& journalLines,
                                                     CKXDocument_LinePostings& postings) {
+  std::vector<KXJournalLine> lines;
+  lines.reserve(postings.GetCount());
   for (int n = 0; n < postings.GetCount(); ++n) {
     const CKXDocument_LinePosting& posting = postings.GetPosting(n);
-    if (n > 0) journalLines.Add();
-    QELtvbsCOM::JournalEntryLine& line = journalLines.Current();
+    KXJournalLine& line = lines.emplace_back();
     const bool debit = posting.GetLineCode() == 0;
     const bool local =
         !posting.GetCurrency().empty() && posting.GetCurrency() == lines_->GetLocalCurrency();
@@ -379,30 +381,31 @@ HRESULT CKXDocument::FillGLDocumentFromLinePostings(QELtvbsCOM::IJournalEntryLin
       amount = CNQCurrency::MulDiv(amount, posting.GetBaseAmount(), 100, 2);
     }
     if (local) {
-      (debit ? line.Debit : line.Credit) = amount.ToDouble();
+      (debit ? line.debit : line.credit) = amount;
     } else {
-      (debit ? line.FCDebit : line.FCCredit) = amount.ToDouble();
-      line.FCCurrency = posting.GetCurrency();
+      (debit ? line.fcDebit : line.fcCredit) = amount;
+      line.fcCurrency = posting.GetCurrency();
     }
-    if (!posting.GetProject().empty()) line.ProjectCode = posting.GetProject();
-    if (!posting.GetDistrRule().empty()) line.DistributionRule = posting.GetDistrRule();
+    line.project = posting.GetProject();
+    line.distributionRule = posting.GetDistrRule();
     if (posting.GetShortName().empty()) {
-      line.AccountCode = posting.GetAccount();
+      line.account = posting.GetAccount();
     } else {
-      line.ShortName = posting.GetShortName();
+      line.shortName = posting.GetShortName();
     }
-    line.Reference1 =
+    line.reference1 =
         !posting.GetReference().empty() ? posting.GetReference() : posting.GetUserKey();
     if (!posting.GetRef2().empty()) {
-      line.Reference2 = posting.GetRef2();
+      line.reference2 = posting.GetRef2();
     } else if (posting.GetPosNo() != 0) {
-      line.Reference2 = std::to_string(posting.GetPosNo());
+      line.reference2 = std::to_string(posting.GetPosNo());
     }
-    if (!posting.GetDesc().empty()) line.LineMemo = posting.GetDesc();
-    if (!posting.GetTaxGroup().empty() && posting.GetTaxGroup().find(";:;") == std::string::npos) {
-      line.TaxGroup = posting.GetTaxGroup();
+    line.lineMemo = posting.GetDesc();
+    if (posting.GetTaxGroup().find(";:;") == std::string::npos) {
+      line.taxGroup = posting.GetTaxGroup();
     }
   }
+  KXWriteJournalLines(lines, journalLines);
   return S_OK;
 }
 

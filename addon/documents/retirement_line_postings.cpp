@@ -275,20 +275,22 @@ HRESULT CKXRetirement_Lines::DoIndirectDprPostings(const CNQCurrency& ordinary,
                                      false, S_OK);
   const CKXRetirement_Line& line = CurrentRetLine();
   const CNQCurrency zero;
+  // A share below zero (the asset's depreciation still short of what earlier retirements took
+  // out, until a run posts it) goes on the other side; the net book value counts it alike.
   const auto write = [&](int side, const char* key, KXRetirementAccount account,
                          const CNQCurrency& amount) {
-    CKXDocument_LinePosting posting = NewValuePosting(side, false);
+    if (amount.IsZero()) return;
+    CKXDocument_LinePosting posting = NewValuePosting(amount > zero ? side : 1 - side, false);
     posting.SetAccount(line.GetAcc(account));
-    posting.SetAmount(true, amount);
+    posting.SetAmount(true, amount > zero ? amount : -amount);
     posting.SetUserKey(key);
     posting.SetReference("GL");
     posting.SetDesc(line.GetCode());
     postings.AddPosting(posting);
   };
-  if (ordinary > zero) write(0, "OD", kxRetAcOrdAcc, ordinary);
-  if (unplanned > zero) write(0, "UD", kxRetAcUnpAcc, unplanned);
-  if (special > zero) write(0, "SD", kxRetAcSpAcc, special);
-  if (ordinary <= zero && unplanned <= zero && special <= zero) return scope.SetReturnValue(S_OK);
+  write(0, "OD", kxRetAcOrdAcc, ordinary);
+  write(0, "UD", kxRetAcUnpAcc, unplanned);
+  write(0, "SD", kxRetAcSpAcc, special);
   write(1, "IB", kxRetAcBalanc, ordinary + unplanned + special);
   return scope.SetReturnValue(S_OK);
 }

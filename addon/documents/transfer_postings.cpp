@@ -70,9 +70,13 @@ void CKXTransferPostings_Lines::AddLinePostings(int index, CKXDocument_LinePosti
                {line.GetSrcUnpAcct(), line.GetNewUnpAcct(), unplanned},
                {line.GetSrcSpAcct(), line.GetNewSpAcct(), special}};
   for (const auto& kind : kinds) {
-    if (kind.source == kind.target || !(kind.amount > 0)) continue;
-    AddPosting(postings, line, local, 0, kind.source, kind.amount, "DPR", 0, true);
-    AddPosting(postings, line, local, 1, kind.target, kind.amount, "DPR", 0, true);
+    if (kind.source == kind.target || kind.amount.IsZero()) continue;
+    // Depreciation below zero (retirements took out more than the plan holds so far) moves
+    // the other way.
+    const int side = kind.amount > 0 ? 0 : 1;
+    const CNQCurrency amount = kind.amount > 0 ? kind.amount : -kind.amount;
+    AddPosting(postings, line, local, side, kind.source, amount, "DPR", 0, true);
+    AddPosting(postings, line, local, 1 - side, kind.target, amount, "DPR", 0, true);
   }
 }
 

@@ -1,9 +1,7 @@
 #include "addon/import/master_data_reader.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "addon/base/common.h"
@@ -13,6 +11,10 @@ namespace {
 
 // What an undecodable character reads as (never a NUL).
 constexpr char32_t kReplacement = 0xFFFD;
+// The bytes the reader reads from the file at a time.
+constexpr std::size_t kWindowBytes = 64 * 1024;
+// The most bytes one character takes (UTF-8; a UTF-16 surrogate pair).
+constexpr std::size_t kCharacterBytes = 4;
 
 void AppendUtf8(std::string& text, char32_t c) {
   if (c < 0x80) {
@@ -64,38 +66,6 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t at, char32_t& charac
   return length;
 }
 
-// What the bytes from the position on say of UTF-8: whether a sequence of more than one byte is
-// valid UTF-8, and where the first byte above 127 is that is no UTF-8.
-struct Utf8Survey {
-  bool multibyte = false;
-  std::size_t firstInvalid = std::string::npos;
-};
-
-Utf8Survey SurveyUtf8(const std::string& text, std::size_t from) {
-  Utf8Survey survey;
-  for (std::size_t at = from; at < text.size();) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      ++at;
-      continue;
-    }
-    char32_t character = 0;
-    const std::size_t length = DecodeUtf8(text, at, character);
-    if (length == 0) {
-      if (survey.firstInvalid == std::string::npos) survey.firstInvalid = at;
-      ++at;
-      continue;
-    }
-    survey.multibyte = true;
-    at += length;
-  }
-  return survey;
-}
-
-// The number (from 1) of the line that holds the byte at the position.
-int LineOfByte(const std::string& text, std::size_t at) {
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-}
-
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
@@ -114,15 +84,14 @@ long CKXMasterDataReader::FileOpen() {
     scope.LogError("%s; the file is refused.", error_text_);
     return scope.SetReturnValue(1);
   }
-  std::ifstream in(file_name_, std::ios::binary);
-  if (!in) return scope.SetReturnValue(1);
-  content_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    content_.clear();
+  in_.open(file_name_, std::ios::binary);
+  if (!in_) return scope.SetReturnValue(1);
+  std::size_t mark = 0;
+  const std::optional<Encoding> encoding = DetectEncoding(mark);
+  if (in_.bad() || !Rewind(mark)) {
+    FileClose();
     return scope.SetReturnValue(1);
   }
-  position_ = 0;
-  const std::optional<Encoding> encoding = DetectEncoding();
   if (!encoding) {
     FileClose();
     scope.LogError("%s; the file is refused.", error_text_);
@@ -135,23 +104,63 @@ long CKXMasterDataReader::FileOpen() {
   return scope.SetReturnValue(0);
 }
 
-// The encoding by the byte-order mark or the bytes, the position after the mark. Without a
+bool CKXMasterDataReader::Rewind(std::size_t skip) {
+  in_.clear();
+  in_.seekg(static_cast<std::streamoff>(skip));
+  window_.clear();
+  position_ = 0;
+  return !in_.fail();
+}
+
+std::size_t CKXMasterDataReader::Available(std::size_t bytes) {
+  if (window_.size() - position_ < bytes && in_.good()) {
+    window_.erase(0, position_);
+    position_ = 0;
+    const std::size_t kept = window_.size();
+    window_.resize(kept + kWindowBytes);
+    in_.read(window_.data() + kept, static_cast<std::streamsize>(kWindowBytes));
+    window_.resize(kept + static_cast<std::size_t>(in_.gcount()));
+  }
+  return window_.size() - position_;
+}
+
+// The encoding by the byte-order mark or the bytes, `mark` the length of the mark. Without a
 // mark the whole file is one encoding: UTF-8 when its bytes above 127 are UTF-8 throughout,
 // ISO 8859-1 when none of them form UTF-8; a file with both is refused (none, with the error).
-std::optional<CKXMasterDataReader::Encoding> CKXMasterDataReader::DetectEncoding() {
+std::optional<CKXMasterDataReader::Encoding> CKXMasterDataReader::DetectEncoding(
+    std::size_t& mark) {
+  Available(3);
   const auto byteAt = [this](std::size_t at) {
-    return at < content_.size() ? static_cast<unsigned char>(content_[at]) : 0;
+    return at < window_.size() ? static_cast<unsigned char>(window_[at]) : 0;
   };
-  if (byteAt(0) == 0xFF && byteAt(1) == 0xFE) return position_ = 2, Encoding::kUtf16LE;
-  if (byteAt(0) == 0xFE && byteAt(1) == 0xFF) return position_ = 2, Encoding::kUtf16BE;
-  if (byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-    return position_ = 3, Encoding::kUtf8;
+  if (byteAt(0) == 0xFF && byteAt(1) == 0xFE) return mark = 2, Encoding::kUtf16LE;
+  if (byteAt(0) == 0xFE && byteAt(1) == 0xFF) return mark = 2, Encoding::kUtf16BE;
+  if (byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) return mark = 3, Encoding::kUtf8;
+  // Whether a sequence of more than one byte is valid UTF-8, and the line of the first byte
+  // above 127 that is no UTF-8.
+  bool multibyte = false;
+  int line = 1;
+  int firstInvalidLine = 0;
+  while (Available(kCharacterBytes) > 0) {
+    const auto byte = static_cast<unsigned char>(window_[position_]);
+    if (byte < 0x80) {
+      if (byte == '\n') ++line;
+      ++position_;
+      continue;
+    }
+    char32_t character = 0;
+    const std::size_t length = DecodeUtf8(window_, position_, character);
+    if (length == 0) {
+      if (firstInvalidLine == 0) firstInvalidLine = line;
+      ++position_;
+      continue;
+    }
+    multibyte = true;
+    position_ += length;
   }
-  const Utf8Survey survey = SurveyUtf8(content_, 0);
-  if (survey.firstInvalid == std::string::npos)
-    return survey.multibyte ? Encoding::kUtf8 : Encoding::kLatin1;
-  if (!survey.multibyte) return Encoding::kLatin1;
-  error_text_ = "Line " + std::to_string(LineOfByte(content_, survey.firstInvalid)) +
+  if (firstInvalidLine == 0) return multibyte ? Encoding::kUtf8 : Encoding::kLatin1;
+  if (!multibyte) return Encoding::kLatin1;
+  error_text_ = "Line " + std::to_string(firstInvalidLine) +
                 " holds bytes that are no UTF-8 text while other lines are UTF-8: the file "
                 "mixes encodings";
   return std::nullopt;
@@ -172,8 +181,8 @@ const char* CKXMasterDataReader::GetEncodingName() const {
 }
 
 bool CKXMasterDataReader::NextUtf8Character(char32_t& character, bool& invalid) {
-  if (position_ >= content_.size()) return false;
-  const std::size_t length = DecodeUtf8(content_, position_, character);
+  if (Available(kCharacterBytes) == 0) return false;
+  const std::size_t length = DecodeUtf8(window_, position_, character);
   if (length == 0) {
     ++position_;
     character = kReplacement;
@@ -187,8 +196,10 @@ bool CKXMasterDataReader::NextUtf8Character(char32_t& character, bool& invalid) 
 
 long CKXMasterDataReader::FileClose() {
   open_ = false;
-  content_.clear();
-  content_.shrink_to_fit();
+  if (in_.is_open()) in_.close();
+  in_.clear();
+  window_.clear();
+  window_.shrink_to_fit();
   position_ = 0;
   return 0;
 }
@@ -201,17 +212,17 @@ bool CKXMasterDataReader::NextCharacter(char32_t& character, bool& invalid) {
   invalid = false;
   if (encoding_ == Encoding::kUtf8) return NextUtf8Character(character, invalid);
   if (encoding_ == Encoding::kLatin1) {
-    if (position_ >= content_.size()) return false;
-    character = static_cast<unsigned char>(content_[position_++]);
+    if (Available(1) == 0) return false;
+    character = static_cast<unsigned char>(window_[position_++]);
     invalid = character == 0;
     return true;
   }
   const auto unitAt = [this](std::size_t at) -> char32_t {
-    const auto a = static_cast<unsigned char>(content_[at]);
-    const auto b = static_cast<unsigned char>(content_[at + 1]);
+    const auto a = static_cast<unsigned char>(window_[at]);
+    const auto b = static_cast<unsigned char>(window_[at + 1]);
     return encoding_ == Encoding::kUtf16LE ? (b << 8 | a) : (a << 8 | b);
   };
-  const std::size_t left = content_.size() - position_;
+  const std::size_t left = Available(kCharacterBytes);
   if (left == 0) return false;
   if (left == 1) {  // an odd last byte
     ++position_;
@@ -222,7 +233,7 @@ bool CKXMasterDataReader::NextCharacter(char32_t& character, bool& invalid) {
   const char32_t unit = unitAt(position_);
   position_ += 2;
   if (IsHighSurrogate(unit)) {
-    if (content_.size() - position_ >= 2 && IsLowSurrogate(unitAt(position_))) {
+    if (window_.size() - position_ >= 2 && IsLowSurrogate(unitAt(position_))) {
       character = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(position_) - 0xDC00);
       position_ += 2;
       return true;

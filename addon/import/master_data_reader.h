@@ -6,6 +6,9 @@
 // the opening, naming the first line that is no UTF-8. Lines come out as UTF-8 without their
 // line end (LF, or CR LF), each whole: a line of more than 9999 characters is refused.
 //
+// The file is read through a window of a fixed size, never whole: the opening reads it once to
+// decide its encoding, the lines then come from a second read.
+//
 // Results are plain codes: 0 success, 1 failure. A file whose text cannot be decoded (an odd
 // last byte or an unpaired surrogate of UTF-16, a byte sequence that is no UTF-8 in a file
 // marked as UTF-8, a NUL character in any encoding) or that holds a line too long fails at that
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -48,7 +52,12 @@ class CKXMasterDataReader {
  private:
   enum class Encoding { kLatin1, kUtf8, kUtf16LE, kUtf16BE };
 
-  std::optional<Encoding> DetectEncoding();
+  std::optional<Encoding> DetectEncoding(std::size_t& mark);
+  // Reads the file from its start (after `skip` bytes) into the window; false when it cannot.
+  bool Rewind(std::size_t skip);
+  // Makes at least `bytes` bytes from the position on available in the window, unless the file
+  // ends before; gives how many are.
+  std::size_t Available(std::size_t bytes);
   bool NextUtf8Character(char32_t& character, bool& invalid);
 
   // The next character (a code point) at the position; false at the end. Sets `invalid` for a
@@ -60,8 +69,9 @@ class CKXMasterDataReader {
   bool at_end_ = false;
   bool error_ = false;
   Encoding encoding_ = Encoding::kLatin1;
-  std::string content_;
-  std::size_t position_ = 0;
+  std::ifstream in_;
+  std::string window_;        // the bytes read and not yet passed, from the position on
+  std::size_t position_ = 0;  // in the window
   int line_number_ = 0;
   std::string error_text_;
 };

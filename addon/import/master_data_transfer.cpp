@@ -8,6 +8,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/allocation.h"
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/messages.h"
 #include "addon/config/asset_classes.h"
@@ -18,6 +19,8 @@
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/import/import_messages.h"
+#include "addon/import/import_undo_sql.h"
+#include "addon/import/inventory_numbers.h"
 #include "addon/import/master_data_parser.h"
 #include "addon/import/master_data_reader.h"
 #include "addon/import/md_transfer_log.h"
@@ -42,6 +45,8 @@ constexpr DWORD kStepPause = 300;
 constexpr int kProgressEnd = 90;
 // The saved lines whose log details are written together during the import pass.
 constexpr long kDetailBatch = 256;
+// The assets the undo removes together, in one transaction.
+constexpr long kUndoBatch = 2000;
 
 // The calculator of the job: the job's types, and the add-on's fiscal years read once (no year
 // change can run while the import holds the company).
@@ -174,7 +179,7 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   bool allStored = true;
   const int impId = log_->GetNextImpID();
   log_->ClearDetails();
-  inventory_lines_.clear();
+  inventory_numbers_.Clear();
   const std::string caption = Text(kxmsg::kImportingAssets);
   HRESULT result = reader_->FileOpen();
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
@@ -266,17 +271,20 @@ void CKXMasterDataTransfer::RefuseLine(const CLogScope& scope, const char* kind,
 bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
   const std::string number = line_data_.GetAsset().GetInvNum();
   if (number.empty()) return true;
-  const auto [earlier, first] = inventory_lines_.emplace(number, FileInventoryNumber{line_number_});
-  if (!first) {
-    // The asset an earlier line became is stored in the job's transaction.
-    const std::string asset = earlier->second.saved ? AssetOfInventoryNumber(number) : "";
+  // A saved earlier line's asset is stored in the job's transaction and holds the number.
+  std::string asset;
+  const std::optional<int> earlier = inventory_numbers_.Find(number, [&] {
+    asset = AssetOfInventoryNumber(number);
+    return !asset.empty();
+  });
+  if (earlier) {
     RefuseLine(scope, "Duplicate Inventory Number",
-               "the inventory number " + number + " is in line " +
-                   std::to_string(earlier->second.line) + " of the file already" +
-                   (asset.empty() ? "" : " (asset " + asset + ")"));
+               "the inventory number " + number + " is in line " + std::to_string(*earlier) +
+                   " of the file already" + (asset.empty() ? "" : " (asset " + asset + ")"));
     return false;
   }
-  const std::string asset = AssetOfInventoryNumber(number);
+  inventory_numbers_.Add(number, line_number_);
+  asset = AssetOfInventoryNumber(number);
   if (asset.empty()) return true;
   RefuseLine(scope, "Duplicate Inventory Number",
              "the inventory number " + number + " exists already: asset " + asset);
@@ -339,9 +347,7 @@ bool CKXMasterDataTransfer::ImportLine() {
                "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
     return false;
   }
-  if (const auto number = inventory_lines_.find(line_data_.GetAsset().GetInvNum());
-      number != inventory_lines_.end())
-    number->second.saved = true;
+  inventory_numbers_.MarkSaved(line_data_.GetAsset().GetInvNum(), line_number_);
   return true;
 }
 
@@ -588,42 +594,80 @@ HRESULT CKXMasterDataTransfer::doUndoImport() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doUndoImport", GetLogContext(), false,
                                      S_OK);
   HRESULT result = log_->Goto(choice_.undoImportId);
-  log_->loadMDTransferDetails();
   removed_ = 0;
   if (result != S_OK) return scope.SetReturnValue(result);
-  logged_ = static_cast<int>(log_->GetDetailCount());
-  CKXMDTransferDetailCntr detail;
-  for (long i = 0; result == S_OK && log_->GetDetailAt(i, detail); ++i) {
-    const std::string& asset = detail.GetAsstNum();
-    if (!assets_->Exists(asset)) continue;
-    if (FAILED(assets_->Goto(asset))) {
-      scope.LogInfo("Asset %s is not available in the database", asset);
-      continue;
-    }
-    if (hasAssetPostings(*assets_)) {
-      const std::string refusal = Text(kxmsg::kPostingsPreventRemoval);
-      scope.LogError("%s", refusal);
-      if (application_) application_->MessageBox(refusal, 1, Text(kxmsg::kOk), "", "");
-      progress_.close();
-      result = E_ABORT;
-      break;
-    }
-    result = assets_->DeleteAssetsFromImport();
-    if (FAILED(result)) {
-      scope.LogError("Failed to remove asset %s", asset);
-      break;
-    }
-    ++removed_;
-    progress_.show(undo_text_, logged_ > 0 ? removed_ * kProgressEnd / logged_ : 0);
+  const KXImportUndoStatements sql(company_->DbServerType(), choice_.undoImportId);
+  std::string posted;
+  result = KXCatchDataErrors(scope, [&] {
+    logged_ = static_cast<int>(CountOf(sql.DetailCount()));
+    posted = FirstPostedAsset(sql);
+  });
+  if (SUCCEEDED(result)) result = RemoveAssetsBefore(scope, sql, posted);
+  if (SUCCEEDED(result) && !posted.empty()) {
+    const std::string refusal = Text(kxmsg::kPostingsPreventRemoval);
+    scope.LogError("%s", refusal);
+    if (application_) application_->MessageBox(refusal, 1, Text(kxmsg::kOk), "", "");
+    progress_.close();
+    result = E_ABORT;
   }
-  if (result == S_OK) {
-    try {
-      assets_->Refresh();
-    } catch (...) {  // the assets are removed; a reload that fails changes nothing of that
-    }
-    result = log_->Delete();
-  }
+  if (result == S_OK) result = log_->Delete();
   return scope.SetReturnValue(result);
+}
+
+std::string CKXMasterDataTransfer::FirstPostedAsset(const KXImportUndoStatements& sql) {
+  std::string after;
+  for (;;) {
+    const std::string candidate = NthRow(sql.PostingCandidatesAfter(after), 1);
+    if (candidate.empty()) return candidate;
+    if (SUCCEEDED(assets_->Goto(candidate)) && hasAssetPostings(*assets_)) return candidate;
+    after = candidate;
+  }
+}
+
+HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
+                                                  const KXImportUndoStatements& sql,
+                                                  const std::string& before) {
+  std::string after;
+  for (;;) {
+    std::string last;
+    HRESULT result = KXCatchDataErrors(
+        scope, [&] { last = NthRow(sql.AssetsAfter(after, before), kUndoBatch); });
+    if (FAILED(result) || last.empty()) return result;
+    long stored = 0;
+    result = KXWriteInTransaction(*log_, scope, [&] {
+      stored = CountOf(sql.StoredAssetCount(after, last));
+      for (const std::string& text : sql.DeleteAssets(after, last)) Query()->DoQuery(text);
+      return S_OK;
+    });
+    if (FAILED(result)) {
+      scope.LogError("Failed to remove the assets after %s up to %s", after, last);
+      return result;
+    }
+    removed_ += static_cast<int>(stored);
+    progress_.show(undo_text_, logged_ > 0 ? removed_ * kProgressEnd / logged_ : 0);
+    after = last;
+  }
+}
+
+std::shared_ptr<QELtvbsCOM::IRecordset> CKXMasterDataTransfer::Query() const {
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_OUTOFMEMORY);
+  return recordset;
+}
+
+long CKXMasterDataTransfer::CountOf(const std::string& sql) const {
+  const auto recordset = Query();
+  recordset->DoQuery(sql);
+  return recordset->EoF() ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());
+}
+
+std::string CKXMasterDataTransfer::NthRow(const std::string& sql, long n) const {
+  const auto recordset = Query();
+  recordset->DoQueryForward(sql);
+  std::string value;
+  for (long row = 0; row < n && !recordset->EoF(); ++row, recordset->MoveNext())
+    value = recordset->FieldValue(0).ToString();
+  return value;
 }
 
 bool CKXMasterDataTransfer::hasAssetPostings(CKXBoFixedAssets& asset) {

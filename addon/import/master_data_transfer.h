@@ -8,8 +8,9 @@
 // its number and reason and writes nothing of its own; the pass goes on. A line whose inventory
 // number an asset of the company or an earlier line of the file has already is refused too. The
 // caller's transaction around the job decides the run (KXRunImportInTransaction). The undo removes
-// the run's assets one at a time, stops at the first asset with an uncancelled line item or with
-// depreciation a run posted, and deletes the log rows when all are gone.
+// the run's assets in the order of their numbers, a batch of them in each transaction, up to the
+// first asset with an uncancelled line item or with depreciation a run posted (it stops there),
+// and deletes the log rows when all are gone.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "addon/import/inventory_numbers.h"
 #include "addon/import/master_data_cntr.h"
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
@@ -37,6 +39,7 @@ class CKXMasterDataParser;
 class CKXMasterDataReader;
 class CKXMDTransferLog;
 class CLogScope;
+class KXImportUndoStatements;
 
 // What the engine shows of its progress; the job gives it the progress form. The defaults show
 // nothing.
@@ -100,6 +103,17 @@ class CKXMasterDataTransfer {
   bool hasAssetPostings(CKXBoFixedAssets& asset);
 
  private:
+  // Steps of the undo. The run's first stored asset with postings; empty when none has any.
+  std::string FirstPostedAsset(const KXImportUndoStatements& sql);
+  // Removes the run's stored assets numbered before `before` (all when empty), batch by batch.
+  HRESULT RemoveAssetsBefore(const CLogScope& scope, const KXImportUndoStatements& sql,
+                             const std::string& before);
+  std::shared_ptr<QELtvbsCOM::IRecordset> Query() const;
+  // The first column of the first row of the query as a number (0 without rows).
+  long CountOf(const std::string& sql) const;
+  // The first column of the query's n-th row, or of its last when it has fewer; empty without.
+  std::string NthRow(const std::string& sql, long n) const;
+
   // Steps of one line of the import pass; false when the line is passed over.
   // Converts, validates and adds the current line's asset; false (logged) when it is passed
   // over.
@@ -164,11 +178,7 @@ class CKXMasterDataTransfer {
   int line_number_ = 0;  // of the current line in the file
   std::string refusal_;
   // Per inventory number of the file: the first line that has it, and whether it was saved.
-  struct FileInventoryNumber {
-    int line = 0;
-    bool saved = false;
-  };
-  std::unordered_map<std::string, FileInventoryNumber> inventory_lines_;
+  KXInventoryNumbers inventory_numbers_;
   std::map<long, bool> area_exists_;
   std::map<std::string, std::size_t, std::less<>> field_sizes_;  // by column
 };

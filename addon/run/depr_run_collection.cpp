@@ -8,10 +8,12 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/messages.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -21,45 +23,37 @@
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
-namespace {
-
-constexpr long kMsgNoPeriodValues = 23301;
-constexpr long kMsgAreaInactive = 23313;
-constexpr long kMsgAreaNotAssigned = 23314;
-constexpr long kStrComputeAsset = 2143;
-
-}  // namespace
-
+// The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
+// against all the year's posted amounts: a run that posted later periods (its posting period
+// after its key date) recorded them in its own posting period's row.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
-  const std::string literal = host::data::QuoteSqlText(year);
-  const std::string tail =
-      " AND U_DprArID = " + std::to_string(area) + " AND U_Period <= " + std::to_string(period);
-  switch (serverType) {
-    case 3:
-      return "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
-             "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM [@KX_ODPV] WHERE  "
-             "U_FisYear = " +
-             literal + tail + " GROUP BY U_AsstNum ORDER BY U_AsstNum ASC ";
-    case 5:
-      return "SELECT \"U_AsstNum\", SUM(\"U_OrDpPlan\") AS SumOrdPlan, SUM(\"U_OrDpAct\") AS "
-             "SumOrdAct, SUM(\"U_SpDpPlan\") AS SumSpPlan, SUM(\"U_SpDpAct\") AS SumSpAct FROM "
-             "@KX_ODPV WHERE  \"U_FisYear\" = " +
-             literal + " AND \"U_DprArID\" = " + std::to_string(area) +
-             " AND \"U_Period\" <= " + std::to_string(period) +
-             " GROUP BY \"U_AsstNum\" ORDER BY \"U_AsstNum\" ASC ";
-    case 2:
-      return "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
-             "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM @KX_ODPV WHERE  "
-             "U_FisYear = " +
-             literal + tail + " GROUP BY U_AsstNum ORDER BY U_AsstNum ASC ";
-    default:
-      return "SELECT U_AsstNum, SUM(U_OrDpPlan) AS SumOrdPlan, SUM(U_OrDpAct) AS SumOrdAct, "
-             "SUM(U_SpDpPlan) AS SumSpPlan, SUM(U_SpDpAct) AS SumSpAct FROM [@KX_ODPV] WHERE  "
-             "U_FisYear = N" +
-             literal + tail +
-             " GROUP BY U_AsstNum HAVING (SUM(U_OrDpPlan) != SUM(U_OrDpAct)) OR "
-             "(SUM(U_SpDpPlan) !=  SUM(U_SpDpAct)) ORDER BY U_AsstNum ASC ";
-  }
+  const bool quoted = serverType == 5;
+  const auto column = [&](const char* name) {
+    return quoted ? "\"" + std::string(name) + "\"" : std::string(name);
+  };
+  const std::string upTo = column("U_Period") + " <= " + std::to_string(period);
+  const auto taken = [&](const char* plan, const char* marked) {
+    return "SUM(CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) +
+           " END)";
+  };
+  const auto sum = [&](const char* name) { return "SUM(" + column(name) + ")"; };
+  const std::string ordPlan = taken("U_OrDpPlan", "U_OrDpArd");
+  const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
+  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
+  const std::string literal =
+      (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
+      host::data::QuoteSqlText(year);
+  const std::string fullyPosted =
+      serverType == 2 || serverType == 3 || serverType == 5
+          ? ""
+          : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") + ") OR (" + specPlan +
+                " != " + sum("U_SpDpAct") + ")";
+  return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " +
+         sum("U_OrDpAct") + " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " +
+         sum("U_SpDpAct") + " AS SumSpAct FROM " + table + " WHERE " + column("U_FisYear") +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
+         " GROUP BY " + column("U_AsstNum") + fullyPosted + " ORDER BY " + column("U_AsstNum") +
+         " ASC ";
 }
 
 // The mark statement of the year and area up to the period, in the company's dialect.
@@ -125,10 +119,10 @@ HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
     long message = 0;
     if (!asset_classes_->GetEvalParams(area, params)) {
       scope.LogError("Depr. area %d has not been assigned to asset class %s ", area, code);
-      message = kMsgAreaNotAssigned;
+      message = kxmsg::kAreaNotInClass;
     } else if (!params.GetActive()) {
       scope.LogError("Depr. area %d has not been active for asset class %s ", area, code);
-      message = kMsgAreaInactive;
+      message = kxmsg::kAreaInactiveInClass;
     }
     if (message != 0) {
       CNQBSTR text;
@@ -167,6 +161,7 @@ void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params)
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   recordset->DoQuery(
       KXMarkPostedStatement(GetCompany()->DbServerType(), year, params.GetDprArID(), upToPeriod));
+  NotePeriodRowsWritten();
 }
 
 int CKXDepreciationRunEngine::LastPeriodByKeyDate(const CKXDeprRunParams& params) {
@@ -219,7 +214,7 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
     };
     scope.LogDbg0("%d assets processed in collectDeprValuesWithoutCA", count);
     CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kStrComputeAsset, asset);
+    progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset);
     ShowProgress(progress.str(), found > 0 ? count * 90 / found : 90, false);
     if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
       scope.LogDbg0("No value to be posted for asset %s.", asset);
@@ -255,9 +250,9 @@ HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(CKXDeprValuesPosted& periods,
     scope.LogError("No entry for current period! DprArea=%d, Period=%d.", params.GetDprArID(),
                    params.GetToPeriod());
     CNQBSTR text;
-    text.Format(nq::UserLanguage(), kMsgNoPeriodValues, row.GetAsstNum(), params.GetDprArID(),
-                params.GetToPeriod());
-    SetLastError(kMsgNoPeriodValues, text.str());
+    text.Format(nq::UserLanguage(), kxmsg::kNoPlannedPeriodValues, row.GetAsstNum(),
+                params.GetDprArID(), params.GetToPeriod());
+    SetLastError(kxmsg::kNoPlannedPeriodValues, text.str());
     return scope.SetReturnValue(E_FAIL);
   }
   changes.push_back({periods.GetAsstNum(), period, row.GetCredit(), row.GetCredSpDp(), specKey});
@@ -286,6 +281,7 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
           FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
     }
   }
+  if (!changes.empty()) NotePeriodRowsWritten();
   Persistence::CDBRecordCache::FlushAllCaches();
   return scope.GetReturnValue();
 }
@@ -301,7 +297,7 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
   // The register is read one asset at a time, never held whole.
   return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
     CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kStrComputeAsset, assets.GetAsstNum());
+    progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, assets.GetAsstNum());
     ShowProgress(progress.str(), 45 + (total > 0 ? std::min(count, total) * 45 / total : 45),
                  false);
     return CollectAssetWithCA(params, assets, values, changes);
@@ -335,7 +331,16 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
   values.GetAccountsExternal(assets.GetItemCode(), params.GetDprArID(), determination);
   for (periods->First(); !periods->EoF(); periods->Next()) {
     const CKXDeprValuesPostedCntr row = periods->GetCntr();
-    if (row.GetDateTo() > params.GetKeyDate()) break;
+    if (row.GetDateTo() > params.GetKeyDate()) {
+      // A run posted in a later period took over periods up to it and recorded them in its
+      // posting period's row: what it posted of this run's periods is what it posted less
+      // what it marked here.
+      sums.OrdPlan += row.GetOrDpArd();
+      sums.OrdPosted += row.GetOrDpAct();
+      sums.SpecPlan += row.GetSpDpArd();
+      sums.SpecPosted += row.GetSpDpAct();
+      continue;
+    }
     lastPeriod = row.GetPeriod();
     lastFrom = row.GetDateFrom();
     lastTo = row.GetDateTo();

@@ -9,9 +9,11 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/allocation.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/config/number_ranges.h"
 #include "addon/run/depr_run_journal_entries.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -24,13 +26,6 @@
 
 namespace {
 
-constexpr long kMsgUnknownError = 20001;
-constexpr long kMsgLaterKeyDate = 23302;
-constexpr long kMsgCompanyBusy = 25192;
-constexpr long kStrAccumulate = 2135;
-constexpr long kStrPostJournalEntries = 2136;
-constexpr long kStrRecordRun = 2137;
-constexpr long kStrRunFinished = 2138;
 constexpr long kRunNumberRange = 1;
 constexpr std::size_t kRemarkSize = 40;
 constexpr const char* kCountryGermany = "DE";
@@ -79,9 +74,10 @@ struct CKXDepreciationRunEngine::Run {
   std::unique_ptr<CKXBoFixedAssets> assets;
   // What the write step adds to the assets' period rows.
   std::vector<KXPeriodRowChange> periodChanges;
-  // The snapshot the run was computed from: the company's data version and the open plan.
+  // The snapshot the run was computed from: the company's data version and the counts of
+  // changes of the open plan (nothing where they are not counted).
   std::int64_t dataVersion = -1;
-  std::uint64_t openPlan = 0;
+  std::optional<KXOpenPlanCounts> openPlan;
 };
 
 CKXDepreciationRunEngine::CKXDepreciationRunEngine(
@@ -172,8 +168,8 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
         scope.LogError("Key date %s is before the key date of run %d!", keyDate.GetDateAsBSTR(),
                        header.GetRunID());
         CNQBSTR text;
-        text.Format(nq::UserLanguage(), kMsgLaterKeyDate, header.GetRunID());
-        SetLastError(kMsgLaterKeyDate, text.str());
+        text.Format(nq::UserLanguage(), kxmsg::kRunWithLaterKeyDate, header.GetRunID());
+        SetLastError(kxmsg::kRunWithLaterKeyDate, text.str());
         return scope.SetReturnValue(E_FAIL);
       }
       break;
@@ -183,7 +179,7 @@ HRESULT CKXDepreciationRunEngine::IsKeyDateAfterLastRun(const CNQDateTime& keyDa
   } catch (...) {
     // A run list that cannot be read never lets a run through.
     scope.LogError("Exception caught.");
-    SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
+    SetLastError(kxmsg::kUnknownError, KXRunText(kxmsg::kUnknownError));
     return scope.SetReturnValue(E_FAIL);
   }
 }
@@ -234,7 +230,7 @@ KXTransactionResult CKXDepreciationRunEngine::InTransactionNotingBusy(
   GetCompany()->ClearLastError();
   const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, steps);
   if (result.end == KXTransactionEnd::kNotStarted && KXCompanyIsBusy(*GetCompany())) {
-    SetLastError(kMsgCompanyBusy, KXCompanyBusyText());
+    SetLastError(kxmsg::kCompanyDatabaseBusy, KXCompanyBusyText());
   }
   return result;
 }
@@ -262,7 +258,7 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
     SeperateDeprValues(*run.perAsset, *run.perSlice);
     collected = run.perSlice.get();
   }
-  ShowProgress(KXRunText(kStrAccumulate), 90, true);
+  ShowProgress(KXRunText(kxmsg::kAccumulatingDepreciation), 90, true);
   AccumulateDeprValues(*collected, *run.toPost);
   return S_OK;
 }
@@ -270,7 +266,7 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
 HRESULT CKXDepreciationRunEngine::ComputeInSnapshot(const CKXDeprRunParams& params, Run& run) {
   host::data::ReadTransaction snapshot(*GetCompany());
   run.dataVersion = GetCompany()->DataVersion();
-  run.openPlan = OpenPlanFingerprint(params);
+  run.openPlan = OpenPlanChanges();
   return ComputeRun(params, run);
 }
 
@@ -279,7 +275,7 @@ HRESULT CKXDepreciationRunEngine::RecheckComputation(const CKXDeprRunParams& par
                                      GetLogContext(), false, S_OK);
   // No other connection committed since the snapshot: what was computed holds as it is.
   if (GetCompany()->DataVersion() == run.dataVersion) return scope.GetReturnValue();
-  if (OpenPlanFingerprint(params) == run.openPlan) {
+  if (run.openPlan && OpenPlanChanges() == run.openPlan) {
     // The open plan is as computed; the assets are read again for what the run changes of them.
     run.assets = InitFixedAssets();
     return scope.GetReturnValue();
@@ -297,11 +293,13 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   if (FAILED(result)) return result;
   result = RecheckComputation(params, run);
   if (FAILED(result)) return result;
+  // From now on the next run sees another user's change of the open plan in the counts.
+  CountOpenPlanChanges();
   result = WritePeriodChanges(params, run.periodChanges);
   if (FAILED(result)) return result;
   MarkPeriodsPosted(params);
   if (params.GetPostGL()) {
-    ShowProgress(KXRunText(kStrPostJournalEntries), 95, true);
+    ShowProgress(KXRunText(kxmsg::kPostingJournalEntries), 95, true);
     CKXDeprRunJournalEntries journalEntries(GetCompany());
     result = journalEntries.PostGLDocuments(params, *run.toPost);
     if (FAILED(result)) {
@@ -311,7 +309,7 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   }
   if (summarise) SeperateDeprValuesByAcctDetn(*run.toPost, *run.perDetermination);
   run.toPost->Log();
-  ShowProgress(KXRunText(kStrRecordRun), 97, true);
+  ShowProgress(KXRunText(kxmsg::kCreatingRunLogEntries), 97, true);
   result = PostDeprRun(params, summarise ? *run.perDetermination : *run.toPost, *run.perAsset);
   if (SUCCEEDED(result) && application_ && application_->Company().Text() == kCountryGermany) {
     result = SetGWGInactive(*run.assets, params);
@@ -346,7 +344,8 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
       return E_FAIL;
     } catch (...) {
       scope.LogError("Exception caught.");
-      if (GetLastErrorNumber() == 0) SetLastError(kMsgUnknownError, KXRunText(kMsgUnknownError));
+      if (GetLastErrorNumber() == 0)
+        SetLastError(kxmsg::kUnknownError, KXRunText(kxmsg::kUnknownError));
       return E_FAIL;
     }
   };
@@ -354,7 +353,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   bool finished = false;
   const auto finish = [&] {
     finished = true;
-    ShowProgress(KXRunText(kStrRunFinished), 100, true);
+    ShowProgress(KXRunText(kxmsg::kDepreciationRunFinished), 100, true);
     shell_.setFiscalYearCacheEnabled(cacheWasOn);
   };
   const HRESULT result = KXGuard(scope, failed, [&] {

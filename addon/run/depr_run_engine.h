@@ -8,9 +8,11 @@
 // writes everything but the run number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct KXPeriodRowChange {
 
 // What the run needs of the add-on shell, replaceable until the shell provides it: the
 // fiscal-year caches (switch, returning the previous setting; clear) and the progress form.
+// The counts of changes of the open plan's tables (addon/depreciation/plan_change_counts.h).
+using KXOpenPlanCounts = std::array<std::uint64_t, 3>;
+
 struct KXDeprRunShell {
   std::function<bool(bool)> setFiscalYearCacheEnabled = [](bool) { return false; };
   std::function<void()> clearFiscalYearCaches = [] {};
@@ -83,7 +88,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
                                      CKXDeprRunValues& values,
                                      std::vector<KXPeriodRowChange>& changes);
   // The variant of a run summarised by project or distribution rule: walks each asset's period
-  // rows up to the key date and gives the open amounts their cost-accounting slices.
+  // rows up to the key date and gives the open amounts their cost-accounting slices; later rows
+  // count with what runs posted and marked there.
   HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                                   CKXDeprRunValues& values,
                                   std::vector<KXPeriodRowChange>& changes);
@@ -116,9 +122,14 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT PostDeprRun(const CKXDeprRunParams& params, const CKXDeprRunValues& rows,
                       const CKXDeprRunValues& perAsset);
 
-  // A fingerprint of the open plan the run relies on: every period row of the run's area in its
-  // fiscal year and "Depreciation To" year, and every asset's number, class and status.
-  std::uint64_t OpenPlanFingerprint(const CKXDeprRunParams& params);
+  // The company's counts of changes of the open plan (the period and slice rows, the assets'
+  // numbers, classes and statuses); nothing while the company does not count them all.
+  // CountOpenPlanChanges starts counting where it has not started (a write of the schema).
+  std::optional<KXOpenPlanCounts> OpenPlanChanges();
+  void CountOpenPlanChanges();
+  // Raises the count of the period rows for the run's write of its amounts or marks into them,
+  // which does not count by itself (KXNotePeriodAmountsWritten).
+  void NotePeriodRowsWritten();
 
   // Called between the computation from the snapshot and the start of the run's write
   // transaction (a test lets another user commit there).
@@ -134,8 +145,9 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // noting the company's state it read.
   HRESULT ComputeRun(const CKXDeprRunParams& params, Run& run);
   HRESULT ComputeInSnapshot(const CKXDeprRunParams& params, Run& run);
-  // Inside the write transaction: computes again when the open plan is no longer the one of the
-  // snapshot; reads the assets again when anything else changed.
+  // Inside the write transaction: computes again when the open plan may no longer be the one of
+  // the snapshot (its counts of changes differ, or were not kept then); reads the assets again
+  // when anything else changed.
   HRESULT RecheckComputation(const CKXDeprRunParams& params, Run& run);
   // IsKeyDateAfterLastRun for the run's key date, area and posting fiscal year.
   HRESULT CheckKeyDate(const CKXDeprRunParams& params);
@@ -203,8 +215,10 @@ std::string KXRunText(long id);
 std::string KXRunRemark(const std::string& remark, long runId);
 
 // The collection's statements in the company's dialect (server type 2, 3, 5 or another), the
-// fiscal year as a quoted literal: the sums per asset of the year and area up to the period,
-// and the mark of those periods as taken over by a run.
+// fiscal year as a quoted literal: per asset of the year and area, the plan up to the period
+// with what runs marked as taken over after it, against everything posted in the year (the
+// difference is what no run posted yet of the periods up to the period); and the mark of
+// those periods as taken over by a run.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
 // What the run adds to one period row of the year and area, in the company's dialect: the
@@ -212,10 +226,3 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 // depreciation key set.
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change);
-// The rows OpenPlanFingerprint reads, in the company's dialect: the period rows of the area in
-// the two years (one when equal) of the asset numbers after `after` up to `to` (each bound only
-// when given; rows without a number go with the first range), and at most `rows` assets after
-// `after` (from the first when not given), in number order.
-std::string KXOpenPlanStatement(int serverType, const std::string& year, const std::string& toYear,
-                                int area, const std::string* after, const std::string* to);
-std::string KXAssetStatesStatement(int serverType, const std::string* after, int rows);

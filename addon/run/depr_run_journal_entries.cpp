@@ -5,6 +5,8 @@
 
 #include "addon/base/common.h"
 #include "addon/hostdata/journal_entry_log.h"
+#include "addon/hostdata/journal_lines.h"
+#include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -12,32 +14,19 @@
 #include "host/data/journal_entry.h"
 
 using QELtvbsCOM::IJournalEntry;
-using QELtvbsCOM::JournalEntryLine;
 
 namespace {
 
-constexpr long kMsgOrdinaryBalanceMissing = 23309;
-constexpr long kMsgOrdinaryExpenseMissing = 23310;
-constexpr long kMsgSpecialBalanceMissing = 23311;
-constexpr long kMsgSpecialExpenseMissing = 23312;
-
-CNQCurrency Exact(double amount) { return CNQCurrency(amount); }
-
 // A line with a debit and a credit keeps only the difference, on the larger side.
-void NetLines(IJournalEntry& entry) {
-  auto& lines = entry.Lines();
-  for (int i = 0; i < lines.Count(); ++i) {
-    lines.SetCurrentLine(i);
-    JournalEntryLine& line = lines.Current();
-    if (line.Debit == 0 || line.Credit == 0) continue;
-    const CNQCurrency debit = Exact(line.Debit);
-    const CNQCurrency credit = Exact(line.Credit);
-    if (debit < credit) {
-      line.Credit = (credit - debit).ToDouble();
-      line.Debit = 0;
+void NetLines(std::vector<KXJournalLine>& lines) {
+  for (KXJournalLine& line : lines) {
+    if (line.debit.IsZero() || line.credit.IsZero()) continue;
+    if (line.debit < line.credit) {
+      line.credit -= line.debit;
+      line.debit = CNQCurrency();
     } else {
-      line.Debit = (debit - credit).ToDouble();
-      line.Credit = 0;
+      line.debit -= line.credit;
+      line.credit = CNQCurrency();
     }
   }
 }
@@ -45,12 +34,18 @@ void NetLines(IJournalEntry& entry) {
 }  // namespace
 
 struct CKXDeprRunJournalEntries::Batch {
+  // An entry of an account determination with its lines, exact until the entry is added.
+  struct Entry {
+    int acctDetn;
+    std::shared_ptr<IJournalEntry> entry;
+    std::vector<KXJournalLine> lines;
+  };
   // Entry per account determination, in order of first appearance.
-  std::vector<std::pair<int, std::shared_ptr<IJournalEntry>>> entries;
+  std::vector<Entry> entries;
 
-  std::shared_ptr<IJournalEntry> Find(int acctDetn) const {
-    for (const auto& [id, entry] : entries) {
-      if (id == acctDetn) return entry;
+  Entry* Find(int acctDetn) {
+    for (Entry& entry : entries) {
+      if (entry.acctDetn == acctDetn) return &entry;
     }
     return nullptr;
   }
@@ -109,10 +104,10 @@ HRESULT CKXDeprRunJournalEntries::BuildEntries(const CKXDeprRunParams& params,
     }
     const HRESULT checked = CheckGLAccounts(row);
     if (FAILED(checked)) return checked;  // nothing added yet: the entries are dropped
-    std::shared_ptr<IJournalEntry> entry = batch.Find(row.GetAcctDetn());
-    if (!entry) {
+    Batch::Entry* found = batch.Find(row.GetAcctDetn());
+    if (!found) {
       bool userFieldsSet = false;
-      entry = NewEntry(params, userFieldsSet);
+      std::shared_ptr<IJournalEntry> entry = NewEntry(params, userFieldsSet);
       if (!entry) {
         scope.LogError("GetBusinessObject(QELtvbsCOM::oJournalEntries) failed.");
         TakeHostError();
@@ -123,15 +118,15 @@ HRESULT CKXDeprRunJournalEntries::BuildEntries(const CKXDeprRunParams& params,
         scope.LogError("Access to JournalEntry UDF failed!");
         result = E_FAIL;
       }
-      batch.entries.emplace_back(row.GetAcctDetn(), entry);
+      found = &batch.entries.emplace_back(Batch::Entry{row.GetAcctDetn(), std::move(entry), {}});
     }
-    if (FAILED(AddRowLines(*entry, row))) result = E_FAIL;
-    row.JournalEntryRef = entry;
+    if (FAILED(AddRowLines(found->lines, row))) result = E_FAIL;
+    row.JournalEntryRef = found->entry;
   }
   return result;
 }
 
-HRESULT CKXDeprRunJournalEntries::AddRowLines(IJournalEntry& entry,
+HRESULT CKXDeprRunJournalEntries::AddRowLines(std::vector<KXJournalLine>& entryLines,
                                               const CKXDeprRunPostingDetailCntr& row) {
   struct Line {
     KXPostingSide side;
@@ -152,20 +147,19 @@ HRESULT CKXDeprRunJournalEntries::AddRowLines(IJournalEntry& entry,
   };
   HRESULT result = S_OK;
   for (const Line& line : lines) {
-    bool consumed = false;
-    if (FAILED(AddGLDocLine(entry, line.side, line.account, line.amount, consumed,
+    if (FAILED(AddGLDocLine(entryLines, line.side, line.account, line.amount,
                             line.costAccounting, line.project, line.distrRule))) {
       result = E_FAIL;
     }
-    if (consumed) entry.Lines().Add();
   }
   return result;
 }
 
 HRESULT CKXDeprRunJournalEntries::AddEntries(CKXDeprRunValues& rows, Batch& batch) {
   CLogBase<CReturnValue<long>> scope("CKXDeprRun::PostGLDocuments", GetLogContext(), false, S_OK);
-  for (auto& [acctDetn, entry] : batch.entries) {
-    NetLines(*entry);
+  for (auto& [acctDetn, entry, lines] : batch.entries) {
+    NetLines(lines);
+    KXWriteJournalLines(lines, entry->Lines());
     LogGLDocument(*entry);
     if (entry->Add() != 0) {
       TakeHostError();
@@ -187,16 +181,16 @@ HRESULT CKXDeprRunJournalEntries::CheckGLAccounts(const CKXDeprRunPostingDetailC
   long missing = 0;
   if (!row.GetDebit().IsZero()) {
     if (row.GetAcBalanc().empty()) {
-      missing = kMsgOrdinaryBalanceMissing;
+      missing = kxmsg::kOrdinaryBalanceAccountMissing;
     } else if (row.GetAcOrdDp().empty()) {
-      missing = kMsgOrdinaryExpenseMissing;
+      missing = kxmsg::kOrdinaryExpenseAccountMissing;
     }
   }
   if (missing == 0 && !row.GetDebiSpDp().IsZero()) {
     if (row.GetAcSpeBal().empty()) {
-      missing = kMsgSpecialBalanceMissing;
+      missing = kxmsg::kSpecialBalanceAccountMissing;
     } else if (row.GetAcSpeDp().empty()) {
-      missing = kMsgSpecialExpenseMissing;
+      missing = kxmsg::kSpecialExpenseAccountMissing;
     }
   }
   if (missing == 0) return S_OK;
@@ -207,45 +201,38 @@ HRESULT CKXDeprRunJournalEntries::CheckGLAccounts(const CKXDeprRunPostingDetailC
   return E_FAIL;
 }
 
-HRESULT CKXDeprRunJournalEntries::AddGLDocLine(IJournalEntry& entry, KXPostingSide side,
-                                               const std::string& account,
-                                               const CNQCurrency& amount, bool& consumed,
+HRESULT CKXDeprRunJournalEntries::AddGLDocLine(std::vector<KXJournalLine>& lines,
+                                               KXPostingSide side, const std::string& account,
+                                               const CNQCurrency& amount,
                                                bool withCostAccounting, const std::string& project,
                                                const std::string& distrRule) {
   CLogBase<CReturnValue<long>> scope("CKXDeprRun::AddGLDocLine", GetLogContext(), false, S_OK);
   try {
     if (amount.IsZero()) {
       scope.LogDbg0("Zero amount (%s)", account);
-      consumed = false;
       return S_OK;
     }
-    consumed = true;
     CNQCurrency value = amount;
     if (value < CNQCurrency()) {
       side = side == KXPostingSide::kDebit ? KXPostingSide::kCredit : KXPostingSide::kDebit;
       value = -value;
     }
-    auto& lines = entry.Lines();
-    const int current = lines.CurrentLine();
+    const auto onSide = [side](KXJournalLine& line) -> CNQCurrency& {
+      return side == KXPostingSide::kDebit ? line.debit : line.credit;
+    };
     if (!withCostAccounting) {
-      for (int i = 0; i < lines.Count(); ++i) {
-        lines.SetCurrentLine(i);
-        JournalEntryLine& line = lines.Current();
-        if (line.AccountCode != account) continue;
-        double& target = side == KXPostingSide::kDebit ? line.Debit : line.Credit;
-        target = (Exact(target) + value).ToDouble();
-        consumed = false;
-        lines.SetCurrentLine(lines.Count() - 1);
+      for (KXJournalLine& line : lines) {
+        if (line.account != account) continue;
+        onSide(line) += value;
         return S_OK;
       }
-      lines.SetCurrentLine(current);
     }
-    JournalEntryLine& line = lines.Current();
-    line.AccountCode = account;
-    (side == KXPostingSide::kDebit ? line.Debit : line.Credit) = value.ToDouble();
+    KXJournalLine& line = lines.emplace_back();
+    line.account = account;
+    onSide(line) = value;
     if (withCostAccounting) {
-      if (!project.empty()) line.ProjectCode = project;
-      if (!distrRule.empty()) line.DistributionRule = distrRule;
+      line.project = project;
+      line.distributionRule = distrRule;
     }
     return S_OK;
   } catch (...) {

@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "addon/hostdata/journal_lines.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
 #include "framework/currency.h"
@@ -25,9 +27,11 @@ class CKXDeprRunJournalEntries {
   HRESULT PostGLDocuments(const CKXDeprRunParams& params, CKXDeprRunValues& rows);
   // The accounts the row's amounts need; E_FAIL and last error 23309..23312 when one is empty.
   HRESULT CheckGLAccounts(const CKXDeprRunPostingDetailCntr& row);
-  // Writes one line (see the .cpp); consumed tells whether the current empty line was used.
-  HRESULT AddGLDocLine(QELtvbsCOM::IJournalEntry& entry, KXPostingSide side,
-                       const std::string& account, const CNQCurrency& amount, bool& consumed,
+  // Adds the amount on the side to the entry's lines (a negative one on the other side): with
+  // cost accounting as a line of its own with the project and distribution rule, without it
+  // to the line of the account when there is one. A zero amount adds nothing.
+  HRESULT AddGLDocLine(std::vector<KXJournalLine>& lines, KXPostingSide side,
+                       const std::string& account, const CNQCurrency& amount,
                        bool withCostAccounting, const std::string& project,
                        const std::string& distrRule);
   void LogGLDocument(QELtvbsCOM::IJournalEntry& entry) const;
@@ -38,7 +42,8 @@ class CKXDeprRunJournalEntries {
  private:
   struct Batch;
   HRESULT BuildEntries(const CKXDeprRunParams& params, CKXDeprRunValues& rows, Batch& batch);
-  HRESULT AddRowLines(QELtvbsCOM::IJournalEntry& entry, const CKXDeprRunPostingDetailCntr& row);
+  HRESULT AddRowLines(std::vector<KXJournalLine>& entryLines,
+                      const CKXDeprRunPostingDetailCntr& row);
   HRESULT AddEntries(CKXDeprRunValues& rows, Batch& batch);
   std::shared_ptr<QELtvbsCOM::IJournalEntry> NewEntry(const CKXDeprRunParams& params,
                                                       bool& userFieldsSet);

@@ -7,6 +7,7 @@
 #include "addon/assets/asset_walk.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_mode.h"
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depr_plan_store.h"
@@ -22,8 +23,6 @@ using HmxUtilities::CboFisYear;
 using HmxUtilities::CboOFPR;
 
 namespace {
-
-constexpr long kStrProcessAsset = 2134;
 
 bool SameDay(const CNQDateTime& a, const CNQDateTime& b) { return a.DateOnly() == b.DateOnly(); }
 
@@ -82,7 +81,7 @@ HRESULT CKXDepreciationRunEngine::UpdatePlannedDeprValues(const CKXDeprRunParams
   return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
     const std::string asset = assets.GetAsstNum();
     CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kStrProcessAsset, asset);
+    progress.Format(nq::UserLanguage(), kxmsg::kProcessingAsset, asset);
     ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 45 / total : 45, false);
     CKXDeprValueSet slices;
     HRESULT result = LoadPlannedDeprValues(asset, params.GetFisYear(), slices);

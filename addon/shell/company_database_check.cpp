@@ -11,6 +11,7 @@
 #include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/plan_change_counts.h"
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
@@ -415,7 +416,9 @@ long CKXDispatch::GiveDefaultValue68SP1() {
   const auto [first, second] = DefaultValue68SP1Statements(company_->DbServerType());
   const long result = RunStatement(*company_, first);
   if (result < 0) return result;
-  return RunStatement(*company_, second);
+  const long reset = RunStatement(*company_, second);
+  if (reset >= 0) KXNotePeriodAmountsWritten(*company_);
+  return reset;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/base/messages.h"
+#include "addon/depreciation/plan_change_counts.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -238,8 +239,10 @@ HRESULT CKXUpgradeDeprRun::updateArdFromPlan(const std::string& asstNum, const s
   RunQuery(*recordset_, LastPostedPeriodQuery(server_type_, asstNum, fisYear, area));
   if (recordset_->EoF()) return scope.GetReturnValue();
   const long lastPeriod = recordset_->Fields().Item(0).Value().ToLong();
-  return scope.SetReturnValue(RunQuery(
-      *recordset_, MarkTakenOverStatement(server_type_, asstNum, fisYear, area, lastPeriod)));
+  const HRESULT marked = RunQuery(
+      *recordset_, MarkTakenOverStatement(server_type_, asstNum, fisYear, area, lastPeriod));
+  if (SUCCEEDED(marked)) KXNotePeriodAmountsWritten(*company_);
+  return scope.SetReturnValue(marked);
 }
 
 std::string CKXUpgradeDeprRun::CompanyDatabaseName() const {

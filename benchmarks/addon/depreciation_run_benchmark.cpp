@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addon/run/depr_run_engine.h"
 #include "benchmarks/support/company_generator.h"
-#include "benchmarks/support/scaling_report.h"
+#include "benchmarks/support/min_floor.h"
 #include "benchmarks/support/own_floor.h"
 #include "benchmarks/support/rows_checksum.h"
+#include "benchmarks/support/scaling_report.h"
 #include "framework/persistent_collection_cache.h"
 
 namespace {
@@ -25,6 +27,22 @@ long long RunRows(QELtvbsCOM::ICompany& company) {
       "SELECT (SELECT COUNT(*) FROM \"@KX_ODRN\") + (SELECT COUNT(*) FROM \"@KX_ODRN2\") "
       "+ (SELECT COUNT(*) FROM \"@KX_ODRN3\") + (SELECT COUNT(*) FROM \"@KX_ODPV\" "
       "WHERE U_OrDpAct <> 0 OR U_OrDpArd <> 0)");
+}
+
+// The tables whose rows the run writes, for the checksum of its result.
+const std::vector<std::string> kRunTables = {"@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3", "@KX_ODPV",
+                                             "@KX_OAMD3"};
+
+// What decides the run's writes: the area's period rows of the year up to the run's period
+// with each asset's account determination, and the assets' values of the year.
+std::vector<std::string> RunReads() {
+  return {
+      "SELECT p.U_AsstNum, p.U_Period, p.U_OrDpPlan, p.U_OrDpAct, p.U_SpDpPlan, p.U_SpDpAct, "
+      "p.U_OrDpArd, p.U_SpDpArd, p.U_PrftCntr, p.U_Project, c.U_AcctDetn FROM \"@KX_ODPV\" p "
+      "JOIN \"@KX_OAMD\" a ON a.U_AsstNum = p.U_AsstNum JOIN \"@KX_CCLSDPA\" c ON c.U_ItemCode "
+      "= a.U_ItemCode AND c.U_DprArID = p.U_DprArID WHERE p.U_FisYear = '2024' AND p.U_DprArID "
+      "= 100 AND p.U_Period <= 3",
+      "SELECT * FROM \"@KX_OAMD3\" WHERE U_FisYear = '2024' AND U_DprArID = 100"};
 }
 
 CKXDeprRunParams MarchRun() {
@@ -47,6 +65,7 @@ void BM_DepreciationRun(benchmark::State& state) {
   double rawSeconds = 0;
   long long rows = 0;
   std::unique_ptr<bench::OwnFloor> floor;
+  std::unique_ptr<bench::MinFloor> least;
   bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
@@ -56,6 +75,7 @@ void BM_DepreciationRun(benchmark::State& state) {
     QELtvbsCOM::ICompany& company = *generated->Company();
     CKXDeprRunParams params = MarchRun();
     floor = std::make_unique<bench::OwnFloor>(*generated);
+    least = std::make_unique<bench::MinFloor>(*generated);
     std::string error;
     const auto seconds = floor->Job([&](bench::GeneratedCompany& run) {
       CKXDepreciationRunEngine engine(nullptr, run.Company());
@@ -69,7 +89,12 @@ void BM_DepreciationRun(benchmark::State& state) {
     }
     runSeconds = *seconds;
     floor->Replay();
-    checksum.AddTables(company, {"@KX_ODRN", "@KX_ODRN2", "@KX_ODRN3", "@KX_ODPV", "@KX_OAMD3"});
+    least->Writer(RunReads());
+    checksum.AddTables(company, kRunTables);
+    if (!bench::MinFloor::Agree(state, checksum.Value(),
+                                {{"its own floor", floor->Checksum(kRunTables)},
+                                 {"the least-work floor", least->Checksum(kRunTables)}}))
+      break;
     rows = RunRows(company);
     rawSeconds = bench::RawWriteSeconds(company, rows);
     generated.reset();
@@ -80,6 +105,7 @@ void BM_DepreciationRun(benchmark::State& state) {
   bench::ReportAssetScaling(state, assets, runSeconds, rows, rawSeconds, first_seconds_per_asset,
                             "run_to_raw_ratio");
   floor->Report(state);
+  least->Report(state, floor->JobCpuSeconds());
   checksum.Report(state);
 }
 BENCHMARK(BM_DepreciationRun)

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "benchmarks/support/rows_checksum.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/exact_aggregates.h"
 
@@ -219,29 +220,6 @@ sqlite3* OpenCopy(const std::string& path) {
   return db;
 }
 
-// Reads every column of the row as the job reads it: by its stored kind.
-void ReadColumns(sqlite3_stmt* statement) {
-  const int columns = sqlite3_column_count(statement);
-  for (int column = 0; column < columns; ++column) {
-    switch (sqlite3_column_type(statement, column)) {
-      case SQLITE_INTEGER:
-        benchmark::DoNotOptimize(sqlite3_column_int64(statement, column));
-        break;
-      case SQLITE_FLOAT:
-        benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
-        break;
-      case SQLITE_TEXT:
-        benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-        break;
-      case SQLITE_BLOB:
-        benchmark::DoNotOptimize(sqlite3_column_blob(statement, column));
-        break;
-      default:
-        break;
-    }
-  }
-}
-
 // Binds the run's values from the log.
 void BindValues(std::FILE* log, sqlite3_stmt* statement) {
   std::uint16_t count = 0;
@@ -274,6 +252,28 @@ void BindValues(std::FILE* log, sqlite3_stmt* statement) {
 }
 
 }  // namespace
+
+void ReadColumns(sqlite3_stmt* statement) {
+  const int columns = sqlite3_column_count(statement);
+  for (int column = 0; column < columns; ++column) {
+    switch (sqlite3_column_type(statement, column)) {
+      case SQLITE_INTEGER:
+        benchmark::DoNotOptimize(sqlite3_column_int64(statement, column));
+        break;
+      case SQLITE_FLOAT:
+        benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
+        break;
+      case SQLITE_TEXT:
+        benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+        break;
+      case SQLITE_BLOB:
+        benchmark::DoNotOptimize(sqlite3_column_blob(statement, column));
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 void ResetPeakRss() {
 #if defined(__GLIBC__)
@@ -440,6 +440,10 @@ void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuS
   if (floorCpuSeconds > 0)
     state.counters["vs_own_floor"] = benchmark::Counter(jobCpuSeconds / floorCpuSeconds);
   state.counters["peak_rss_mb"] = benchmark::Counter(peakRssMb);
+}
+
+std::uint32_t OwnFloor::Checksum(const std::vector<std::string>& tables) const {
+  return ChecksumOfCopy(generated_, copy_, tables);
 }
 
 void OwnFloor::Report(benchmark::State& state) const {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/sql_profile.h"
@@ -36,6 +37,8 @@ namespace bench {
 void ResetPeakRss();
 // The process's peak resident memory in MB since the last reset (0 where unknown).
 double PeakRssMb();
+// Reads every column of the statement's row by its stored kind, as the job reads it.
+void ReadColumns(sqlite3_stmt* statement);
 
 // The counters of a job measured against its floor: job_cpu_seconds, floor_cpu_seconds,
 // vs_own_floor (their ratio) and peak_rss_mb.
@@ -59,6 +62,8 @@ class OwnFloor {
   std::optional<double> Job(const Run& job);
   // Replays the recorded statements on the copy; gives the replay's CPU seconds.
   double Replay();
+  // The checksum of the tables on the copy after the replay; the copy's last use.
+  std::uint32_t Checksum(const std::vector<std::string>& tables) const;
   // ReportFloor's counters and the statements replayed.
   void Report(benchmark::State& state) const;
 

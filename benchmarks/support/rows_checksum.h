@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "benchmarks/support/company_generator.h"
 #include "host/data/company.h"
 
 namespace bench {
@@ -27,5 +28,21 @@ class RowsChecksum {
  private:
   std::uint64_t hash_ = 1469598103934665603ull;
 };
+
+// A checksum of a set of values, whatever their order: the sum of the values' FNV-1a hashes.
+// It holds nothing per value, so that a job's own memory is measured without it.
+class SetChecksum {
+ public:
+  void Add(std::string_view value);
+  std::uint32_t Value() const { return static_cast<std::uint32_t>(sum_ ^ (sum_ >> 32)); }
+
+ private:
+  std::uint64_t sum_ = 0;
+};
+
+// The checksum of the tables on a copy of the company's file (opened as the company is, and
+// removed afterwards).
+std::uint32_t ChecksumOfCopy(const GeneratedCompany& generated, const std::string& path,
+                             const std::vector<std::string>& tables);
 
 }  // namespace bench

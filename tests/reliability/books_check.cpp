@@ -117,35 +117,50 @@ class Checker {
            "(SELECT 1 FROM \"@KX_ODRN\" h WHERE h.U_RunID = p.U_RunID) UNION ALL SELECT "
            "'KX_ODRN3', a.U_RunID, a.U_AsstNum FROM \"@KX_ODRN3\" a WHERE NOT EXISTS (SELECT 1 "
            "FROM \"@KX_ODRN2\" p WHERE p.U_RunID = a.U_RunID AND p.U_AcctDetn = a.U_AcctDetn)");
+    // A run records what it posts in the row of its last period: a summarised run in that of
+    // its key date, a plain one in that of its posting period, which may come after.
     Expect("posted-beyond-last-run",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, printf('%.2f', v.U_OrDpAct) "
            "FROM \"@KX_ODPV\" v WHERE v.U_OrDpAct <> 0 AND NOT EXISTS (SELECT 1 FROM "
-           "\"@KX_ODRN\" r WHERE r.U_DprArID = v.U_DprArID AND r.U_KeyDate >= v.U_DateTo)");
+           "\"@KX_ODRN\" r WHERE r.U_DprArID = v.U_DprArID AND (r.U_KeyDate >= v.U_DateTo OR "
+           "r.U_FisYear = v.U_FisYear AND r.U_Period >= v.U_Period))");
   }
 
-  // A run posts what the plan holds up to its key date and not yet posted, so after the last
-  // run of an area and year each asset's posted depreciation of the year is the plan of the
-  // periods up to that key date. A document posted after the run may change the plan of those
-  // periods; the run marks the plan it saw (U_OrDpArd), so an asset whose plan of a posted
-  // period is no longer the marked one is left to the next run, and so is an asset with a
-  // retirement, a transfer or a cancellation in the year (those may take period rows away).
+  // A run posts what the plan holds up to its key date and not yet posted (a plain run posted in
+  // a later period: up to that period), so after the last run of an area and year each asset's
+  // posted depreciation of the year is the plan of the periods up to that key date (or up to the
+  // latest posting period; a run's header does not say whether it was summarised). A document
+  // posted after the run may change the plan of those periods; the run marks the plan it saw
+  // (U_OrDpArd), so an asset whose plan of a posted period is no longer the marked one is left
+  // to the next run, and so is an asset with a retirement, a transfer or a cancellation in the
+  // year (those may take period rows away).
   void CheckPostedAsPlanned() {
+    const std::string byKey = "v.U_DateTo <= r.keyDate";
+    const std::string byPosting = "(" + byKey + " OR v.U_Period <= r.period)";
+    const auto planned = [](const std::string& taken, const char* column) {
+      return "SUM(CASE WHEN " + taken + " THEN v.U_" + column + " ELSE 0 END)";
+    };
+    const auto differs = [&](const char* posted, const char* plan) {
+      return "(round(SUM(v.U_" + std::string(posted) + ") - " + planned(byKey, plan) +
+             ", 2) <> 0 AND round(SUM(v.U_" + posted + ") - " + planned(byPosting, plan) +
+             ", 2) <> 0)";
+    };
     Expect("posted-not-planned",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, r.keyDate, printf('%.2f', "
-           "SUM(v.U_OrDpAct)), printf('%.2f', SUM(CASE WHEN v.U_DateTo <= r.keyDate THEN "
-           "v.U_OrDpPlan ELSE 0 END)), printf('%.2f', SUM(v.U_SpDpAct)), printf('%.2f', "
-           "SUM(CASE WHEN v.U_DateTo <= r.keyDate THEN v.U_SpDpPlan ELSE 0 END)) FROM "
-           "\"@KX_ODPV\" v JOIN (SELECT U_DprArID, U_FisYear, MAX(U_KeyDate) keyDate FROM "
-           "\"@KX_ODRN\" GROUP BY U_DprArID, U_FisYear) r ON r.U_DprArID = v.U_DprArID AND "
-           "r.U_FisYear = v.U_FisYear GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear HAVING "
-           "(round(SUM(v.U_OrDpAct) - SUM(CASE WHEN v.U_DateTo <= r.keyDate THEN v.U_OrDpPlan "
-           "ELSE 0 END), 2) <> 0 OR round(SUM(v.U_SpDpAct) - SUM(CASE WHEN v.U_DateTo <= "
-           "r.keyDate THEN v.U_SpDpPlan ELSE 0 END), 2) <> 0) AND SUM(CASE WHEN v.U_DateTo <= "
-           "r.keyDate AND (round(v.U_OrDpPlan - ifnull(v.U_OrDpArd, 0), 2) <> 0 OR "
-           "round(v.U_SpDpPlan - ifnull(v.U_SpDpArd, 0), 2) <> 0) THEN 1 ELSE 0 END) = 0 AND "
-           "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE (l.U_Account = v.U_AsstNum OR "
-           "l.U_TrnfAsst = v.U_AsstNum) AND l.U_FisYear = v.U_FisYear AND (l.U_TrnsID >= 200 "
-           "AND l.U_TrnsID < 400 OR l.U_Canceled = 'Y'))");
+           "SUM(v.U_OrDpAct)), printf('%.2f', " + planned(byKey, "OrDpPlan") +
+               "), printf('%.2f', SUM(v.U_SpDpAct)), printf('%.2f', " +
+               planned(byKey, "SpDpPlan") +
+               ") FROM \"@KX_ODPV\" v JOIN (SELECT U_DprArID, U_FisYear, MAX(U_KeyDate) "
+               "keyDate, MAX(U_Period) period FROM \"@KX_ODRN\" GROUP BY U_DprArID, U_FisYear) r "
+               "ON r.U_DprArID = v.U_DprArID AND r.U_FisYear = v.U_FisYear GROUP BY v.U_AsstNum, "
+               "v.U_DprArID, v.U_FisYear HAVING (" +
+               differs("OrDpAct", "OrDpPlan") + " OR " + differs("SpDpAct", "SpDpPlan") +
+               ") AND SUM(CASE WHEN " + byPosting +
+               " AND (round(v.U_OrDpPlan - ifnull(v.U_OrDpArd, 0), 2) <> 0 OR "
+               "round(v.U_SpDpPlan - ifnull(v.U_SpDpArd, 0), 2) <> 0) THEN 1 ELSE 0 END) = 0 AND "
+               "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE (l.U_Account = v.U_AsstNum OR "
+               "l.U_TrnfAsst = v.U_AsstNum) AND l.U_FisYear = v.U_FisYear AND (l.U_TrnsID >= 200 "
+               "AND l.U_TrnsID < 400 OR l.U_Canceled = 'Y'))");
   }
 
   // A run posts, per asset, the plan of the periods it collects less what the year's periods

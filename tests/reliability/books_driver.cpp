@@ -732,22 +732,23 @@ class Driver::Impl {
   }
 
   // The run of the current year up to the period: the key date is the end of that period, the
-  // posting date that end or (a summarised run) the end of the period before, whose period the
-  // entries then fall in.
+  // posting date that end, or (a summarised run) the end of the period before, or (a plain run,
+  // as the run form lets the user after a question) the end of one of the next three periods;
+  // the entries fall in the posting date's period.
   // `again`: the run may go to the period the last run reached (it posts what the plan changed
   // since).
   std::string RunTo(int to, std::uint32_t draw, bool again = false) {
     const std::string year = std::to_string(year_);
     const std::vector<CNQDateTime> ends = PeriodEnds();
-    if (to == kYearsLastPeriod) to = static_cast<int>(ends.size());
-    const std::vector<std::string> last =
-        Column("SELECT ifnull(MAX(U_Period), 0) FROM \"@KX_ODRN\" WHERE U_FisYear = ?1", {year});
-    const int done = last.empty() ? 0 : std::stoi(last[0]);
-    if (to < 1 || to < done || (to == done && !again) || to > static_cast<int>(ends.size())) {
-      return "nothing to do";
-    }
+    const int periods = static_cast<int>(ends.size());
+    if (to == kYearsLastPeriod) to = periods;
+    const int done = LastRunPeriod();
+    if (to < 1 || to < done || (to == done && !again) || to > periods) return "nothing to do";
     const bool summarised = draw % 2 == 1;
-    const int posting = summarised && draw / 2 % 2 == 1 && to - 1 > done ? to - 1 : to;
+    const bool moved = draw / 2 % 2 == 1;
+    int posting = to;
+    if (summarised && moved && to - 1 > done) posting = to - 1;
+    if (!summarised && moved) posting = std::min(to + 1 + static_cast<int>(draw / 4 % 3), periods);
     CKXDeprRunParams params;
     params.SetDprArID(area_);
     params.SetPostDate(ends[posting - 1]);

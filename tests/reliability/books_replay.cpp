@@ -6,6 +6,7 @@
 
 #include "framework/persistent_collection_cache.h"
 #include "reliability/books_company.h"
+#include "reliability/books_reports.h"
 
 namespace books {
 
@@ -51,6 +52,7 @@ std::optional<Failure> ReplayWriters(
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);
+    for (Violation& violation : CheckReports(company)) violations.push_back(std::move(violation));
     if (outcome == "refused:") outcome = "fault: refused without a reason";
     if (outcome.rfind("fault:", 0) == 0) violations.insert(violations.begin(), {"action", outcome});
     if (!violations.empty()) return Failure{i, outcome, std::move(violations)};

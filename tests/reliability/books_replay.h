@@ -24,8 +24,8 @@ std::optional<ReplayStep> ParseReplayStep(const std::string& line);
 
 std::string Describe(const ReplayStep& step);
 
-// Runs the steps on a fresh copy of the template at `work`, checking the books after each;
-// `onStep` (if given) sees each step's index and outcome.
+// Runs the steps on a fresh copy of the template at `work`, checking the books and the reports
+// after each, as the driver does; `onStep` (if given) sees each step's index and outcome.
 std::optional<Failure> ReplayWriters(
     const std::string& templatePath, const std::string& work, const std::vector<ReplayStep>& steps,
     const std::function<void(std::size_t, const std::string&)>& onStep = nullptr);

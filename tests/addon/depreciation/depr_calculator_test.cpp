@@ -62,6 +62,21 @@ TEST_F(DeprCalculatorTest, LaterYearsStartFromTheCarriedValues) {
   }
 }
 
+// A type whose validity ends inside the year is reported in the message's text and computed
+// all the same.
+TEST_F(DeprCalculatorTest, ATypeNotValidForTheYearIsReportedInItsTextAndComputed) {
+  company_->Execute("UPDATE \"@KX_CDPT\" SET U_ValTo = '20240630' WHERE U_DprTypID = 'SLX'");
+  CKXDeprCalculator calculator(company_, *asset_, nullptr);
+  CKXDeprValueSetByYear result;
+  ASSERT_EQ(calculator.CalcDeprByArea("A9", 1, CboFisYear("2024", company_), result), S_OK)
+      << Log();
+  EXPECT_EQ(result.GetItem(0, 0).DprPlan, Amount("2400"));
+  EXPECT_EQ(calculator.GetLastErrorNumber(), 23004);
+  EXPECT_EQ(calculator.GetLastErrorMessage(),
+            "Fixed Asset A9; The depreciation type SLX is not valid for period 01.01.2024 to "
+            "31.12.2024");
+}
+
 TEST_F(DeprCalculatorTest, AnEmptyAssetNumberComputesNothing) {
   CKXDeprCalculator calculator(company_, *asset_, nullptr);
   const CboFisYear year("2024", company_);

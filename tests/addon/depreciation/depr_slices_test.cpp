@@ -172,18 +172,41 @@ TEST_F(DeprSlicesTest, AcquisitionBeforeTheStartMovesToTheStart) {
 
 TEST_F(DeprSlicesTest, TotalRetirementMarksTheSliceBeforeIt) {
   Init(Day(2020, 1, 1), 120);
-  Add(210, Day(2024, 12, 31), "-1000");
   CKXTransactionLineItemCntr& mid = Add(210, Day(2024, 6, 30), "-1000");
   mid.SetOrDp(Amount("300"));
   mid.SetUnDp(Amount("50"));
   Run(Pass::kPosted);
-  ASSERT_EQ(set_->GetCount(), 2);  // the last-day retirement is due next year
+  ASSERT_EQ(set_->GetCount(), 2);
   EXPECT_EQ(At(Day(2024, 7, 1)).APCAccRetm, Amount("-1000"));
   EXPECT_EQ(At(Day(2024, 7, 1)).DprAccRetm, Amount("300"));
   const DeprValueSetItem& before = At(Day(2024, 1, 1));
   EXPECT_TRUE(before.RetmTotal);
   EXPECT_EQ(before.RetmTotalNBV, Amount("1350"));
   EXPECT_FALSE(At(Day(2024, 7, 1)).RetmTotal);
+}
+
+// A retirement on the year's last day cuts no slice: the slice that ends the year is marked and
+// retires it at its end, also when a later item cuts that slice.
+TEST_F(DeprSlicesTest, RetirementOnTheYearsLastDayLeavesAtTheEndOfTheLastSlice) {
+  Init(Day(2020, 1, 1), 120);
+  type_.SetPerAcq2(kxPeriodPR);
+  type_.SetSubPRTyp(kxPeriodFCP);
+  CKXTransactionLineItemCntr& retirement = Add(240, Day(2024, 12, 31), "-400");
+  retirement.SetOrDp(Amount("-150"));
+  retirement.SetUnDp(Amount("-10"));
+  Add(115, Day(2024, 9, 15), "500");  // due on 1 September
+  Run(Pass::kPosted);
+  ASSERT_EQ(set_->GetCount(), 2);
+  EXPECT_TRUE(At(Day(2024, 1, 1)).APCEndRetm.IsZero());
+  EXPECT_FALSE(At(Day(2024, 1, 1)).RetmPart);
+  const DeprValueSetItem& last = At(Day(2024, 9, 1));
+  EXPECT_EQ(last.To, Day(2024, 12, 31));
+  EXPECT_TRUE(last.APCAccRetm.IsZero());
+  EXPECT_EQ(last.APCEndRetm, Amount("-400"));
+  EXPECT_EQ(last.DprEndRetm, Amount("-150"));
+  EXPECT_EQ(last.DprUnpEndRetm, Amount("-10"));
+  EXPECT_TRUE(last.RetmPart);
+  EXPECT_EQ(last.RetmPartNBV, Amount("240"));
 }
 
 // An item applied after a total retirement that cuts the marked slice earlier (a posted one

@@ -163,6 +163,55 @@ TEST_F(DeprYearCalculationTest, PartialAndTotalRetirementOnOneDate) {
   }
 }
 
+// A retirement posted in the year leaves the year's end values on any retirement date: a
+// period's first day, a day inside a period, the year's last day (up to which the asset
+// depreciates, so the plan runs the whole year), the last day of the year before. On the
+// year's last day a total retirement plans the book value down to the retired one (5,000.00 of
+// 7,200.00) and leaves nothing; a partial one leaves the rest after a whole year's plan.
+TEST_F(DeprYearCalculationTest, ARetirementLeavesTheYearsEndValuesOnAnyDateOfTheYear) {
+  struct Case {
+    const char* name;
+    long type;
+    CNQDateTime date;
+    const char* apc;
+    const char* ordinary;
+    const char* apcEnd;
+    const char* plan;    // of the year; null: not checked
+    const char* nbvEnd;  // null: not checked
+  };
+  const Case cases[] = {
+      {"a period's first day", 240, Day(2024, 10, 1), "-3000", "-1500", "9000", nullptr, nullptr},
+      {"inside a period", 240, Day(2024, 11, 15), "-3000", "-1500", "9000", nullptr, nullptr},
+      {"the year's last day", 240, Day(2024, 12, 31), "-3000", "-1500", "9000", "2400", "3300"},
+      {"the year before's last day", 240, Day(2023, 12, 31), "-3000", "-1200", "9000", "1800",
+       "3600"},
+      {"a total retirement on the year's last day", 210, Day(2024, 12, 31), "-12000", "-7000",
+       "0", "2200", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+    items_.clear();
+    Prepare(Day(2022, 1, 1), 60, "12000", "4800");
+    Add(c.type, c.date, c.apc, c.ordinary);
+    ASSERT_EQ(Calculate(), 0);
+    CNQCurrency plan;
+    int end = set_->GetFirstIndex();
+    for (int i = end; i >= 0; i = set_->GetNextIndex(i)) {
+      plan += set_->GetItem(i).DprPlan;
+      end = i;
+    }
+    const DeprValueSetItem& last = set_->GetItem(end);
+    EXPECT_EQ(last.To, Day(2024, 12, 31));
+    EXPECT_EQ(last.APCTotal, Amount(c.apcEnd));
+    // The next year's opening values are taken from the retirement amounts of the year's end.
+    EXPECT_EQ(last.APCAccRetm, Amount(c.apc));
+    EXPECT_EQ(last.DprAccRetm, Amount(c.ordinary));
+    if (c.plan) EXPECT_EQ(plan, Amount(c.plan));
+    if (c.nbvEnd) EXPECT_EQ(last.NBVEnd, Amount(c.nbvEnd));
+  }
+}
+
 // A life that has run out plans the whole book value in the year's first slice; it must leave
 // what every later line item of the year takes, net of a later acquisition: two partial
 // retirements (200.00 and 150.00 of book value) leave 650.00 of 1,000.00 to plan. With an

@@ -223,6 +223,53 @@ TEST_F(RetirementTest, PartialRetirementsLeaveNoCents) {
   }
 }
 
+// Earlier retirements can take out more depreciation than the plan holds by a later one (a life
+// lengthened before any run): the share retired is then below zero, credited back to the
+// accumulated-depreciation account and counted in the net book value, so that the ledger keeps
+// to the register. Depreciation before the year -2000 leaves -800 on 30 June, -1200 leaves none.
+TEST_F(RetirementTest, DepreciationBelowZeroGoesBackToItsAccount) {
+  struct Case {
+    const char* name;
+    const char* before;  // ordinary depreciation before the year
+    int units;           // 0: the whole asset
+    std::vector<EntryLine> entry;
+  };
+  const std::vector<Case> cases = {
+      {"below zero, whole asset",
+       "-2000",
+       0,
+       {{"2183", "C", "800.00"},
+        {"0210", "D", "800.00"},
+        {"0210", "C", "12800.00"},
+        {"2310", "D", "12800.00"}}},
+      {"below zero, 4 of 10 units",
+       "-2000",
+       4,
+       {{"2183", "C", "320.00"},
+        {"0210", "D", "320.00"},
+        {"0210", "C", "5120.00"},
+        {"2310", "D", "5120.00"}}},
+      {"none", "-1200", 0, {{"0210", "C", "12000.00"}, {"2310", "D", "12000.00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Exec("UPDATE \"@KX_OAMD3\" SET U_OrDpAcc = " + std::string(c.before));
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const books::LedgerRegister check(company_, "2024", CNQDateTime(2024, 6, 30));
+    ASSERT_TRUE(check.OpenLedger("1200")) << company_->LastErrorText();
+    auto document = Retirement("SC", 0);
+    if (c.units > 0) {
+      document->RetirementLines().SetCurrentLinePartial(true);
+      document->RetirementLines().SetQuantity(c.units);
+    }
+    const std::vector<EntryLine> entry = Entry(Post(*document));
+    EXPECT_EQ(entry, c.entry);
+    ExpectBalanced(entry);
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+  }
+}
+
 // Half of the year's depreciation up to the retirement period comes back: the manual 100 of
 // March and the planned 6 x 200; the net book value posted grows by what was reversed, while
 // the stored line amounts leave the reversal out.

@@ -155,6 +155,22 @@ TEST_F(TransferTest, PartialTransferMovesTheShareAndItsDepreciationBetweenAccoun
   EXPECT_EQ(Master(source_).GetStatusID(), kxAssetActive);
 }
 
+// Depreciation below zero (retirements before any run took out more than the plan holds) moves
+// from the receiving account back to the source's, as the register moves it.
+TEST_F(TransferTest, DepreciationBelowZeroMovesTheOtherWay) {
+  Exec("UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N' WHERE U_DprArID = 100");
+  Exec("UPDATE \"@KX_OAMD3\" SET U_OrDpAcc = -100 WHERE U_AsstNum = '" + source_ + "'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  auto document = Transfer({{source_, target_}});
+  MakePartial(*document, 3);
+  ASSERT_EQ(document->Validate(), S_OK) << Log();
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(EntryLines(document->GetGLDocNum()),
+            "0210:0.00:300.00 0400:300.00:0.00 0027:0.00:30.00 0410:30.00:0.00");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  EXPECT_EQ(ValuesAtYearEnd(target_, 100), "300/-30/3");
+}
+
 TEST_F(TransferTest, PartialSharesFromAQuantityOrAnAmount) {
   struct Case {
     const char* what;

@@ -106,6 +106,37 @@ TEST_F(MasterDataParserTest, ReaderDecodesEachEncodingAndLineEnd) {
       << Log();
 }
 
+// The reader reads the file a window at a time: a character whose bytes lie on both sides of a
+// window's edge reads whole, and a refusal beyond the first window names its own line.
+TEST_F(MasterDataParserTest, ReaderReadsCharactersAcrossItsWindowsEdges) {
+  using import_test::Utf16;
+  const std::string line(99, 'x');
+  std::string lines;  // 655 lines of 100 bytes: the edge (64 KiB) lies in the next 36 bytes
+  for (int i = 0; i < 655; ++i) lines += line + "\n";
+  for (std::size_t pad = 30; pad < 36; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string padding(pad, 'y');
+    const std::vector<std::string> utf8 =
+        ReadAll(lines + padding + "\xE2\x82\xAC;\xF0\x9F\x98\x80\n");
+    ASSERT_EQ(utf8.size(), 656u);
+    EXPECT_EQ(utf8.back(), padding + "\xE2\x82\xAC;\xF0\x9F\x98\x80");
+  }
+  // UTF-16 after its mark: the edge lies after 32768 units; the pair's first unit just before,
+  // on or after it.
+  std::string units;
+  for (int i = 0; i < 327; ++i) units += line + "\n";
+  for (const std::size_t pad : {66, 67, 68}) {
+    SCOPED_TRACE(pad);
+    const std::vector<std::string> utf16 =
+        ReadAll(Utf16(units + std::string(pad, 'y')) + std::string("\x3D\xD8\x00\xDE\n\0", 6));
+    ASSERT_EQ(utf16.size(), 328u);
+    EXPECT_EQ(utf16.back(), std::string(pad, 'y') + "\xF0\x9F\x98\x80");
+  }
+  EXPECT_EQ(ReadAll(lines + lines + "Schr\xE4nk\nB\xC3\xBCro\n"),
+            std::vector<std::string>{"<not opened: Line 1311 holds bytes that are no UTF-8 text "
+                                     "while other lines are UTF-8: the file mixes encodings>"});
+}
+
 // A line is delivered whole up to 9999 characters (its end not counted); a longer one refuses
 // the file naming its own number and length, whatever follows it.
 TEST_F(MasterDataParserTest, ReaderDeliversWholeLinesUpTo9999Characters) {
@@ -301,9 +332,8 @@ TEST_F(MasterDataParserTest, ConvertsEveryFieldKindOrRefusesTheLineWithItsField)
       EXPECT_EQ(parser_.GetRefusal(), "") << c.name;
     }
     if (*c.log) {
-      EXPECT_NE(Log().find("Line 7: " + parser_.GetRefusal()), std::string::npos)
-          << c.name << "\n"
-          << Log();
+      EXPECT_NE(Log().find("Line 7: " + parser_.GetRefusal()), std::string::npos) << c.name << "\n"
+                                                                                  << Log();
     } else {
       EXPECT_EQ(Log().find("Invalid"), std::string::npos) << c.name << "\n" << Log();
     }

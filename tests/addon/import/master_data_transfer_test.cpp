@@ -247,6 +247,29 @@ TEST_F(MasterDataTransferTest, InventoryNumberTakenAlreadyRefusesTheLine) {
             "Z-0001:Press|Z-0002:Press|:Press|:No number");
 }
 
+// The file's numbers are remembered past the first dozens, also those of lines refused after
+// the check: a later line with such a number names the earlier line, with the asset only when
+// that line was saved.
+TEST_F(MasterDataTransferTest, EarlierLinesNumbersCountWhetherTheirAssetWasSavedOrNot) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 40; ++i) lines.push_back(Line({{0, "N-" + std::to_string(i)}}));
+  lines.push_back(Line({{0, "BAD"}, {1, "NOCLASS"}}));
+  lines.push_back(Line({{0, "N-1"}}));
+  lines.push_back(Line({{0, "BAD"}}));
+  lines.push_back(Line({{0, "N-40"}}));
+  const import_test::ImportRun run = Import(lines);
+  ASSERT_EQ(run.result, S_OK) << Log();
+  EXPECT_EQ(run.saved, 40);
+  for (const char* refusal :
+       {"Line 43: Duplicate Inventory Number: the inventory number N-1 is in line 2 of the file "
+        "already (asset 100001)",
+        "Line 44: Duplicate Inventory Number: the inventory number BAD is in line 42 of the file "
+        "already\n",
+        "Line 45: Duplicate Inventory Number: the inventory number N-40 is in line 41 of the file "
+        "already (asset 100040)"})
+    EXPECT_NE(Log().find(refusal), std::string::npos) << refusal << "\n" << Log();
+}
+
 // The duplicate check runs once per line: it finds the inventory number by its index and never
 // reads every asset (an import would grow with the square of the register).
 TEST_F(MasterDataTransferTest, TheInventoryNumberIsLookedUpByItsIndex) {

@@ -97,6 +97,49 @@ TEST_F(MasterDataUndoTest, UndoStopsAtAnAssetWithAnUncancelledLineItemUntilItIsC
   EXPECT_EQ(Undo(1).result, E_FAIL) << "a run that no longer exists";
 }
 
+// The undo's statements in every server type's form: it removes the run's assets before the
+// first one posted, keeps those of other runs, and finishes once the posting is cancelled.
+TEST_F(MasterDataUndoTest, UndoInEveryDialectStopsAtThePostedAssetAndSparesOtherRuns) {
+  ASSERT_EQ(Import({Line({{0, "OTHER"}})}).saved, 1) << Log();
+  const int run = 2;  // each type's run, its number given out again after its undo
+  for (const int type : {2, 3, 5, QELtvbsCOM::kDefaultServerType}) {
+    SCOPED_TRACE(type);
+    const std::string prefix = "T" + std::to_string(type) + "-";
+    company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+    ASSERT_EQ(
+        Import({Line({{0, prefix + "1"}}), Line({{0, prefix + "2"}}), Line({{0, prefix + "3"}})})
+            .saved,
+        3)
+        << Log();
+    const std::string posted =
+        Text("SELECT U_AsstNum FROM \"@KX_OAMD\" WHERE U_InvNum = '" + prefix + "2'");
+    Exec(
+        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Canceled, "
+        "U_Account, U_FisYear, U_TrnsID, U_PostDate, U_APC) VALUES ('L" +
+        std::to_string(type) + "', 'L', 'D" + std::to_string(type) + "', 1, 100, 'N', '" + posted +
+        "', '2025', '110', '20250301', 100)");
+    company_->SetDbServerType(type);
+    const import_test::ImportRun stopped = Undo(run);
+    EXPECT_EQ(stopped.result, E_ABORT) << Log();
+    EXPECT_EQ(stopped.removed, 1);
+    EXPECT_EQ(stopped.logged, 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE U_InvNum LIKE '" + prefix + "%'"), 2);
+    Exec("UPDATE \"@KX_ODOC3\" SET U_Canceled = 'Y'");
+    const import_test::ImportRun completed = Undo(run);
+    EXPECT_EQ(completed.result, S_OK) << Log();
+    EXPECT_EQ(completed.removed, 2);
+    for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN"}) {
+      EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM \"") + table +
+                      "\" WHERE U_AsstNum NOT IN (SELECT U_AsstNum FROM \"@KX_MDIM2\" WHERE "
+                      "U_ImpID = 1)"),
+                0)
+          << table;
+      EXPECT_GT(Count(std::string("SELECT COUNT(*) FROM \"") + table + "\""), 0)
+          << table << ": the other run's asset stays";
+    }
+  }
+}
+
 TEST_F(MasterDataUndoTest, RefusedAssetLeavesTheOthersStoredAndOnlyItselfLogged) {
   Exec(
       "CREATE TRIGGER refuse_third BEFORE INSERT ON \"@KX_OAMD3\" WHEN (SELECT U_InvNum FROM "

@@ -62,16 +62,12 @@ TEST(AddonStringTables, TheScanFindsBareMessageIds) {
             (std::vector<std::string>{"20234", "20103", "23004", "20237"}));
 }
 
-// The folders whose code names every message id it shows.
-TEST(AddonStringTables, TheDocumentsNameTheirMessageIds) {
-  for (const char* folder : {"documents"}) {
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(AddonFolder() / folder)) {
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".cpp" && extension != ".h") continue;
-      for (const std::string& id : BareMessageIds(ReadFile(entry.path())))
-        ADD_FAILURE() << "message " << id << " by number in " << entry.path().filename().string();
-    }
+TEST(AddonStringTables, EveryMessageCallOfTheCodeNamesItsId) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(AddonFolder())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    for (const std::string& id : BareMessageIds(ReadFile(entry.path())))
+      ADD_FAILURE() << "message " << id << " by number in " << entry.path().filename().string();
   }
 }
 

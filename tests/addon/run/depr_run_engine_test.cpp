@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "addon/run/depr_run_fixture.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
@@ -236,8 +239,21 @@ TEST_F(DeprRunEngineTest, BusyCompanyFailsWithItsReasonAndWritesNothing) {
 
 // Another user writes while the run computes (at its progress step "accumulate"): the write is
 // not refused as busy, because the run computes from a snapshot without the write lock. What
-// the run then posts is the open plan of when it writes.
-class DeprRunComputingTest : public DeprRunEngineTest {
+// the run then posts is the open plan of when it writes. The run computes again when the
+// company's counts of changes of the open plan changed meanwhile, and always when the company
+// did not count them yet (before its first run).
+struct WriteMeanwhile {
+  const char* what;
+  const char* statement;
+  bool changesPlan;
+  const char* posted;  // per asset posted/planned, the ledger, then the credit per determination
+};
+
+void PrintTo(const WriteMeanwhile& c, std::ostream* out) { *out << c.what; }
+
+class DeprRunComputingTest
+    : public DeprRunEngineTest,
+      public ::testing::WithParamInterface<std::tuple<WriteMeanwhile, bool>> {
  protected:
   // Runs period 3 with the statement run and committed on another connection meanwhile; the
   // other connection's refusal (empty when it wrote).
@@ -263,29 +279,55 @@ class DeprRunComputingTest : public DeprRunEngineTest {
     return refusal;
   }
 
-  // Per asset the posted depreciation and the plan of periods 1 to 3; the ledger's total.
+  // Per asset the posted depreciation and the plan of periods 1 to 3; the ledger's total; the
+  // run's credit per account determination.
   std::string PostedAndPlanned() {
     return Text(
         "SELECT group_concat(U_AsstNum || ':' || printf('%g', posted) || '/' || printf('%g', "
-        "planned), ' ') || ' ledger ' || (SELECT printf('%g', SUM(Credit)) FROM JDT1) FROM "
-        "(SELECT U_AsstNum, SUM(U_OrDpAct) AS posted, SUM(U_OrDpPlan) AS planned FROM "
-        "\"@KX_ODPV\" GROUP BY U_AsstNum ORDER BY U_AsstNum)");
+        "planned), ' ') || ' ledger ' || (SELECT printf('%g', SUM(Credit)) FROM JDT1) || ' ' || "
+        "(SELECT group_concat(U_AcctDetn || ':' || printf('%g', U_Credit), ' ') FROM (SELECT * "
+        "FROM \"@KX_ODRN2\" ORDER BY U_AcctDetn)) FROM (SELECT U_AsstNum, SUM(U_OrDpAct) AS posted, SUM(U_OrDpPlan) AS "
+        "planned FROM \"@KX_ODPV\" GROUP BY U_AsstNum ORDER BY U_AsstNum)");
   }
 };
 
-TEST_F(DeprRunComputingTest, AWriteBesideThePlanLeavesTheRunAsComputed) {
-  EXPECT_EQ(RunWithWriteMeanwhile("UPDATE OADM SET CompanyName = 'Renamed meanwhile'"), "");
-  EXPECT_EQ(PostedAndPlanned(), "A1:300/300 A2:150/150 A3:30/30 ledger 480");
+TEST_P(DeprRunComputingTest, ThePlanOfWhenTheRunWritesIsPosted) {
+  const auto& [c, counted] = GetParam();
+  if (counted) CKXDepreciationRunEngine(nullptr, company_).CountOpenPlanChanges();
+  EXPECT_EQ(RunWithWriteMeanwhile(c.statement), "");
+  EXPECT_EQ(PostedAndPlanned(), c.posted);
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || (SELECT printf('%g', U_SumDepr) "
+                 "FROM \"@KX_ODRN\") FROM \"@KX_ODPV\""),
+            Text("SELECT printf('%g', SUM(Credit)) || '/' || printf('%g', SUM(Credit)) FROM JDT1"));
+  const bool computedAgain = Log().find("computed again") != std::string::npos;
+  EXPECT_EQ(computedAgain, c.changesPlan || !counted) << Log();
 }
 
-TEST_F(DeprRunComputingTest, AChangedPlanRowIsComputedAgainAndPostedAsItIsNow) {
-  EXPECT_EQ(RunWithWriteMeanwhile("UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 200 WHERE U_AsstNum = "
-                                  "'A1' AND U_Period = 3"),
-            "");
-  EXPECT_EQ(PostedAndPlanned(), "A1:400/400 A2:150/150 A3:30/30 ledger 580");
-  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "580");
-  EXPECT_EQ(Text("SELECT printf('%g', U_SumDepr) FROM \"@KX_ODRN\""), "580");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Writes, DeprRunComputingTest,
+    ::testing::Combine(
+        ::testing::Values(
+            WriteMeanwhile{"company renamed", "UPDATE OADM SET CompanyName = 'Renamed'", false,
+                           "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30"},
+            WriteMeanwhile{"description of an asset",
+                           "UPDATE \"@KX_OAMD\" SET U_Desc = 'New' WHERE U_AsstNum = 'A1'", false,
+                           "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30"},
+            WriteMeanwhile{"plan row changed",
+                           "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 200 WHERE U_AsstNum = 'A1' AND "
+                           "U_Period = 3",
+                           true, "A1:400/400 A2:150/150 A3:30/30 ledger 580 11:550 12:30"},
+            WriteMeanwhile{"plan of an asset removed",
+                           "DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A2'", true,
+                           "A1:300/300 A3:30/30 ledger 330 11:300 12:30"},
+            WriteMeanwhile{"class of an asset",
+                           "UPDATE \"@KX_OAMD\" SET U_ItemCode = 'KL-B' WHERE U_AsstNum = 'A1'",
+                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:150 12:330"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      std::string name = std::get<0>(info.param).what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name + (std::get<1>(info.param) ? "_Counted" : "_FirstRun");
+    });
 
 TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
   CKXDeprRunParams params = Params(3, false);
@@ -298,7 +340,11 @@ TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
 // The collection's statements in each server type's form give the same rows and marks; a
 // fiscal-year code with an apostrophe stays a value.
 TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
-  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  // A2 fully posted, its March by a run posted in March (marked there); A3's March posted
+  // without a mark counts against its plan up to February.
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan, U_OrDpArd = U_OrDpPlan WHERE "
+       "U_AsstNum = 'A2'");
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 5 WHERE U_AsstNum = 'A3' AND U_Period = 3");
   const auto query = [this](const std::string& sql) {
     auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
     recordset->DoQuery(sql);
@@ -314,10 +360,10 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     company_->SetDbServerType(type);
     std::string rows = query(KXSumsStatement(type, "2024", 1, 2));
     if (type != 1) {  // only the default form leaves out what is fully posted
-      EXPECT_NE(rows.find("A2:100:100 "), std::string::npos) << rows;
-      rows.erase(rows.find("A2:100:100 "), 11);
+      EXPECT_NE(rows.find("A2:150:150 "), std::string::npos) << rows;
+      rows.erase(rows.find("A2:150:150 "), 11);
     }
-    EXPECT_EQ(rows, "A1:200:0 A3:20:0 ");
+    EXPECT_EQ(rows, "A1:200:0 A3:20:5 ");
     EXPECT_EQ(query(KXSumsStatement(type, "2024' OR '1'='1", 1, 2)), "");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = 0");
     query(KXMarkPostedStatement(type, "2024", 1, 2));
@@ -335,69 +381,8 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     query(KXPeriodChangeStatement(type, "x' OR 'a'='a", 1, {"A1", 2, CNQCurrency("1"), {}, ""}));
     EXPECT_EQ(Text("SELECT (U_OrDpAct = 0.3)" + a1), "1");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_SpDpAct = 0, U_SpDpKey = ''" + where);
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = U_OrDpPlan WHERE U_AsstNum = 'A2'");
   }
-}
-
-// The open plan's pages in each server type's form: the next assets after a number, and the
-// period rows of a range of numbers (a bound left out is open); a number with an apostrophe
-// stays a value.
-TEST_F(DeprRunEngineTest, OpenPlanPagesAgreeInEveryServerType) {
-  const auto numbers = [this](const std::string& sql) {
-    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-    recordset->DoQuery(sql);
-    std::string rows;
-    for (; !recordset->EoF(); recordset->MoveNext()) {
-      rows += recordset->FieldValue(0).ToString() + ":" + recordset->FieldValue(2).ToString() + " ";
-    }
-    return rows;
-  };
-  const std::string a1 = "A1";
-  const std::string a2 = "A2";
-  const std::string quote = "A1' OR 'a'='a";
-  for (const int type : {1, 2, 3, 5}) {
-    SCOPED_TRACE("server type " + std::to_string(type));
-    company_->SetDbServerType(type);
-    EXPECT_EQ(numbers(KXAssetStatesStatement(type, nullptr, 2)), "A1: A2: ");
-    EXPECT_EQ(numbers(KXAssetStatesStatement(type, &a2, 2)), "A3: ");
-    EXPECT_EQ(numbers(KXAssetStatesStatement(type, &quote, 5)), "A2: A3: ");
-    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2024", 1, nullptr, &a1)),
-              "A1:1 A1:2 A1:3 ");
-    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2024", 1, &a1, &a2)), "A2:1 A2:2 A2:3 ");
-    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2025", 1, &a2, nullptr)),
-              "A3:1 A3:2 A3:3 ");
-    EXPECT_EQ(numbers(KXOpenPlanStatement(type, "2024", "2024", 1, &quote, &a2)),
-              "A2:1 A2:2 A2:3 ");
-  }
-}
-
-// The fingerprint reads the register a page of assets at a time: a change of a period row on a
-// later page, of a row whose asset is gone or of an asset's status tells, and the same rows
-// give the same fingerprint.
-TEST_F(DeprRunEngineTest, TheOpenPlanFingerprintSeesChangesOnEveryPage) {
-  // A thousand assets without plan rows before A1 in number order fill the first page.
-  Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-       "INSERT INTO \"@KX_OAMD\" (Code, Name, U_AsstNum, U_ItemCode) SELECT printf('0%04d', i), "
-       "printf('0%04d', i), printf('0%04d', i), 'KL-A' FROM n");
-  Exec("INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
-       "U_OrDpPlan) VALUES ('Z9-1', 'Z9-1', 'Z9', '2024', 1, 1, 5)");
-  CKXDepreciationRunEngine engine(nullptr, company_);
-  const CKXDeprRunParams params = Params();
-  const std::uint64_t before = engine.OpenPlanFingerprint(params);
-  const std::vector<std::pair<std::string, std::string>> changes = {
-      {"UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 11 WHERE U_AsstNum = 'A3' AND U_Period = 3",
-       "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 10 WHERE U_AsstNum = 'A3' AND U_Period = 3"},
-      {"UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 6 WHERE U_AsstNum = 'Z9'",
-       "UPDATE \"@KX_ODPV\" SET U_OrDpPlan = 5 WHERE U_AsstNum = 'Z9'"},
-      {"UPDATE \"@KX_OAMD\" SET U_StatusID = 4 WHERE U_AsstNum = '00999'",
-       "UPDATE \"@KX_OAMD\" SET U_StatusID = NULL WHERE U_AsstNum = '00999'"},
-  };
-  for (const auto& [change, undo] : changes) {
-    SCOPED_TRACE(change);
-    Exec(change);
-    EXPECT_NE(engine.OpenPlanFingerprint(params), before);
-    Exec(undo);
-  }
-  EXPECT_EQ(engine.OpenPlanFingerprint(params), before);
 }
 
 // Two runs of different periods, the second committed on another connection after the first
@@ -424,6 +409,8 @@ TEST_P(DeprRunInterleavedTest, NoPeriodIsPostedTwice) {
   CKXDeprRunParams between = Params(c.between);
   HRESULT betweenResult = E_PENDING;
   CKXDepreciationRunEngine engine(nullptr, company_);
+  // The first run sees the second in the counts of changes of the open plan.
+  engine.CountOpenPlanChanges();
   engine.SetBeforeTransactionHookForTesting([&] {
     CKXDepreciationRunEngine second(nullptr, other);
     betweenResult = second.DoRun(between);
@@ -452,6 +439,47 @@ INSTANTIATE_TEST_SUITE_P(
       return "Period" + std::to_string(info.param.first) + "After" +
              std::to_string(info.param.between);
     });
+
+// Plain runs, some posted in a period after their key date (the run form asks first): each
+// run posts the plan of its periods less what the runs before it posted for them, wherever
+// those recorded it, so no period is posted twice and the ledger, the run records, the posted
+// and the marked amounts agree.
+TEST_F(DeprRunEngineTest, ARunPostedAfterItsKeyDateIsNotPostedAgainByALaterRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> runs;  // key-date period, posting period
+    const char* posted;                     // per period, then the ledger's total
+  };
+  const Case cases[] = {
+      {"January posted in February, then February", {{1, 2}, {2, 2}}, "0:320:0 320"},
+      {"January posted in March, then February, then March",
+       {{1, 3}, {2, 2}, {3, 3}},
+       "0:0:480 480"},
+      {"January posted in February, then March", {{1, 2}, {3, 3}}, "0:320:160 480"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("DELETE FROM OJDT; DELETE FROM JDT1; DELETE FROM \"@KX_ODRN\"; DELETE FROM "
+         "\"@KX_ODRN2\"; DELETE FROM \"@KX_ODRN3\"; UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, "
+         "U_OrDpArd = 0");
+    for (const auto& [key, posting] : c.runs) {
+      CKXDeprRunParams params = Params(posting);
+      params.SetKeyDate(CNQDateTime(2024, key, 28));
+      params.SetToPeriod(key);
+      ASSERT_EQ(Run(params), S_OK) << last_message_;
+    }
+    const std::string ledger =
+        Text("SELECT printf('%g', SUM(Credit) - SUM(Debit)) FROM JDT1 WHERE Account = '2183'");
+    EXPECT_EQ(Text("SELECT group_concat(posted, ':') FROM (SELECT printf('%g', SUM(U_OrDpAct)) "
+                   "AS posted FROM \"@KX_ODPV\" GROUP BY U_Period ORDER BY U_Period)") +
+                  " " + ledger,
+              c.posted);
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpAct)) || '/' || printf('%g', SUM(U_OrDpArd)) "
+                   "|| '/' || (SELECT printf('%g', SUM(U_Credit)) FROM \"@KX_ODRN3\") FROM "
+                   "\"@KX_ODPV\""),
+              ledger + "/" + ledger + "/" + ledger);
+  }
+}
 
 TEST(DeprRunRemark, RunNumberReplacesEveryMarkAndTheRemarkFitsItsColumn) {
   EXPECT_EQ(KXRunRemark("Depreciation run %N", 100000001), "Depreciation run 100000001");

@@ -193,6 +193,32 @@ TEST_F(DeprRunSummarisedTest, MarksCoverExactlyThePeriodsTheRunPosted) {
   }
 }
 
+// A plain run up to January posted in March took over January to March and recorded them in
+// March's row: a summarised run up to February then finds nothing open, and one up to April
+// posts April alone.
+TEST_F(DeprRunSummarisedTest, PeriodsAPlainRunPostedLaterAreNotPostedAgain) {
+  const struct {
+    CNQDateTime keyDate;
+    int postingPeriod;
+    bool summarised;
+  } runs[] = {{CNQDateTime(2024, 1, 31), 3, false},
+              {CNQDateTime(2024, 2, 29), 2, true},
+              {CNQDateTime(2024, 4, 30), 4, true}};
+  for (const auto& run : runs) {
+    CKXDeprRunParams params = Params(run.postingPeriod);
+    params.SetKeyDate(run.keyDate);
+    params.SetToPeriod(run.keyDate.GetMonth());
+    params.SetSumByProject(run.summarised);
+    ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+  }
+  EXPECT_EQ(Text("SELECT group_concat(printf('%g', U_SumDepr), ' ') FROM \"@KX_ODRN\""),
+            "136 0 60");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpAct)) || '/' || printf('%g', SUM(U_OrDpArd)) "
+                 "|| '/' || (SELECT printf('%g', SUM(Credit) - SUM(Debit)) FROM JDT1 WHERE "
+                 "Account = '2183') FROM \"@KX_ODPV\""),
+            "196/196/196");
+}
+
 // January was posted with 40 before a cancelled document brought its plan down to 31 (the
 // recalculation leaves it unmarked): the entry posts the asset's open total, 136 planned less 40
 // posted, as its run rows do.

@@ -1,0 +1,66 @@
+#include "addon/import/inventory_numbers.h"
+
+#include <algorithm>
+#include <string_view>
+
+std::size_t KXInventoryNumbers::Home(std::uint64_t hash) const {
+  return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+}
+
+std::size_t KXInventoryNumbers::After(std::size_t at) const {
+  return (at + 1) & (slots_.size() - 1);
+}
+
+std::uint64_t KXInventoryNumbers::HashOf(const std::string& number) {
+  return std::hash<std::string_view>()(number);
+}
+
+std::optional<int> KXInventoryNumbers::Find(const std::string& number,
+                                            const std::function<bool()>& savedHolds) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t hash = HashOf(number);
+  for (std::size_t at = Home(hash); slots_[at].line != 0; at = After(at)) {
+    const Slot& slot = slots_[at];
+    if (slot.hash != hash) continue;
+    if (slot.saved ? savedHolds() : unsaved_.at(slot.line) == number) return slot.line;
+  }
+  return std::nullopt;
+}
+
+void KXInventoryNumbers::Add(const std::string& number, int line) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const std::uint64_t hash = HashOf(number);
+  std::size_t at = Home(hash);
+  while (slots_[at].line != 0) at = After(at);
+  slots_[at] = Slot{hash, line, false};
+  ++used_;
+  unsaved_.emplace(line, number);
+}
+
+void KXInventoryNumbers::MarkSaved(const std::string& number, int line) {
+  if (slots_.empty()) return;
+  for (std::size_t at = Home(HashOf(number)); slots_[at].line != 0; at = After(at)) {
+    if (slots_[at].line != line) continue;
+    slots_[at].saved = true;
+    unsaved_.erase(line);
+    return;
+  }
+}
+
+void KXInventoryNumbers::Grow() {
+  std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.line == 0) continue;
+    std::size_t at = Home(slot.hash);
+    while (slots_[at].line != 0) at = After(at);
+    slots_[at] = slot;
+  }
+}
+
+void KXInventoryNumbers::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  used_ = 0;
+  unsaved_.clear();
+}

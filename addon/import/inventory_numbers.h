@@ -1,0 +1,42 @@
+// The inventory numbers the lines of an import file have given so far, each with the first
+// line that gave it and whether that line's asset was saved. A number is kept by its hash in a
+// slot of 16 bytes; only the numbers of lines that were not saved (few) are kept whole. A match
+// by hash is confirmed: an unsaved line's by its text, a saved line's by the caller, since the
+// saved asset holds the number.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class KXInventoryNumbers {
+ public:
+  // The first earlier line with the number; `savedHolds` confirms a saved line whose hash
+  // matches (whether the number is a saved asset's).
+  std::optional<int> Find(const std::string& number, const std::function<bool()>& savedHolds) const;
+  // The line gives the number (not yet saved).
+  void Add(const std::string& number, int line);
+  // The line that gave the number was saved.
+  void MarkSaved(const std::string& number, int line);
+  void Clear();
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::int32_t line = 0;  // 0: free
+    bool saved = false;
+  };
+  static std::uint64_t HashOf(const std::string& number);
+  // A hash's first slot, and the slot after a slot (the slots from a hash's first on up to a
+  // free one hold every number of that hash).
+  std::size_t Home(std::uint64_t hash) const;
+  std::size_t After(std::size_t at) const;
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::unordered_map<std::int32_t, std::string> unsaved_;  // by line
+};
