@@ -287,11 +287,16 @@ class Checker {
            "AND p.U_DprArID = v.U_DprArID)");
   }
 
-  // The import log names assets that exist (undoing an import removes its log with them).
+  // The import log names assets that exist, but for an undo that stopped at an asset with
+  // postings or was cut off: it removes the run's assets one at a time by asset number and
+  // deletes the log only after the last, so the assets it removed all come before every asset
+  // of the run still stored (a later undo passes over them).
   void CheckImportLog() {
     Expect("import-log-without-asset",
            "SELECT m.U_ImpID, m.U_AsstNum FROM \"@KX_MDIM2\" m WHERE NOT EXISTS (SELECT 1 FROM "
-           "\"@KX_OAMD\" a WHERE a.U_AsstNum = m.U_AsstNum)");
+           "\"@KX_OAMD\" a WHERE a.U_AsstNum = m.U_AsstNum) AND EXISTS (SELECT 1 FROM "
+           "\"@KX_MDIM2\" s JOIN \"@KX_OAMD\" a ON a.U_AsstNum = s.U_AsstNum WHERE s.U_ImpID = "
+           "m.U_ImpID AND s.U_AsstNum < m.U_AsstNum)");
   }
 
   // No amount column holds more than two decimals.

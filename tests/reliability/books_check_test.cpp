@@ -43,6 +43,12 @@ const char kRetiredPostedRow[] =
     "AND l.U_FisYear = h.U_FisYear AND l.U_TrnsID >= 200 AND l.U_TrnsID < 300) ORDER BY "
     "a.U_RunID DESC, a.U_AsstNum LIMIT 1)";
 
+// A row of import 1's log naming the asset `asset` (SQL) under the code `code` (SQL).
+std::string LogRow(const std::string& code, const std::string& asset) {
+  return "INSERT INTO \"@KX_MDIM2\" (Code, Name, U_ImpID, U_AsstNum, U_Desc, U_InvNum) VALUES "
+         "(" + code + ", " + code + ", 1, " + asset + ", 'Imported', 'I' || " + asset + ")";
+}
+
 struct Corruption {
   const char* name;
   std::vector<std::string> statements;
@@ -152,9 +158,9 @@ const std::vector<Corruption>& Corruptions() {
        {"UPDATE \"@KX_OAMD2\" SET U_FisYear = CAST(U_FisYear + 1 AS TEXT) WHERE rowid = (SELECT "
         "rowid FROM \"@KX_OAMD2\" ORDER BY U_FisYear DESC, U_AsstNum LIMIT 1)"},
        "parameters-without-values"},
-      {"an import log naming an asset that does not exist",
-       {"INSERT INTO \"@KX_MDIM2\" (Code, Name, U_ImpID, U_AsstNum, U_Desc, U_InvNum) VALUES "
-        "('99999999', '99999999', 1, '999999', 'Imported', 'I999999')"},
+      {"an import log naming a missing asset after one still stored",
+       {LogRow("'99999998'", "(SELECT MIN(U_AsstNum) FROM \"@KX_OAMD\")"),
+        LogRow("'99999999'", "'999999'")},
        "import-log-without-asset"},
       {"the company's local currency changed",
        {"UPDATE OADM SET LocalCurrency = 'GBP'"},
@@ -233,6 +239,28 @@ TEST_F(BooksCheckTest, ReportsEachCorruptionOfGoodBooks) {
     const std::vector<std::string> reported = Invariants(company);
     EXPECT_NE(std::find(reported.begin(), reported.end(), corruption.invariant), reported.end())
         << "reported: " << ::testing::PrintToString(reported);
+  }
+}
+
+// The log of an import whose undo stopped at an asset with postings, or was cut off before it
+// deleted the log, names assets the undo removed: all before, by number, every one still stored.
+TEST_F(BooksCheckTest, AcceptsTheLogOfAnUndoThatStopped) {
+  const std::string stored = "(SELECT MIN(U_AsstNum) FROM \"@KX_OAMD\")";
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+  } logs[] = {
+      {"removed before the asset that stopped the undo",
+       {LogRow("'99999997'", "'000001'"), LogRow("'99999998'", "'000002'"),
+        LogRow("'99999999'", stored)}},
+      {"all removed, the log not yet deleted",
+       {LogRow("'99999998'", "'000001'"), LogRow("'99999999'", "'999999'")}},
+  };
+  for (const auto& log : logs) {
+    SCOPED_TRACE(log.name);
+    const auto company = Copy();
+    for (const std::string& row : log.rows) Exec(*company, row);
+    EXPECT_EQ(Invariants(company), std::vector<std::string>{});
   }
 }
 
