@@ -191,7 +191,9 @@ TEST_F(RecordsetTest, AForwardResultReadsTheSameRowsOneAtATime) {
     forward ? recordset_->DoQueryForward(sql) : recordset_->DoQuery(sql);
     std::vector<std::string> read;
     for (recordset_->MoveFirst(); !recordset_->EoF(); recordset_->MoveNext()) {
-      if (forward) EXPECT_EQ(recordset_->RecordCount(), 1);
+      if (forward) {
+        EXPECT_EQ(recordset_->RecordCount(), 1);
+      }
       std::string row;
       for (int i = 0; i < recordset_->Fields().Count(); ++i) {
         const _variant_t value = recordset_->FieldValue(i);

@@ -565,7 +565,9 @@ TEST_F(DeprPeriodSplitTest, AStartOnAnyDayOfAPeriodTakesThatPeriod) {
       PlanAndRunYear(year, period.GetFRefDate());
       const std::string plan = StoredPlan();
       const std::string rows = PeriodRows();
-      if (count == 4) EXPECT_EQ(plan, std::to_string(750 * (5 - k)) + ".00");
+      if (count == 4) {
+        EXPECT_EQ(plan, std::to_string(750 * (5 - k)) + ".00");
+      }
       for (const CNQDateTime& start : {inside, period.GetTRefDate()}) {
         SCOPED_TRACE(std::string(category) + ", start " + start.GetDateAsBSTR_ISO8601());
         CKXDeprValueSet shares(year, kGLArea);

@@ -269,7 +269,9 @@ TEST_F(DocumentChecksTest, AFailedReadIsTheDocumentsFailureWithTheReason) {
       SCOPED_TRACE(std::string(kind.name) + ": " + step.name);
       Renew();
       auto document = Valid(kind);
-      if (step.posted) ASSERT_EQ(document->Add(), S_OK) << ErrorText();
+      if (step.posted) {
+        ASSERT_EQ(document->Add(), S_OK) << ErrorText();
+      }
       const long long stored = StoredRows();
       const std::string table = step.table;
       Exec("ALTER TABLE \"" + table + "\" RENAME TO \"" + table + "_gone\"");
