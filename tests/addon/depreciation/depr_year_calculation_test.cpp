@@ -188,27 +188,45 @@ TEST_F(DeprYearCalculationTest, ARetirementLeavesTheYearsEndValuesOnAnyDateOfThe
       {"a total retirement on the year's last day", 210, Day(2024, 12, 31), "-12000", "-7000",
        "0", "2200", "0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
-    items_.clear();
-    Prepare(Day(2022, 1, 1), 60, "12000", "4800");
-    Add(c.type, c.date, c.apc, c.ordinary);
-    ASSERT_EQ(Calculate(), 0);
-    CNQCurrency plan;
-    int end = set_->GetFirstIndex();
-    for (int i = end; i >= 0; i = set_->GetNextIndex(i)) {
-      plan += set_->GetItem(i).DprPlan;
-      end = i;
+  // Without a salvage value the plan and the book value are checked too; with one (10 %, in
+  // the basis or not) the retirement still leaves the year's end values.
+  struct Salvage {
+    const char* name;
+    bool set;
+    bool included;
+  };
+  const Salvage salvages[] = {{"no salvage value", false, false},
+                              {"salvage value in the basis", true, true},
+                              {"salvage value apart", true, false}};
+  for (const Salvage& salvage : salvages) {
+    type_.SetSalvPerc(salvage.set ? CNQCurrency(10) : CNQCurrency());
+    type_.SetInclude(salvage.included);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(salvage.name) + ", " + c.name);
+      set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+      items_.clear();
+      Prepare(Day(2022, 1, 1), 60, "12000", "4800");
+      Add(c.type, c.date, c.apc, c.ordinary);
+      ASSERT_EQ(Calculate(), 0);
+      CNQCurrency plan;
+      int end = set_->GetFirstIndex();
+      for (int i = end; i >= 0; i = set_->GetNextIndex(i)) {
+        plan += set_->GetItem(i).DprPlan;
+        end = i;
+      }
+      const DeprValueSetItem& last = set_->GetItem(end);
+      EXPECT_EQ(last.To, Day(2024, 12, 31));
+      EXPECT_EQ(last.APCTotal, Amount(c.apcEnd));
+      // The next year's opening values are taken from the retirement amounts of the year's end.
+      EXPECT_EQ(last.APCAccRetm, Amount(c.apc));
+      EXPECT_EQ(last.DprAccRetm, Amount(c.ordinary));
+      if (salvage.set) {
+        EXPECT_FALSE(last.NBVEnd < CNQCurrency());
+        continue;
+      }
+      if (c.plan) EXPECT_EQ(plan, Amount(c.plan));
+      if (c.nbvEnd) EXPECT_EQ(last.NBVEnd, Amount(c.nbvEnd));
     }
-    const DeprValueSetItem& last = set_->GetItem(end);
-    EXPECT_EQ(last.To, Day(2024, 12, 31));
-    EXPECT_EQ(last.APCTotal, Amount(c.apcEnd));
-    // The next year's opening values are taken from the retirement amounts of the year's end.
-    EXPECT_EQ(last.APCAccRetm, Amount(c.apc));
-    EXPECT_EQ(last.DprAccRetm, Amount(c.ordinary));
-    if (c.plan) EXPECT_EQ(plan, Amount(c.plan));
-    if (c.nbvEnd) EXPECT_EQ(last.NBVEnd, Amount(c.nbvEnd));
   }
 }
 
