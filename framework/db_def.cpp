@@ -381,6 +381,7 @@ void CNQDbDef::InstallUserTable(const DbDefUserTable& definition) {
     user_key->TableName = stored;
     user_key->KeyName = key.name;
     user_key->Unique = key.unique;
+    user_key->IgnoreCase = key.ignore_case;
     user_key->Elements = key.elements;
     Check(*company_, user_key->Add(), "Creating the key " + key.name + " of " + stored);
   }

@@ -519,10 +519,11 @@ class Parser {
   }
 
   DbDefKey Key(const pugi::xml_node node, const DbDefUserTable& table) const {
-    CheckAttributes(node, {"Name", "Unique"});
+    CheckAttributes(node, {"Name", "Unique", "IgnoreCase"});
     DbDefKey key;
     key.name = Identifier(node, "Name");
     key.unique = Flag(node, "Unique", true);
+    key.ignore_case = Flag(node, "IgnoreCase", false);
     for (const pugi::xml_node element : Elements(node, "element")) {
       CheckAttributes(element, {"Name"});
       std::string name = Identifier(element, "Name");

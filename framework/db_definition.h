@@ -6,7 +6,9 @@
 //     usertables > usertable: TableName (without "@"), TableDescription
 //       userfields > userfield: Name (column "U_" + Name), Description, Type, Size (CHAR and
 //                    NUMC only), DefaultValue (unquoted), Mandatory ("1"/"0")
-//       userkeys > userkey: Name, Unique ("1"/"0") > element: Name (a field, in key order)
+//       userkeys > userkey: Name, Unique ("1"/"0"), IgnoreCase ("1"/"0", optional: its texts
+//                  compare ignoring case, so that a LIKE search of the fields uses it) >
+//                  element: Name (a field, in key order)
 //       data > row: one attribute per field, named like the field; values are SQL literals
 //     tables > table: TableName (host table), TableDescription > userfields (as above)
 // Either list and every child of a usertable may be missing; order carries no meaning but
@@ -47,6 +49,7 @@ struct DbDefField {
 struct DbDefKey {
   std::string name;
   bool unique = false;
+  bool ignore_case = false;
   std::vector<std::string> elements;  // field names, in key order
 };
 

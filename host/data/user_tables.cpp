@@ -531,6 +531,7 @@ int IUserKeyDefinition::Add() {
       }
       if (!columns.empty()) columns += ", ";
       columns += host::data::QuoteSqlIdentifier(column);
+      if (IgnoreCase) columns += " COLLATE NOCASE";
     }
     EnsureUserMetadataTables(company);
     host::data::Statement exists(company,

@@ -91,6 +91,10 @@ class IUserKeyDefinition : public IBusinessObject {
   std::string KeyName;
   bool Unique = true;
   std::vector<std::string> Elements;  // field names without "U_", in key order
+  // An index whose texts compare ignoring case, as a LIKE search compares them: it serves the
+  // search of a pattern by its leading characters. Equality ('=', the unique check) keeps the
+  // column's own comparison and is served by a key without it. Not kept in UKEY.
+  bool IgnoreCase = false;
 
   bool GetByKey(const std::string& table_name, const std::string& key_name);
   // Creates the index; a unique key over rows that repeat it is refused (nothing written).

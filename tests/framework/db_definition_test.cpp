@@ -426,6 +426,9 @@ TEST(DbDefinitionFaults, MalformedDocumentsThrowDbCreateFailedWithTheReason) {
       {doc("<userkeys><userkey Name=\"K\" Unique=\"1\"/></userkeys>"), "no element"},
       {doc("<userkeys><userkey Name=\"K\"><element Name=\"F\"/></userkey></userkeys>"),
        "lacks the attribute \"Unique\""},
+      {doc("<userkeys><userkey Name=\"K\" Unique=\"0\" IgnoreCase=\"yes\"><element Name=\"F\"/>"
+           "</userkey></userkeys>"),
+       "must be \"0\" or \"1\""},
       {doc("<data><row Nr=\"1\" Nr=\"2\"/></data>"), "given twice"},
       {doc("<data><row Desc=\"Book\"/></data>"), "not an SQL literal: Book"},
       {doc("<data><row Desc=\"'a'; DELETE FROM OITM; --'\"/></data>"), "not an SQL literal"},

@@ -168,6 +168,31 @@ TEST_F(UserTablesTest, UniqueKeysRefuseSecondRows) {
   EXPECT_EQ(by_id->Add(), 0) << company_->LastErrorText();
 }
 
+// A key that ignores case serves a LIKE search by the pattern's leading characters, which
+// still finds its texts in any case.
+TEST_F(UserTablesTest, AKeyIgnoringCaseServesALikeSearch) {
+  hostdata_test::AddField(*company_, "@KX_TEST", "Num", UserFieldType::CHAR, 12);
+  auto key = company_->GetBusinessObjectAs<IUserKeyDefinition>(oUserKeys);
+  key->TableName = "KX_TEST";
+  key->KeyName = "NumSearch";
+  key->Unique = false;
+  key->IgnoreCase = true;
+  key->Elements = {"Num"};
+  ASSERT_EQ(key->Add(), 0) << company_->LastErrorText();
+  hostdata_test::Query(*company_,
+                       "INSERT INTO [@KX_TEST] (Code, Name, U_Num) VALUES ('1','1','AB1'), "
+                       "('2','2','ab2'), ('3','3','AC3')");
+  host::data::Statement plan(*company_,
+                             "EXPLAIN QUERY PLAN SELECT U_Num FROM \"@KX_TEST\" WHERE U_Num LIKE "
+                             "'ab%'");
+  std::string steps;
+  while (plan.Step()) steps += plan.ColumnText(3) + "\n";
+  EXPECT_NE(steps.find("NumSearch"), std::string::npos) << steps;
+  EXPECT_EQ(hostdata_test::Query(*company_,
+                                 "SELECT U_Num FROM \"@KX_TEST\" WHERE U_Num LIKE 'ab%' ORDER BY 1"),
+            (Rows{{"AB1"}, {"ab2"}}));
+}
+
 TEST_F(UserTablesTest, ServerType2KeepsEightCharactersAndStatementsFindTheTable) {
   company_->SetDbServerType(kServerTypeFetchFirst);
   hostdata_test::AddUserTable(*company_, "KX_CCLSDPA");

@@ -123,24 +123,32 @@ TEST(CountryDocuments, EveryTextFitsItsField) {
   }
 }
 
-// Indexes of lookups by a column that a job runs per asset, in the base for new companies and in
-// a release delta for stored ones: the imported assets by number (the history sheet) and the
-// assets by inventory number (the import's duplicate check).
-TEST(ReleaseDocuments, PerAssetLookupsAreKeyed) {
+// Indexes of lookups whose cost would grow with the register, in the base for new companies and
+// in a release delta for stored ones: the imported assets by number (the history sheet), the
+// assets by inventory number (the import's duplicate check), the assets by a number pattern
+// (the forms' searches, a LIKE that compares ignoring case) and a type's documents in the
+// order the document forms page through them.
+TEST(ReleaseDocuments, LookupsThatWouldGrowWithTheRegisterAreKeyed) {
   struct Case {
     const char* table;
-    const char* column;
+    const char* key;
+    std::vector<std::string> elements;
+    bool ignoreCase;
   };
-  for (const Case& lookup : {Case{"KX_MDIM2", "AsstNum"}, Case{"KX_OAMD", "InvNum"}}) {
+  const Case lookups[] = {{"KX_MDIM2", "AsstNum", {"AsstNum"}, false},
+                          {"KX_OAMD", "InvNum", {"InvNum"}, false},
+                          {"KX_OAMD", "AsstNumSearch", {"AsstNum"}, true},
+                          {"KX_ODOC", "TrnsDocNum", {"TrnsID", "DocNum"}, false}};
+  for (const Case& lookup : lookups) {
     for (const char* file : {"19501_base.xml", "19530_delta_8_00_01_indexes.xml"}) {
       const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
       const DbDefUserTable* table = document.FindUserTable(lookup.table);
       ASSERT_NE(table, nullptr) << file << " " << lookup.table;
       bool keyed = false;
       for (const DbDefKey& key : table->keys)
-        keyed = keyed || (key.name == lookup.column && !key.unique &&
-                          key.elements == std::vector<std::string>{lookup.column});
-      EXPECT_TRUE(keyed) << file << " " << lookup.table << "." << lookup.column;
+        keyed = keyed || (key.name == lookup.key && !key.unique &&
+                          key.ignore_case == lookup.ignoreCase && key.elements == lookup.elements);
+      EXPECT_TRUE(keyed) << file << " " << lookup.table << "." << lookup.key;
     }
   }
 }
