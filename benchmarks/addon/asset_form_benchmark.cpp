@@ -1,11 +1,12 @@
 // The asset master data form and the acquisition form driven through the host's form engine on
 // a generated German company of 100,000 assets (KX_BENCH_FORM_ASSETS sets another number), the
 // asset shown with ten fiscal years of parameters, year values, period rows and documents.
-// Reports per action (opening, finding, the first find on cold caches, paging, a tab, adding a
-// document line, posting) the slowest single action as "max_action_ms", and the slowest of all
-// actions at the end (goal: every action within 50 ms). Each action is checked for its effect
-// (the record shown, the tab switched, the line entered, the document posted with its line and
-// journal entry); a benchmark whose action had none fails.
+// Reports per action (opening, every menu entry's form too, finding, the first find on cold
+// caches, paging, a tab, adding a document line, posting) the slowest single action as
+// "max_action_ms", and the slowest of all actions at the end (goal: every action within 50 ms).
+// Each action is checked for its effect (the form open with what it opens with, the record
+// shown, the first or last record paged to, the tab switched, the line entered, the document
+// posted with its line and journal entry); a benchmark whose action had none fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 
 #include "addon/documents/forms/acquisition_form.h"
 #include "addon/assets/forms/asset_master_data_form.h"
+#include "addon/config/company_settings.h"
 #include "addon/shell/fixed_assets.h"
+#include "addon/shell/form_factory.h"
 #include "benchmarks/support/company_generator.h"
 #include "benchmarks/support/sql_profile.h"
 #include "framework/event_sink.h"
@@ -37,36 +40,6 @@ constexpr int kLastYear = 2024;
 int AssetCount() {
   const char* count = std::getenv("KX_BENCH_FORM_ASSETS");
   return count != nullptr ? std::max(1, std::atoi(count)) : 100000;
-}
-
-// The slowest single action of every benchmark so far.
-double slowest_action_ms = 0;
-
-// Runs `action` once per iteration (after `prepare`, untimed), checks after it (untimed) that it
-// had its effect, and reports its slowest run. An action that the add-on handles itself ends
-// the host's own action (the input gives false), so the document forms' actions give true.
-void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
-                 const std::function<bool()>& action, const std::function<bool()>& hadEffect) {
-  double slowest = 0;
-  for (auto _ : state) {
-    prepare();
-    const auto start = std::chrono::steady_clock::now();
-    const bool done = action();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (!done) {
-      state.SkipWithError("the action was stopped");
-      return;
-    }
-    if (!hadEffect()) {
-      state.SkipWithError("the action had no effect");
-      return;
-    }
-    slowest = std::max(slowest, seconds * 1000);
-  }
-  slowest_action_ms = std::max(slowest_action_ms, slowest);
-  state.counters["max_action_ms"] = benchmark::Counter(slowest);
 }
 
 void Run(QELtvbsCOM::ICompany& company, const std::string& sql) {
@@ -165,6 +138,21 @@ struct FormBench {
   }
   // The asset in the middle of the register, shown with its ten years.
   std::string Asset() { return asset; }
+  // The first or last asset number, in the order the form pages.
+  std::string AssetEnd(bool last) {
+    return FirstValue(std::string("SELECT U_AsstNum FROM \"@KX_OAMD\" ORDER BY U_AsstNum ") +
+                      (last ? "DESC" : "ASC") + " LIMIT 1");
+  }
+  // The first or last acquisition's number, in the order the form pages.
+  std::string DocumentEnd(bool last) {
+    return FirstValue(
+        std::string("SELECT U_DocNum FROM \"@KX_ODOC\" WHERE U_TrnsID = 'ACQU' ORDER BY U_DocNum ") +
+        (last ? "DESC" : "ASC") + " LIMIT 1");
+  }
+  std::string FirstValue(const std::string& sql) {
+    host::data::Statement first(*generated->Company(), sql);
+    return first.Step() ? first.ColumnText(0) : "";
+  }
   // A document number of the company's acquisitions, from the middle.
   std::string Document() {
     host::data::Statement middle(*generated->Company(),
@@ -185,6 +173,41 @@ FormBench& Bench() {
   return bench;
 }
 
+// The slowest single action of every benchmark so far.
+double slowest_action_ms = 0;
+
+// Runs `action` once per iteration (after `prepare`, untimed), checks after it (untimed) that it
+// had its effect, and reports its slowest run. An action that the add-on handles itself ends
+// the host's own action (the input gives false), so the document forms' actions give true.
+void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
+                 const std::function<bool()>& action, const std::function<bool()>& hadEffect) {
+  double slowest = 0;
+  // With KX_BENCH_SQL_PROFILE set, the statements of the timed actions are printed at the end.
+  bench::SqlProfile profile(*Bench().generated->Company());
+  for (auto _ : state) {
+    profile.Count(false);
+    prepare();
+    profile.Count(true);
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = action();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    profile.Count(false);
+    state.SetIterationTime(seconds);
+    if (!done) {
+      state.SkipWithError("the action was stopped");
+      return;
+    }
+    if (!hadEffect()) {
+      state.SkipWithError("the action had no effect");
+      return;
+    }
+    slowest = std::max(slowest, seconds * 1000);
+  }
+  slowest_action_ms = std::max(slowest_action_ms, slowest);
+  state.counters["max_action_ms"] = benchmark::Counter(slowest);
+}
+
 // What the opening, finding and paging benchmarks need of a form: how it opens, the field its
 // key is typed into in find mode and the key of a record in the middle. The document forms
 // handle their own actions, which ends the host's (the input gives false): for them only the
@@ -194,13 +217,21 @@ struct FormKind {
   std::shared_ptr<Form> (FormBench::*open)();
   const char* keyField;
   std::string (FormBench::*middleKey)();
+  std::string (FormBench::*endKey)(bool last);
   bool inputCounts;
+  // The form shows what it opens with: the asset in OK mode, a new acquisition in add mode.
+  bool (*opened)(const Form& form);
 };
 
-const FormKind<CFrmFixedAssetMasterData> kAssetForm{&FormBench::Open, "713", &FormBench::Asset,
-                                                    true};
-const FormKind<CFrmAcquisition> kAcquisitionForm{&FormBench::OpenAcquisition, "18525",
-                                                 &FormBench::Document, false};
+const FormKind<CFrmFixedAssetMasterData> kAssetForm{
+    &FormBench::Open, "713", &FormBench::Asset, &FormBench::AssetEnd, true,
+    [](const CFrmFixedAssetMasterData& form) {
+      return form.GetForm()->Mode() == QELtvuiCOM::fm_OK_MODE &&
+             form.GetForm()->Items().Item("713")->DisplayValue() == Bench().asset;
+    }};
+const FormKind<CFrmAcquisition> kAcquisitionForm{
+    &FormBench::OpenAcquisition, "18525", &FormBench::Document, &FormBench::DocumentEnd, false,
+    [](const CFrmAcquisition& form) { return form.GetForm()->Mode() == QELtvuiCOM::fm_ADD_MODE; }};
 
 // Find mode, the key of the record in the middle typed, Find.
 template <class Form>
@@ -249,11 +280,60 @@ void BM_OpenForm(benchmark::State& state, const FormKind<Form>& kind) {
         form = (bench.*kind.open)();
         return form != nullptr;
       },
-      [&] { return form->IsFormOpen(); });
+      [&] { return form->IsFormOpen() && kind.opened(*form); });
   if (form) form->GetForm()->Close();
 }
 BENCHMARK_CAPTURE(BM_OpenForm, asset, kAssetForm)->Apply(Timed);
 BENCHMARK_CAPTURE(BM_OpenForm, acquisition, kAcquisitionForm)->Apply(Timed);
+
+// Opening the form of a menu entry (its text id the argument) as the menu does: the entry's
+// maker with the company settings, then the host form; the form is open. The run form (129)
+// and the fiscal-year change form (130) pause 500 ms when activated, before they release a
+// finished job's block.
+void BM_OpenMenuForm(benchmark::State& state) {
+  FormBench& bench = Bench();
+  const KXMenuForm* entry = FindMenuForm("KX_" + std::to_string(state.range(0)));
+  if (!entry || !entry->make) {
+    state.SkipWithError("the menu entry opens no form");
+    return;
+  }
+  const auto settings =
+      std::make_shared<CKXCompanySettings>(bench.application, bench.generated->Company(), true, true);
+  std::shared_ptr<CNQAddOnForm> form;
+  TimeActions(
+      state,
+      [&] {
+        if (form && form->IsFormOpen()) form->GetForm()->Close();
+        form.reset();
+      },
+      [&] {
+        long setup = 0;
+        form = entry->make(&bench.addOn, settings, setup);
+        return form && setup >= 0 && form->CreateForm(bench.application, bench.generated->Company()) >= 0;
+      },
+      [&] { return form->IsFormOpen(); });
+  if (form && form->IsFormOpen()) form->GetForm()->Close();
+}
+BENCHMARK(BM_OpenMenuForm)
+    ->Apply(Timed)
+    ->ArgName("menu")
+    ->Args({121})
+    ->Args({122})
+    ->Args({134})
+    ->Args({123})
+    ->Args({124})
+    ->Args({125})
+    ->Args({131})
+    ->Args({129})
+    ->Args({130})
+    ->Args({119})
+    ->Args({136})
+    ->Args({111})
+    ->Args({112})
+    ->Args({117})
+    ->Args({114})
+    ->Args({115})
+    ->Args({135});
 
 // Drops what the process holds of the company: the record caches and the connection's page
 // cache, as after opening the company.
@@ -286,8 +366,8 @@ BENCHMARK_CAPTURE(BM_FindRecord, asset_cold, kAssetForm, true)->Apply(Timed);
 BENCHMARK_CAPTURE(BM_FindRecord, acquisition, kAcquisitionForm, false)->Apply(Timed);
 
 // A paging menu (1288 next, 1289 previous, 1290 first, 1291 last) from the record in the
-// middle, found untimed: the form shows another record (first and last: another than the
-// middle one).
+// middle, found untimed: the form shows another record (first and last: the first or last
+// record).
 template <class Form>
 void BM_PageRecords(benchmark::State& state, const FormKind<Form>& kind) {
   FormBench& bench = Bench();
@@ -300,13 +380,22 @@ void BM_PageRecords(benchmark::State& state, const FormKind<Form>& kind) {
   FindMiddle(input, uid, kind, middle);
   const std::string menu = std::to_string(state.range(0));
   const bool toEnd = state.range(0) == 1290 || state.range(0) == 1291;
+  const std::string end = toEnd ? (bench.*kind.endKey)(state.range(0) == 1291) : "";
   std::string before;
   TimeActions(
-      state, [&] { before = ShownKey(*form, kind); },
+      state,
+      [&] {
+        // Each move to an end starts from the middle again.
+        if (toEnd) {
+          input.ActivateMenu("1281");
+          FindMiddle(input, uid, kind, middle);
+        }
+        before = ShownKey(*form, kind);
+      },
       [&] { return input.ActivateMenu(menu) || !kind.inputCounts; },
       [&] {
         const std::string shown = ShownKey(*form, kind);
-        return !shown.empty() && shown != (toEnd ? middle : before);
+        return toEnd ? shown == end && end != before : !shown.empty() && shown != before;
       });
   form->GetForm()->Close();
 }
@@ -425,8 +514,6 @@ void BM_PostAcquisition(benchmark::State& state) {
         ++expected;
       },
       [&] {
-        // With KX_BENCH_SQL_PROFILE set, each post prints the time of its statements.
-        bench::SqlProfile profile(company);
         input.Click(uid, "1");
         return true;
       },

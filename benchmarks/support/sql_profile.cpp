@@ -45,6 +45,7 @@ SqlProfile::~SqlProfile() {
 }
 
 void SqlProfile::Add(const char* sql, long long nanoseconds) {
+  if (!counting_) return;
   Entry& entry = entries_[sql != nullptr ? sql : "?"];
   entry.nanoseconds += nanoseconds;
   ++entry.runs;

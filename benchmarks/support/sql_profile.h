@@ -22,6 +22,9 @@ class SqlProfile {
   bool Active() const { return active_; }
   // One run of the statement's text that took `nanoseconds`.
   void Add(const char* sql, long long nanoseconds);
+  // Whether the statements run from now on count (they do from the start); a benchmark counts
+  // its timed action only.
+  void Count(bool counting) { counting_ = counting; }
 
   struct Entry {
     long long nanoseconds = 0;
@@ -35,6 +38,7 @@ class SqlProfile {
   int shown_;
   bool active_ = false;
   bool traced_ = true;
+  bool counting_ = true;
   std::map<std::string, Entry> entries_;
 };
 
