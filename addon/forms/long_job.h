@@ -13,6 +13,7 @@
 #include "host/data/fwd.h"
 #include "host/ui/fwd.h"
 #include "platform/hresult.h"
+#include "platform/windows.h"
 
 class IKXFormServices;
 class CFrmProgress;
@@ -51,6 +52,15 @@ void RunLongJobFrame(Block& block, const std::function<void()>& work,
     }
   }
   EndLongJob(block.services);
+}
+
+// Whether a form's activation finds its job ended, so that the form releases the block. The
+// activation pauses half a second first only while a job of the form is under way, to let it
+// end; a form without one, or with an ended one, is activated without a pause.
+template <class Block>
+bool JobEndedOnActivation(const std::shared_ptr<Block>& block) {
+  if (block && !block->done) Sleep(500);
+  return block && block->done;
 }
 
 // What a form keeps of its current job: the block of the last job it started. The log lines

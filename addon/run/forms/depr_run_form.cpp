@@ -378,9 +378,7 @@ void CFrmDeprRun::StartRun() {
 }
 
 void CFrmDeprRun::OnActivated() {
-  Sleep(500);
-  const auto& block = job_.GetBlock();
-  if (block && block->done) job_.ThreadDeprRunCleanup();
+  if (JobEndedOnActivation(job_.GetBlock())) job_.ThreadDeprRunCleanup();
 }
 
 long CFrmDeprRun::OnMenuEvent(const QELtvuiCOM::IMenuEvent& pVal, bool* BubbleEvent) {

@@ -170,8 +170,7 @@ long CFrmFiscalYearChange::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*
         break;
       case QELtvuiCOM::et_FORM_ACTIVATE:
         if (pVal.BeforeAction()) break;
-        Sleep(500);
-        if (job_.GetBlock() && job_.GetBlock()->done) job_.ThreadYearChangeCleanup();
+        if (JobEndedOnActivation(job_.GetBlock())) job_.ThreadYearChangeCleanup();
         break;
       default:
         break;
