@@ -89,8 +89,9 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   bool IsComputed() const { return computed_; }
 
  private:
-  // The calculator of the asset, on its rows when given.
-  std::unique_ptr<CKXFixedAssetCalculatorExtended> MakeCalculator(const KXAssetRows* rows) const;
+  // The calculator of the asset, on its rows (and plan of the year, when they hold it) when given.
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> MakeCalculator(const std::string& fisYear,
+                                                                  const KXAssetRows* rows) const;
   HRESULT CopyCalculatedValues(CKXFixedAssetCalculatorExtended& calculator,
                                const CKXAssetSheetCriteria& criteria);
 
