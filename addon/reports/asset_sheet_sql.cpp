@@ -196,6 +196,11 @@ std::string LineItemsWhere(int serverType, const std::vector<std::string>& colum
          " WHERE " + where;
 }
 
+// The items' order: document, line and area.
+std::string DocumentOrder(int serverType) {
+  return " ORDER BY " + Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+}
+
 // The condition of the items posted on the assets of the list or received by them.
 std::string OfAssets(int serverType, const std::vector<std::string>& asstNums) {
   const std::string list = Literals(serverType, asstNums);
@@ -207,17 +212,20 @@ std::string OfAssets(int serverType, const std::vector<std::string>& asstNums) {
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums) {
-  return LineItemsWhere(serverType, columns, OfAssets(serverType, asstNums)) + " ORDER BY " +
-         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+  return LineItemsWhere(serverType, columns, OfAssets(serverType, asstNums)) +
+         DocumentOrder(serverType);
 }
 
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                                      const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear) {
+                                     const std::string& fisYear, long dprArID) {
   return LineItemsWhere(serverType, columns,
                         "(" + OfAssets(serverType, asstNums) + ") AND " +
                             Column(serverType, "", "U_FisYear") + " = " +
-                            Literal(serverType, fisYear));
+                            Literal(serverType, fisYear) + " AND " +
+                            Column(serverType, "", "U_DprArID") + " = " +
+                            std::to_string(dprArID)) +
+         DocumentOrder(serverType);
 }
 
 std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,

@@ -80,8 +80,8 @@ void CKXHistorySheetPages::Read() {
 void CKXHistorySheetPages::ReadLineItems(const std::vector<std::string>& assets) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = SheetLineItemFields();
   auto& rows = page_.Query(
-      kLineItems,
-      HistorySheetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields), assets, fis_year_));
+      kLineItems, HistorySheetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields), assets,
+                                           fis_year_, dpr_ar_id_));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     KXReadFields(rows, fields, 0, item);

@@ -1,7 +1,7 @@
 // The history sheet's read of its assets a page at a time. The sheet's own statement gives each
 // asset's master data, parameters and year values of the year and area (HistorySheetSQL); the
-// page adds, in one statement each for all its assets, their line items of the year and their
-// stored plan of the year and area, and hands each asset its rows (asset_rows.h). No
+// page adds, in one statement each for all its assets, their line items and their stored plan
+// of the year and area, and hands each asset its rows (asset_rows.h). No
 // collection, field map or asset object is made for an asset.
 #pragma once
 

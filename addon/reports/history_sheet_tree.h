@@ -65,7 +65,7 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   // Always 0: a failed calculation leaves the amounts as they were (see IsComputed) and the
   // master data is read all the same. With `rows`, the asset's rows read already for the
   // criteria's year and area (asset_rows.h): its year values, line items, parameters and master
-  // data are taken from them instead of being read.
+  // data are taken from them instead of being read, and so is the plan when they hold it.
   HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria,
                             const KXAssetRows* rows = nullptr);
   // Historical APC, useful life, remaining life, depreciation type and the date shown. The
