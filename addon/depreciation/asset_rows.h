@@ -4,6 +4,7 @@
 // carries its years forward in them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/field_values.h"
+#include "addon/depreciation/planned_depreciation.h"
 #include "framework/date_time.h"
 
 struct KXAssetRows {
@@ -26,6 +28,8 @@ struct KXAssetRows {
   // and area.
   std::vector<CKXTransactionLineItemCntr> Posted;
   std::vector<CKXTransactionLineItemCntr> Received;
+  // The stored plan by slice of the year and area the job computes, when it read it.
+  std::optional<std::vector<CKXDeprValuesCntr>> Plan;
 
   bool HasPostings() const { return !FirstValueDate.IsNull(); }
   // The items posted on the asset, then those it receives from others: each item once.

@@ -161,6 +161,9 @@ HRESULT CKXFixedAssetValues::loadPlannedDepr(const std::string& asset, const std
                                      S_OK);
   plan_.reset();
   posted_.reset();
+  // A given plan of the year is not read; the posted plan is read when a part of the year
+  // counts it.
+  if (given_plan_year_ == fisYear) return scope.GetReturnValue();
   try {
     plan_ = std::make_unique<CKXDeprValuesPlan>(GetCompany(), asset, fisYear);
   } catch (...) {
@@ -170,13 +173,20 @@ HRESULT CKXFixedAssetValues::loadPlannedDepr(const std::string& asset, const std
         asset, fisYear);
     scope.SetReturnValue(E_FAIL);
   }
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXFixedAssetValues::LoadPostedPlan() {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::loadPlannedDepr", GetLogContext(), false,
+                                     S_OK);
+  if (posted_ != nullptr) return scope.GetReturnValue();
   try {
-    posted_ = std::make_unique<CKXDeprValuesPosted>(GetCompany(), asset, fisYear);
+    posted_ = std::make_unique<CKXDeprValuesPosted>(GetCompany(), asset_, fis_year_);
   } catch (...) {
     scope.LogError(
         "Loading of planned depreciaton from from table KX_ODPV failed! Asset=%s, "
         "FisYear=%s.",
-        asset, fisYear);
+        asset_, fis_year_);
     scope.SetReturnValue(E_FAIL);
   }
   return scope.GetReturnValue();
@@ -281,6 +291,13 @@ void CKXFixedAssetValues::SetPlanUpTo(KXPlanUpTo source) {
 
 void CKXFixedAssetValues::UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items) {
   given_items_ = std::move(items);
+  clearSelection();
+}
+
+void CKXFixedAssetValues::UsePlan(const std::string& fisYear,
+                                  std::vector<CKXDeprValuesCntr> rows) {
+  given_plan_year_ = fisYear;
+  given_plan_ = std::move(rows);
   clearSelection();
 }
 
@@ -404,6 +421,10 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {
     for (const CKXDeprValuesCntr& row : rows) add(row);
     return scope.GetReturnValue();
   }
+  if (given_plan_year_ == fis_year_) {
+    for (const CKXDeprValuesCntr& row : given_plan_) add(row);
+    return scope.GetReturnValue();
+  }
   if (plan_ == nullptr) return scope.GetReturnValue();
   for (plan_->First(); !plan_->EoF(); plan_->Next()) add(plan_->GetCntr());
   return scope.GetReturnValue();
@@ -423,7 +444,7 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostedPlan(const CNQDateTime& rang
                                                          const CNQDateTime& rangeEnd) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetValues::calcValuesDeltaByPostedPlan",
                                      GetLogContext(), false, S_OK);
-  if (posted_ == nullptr) return scope.GetReturnValue();
+  if (FAILED(LoadPostedPlan())) return scope.SetReturnValue(E_FAIL);
   for (posted_->First(); !posted_->EoF(); posted_->Next()) {
     if (posted_->GetDprArID() != dpr_ar_id_) continue;
     const CNQDateTime dateTo = posted_->GetDateTo().DateOnly();
@@ -510,6 +531,11 @@ void CKXFixedAssetCalculatorExtended::SetPlanUpTo(KXPlanUpTo source) {
 void CKXFixedAssetCalculatorExtended::UseLineItems(
     std::shared_ptr<const CKXAssetLineItemRows> items) {
   if (values_ != nullptr) values_->UseLineItems(std::move(items));
+}
+
+void CKXFixedAssetCalculatorExtended::UsePlan(const std::string& fisYear,
+                                              std::vector<CKXDeprValuesCntr> rows) {
+  if (values_ != nullptr) values_->UsePlan(fisYear, std::move(rows));
 }
 
 HRESULT CKXFixedAssetCalculatorExtended::refresh() {

@@ -11,11 +11,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "addon/assets/asset_year_values.h"
 #include "addon/depreciation/asset_value_matrix.h"
+#include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/spec_depr_value.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
@@ -26,7 +28,6 @@
 class CKXAssetLineItemRows;
 class CKXTransactionLineItems;
 class CKXTransactionLineItemCntr;
-class CKXDeprValuesCntr;
 class CKXDeprValuesPlan;
 class CKXDeprValuesPosted;
 namespace HmxUtilities {
@@ -81,6 +82,10 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // The asset's line items as read already: the next computations select theirs from these
   // instead of reading them (null reads them again). The caller keeps them current.
   void UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items);
+  // The asset's stored plan by slice of the fiscal year as read already (its rows of every area
+  // or of some): the next computations of that year take their plan from these rows instead of
+  // reading it.
+  void UsePlan(const std::string& fisYear, std::vector<CKXDeprValuesCntr> rows);
   HRESULT selectFisYear(const std::string& fisYear);
   HRESULT selectDeprArea(long dprArID);
   HRESULT selectKeyDate(const CNQDateTime& keyDate, const CNQDateTime& keyDate2);
@@ -133,6 +138,8 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // False when the item is cancelled, of another area, or posted after the second key date;
   // notes the latter.
   bool Counts(const CKXTransactionLineItemCntr& item);
+  // The posted plan of the selected year, read when a computation first needs it.
+  HRESULT LoadPostedPlan();
   // Adds a row of the plan by slice to the year's planned depreciation up to the key date.
   void AddPlanRow(const CKXDeprValuesCntr& row, const std::string& basis);
   // The first day of the posting period of a period row without its own first day.
@@ -161,6 +168,9 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   std::vector<CKXTransactionLineItemCntr> given_transfer_;
   bool given_selected_ = false;
   std::unique_ptr<CKXDeprValuesPlan> plan_;
+  // A given plan and its fiscal year.
+  std::optional<std::string> given_plan_year_;
+  std::vector<CKXDeprValuesCntr> given_plan_;
   std::unique_ptr<CKXDeprValuesPosted> posted_;
   CNQDateTime range_start_;
   CNQDateTime range_end_;
@@ -196,6 +206,8 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   void SetPlanUpTo(KXPlanUpTo source);
   // See CKXFixedAssetValues::UseLineItems.
   void UseLineItems(std::shared_ptr<const CKXAssetLineItemRows> items);
+  // See CKXFixedAssetValues::UsePlan.
+  void UsePlan(const std::string& fisYear, std::vector<CKXDeprValuesCntr> rows);
   HRESULT doCompute();
 
   std::string GetAssetNum() const;

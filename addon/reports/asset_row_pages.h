@@ -4,18 +4,11 @@
 // No collection, field map or asset object is made for an asset.
 #pragma once
 
-#include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "addon/depreciation/asset_rows.h"
-
-namespace QELtvbsCOM {
-class ICompany;
-class IRecordset;
-}  // namespace QELtvbsCOM
+#include "addon/reports/asset_page_rows.h"
 
 class CKXAssetRowPages {
  public:
@@ -33,20 +26,14 @@ class CKXAssetRowPages {
   bool Take(const std::string& asstNum, KXAssetRows& rows);
 
  private:
-  enum class Kind { kMasters, kParams, kYearValues, kLineItems, kCount };
-  // Runs the statement of a kind of row on that kind's recordset; throws _com_error.
-  QELtvbsCOM::IRecordset& Query(Kind kind, const std::string& sql);
+  enum Kind : std::size_t { kMasters, kParams, kYearValues, kLineItems };
   void ReadMasters(const std::vector<std::string>& assets);
   void ReadParams(const std::vector<std::string>& assets);
   void ReadYearValues(const std::vector<std::string>& assets);
   void ReadLineItems(const std::vector<std::string>& assets);
-  // The page's asset of a stored number (trailing blanks do not count); null when none.
-  KXAssetRows* Find(const std::string& asstNum);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::vector<std::string> years_;
   std::vector<long> areas_;
-  // By the number without trailing blanks.
-  std::map<std::string, KXAssetRows, std::less<>> page_;
-  std::array<std::shared_ptr<QELtvbsCOM::IRecordset>, static_cast<int>(Kind::kCount)> recordsets_;
+  CKXAssetPageRows page_;
 };

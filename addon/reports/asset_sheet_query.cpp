@@ -7,8 +7,8 @@
 #include "addon/config/language_country.h"
 #include "addon/hostdata/fiscal_year_cache_scope.h"
 #include "addon/hostdata/segmented_accounts.h"
-#include "addon/reports/asset_row_pages.h"
 #include "addon/reports/asset_sheet_sql.h"
+#include "addon/reports/history_sheet_pages.h"
 #include "framework/log.h"
 #include "framework/util.h"
 #include "host/data/company.h"
@@ -21,6 +21,10 @@
 namespace {
 
 constexpr const char* kNoAccount = "n/a";
+
+// Where the sheet's statement (HistorySheetSQL) has an asset's master data and its year rows.
+constexpr CKXHistorySheetPages::MasterColumns kAssetColumns = {
+    .asstNum = 2, .desc = 3, .acqDate = 6, .capDate = 8, .dxDate = 9, .firstYearColumn = 10};
 
 // The sink of a sheet that is only collected.
 class NoSink : public IKXHistorySheetSink {
@@ -51,8 +55,10 @@ CKXAssetSheetQuery::CKXAssetSheetQuery(const CKXAssetSheetCriteria& criteria,
   if (HmxUtilities::UsesSegmentedAccounts(company_))
     criteria_.SetBalanceAccount(
         HmxUtilities::GetAccountFormatCode(company_, criteria_.GetBalanceAccount()));
-  sql_ = HistorySheetSQL(company_->DbServerType(), criteria_.GetDprArID(),
-                         criteria_.GetAssetClass(), criteria_.GetBalanceAccount());
+  sql_ =
+      HistorySheetSQL(company_->DbServerType(), criteria_.GetDprArID(), criteria_.GetFisYear(),
+                      criteria_.GetAssetClass(), criteria_.GetBalanceAccount(),
+                      CKXHistorySheetPages::ParamColumns(), CKXHistorySheetPages::ValueColumns());
   root_ = std::make_unique<CKXHistorySheetCompany>(criteria_.GetCompanyName());
   const CKXLanguage language(CNQUtil::ISOLangIDFromHMXLanguage(application_->Language()));
   try {
@@ -124,10 +130,11 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
   if (FAILED(scope.GetReturnValue())) return scope.GetReturnValue();
   // Every asset of a sheet reads the same fiscal year.
   const FiscalYearCacheScope cache;
-  // The assets are read a page at a time: one statement per kind of row for the page's assets,
-  // their year values, parameters and line items as plain rows of the sheet's year and area.
+  // The statement gives each asset's master data, parameters and year values of the sheet's
+  // year and area; its line items and plan are read a page at a time, as plain rows. An asset
+  // read as an object (one the page does not hold) reads through the page's statements too.
   CKXAssetPages pages(company_);
-  CKXAssetRowPages rowPages(company_, {criteria_.GetFisYear()}, {criteria_.GetDprArID()});
+  CKXHistorySheetPages rowPages(company_, criteria_.GetFisYear(), criteria_.GetDprArID());
   std::vector<HistorySheetRow> page;
   for (recordset->MoveFirst(); !recordset->EoF(); recordset->MoveNext()) {
     HistorySheetRow row;
@@ -146,6 +153,7 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
     row.SetAcctDetn(recordset->FieldValue(5).ToLong());
     NameAccount(row);
     NameClass(row);
+    rowPages.Hold(CKXHistorySheetPages::ReadAsset(*recordset, kAssetColumns));
     page.push_back(std::move(row));
     if (page.size() == CKXAssetPages::kPageSize) FilePage(page, pages, rowPages, sink, keep);
   }
@@ -156,7 +164,7 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
 }
 
 void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPages& pages,
-                                  CKXAssetRowPages& rowPages, IKXHistorySheetSink& sink,
+                                  CKXHistorySheetPages& rowPages, IKXHistorySheetSink& sink,
                                   bool keep) {
   if (rows.empty()) return;
   std::vector<std::string> assets;
@@ -165,7 +173,7 @@ void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPa
     if (seen.insert(row.GetAsstNum()).second) assets.push_back(row.GetAsstNum());
   pages.SetPage(assets);
   imported_ = ImportedOf(assets);
-  const bool read = ReadRows(rowPages, assets);
+  const bool read = ReadRows(rowPages);
   for (const HistorySheetRow& row : rows) {
     pages.SetCurrent(row.GetAsstNum());
     // An asset the page does not hold reads its rows itself.
@@ -174,12 +182,12 @@ void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPa
     FileRow(row, held ? &assetRows : nullptr, sink, keep);
   }
   rows.clear();
+  rowPages.Clear();
 }
 
-bool CKXAssetSheetQuery::ReadRows(CKXAssetRowPages& rowPages,
-                                  const std::vector<std::string>& assets) const {
+bool CKXAssetSheetQuery::ReadRows(CKXHistorySheetPages& rowPages) const {
   try {
-    rowPages.Read(assets);
+    rowPages.Read();
     return true;
   } catch (const _com_error& error) {
     CLogBase<CReturnValue<long>> scope("CKXAssetSheetQuery::startQuery", 0, false, S_OK);

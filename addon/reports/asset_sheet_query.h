@@ -19,7 +19,7 @@
 
 class CKXAccountDetermination;
 class CKXAssetPages;
-class CKXAssetRowPages;
+class CKXHistorySheetPages;
 struct KXAssetRows;
 class CKXAssetClasses;
 
@@ -52,9 +52,9 @@ class CKXAssetSheetQuery {
   HRESULT Run(IKXHistorySheetSink& sink, bool keep);
   // Files the rows of a page of the statement, their assets read together, and empties it.
   void FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPages& pages,
-                CKXAssetRowPages& rowPages, IKXHistorySheetSink& sink, bool keep);
-  // Reads the plain rows of the page's assets; false (logged) when they cannot be read.
-  bool ReadRows(CKXAssetRowPages& rowPages, const std::vector<std::string>& assets) const;
+                CKXHistorySheetPages& rowPages, IKXHistorySheetSink& sink, bool keep);
+  // Reads the line items and plan of the page's assets; false (logged) when they cannot be read.
+  bool ReadRows(CKXHistorySheetPages& rowPages) const;
   // The assets of the list the master-data transfer wrote, as the stored texts compare.
   std::unordered_set<std::string> ImportedOf(const std::vector<std::string>& assets) const;
   // Files the row: closes the groups it leaves, opens its own and computes its asset (the first

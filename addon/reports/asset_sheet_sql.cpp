@@ -1,6 +1,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 
 #include <string>
+#include <utility>
 
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -67,21 +68,34 @@ std::string HistorySheetFilter(int serverType, const std::string& assetClass,
 
 }  // namespace
 
-std::string HistorySheetSQL(int serverType, int dprArID, const std::string& assetClass,
-                            const std::string& balanceAccount) {
+std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisYear,
+                            const std::string& assetClass, const std::string& balanceAccount,
+                            const std::vector<std::string>& paramColumns,
+                            const std::vector<std::string>& valueColumns) {
   const auto a = [&](const char* name) { return Column(serverType, "A", name); };
   const auto b = [&](const char* name) { return Column(serverType, "B", name); };
   const auto c = [&](const char* name) { return Column(serverType, "C", name); };
   // The host keeps eight characters of a user table's name on type 2.
   const std::string areaRows =
       serverType == kServerTypeFetchFirst ? "@KX_CCLSD" : Table(serverType, "@KX_CCLSDPA");
+  // The asset's row of a table of its years: that of the fiscal year and the listed area.
+  const auto yearRow = [&](const char* table, const std::string& alias) {
+    const auto col = [&](const char* name) { return Column(serverType, alias, name); };
+    return " LEFT OUTER JOIN " + Table(serverType, table) + " " + alias + " ON " +
+           col("U_AsstNum") + " = " + a("U_AsstNum") + " AND " + col("U_FisYear") + " = " +
+           Literal(serverType, fisYear) + " AND " + col("U_DprArID") + " = " + b("U_DprArID");
+  };
+  std::string yearColumns;
+  for (const auto& [alias, names] : {std::pair{"P", &paramColumns}, {"V", &valueColumns}})
+    for (const std::string& name : *names) yearColumns += ", " + Column(serverType, alias, name);
   return "SELECT " + c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum") + ", " +
          a("U_Desc") + ", " + b("U_DprArID") + ", " + c("U_AcctDetn") + ", " + a("U_AcqDate") +
-         ", " + a("U_RetDate") + " FROM         " + Table(serverType, "@KX_OAMD") +
-         " A INNER JOIN " + areaRows + " B ON " + a("U_ItemCode") + " = " + b("U_ItemCode") +
-         " LEFT OUTER JOIN " + Table(serverType, "@KX_CDTN") + " C ON " + b("U_AcctDetn") + " = " +
-         c("U_AcctDetn") + " WHERE (" + b("U_Active") + " = 'Y') AND (" + b("U_DprArID") + " = " +
-         std::to_string(dprArID) + ") " +
+         ", " + a("U_RetDate") + ", " + a("U_CapDate") + ", " + a("U_DxDate") + yearColumns +
+         " FROM         " + Table(serverType, "@KX_OAMD") + " A INNER JOIN " + areaRows +
+         " B ON " + a("U_ItemCode") + " = " + b("U_ItemCode") + " LEFT OUTER JOIN " +
+         Table(serverType, "@KX_CDTN") + " C ON " + b("U_AcctDetn") + " = " + c("U_AcctDetn") +
+         yearRow("@KX_OAMD2", "P") + yearRow("@KX_OAMD3", "V") + " WHERE (" + b("U_Active") +
+         " = 'Y') AND (" + b("U_DprArID") + " = " + std::to_string(dprArID) + ") " +
          HistorySheetFilter(serverType, assetClass, balanceAccount) + " ORDER BY " +
          c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum");
 }
@@ -173,13 +187,58 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
          areaList + ")";
 }
 
+namespace {
+
+// The columns of the line items that `where` selects.
+std::string LineItemsWhere(int serverType, const std::vector<std::string>& columns,
+                           const std::string& where) {
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + where;
+}
+
+// The items' order: document, line and area.
+std::string DocumentOrder(int serverType) {
+  return " ORDER BY " + Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+}
+
+// The condition of the items posted on the assets of the list or received by them.
+std::string OfAssets(int serverType, const std::vector<std::string>& asstNums) {
+  const std::string list = Literals(serverType, asstNums);
+  return Column(serverType, "", "U_Account") + " IN (" + list + ") OR " +
+         Column(serverType, "", "U_TrnfAsst") + " IN (" + list + ")";
+}
+
+}  // namespace
+
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums) {
-  const std::string list = Literals(serverType, asstNums);
-  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
-         " WHERE " + Column(serverType, "", "U_Account") + " IN (" + list + ") OR " +
-         Column(serverType, "", "U_TrnfAsst") + " IN (" + list + ") ORDER BY " +
-         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+  return LineItemsWhere(serverType, columns, OfAssets(serverType, asstNums)) +
+         DocumentOrder(serverType);
+}
+
+std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                                     const std::vector<std::string>& asstNums,
+                                     const std::string& fisYear, long dprArID) {
+  return LineItemsWhere(serverType, columns,
+                        "(" + OfAssets(serverType, asstNums) + ") AND " +
+                            Column(serverType, "", "U_FisYear") + " = " +
+                            Literal(serverType, fisYear) + " AND " +
+                            Column(serverType, "", "U_DprArID") + " = " +
+                            std::to_string(dprArID)) +
+         DocumentOrder(serverType);
+}
+
+std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,
+                                const std::string& fisYear, long dprArID) {
+  const auto col = [&](const char* name) { return Column(serverType, "", name); };
+  return "SELECT " +
+         Columns(serverType, {"U_AsstNum", "U_DprArID", "U_RefFrom", "U_RefTo", "U_OrDpPlan",
+                              "U_SpDpKey", "U_SpDpPlan"}) +
+         " FROM " + Table(serverType, "@KX_ODPVN") + " WHERE " + col("U_AsstNum") + " IN (" +
+         Literals(serverType, asstNums) + ") AND " + col("U_FisYear") + " = " +
+         Literal(serverType, fisYear) + " AND " + col("U_DprArID") + " = " +
+         std::to_string(dprArID) + " ORDER BY " +
+         Columns(serverType, {"U_AsstNum", "U_DprArID", "U_RefFrom"});
 }
 
 std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,

@@ -7,9 +7,24 @@
 
 // The assets of the area whose class has an active row of it, with balance account, class,
 // number, description, area, account determination, acquisition and retirement date, ordered
-// by account, class and number; optionally of one class and one balance account.
-std::string HistorySheetSQL(int serverType, int dprArID, const std::string& assetClass,
-                            const std::string& balanceAccount);
+// by account, class and number; optionally of one class and one balance account. Then what the
+// sheet computes an asset from: its capitalisation and data-transfer date, and the columns of
+// its parameter row (@KX_OAMD2) and of its year-values row (@KX_OAMD3) of the fiscal year and
+// area, null when it has none.
+std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisYear,
+                            const std::string& assetClass, const std::string& balanceAccount,
+                            const std::vector<std::string>& paramColumns,
+                            const std::vector<std::string>& valueColumns);
+// The columns of the line items of the fiscal year and area posted on the assets of the list or
+// received by them, in the order of document, line and area; the list must not be empty.
+std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                                     const std::vector<std::string>& asstNums,
+                                     const std::string& fisYear, long dprArID);
+// The stored plan by slice (@KX_ODPVN: U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, U_OrDpPlan,
+// U_SpDpKey, U_SpDpPlan) of the assets of the list in the fiscal year and area, in key order;
+// the list must not be empty.
+std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,
+                                const std::string& fisYear, long dprArID);
 // The assets to forecast (column U_AsstNum): those whose class posts to the balance-sheet account
 // in the area, or every asset when the account is empty.
 std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID);

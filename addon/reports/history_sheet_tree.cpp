@@ -42,7 +42,7 @@ CKXHistorySheetAsset::CKXHistorySheetAsset(std::shared_ptr<QELtvbsCOM::ICompany>
       acq_date_(acqDate) {}
 
 std::unique_ptr<CKXFixedAssetCalculatorExtended> CKXHistorySheetAsset::MakeCalculator(
-    const KXAssetRows* rows) const {
+    const std::string& fisYear, const KXAssetRows* rows) const {
   if (rows == nullptr)
     return std::make_unique<CKXFixedAssetCalculatorExtended>(company_, asst_num_);
   // Without a row of the year and area the calculator reads the asset's year values itself.
@@ -50,6 +50,7 @@ std::unique_ptr<CKXFixedAssetCalculatorExtended> CKXHistorySheetAsset::MakeCalcu
       std::make_unique<CKXFixedAssetCalculatorExtended>(company_, asst_num_, rows->Values);
   calculator->UseLineItems(
       std::make_shared<const CKXAssetLineItemRows>(asst_num_, rows->AllItems()));
+  if (rows->Plan) calculator->UsePlan(fisYear, *rows->Plan);
   return calculator;
 }
 
@@ -57,7 +58,8 @@ HRESULT CKXHistorySheetAsset::computeAssetValue(const CKXAssetSheetCriteria& cri
                                                 const KXAssetRows* rows) {
   CLogBase<CReturnValue<long>> scope("CKXHistorySheetAsset::computeAssetValue", 0, false, S_OK);
   try {
-    const std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator = MakeCalculator(rows);
+    const std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator =
+        MakeCalculator(criteria.GetFisYear(), rows);
     computed_ = SUCCEEDED(CopyCalculatedValues(*calculator, criteria));
     // A computed asset has read its row of the year and area already.
     scope.SetReturnValue(

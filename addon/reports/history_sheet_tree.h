@@ -65,7 +65,7 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   // Always 0: a failed calculation leaves the amounts as they were (see IsComputed) and the
   // master data is read all the same. With `rows`, the asset's rows read already for the
   // criteria's year and area (asset_rows.h): its year values, line items, parameters and master
-  // data are taken from them instead of being read.
+  // data are taken from them instead of being read, and so is the plan when they hold it.
   HRESULT computeAssetValue(const CKXAssetSheetCriteria& criteria,
                             const KXAssetRows* rows = nullptr);
   // Historical APC, useful life, remaining life, depreciation type and the date shown. The
@@ -89,8 +89,9 @@ class CKXHistorySheetAsset : public CKXHistorySheetTotals {
   bool IsComputed() const { return computed_; }
 
  private:
-  // The calculator of the asset, on its rows when given.
-  std::unique_ptr<CKXFixedAssetCalculatorExtended> MakeCalculator(const KXAssetRows* rows) const;
+  // The calculator of the asset, on its rows (and plan of the year, when they hold it) when given.
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> MakeCalculator(const std::string& fisYear,
+                                                                  const KXAssetRows* rows) const;
   HRESULT CopyCalculatedValues(CKXFixedAssetCalculatorExtended& calculator,
                                const CKXAssetSheetCriteria& criteria);
 

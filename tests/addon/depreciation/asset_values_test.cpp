@@ -6,6 +6,8 @@
 #include <string>
 
 #include "addon/depreciation/depreciation_fixture.h"
+#include "common/statement_trace.h"
+#include "host/data/company.h"
 
 namespace {
 
@@ -100,6 +102,32 @@ TEST_F(AssetValuesTest, APartOfTheYearCountsThePlanByPeriod) {
   EXPECT_EQ(values.GetOrdDeprOfYear(), Amount("150"));
   EXPECT_EQ(values.GetSpecDeprAccBegin(), Amount("327"));
   EXPECT_EQ(values.GetSpecDeprOfYear(), Amount("5"));
+}
+
+// A plan handed over for its year is the plan counted, of the area computed only, and the
+// stored plan of that year is not read.
+TEST_F(AssetValuesTest, AGivenPlanOfTheYearStandsForTheStoredOne) {
+  CKXDeprValuesCntr slice;
+  slice.SetAsstNum("A1");
+  slice.SetDprArID(1);
+  slice.SetFisYear("2024");
+  slice.SetRefFrom(Day(2024, 1, 1));
+  slice.SetRefTo(Day(2024, 12, 31));
+  slice.SetOrDpPlan(Amount("400"));
+  slice.SetSpDpKey("S1");
+  slice.SetSpDpPlan(Amount("30"));
+  CKXDeprValuesCntr otherArea = slice;
+  otherArea.SetDprArID(2);
+  otherArea.SetOrDpPlan(Amount("999"));
+  const test_support::StatementTrace trace(company_->Connection());
+  CKXFixedAssetCalculatorExtended values(company_, "A1");
+  values.UsePlan("2024", {slice, otherArea});
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK) << Log();
+  EXPECT_EQ(values.GetPlanDeprOfYear(), Amount("400"));
+  EXPECT_EQ(values.GetOrdDeprOfYear(), Amount("470"));  // plan + manual 50 + back-dated 20
+  EXPECT_EQ(values.GetSpecDeprOfYear(), Amount("37"));  // plan + manual 7
+  for (const std::string& text : trace.Texts())
+    EXPECT_EQ(text.find("@KX_ODPVN"), std::string::npos) << text;
 }
 
 TEST_F(AssetValuesTest, SameYearAreaAndKeyDatesKeepTheFirstResultUntilRefresh) {

@@ -1,0 +1,52 @@
+#include "addon/reports/asset_page_rows.h"
+
+#include <utility>
+
+#include "addon/base/field_values.h"
+#include "host/data/company.h"
+#include "platform/com_error.h"
+
+CKXAssetPageRows::CKXAssetPageRows(std::shared_ptr<QELtvbsCOM::ICompany> company)
+    : company_(std::move(company)) {}
+
+void CKXAssetPageRows::Hold(KXAssetRows asset) {
+  std::string key(KXStoredText(asset.AsstNum));
+  page_.try_emplace(std::move(key), std::move(asset));
+}
+
+bool CKXAssetPageRows::Take(const std::string& asstNum, KXAssetRows& rows) {
+  const auto found = page_.find(KXStoredText(asstNum));
+  if (found == page_.end()) return false;
+  rows = std::move(found->second);
+  page_.erase(found);
+  return true;
+}
+
+KXAssetRows* CKXAssetPageRows::Find(const std::string& asstNum) {
+  const auto found = page_.find(KXStoredText(asstNum));
+  return found == page_.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> CKXAssetPageRows::Numbers() const {
+  std::vector<std::string> numbers;
+  numbers.reserve(page_.size());
+  for (const auto& [key, asset] : page_) numbers.push_back(asset.AsstNum);
+  return numbers;
+}
+
+void CKXAssetPageRows::AddLineItem(CKXTransactionLineItemCntr item) {
+  KXAssetRows* receiver = Find(item.GetTrnfAsst());
+  if (KXAssetRows* poster = Find(item.GetAccount())) poster->Posted.push_back(item);
+  if (receiver) receiver->Received.push_back(std::move(item));
+}
+
+QELtvbsCOM::IRecordset& CKXAssetPageRows::Query(std::size_t kind, const std::string& sql) {
+  if (recordsets_.size() <= kind) recordsets_.resize(kind + 1);
+  std::shared_ptr<QELtvbsCOM::IRecordset>& recordset = recordsets_[kind];
+  if (!recordset)
+    recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+  const HRESULT queried = recordset->DoQuery(sql);
+  if (FAILED(queried)) throw _com_error(queried, "DoQuery failed");
+  return *recordset;
+}

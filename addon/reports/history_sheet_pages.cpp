@@ -1,0 +1,109 @@
+#include "addon/reports/history_sheet_pages.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "addon/base/field_list.h"
+#include "addon/base/field_values.h"
+#include "addon/reports/asset_sheet_sql.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+
+namespace {
+
+// A row of a table of the asset's years joined to the sheet's row at column `first` (its
+// number first): read when there is one.
+template <class Row, class Held>
+void ReadJoined(const QELtvbsCOM::IRecordset& recordset, KXFieldList<Row> fields, int first,
+                std::vector<Held>& rows) {
+  if (recordset.FieldValue(first).IsNull()) return;
+  Held row;
+  KXReadFields<Row>(recordset, fields, first, row);
+  rows.push_back(std::move(row));
+}
+
+// Of a line item the sheet reads what its values count: the area, the state, the asset, the
+// year, the kind, the date, the amounts and the receiving asset.
+const std::vector<KXField<CKXTransactionLineItemCntr>>& SheetLineItemFields() {
+  static const std::vector<KXField<CKXTransactionLineItemCntr>> fields = [] {
+    const std::set<std::string> used = {
+        "U_DprArID", "U_Canceled", "U_Account", "U_FisYear", "U_TrnsID",   "U_PostDate", "U_APC",
+        "U_OrDp",    "U_UnDp",     "U_SpDpKey", "U_SpDp",    "U_TrnfAsst", "U_Qty"};
+    std::vector<KXField<CKXTransactionLineItemCntr>> kept;
+    const KXFieldList<CKXTransactionLineItemCntr> all = KXLineItemFields();
+    std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+                 [&](const auto& field) { return used.contains(field.column); });
+    return kept;
+  }();
+  return fields;
+}
+
+}  // namespace
+
+CKXHistorySheetPages::CKXHistorySheetPages(std::shared_ptr<QELtvbsCOM::ICompany> company,
+                                           std::string fisYear, long dprArID)
+    : company_(company), fis_year_(std::move(fisYear)), dpr_ar_id_(dprArID), page_(company) {}
+
+std::vector<std::string> CKXHistorySheetPages::ParamColumns() {
+  return KXColumnsOf(KXParamsFields());
+}
+
+std::vector<std::string> CKXHistorySheetPages::ValueColumns() {
+  return KXColumnsOf(KXYearValuesFields());
+}
+
+KXAssetRows CKXHistorySheetPages::ReadAsset(const QELtvbsCOM::IRecordset& row,
+                                            const MasterColumns& columns) {
+  KXAssetRows asset;
+  asset.AsstNum = KXTextOf(row.FieldValue(columns.asstNum));
+  asset.Desc = KXTextOf(row.FieldValue(columns.desc));
+  asset.CapDate = KXDateOf(row.FieldValue(columns.capDate));
+  asset.AcqDate = KXDateOf(row.FieldValue(columns.acqDate));
+  const CNQDateTime transferKey = KXDateOf(row.FieldValue(columns.dxDate));
+  asset.FirstValueDate = transferKey.IsNull() ? asset.AcqDate : transferKey;
+  const KXFieldList<CKXFixedAssetsCntrParams> params = KXParamsFields();
+  ReadJoined(row, params, columns.firstYearColumn, asset.Params);
+  ReadJoined(row, KXYearValuesFields(), columns.firstYearColumn + static_cast<int>(params.size()),
+             asset.Values);
+  return asset;
+}
+
+void CKXHistorySheetPages::Read() {
+  if (page_.Empty()) return;
+  const std::vector<std::string> assets = page_.Numbers();
+  ReadLineItems(assets);
+  ReadPlan(assets);
+}
+
+void CKXHistorySheetPages::ReadLineItems(const std::vector<std::string>& assets) {
+  const KXFieldList<CKXTransactionLineItemCntr> fields = SheetLineItemFields();
+  auto& rows = page_.Query(
+      kLineItems, HistorySheetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields), assets,
+                                           fis_year_, dpr_ar_id_));
+  for (; !rows.EoF(); rows.MoveNext()) {
+    CKXTransactionLineItemCntr item;
+    KXReadFields(rows, fields, 0, item);
+    page_.AddLineItem(std::move(item));
+  }
+}
+
+void CKXHistorySheetPages::ReadPlan(const std::vector<std::string>& assets) {
+  for (const std::string& number : assets) page_.Find(number)->Plan.emplace();
+  auto& rows = page_.Query(
+      kPlan, HistorySheetPlanSQL(company_->DbServerType(), assets, fis_year_, dpr_ar_id_));
+  for (; !rows.EoF(); rows.MoveNext()) {
+    CKXDeprValuesCntr slice;
+    slice.SetAsstNum(KXTextOf(rows.FieldValue(0)));
+    slice.SetDprArID(rows.FieldValue(1).ToLong());
+    slice.SetRefFrom(KXDateOf(rows.FieldValue(2)));
+    slice.SetRefTo(KXDateOf(rows.FieldValue(3)));
+    slice.SetFisYear(fis_year_);
+    slice.SetOrDpPlan(KXCurrencyOf(rows.FieldValue(4)));
+    slice.SetSpDpKey(KXTextOf(rows.FieldValue(5)));
+    slice.SetSpDpPlan(KXCurrencyOf(rows.FieldValue(6)));
+    if (KXAssetRows* asset = page_.Find(slice.GetAsstNum()))
+      asset->Plan->push_back(std::move(slice));
+  }
+}

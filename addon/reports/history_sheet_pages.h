@@ -1,0 +1,50 @@
+// The history sheet's read of its assets a page at a time. The sheet's own statement gives each
+// asset's master data, parameters and year values of the year and area (HistorySheetSQL); the
+// page adds, in one statement each for all its assets, their line items and their stored plan
+// of the year and area, and hands each asset its rows (asset_rows.h). No
+// collection, field map or asset object is made for an asset.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "addon/reports/asset_page_rows.h"
+
+class CKXHistorySheetPages {
+ public:
+  CKXHistorySheetPages(std::shared_ptr<QELtvbsCOM::ICompany> company, std::string fisYear,
+                       long dprArID);
+
+  // The columns of the parameter and year-value rows the sheet's statement reads.
+  static std::vector<std::string> ParamColumns();
+  static std::vector<std::string> ValueColumns();
+  // An asset's rows from the sheet statement's current row: number, description, acquisition,
+  // capitalisation and data-transfer date in the columns given, then from `firstYearColumn` on
+  // the parameter columns and the year-value columns (null when the asset has no such row).
+  struct MasterColumns {
+    int asstNum, desc, acqDate, capDate, dxDate, firstYearColumn;
+  };
+  static KXAssetRows ReadAsset(const QELtvbsCOM::IRecordset& row, const MasterColumns& columns);
+
+  // Holds the asset for the next page (the first rows of a number count, trailing blanks aside).
+  void Hold(KXAssetRows asset) { page_.Hold(std::move(asset)); }
+  // Reads the line items and the plan of the assets held; host errors arrive as _com_error.
+  void Read();
+  // The rows of an asset held, taken out of the page; false for one not held (or taken already).
+  bool Take(const std::string& asstNum, KXAssetRows& rows) { return page_.Take(asstNum, rows); }
+  // Forgets the page.
+  void Clear() { page_.Clear(); }
+
+ private:
+  enum Kind : std::size_t { kLineItems, kPlan };
+  void ReadLineItems(const std::vector<std::string>& assets);
+  void ReadPlan(const std::vector<std::string>& assets);
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string fis_year_;
+  long dpr_ar_id_;
+  CKXAssetPageRows page_;
+};
