@@ -1,5 +1,6 @@
 #include "addon/reports/asset_sheet_sql.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/data/company.h"
@@ -88,8 +89,8 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& asse
 
 std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID) {
   if (account.empty())
-    return PlainNamesAndTexts(serverType) ? "SELECT A.* FROM @KX_OAMD A"
-                                          : "SELECT * FROM " + Table(serverType, "@KX_OAMD");
+    return "SELECT " + Column(serverType, "", "U_AsstNum") + " FROM " +
+           Table(serverType, "@KX_OAMD");
   const auto t0 = [&](const char* name) { return Column(serverType, "T0", name); };
   const auto t1 = [&](const char* name) { return Column(serverType, "T1", name); };
   const auto t2 = [&](const char* name) { return Column(serverType, "T2", name); };
@@ -166,9 +167,18 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
                              const std::vector<long>& areas) {
   std::string areaList;
   for (long area : areas) areaList += (areaList.empty() ? "" : ", ") + std::to_string(area);
+  const std::string year = Column(serverType, "", "U_FisYear");
+  // Several years also as their range: the server then seeks each asset once and reads its
+  // years in order, instead of seeking each year of each asset.
+  std::string yearRange;
+  if (years.size() > 1) {
+    const auto [first, last] = std::minmax_element(years.begin(), years.end());
+    yearRange = year + " >= " + Literal(serverType, *first) + " AND " + year +
+                " <= " + Literal(serverType, *last) + " AND ";
+  }
   return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, table) +
          " WHERE " + Column(serverType, "", "U_AsstNum") + " IN (" +
-         Literals(serverType, asstNums) + ") AND " + Column(serverType, "", "U_FisYear") + " IN (" +
+         Literals(serverType, asstNums) + ") AND " + yearRange + year + " IN (" +
          Literals(serverType, years) + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
          areaList + ")";
 }

@@ -875,10 +875,10 @@ const AddOnStatementCase kAddOnStatementCases[] = {
      nullptr,
      {{"2", "2", "A3"}, {"4", "4", "A3"}}},
     {"all assets",
-     {"SELECT A.* FROM @KX_OAMD A", "SELECT * FROM [@KX_OAMD]", "SELECT A.* FROM @KX_OAMD A",
-      "SELECT * FROM [@KX_OAMD]"},
+     {"SELECT U_AsstNum FROM @KX_OAMD", "SELECT U_AsstNum FROM [@KX_OAMD]",
+      "SELECT \"U_AsstNum\" FROM @KX_OAMD", "SELECT U_AsstNum FROM [@KX_OAMD]"},
      nullptr,
-     {{"1", "1", "A1", "<null>"}, {"2", "2", "A2", "Y"}}},
+     {{"A1"}, {"A2"}}},
     {"asset list under captions",
      {"SELECT U_AsstNum AS \"Asset No.\", U_ToBeDeact AS \"Deactivate\" FROM @KX_OAMD WHERE "
       "(U_AsstNum LIKE 'A%') OR (U_ToBeDeact LIKE 'A%')",
