@@ -39,6 +39,16 @@ using HmxUtilities::CboFisYears;
 
 namespace {
 
+// The type of an asset whose type cannot be found: cleared.
+const CKXDeprTypesCntr& NoDeprType() {
+  static const CKXDeprTypesCntr none = [] {
+    CKXDeprTypesCntr type;
+    type.Clear();
+    return type;
+  }();
+  return none;
+}
+
 // The period rules of `rules` overwrite those of `type`.
 void TakePeriodRules(CKXDeprTypesCntr& type, const CKXDeprTypesCntr& rules) {
   type.SetRounding(rules.GetRounding());
@@ -246,6 +256,10 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(KXAssetRows asset, long area, const CN
   }
   HRESULT hr = InitPostingPeriods(from, to);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
+  // Each year carries a row of each kind into the next.
+  const auto years = static_cast<std::size_t>(fis_years_->GetSize());
+  asset.Params.reserve(asset.Params.size() + years);
+  asset.Values.reserve(asset.Values.size() + years);
   // The items are the rows': the next call on the asset object reads its own again.
   FreeAssetTransactions();
   posted_rows_ = std::move(asset.Posted);
@@ -326,12 +340,10 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
     long result = slices.DeprValuesInit(set, &params, &values);
     const bool hasPostings = rows_ ? rows_->HasPostings() : asset_->hasPostings();
     if (hasPostings && result == S_OK) {
-      CKXDeprTypesCntr type;
-      type.Clear();
-      if (const CKXDeprTypesCntr* found =
-              GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string())) {
-        type = *found;
-      }
+      // The items read the type only, and ask for no other while they are worked.
+      const CKXDeprTypesCntr* found =
+          GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string());
+      const CKXDeprTypesCntr& type = found ? *found : NoDeprType();
       const std::vector<const CKXTransactionLineItemCntr*> posted = ItemsOf(posted_rows_);
       const std::vector<const CKXTransactionLineItemCntr*> transfers = ItemsOf(transfer_rows_);
       std::vector<const CKXTransactionLineItemCntr*> virtuals;

@@ -1,5 +1,7 @@
 #include "addon/reports/asset_row_pages.h"
 
+#include <algorithm>
+
 #include "addon/base/field_list.h"
 #include "addon/base/field_values.h"
 #include "addon/reports/asset_sheet_sql.h"
@@ -35,7 +37,18 @@ CKXAssetRowPages::CKXAssetRowPages(std::shared_ptr<QELtvbsCOM::ICompany> company
 
 void CKXAssetRowPages::Read(const std::vector<std::string>& assets) {
   page_.clear();
+  if (!assets.empty()) ReadPage(assets);
+}
+
+void CKXAssetRowPages::ReadConsecutive(const std::vector<std::string>& assets) {
+  page_.clear();
   if (assets.empty()) return;
+  const auto [first, last] = std::minmax_element(assets.begin(), assets.end());
+  ReadPage(KXAssetNumberRange{*first, *last});
+}
+
+template <class Assets>
+void CKXAssetRowPages::ReadPage(const Assets& assets) {
   ReadMasters(assets);
   if (page_.empty()) return;
   ReadParams(assets);
@@ -68,7 +81,8 @@ QELtvbsCOM::IRecordset& CKXAssetRowPages::Query(Kind kind, const std::string& sq
   return *recordset;
 }
 
-void CKXAssetRowPages::ReadMasters(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadMasters(const Assets& assets) {
   auto& rows = Query(Kind::kMasters, AssetMastersSQL(company_->DbServerType(), assets));
   for (; !rows.EoF(); rows.MoveNext()) {
     KXAssetRows asset;
@@ -84,7 +98,8 @@ void CKXAssetRowPages::ReadMasters(const std::vector<std::string>& assets) {
   }
 }
 
-void CKXAssetRowPages::ReadParams(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadParams(const Assets& assets) {
   const KXFieldList<CKXFixedAssetsCntrParams> fields = KXParamsFields();
   auto& rows = Query(Kind::kParams, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD2",
                                                      ColumnsOf(fields), assets, years_, areas_));
@@ -95,7 +110,8 @@ void CKXAssetRowPages::ReadParams(const std::vector<std::string>& assets) {
   }
 }
 
-void CKXAssetRowPages::ReadYearValues(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadYearValues(const Assets& assets) {
   const KXFieldList<CKXFixedAssetsCntrValues> fields = KXYearValuesFields();
   auto& rows =
       Query(Kind::kYearValues, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD3",
@@ -107,7 +123,8 @@ void CKXAssetRowPages::ReadYearValues(const std::vector<std::string>& assets) {
   }
 }
 
-void CKXAssetRowPages::ReadLineItems(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadLineItems(const Assets& assets) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = KXLineItemFields();
   auto& rows = Query(Kind::kLineItems,
                      AssetLineItemsSQL(company_->DbServerType(), ColumnsOf(fields), assets));

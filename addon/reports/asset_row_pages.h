@@ -28,6 +28,9 @@ class CKXAssetRowPages {
   // Reads the rows of the page's assets (each number once, not empty); host errors arrive as
   // _com_error.
   void Read(const std::vector<std::string>& assets);
+  // As Read, for a page that holds every asset from its lowest number to its highest: each kind
+  // of row is read by that range of numbers, not by the list.
+  void ReadConsecutive(const std::vector<std::string>& assets);
   // The rows of a page's asset, taken out of the page; false for an asset without master data
   // (or outside the page, or taken already).
   bool Take(const std::string& asstNum, KXAssetRows& rows);
@@ -36,10 +39,17 @@ class CKXAssetRowPages {
   enum class Kind { kMasters, kParams, kYearValues, kLineItems, kCount };
   // Runs the statement of a kind of row on that kind's recordset; throws _com_error.
   QELtvbsCOM::IRecordset& Query(Kind kind, const std::string& sql);
-  void ReadMasters(const std::vector<std::string>& assets);
-  void ReadParams(const std::vector<std::string>& assets);
-  void ReadYearValues(const std::vector<std::string>& assets);
-  void ReadLineItems(const std::vector<std::string>& assets);
+  // `Assets`: the page's list of numbers, or their range (KXAssetNumberRange).
+  template <class Assets>
+  void ReadPage(const Assets& assets);
+  template <class Assets>
+  void ReadMasters(const Assets& assets);
+  template <class Assets>
+  void ReadParams(const Assets& assets);
+  template <class Assets>
+  void ReadYearValues(const Assets& assets);
+  template <class Assets>
+  void ReadLineItems(const Assets& assets);
   // The page's asset of a stored number (trailing blanks do not count); null when none.
   KXAssetRows* Find(const std::string& asstNum);
 

@@ -88,9 +88,10 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& asse
 }
 
 std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID) {
-  if (account.empty())
-    return "SELECT " + Column(serverType, "", "U_AsstNum") + " FROM " +
-           Table(serverType, "@KX_OAMD");
+  if (account.empty()) {
+    const std::string number = Column(serverType, "", "U_AsstNum");
+    return "SELECT " + number + " FROM " + Table(serverType, "@KX_OAMD") + " ORDER BY " + number;
+  }
   const auto t0 = [&](const char* name) { return Column(serverType, "T0", name); };
   const auto t1 = [&](const char* name) { return Column(serverType, "T1", name); };
   const auto t2 = [&](const char* name) { return Column(serverType, "T2", name); };
@@ -153,18 +154,46 @@ std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& as
          " IN (" + Literals(serverType, asstNums) + ")";
 }
 
-std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums) {
+namespace {
+
+// The assets of a list as its literals, made once for every column that is compared with them.
+struct ListedAssets {
+  std::string literals;
+};
+
+ListedAssets Selection(int serverType, const std::vector<std::string>& asstNums) {
+  return {Literals(serverType, asstNums)};
+}
+
+const KXAssetNumberRange& Selection(int /*serverType*/, const KXAssetNumberRange& range) {
+  return range;
+}
+
+// The condition that the column holds an asset of the list.
+std::string AssetsIn(int /*serverType*/, const std::string& column, const ListedAssets& listed) {
+  return column + " IN (" + listed.literals + ")";
+}
+
+// The condition that the column holds a number of the range.
+std::string AssetsIn(int serverType, const std::string& column, const KXAssetNumberRange& range) {
+  return "(" + column + " >= " + Literal(serverType, range.First) + " AND " + column +
+         " <= " + Literal(serverType, range.Last) + ")";
+}
+
+template <class Assets>
+std::string MastersSQL(int serverType, const Assets& assets) {
+  const auto& asstNums = Selection(serverType, assets);
   return "SELECT " +
          Columns(serverType, {"U_AsstNum", "U_Desc", "U_CapDate", "U_DxDate", "U_AcqDate"}) +
          " FROM " + Table(serverType, "@KX_OAMD") + " WHERE " +
-         Column(serverType, "", "U_AsstNum") + " IN (" + Literals(serverType, asstNums) + ")";
+         AssetsIn(serverType, Column(serverType, "", "U_AsstNum"), asstNums);
 }
 
-std::string AssetYearRowsSQL(int serverType, const std::string& table,
-                             const std::vector<std::string>& columns,
-                             const std::vector<std::string>& asstNums,
-                             const std::vector<std::string>& years,
-                             const std::vector<long>& areas) {
+template <class Assets>
+std::string YearRowsSQL(int serverType, const std::string& table,
+                        const std::vector<std::string>& columns, const Assets& assets,
+                        const std::vector<std::string>& years, const std::vector<long>& areas) {
+  const auto& asstNums = Selection(serverType, assets);
   std::string areaList;
   for (long area : areas) areaList += (areaList.empty() ? "" : ", ") + std::to_string(area);
   const std::string year = Column(serverType, "", "U_FisYear");
@@ -177,19 +206,55 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
                 " <= " + Literal(serverType, *last) + " AND ";
   }
   return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, table) +
-         " WHERE " + Column(serverType, "", "U_AsstNum") + " IN (" +
-         Literals(serverType, asstNums) + ") AND " + yearRange + year + " IN (" +
-         Literals(serverType, years) + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
-         areaList + ")";
+         " WHERE " + AssetsIn(serverType, Column(serverType, "", "U_AsstNum"), asstNums) + " AND " +
+         yearRange + year + " IN (" + Literals(serverType, years) + ") AND " +
+         Column(serverType, "", "U_DprArID") + " IN (" + areaList + ")";
+}
+
+template <class Assets>
+std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                         const Assets& assets) {
+  const auto& asstNums = Selection(serverType, assets);
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) + " OR " +
+         AssetsIn(serverType, Column(serverType, "", "U_TrnfAsst"), asstNums) + " ORDER BY " +
+         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+}
+
+}  // namespace
+
+std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums) {
+  return MastersSQL(serverType, asstNums);
+}
+
+std::string AssetMastersSQL(int serverType, const KXAssetNumberRange& asstNums) {
+  return MastersSQL(serverType, asstNums);
+}
+
+std::string AssetYearRowsSQL(int serverType, const std::string& table,
+                             const std::vector<std::string>& columns,
+                             const std::vector<std::string>& asstNums,
+                             const std::vector<std::string>& years,
+                             const std::vector<long>& areas) {
+  return YearRowsSQL(serverType, table, columns, asstNums, years, areas);
+}
+
+std::string AssetYearRowsSQL(int serverType, const std::string& table,
+                             const std::vector<std::string>& columns,
+                             const KXAssetNumberRange& asstNums,
+                             const std::vector<std::string>& years,
+                             const std::vector<long>& areas) {
+  return YearRowsSQL(serverType, table, columns, asstNums, years, areas);
 }
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums) {
-  const std::string list = Literals(serverType, asstNums);
-  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
-         " WHERE " + Column(serverType, "", "U_Account") + " IN (" + list + ") OR " +
-         Column(serverType, "", "U_TrnfAsst") + " IN (" + list + ") ORDER BY " +
-         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+  return LineItemsSQL(serverType, columns, asstNums);
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums) {
+  return LineItemsSQL(serverType, columns, asstNums);
 }
 
 std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,
