@@ -20,8 +20,8 @@
 #include "addon/depreciation/depr_methods.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_slices.h"
-#include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/depr_year_calculation.h"
+#include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/hostdata/addon_fiscal_years.h"
@@ -38,6 +38,15 @@ using HmxUtilities::CboFisYear;
 using HmxUtilities::CboFisYears;
 
 namespace {
+
+// The first row of the year and area, as the asset object's year rows find it.
+template <class Row>
+Row* RowOfYear(std::vector<Row>& rows, const std::string& fisYear, long area) {
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+    return row.GetDprArID() == area && row.GetFisYear() == fisYear;
+  });
+  return found == rows.end() ? nullptr : &*found;
+}
 
 // The type of an asset whose type cannot be found: cleared.
 const CKXDeprTypesCntr& NoDeprType() {
@@ -369,8 +378,13 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
 CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear) {
   const long glArea = LedgerAreaID();
   if (glArea == 0) return {};
-  CKXFixedAssetsCntrValuesEx row;
   // A forecast's year beyond the register holds the values carried into it, of its area only.
+  if (rows_) {
+    const CKXFixedAssetsCntrValuesEx* row = RowOfYear(rows_->Values, fisYear, glArea);
+    if (!row) row = RowOfYear(rows_->Values, fisYear, area);
+    return row ? row->GetSalvageV() : CNQCurrency();
+  }
+  CKXFixedAssetsCntrValuesEx row;
   if (!FindYearValues(glArea, fisYear, row)) FindYearValues(area, fisYear, row);
   return row.GetSalvageV();
 }
@@ -387,8 +401,8 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
     // The ISO dates stand in when the company's format cannot be read.
   }
   CNQBSTR text(settings_.MessageLanguage);
-  if (FAILED(text.Format(settings_.MessageLanguage, kxmsg::kDeprTypeNotValidForPeriod, AssetNumber(), typeId,
-                         fromText, toText))) {
+  if (FAILED(text.Format(settings_.MessageLanguage, kxmsg::kDeprTypeNotValidForPeriod,
+                         AssetNumber(), typeId, fromText, toText))) {
     text.Format("Fixed Asset %s; The depreciation type %s is not valid for period %s to %s",
                 AssetNumber(), typeId, fromText, toText);
   }
@@ -436,6 +450,10 @@ HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string
 
 HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string& fisYear,
                                                     CKXFixedAssetsCntrValuesEx& row) {
+  if (rows_) {
+    FindYearValues(area, fisYear, row);  // which sets the row only when it finds one
+    return S_OK;
+  }
   CKXFixedAssetsCntrValuesEx found;
   if (FindYearValues(area, fisYear, found)) row = found;
   return S_OK;
@@ -444,19 +462,6 @@ HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string
 std::string CKXDeprCalculator::AssetNumber() const {
   return rows_ ? rows_->AsstNum : asset_->GetAsstNum();
 }
-
-namespace {
-
-// The first row of the year and area, as the asset object's year rows find it.
-template <class Row>
-Row* RowOfYear(std::vector<Row>& rows, const std::string& fisYear, long area) {
-  const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
-    return row.GetFisYear() == fisYear && row.GetDprArID() == area;
-  });
-  return found == rows.end() ? nullptr : &*found;
-}
-
-}  // namespace
 
 bool CKXDeprCalculator::FindParams(long area, const std::string& fisYear,
                                    CKXFixedAssetsCntrParamsEx& row) {
