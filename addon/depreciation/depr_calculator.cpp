@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
@@ -485,21 +486,21 @@ bool CKXDeprCalculator::FindYearValues(long area, const std::string& fisYear,
   return found != nullptr;
 }
 
-HRESULT CKXDeprCalculator::KeepParams(const CKXFixedAssetsCntrParamsEx& row) {
+HRESULT CKXDeprCalculator::KeepParams(CKXFixedAssetsCntrParamsEx row) {
   if (!rows_) return asset_->updParamsItem(row);
   if (auto* held = RowOfYear(rows_->Params, row.GetFisYear(), row.GetDprArID()))
     KXMergeParamsRow(*held, row, rows_->HasPostings());
   else
-    rows_->Params.push_back(row);
+    rows_->Params.push_back(std::move(row));
   return S_OK;
 }
 
-HRESULT CKXDeprCalculator::KeepYearValues(const CKXFixedAssetsCntrValuesEx& row) {
+HRESULT CKXDeprCalculator::KeepYearValues(CKXFixedAssetsCntrValuesEx row) {
   if (!rows_) return asset_->updValuesItem(row);
   if (auto* held = RowOfYear(rows_->Values, row.GetFisYear(), row.GetDprArID()))
     KXMergeYearValuesRow(*held, row);
   else
-    rows_->Values.push_back(row);
+    rows_->Values.push_back(std::move(row));
   return S_OK;
 }
 
@@ -529,7 +530,7 @@ HRESULT CKXDeprCalculator::UpdateAssetEvalParams(long area, const std::string& f
   row.SetUseLife(l.TUL);
   row.SetRemLife(l.RL);
   row.SetUseLifeC(l.UseLifeC);
-  return scope.SetReturnValue(KeepParams(row));
+  return scope.SetReturnValue(KeepParams(std::move(row)));
 }
 
 HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& fisYear,
@@ -564,7 +565,7 @@ HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& f
   row.SetSpDpAcc2(sums[1]);
   row.SetSpDpKey3(keys[2]);
   row.SetSpDpAcc3(sums[2]);
-  return scope.SetReturnValue(KeepYearValues(row));
+  return scope.SetReturnValue(KeepYearValues(std::move(row)));
 }
 
 HRESULT CKXDeprCalculator::InitAssetTransactions() {
