@@ -126,8 +126,10 @@ void CKXAssetRowPages::ReadYearValues(const Assets& assets) {
 template <class Assets>
 void CKXAssetRowPages::ReadLineItems(const Assets& assets) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = KXLineItemFields();
-  auto& rows = Query(Kind::kLineItems,
-                     AssetLineItemsSQL(company_->DbServerType(), ColumnsOf(fields), assets));
+  const std::vector<long> all;
+  auto& rows =
+      Query(Kind::kLineItems, AssetLineItemsSQL(company_->DbServerType(), ColumnsOf(fields), assets,
+                                                items_of_areas_only_ ? areas_ : all));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     ReadRow(rows, fields, item);

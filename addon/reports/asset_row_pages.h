@@ -31,6 +31,9 @@ class CKXAssetRowPages {
   // As Read, for a page that holds every asset from its lowest number to its highest: each kind
   // of row is read by that range of numbers, not by the list.
   void ReadConsecutive(const std::vector<std::string>& assets);
+  // From now on the line items read are those of the areas asked for only: for a job whose
+  // computation takes no other area's items.
+  void ReadItemsOfTheAreasOnly() { items_of_areas_only_ = true; }
   // The rows of a page's asset, taken out of the page; false for an asset without master data
   // (or outside the page, or taken already).
   bool Take(const std::string& asstNum, KXAssetRows& rows);
@@ -56,6 +59,7 @@ class CKXAssetRowPages {
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::vector<std::string> years_;
   std::vector<long> areas_;
+  bool items_of_areas_only_ = false;
   // By the number without trailing blanks.
   std::map<std::string, KXAssetRows, std::less<>> page_;
   std::array<std::shared_ptr<QELtvbsCOM::IRecordset>, static_cast<int>(Kind::kCount)> recordsets_;

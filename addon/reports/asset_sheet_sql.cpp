@@ -156,6 +156,13 @@ std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& as
 
 namespace {
 
+// The areas as a list of numbers: "100, 300".
+std::string AreaList(const std::vector<long>& areas) {
+  std::string list;
+  for (long area : areas) list += (list.empty() ? "" : ", ") + std::to_string(area);
+  return list;
+}
+
 // The assets of a list as its literals, made once for every column that is compared with them.
 struct ListedAssets {
   std::string literals;
@@ -194,8 +201,7 @@ std::string YearRowsSQL(int serverType, const std::string& table,
                         const std::vector<std::string>& columns, const Assets& assets,
                         const std::vector<std::string>& years, const std::vector<long>& areas) {
   const auto& asstNums = Selection(serverType, assets);
-  std::string areaList;
-  for (long area : areas) areaList += (areaList.empty() ? "" : ", ") + std::to_string(area);
+  const std::string areaList = AreaList(areas);
   const std::string year = Column(serverType, "", "U_FisYear");
   // Several years also as their range: the server then seeks each asset once and reads its
   // years in order, instead of seeking each year of each asset.
@@ -211,13 +217,19 @@ std::string YearRowsSQL(int serverType, const std::string& table,
          Column(serverType, "", "U_DprArID") + " IN (" + areaList + ")";
 }
 
+// `areas`: all when empty.
 template <class Assets>
 std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                         const Assets& assets) {
+                         const Assets& assets, const std::vector<long>& areas) {
   const auto& asstNums = Selection(serverType, assets);
+  std::string condition = AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) +
+                          " OR " +
+                          AssetsIn(serverType, Column(serverType, "", "U_TrnfAsst"), asstNums);
+  if (!areas.empty())
+    condition = "(" + condition + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
+                AreaList(areas) + ")";
   return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
-         " WHERE " + AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) + " OR " +
-         AssetsIn(serverType, Column(serverType, "", "U_TrnfAsst"), asstNums) + " ORDER BY " +
+         " WHERE " + condition + " ORDER BY " +
          Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
 }
 
@@ -249,12 +261,23 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums) {
-  return LineItemsSQL(serverType, columns, asstNums);
+  return LineItemsSQL(serverType, columns, asstNums, {});
 }
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const KXAssetNumberRange& asstNums) {
-  return LineItemsSQL(serverType, columns, asstNums);
+  return LineItemsSQL(serverType, columns, asstNums, {});
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const std::vector<std::string>& asstNums,
+                              const std::vector<long>& areas) {
+  return LineItemsSQL(serverType, columns, asstNums, areas);
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums, const std::vector<long>& areas) {
+  return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
 std::string PeriodListSQL(int serverType, bool fromPeriod, const std::string& refDate,

@@ -56,6 +56,12 @@ std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& co
                               const std::vector<std::string>& asstNums);
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const KXAssetNumberRange& asstNums);
+// As the calls above, of the areas of the list only (of every area when it is empty).
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const std::vector<std::string>& asstNums,
+                              const std::vector<long>& areas);
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums, const std::vector<long>& areas);
 // The posting periods a period list offers: for the from-period those of the fiscal year that
 // start no later than the to-period's first day; for the to-period those that start no earlier
 // than the from-period's first day and end within the year. `refDate` is the other period's

@@ -141,7 +141,10 @@ std::unique_ptr<CKXAssetRowPages> CKXDeprForecast::RowPages(
   std::vector<long> areas = {selection.DprArID};
   const long ledgerArea = calculator_.LedgerAreaID();
   if (ledgerArea != 0 && ledgerArea != selection.DprArID) areas.push_back(ledgerArea);
-  return std::make_unique<CKXAssetRowPages>(company_, std::move(years), std::move(areas));
+  auto pages = std::make_unique<CKXAssetRowPages>(company_, std::move(years), std::move(areas));
+  // The calculator takes the items of the area it computes only.
+  pages->ReadItemsOfTheAreasOnly();
+  return pages;
 }
 
 bool CKXDeprForecast::ReadPage(const CLogScope& scope, CKXAssetRowPages& pages,

@@ -103,6 +103,27 @@ TEST_F(AssetRowPagesTest, APageHoldsTheAssetsRowsOfTheYearsAndAreasAskedForInEve
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
 }
 
+TEST_F(AssetRowPagesTest, AskedForTheirAreasOnlyAPageHoldsNoOtherAreasItems) {
+  const std::string lathe = NewAsset("AC1", "Lathe");
+  AddItem("D1", 1, 100, lathe, "");
+  AddItem("D1", 1, 200, lathe, "");
+  AddItem("D2", 1, 300, "Z9", lathe);
+  AddItem("D3", 1, 200, "Z9", lathe);
+  CKXAssetRowPages pages(company_, {"2024"}, {100, 300});
+  pages.ReadItemsOfTheAreasOnly();
+  for (const bool consecutive : {false, true}) {
+    SCOPED_TRACE(consecutive ? "by range" : "by list");
+    if (consecutive)
+      pages.ReadConsecutive({lathe});
+    else
+      pages.Read({lathe});
+    KXAssetRows rows;
+    ASSERT_TRUE(pages.Take(lathe, rows));
+    EXPECT_EQ(Items(rows.Posted), std::vector<std::string>{"D1/1/100"});
+    EXPECT_EQ(Items(rows.Received), std::vector<std::string>{"D2/1/300"});
+  }
+}
+
 TEST_F(AssetRowPagesTest, TheForecastOfAPageIsEachAssetsOwn) {
   const std::string lathe = Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(10000));
   const std::string press =
