@@ -1,8 +1,10 @@
 #include "platform/decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -145,23 +147,34 @@ double MillionthsToDouble(Int128 millionths) {
 
 namespace {
 
+// The decimal digits of `value`, written backwards so that they end at `end`; gives their
+// first. In 64 bits while the value fits, where a division is cheap.
+char* DigitsBefore(char* end, UInt128 value) {
+  while (value > ~std::uint64_t{0}) {
+    *--end = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  }
+  auto small = static_cast<std::uint64_t>(value);
+  do {
+    *--end = static_cast<char>('0' + static_cast<int>(small % 10));
+    small /= 10;
+  } while (small != 0);
+  return end;
+}
+
 // The six fractional digits of a magnitude of millionths; `magnitude` keeps the whole units.
 std::string TakeFraction(UInt128& magnitude) {
+  const auto millionths = static_cast<std::uint64_t>(magnitude % kScale);
+  magnitude /= kScale;
   std::string fraction(6, '0');
-  for (int i = 5; i >= 0; --i) {
-    fraction[static_cast<std::size_t>(i)] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  }
+  DigitsBefore(fraction.data() + 6, millionths);
   return fraction;
 }
 
 std::string WholeDigits(UInt128 whole) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + whole % 10));
-    whole /= 10;
-  } while (whole != 0);
-  return digits;
+  std::array<char, 40> digits;
+  char* first = DigitsBefore(digits.data() + digits.size(), whole);
+  return std::string(first, digits.data() + digits.size());
 }
 
 std::string GroupThousands(const std::string& digits, std::string_view separator) {
@@ -179,13 +192,25 @@ std::string GroupThousands(const std::string& digits, std::string_view separator
 }  // namespace
 
 std::string MillionthsToText(Int128 millionths) {
-  UInt128 magnitude = Magnitude(millionths);
-  std::string fraction = TakeFraction(magnitude);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  std::string text = millionths < 0 ? "-" : "";
-  text += WholeDigits(magnitude);
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
+  // A sign, 39 digits at most, the point and six fractional digits, written from the end.
+  std::array<char, 48> text;
+  char* const end = text.data() + text.size();
+  const UInt128 magnitude = Magnitude(millionths);
+  auto fraction = static_cast<std::uint64_t>(magnitude % kScale);
+  char* first = end;
+  if (fraction != 0) {
+    int digits = 6;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    first = end - digits;
+    std::fill(first, DigitsBefore(end, fraction), '0');
+    *--first = '.';
+  }
+  first = DigitsBefore(first, magnitude / kScale);
+  if (millionths < 0) *--first = '-';
+  return std::string(first, end);
 }
 
 std::string MillionthsToDisplayText(Int128 millionths, int decimals, char point,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
@@ -20,8 +21,8 @@
 #include "addon/depreciation/depr_methods.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_slices.h"
-#include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/depr_year_calculation.h"
+#include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/hostdata/addon_fiscal_years.h"
@@ -38,6 +39,25 @@ using HmxUtilities::CboFisYear;
 using HmxUtilities::CboFisYears;
 
 namespace {
+
+// The first row of the year and area, as the asset object's year rows find it.
+template <class Row>
+Row* RowOfYear(std::vector<Row>& rows, const std::string& fisYear, long area) {
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+    return row.GetDprArID() == area && row.GetFisYear() == fisYear;
+  });
+  return found == rows.end() ? nullptr : &*found;
+}
+
+// The type of an asset whose type cannot be found: cleared.
+const CKXDeprTypesCntr& NoDeprType() {
+  static const CKXDeprTypesCntr none = [] {
+    CKXDeprTypesCntr type;
+    type.Clear();
+    return type;
+  }();
+  return none;
+}
 
 // The period rules of `rules` overwrite those of `type`.
 void TakePeriodRules(CKXDeprTypesCntr& type, const CKXDeprTypesCntr& rules) {
@@ -246,6 +266,10 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(KXAssetRows asset, long area, const CN
   }
   HRESULT hr = InitPostingPeriods(from, to);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
+  // Each year carries a row of each kind into the next.
+  const auto years = static_cast<std::size_t>(fis_years_->GetSize());
+  asset.Params.reserve(asset.Params.size() + years);
+  asset.Values.reserve(asset.Values.size() + years);
   // The items are the rows': the next call on the asset object reads its own again.
   FreeAssetTransactions();
   posted_rows_ = std::move(asset.Posted);
@@ -326,12 +350,10 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
     long result = slices.DeprValuesInit(set, &params, &values);
     const bool hasPostings = rows_ ? rows_->HasPostings() : asset_->hasPostings();
     if (hasPostings && result == S_OK) {
-      CKXDeprTypesCntr type;
-      type.Clear();
-      if (const CKXDeprTypesCntr* found =
-              GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string())) {
-        type = *found;
-      }
+      // The items read the type only, and ask for no other while they are worked.
+      const CKXDeprTypesCntr* found =
+          GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string());
+      const CKXDeprTypesCntr& type = found ? *found : NoDeprType();
       const std::vector<const CKXTransactionLineItemCntr*> posted = ItemsOf(posted_rows_);
       const std::vector<const CKXTransactionLineItemCntr*> transfers = ItemsOf(transfer_rows_);
       std::vector<const CKXTransactionLineItemCntr*> virtuals;
@@ -357,8 +379,13 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
 CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear) {
   const long glArea = LedgerAreaID();
   if (glArea == 0) return {};
-  CKXFixedAssetsCntrValuesEx row;
   // A forecast's year beyond the register holds the values carried into it, of its area only.
+  if (rows_) {
+    const CKXFixedAssetsCntrValuesEx* row = RowOfYear(rows_->Values, fisYear, glArea);
+    if (!row) row = RowOfYear(rows_->Values, fisYear, area);
+    return row ? row->GetSalvageV() : CNQCurrency();
+  }
+  CKXFixedAssetsCntrValuesEx row;
   if (!FindYearValues(glArea, fisYear, row)) FindYearValues(area, fisYear, row);
   return row.GetSalvageV();
 }
@@ -375,8 +402,8 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
     // The ISO dates stand in when the company's format cannot be read.
   }
   CNQBSTR text(settings_.MessageLanguage);
-  if (FAILED(text.Format(settings_.MessageLanguage, kxmsg::kDeprTypeNotValidForPeriod, AssetNumber(), typeId,
-                         fromText, toText))) {
+  if (FAILED(text.Format(settings_.MessageLanguage, kxmsg::kDeprTypeNotValidForPeriod,
+                         AssetNumber(), typeId, fromText, toText))) {
     text.Format("Fixed Asset %s; The depreciation type %s is not valid for period %s to %s",
                 AssetNumber(), typeId, fromText, toText);
   }
@@ -424,6 +451,10 @@ HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string
 
 HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string& fisYear,
                                                     CKXFixedAssetsCntrValuesEx& row) {
+  if (rows_) {
+    FindYearValues(area, fisYear, row);  // which sets the row only when it finds one
+    return S_OK;
+  }
   CKXFixedAssetsCntrValuesEx found;
   if (FindYearValues(area, fisYear, found)) row = found;
   return S_OK;
@@ -432,19 +463,6 @@ HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string
 std::string CKXDeprCalculator::AssetNumber() const {
   return rows_ ? rows_->AsstNum : asset_->GetAsstNum();
 }
-
-namespace {
-
-// The first row of the year and area, as the asset object's year rows find it.
-template <class Row>
-Row* RowOfYear(std::vector<Row>& rows, const std::string& fisYear, long area) {
-  const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
-    return row.GetFisYear() == fisYear && row.GetDprArID() == area;
-  });
-  return found == rows.end() ? nullptr : &*found;
-}
-
-}  // namespace
 
 bool CKXDeprCalculator::FindParams(long area, const std::string& fisYear,
                                    CKXFixedAssetsCntrParamsEx& row) {
@@ -468,21 +486,21 @@ bool CKXDeprCalculator::FindYearValues(long area, const std::string& fisYear,
   return found != nullptr;
 }
 
-HRESULT CKXDeprCalculator::KeepParams(const CKXFixedAssetsCntrParamsEx& row) {
+HRESULT CKXDeprCalculator::KeepParams(CKXFixedAssetsCntrParamsEx row) {
   if (!rows_) return asset_->updParamsItem(row);
   if (auto* held = RowOfYear(rows_->Params, row.GetFisYear(), row.GetDprArID()))
     KXMergeParamsRow(*held, row, rows_->HasPostings());
   else
-    rows_->Params.push_back(row);
+    rows_->Params.push_back(std::move(row));
   return S_OK;
 }
 
-HRESULT CKXDeprCalculator::KeepYearValues(const CKXFixedAssetsCntrValuesEx& row) {
+HRESULT CKXDeprCalculator::KeepYearValues(CKXFixedAssetsCntrValuesEx row) {
   if (!rows_) return asset_->updValuesItem(row);
   if (auto* held = RowOfYear(rows_->Values, row.GetFisYear(), row.GetDprArID()))
     KXMergeYearValuesRow(*held, row);
   else
-    rows_->Values.push_back(row);
+    rows_->Values.push_back(std::move(row));
   return S_OK;
 }
 
@@ -512,7 +530,7 @@ HRESULT CKXDeprCalculator::UpdateAssetEvalParams(long area, const std::string& f
   row.SetUseLife(l.TUL);
   row.SetRemLife(l.RL);
   row.SetUseLifeC(l.UseLifeC);
-  return scope.SetReturnValue(KeepParams(row));
+  return scope.SetReturnValue(KeepParams(std::move(row)));
 }
 
 HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& fisYear,
@@ -547,7 +565,7 @@ HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& f
   row.SetSpDpAcc2(sums[1]);
   row.SetSpDpKey3(keys[2]);
   row.SetSpDpAcc3(sums[2]);
-  return scope.SetReturnValue(KeepYearValues(row));
+  return scope.SetReturnValue(KeepYearValues(std::move(row)));
 }
 
 HRESULT CKXDeprCalculator::InitAssetTransactions() {

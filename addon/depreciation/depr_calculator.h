@@ -165,8 +165,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   bool FindParams(long area, const std::string& fisYear, CKXFixedAssetsCntrParamsEx& row);
   bool FindYearValues(long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx& row);
   // Carries a row into the asset worked (merged into the row of its year and area, if any).
-  HRESULT KeepParams(const CKXFixedAssetsCntrParamsEx& row);
-  HRESULT KeepYearValues(const CKXFixedAssetsCntrValuesEx& row);
+  HRESULT KeepParams(CKXFixedAssetsCntrParamsEx row);
+  HRESULT KeepYearValues(CKXFixedAssetsCntrValuesEx row);
   // The rows that count: all, or those posted up to the day of LeaveOutItemsAfter.
   std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
       const std::vector<CKXTransactionLineItemCntr>& rows) const;

@@ -1,5 +1,7 @@
 #include "addon/reports/asset_row_pages.h"
 
+#include <algorithm>
+
 #include "addon/base/field_list.h"
 #include "addon/base/field_values.h"
 #include "addon/reports/asset_sheet_sql.h"
@@ -13,7 +15,18 @@ CKXAssetRowPages::CKXAssetRowPages(std::shared_ptr<QELtvbsCOM::ICompany> company
 
 void CKXAssetRowPages::Read(const std::vector<std::string>& assets) {
   page_.Clear();
+  if (!assets.empty()) ReadPage(assets);
+}
+
+void CKXAssetRowPages::ReadConsecutive(const std::vector<std::string>& assets) {
+  page_.Clear();
   if (assets.empty()) return;
+  const auto [first, last] = std::minmax_element(assets.begin(), assets.end());
+  ReadPage(KXAssetNumberRange{*first, *last});
+}
+
+template <class Assets>
+void CKXAssetRowPages::ReadPage(const Assets& assets) {
   ReadMasters(assets);
   if (page_.Empty()) return;
   ReadParams(assets);
@@ -25,7 +38,8 @@ bool CKXAssetRowPages::Take(const std::string& asstNum, KXAssetRows& rows) {
   return page_.Take(asstNum, rows);
 }
 
-void CKXAssetRowPages::ReadMasters(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadMasters(const Assets& assets) {
   auto& rows = page_.Query(kMasters, AssetMastersSQL(company_->DbServerType(), assets));
   for (; !rows.EoF(); rows.MoveNext()) {
     KXAssetRows asset;
@@ -40,7 +54,8 @@ void CKXAssetRowPages::ReadMasters(const std::vector<std::string>& assets) {
   }
 }
 
-void CKXAssetRowPages::ReadParams(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadParams(const Assets& assets) {
   const KXFieldList<CKXFixedAssetsCntrParams> fields = KXParamsFields();
   auto& rows = page_.Query(kParams, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD2",
                                                      KXColumnsOf(fields), assets, years_, areas_));
@@ -51,7 +66,8 @@ void CKXAssetRowPages::ReadParams(const std::vector<std::string>& assets) {
   }
 }
 
-void CKXAssetRowPages::ReadYearValues(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadYearValues(const Assets& assets) {
   const KXFieldList<CKXFixedAssetsCntrValues> fields = KXYearValuesFields();
   auto& rows =
       page_.Query(kYearValues, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD3",
@@ -63,10 +79,13 @@ void CKXAssetRowPages::ReadYearValues(const std::vector<std::string>& assets) {
   }
 }
 
-void CKXAssetRowPages::ReadLineItems(const std::vector<std::string>& assets) {
+template <class Assets>
+void CKXAssetRowPages::ReadLineItems(const Assets& assets) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = KXLineItemFields();
-  auto& rows = page_.Query(
-      kLineItems, AssetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields), assets));
+  const std::vector<long> all;
+  auto& rows = page_.Query(kLineItems, AssetLineItemsSQL(company_->DbServerType(),
+                                                         KXColumnsOf(fields), assets,
+                                                         items_of_areas_only_ ? areas_ : all));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     KXReadFields(rows, fields, 0, item);

@@ -1,5 +1,6 @@
 #include "addon/reports/asset_sheet_sql.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -101,9 +102,10 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisY
 }
 
 std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID) {
-  if (account.empty())
-    return PlainNamesAndTexts(serverType) ? "SELECT A.* FROM @KX_OAMD A"
-                                          : "SELECT * FROM " + Table(serverType, "@KX_OAMD");
+  if (account.empty()) {
+    const std::string number = Column(serverType, "", "U_AsstNum");
+    return "SELECT " + number + " FROM " + Table(serverType, "@KX_OAMD") + " ORDER BY " + number;
+  }
   const auto t0 = [&](const char* name) { return Column(serverType, "T0", name); };
   const auto t1 = [&](const char* name) { return Column(serverType, "T1", name); };
   const auto t2 = [&](const char* name) { return Column(serverType, "T2", name); };
@@ -166,11 +168,96 @@ std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& as
          " IN (" + Literals(serverType, asstNums) + ")";
 }
 
-std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums) {
+namespace {
+
+// The areas as a list of numbers: "100, 300".
+std::string AreaList(const std::vector<long>& areas) {
+  std::string list;
+  for (long area : areas) list += (list.empty() ? "" : ", ") + std::to_string(area);
+  return list;
+}
+
+// The assets of a list as its literals, made once for every column that is compared with them.
+struct ListedAssets {
+  std::string literals;
+};
+
+ListedAssets Selection(int serverType, const std::vector<std::string>& asstNums) {
+  return {Literals(serverType, asstNums)};
+}
+
+const KXAssetNumberRange& Selection(int /*serverType*/, const KXAssetNumberRange& range) {
+  return range;
+}
+
+// The condition that the column holds an asset of the list.
+std::string AssetsIn(int /*serverType*/, const std::string& column, const ListedAssets& listed) {
+  return column + " IN (" + listed.literals + ")";
+}
+
+// The condition that the column holds a number of the range.
+std::string AssetsIn(int serverType, const std::string& column, const KXAssetNumberRange& range) {
+  return "(" + column + " >= " + Literal(serverType, range.First) + " AND " + column +
+         " <= " + Literal(serverType, range.Last) + ")";
+}
+
+template <class Assets>
+std::string MastersSQL(int serverType, const Assets& assets) {
+  const auto& asstNums = Selection(serverType, assets);
   return "SELECT " +
          Columns(serverType, {"U_AsstNum", "U_Desc", "U_CapDate", "U_DxDate", "U_AcqDate"}) +
          " FROM " + Table(serverType, "@KX_OAMD") + " WHERE " +
-         Column(serverType, "", "U_AsstNum") + " IN (" + Literals(serverType, asstNums) + ")";
+         AssetsIn(serverType, Column(serverType, "", "U_AsstNum"), asstNums);
+}
+
+template <class Assets>
+std::string YearRowsSQL(int serverType, const std::string& table,
+                        const std::vector<std::string>& columns, const Assets& assets,
+                        const std::vector<std::string>& years, const std::vector<long>& areas) {
+  const auto& asstNums = Selection(serverType, assets);
+  const std::string areaList = AreaList(areas);
+  const std::string year = Column(serverType, "", "U_FisYear");
+  // Several years also as their range: the server then seeks each asset once and reads its
+  // years in order, instead of seeking each year of each asset.
+  std::string yearRange;
+  if (years.size() > 1) {
+    const auto [first, last] = std::minmax_element(years.begin(), years.end());
+    yearRange = year + " >= " + Literal(serverType, *first) + " AND " + year +
+                " <= " + Literal(serverType, *last) + " AND ";
+  }
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, table) +
+         " WHERE " + AssetsIn(serverType, Column(serverType, "", "U_AsstNum"), asstNums) + " AND " +
+         yearRange + year + " IN (" + Literals(serverType, years) + ") AND " +
+         Column(serverType, "", "U_DprArID") + " IN (" + areaList + ")";
+}
+
+// `areas`: all when empty; `fisYear`: every year when empty.
+template <class Assets>
+std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                         const Assets& assets, const std::vector<long>& areas,
+                         const std::string& fisYear = {}) {
+  const auto& asstNums = Selection(serverType, assets);
+  std::string condition = AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) +
+                          " OR " +
+                          AssetsIn(serverType, Column(serverType, "", "U_TrnfAsst"), asstNums);
+  if (!areas.empty())
+    condition = "(" + condition + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
+                AreaList(areas) + ")";
+  if (!fisYear.empty())
+    condition += " AND " + Column(serverType, "", "U_FisYear") + " = " + Literal(serverType, fisYear);
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + condition + " ORDER BY " +
+         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+}
+
+}  // namespace
+
+std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums) {
+  return MastersSQL(serverType, asstNums);
+}
+
+std::string AssetMastersSQL(int serverType, const KXAssetNumberRange& asstNums) {
+  return MastersSQL(serverType, asstNums);
 }
 
 std::string AssetYearRowsSQL(int serverType, const std::string& table,
@@ -178,54 +265,42 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
                              const std::vector<std::string>& asstNums,
                              const std::vector<std::string>& years,
                              const std::vector<long>& areas) {
-  std::string areaList;
-  for (long area : areas) areaList += (areaList.empty() ? "" : ", ") + std::to_string(area);
-  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, table) +
-         " WHERE " + Column(serverType, "", "U_AsstNum") + " IN (" +
-         Literals(serverType, asstNums) + ") AND " + Column(serverType, "", "U_FisYear") + " IN (" +
-         Literals(serverType, years) + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
-         areaList + ")";
+  return YearRowsSQL(serverType, table, columns, asstNums, years, areas);
 }
 
-namespace {
-
-// The columns of the line items that `where` selects.
-std::string LineItemsWhere(int serverType, const std::vector<std::string>& columns,
-                           const std::string& where) {
-  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
-         " WHERE " + where;
+std::string AssetYearRowsSQL(int serverType, const std::string& table,
+                             const std::vector<std::string>& columns,
+                             const KXAssetNumberRange& asstNums,
+                             const std::vector<std::string>& years,
+                             const std::vector<long>& areas) {
+  return YearRowsSQL(serverType, table, columns, asstNums, years, areas);
 }
-
-// The items' order: document, line and area.
-std::string DocumentOrder(int serverType) {
-  return " ORDER BY " + Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
-}
-
-// The condition of the items posted on the assets of the list or received by them.
-std::string OfAssets(int serverType, const std::vector<std::string>& asstNums) {
-  const std::string list = Literals(serverType, asstNums);
-  return Column(serverType, "", "U_Account") + " IN (" + list + ") OR " +
-         Column(serverType, "", "U_TrnfAsst") + " IN (" + list + ")";
-}
-
-}  // namespace
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums) {
-  return LineItemsWhere(serverType, columns, OfAssets(serverType, asstNums)) +
-         DocumentOrder(serverType);
+  return LineItemsSQL(serverType, columns, asstNums, {});
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums) {
+  return LineItemsSQL(serverType, columns, asstNums, {});
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const std::vector<std::string>& asstNums,
+                              const std::vector<long>& areas) {
+  return LineItemsSQL(serverType, columns, asstNums, areas);
+}
+
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums, const std::vector<long>& areas) {
+  return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                                      const std::vector<std::string>& asstNums,
                                      const std::string& fisYear, long dprArID) {
-  return LineItemsWhere(serverType, columns,
-                        "(" + OfAssets(serverType, asstNums) + ") AND " +
-                            Column(serverType, "", "U_FisYear") + " = " +
-                            Literal(serverType, fisYear) + " AND " +
-                            Column(serverType, "", "U_DprArID") + " = " +
-                            std::to_string(dprArID)) +
-         DocumentOrder(serverType);
+  return LineItemsSQL(serverType, columns, asstNums, {dprArID}, fisYear);
 }
 
 std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,

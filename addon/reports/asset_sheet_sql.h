@@ -26,7 +26,7 @@ std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::stri
 std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,
                                 const std::string& fisYear, long dprArID);
 // The assets to forecast (column U_AsstNum): those whose class posts to the balance-sheet account
-// in the area, or every asset when the account is empty.
+// in the area, or every asset, in the order of numbers, when the account is empty.
 std::string DeprForecastAssetsSQL(int serverType, const std::string& account, long dprArID);
 // A list pattern of a typed text: "*" is any text, "+" any one character, trailing blanks go;
 // "%" for an empty text. Not escaped.
@@ -45,19 +45,38 @@ std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
 // The numbers (column U_AsstNum) of the assets of the list the master-data transfer wrote rows
 // for, once per row; the list must not be empty.
 std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums);
+// The assets of a page read by their numbers' range: every asset from the first number to the
+// last, both included.
+struct KXAssetNumberRange {
+  std::string First;
+  std::string Last;
+};
 // The master data a computation reads of the assets of the list (U_AsstNum, U_Desc, U_CapDate,
 // U_DxDate, U_AcqDate); the list must not be empty.
 std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums);
+std::string AssetMastersSQL(int serverType, const KXAssetNumberRange& asstNums);
 // The columns of the rows of a table of an asset's years (@KX_OAMD2, @KX_OAMD3) of the assets,
 // years and areas of the lists, none of them empty.
 std::string AssetYearRowsSQL(int serverType, const std::string& table,
                              const std::vector<std::string>& columns,
                              const std::vector<std::string>& asstNums,
                              const std::vector<std::string>& years, const std::vector<long>& areas);
+std::string AssetYearRowsSQL(int serverType, const std::string& table,
+                             const std::vector<std::string>& columns,
+                             const KXAssetNumberRange& asstNums,
+                             const std::vector<std::string>& years, const std::vector<long>& areas);
 // The columns of the line items posted on the assets of the list or received by them, in the
 // order of document, line and area; the list must not be empty.
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums);
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums);
+// As the calls above, of the areas of the list only (of every area when it is empty).
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const std::vector<std::string>& asstNums,
+                              const std::vector<long>& areas);
+std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
+                              const KXAssetNumberRange& asstNums, const std::vector<long>& areas);
 // The posting periods a period list offers: for the from-period those of the fiscal year that
 // start no later than the to-period's first day; for the to-period those that start no earlier
 // than the from-period's first day and end within the year. `refDate` is the other period's

@@ -90,9 +90,11 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
   // per kind of row, of the forecast's years and area), then asset by asset: a page is held,
   // whatever the register's size.
   std::unique_ptr<CKXAssetRowPages> pages = RowPages(selection);
+  // Every asset comes in the order of numbers: a page holds all numbers of its range.
+  const bool consecutive = selection.Account.empty();
   std::vector<std::string> page;
   const auto runPage = [&] {
-    const bool read = pages && ReadPage(scope, *pages, page);
+    const bool read = pages && ReadPage(scope, *pages, page, consecutive);
     for (const std::string& asstNum : page) {
       KXAssetRows rows;
       // An asset the page does not hold is read as an object (which finds it, or fails).
@@ -139,14 +141,20 @@ std::unique_ptr<CKXAssetRowPages> CKXDeprForecast::RowPages(
   std::vector<long> areas = {selection.DprArID};
   const long ledgerArea = calculator_.LedgerAreaID();
   if (ledgerArea != 0 && ledgerArea != selection.DprArID) areas.push_back(ledgerArea);
-  return std::make_unique<CKXAssetRowPages>(company_, std::move(years), std::move(areas));
+  auto pages = std::make_unique<CKXAssetRowPages>(company_, std::move(years), std::move(areas));
+  // The calculator takes the items of the area it computes only.
+  pages->ReadItemsOfTheAreasOnly();
+  return pages;
 }
 
 bool CKXDeprForecast::ReadPage(const CLogScope& scope, CKXAssetRowPages& pages,
-                               const std::vector<std::string>& page) {
+                               const std::vector<std::string>& page, bool consecutive) {
   // A page that cannot be read leaves its assets to be read one by one, each failing alone.
   return SUCCEEDED(KXGuard(scope, KXMapDataErrors, [&] {
-    pages.Read(page);
+    if (consecutive)
+      pages.ReadConsecutive(page);
+    else
+      pages.Read(page);
     return S_OK;
   }));
 }

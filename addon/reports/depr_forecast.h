@@ -79,9 +79,10 @@ class CKXDeprForecast {
   // The pages of the selection's years and area (and the ledger's area); null when the years
   // cannot be loaded.
   std::unique_ptr<CKXAssetRowPages> RowPages(const KXDeprForecastSelection& selection);
-  // Reads the page; false (logged) when it cannot be read.
+  // Reads the page (by its range of numbers when `consecutive`); false (logged) when it cannot
+  // be read.
   bool ReadPage(const CLogScope& scope, CKXAssetRowPages& pages,
-                const std::vector<std::string>& page);
+                const std::vector<std::string>& page, bool consecutive);
   // The assets of the selection, on their first row (read forward only).
   std::shared_ptr<QELtvbsCOM::IRecordset> SelectAssets(
       const KXDeprForecastSelection& selection) const;

@@ -23,20 +23,27 @@ namespace {
 double first_seconds_per_asset = 0;
 
 // The forecast's rows in one set-based SELECT over the same tables: per asset of the area its
-// parameters and values of the year and its stored plan, in the order of asset numbers.
+// parameters and values of the year, the year's line items (of which the acquisitions of the
+// year give the cost of an asset acquired in it, and the manual depreciation its own column) and
+// its stored plan, in the order of asset numbers.
 std::string ForecastSelect(int year) {
   const std::string fisYear = "'" + std::to_string(year) + "'";
+  const auto plan = [](const std::string& column) {
+    return "(SELECT SUM(n." + column +
+           ") FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = a.U_AsstNum AND n.U_FisYear = "
+           "p.U_FisYear AND n.U_DprArID = p.U_DprArID)";
+  };
   return "SELECT a.U_AsstNum, a.U_Desc, p.U_DprDate, p.U_UseLife, p.U_RemLife, p.U_DprTypID, "
-         "v.U_APC, v.U_OrDpAcc, v.U_UnDpAcc, v.U_SpDpAcc1, v.U_SalvageV, (SELECT "
-         "SUM(n.U_OrDpPlan) FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = a.U_AsstNum AND n.U_FisYear = "
-         "p.U_FisYear AND n.U_DprArID = p.U_DprArID), (SELECT SUM(n.U_SpDpPlan) FROM \"@KX_ODPVN\" "
-         "n "
-         "WHERE n.U_AsstNum = a.U_AsstNum AND n.U_FisYear = p.U_FisYear AND n.U_DprArID = "
-         "p.U_DprArID) FROM \"@KX_OAMD\" a JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = a.U_AsstNum AND "
+         "v.U_APC, v.U_OrDpAcc, v.U_UnDpAcc, v.U_SpDpAcc1, v.U_SalvageV, SUM(d.U_APC), "
+         "SUM(d.U_OrDp + d.U_UnDp), " +
+         plan("U_OrDpPlan") + ", " + plan("U_SpDpPlan") +
+         " FROM \"@KX_OAMD\" a JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = a.U_AsstNum AND "
          "p.U_FisYear = " +
          fisYear +
          " AND p.U_DprArID = 100 JOIN \"@KX_OAMD3\" v ON v.U_AsstNum = p.U_AsstNum AND "
-         "v.U_FisYear = p.U_FisYear AND v.U_DprArID = p.U_DprArID ORDER BY a.U_AsstNum";
+         "v.U_FisYear = p.U_FisYear AND v.U_DprArID = p.U_DprArID LEFT JOIN \"@KX_ODOC3\" d ON "
+         "d.U_Account = a.U_AsstNum AND d.U_FisYear = p.U_FisYear AND d.U_DprArID = p.U_DprArID "
+         "GROUP BY a.U_AsstNum ORDER BY a.U_AsstNum";
 }
 
 void AddRow(bench::RowsChecksum& checksum, const KXDeprForecastRow& row) {

@@ -1,8 +1,9 @@
-// A page of assets read into plain rows: in every dialect the page holds each asset's master
-// data, its parameter and year-value rows of the years and areas asked for only, and the line
-// items it posts or receives in the order of document, line and area; a number compares as the
-// stored text (trailing blanks do not count, quotes are the number's); an asset without master
-// data is not held. The forecast of a page gives each asset's figures as the asset object does.
+// A page of assets read into plain rows, by the list of numbers or by their range: in every
+// dialect the page holds each asset's master data, its parameter and year-value rows of the
+// years and areas asked for only, and the line items it posts or receives in the order of
+// document, line and area; a number compares as the stored text (trailing blanks do not count,
+// quotes are the number's); an asset without master data is not held. The forecast of a page gives
+// each asset's figures as the asset object does.
 #include "addon/reports/asset_row_pages.h"
 
 #include <gtest/gtest.h>
@@ -73,28 +74,54 @@ TEST_F(AssetRowPagesTest, APageHoldsTheAssetsRowsOfTheYearsAndAreasAskedForInEve
   AddItem("D1", 2, 200, padded, quoted);  // a transfer: posted by one, received by the other
   AddItem("D1", 1, 100, quoted, "");
   AddItem("D3", 1, 100, "Z9", "");
-  for (int type : {QELtvbsCOM::kServerTypeFetchFirst, QELtvbsCOM::kServerTypeRowCount,
-                   QELtvbsCOM::kServerTypeQuoted, QELtvbsCOM::kDefaultServerType}) {
-    SCOPED_TRACE(type);
-    company_->SetDbServerType(type);
-    CKXAssetRowPages pages(company_, {"2024", "2025"}, {100, 300});
-    pages.Read({quoted, padded, "missing"});
-    KXAssetRows rows;
-    EXPECT_FALSE(pages.Take("missing", rows));
-    ASSERT_TRUE(pages.Take(quoted, rows));
-    EXPECT_EQ(rows.Desc, "O'Neil's lathe");
-    const std::vector<std::string> asked = {"2024/100", "2024/300", "2025/100", "2025/300"};
-    EXPECT_EQ(YearsAndAreas(rows.Params), asked);
-    EXPECT_EQ(YearsAndAreas(rows.Values), asked);
-    EXPECT_EQ(Items(rows.Posted), (std::vector<std::string>{"D1/1/100", "D2/1/100"}));
-    EXPECT_EQ(Items(rows.Received), std::vector<std::string>{"D1/2/200"});
-    EXPECT_FALSE(pages.Take(quoted, rows));  // taken already
-    ASSERT_TRUE(pages.Take(padded, rows));
-    EXPECT_EQ(YearsAndAreas(rows.Values), asked);
-    EXPECT_EQ(Items(rows.Posted), std::vector<std::string>{"D1/2/200"});
-    EXPECT_TRUE(rows.Received.empty());
-  }
+  // By the list of numbers, and by their range (no other asset lies between them).
+  for (const bool consecutive : {false, true})
+    for (int type : {QELtvbsCOM::kServerTypeFetchFirst, QELtvbsCOM::kServerTypeRowCount,
+                     QELtvbsCOM::kServerTypeQuoted, QELtvbsCOM::kDefaultServerType}) {
+      SCOPED_TRACE(std::to_string(type) + (consecutive ? " by range" : " by list"));
+      company_->SetDbServerType(type);
+      CKXAssetRowPages pages(company_, {"2024", "2025"}, {100, 300});
+      if (consecutive)
+        pages.ReadConsecutive({quoted, padded, "missing"});
+      else
+        pages.Read({quoted, padded, "missing"});
+      KXAssetRows rows;
+      EXPECT_FALSE(pages.Take("missing", rows));
+      ASSERT_TRUE(pages.Take(quoted, rows));
+      EXPECT_EQ(rows.Desc, "O'Neil's lathe");
+      const std::vector<std::string> asked = {"2024/100", "2024/300", "2025/100", "2025/300"};
+      EXPECT_EQ(YearsAndAreas(rows.Params), asked);
+      EXPECT_EQ(YearsAndAreas(rows.Values), asked);
+      EXPECT_EQ(Items(rows.Posted), (std::vector<std::string>{"D1/1/100", "D2/1/100"}));
+      EXPECT_EQ(Items(rows.Received), std::vector<std::string>{"D1/2/200"});
+      EXPECT_FALSE(pages.Take(quoted, rows));  // taken already
+      ASSERT_TRUE(pages.Take(padded, rows));
+      EXPECT_EQ(YearsAndAreas(rows.Values), asked);
+      EXPECT_EQ(Items(rows.Posted), std::vector<std::string>{"D1/2/200"});
+      EXPECT_TRUE(rows.Received.empty());
+    }
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+}
+
+TEST_F(AssetRowPagesTest, AskedForTheirAreasOnlyAPageHoldsNoOtherAreasItems) {
+  const std::string lathe = NewAsset("AC1", "Lathe");
+  AddItem("D1", 1, 100, lathe, "");
+  AddItem("D1", 1, 200, lathe, "");
+  AddItem("D2", 1, 300, "Z9", lathe);
+  AddItem("D3", 1, 200, "Z9", lathe);
+  CKXAssetRowPages pages(company_, {"2024"}, {100, 300});
+  pages.ReadItemsOfTheAreasOnly();
+  for (const bool consecutive : {false, true}) {
+    SCOPED_TRACE(consecutive ? "by range" : "by list");
+    if (consecutive)
+      pages.ReadConsecutive({lathe});
+    else
+      pages.Read({lathe});
+    KXAssetRows rows;
+    ASSERT_TRUE(pages.Take(lathe, rows));
+    EXPECT_EQ(Items(rows.Posted), std::vector<std::string>{"D1/1/100"});
+    EXPECT_EQ(Items(rows.Received), std::vector<std::string>{"D2/1/300"});
+  }
 }
 
 TEST_F(AssetRowPagesTest, TheForecastOfAPageIsEachAssetsOwn) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "addon/config/company_settings.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/reports/asset_sheet_sql.h"
 #include "addon/reports/forms/depr_forecast_form.h"
 #include "addon/reports/history_sheet_fixture.h"
-#include "addon/config/company_settings.h"
 #include "framework/event_sink.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -126,6 +126,22 @@ TEST_F(DeprForecastTest, TheAssetComesBeforeTheAccountAndNeitherTakesAll) {
     SCOPED_TRACE(c.asset + "/" + c.account);
     EXPECT_EQ(Assets(Forecast(Selection(c.asset, c.account, CNQDateTime(2024, 12, 31)))), c.shown);
   }
+}
+
+TEST_F(DeprForecastTest, EveryAssetComesInTheOrderOfNumbersWhateverOrderTheRegisterHolds) {
+  const std::string lathe = Acquired("AC1", "Lathe", CNQDateTime(2024, 1, 1), CNQCurrency(1000));
+  const std::string desk = Acquired("AC2", "Desk", CNQDateTime(2024, 1, 1), CNQCurrency(500));
+  // The lathe's master data written again: the table now holds it after the desk.
+  const std::string isLathe = " WHERE U_AsstNum = " + host::data::QuoteSqlText(lathe);
+  Exec("CREATE TEMP TABLE moved AS SELECT * FROM \"@KX_OAMD\"" + isLathe);
+  Exec("DELETE FROM \"@KX_OAMD\"" + isLathe);
+  Exec("INSERT INTO \"@KX_OAMD\" SELECT * FROM moved");
+  std::vector<std::string> shown;
+  for (const KXDeprForecastRow& row : Forecast(Selection("", "", CNQDateTime(2025, 12, 31))))
+    if (!row.AsstNum.empty()) shown.push_back(row.AsstNum);
+  std::vector<std::string> ordered = {lathe, desk};
+  std::sort(ordered.begin(), ordered.end());
+  EXPECT_EQ(shown, ordered);
 }
 
 TEST_F(DeprForecastTest, AccountsAndAssetsFullOfSqlSelectNothingMoreInAnyDialect) {
