@@ -58,8 +58,9 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
           ? ""
           : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") + ") OR (" + specPlan +
                 " != " + sum("U_SpDpAct") + ")";
-  const std::string assetClass = "(SELECT M." + column("U_ItemCode") + " FROM " + masters +
-                                 " M WHERE M." + column("U_AsstNum") + " = P." +
+  // NULL only for an asset without master record.
+  const std::string assetClass = "(SELECT COALESCE(M." + column("U_ItemCode") + ", '') FROM " +
+                                 masters + " M WHERE M." + column("U_AsstNum") + " = P." +
                                  column("U_AsstNum") + ") AS ItemCode";
   return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " +
          sum("U_OrDpAct") + " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " +

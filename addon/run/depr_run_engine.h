@@ -237,7 +237,8 @@ std::string KXRunRemark(const std::string& remark, long runId);
 // with what runs marked as taken over after it, against everything posted in the year (the
 // difference is what no run posted yet of the periods up to the period); and the mark of
 // those periods as taken over by a run.
-// The sums come with the asset's class (U_ItemCode, NULL for an asset without master record).
+// The sums come with the asset's class (U_ItemCode; NULL only for an asset without master
+// record).
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
 // What the run adds to one period row of the year and area, in the company's dialect: the
