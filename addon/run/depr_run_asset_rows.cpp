@@ -91,8 +91,8 @@ class PageReader {
 };
 
 [[noreturn]] void FileFailed(const char* what) {
-  throw _com_error(E_FAIL, std::string("The run's rows per asset cannot be ") + what +
-                               " in a temporary file");
+  throw _com_error(
+      E_FAIL, std::string("The run's rows per asset cannot be ") + what + " in a temporary file");
 }
 
 }  // namespace

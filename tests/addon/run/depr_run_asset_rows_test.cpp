@@ -31,8 +31,8 @@ CKXDeprRunPostingDetailCntr Row(int index, const std::string& asset, const char*
 std::string Described(const KXDeprRunAssetRow& asset) {
   const CKXDeprRunPostingDetailCntr& row = asset.row;
   return std::to_string(row.GetRunID()) + "/" + std::to_string(row.GetDprArID()) + "/" +
-         std::to_string(row.GetAcctDetn()) + "/" + row.GetAsstNum() + "/" + row.GetAcOrdDp() +
-         "/" + row.GetAcSpeDp() + "/" + row.GetAcBalanc() + "/" + row.GetAcSpeBal() + "/" +
+         std::to_string(row.GetAcctDetn()) + "/" + row.GetAsstNum() + "/" + row.GetAcOrdDp() + "/" +
+         row.GetAcSpeDp() + "/" + row.GetAcBalanc() + "/" + row.GetAcSpeBal() + "/" +
          row.GetDebit().ToBSTR() + "/" + row.GetCredit().ToBSTR() + "/" +
          row.GetDebiSpDp().ToBSTR() + "/" + row.GetCredSpDp().ToBSTR() + "/" +
          std::to_string(asset.period) + "/" + asset.specKey + "/" + row.GetGLDocNum() +
@@ -88,15 +88,13 @@ TEST(DeprRunAssetRows, AFailingPageEndsTheWalkWithItsResult) {
   CKXDeprRunAssetRows rows(2);
   for (int i = 0; i < 5; ++i) rows.Add(Row(i, "A" + std::to_string(i), "1", "0"), 3, "");
   int pages = 0;
-  EXPECT_EQ(rows.ForEachPage([&](const CKXDeprRunAssetRows::Page&) {
-    return ++pages == 2 ? E_ABORT : S_OK;
-  }),
+  EXPECT_EQ(rows.ForEachPage(
+                [&](const CKXDeprRunAssetRows::Page&) { return ++pages == 2 ? E_ABORT : S_OK; }),
             E_ABORT);
   EXPECT_EQ(pages, 2);
-  EXPECT_EQ(CKXDeprRunAssetRows().ForEachPage([](const CKXDeprRunAssetRows::Page&) {
-    return E_FAIL;
-  }),
-            S_OK);
+  EXPECT_EQ(
+      CKXDeprRunAssetRows().ForEachPage([](const CKXDeprRunAssetRows::Page&) { return E_FAIL; }),
+      S_OK);
 }
 
 }  // namespace
