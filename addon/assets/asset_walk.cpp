@@ -17,15 +17,6 @@ std::string AssetCountQuery(int serverType) {
   return "SELECT COUNT(*) FROM [@KX_OAMD]";
 }
 
-// The register's size, counted by the database (the rows are not read); a failed read throws.
-long CountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
-  const auto recordset =
-      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) throw _com_error(E_OUTOFMEMORY);
-  recordset->DoQuery(AssetCountQuery(company->DbServerType()));
-  return recordset->RecordCount() == 0 ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());
-}
-
 // The first asset of the register, read alone: S_OK on it, S_FALSE for an empty register, a
 // failure code when the read failed.
 HRESULT PageToFirstAsset(CKXBoFixedAssets& assets) {
@@ -44,10 +35,18 @@ HRESULT PageToNextAsset(CKXBoFixedAssets& assets) {
 
 }  // namespace
 
+long KXCountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  const auto recordset =
+      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_OUTOFMEMORY);
+  recordset->DoQuery(AssetCountQuery(company->DbServerType()));
+  return recordset->RecordCount() == 0 ? 0 : static_cast<long>(recordset->FieldValue(0).ToLong());
+}
+
 HRESULT KXForEachAsset(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        CKXBoFixedAssets& assets,
                        const std::function<HRESULT(long index, long total)>& step) {
-  const long total = CountAssets(company);
+  const long total = KXCountAssets(company);
   long index = 0;
   HRESULT read = PageToFirstAsset(assets);
   for (; read == S_OK; read = PageToNextAsset(assets)) {

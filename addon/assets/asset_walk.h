@@ -12,6 +12,9 @@
 
 class CKXBoFixedAssets;
 
+// The register's size, counted by the database (the rows are not read); a failed read throws.
+long KXCountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
 // Calls `step` on every asset of the register in turn (the asset held by `assets`), with its
 // place from 1 and the register's size as counted before the walk. A step may move `assets`:
 // the walk goes on after the asset it handed over. The first failing step or read ends the

@@ -23,14 +23,24 @@
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
+namespace {
+
+// A column's name, in double quotes for the server type that needs them (5).
+std::string ColumnName(int serverType, const char* name) {
+  std::string text;
+  if (serverType == 5) text += '"';
+  text += name;
+  if (serverType == 5) text += '"';
+  return text;
+}
+
+}  // namespace
+
 // The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
 // against all the year's posted amounts: a run that posted later periods (its posting period
 // after its key date) recorded them in its own posting period's row.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
-  const bool quoted = serverType == 5;
-  const auto column = [&](const char* name) {
-    return quoted ? "\"" + std::string(name) + "\"" : std::string(name);
-  };
+  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
   const std::string upTo = column("U_Period") + " <= " + std::to_string(period);
   const auto taken = [&](const char* plan, const char* marked) {
     return "SUM(CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) +
@@ -40,17 +50,22 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   const std::string ordPlan = taken("U_OrDpPlan", "U_OrDpArd");
   const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
   const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
-  const std::string literal =
-      (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
-      host::data::QuoteSqlText(year);
+  const std::string masters = serverType == 2 || serverType == 5 ? "@KX_OAMD" : "[@KX_OAMD]";
+  std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
+  literal += host::data::QuoteSqlText(year);
   const std::string fullyPosted =
       serverType == 2 || serverType == 3 || serverType == 5
           ? ""
           : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") + ") OR (" + specPlan +
                 " != " + sum("U_SpDpAct") + ")";
+  // NULL only for an asset without master record.
+  const std::string assetClass = "(SELECT COALESCE(M." + column("U_ItemCode") + ", '') FROM " +
+                                 masters + " M WHERE M." + column("U_AsstNum") + " = P." +
+                                 column("U_AsstNum") + ") AS ItemCode";
   return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " +
          sum("U_OrDpAct") + " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " +
-         sum("U_SpDpAct") + " AS SumSpAct FROM " + table + " WHERE " + column("U_FisYear") +
+         sum("U_SpDpAct") + " AS SumSpAct, " + assetClass + " FROM " + table +
+         " P WHERE " + column("U_FisYear") +
          " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
          " GROUP BY " + column("U_AsstNum") + fullyPosted + " ORDER BY " + column("U_AsstNum") +
          " ASC ";
@@ -84,10 +99,7 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change) {
-  const bool quoted = serverType == 5;
-  const auto column = [&](const char* name) {
-    return quoted ? "\"" + std::string(name) + "\"" : std::string(name);
-  };
+  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
   const std::string textPrefix = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
   const auto text = [&](const std::string& value) {
     return textPrefix + host::data::QuoteSqlText(value);
@@ -137,7 +149,7 @@ HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
 HRESULT CKXDepreciationRunEngine::CollectDeprValues(const CKXDeprRunParams& params,
                                                     CKXBoFixedAssets& assets,
                                                     CKXDeprRunValues& values,
-                                                    std::vector<KXPeriodRowChange>& changes) {
+                                                    const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectDeprValues", GetLogContext(),
                                      false, S_OK);
   if (FAILED(IsDeprAreaActive(params.GetDprArID()))) {
@@ -145,8 +157,8 @@ HRESULT CKXDepreciationRunEngine::CollectDeprValues(const CKXDeprRunParams& para
     return scope.SetReturnValue(E_FAIL);
   }
   const HRESULT collected = Summarises(params)
-                                ? collectDeprValuesWithCA(params, assets, values, changes)
-                                : collectDeprValuesWithoutCA(params, assets, values, changes);
+                                ? collectDeprValuesWithCA(params, assets, values, take)
+                                : collectDeprValuesWithoutCA(params, values, take);
   return scope.SetReturnValue(collected);
 }
 
@@ -191,18 +203,19 @@ std::unique_ptr<CKXDeprValuesPosted> CKXDepreciationRunEngine::OpenPeriodValues(
   }
 }
 
-HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
-    const CKXDeprRunParams& params, CKXBoFixedAssets& assets, CKXDeprRunValues& values,
-    std::vector<KXPeriodRowChange>& changes) {
+HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunParams& params,
+                                                             CKXDeprRunValues& values,
+                                                             const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithoutCA",
                                      GetLogContext(), false, S_OK);
-  auto recordset =
-      GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  QELtvbsCOM::ICompany& company = *GetCompany();
+  // The progress counts through the register; the rows come one at a time, never held whole.
+  const long total = KXCountAssets(GetCompany());
+  auto recordset = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
-  recordset->DoQuery(KXSumsStatement(GetCompany()->DbServerType(), params.GetFisYear(),
-                                     params.GetDprArID(), params.GetPeriod()));
-  const int found = recordset->RecordCount();
-  int count = 0;
+  recordset->DoQueryForward(KXSumsStatement(company.DbServerType(), params.GetFisYear(),
+                                            params.GetDprArID(), params.GetPeriod()));
+  long count = 0;
   for (; !recordset->EoF(); recordset->MoveNext()) {
     ++count;
     const std::string asset = KXTextOf(recordset->FieldValue(0));
@@ -213,75 +226,87 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(
         CNQCurrency(recordset->FieldValue(4).ToDouble()),
     };
     scope.LogDbg0("%d assets processed in collectDeprValuesWithoutCA", count);
-    CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset);
-    ShowProgress(progress.str(), found > 0 ? count * 90 / found : 90, false);
+    if (ProgressDue()) {
+      CNQBSTR progress;
+      progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset);
+      ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 90 / total : 90, false);
+    }
     if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
       scope.LogDbg0("No value to be posted for asset %s.", asset);
       continue;
     }
-    std::unique_ptr<CKXDeprValuesPosted> periods;
-    if (assets.Goto(asset) == S_OK) periods = OpenPeriodValues(params, asset);
-    if (!periods) {
+    const _variant_t assetClass = recordset->FieldValue(5);
+    if (assetClass.IsNull()) {
       // One failing asset stops the run with a message naming it.
       return scope.SetReturnValue(
           FailAsset(scope, "Failed to read values of asset " + asset + "."));
     }
-    const long index = values.Add(assets, params, sums);
+    values.RemoveAll();
+    const long index = values.Add(asset, KXTextOf(assetClass), params, sums);
     if (index < 0) {
       return scope.SetReturnValue(
           FailAsset(scope, "Adding of planned/actual depreciation failed!"));
     }
-    const HRESULT result =
-        UpdatePeriodRow(*periods, params, values.GetItem(index), params.GetPeriod(), "", changes);
-    if (FAILED(result)) return scope.SetReturnValue(result);
+    // The period row is found when the write adds the amounts to it.
+    const HRESULT taken = take(values.GetItem(index), params.GetPeriod(), "");
+    if (FAILED(taken)) return scope.SetReturnValue(taken);
   }
   return scope.GetReturnValue();
+}
+
+HRESULT CKXDepreciationRunEngine::NoPeriodRow(const CLogScope& scope,
+                                              const CKXDeprRunParams& params,
+                                              const std::string& asset) {
+  scope.LogError("No entry for current period! DprArea=%d, Period=%d.", params.GetDprArID(),
+                 params.GetToPeriod());
+  CNQBSTR text;
+  text.Format(nq::UserLanguage(), kxmsg::kNoPlannedPeriodValues, asset, params.GetDprArID(),
+              params.GetToPeriod());
+  SetLastError(kxmsg::kNoPlannedPeriodValues, text.str());
+  return E_FAIL;
 }
 
 HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(CKXDeprValuesPosted& periods,
                                                   const CKXDeprRunParams& params,
                                                   const CKXDeprRunPostingDetailCntr& row,
                                                   long period, const std::string& specKey,
-                                                  std::vector<KXPeriodRowChange>& changes) {
+                                                  const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePeriodRow", GetLogContext(),
                                      false, S_OK);
   if (periods.Goto(params.GetDprArID(), period) != S_OK) {
-    scope.LogError("No entry for current period! DprArea=%d, Period=%d.", params.GetDprArID(),
-                   params.GetToPeriod());
-    CNQBSTR text;
-    text.Format(nq::UserLanguage(), kxmsg::kNoPlannedPeriodValues, row.GetAsstNum(),
-                params.GetDprArID(), params.GetToPeriod());
-    SetLastError(kxmsg::kNoPlannedPeriodValues, text.str());
-    return scope.SetReturnValue(E_FAIL);
+    return scope.SetReturnValue(NoPeriodRow(scope, params, row.GetAsstNum()));
   }
-  changes.push_back({periods.GetAsstNum(), period, row.GetCredit(), row.GetCredSpDp(), specKey});
-  return scope.SetReturnValue(S_OK);
+  return scope.SetReturnValue(take(row, period, specKey));
 }
 
-HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
-    const CKXDeprRunParams& params, const std::vector<KXPeriodRowChange>& changes) {
+HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& params,
+                                                     const CKXDeprRunAssetRows& rows) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::WritePeriodChanges",
                                      GetLogContext(), false, S_OK);
-  // Each row is written by its key where it stands, without reading it first: the rows were
-  // found when the run was computed, and the open plan is as it was then (RecheckComputation).
+  // Each row is written by its key where it stands, without reading it first: the open plan
+  // is as it was when the run was computed (RecheckComputation).
   QELtvbsCOM::ICompany& company = *GetCompany();
   auto recordset = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
-  for (const KXPeriodRowChange& change : changes) {
-    const std::uint64_t before = company.TableWriteCount("@KX_ODPV");
-    const HRESULT result = recordset->DoQuery(KXPeriodChangeStatement(
-        company.DbServerType(), params.GetToFisYear(), params.GetDprArID(), change));
-    if (FAILED(result)) {
-      SetLastError(result, "The period values of asset " + change.asset + " cannot be written");
-      return scope.SetReturnValue(result);
+  const HRESULT written = rows.ForEachPage([&](const CKXDeprRunAssetRows::Page& page) {
+    for (const KXDeprRunAssetRow& asset : page) {
+      const KXPeriodRowChange change{asset.row.GetAsstNum(), asset.period, asset.row.GetCredit(),
+                                     asset.row.GetCredSpDp(), asset.specKey};
+      const std::uint64_t before = company.TableWriteCount("@KX_ODPV");
+      const HRESULT result = recordset->DoQuery(KXPeriodChangeStatement(
+          company.DbServerType(), params.GetToFisYear(), params.GetDprArID(), change));
+      if (FAILED(result)) {
+        SetLastError(result, "The period values of asset " + change.asset + " cannot be written");
+        return result;
+      }
+      if (company.TableWriteCount("@KX_ODPV") != before + 1) {
+        return NoPeriodRow(scope, params, change.asset);
+      }
     }
-    if (company.TableWriteCount("@KX_ODPV") != before + 1) {
-      return scope.SetReturnValue(
-          FailAsset(scope, "Failed to read values of asset " + change.asset + "."));
-    }
-  }
-  if (!changes.empty()) NotePeriodRowsWritten();
+    return S_OK;
+  });
+  if (FAILED(written)) return scope.SetReturnValue(written);
+  if (rows.Count() > 0) NotePeriodRowsWritten();
   Persistence::CDBRecordCache::FlushAllCaches();
   return scope.GetReturnValue();
 }
@@ -291,23 +316,25 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(
 HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams& params,
                                                           CKXBoFixedAssets& assets,
                                                           CKXDeprRunValues& values,
-                                                          std::vector<KXPeriodRowChange>& changes) {
+                                                          const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithCA",
                                      GetLogContext(), false, S_OK);
   // The register is read one asset at a time, never held whole.
   return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
-    CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, assets.GetAsstNum());
-    ShowProgress(progress.str(), 45 + (total > 0 ? std::min(count, total) * 45 / total : 45),
-                 false);
-    return CollectAssetWithCA(params, assets, values, changes);
+    if (ProgressDue()) {
+      CNQBSTR progress;
+      progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, assets.GetAsstNum());
+      ShowProgress(progress.str(), 45 + (total > 0 ? std::min(count, total) * 45 / total : 45),
+                   false);
+    }
+    return CollectAssetWithCA(params, assets, values, take);
   }));
 }
 
 HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& params,
                                                      CKXBoFixedAssets& assets,
                                                      CKXDeprRunValues& values,
-                                                     std::vector<KXPeriodRowChange>& changes) {
+                                                     const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectAssetWithCA",
                                      GetLogContext(), false, S_OK);
   const std::string asset = assets.GetAsstNum();
@@ -374,13 +401,14 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
     return scope.SetReturnValue(
         FailAsset(scope, "Failed to read the cost accounting of asset " + asset + "."));
   }
+  values.RemoveAll();
   const long index = values.Add(assets, params, sums);
   if (index < 0) {
     return scope.SetReturnValue(FailAsset(scope, "Adding of planned/actual depreciation failed!"));
   }
   values.GetItem(index).CostAccountingSlices.Copy(slices);
   return scope.SetReturnValue(
-      UpdatePeriodRow(*periods, params, values.GetItem(index), lastPeriod, specKey, changes));
+      UpdatePeriodRow(*periods, params, values.GetItem(index), lastPeriod, specKey, take));
 }
 
 // The open amounts of one period row into slices: by the period's planned sub-ranges when a

@@ -63,17 +63,17 @@ std::string KXRunRemark(const std::string& remark, long runId) {
 }
 
 // The run's collections and assets, released when DoRun ends, with the state of the company
-// they were computed from.
+// they were computed from. Of the assets only the rows per asset grow with the register; they
+// wait for the write a page at a time (CKXDeprRunAssetRows).
 struct CKXDepreciationRunEngine::Run {
-  std::unique_ptr<CKXDeprRunValues> perAsset;
+  // Each asset's run row with the period row it changes.
+  std::unique_ptr<CKXDeprRunAssetRows> perAsset;
   std::unique_ptr<CKXDeprRunValues> toPost;
-  // Only in a summarised run: the per-asset rows split by slice, and the rows to post totalled
-  // per account determination alone (the run tables' rows).
+  // Only in a summarised run: one asset's row split by slice on its way into the rows to post,
+  // and the rows to post totalled per account determination alone (the run tables' rows).
   std::unique_ptr<CKXDeprRunValues> perSlice;
   std::unique_ptr<CKXDeprRunValues> perDetermination;
   std::unique_ptr<CKXBoFixedAssets> assets;
-  // What the write step adds to the assets' period rows.
-  std::vector<KXPeriodRowChange> periodChanges;
   // The snapshot the run was computed from: the company's data version and the counts of
   // changes of the open plan (nothing where they are not counted).
   std::int64_t dataVersion = -1;
@@ -111,16 +111,29 @@ void CKXDepreciationRunEngine::LoadSettings(const CLogScope& scope) {
 
 CKXDepreciationRunEngine::~CKXDepreciationRunEngine() = default;
 
+namespace {
+
+using ProgressClock = std::chrono::steady_clock;
+
+ProgressClock::time_point& LastProgressShown() {
+  static ProgressClock::time_point lastShown = ProgressClock::now();
+  return lastShown;
+}
+
+}  // namespace
+
+bool CKXDepreciationRunEngine::ProgressDue() const {
+  return std::chrono::round<std::chrono::seconds>(ProgressClock::now() - LastProgressShown())
+             .count() > 1;
+}
+
 void CKXDepreciationRunEngine::ShowProgress(const std::string& text, int percent, bool force) {
-  using Clock = std::chrono::steady_clock;
-  static Clock::time_point lastShown = Clock::now();
-  const Clock::time_point now = Clock::now();
-  if (!force && std::chrono::round<std::chrono::seconds>(now - lastShown).count() <= 1) return;
+  if (!force && !ProgressDue()) return;
   CLogBase<CReturnValue<void>> scope("CKXDepreciationRunEngine::ShowProgress", GetLogContext(),
                                      false);
   scope.LogInfo("%s. Completion=%d", text, percent);
   shell_.setProgress(text, percent);
-  lastShown = now;
+  LastProgressShown() = ProgressClock::now();
 }
 
 // --- run number and key date -----------------------------------------------------------------
@@ -235,31 +248,42 @@ KXTransactionResult CKXDepreciationRunEngine::InTransactionNotingBusy(
   return result;
 }
 
+HRESULT CKXDepreciationRunEngine::TakeAssetRow(Run& run, const CKXDeprRunPostingDetailCntr& row,
+                                               long period, const std::string& specKey) {
+  if (run.perSlice) {
+    run.perSlice->RemoveAll();
+    SeperateDeprValue(row, *run.perSlice);
+    AccumulateDeprValues(*run.perSlice, *run.toPost);
+  } else {
+    run.toPost->Accumulate(row);
+  }
+  run.perAsset->Add(row, period, specKey);
+  return S_OK;
+}
+
 HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run& run) {
   const bool summarise = Summarises(params);
   amounts_by_key_.RemoveAll();
-  run.periodChanges.clear();
   run.perSlice.reset();
   run.perDetermination.reset();
-  run.perAsset = InitDeprRunValues(params);
+  run.perAsset = std::make_unique<CKXDeprRunAssetRows>();
   run.toPost = InitDeprRunValues(params);
   run.assets = InitFixedAssets();
-  HRESULT result = S_OK;
-  if (summarise) {
-    result = UpdatePlannedDeprValues(params, *run.assets);
-    if (FAILED(result)) return result;
-  }
-  result = CollectDeprValues(params, *run.assets, *run.perAsset, run.periodChanges);
-  if (FAILED(result)) return result;
-  const CKXDeprRunValues* collected = run.perAsset.get();
   if (summarise) {
     run.perSlice = InitDeprRunValues(params);
     run.perDetermination = InitDeprRunValues(params);
-    SeperateDeprValues(*run.perAsset, *run.perSlice);
-    collected = run.perSlice.get();
+    const HRESULT split = UpdatePlannedDeprValues(params, *run.assets);
+    if (FAILED(split)) return split;
   }
+  // Each asset's row is totalled into the rows to post as it comes.
+  const std::unique_ptr<CKXDeprRunValues> assetRow = InitDeprRunValues(params);
+  const HRESULT result = CollectDeprValues(
+      params, *run.assets, *assetRow,
+      [&](const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey) {
+        return TakeAssetRow(run, row, period, specKey);
+      });
+  if (FAILED(result)) return result;
   ShowProgress(KXRunText(kxmsg::kAccumulatingDepreciation), 90, true);
-  AccumulateDeprValues(*collected, *run.toPost);
   return S_OK;
 }
 
@@ -295,7 +319,7 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   if (FAILED(result)) return result;
   // From now on the next run sees another user's change of the open plan in the counts.
   CountOpenPlanChanges();
-  result = WritePeriodChanges(params, run.periodChanges);
+  result = WritePeriodChanges(params, *run.perAsset);
   if (FAILED(result)) return result;
   MarkPeriodsPosted(params);
   if (params.GetPostGL()) {
@@ -381,7 +405,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
 
 HRESULT CKXDepreciationRunEngine::PostDeprRun(const CKXDeprRunParams& params,
                                               const CKXDeprRunValues& rows,
-                                              const CKXDeprRunValues& perAsset) {
+                                              const CKXDeprRunAssetRows& perAsset) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::PostDeprRun", GetLogContext(),
                                      false, S_OK);
   try {
@@ -437,15 +461,17 @@ HRESULT CKXDepreciationRunEngine::PostDeprRunDetail1(const CKXDeprRunValues& row
   return S_OK;
 }
 
-HRESULT CKXDepreciationRunEngine::PostDeprRunDetail2(const CKXDeprRunValues& perAsset) {
-  if (perAsset.GetCount() == 0) return S_OK;
-  CKXDepreciationRunsLineItems items(GetCompany(), perAsset.GetItem(0).GetRunID());
-  for (long i = 0; i < perAsset.GetCount(); ++i) {
-    items.SetData(perAsset.GetItem(i));
-    const HRESULT added = items.Add(false);
-    if (FAILED(added)) return added;
-  }
-  return S_OK;
+HRESULT CKXDepreciationRunEngine::PostDeprRunDetail2(const CKXDeprRunAssetRows& perAsset) {
+  std::unique_ptr<CKXDepreciationRunsLineItems> items;
+  return perAsset.ForEachPage([&](const CKXDeprRunAssetRows::Page& page) {
+    if (!items) {
+      items = std::make_unique<CKXDepreciationRunsLineItems>(GetCompany(),
+                                                             page.front().row.GetRunID());
+    }
+    return items->AddRows(page.size(), [&](std::size_t i) -> const CKXDeprRunPostingDetailCntr& {
+      return page[i].row;
+    });
+  });
 }
 
 // --- low-value assets -----------------------------------------------------------------------

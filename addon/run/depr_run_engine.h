@@ -18,6 +18,7 @@
 
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_amounts_by_key.h"
+#include "addon/run/depr_run_asset_rows.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
 #include "framework/business_object.h"
@@ -33,6 +34,9 @@ class CKXBoFixedAssets;
 class CKXDeprValueSet;
 class CKXDeprValuesPosted;
 class CKXDeprValuesPostedCntr;
+namespace QELtvbsCOM {
+class IRecordset;
+}
 
 // What a run adds to one period row of an asset (the run's area and "Depreciation To" year).
 struct KXPeriodRowChange {
@@ -47,6 +51,11 @@ struct KXPeriodRowChange {
 // fiscal-year caches (switch, returning the previous setting; clear) and the progress form.
 // The counts of changes of the open plan's tables (addon/depreciation/plan_change_counts.h).
 using KXOpenPlanCounts = std::array<std::uint64_t, 3>;
+
+// Takes the row the collection made of one asset (its run row, with the period and special
+// depreciation key of the period row it changes); the row is dropped afterwards.
+using KXDeprRunRowTaker = std::function<HRESULT(const CKXDeprRunPostingDetailCntr& row,
+                                                long period, const std::string& specKey)>;
 
 struct KXDeprRunShell {
   std::function<bool(bool)> setFiscalYearCacheEnabled = [](bool) { return false; };
@@ -76,23 +85,26 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // date; also E_FAIL when the runs cannot be read.
   HRESULT IsKeyDateAfterLastRun(const CNQDateTime& keyDate, int area, const std::string& year);
   void ShowProgress(const std::string& text, int percent, bool force);
+  // Whether ShowProgress without force would show now (its text need not be made otherwise).
+  bool ProgressDue() const;
 
-  // The collection step, which only reads: rows per asset and what each asset's period row
-  // gets (the write step adds it and marks the periods up to the posting period as posted).
+  // The collection step, which only reads: the row of each asset with something to post,
+  // made in `values` (which holds it alone) and handed to `take` with the period row it
+  // changes (the write step adds its amounts there and marks the periods up to the posting
+  // period as posted). Nothing of an asset is kept once it is taken.
   HRESULT CollectDeprValues(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                            CKXDeprRunValues& values, std::vector<KXPeriodRowChange>& changes);
+                            CKXDeprRunValues& values, const KXDeprRunRowTaker& take);
   // S_OK when the area is assigned to and active in every asset class; otherwise E_FAIL, the
   // last error naming the area and the first class that lacks it.
   HRESULT IsDeprAreaActive(int area);
-  HRESULT collectDeprValuesWithoutCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                                     CKXDeprRunValues& values,
-                                     std::vector<KXPeriodRowChange>& changes);
+  // The plain run: one statement gives each asset's sums with its class, read as they come.
+  HRESULT collectDeprValuesWithoutCA(const CKXDeprRunParams& params, CKXDeprRunValues& values,
+                                     const KXDeprRunRowTaker& take);
   // The variant of a run summarised by project or distribution rule: walks each asset's period
   // rows up to the key date and gives the open amounts their cost-accounting slices; later rows
   // count with what runs posted and marked there.
   HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                                  CKXDeprRunValues& values,
-                                  std::vector<KXPeriodRowChange>& changes);
+                                  CKXDeprRunValues& values, const KXDeprRunRowTaker& take);
   // Splits the amounts over the asset's cost-accounting slices of from..to and appends them.
   HRESULT AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
                                      const CNQDateTime& to, const KXCDTN_Array& determination,
@@ -120,7 +132,7 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
 
   // Records the run in the run tables.
   HRESULT PostDeprRun(const CKXDeprRunParams& params, const CKXDeprRunValues& rows,
-                      const CKXDeprRunValues& perAsset);
+                      const CKXDeprRunAssetRows& perAsset);
 
   // The company's counts of changes of the open plan (the period and slice rows, the assets'
   // numbers, classes and statuses); nothing while the company does not count them all.
@@ -161,23 +173,29 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
                                               const std::function<HRESULT()>& steps);
   HRESULT PostDeprRunHeader(const CKXDeprRunParams& params, const CKXDeprRunValues& rows);
   HRESULT PostDeprRunDetail1(const CKXDeprRunValues& rows);
-  HRESULT PostDeprRunDetail2(const CKXDeprRunValues& perAsset);
+  HRESULT PostDeprRunDetail2(const CKXDeprRunAssetRows& perAsset);
   std::unique_ptr<CKXDeprRunValues> InitDeprRunValues(const CKXDeprRunParams& params);
   // All assets of the company.
   std::unique_ptr<CKXBoFixedAssets> InitFixedAssets();
+  // Totals the asset's row for posting (split by its slices in a summarised run) and keeps it
+  // for the write.
+  HRESULT TakeAssetRow(Run& run, const CKXDeprRunPostingDetailCntr& row, long period,
+                       const std::string& specKey);
   HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                             CKXDeprRunValues& values, std::vector<KXPeriodRowChange>& changes);
+                             CKXDeprRunValues& values, const KXDeprRunRowTaker& take);
   HRESULT SliceOpenAmounts(const CKXDeprValuesPostedCntr& row, const KXCDTN_Array& determination,
                            const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                            CostAccountingPairArray& slices);
-  // Notes the row's amounts for the asset's row of the period with its special key; E_FAIL
-  // (last error 23301) when it has none.
+  // Hands the row on with the asset's row of the period and its special key; E_FAIL (last
+  // error 23301) when the asset has none.
   HRESULT UpdatePeriodRow(CKXDeprValuesPosted& periods, const CKXDeprRunParams& params,
                           const CKXDeprRunPostingDetailCntr& row, long period,
-                          const std::string& specKey, std::vector<KXPeriodRowChange>& changes);
-  // Adds the noted amounts to the period rows.
-  HRESULT WritePeriodChanges(const CKXDeprRunParams& params,
-                             const std::vector<KXPeriodRowChange>& changes);
+                          const std::string& specKey, const KXDeprRunRowTaker& take);
+  // E_FAIL, last error 23301 naming the asset, area and period.
+  HRESULT NoPeriodRow(const CLogScope& scope, const CKXDeprRunParams& params,
+                      const std::string& asset);
+  // Adds the rows' amounts to their period rows; a row that is not there fails with 23301.
+  HRESULT WritePeriodChanges(const CKXDeprRunParams& params, const CKXDeprRunAssetRows& rows);
   // The asset's period values of the "Depreciation To" year and the run's area; null (E_FAIL
   // as last error, naming the asset) when they cannot be read.
   std::unique_ptr<CKXDeprValuesPosted> OpenPeriodValues(const CKXDeprRunParams& params,
@@ -219,6 +237,8 @@ std::string KXRunRemark(const std::string& remark, long runId);
 // with what runs marked as taken over after it, against everything posted in the year (the
 // difference is what no run posted yet of the periods up to the period); and the mark of
 // those periods as taken over by a run.
+// The sums come with the asset's class (U_ItemCode; NULL only for an asset without master
+// record).
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
 // What the run adds to one period row of the year and area, in the company's dialect: the

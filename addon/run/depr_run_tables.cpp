@@ -459,6 +459,12 @@ HRESULT CKXDepreciationRunsLineItems::Add(bool reposition) {
       [&] { return Goto(acctDetn, asset); });
 }
 
+HRESULT CKXDepreciationRunsLineItems::AddRows(std::size_t count, const RowSource& row) {
+  return PCol().AddRows(count, [&](std::size_t i) -> const Persistence::CNQValueContainer& {
+    return row(i);
+  });
+}
+
 HRESULT CKXDepreciationRunsLineItems::Update(bool reposition) {
   const int acctDetn = Cntr().GetAcctDetn();
   const std::string asset = Cntr().GetAsstNum();

@@ -6,6 +6,8 @@
 // read, except that Cancel removes the header of a run that posted no journal entry.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -299,6 +301,11 @@ class CKXDepreciationRunsLineItems : public Persistence::CNQBusinessObjectBrowse
   HRESULT Refresh();
   HRESULT Add(bool reposition);
   HRESULT Update(bool reposition);
+  // Adds `count` rows in as few statements as the table allows, in the caller's transaction
+  // (one of its own only without one); the object does not move. Throws the persistence
+  // error of a refused row.
+  using RowSource = std::function<const CKXDeprRunPostingDetailCntr&(std::size_t)>;
+  HRESULT AddRows(std::size_t count, const RowSource& row);
 
  private:
   CKXDeprRunPostingDetailCntr& Cntr() const;

@@ -111,11 +111,18 @@ void CKXDeprRunValues::SetAccounts(CKXDeprRunPostingDetailCntr& row) const {
 
 HRESULT CKXDeprRunValues::FindDetermination(const std::string& assetClass, int area,
                                             KXCDTN_Array& row) {
+  const auto key = std::make_pair(assetClass, area);
+  if (const auto known = found_.find(key); known != found_.end()) {
+    row = known->second;
+    return S_OK;
+  }
   HRESULT result = asset_classes_->Goto(assetClass);
   if (result != S_OK) return FAILED(result) ? result : E_FAIL;
   if (!asset_classes_->GetEvalParams(area, area_params_)) return E_FAIL;
   result = determinations_->Find(std::to_string(area_params_.GetAcctDetn()), row);
-  return result == S_OK ? S_OK : (FAILED(result) ? result : E_FAIL);
+  if (result != S_OK) return FAILED(result) ? result : E_FAIL;
+  found_.emplace(key, row);
+  return S_OK;
 }
 
 bool CKXDeprRunValues::GetAccounts(const std::string& assetClass, int area) {
@@ -187,28 +194,29 @@ void CKXDeprRunValues::Log() const {
   }
 }
 
-HRESULT SeperateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target) {
-  for (long i = 0; i < source.GetCount(); ++i) {
-    const CKXDeprRunPostingDetailCntr& row = source.GetItem(i);
-    const CostAccountingPairArray& slices = row.CostAccountingSlices;
-    if (slices.GetCount() == 0) {
-      target.Add(row);
-      continue;
-    }
-    for (long s = 0; s < slices.GetCount(); ++s) {
-      const long index = target.Add(row);
-      if (index < 0) continue;
-      CKXDeprRunPostingDetailCntr& copy = target.GetItem(index);
-      copy.SetDebit(slices[s].Amount);
-      copy.SetCredit(slices[s].Amount);
-      copy.SetDebiSpDp(slices[s].Amount2);
-      copy.SetCredSpDp(slices[s].Amount2);
-      copy.OrdProject = slices[s].PrjCode;
-      copy.OrdDistrRule = slices[s].OCRCode;
-      copy.SpecProject = slices[s].PrjCode2;
-      copy.SpecDistrRule = slices[s].OCRCode2;
-    }
+void SeperateDeprValue(const CKXDeprRunPostingDetailCntr& row, CKXDeprRunValues& target) {
+  const CostAccountingPairArray& slices = row.CostAccountingSlices;
+  if (slices.GetCount() == 0) {
+    target.Add(row);
+    return;
   }
+  for (long s = 0; s < slices.GetCount(); ++s) {
+    const long index = target.Add(row);
+    if (index < 0) continue;
+    CKXDeprRunPostingDetailCntr& copy = target.GetItem(index);
+    copy.SetDebit(slices[s].Amount);
+    copy.SetCredit(slices[s].Amount);
+    copy.SetDebiSpDp(slices[s].Amount2);
+    copy.SetCredSpDp(slices[s].Amount2);
+    copy.OrdProject = slices[s].PrjCode;
+    copy.OrdDistrRule = slices[s].OCRCode;
+    copy.SpecProject = slices[s].PrjCode2;
+    copy.SpecDistrRule = slices[s].OCRCode2;
+  }
+}
+
+HRESULT SeperateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target) {
+  for (long i = 0; i < source.GetCount(); ++i) SeperateDeprValue(source.GetItem(i), target);
   return S_OK;
 }
 

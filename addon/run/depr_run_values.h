@@ -3,8 +3,10 @@
 // summarizes by project or distribution rule.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/config/account_determination.h"
@@ -62,7 +64,8 @@ class CKXDeprRunValues {
   // The same per run and account determination alone.
   long AccumulateByAcctDetn(const CKXDeprRunPostingDetailCntr& row);
 
-  // The determination of the class for the area into the current row; false when none.
+  // The determination of the class for the area into the current row; false when none. A
+  // determination found is read once per class and area for the object's life.
   bool GetAccounts(const std::string& assetClass, int area);
   // The same into the caller's row: 0 when found, else the failing step's result. Without
   // posting to the G/L: 0 and the row untouched.
@@ -80,6 +83,8 @@ class CKXDeprRunValues {
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::vector<std::unique_ptr<CKXDeprRunPostingDetailCntr>> rows_;
   std::unique_ptr<CKXAccountDetermination> determinations_;
+  // The determinations found, by class and area.
+  std::map<std::pair<std::string, int>, KXCDTN_Array> found_;
   KXCDTN_Array determination_;
   std::unique_ptr<CKXAssetClasses> asset_classes_;
   CKXAssetClassesCntrEvalParams area_params_;
@@ -90,8 +95,9 @@ class CKXDeprRunValues {
 };
 
 // Per-asset rows -> per-asset-and-slice rows: a row with slices becomes one copy per slice with
-// the slice's amounts and codes; 0.
+// the slice's amounts and codes; 0. SeperateDeprValue splits one row.
 HRESULT SeperateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target);
+void SeperateDeprValue(const CKXDeprRunPostingDetailCntr& row, CKXDeprRunValues& target);
 // Rows -> values to post (Accumulate of every row); 0.
 HRESULT AccumulateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target);
 // Values to post -> one row per account determination (AccumulateByAcctDetn); 0.

@@ -96,6 +96,12 @@ void BM_DepreciationRun(benchmark::State& state) {
                                  {"the least-work floor", least->Checksum(kRunTables)}}))
       break;
     rows = RunRows(company);
+    // The run had its effect: rows per asset and the journal entries of what it posted.
+    if (bench::CountRows(company, "SELECT COUNT(*) FROM \"@KX_ODRN3\"") == 0 ||
+        bench::CountRows(company, "SELECT COUNT(*) FROM JDT1") == 0) {
+      state.SkipWithError("the run posted nothing");
+      break;
+    }
     rawSeconds = bench::RawWriteSeconds(company, rows);
     generated.reset();
     state.SetIterationTime(runSeconds);

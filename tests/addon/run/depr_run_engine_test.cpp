@@ -169,6 +169,11 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
       {"area inactive for a class",
        [this] { Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'N' WHERE U_ItemCode = 'KL-B'"); },
        23313, "Depreciation area 1 is not active in asset class KL-B;"},
+      // Found when the run adds its amounts to the row (the row stays away; A2 comes first
+      // in the cases after it).
+      {"asset without a row of the posting period",
+       [this] { Exec("DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A3' AND U_Period = 3"); },
+       23301, "fixed asset A3 for area 1 in period 3"},
       {"asset without master record",
        [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL, "A2"},
       {"area not assigned to a class",
@@ -190,7 +195,7 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
     Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = '4830'");
     Exec("UPDATE \"@KX_CCLSDPA\" SET U_Active = 'Y'");
   }
-  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000006");
+  EXPECT_EQ(Text("SELECT U_Next FROM \"@KX_CNUM\" WHERE U_Key = 3 AND U_ID = 1"), "100000007");
 }
 
 // Another connection holds the company's write lock past the busy timeout, from before the run
@@ -382,6 +387,26 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     EXPECT_EQ(Text("SELECT (U_OrDpAct = 0.3)" + a1), "1");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_SpDpAct = 0, U_SpDpKey = ''" + where);
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  }
+}
+
+// The sums come with each asset's class in every server type: empty for a master record
+// without one, NULL for an asset without master record.
+TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
+  Exec("UPDATE \"@KX_OAMD\" SET U_ItemCode = NULL WHERE U_AsstNum = 'A2'");
+  Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A3'");
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(KXSumsStatement(type, "2024", 1, 2));
+    std::string classes;
+    for (; !recordset->EoF(); recordset->MoveNext()) {
+      const _variant_t assetClass = recordset->FieldValue(5);
+      classes += recordset->FieldValue(0).ToString() + ":" +
+                 (assetClass.IsNull() ? "NULL" : assetClass.ToString()) + " ";
+    }
+    EXPECT_EQ(classes, "A1:KL-A A2: A3:NULL ");
   }
 }
 
