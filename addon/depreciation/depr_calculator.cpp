@@ -694,10 +694,10 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     if (asset_->getParamsByIndex(i, row)) areas.push_back(row.GetDprArID());
   }
   // Every area is worked; the first that fails fails the asset's plan, and a later area's
-  // success never hides it. The areas' stored period rows are read once for all.
+  // success never hides it. The areas' stored slice and period rows are read once for all.
   HRESULT failed = S_OK;
   CKXDeprPlanStore store = PlanStore();
-  store.ShareStoredPeriods();
+  store.ShareStoredRows();
   for (long area : areas) {
     CKXDeprValueSetByYear result;
     scope.LogInfo("Before CalcDeprByArea");

@@ -1,6 +1,8 @@
 #include "addon/depreciation/depr_plan_store.h"
 
+#include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -119,22 +121,47 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
                                                    const CKXDeprValueSet& plan) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::savePlanDeprValuesByYear", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
+  return scope.SetReturnValue(Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
     return WritePlanRows(asstNum, year, area, plan, scope);
-  }));
+  })));
 }
 
 HRESULT CKXDeprPlanStore::WritePlanRows(const std::string& asstNum, const CboFisYear& year,
                                         long area, const CKXDeprValueSet& plan,
                                         const CLogScope& scope) {
-  CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
-  HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
-  if (FAILED(hr)) return hr;
-  hr = rows.AddRows(PlanRows(plan));
+  SliceRows& target = SliceRowsFor(asstNum, year);
+  CKXDeprValuesPlan& rows = *target.rows;
+  std::vector<CKXDeprValuesCntr> wanted = PlanRows(plan);
+  // A stored slice of the plan's first day is kept (updated where it differs), the area's
+  // others go; the plan's other slices are added (a first day given twice fails there).
+  std::set<SliceKey> kept;
+  std::vector<CKXDeprValuesCntr> added;
+  HRESULT hr = S_OK;
+  for (const CKXDeprValuesCntr& row : wanted) {
+    const SliceKey key = KeyOf(row);
+    const auto found = target.stored.find(key);
+    if (found == target.stored.end() || !kept.insert(key).second) {
+      added.push_back(row);
+    } else if (!SameSlice(found->second, row)) {
+      rows.SetData(row);
+      hr = rows.Update(false);
+    }
+    if (FAILED(hr)) break;
+  }
+  for (auto it = target.stored.lower_bound({area, std::numeric_limits<double>::lowest()}); SUCCEEDED(hr) && it != target.stored.end() &&
+                                                       it->first.first == area;
+       ++it) {
+    if (!kept.contains(it->first)) hr = rows.RemoveSlice(area, it->second.GetRefFrom());
+  }
+  if (SUCCEEDED(hr)) hr = rows.AddRows(added);
   if (FAILED(hr)) {
     scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
                    area);
+    return hr;
   }
+  // The area's stored slices are the plan's now, for a later write through the same rows.
+  std::erase_if(target.stored, [area](const auto& entry) { return entry.first.first == area; });
+  for (CKXDeprValuesCntr& row : wanted) target.stored.emplace(KeyOf(row), std::move(row));
   return hr;
 }
 
@@ -198,8 +225,8 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
   }
   // The added rows are stored now, for a later write through the same rows.
   if (target.read) {
-    for (const CKXDeprValuesPostedCntr& row : added)
-      target.stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), row);
+    for (CKXDeprValuesPostedCntr& row : added)
+      target.stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), std::move(row));
   }
   return hr;
 }
@@ -208,12 +235,12 @@ CKXDeprPlanStore::PeriodRows& CKXDeprPlanStore::PeriodRowsFor(const std::string&
                                                               const CboFisYear& year,
                                                               const CKXDeprValueSet& periods,
                                                               bool addRowsOnly) {
-  const bool reuse = share_periods_ && period_rows_ && period_rows_->asset == asstNum &&
+  const bool reuse = share_rows_ && period_rows_ && period_rows_->asset == asstNum &&
                      period_rows_->year == year.GetCategory();
   if (!reuse) {
     // The periods of one area (the plan of one area is stored) need only that area's rows;
     // shared rows are those of every area.
-    const std::optional<long> area = share_periods_ ? std::nullopt : OnlyArea(periods);
+    const std::optional<long> area = share_rows_ ? std::nullopt : OnlyArea(periods);
     auto made = std::make_unique<PeriodRows>();
     made->asset = asstNum;
     made->year = year.GetCategory();
@@ -231,8 +258,28 @@ CKXDeprPlanStore::PeriodRows& CKXDeprPlanStore::PeriodRowsFor(const std::string&
   return *period_rows_;
 }
 
+CKXDeprPlanStore::SliceRows& CKXDeprPlanStore::SliceRowsFor(const std::string& asstNum,
+                                                            const CboFisYear& year) {
+  const bool reuse = share_rows_ && slice_rows_ && slice_rows_->asset == asstNum &&
+                     slice_rows_->year == year.GetCategory();
+  if (!reuse) {
+    auto made = std::make_unique<SliceRows>();
+    made->asset = asstNum;
+    made->year = year.GetCategory();
+    made->rows = std::make_unique<CKXDeprValuesPlan>(owner_.GetCompany(), asstNum,
+                                                     year.GetCategory());
+    // The stored slices, read once (one query instead of a removal per area).
+    made->stored = ReadStoredSlices(*made->rows);
+    slice_rows_ = std::move(made);
+  }
+  return *slice_rows_;
+}
+
 HRESULT CKXDeprPlanStore::Forget(HRESULT result) {
-  if (FAILED(result)) period_rows_.reset();
+  if (FAILED(result)) {
+    period_rows_.reset();
+    slice_rows_.reset();
+  }
   return result;
 }
 
@@ -244,6 +291,26 @@ CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValue
     stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), row);
   }
   return stored;
+}
+
+CKXDeprPlanStore::StoredSlices CKXDeprPlanStore::ReadStoredSlices(CKXDeprValuesPlan& rows) {
+  StoredSlices stored;
+  for (rows.First(); !rows.EoF(); rows.Next()) {
+    const CKXDeprValuesCntr& row = rows.GetCntr();
+    stored.emplace(KeyOf(row), row);
+  }
+  return stored;
+}
+
+CKXDeprPlanStore::SliceKey CKXDeprPlanStore::KeyOf(const CKXDeprValuesCntr& row) {
+  return {row.GetDprArID(), row.GetRefFrom().DateOnly().GetOleDate()};
+}
+
+bool CKXDeprPlanStore::SameSlice(const CKXDeprValuesCntr& stored, const CKXDeprValuesCntr& row) {
+  return stored.GetRefTo().DateOnly() == row.GetRefTo().DateOnly() &&
+         stored.GetFisYear() == row.GetFisYear() && stored.GetPrftCntr() == row.GetPrftCntr() &&
+         stored.GetProject() == row.GetProject() && stored.GetOrDpPlan() == row.GetOrDpPlan() &&
+         stored.GetSpDpKey() == row.GetSpDpKey() && stored.GetSpDpPlan() == row.GetSpDpPlan();
 }
 
 bool CKXDeprPlanStore::TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s) {
