@@ -270,7 +270,9 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
     }
   }
   const HRESULT hr = rows->AddRows(added);
-  if (FAILED(hr)) scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
+  if (FAILED(hr)) {
+    scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
+  }
   return hr;
 }
 
