@@ -678,7 +678,7 @@ bool CNQPersistentCollection::InOneStatement(const std::vector<TyInsertRow>& row
 
 // The most rows of the shape that one INSERT binds.
 std::size_t CNQPersistentCollection::GroupSize(const TyInsertShape& shape) {
-  constexpr std::size_t kMaxRows = 16;
+  constexpr std::size_t kMaxRows = 64;
   constexpr std::size_t kMaxValues = 900;
   const std::size_t width =
       shape.columns->size() + (shape.append_code ? 1 : 0) + (shape.append_name ? 1 : 0);

@@ -42,7 +42,7 @@
 //   unique key that exists throws CNQPersistenceException NQ_E_DUPLICATEKEY and stores nothing.
 // - AddRows inserts several containers as Add does, in a level of its own (all or none): when
 //   every row needs a Code, the Codes are drawn as one block with one write of the mark, and the
-//   rows go in up to 16 at a time through one INSERT per column set.
+//   rows go in up to 64 at a time (at most 900 values) through one INSERT per column set.
 // - Update(key, container) writes every field of the map (not a blank Code or Name) into the
 //   row of the key; Remove(key) deletes it. Both act on exactly one row: a key that matches
 //   no row throws NQ_E_RECORDNOTFOUND, one that matches several NQ_E_AMBIGUOUSKEY, and

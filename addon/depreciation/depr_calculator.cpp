@@ -712,19 +712,24 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     if (asset_->getParamsByIndex(i, row)) areas.push_back(row.GetDprArID());
   }
   // Every area is worked; the first that fails fails the asset's plan, and a later area's
-  // success never hides it. The areas' stored period rows are read once for all.
+  // success never hides it. The areas that computed are stored together.
   HRESULT failed = S_OK;
-  CKXDeprPlanStore store = PlanStore();
-  store.ShareStoredPeriods();
+  std::vector<std::unique_ptr<CKXDeprValueSetByYear>> computed;
+  CKXDeprPlanStore::AreaResults results;
   for (long area : areas) {
-    CKXDeprValueSetByYear result;
+    auto result = std::make_unique<CKXDeprValueSetByYear>();
     scope.LogInfo("Before CalcDeprByArea");
-    hr = CalcDeprByArea(asstNum, area, year, result);
-    scope.LogInfo("Before SaveDeprByArea");
-    if (SUCCEEDED(hr)) hr = store.SaveDeprByArea(asstNum, year, area, result, addRowsOnly);
+    hr = CalcDeprByArea(asstNum, area, year, *result);
     asset_->SetFisYear(year.GetCategory());
-    if (FAILED(hr) && SUCCEEDED(failed)) failed = hr;
+    if (FAILED(hr)) {
+      if (SUCCEEDED(failed)) failed = hr;
+      continue;
+    }
+    results.emplace_back(area, result.get());
+    computed.push_back(std::move(result));
   }
+  scope.LogInfo("Before SaveDeprByArea");
+  hr = PlanStore().SaveDeprByAreas(asstNum, year, results, addRowsOnly);
   return scope.SetReturnValue(FAILED(failed) ? failed : hr);
 }
 

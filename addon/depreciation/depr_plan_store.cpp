@@ -1,6 +1,8 @@
 #include "addon/depreciation/depr_plan_store.h"
 
+#include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,12 +19,14 @@ using HmxUtilities::CboFisYear;
 
 namespace {
 
-// The area of every item, or none when they are of several areas or there are none.
-std::optional<long> OnlyArea(const CKXDeprValueSet& items) {
-  if (items.GetCount() == 0) return std::nullopt;
-  const long area = items.GetItem(0).DprArID;
-  for (int i = 1; i < items.GetCount(); ++i) {
-    if (items.GetItem(i).DprArID != area) return std::nullopt;
+// The area of every item of the sets, or none when they are of several areas or there are none.
+std::optional<long> OnlyArea(const std::vector<const CKXDeprValueSet*>& sets) {
+  std::optional<long> area;
+  for (const CKXDeprValueSet* items : sets) {
+    for (int i = 0; i < items->GetCount(); ++i) {
+      if (area && items->GetItem(i).DprArID != *area) return std::nullopt;
+      area = items->GetItem(i).DprArID;
+    }
   }
   return area;
 }
@@ -44,20 +48,54 @@ CKXDeprPlanStore::CKXDeprPlanStore(Persistence::CNQBusinessObject& owner, std::s
 HRESULT CKXDeprPlanStore::SaveDeprByArea(const std::string& asstNum, const CboFisYear& year,
                                          long area, const CKXDeprValueSetByYear& result,
                                          bool addRowsOnly) {
+  return SaveDeprByAreas(asstNum, year, {{area, &result}}, addRowsOnly);
+}
+
+HRESULT CKXDeprPlanStore::SaveDeprByAreas(const std::string& asstNum, const CboFisYear& year,
+                                          const AreaResults& results, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::SaveDeprByArea", GetLogContext(), false);
-  CKXDeprValueSet plan(year, area);
-  CKXDeprValueSet periods;
-  HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, result, plan);
-  if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, periods);
-  if (FAILED(hr)) return scope.SetReturnValue(hr);
-  // The slices and their periods in one level (the store's or the caller's): both are
-  // written, or neither.
-  return scope.SetReturnValue(
-      Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&]() -> HRESULT {
-        const HRESULT written = WritePlanRows(asstNum, year, area, plan, scope);
-        return FAILED(written) ? written
-                               : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
-      })));
+  // Each area's plan and its periods; an area that cannot be copied or split stays as stored.
+  std::vector<std::unique_ptr<CKXDeprValueSet>> made;
+  AreaPlans plans;
+  PeriodSets periods;
+  HRESULT failed = S_OK;
+  for (const auto& [area, result] : results) {
+    auto plan = std::make_unique<CKXDeprValueSet>(year, area);
+    auto split = std::make_unique<CKXDeprValueSet>();
+    HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, *result, *plan);
+    if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, *plan, *split);
+    if (FAILED(hr)) {
+      if (SUCCEEDED(failed)) failed = hr;
+      continue;
+    }
+    plans.emplace_back(area, plan.get());
+    periods.push_back(split.get());
+    made.push_back(std::move(plan));
+    made.push_back(std::move(split));
+  }
+  if (plans.empty()) return scope.SetReturnValue(failed);
+  HRESULT written = WriteAreas(asstNum, year, plans, periods, addRowsOnly, scope);
+  if (FAILED(written) && level_ == KXWriteLevel::kOwn && plans.size() > 1) {
+    // The level took every area back: one area that cannot be stored does not keep the others
+    // from their plans, so each is written again in a level of its own.
+    written = S_OK;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      const HRESULT hr = WriteAreas(asstNum, year, {plans[i]}, {periods[i]}, addRowsOnly, scope);
+      if (FAILED(hr) && SUCCEEDED(written)) written = hr;
+    }
+  }
+  return scope.SetReturnValue(FAILED(failed) ? failed : written);
+}
+
+HRESULT CKXDeprPlanStore::WriteAreas(const std::string& asstNum, const CboFisYear& year,
+                                     const AreaPlans& plans, const PeriodSets& periods,
+                                     bool addRowsOnly, const CLogScope& scope) {
+  // The slices and their periods of the areas in one level (the store's or the caller's): all
+  // are written, or none.
+  return KXInTransaction(owner_, scope, kPlanWrite, level_, [&]() -> HRESULT {
+    const HRESULT hr = WritePlanRows(asstNum, year, plans, scope);
+    return FAILED(hr) ? hr : WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
+  });
 }
 
 HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
@@ -120,22 +158,57 @@ HRESULT CKXDeprPlanStore::savePlanDeprValuesByYear(const std::string& asstNum,
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::savePlanDeprValuesByYear", GetLogContext(),
                                      false);
   return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
-    return WritePlanRows(asstNum, year, area, plan, scope);
+    return WritePlanRows(asstNum, year, {{area, &plan}}, scope);
   }));
 }
 
 HRESULT CKXDeprPlanStore::WritePlanRows(const std::string& asstNum, const CboFisYear& year,
-                                        long area, const CKXDeprValueSet& plan,
-                                        const CLogScope& scope) {
+                                        const AreaPlans& plans, const CLogScope& scope) {
   CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
-  HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
-  if (FAILED(hr)) return hr;
-  hr = rows.AddRows(PlanRows(plan));
-  if (FAILED(hr)) {
+  // The stored slices of every area, read once (one query instead of a removal per area).
+  const StoredSlices stored = ReadStoredSlices(rows);
+  const auto failedArea = [&](long area, HRESULT hr) {
     scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
                    area);
+    return hr;
+  };
+  // The new slices of all areas go in together.
+  std::vector<CKXDeprValuesCntr> added;
+  for (const auto& [area, plan] : plans) {
+    const HRESULT hr = ReplaceSlices(rows, stored, area, PlanRows(*plan), added);
+    if (FAILED(hr)) return failedArea(area, hr);
+  }
+  const HRESULT hr = rows.AddRows(added);
+  if (FAILED(hr)) {
+    for (const auto& entry : plans) failedArea(entry.first, hr);
   }
   return hr;
+}
+
+HRESULT CKXDeprPlanStore::ReplaceSlices(CKXDeprValuesPlan& rows, const StoredSlices& stored,
+                                        long area, const std::vector<CKXDeprValuesCntr>& wanted,
+                                        std::vector<CKXDeprValuesCntr>& added) {
+  // A stored slice of a wanted first day is kept, the others go; a first day wanted twice is
+  // added the second time, where its key fails.
+  std::set<SliceKey> kept;
+  for (const CKXDeprValuesCntr& row : wanted) {
+    const SliceKey key = KeyOf(row);
+    const auto found = stored.find(key);
+    if (found == stored.end() || !kept.insert(key).second) {
+      added.push_back(row);
+    } else if (!SameSlice(found->second, row)) {
+      rows.SetData(row);
+      const HRESULT hr = rows.Update(false);
+      if (FAILED(hr)) return hr;
+    }
+  }
+  for (auto it = stored.lower_bound({area, std::numeric_limits<double>::lowest()});
+       it != stored.end() && it->first.first == area; ++it) {
+    if (kept.contains(it->first)) continue;
+    const HRESULT hr = rows.RemoveSlice(area, it->second.GetRefFrom());
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
 }
 
 HRESULT CKXDeprPlanStore::splitDeprValuesByPeriod(const CboFisYear& year,
@@ -157,83 +230,50 @@ HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, con
                                                  const CKXDeprValueSet& periods, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
                                      false);
-  return scope.SetReturnValue(Forget(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
-    return WritePeriodRows(asstNum, year, periods, addRowsOnly, scope);
-  })));
+  return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
+    return WritePeriodRows(asstNum, year, {&periods}, addRowsOnly, scope);
+  }));
 }
 
 HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboFisYear& year,
-                                          const CKXDeprValueSet& periods, bool addRowsOnly,
+                                          const PeriodSets& periods, bool addRowsOnly,
                                           const CLogScope& scope) {
-  PeriodRows& target = PeriodRowsFor(asstNum, year, periods, addRowsOnly);
-  CKXDeprValuesPosted& rows = *target.rows;
-  // Rows only added are compared with none.
-  StoredPeriods none;
-  StoredPeriods& stored = addRowsOnly ? none : target.stored;
+  // The periods of one area need only that area's rows.
+  const std::optional<long> area = OnlyArea(periods);
+  const auto rows = area ? std::make_unique<CKXDeprValuesPosted>(owner_.GetCompany(), asstNum,
+                                                                 year.GetCategory(), *area)
+                         : std::make_unique<CKXDeprValuesPosted>(owner_.GetCompany(), asstNum,
+                                                                 year.GetCategory());
+  // The stored rows, read once (one query instead of one per period); rows only added are
+  // compared with none.
+  StoredPeriods stored = addRowsOnly ? StoredPeriods() : ReadStoredPeriods(*rows);
   // New rows go in together after the updates; a period met twice changes its pending row.
   std::vector<CKXDeprValuesPostedCntr> added;
-  added.reserve(static_cast<std::size_t>(periods.GetCount()));
   std::map<std::pair<long, long>, std::size_t> pending;
-  for (int i = 0; i < periods.GetCount(); ++i) {
-    const DeprValueSetItem& s = periods.GetItem(i);
-    const std::pair<long, long> key{s.DprArID, s.Period};
-    if (const auto found = stored.find(key); found != stored.end()) {
-      const HRESULT hr = UpdatePeriodRow(rows, s, found->second);
-      if (FAILED(hr)) {
-        scope.LogError("Error while saving values! (%s, %s\n", asstNum,
-                       s.From.GetDateAsBSTR_ISO8601());
-        return hr;
+  for (const CKXDeprValueSet* set : periods) {
+    for (int i = 0; i < set->GetCount(); ++i) {
+      const DeprValueSetItem& s = set->GetItem(i);
+      const std::pair<long, long> key{s.DprArID, s.Period};
+      if (const auto found = stored.find(key); found != stored.end()) {
+        const HRESULT hr = UpdatePeriodRow(*rows, s, found->second);
+        if (FAILED(hr)) {
+          scope.LogError("Error while saving values! (%s, %s\n", asstNum,
+                         s.From.GetDateAsBSTR_ISO8601());
+          return hr;
+        }
+      } else if (const auto again = pending.find(key); again != pending.end() && !addRowsOnly) {
+        TakePlan(added[again->second], s);
+      } else {
+        pending.emplace(key, added.size());
+        added.push_back(NewPeriodRow(s));
       }
-    } else if (const auto again = pending.find(key); again != pending.end() && !addRowsOnly) {
-      TakePlan(added[again->second], s);
-    } else {
-      pending.emplace(key, added.size());
-      added.push_back(NewPeriodRow(s));
     }
   }
-  const HRESULT hr = rows.AddRows(added);
+  const HRESULT hr = rows->AddRows(added);
   if (FAILED(hr)) {
     scope.LogError("Error while saving values! (%s, %s)", asstNum, year.GetCategory());
-    return hr;
-  }
-  // The added rows are stored now, for a later write through the same rows.
-  if (target.read) {
-    for (const CKXDeprValuesPostedCntr& row : added)
-      target.stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), row);
   }
   return hr;
-}
-
-CKXDeprPlanStore::PeriodRows& CKXDeprPlanStore::PeriodRowsFor(const std::string& asstNum,
-                                                              const CboFisYear& year,
-                                                              const CKXDeprValueSet& periods,
-                                                              bool addRowsOnly) {
-  const bool reuse = share_periods_ && period_rows_ && period_rows_->asset == asstNum &&
-                     period_rows_->year == year.GetCategory();
-  if (!reuse) {
-    // The periods of one area (the plan of one area is stored) need only that area's rows;
-    // shared rows are those of every area.
-    const std::optional<long> area = share_periods_ ? std::nullopt : OnlyArea(periods);
-    auto made = std::make_unique<PeriodRows>();
-    made->asset = asstNum;
-    made->year = year.GetCategory();
-    made->rows = area ? std::make_unique<CKXDeprValuesPosted>(owner_.GetCompany(), asstNum,
-                                                              year.GetCategory(), *area)
-                      : std::make_unique<CKXDeprValuesPosted>(owner_.GetCompany(), asstNum,
-                                                              year.GetCategory());
-    period_rows_ = std::move(made);
-  }
-  // The stored rows, read once (one query instead of one per period).
-  if (!addRowsOnly && periods.GetCount() > 0 && !period_rows_->read) {
-    period_rows_->stored = ReadStoredPeriods(*period_rows_->rows);
-    period_rows_->read = true;
-  }
-  return *period_rows_;
-}
-
-HRESULT CKXDeprPlanStore::Forget(HRESULT result) {
-  if (FAILED(result)) period_rows_.reset();
-  return result;
 }
 
 CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValuesPosted& rows) {
@@ -244,6 +284,26 @@ CKXDeprPlanStore::StoredPeriods CKXDeprPlanStore::ReadStoredPeriods(CKXDeprValue
     stored.emplace(std::make_pair(row.GetDprArID(), row.GetPeriod()), row);
   }
   return stored;
+}
+
+CKXDeprPlanStore::StoredSlices CKXDeprPlanStore::ReadStoredSlices(CKXDeprValuesPlan& rows) {
+  StoredSlices stored;
+  for (rows.First(); !rows.EoF(); rows.Next()) {
+    const CKXDeprValuesCntr& row = rows.GetCntr();
+    stored.emplace(KeyOf(row), row);
+  }
+  return stored;
+}
+
+CKXDeprPlanStore::SliceKey CKXDeprPlanStore::KeyOf(const CKXDeprValuesCntr& row) {
+  return {row.GetDprArID(), row.GetRefFrom().DateOnly().GetOleDate()};
+}
+
+bool CKXDeprPlanStore::SameSlice(const CKXDeprValuesCntr& stored, const CKXDeprValuesCntr& row) {
+  return stored.GetRefTo().DateOnly() == row.GetRefTo().DateOnly() &&
+         stored.GetFisYear() == row.GetFisYear() && stored.GetPrftCntr() == row.GetPrftCntr() &&
+         stored.GetProject() == row.GetProject() && stored.GetOrDpPlan() == row.GetOrDpPlan() &&
+         stored.GetSpDpKey() == row.GetSpDpKey() && stored.GetSpDpPlan() == row.GetSpDpPlan();
 }
 
 bool CKXDeprPlanStore::TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s) {

@@ -2,6 +2,11 @@
 // into posting periods in @KX_ODPV (equal shares per month, or by days), and reading the
 // stored plan back as slices.
 //
+// A store compares with the rows already stored (read once per write of an asset's year): a row
+// that holds the plan's figures is left, one that differs is updated in place, a new one is
+// added. A slice the plan no longer has is removed; a period row stays (it holds what runs
+// posted).
+//
 // Each store step runs in one transaction of the given business object: a row that cannot be
 // written rolls the step back and returns its failure, so the stored rows stay as they were.
 // A store made for the caller's level writes in the level the caller holds open instead: the
@@ -17,6 +22,7 @@
 
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_value_set.h"
+#include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
@@ -25,8 +31,6 @@
 namespace HmxUtilities {
 class CboFisYear;
 }
-class CKXDeprValuesCntr;
-class CKXDeprValuesPlan;
 
 class CKXDeprPlanStore {
  public:
@@ -36,6 +40,13 @@ class CKXDeprPlanStore {
 
   HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                          long area, const CKXDeprValueSetByYear& result, bool addRowsOnly);
+  // The computed plans of areas of one asset's year, each as SaveDeprByArea takes it.
+  using AreaResults = std::vector<std::pair<long, const CKXDeprValueSetByYear*>>;
+  // Stores the areas' slices and periods in one level. An area whose plan cannot be copied,
+  // split or written stays as stored and fails the call; the others are stored (after a failed
+  // write in a level of the store's own, each area in a level of its own).
+  HRESULT SaveDeprByAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                          const AreaResults& results, bool addRowsOnly);
   HRESULT copyPlanDeprValuesByYear(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                                    long area, const CKXDeprValueSetByYear& result,
                                    CKXDeprValueSet& plan);
@@ -56,36 +67,39 @@ class CKXDeprPlanStore {
   // Re-splits the stored plan of the year into periods; the plan is not recalculated.
   HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                          bool addRowsOnly);
-  // For a store that writes the areas of an asset in turn: the stored period rows of the
-  // asset's year are read once for every area (not once per area) and kept up to date with the
-  // store's own writes; a failed write drops them, to be read again.
-  void ShareStoredPeriods() { share_periods_ = true; }
 
  private:
+  // The plans of a write by area, and the period sets of a write (of one area or several).
+  using AreaPlans = std::vector<std::pair<long, const CKXDeprValueSet*>>;
+  using PeriodSets = std::vector<const CKXDeprValueSet*>;
+  // Stored slice rows of an asset's year by area and first day (its day number).
+  using SliceKey = std::pair<long, double>;
+  using StoredSlices = std::map<SliceKey, CKXDeprValuesCntr>;
   // Stored period rows of an asset's year by area and period.
   using StoredPeriods = std::map<std::pair<long, long>, CKXDeprValuesPostedCntr>;
-  // The period rows a write compares with and writes through.
-  struct PeriodRows {
-    std::string asset;
-    std::string year;
-    std::unique_ptr<CKXDeprValuesPosted> rows;
-    StoredPeriods stored;
-    bool read = false;
-  };
-  // Those of the periods' area, or with shared periods those of every area of the year.
-  PeriodRows& PeriodRowsFor(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
-                            const CKXDeprValueSet& periods, bool addRowsOnly);
-  // Drops the shared period rows after a failed write.
-  HRESULT Forget(HRESULT result);
+
+  // The areas' slices and their periods in one level: all, or none.
+  HRESULT WriteAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                     const AreaPlans& plans, const PeriodSets& periods, bool addRowsOnly,
+                     const CLogScope& scope);
+  // The writes of the save functions inside the caller's level: each reads the stored rows of
+  // the asset's year once and writes what differs.
+  HRESULT WritePlanRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                        const AreaPlans& plans, const CLogScope& scope);
+  HRESULT WritePeriodRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
+                          const PeriodSets& periods, bool addRowsOnly, const CLogScope& scope);
+  // The area's stored slices made the plan's: kept (updated where they differ) or removed; the
+  // plan's slices that are not stored yet are appended to `added`.
+  static HRESULT ReplaceSlices(CKXDeprValuesPlan& rows, const StoredSlices& stored, long area,
+                               const std::vector<CKXDeprValuesCntr>& wanted,
+                               std::vector<CKXDeprValuesCntr>& added);
+  static StoredSlices ReadStoredSlices(CKXDeprValuesPlan& rows);
   static StoredPeriods ReadStoredPeriods(CKXDeprValuesPosted& rows);
+  static SliceKey KeyOf(const CKXDeprValuesCntr& row);
+  // Whether the stored slice already holds the row's figures.
+  static bool SameSlice(const CKXDeprValuesCntr& stored, const CKXDeprValuesCntr& row);
   // Puts the plan's figures into the row; false when it already holds them.
   static bool TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s);
-  // The writes of savePlanDeprValuesByYear and saveDeprValuesByPeriod inside the caller's level.
-  HRESULT WritePlanRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year, long area,
-                        const CKXDeprValueSet& plan, const CLogScope& scope);
-  HRESULT WritePeriodRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
-                          const CKXDeprValueSet& periods, bool addRowsOnly,
-                          const CLogScope& scope);
   static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
   static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);
@@ -93,6 +107,4 @@ class CKXDeprPlanStore {
   Persistence::CNQBusinessObject& owner_;
   std::string deprCalc_;
   KXWriteLevel level_;
-  bool share_periods_ = false;
-  std::unique_ptr<PeriodRows> period_rows_;
 };

@@ -173,9 +173,18 @@ bool CKXDeprValueSet::AddItem(const DeprValueSetItem& item, bool merge) {
       }
     }
   }
-  const int added = AppendNewItem();
-  if (added < 0) return false;
-  GetItem(added).Assign(item);
+  // A copy as Assign makes it (one copy, not a cleared slice assigned to): the spare amounts of
+  // its special-depreciation records are those of a new slice.
+  try {
+    auto copy = std::make_unique<DeprValueSetItem>(item);
+    for (CKXSpecDeprValue* record : {&copy->SpecAccumulated, &copy->SpecPreviousAuto,
+                                     &copy->SpecCurrentAuto, &copy->SpecCurrentManual}) {
+      record->GetAmountRef(0) = CNQCurrency();
+    }
+    items_.push_back(std::move(copy));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 

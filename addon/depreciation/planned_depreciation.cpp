@@ -61,13 +61,16 @@ void CKXDeprValuesPCol::ContainerToInsertRow(const CNQValueContainer& container,
   FieldsToInsertRow<kSliceFields>(container, row);
 }
 
+TyFieldValues CKXDeprValuesPCol::KeyOf(long dprArID, const CNQDateTime& refFrom) const {
+  return {{"U_AsstNum", _variant_t(asset_)},
+          {"U_DprArID", Int(dprArID)},
+          {"U_RefFrom", KXDateValue(refFrom)}};
+}
+
 bool CKXDeprValuesPCol::FindByKey(long dprArID, const CNQDateTime& refFrom,
                                   CKXDeprValuesCntr& row) {
   row.Clear();
-  return CNQPersistentCollection_CacheBased::FindByKey({{"U_AsstNum", _variant_t(asset_)},
-                                                        {"U_DprArID", Int(dprArID)},
-                                                        {"U_RefFrom", KXDateValue(refFrom)}},
-                                                       row);
+  return CNQPersistentCollection_CacheBased::FindByKey(KeyOf(dprArID, refFrom), row);
 }
 
 HRESULT CKXDeprValuesPCol::Add(const CKXDeprValuesCntr& row) {
@@ -75,10 +78,7 @@ HRESULT CKXDeprValuesPCol::Add(const CKXDeprValuesCntr& row) {
 }
 
 HRESULT CKXDeprValuesPCol::Update(const CKXDeprValuesCntr& row) {
-  return CNQPersistentCollection::Update({{"U_AsstNum", _variant_t(asset_)},
-                                          {"U_DprArID", Int(row.GetDprArID())},
-                                          {"U_RefFrom", KXDateValue(row.GetRefFrom())}},
-                                         row);
+  return CNQPersistentCollection::Update(KeyOf(row.GetDprArID(), row.GetRefFrom()), row);
 }
 
 long CKXDeprValuesPCol::RemoveByFieldValues(const std::string& asset, const std::string& fisYear,
@@ -87,6 +87,10 @@ long CKXDeprValuesPCol::RemoveByFieldValues(const std::string& asset, const std:
       {{"U_AsstNum", _variant_t(asset)},
        {"U_DprArID", Int(dprArID)},
        {"U_FisYear", _variant_t(fisYear)}});
+}
+
+long CKXDeprValuesPCol::RemoveByKey(long dprArID, const CNQDateTime& refFrom) {
+  return RemoveRange(KeyOf(dprArID, refFrom));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,4 +169,13 @@ HRESULT CKXDeprValuesPlan::Remove(const std::string& asset, const std::string& f
     First();
   }
   return result;
+}
+
+HRESULT CKXDeprValuesPlan::RemoveSlice(long dprArID, const CNQDateTime& refFrom) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprValuesPlan::RemoveSlice", GetLogContext(), false,
+                                     S_OK);
+  return KXStoredDeprWrite(scope, [&] {
+    PCol().RemoveByKey(dprArID, refFrom);
+    return S_OK;
+  });
 }

@@ -80,8 +80,12 @@ class CKXDeprValuesPCol
   HRESULT Update(const CKXDeprValuesCntr& row);
   // Removes the plan of the asset's area in the fiscal year; the number of rows removed.
   long RemoveByFieldValues(const std::string& asset, const std::string& fisYear, long dprArID);
+  // Removes the slice of the collection's asset, the area and first day (none is no error).
+  long RemoveByKey(long dprArID, const CNQDateTime& refFrom);
 
  private:
+  Persistence::TyFieldValues KeyOf(long dprArID, const CNQDateTime& refFrom) const;
+
   std::string asset_;
   std::string fis_year_;
 };
@@ -105,6 +109,8 @@ class CKXDeprValuesPlan : public Persistence::CNQBusinessObjectBrowser {
   // row is left as it was.
   HRESULT AddRows(const std::vector<CKXDeprValuesCntr>& rows);
   HRESULT Remove(const std::string& asset, const std::string& fisYear, long dprArID, bool refresh);
+  // Removes the slice of the area and first day; the current row is left as it was.
+  HRESULT RemoveSlice(long dprArID, const CNQDateTime& refFrom);
 
   CKXDeprValuesCntr& GetCntr() const;
   std::string GetAsstNum() const { return GetCntr().GetAsstNum(); }

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "host/data/company.h"
 #include "host/data/representation.h"
@@ -178,8 +182,31 @@ Statement& Statement::BindTextOrNull(int index, std::string_view text) {
   return text.empty() ? BindNull(index) : Bind(index, text);
 }
 
+namespace {
+
+// The stored text of a date. The dates of a write repeat from row to row (the periods of a
+// plan), so the texts made last are kept, a few per thread, by the date's bits.
+const std::string& StoredDateText(double ole_date) {
+  struct Made {
+    std::uint64_t bits = 0;
+    bool set = false;
+    std::string text;
+  };
+  thread_local std::array<Made, 64> made;
+  const auto bits = std::bit_cast<std::uint64_t>(ole_date);
+  Made& slot = made[(bits * 0x9E3779B97F4A7C15ULL) >> 58];
+  if (!slot.set || slot.bits != bits) {
+    slot.text = DateToStorage(ole_date);
+    slot.bits = bits;
+    slot.set = true;
+  }
+  return slot.text;
+}
+
+}  // namespace
+
 Statement& Statement::BindDate(int index, double ole_date) {
-  const std::string text = DateToStorage(ole_date);
+  const std::string& text = StoredDateText(ole_date);
   if (text.empty()) return BindNull(index);
   return Bind(index, text);
 }

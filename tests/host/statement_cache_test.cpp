@@ -300,4 +300,17 @@ TEST_F(StatementCacheTest, CountsTheRowsWrittenPerTable) {
   EXPECT_EQ(company_->TableWriteCount("@KX_OTHER"), 0u);
 }
 
+// The stored texts of bound dates are kept for dates that come again: each date, in whatever
+// order and however many share a place among the kept texts, is bound as its own text.
+TEST_F(StatementCacheTest, ABoundDateIsAlwaysItsOwnText) {
+  host::data::Statement echo(*company_, "SELECT ?1, strftime('%Y%m%d', ?2 + 2415018.5)");
+  for (int i = 0; i < 1000; ++i) {
+    const double day = 45000 + (i * 37) % 400;  // 400 days, each met more than once
+    echo.Reset();
+    echo.BindDate(1, day).Bind(2, day);
+    ASSERT_TRUE(echo.Step());
+    ASSERT_EQ(echo.ColumnText(0), echo.ColumnText(1)) << day;
+  }
+}
+
 }  // namespace

@@ -200,6 +200,62 @@ TEST_F(DeprPlanStoreTest, AFailedRowKeepsTheStoredPlan) {
   EXPECT_EQ(stored.GetItem(0).DprPlan, Amount("1200"));
 }
 
+// A plan stored again writes only what changed: an equal slice stays the row it was (no
+// write), a changed one is updated in place, a dropped one removed, a new one added; the
+// other area's slices stay.
+TEST_F(DeprPlanStoreTest, StoringAPlanAgainWritesOnlyTheSlicesThatChanged) {
+  CKXDeprPlanStore store(*owner_, "MB");
+  const auto plan = [&](long area, std::initializer_list<DeprValueSetItem> slices) {
+    auto set = std::make_unique<CKXDeprValueSet>();
+    for (DeprValueSetItem s : slices) {
+      s.DprArID = area;
+      set->AddItem(s, false);
+    }
+    return set;
+  };
+  const DeprValueSetItem january = Slice(Day(2024, 1, 1), Day(2024, 1, 31), "10");
+  const DeprValueSetItem spring = Slice(Day(2024, 2, 1), Day(2024, 5, 31), "40");
+  const DeprValueSetItem summer = Slice(Day(2024, 6, 1), Day(2024, 12, 31), "70");
+  ASSERT_EQ(store.savePlanDeprValuesByYear("P1", *year_, 1, *plan(1, {january, spring, summer})),
+            S_OK)
+      << Log();
+  ASSERT_EQ(store.savePlanDeprValuesByYear("P1", *year_, 2, *plan(2, {january})), S_OK) << Log();
+  const auto codeOf = [&](long area, const char* from) {
+    return Scalar("SELECT Code FROM \"@KX_ODPVN\" WHERE U_DprArID = " + std::to_string(area) +
+                  " AND U_RefFrom = '" + from + "'");
+  };
+  const std::string januaryCode = codeOf(1, "20240101");
+  const std::string springCode = codeOf(1, "20240201");
+  Exec("CREATE TABLE slice_writes (kind TEXT)");
+  for (const char* kind : {"INSERT", "UPDATE", "DELETE"}) {
+    Exec(std::string("CREATE TRIGGER slice_") + kind + " AFTER " + kind +
+         " ON \"@KX_ODPVN\" BEGIN INSERT INTO slice_writes VALUES ('" + kind + "'); END");
+  }
+  ASSERT_EQ(store.savePlanDeprValuesByYear("P1", *year_, 1, *plan(1, {january, spring, summer})),
+            S_OK)
+      << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM slice_writes"), 0);
+
+  DeprValueSetItem longerSpring = Slice(Day(2024, 2, 1), Day(2024, 9, 30), "80");
+  DeprValueSetItem autumn = Slice(Day(2024, 10, 1), Day(2024, 12, 31), "30");
+  ASSERT_EQ(
+      store.savePlanDeprValuesByYear("P1", *year_, 1, *plan(1, {january, longerSpring, autumn})),
+      S_OK)
+      << Log();
+  EXPECT_EQ(Scalar("SELECT group_concat(kind, ' ') FROM (SELECT kind FROM slice_writes ORDER BY "
+                   "kind)"),
+            "DELETE INSERT UPDATE");
+  EXPECT_EQ(codeOf(1, "20240101"), januaryCode);
+  EXPECT_EQ(codeOf(1, "20240201"), springCode);
+  CKXDeprValueSet stored;
+  ASSERT_EQ(store.GetPlannedDeprValues("P1", *year_, stored), S_OK);
+  ASSERT_EQ(stored.GetCount(), 4);
+  EXPECT_EQ(stored.GetItem(1).To, Day(2024, 9, 30));
+  EXPECT_EQ(stored.GetItem(1).DprPlan, Amount("80"));
+  EXPECT_EQ(stored.GetItem(2).From, Day(2024, 10, 1));
+  EXPECT_EQ(stored.GetItem(3).DprArID, 2);
+}
+
 // An area's slices and its periods are stored together: periods that cannot be written leave
 // no slices behind.
 TEST_F(DeprPlanStoreTest, PeriodsThatFailLeaveNoSlicesOfTheArea) {
