@@ -27,8 +27,7 @@ double first_seconds_per_asset = 0;
 
 // The tables whose rows of the new year the change writes: parameters, year values and the
 // plan by slice and by period.
-const std::vector<std::string> kNewYearTables = {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN",
-                                                 "@KX_ODPV"};
+const std::vector<std::string> kNewYearTables = {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"};
 
 // What decides the change's writes: each asset with its parameters and values of the old year,
 // the old year's plan by slice (its year-end values), the line items of both years, the
