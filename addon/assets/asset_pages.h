@@ -1,8 +1,9 @@
 // A report's read of the register a page of assets at a time: while the object lives, the rows
 // an asset object, its year rows, its line items and its plan read for one asset of the page
 // (by its number, as the asset, the account of a line item or its receiving asset) come from
-// one statement per kind of row for the whole page (framework/row_pages.h). For reading only:
-// the job names the page's assets, then each asset before it is read.
+// one statement per kind of row for the whole page (framework/row_pages.h). For reading: the
+// job names the page's assets, then each asset before it is read; a writer reads the page's
+// assets before it writes any of them (a write drops the page's rows).
 #pragma once
 
 #include <memory>

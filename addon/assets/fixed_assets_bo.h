@@ -131,9 +131,16 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT Delete();
   HRESULT DeleteAssetsFromImport();
   // The parameters or year values of the year; with KXWriteLevel::kCallers in the level
-  // the caller holds open, a failure left to its rollback.
-  HRESULT UpdateParams(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn);
-  HRESULT UpdateValues(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn);
+  // the caller holds open, a failure left to its rollback. With KXYearRowsStored::kNone the
+  // caller knows that no row of the year is stored: every row is added in one statement
+  // without a look-up (the table's unique key refuses one stored meanwhile).
+  HRESULT UpdateParams(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn,
+                       KXYearRowsStored stored = KXYearRowsStored::kMaybe);
+  HRESULT UpdateValues(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn,
+                       KXYearRowsStored stored = KXYearRowsStored::kMaybe);
+  // Whether the object holds parameters or year values of the year (loading them): for an
+  // object just read, whether any is stored.
+  bool HasYearRows(const std::string& fisYear);
   HRESULT ChangeAssetClass(const std::string& itemCode, const std::string& fisYear,
                            CKXAssetClasses& classes);
   HRESULT CreateCopy();

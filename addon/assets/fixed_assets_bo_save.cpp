@@ -318,20 +318,28 @@ HRESULT CKXBoFixedAssets::WriteYearRows(const CLogScope& scope, KXWriteLevel lev
   return WriteSteps(scope, S_OK, [&](HRESULT) { return write(); });
 }
 
-HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXWriteLevel level) {
+HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXWriteLevel level,
+                                       KXYearRowsStored stored) {
   CLogBase<CReturnValue<long>> scope(ScopeName("UpdateParams"), GetLogContext(), false, S_OK);
   return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailParams();
-    return params_->Update(fisYear, master_.GetAsstNum(), level);
+    return params_->Update(fisYear, master_.GetAsstNum(), level, stored);
   }));
 }
 
-HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXWriteLevel level) {
+HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXWriteLevel level,
+                                       KXYearRowsStored stored) {
   CLogBase<CReturnValue<long>> scope(ScopeName("UpdateValues"), GetLogContext(), false, S_OK);
   return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailValues();
-    return values_->Update(fisYear, master_.GetAsstNum(), level);
+    return values_->Update(fisYear, master_.GetAsstNum(), level, stored);
   }));
+}
+
+bool CKXBoFixedAssets::HasYearRows(const std::string& fisYear) {
+  LoadDetailParams();
+  LoadDetailValues();
+  return params_->hasFiscalYear(fisYear) || values_->hasFiscalYear(fisYear);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
+#include "addon/assets/asset_pages.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_walk.h"
 #include "addon/assets/asset_year_values.h"
@@ -268,21 +269,23 @@ HRESULT CKXPeriodClosing::doYearChangeOfValues(
 
 HRESULT CKXPeriodClosing::DoYearChangeSingle(CKXBoFixedAssets& asset, const std::string& oldYear,
                                              std::string newYear) {
+  if (newYear.empty()) {
+    const HRESULT found = years_->GetNextYear(oldYear, newYear);
+    if (FAILED(found)) return found;
+  }
   std::shared_ptr<const CKXAssetLineItemRows> items;
-  return ChangeOneAsset(asset, oldYear, std::move(newYear), items, false, KXWriteLevel::kOwn);
+  return InChangeFrame(asset, KXWriteLevel::kOwn, [&] {
+    KXYearRowsStored stored = KXYearRowsStored::kMaybe;
+    const HRESULT carried = CarryIntoNewYear(asset, oldYear, newYear, items, false, stored);
+    return carried >= 0 ? WriteNewYear(asset, newYear, stored) : carried;
+  });
 }
 
-HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear,
-                                         std::string newYear,
-                                         std::shared_ptr<const CKXAssetLineItemRows>& items,
-                                         bool rowsAsStored, KXWriteLevel level) {
+HRESULT CKXPeriodClosing::InChangeFrame(CKXBoFixedAssets& asset, KXWriteLevel level,
+                                        const std::function<HRESULT()>& steps) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChangeSingle", GetLogContext(),
                                      false);
   HRESULT hr = S_OK;
-  if (newYear.empty()) {
-    hr = years_->GetNextYear(oldYear, newYear);
-    if (FAILED(hr)) return scope.SetReturnValue(hr);
-  }
   const KXTransactionFrame frame{.mapError = [&](const CLogScope&) -> HRESULT {
     scope.LogError("Exception caught!");
     SetError(kxmsg::kYearChangeFailedForAsset, "Fiscal year change has failed for asset %s",
@@ -290,19 +293,36 @@ HRESULT CKXPeriodClosing::ChangeOneAsset(CKXBoFixedAssets& asset, const std::str
     return E_FAIL;
   }};
   const HRESULT written = KXInTransaction(*this, scope, frame, level, [&] {
-    if (!items)
-      items = std::make_shared<const CKXAssetLineItemRows>(GetCompany(), asset.GetAsstNum());
-    hr = asset.CheckFiscalYearData(oldYear);
-    if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
-    // The rows are written in the change's level (its own or the caller's): a failure rolls
-    // the asset's change back whole.
-    if (hr >= 0) hr = asset.UpdateParams(newYear, KXWriteLevel::kCallers);
-    if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items, rowsAsStored);
-    if (hr >= 0) hr = asset.UpdateValues(newYear, KXWriteLevel::kCallers);
+    hr = steps();
     return hr;
   });
   // A committed change keeps the steps' own result.
   return scope.SetReturnValue(FAILED(written) ? written : hr);
+}
+
+HRESULT CKXPeriodClosing::CarryIntoNewYear(CKXBoFixedAssets& asset, const std::string& oldYear,
+                                           const std::string& newYear,
+                                           std::shared_ptr<const CKXAssetLineItemRows>& items,
+                                           bool rowsAsStored, KXYearRowsStored& stored) {
+  if (!items)
+    items = std::make_shared<const CKXAssetLineItemRows>(GetCompany(), asset.GetAsstNum());
+  HRESULT hr = asset.CheckFiscalYearData(oldYear);
+  // An asset just read holds its stored rows: without any of the new year, the new year's rows
+  // are all added.
+  stored = rowsAsStored && hr >= 0 && !asset.HasYearRows(newYear) ? KXYearRowsStored::kNone
+                                                                  : KXYearRowsStored::kMaybe;
+  if (hr >= 0) hr = doYearChangeOfParams(asset, oldYear, newYear, *items);
+  if (hr >= 0) hr = doYearChangeOfValues(asset, oldYear, newYear, items, rowsAsStored);
+  return hr;
+}
+
+HRESULT CKXPeriodClosing::WriteNewYear(CKXBoFixedAssets& asset, const std::string& newYear,
+                                       KXYearRowsStored stored) {
+  // The rows are written in the change's level (its own or the caller's): a failure rolls the
+  // asset's change back whole.
+  HRESULT hr = asset.UpdateParams(newYear, KXWriteLevel::kCallers, stored);
+  if (hr >= 0) hr = asset.UpdateValues(newYear, KXWriteLevel::kCallers, stored);
+  return hr;
 }
 
 bool CKXPeriodClosing::ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd) {
@@ -311,13 +331,101 @@ bool CKXPeriodClosing::ChangesOver(const CKXBoFixedAssets& asset, const CNQDateT
   return !first.IsNull() && !(first > yearEnd);
 }
 
+// The assets of the walk that change over, gathered a page at a time, with the objects that
+// read them (one per place, kept from page to page) and the page's reads of their rows.
+struct KXChangePage {
+  static constexpr std::size_t kSize = 256;
+
+  struct Asset {
+    std::string number;
+    int percent = 0;
+    std::shared_ptr<const CKXAssetLineItemRows> items;
+    KXYearRowsStored stored = KXYearRowsStored::kMaybe;
+  };
+
+  KXChangePage(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+               const std::shared_ptr<QELtvuiCOM::IApplication>& application)
+      : company(company), application(application), reads(company) {}
+
+  CKXBoFixedAssets& ObjectAt(std::size_t place) {
+    while (objects.size() <= place)
+      objects.push_back(std::make_unique<CKXBoFixedAssets>(company, application));
+    return *objects[place];
+  }
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company;
+  std::shared_ptr<QELtvuiCOM::IApplication> application;
+  std::vector<Asset> assets;
+  std::vector<std::unique_ptr<CKXBoFixedAssets>> objects;
+  CKXAssetPages reads;
+};
+
+HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calculator,
+                                     const HmxUtilities::CboFisYear& hostYear,
+                                     const std::string& oldYear, const std::string& newYear,
+                                     const CLogScope& scope) {
+  if (page.assets.empty()) return S_OK;
+  std::vector<std::string> numbers;
+  for (const KXChangePage::Asset& asset : page.assets) numbers.push_back(asset.number);
+  page.reads.SetPage(numbers);
+  // Step 1: each asset read and carried into the new year in memory; its reads are answered
+  // from one statement per kind of row for the page. The first that fails ends the step, and
+  // fails the change once the assets before it are written.
+  std::size_t carried = 0;
+  HRESULT failed = S_OK;
+  for (; carried < page.assets.size(); ++carried) {
+    KXChangePage::Asset& asset = page.assets[carried];
+    page.reads.SetCurrent(asset.number);
+    ShowProgress(kxmsg::kAssetUpdatingAnnualValues, "Asset %s: update annual values ...",
+                 asset.number, asset.percent);
+    CKXBoFixedAssets& object = page.ObjectAt(carried);
+    const HRESULT read = object.Goto(asset.number);
+    const HRESULT changed =
+        FAILED(read) ? read : InChangeFrame(object, KXWriteLevel::kCallers, [&] {
+          return CarryIntoNewYear(object, oldYear, newYear, asset.items, true, asset.stored);
+        });
+    if (FAILED(changed)) {
+      scope.LogError("Year change of asset %s failed!", asset.number);
+      failed = E_FAIL;
+      break;
+    }
+  }
+  // The writes read the database as they did (the page's rows are those before them).
+  page.reads.SetCurrent(std::string());
+  // Step 2: the carried assets written with their new plans, in the walk's order.
+  for (std::size_t place = 0; place < carried; ++place) {
+    KXChangePage::Asset& asset = page.assets[place];
+    CKXBoFixedAssets& object = *page.objects[place];
+    if (InChangeFrame(object, KXWriteLevel::kCallers,
+                      [&] { return WriteNewYear(object, newYear, asset.stored); }) != S_OK) {
+      scope.LogError("Year change of asset %s failed!", asset.number);
+      return E_FAIL;
+    }
+    ShowProgress(kxmsg::kAssetUpdatingPlannedDepreciation,
+                 "Asset %s: update planned depreciation ...", asset.number, asset.percent);
+    calculator.UseAsset(object);
+    calculator.UseAssetItems(asset.items);
+    const HRESULT planned = calculator.UpdateDepr(asset.number, hostYear, false, false);
+    calculator.UseAssetItems(nullptr);
+    if (planned != S_OK) {
+      scope.LogError("Update depr of asset %s failed!", asset.number);
+      return E_FAIL;
+    }
+  }
+  page.assets.clear();
+  return failed;
+}
+
 HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
                                           const CNQDateTime& yearEnd) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChange", GetLogContext(), false);
   std::unique_ptr<CKXBoFixedAssets> assets;
+  // The calculator works on the page's objects: they outlive it.
+  std::unique_ptr<KXChangePage> page;
   std::unique_ptr<CKXDeprCalculator> calculator;
   try {
     assets = std::make_unique<CKXBoFixedAssets>(GetCompany(), application_);
+    page = std::make_unique<KXChangePage>(GetCompany(), application_);
   } catch (...) {
     scope.LogError("Out of memory: CKXBoFixedAssets.");
     return scope.SetReturnValue(E_OUTOFMEMORY);
@@ -335,36 +443,21 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
   }
   years_->Goto(newYear);
   const HmxUtilities::CboFisYear hostYear(GetCompany(), years_->GetDateFrom());
-  // The register is walked one asset at a time, never held whole: memory stays flat with its
-  // size.
-  const HRESULT walked = KXForEachAsset(GetCompany(), *assets, [&](long index, long count) {
+  // The register is walked one asset at a time and changed a page of assets at a time, never
+  // held whole: memory stays flat with its size.
+  HRESULT walked = KXForEachAsset(GetCompany(), *assets, [&](long index, long count) {
     const std::string number = assets->GetAsstNum();
-    const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
-    ShowProgress(kxmsg::kAssetUpdatingAnnualValues, "Asset %s: update annual values ...", number,
-                 percent);
     if (!ChangesOver(*assets, yearEnd)) {
       scope.LogInfo("Skip asset %s.", number);
       return S_OK;
     }
     ++changed_count_;
-    // The asset's line items are read once for its change and its new plan: neither writes
-    // any. Its detail rows are read by the change, as stored.
-    std::shared_ptr<const CKXAssetLineItemRows> items;
-    if (ChangeOneAsset(*assets, oldYear, newYear, items, true, KXWriteLevel::kCallers) != S_OK) {
-      scope.LogError("Year change of asset %s failed!", number);
-      return E_FAIL;
-    }
-    ShowProgress(kxmsg::kAssetUpdatingPlannedDepreciation,
-                 "Asset %s: update planned depreciation ...", number, percent);
-    calculator->UseAssetItems(items);
-    const HRESULT planned = calculator->UpdateDepr(number, hostYear, false, false);
-    calculator->UseAssetItems(nullptr);
-    if (planned != S_OK) {
-      scope.LogError("Update depr of asset %s failed!", number);
-      return E_FAIL;
-    }
-    return S_OK;
+    const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
+    page->assets.push_back({.number = number, .percent = percent});
+    if (page->assets.size() < KXChangePage::kSize) return S_OK;
+    return ChangePage(*page, *calculator, hostYear, oldYear, newYear, scope);
   });
+  if (SUCCEEDED(walked)) walked = ChangePage(*page, *calculator, hostYear, oldYear, newYear, scope);
   // A failed step or read ends the walk: the register is not done.
   if (FAILED(walked)) scope.LogError("The year change stopped at asset %s!", assets->GetAsstNum());
   return scope.SetReturnValue(walked);

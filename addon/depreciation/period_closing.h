@@ -19,6 +19,8 @@ class CKXFiscalYears;
 class CKXFixedAssetCalculatorExtended;
 class CKXFixedAssetsCntrParamsEx;
 class CKXFixedAssetsCntrValuesEx;
+enum class KXYearRowsStored;
+struct KXChangePage;
 
 // The progress form while DoYearChange runs (the shell's progress form): a message with a
 // bar at a percentage, and its close.
@@ -73,15 +75,28 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
   void SetError(long id, const char* fallback, const std::string& a = {}, const std::string& b = {},
                 const std::string& c = {});
   static bool ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd);
-  // DoYearChangeSingle with the asset's line items, read into `items` (in the transaction)
-  // unless given there, so that the caller can hand them on; `rowsAsStored` as above (an asset
-  // just read from the register).
-  // `level`: the change's own level, or the caller's when a failure fails the caller whole.
-  HRESULT ChangeOneAsset(CKXBoFixedAssets& asset, const std::string& oldYear, std::string newYear,
-                         std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored,
-                         KXWriteLevel level);
+  // Steps of an asset's change in its frame (logged as DoYearChangeSingle): `level` is the
+  // change's own level, or the caller's when a failure fails the caller whole.
+  HRESULT InChangeFrame(CKXBoFixedAssets& asset, KXWriteLevel level,
+                        const std::function<HRESULT()>& steps);
+  // The asset's change up to its writes: its rows of the old year checked, its line items read
+  // into `items` unless given there (so that the caller can hand them on), its new year's
+  // parameters and values carried into the asset object; `rowsAsStored` as above (an asset
+  // just read from the register). `stored` tells WriteNewYear what is stored of the new year.
+  HRESULT CarryIntoNewYear(CKXBoFixedAssets& asset, const std::string& oldYear,
+                           const std::string& newYear,
+                           std::shared_ptr<const CKXAssetLineItemRows>& items, bool rowsAsStored,
+                           KXYearRowsStored& stored);
+  // The new year's parameters and values of the asset, written in the change's level.
+  static HRESULT WriteNewYear(CKXBoFixedAssets& asset, const std::string& newYear,
+                              KXYearRowsStored stored);
   HRESULT ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
                           const CNQDateTime& yearEnd);
+  // The assets of a page of the walk (KXChangePage in the source) changed: all read and
+  // carried into the new year first, then each written with its new plan.
+  HRESULT ChangePage(KXChangePage& page, CKXDeprCalculator& calculator,
+                     const HmxUtilities::CboFisYear& hostYear, const std::string& oldYear,
+                     const std::string& newYear, const CLogScope& scope);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   long language_ = 3;

@@ -1,18 +1,22 @@
 // The fiscal-year change of every generated asset (a German company with the default classes
 // and stored plans) into the next year, as the fiscal-year change job runs it, with the time
-// SQLite takes to write the same number of rows raw beside it. Reports assets per second and,
-// at each size, the cost per asset over that of the first (smallest) size run.
+// SQLite takes to write the same number of rows raw beside it, and against its own floor and
+// the least work (the rows it writes, written again after the reads that decide them). Reports
+// assets per second and, at each size, the cost per asset over that of the first (smallest)
+// size run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addon/depreciation/period_closing.h"
 #include "addon/run/forms/year_change_job.h"
 #include "benchmarks/support/company_generator.h"
-#include "benchmarks/support/scaling_report.h"
+#include "benchmarks/support/min_floor.h"
 #include "benchmarks/support/own_floor.h"
 #include "benchmarks/support/rows_checksum.h"
+#include "benchmarks/support/scaling_report.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/ui/application.h"
 #include "platform/windows.h"
@@ -21,13 +25,35 @@ namespace {
 
 double first_seconds_per_asset = 0;
 
-// The rows of the new year the change writes: parameters, year values and the plan by slice
-// and by period.
+// The tables whose rows of the new year the change writes: parameters, year values and the
+// plan by slice and by period.
+const std::vector<std::string> kNewYearTables = {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"};
+
+// What decides the change's writes: each asset with its parameters and values of the old year,
+// the old year's plan by slice (its year-end values), the line items of both years, the
+// depreciation types, and the old year's plan by period (whether any of it is unposted).
+std::vector<std::string> YearChangeReads(int oldYear) {
+  const std::string year = "'" + std::to_string(oldYear) + "'";
+  const std::string next = "'" + std::to_string(oldYear + 1) + "'";
+  return {
+      "SELECT a.*, p.*, v.* FROM \"@KX_OAMD\" a JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = "
+      "a.U_AsstNum JOIN \"@KX_OAMD3\" v ON v.U_AsstNum = p.U_AsstNum AND v.U_FisYear = "
+      "p.U_FisYear AND v.U_DprArID = p.U_DprArID WHERE p.U_FisYear = " +
+          year,
+      "SELECT * FROM \"@KX_ODPVN\" WHERE U_FisYear = " + year,
+      "SELECT * FROM \"@KX_ODOC3\" WHERE U_FisYear IN (" + year + ", " + next + ")",
+      "SELECT * FROM \"@KX_CDPT\"",
+      "SELECT U_AsstNum, U_DprArID, U_Period, U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct FROM "
+      "\"@KX_ODPV\" WHERE U_FisYear = " +
+          year};
+}
+
+// The rows of the new year the change writes.
 long long NewYearRows(QELtvbsCOM::ICompany& company, const std::string& year) {
   long long rows = 0;
-  for (const char* table : {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"}) {
-    rows += bench::CountRows(company, std::string("SELECT COUNT(*) FROM \"") + table +
-                                          "\" WHERE U_FisYear = '" + year + "'");
+  for (const std::string& table : kNewYearTables) {
+    rows += bench::CountRows(
+        company, "SELECT COUNT(*) FROM \"" + table + "\" WHERE U_FisYear = '" + year + "'");
   }
   return rows;
 }
@@ -42,6 +68,7 @@ void BM_YearChange(benchmark::State& state) {
   double rawSeconds = 0;
   long long rows = 0;
   std::unique_ptr<bench::OwnFloor> floor;
+  std::unique_ptr<bench::MinFloor> least;
   bench::RowsChecksum checksum;
   for (auto _ : state) {
     state.PauseTiming();
@@ -54,6 +81,7 @@ void BM_YearChange(benchmark::State& state) {
     Persistence::CDBRecordCache::ClearAllCaches();
     QELtvbsCOM::ICompany& company = *generated->Company();
     floor = std::make_unique<bench::OwnFloor>(*generated);
+    least = std::make_unique<bench::MinFloor>(*generated);
     const auto seconds = floor->Job([&](bench::GeneratedCompany& changed) {
       auto block = std::make_shared<CKXThreadYearChangeParams>();
       block->company = changed.Company();
@@ -70,9 +98,17 @@ void BM_YearChange(benchmark::State& state) {
     }
     changeSeconds = *seconds;
     floor->Replay();
+    least->Writer(YearChangeReads(generated->Options().year));
+    // The job and both floors agree on the tables whole; the reported checksum is of the new
+    // year's rows.
+    bench::RowsChecksum whole;
+    whole.AddTables(company, kNewYearTables);
+    if (!bench::MinFloor::Agree(state, whole.Value(),
+                                {{"its own floor", floor->Checksum(kNewYearTables)},
+                                 {"the least-work floor", least->Checksum(kNewYearTables)}}))
+      break;
     const std::string newYear = std::to_string(generated->Options().year + 1);
-    checksum.AddTables(company, {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPVN", "@KX_ODPV"},
-                       "U_FisYear = '" + newYear + "'");
+    checksum.AddTables(company, kNewYearTables, "U_FisYear = '" + newYear + "'");
     rows = NewYearRows(company, newYear);
     rawSeconds = bench::RawWriteSeconds(company, rows);
     generated.reset();
@@ -83,6 +119,7 @@ void BM_YearChange(benchmark::State& state) {
   bench::ReportAssetScaling(state, assets, changeSeconds, rows, rawSeconds, first_seconds_per_asset,
                             "change_to_raw_ratio");
   floor->Report(state);
+  least->Report(state, floor->JobCpuSeconds());
   checksum.Report(state);
 }
 BENCHMARK(BM_YearChange)

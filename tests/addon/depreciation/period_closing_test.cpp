@@ -227,14 +227,37 @@ TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
   EXPECT_EQ(years.GetChangeTo(), "2025");
 }
 
-// The register is read one asset at a time: a read that fails on the way fails the whole
-// change, which writes nothing, instead of ending as if the register were done.
-TEST_F(PeriodClosingTest, AFailedReadOfTheNextAssetFailsTheChange) {
+// Rows of the new year stored before the change are updated, the missing ones added: none is
+// added twice.
+TEST_F(PeriodClosingTest, RowsOfTheNewYearStoredAlreadyAreUpdatedAndTheOthersAdded) {
+  AddAsset("A1", true);
+  StoreItem({.doc = "D1", .type = 110, .date = Day(2024, 4, 1), .apc = "1200", .qty = "1"});
+  {
+    CKXFixedAssetsPColParams params(company_, "A1");
+    CKXFixedAssetsCntrParams row;
+    row.SetAsstNum("A1");
+    row.SetFisYear("2025");
+    row.SetDprArID(1);
+    row.SetUseLife(60);
+    row.SetRemLife(60);
+    row.SetDprTypID("SLX");
+    params.Add(row);
+  }
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD3\" WHERE U_FisYear = '2025'"), 2);
+  EXPECT_EQ(Params2025("A1", 1).GetRemLife(), Params2025("A1", 2).GetRemLife());
+}
+
+// The register is read on the way, its assets a page at a time: a read that fails fails the
+// whole change, which writes nothing, instead of ending as if the register were done.
+TEST_F(PeriodClosingTest, AFailedReadOfThePagesAssetsFailsTheChange) {
   AddAsset("A1", true);
   AddAsset("B1", true);
   CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
   closing.SetProgress({[&](const std::string& text, int) {
-                         if (text.find("A1: update planned") != std::string::npos)
+                         if (text.find("A1: update annual") != std::string::npos)
                            Exec("ALTER TABLE \"@KX_OAMD\" RENAME TO \"@KX_OAMD_AWAY\"");
                        },
                        nullptr});
