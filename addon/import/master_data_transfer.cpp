@@ -14,6 +14,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/config/number_range_draws.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/fiscal_year_cache.h"
@@ -105,6 +106,8 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
     if (!fiscal_year_) KXThrowOutOfMemory(scope, "CboFisYear");
   }
   log_ = KXMakeUnique<CKXMDTransferLog>(scope, "CKXMDTransferLog", company, application);
+  numbers_ = KXMakeUnique<CKXNumberRangeDraws>(scope, "CKXNumberRangeDraws", company,
+                                               kxRangeMasterData);
   if (choice_.import) ReadFieldSizes();
 }
 
@@ -215,6 +218,8 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   }
   reader_->FileClose();
   line_asset_.reset();
+  result = numbers_->Write();
+  if (FAILED(result)) return scope.SetReturnValue(result);
   result = RecordRun(impId, allStored);
   return scope.SetReturnValue(result);
 }
@@ -338,7 +343,7 @@ bool CKXMasterDataTransfer::ImportLine() {
   // The class validation positioned on (the classes do not change during the job).
   CKXAssetClassesCntr assetClass;
   classes_->GetData(assetClass);
-  if (line_asset_->AddForJob(assetClass) != S_OK) {
+  if (!AddLineAsset(assetClass)) {
     // The class's number range used up, the asset's own reason, else the database's.
     std::string reason = UsedUpNumberRange(assetClass);
     if (reason.empty()) reason = line_asset_->GetLastErrorMessage();
@@ -351,13 +356,21 @@ bool CKXMasterDataTransfer::ImportLine() {
   return true;
 }
 
+bool CKXMasterDataTransfer::AddLineAsset(const CKXAssetClassesCntr& assetClass) {
+  const long rangeId = assetClass.GetNumID();
+  const std::string number = numbers_->Next(rangeId);
+  // A range the job holds as used up gives no number (its row is written at the end); a range
+  // the company does not have fails the asset's own draw.
+  if (number.empty() && numbers_->Range(rangeId) != nullptr) return false;
+  if (line_asset_->AddForJob(assetClass, number) != S_OK) return false;
+  numbers_->Take(rangeId);
+  return true;
+}
+
 std::string CKXMasterDataTransfer::UsedUpNumberRange(const CKXAssetClassesCntr& assetClass) {
-  CKXNumberRanges ranges(company_, kxRangeMasterData);
-  if (ranges.Goto(assetClass.GetNumID()) != S_OK) return {};
-  CKXNumberRangesCntr range;
-  ranges.GetData(range);
-  if (range.GetNext() < range.GetLast()) return {};
-  return "the number range " + std::to_string(range.GetID()) + " (" + range.GetName() +
+  const CKXNumberRangesCntr* range = numbers_->Range(assetClass.GetNumID());
+  if (range == nullptr || CKXNumberRanges::HasNumber(*range)) return {};
+  return "the number range " + std::to_string(range->GetID()) + " (" + range->GetName() +
          ") of the asset class " + assetClass.GetItemCode() + " is used up";
 }
 
