@@ -123,11 +123,14 @@ long long RowsOfImportedAssets(QELtvbsCOM::ICompany& company) {
 }
 
 // The undo of an import of the size (the import untimed): afterwards none of the imported
-// assets' rows is left.
+// assets' rows is left. Reports the process's peak memory while the undo runs and what the
+// undo added to the memory it began with.
 void BM_ImportUndo(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   platform::SetSleepEnabled(false);
   double undoSeconds = 0;
+  double startRssMb = 0;
+  double peakRssMb = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto generated = TransferCompany();
@@ -142,6 +145,8 @@ void BM_ImportUndo(benchmark::State& state) {
     KXImportJobChoice undo;
     undo.import = false;
     undo.undoImportId = 1;
+    bench::ResetPeakRss();
+    startRssMb = bench::PeakRssMb();
     const auto start = std::chrono::steady_clock::now();
     HRESULT undone = E_FAIL;
     {
@@ -149,6 +154,7 @@ void BM_ImportUndo(benchmark::State& state) {
       undone = engine.startUndo();
     }
     undoSeconds = bench::SecondsSince(start);
+    peakRssMb = bench::PeakRssMb();
     if (undone != S_OK) {
       state.SkipWithError("the undo failed");
       break;
@@ -163,6 +169,8 @@ void BM_ImportUndo(benchmark::State& state) {
   }
   if (undoSeconds <= 0) return;
   bench::ReportUnitScaling(state, "lines", lines, undoSeconds, first_undo_seconds_per_line);
+  state.counters["peak_rss_mb"] = benchmark::Counter(peakRssMb);
+  state.counters["job_rss_growth_mb"] = benchmark::Counter(peakRssMb - startRssMb);
 }
 BENCHMARK(BM_ImportUndo)
     ->Apply(bench::AssetSizes)
