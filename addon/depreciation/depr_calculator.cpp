@@ -698,6 +698,7 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
   HRESULT failed = S_OK;
   CKXDeprPlanStore store = PlanStore();
   store.ShareStoredPeriods();
+  if (!new_asset_.empty() && new_asset_ == asstNum) store.NothingStored();
   for (long area : areas) {
     CKXDeprValueSetByYear result;
     scope.LogInfo("Before CalcDeprByArea");

@@ -128,7 +128,7 @@ HRESULT CKXDeprPlanStore::WritePlanRows(const std::string& asstNum, const CboFis
                                         long area, const CKXDeprValueSet& plan,
                                         const CLogScope& scope) {
   CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
-  HRESULT hr = rows.Remove(asstNum, year.GetCategory(), area, false);
+  HRESULT hr = nothing_stored_ ? S_OK : rows.Remove(asstNum, year.GetCategory(), area, false);
   if (FAILED(hr)) return hr;
   hr = rows.AddRows(PlanRows(plan));
   if (FAILED(hr)) {
@@ -225,7 +225,7 @@ CKXDeprPlanStore::PeriodRows& CKXDeprPlanStore::PeriodRowsFor(const std::string&
   }
   // The stored rows, read once (one query instead of one per period).
   if (!addRowsOnly && periods.GetCount() > 0 && !period_rows_->read) {
-    period_rows_->stored = ReadStoredPeriods(*period_rows_->rows);
+    if (!nothing_stored_) period_rows_->stored = ReadStoredPeriods(*period_rows_->rows);
     period_rows_->read = true;
   }
   return *period_rows_;

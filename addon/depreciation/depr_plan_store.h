@@ -60,6 +60,10 @@ class CKXDeprPlanStore {
   // asset's year are read once for every area (not once per area) and kept up to date with the
   // store's own writes; a failed write drops them, to be read again.
   void ShareStoredPeriods() { share_periods_ = true; }
+  // For the plan of an asset that has none stored yet (one a job has just added): its slices
+  // are written without removing stored ones and its periods without reading stored ones (the
+  // tables' unique keys refuse a leftover row).
+  void NothingStored() { nothing_stored_ = true; }
 
  private:
   // Stored period rows of an asset's year by area and period.
@@ -94,5 +98,6 @@ class CKXDeprPlanStore {
   std::string deprCalc_;
   KXWriteLevel level_;
   bool share_periods_ = false;
+  bool nothing_stored_ = false;
   std::unique_ptr<PeriodRows> period_rows_;
 };

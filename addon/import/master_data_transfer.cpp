@@ -106,8 +106,8 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
     if (!fiscal_year_) KXThrowOutOfMemory(scope, "CboFisYear");
   }
   log_ = KXMakeUnique<CKXMDTransferLog>(scope, "CKXMDTransferLog", company, application);
-  numbers_ = KXMakeUnique<CKXNumberRangeDraws>(scope, "CKXNumberRangeDraws", company,
-                                               kxRangeMasterData);
+  numbers_ =
+      KXMakeUnique<CKXNumberRangeDraws>(scope, "CKXNumberRangeDraws", company, kxRangeMasterData);
   if (choice_.import) ReadFieldSizes();
 }
 
@@ -226,11 +226,14 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
 
 HRESULT CKXMasterDataTransfer::StorePlan() {
   // The calculator works on the asset just added, as it holds it, and then on its own again.
-  // The asset has no line items yet (the line's values are its year values): none are read.
+  // The asset has no line items yet (the line's values are its year values) and no stored
+  // plan: neither is read.
   calculator_->UseAsset(*line_asset_);
   calculator_->UseAssetItems(
       std::make_shared<const CKXAssetLineItemRows>(line_asset_->GetAsstNum()));
+  calculator_->UseNewAsset(line_asset_->GetAsstNum());
   const auto ownAgain = [&] {
+    calculator_->UseNewAsset({});
     calculator_->UseAssetItems(nullptr);
     calculator_->UseAsset(*assets_);
   };
