@@ -430,26 +430,29 @@ void CKXMasterDataTransfer::ReadFieldSizes() {
 }
 
 bool CKXMasterDataTransfer::FieldFits(const CLogScope& scope, const char* column,
-                                      const std::string& what, const std::string& text) {
+                                      const std::function<std::string()>& what,
+                                      const std::string& text) {
   const auto size = field_sizes_.find(column);
   if (size == field_sizes_.end() || CountCharacters(text) <= size->second) return true;
   RefuseLine(scope, "Field Length",
-             what + " '" + CKXMasterDataParser::Quote(text) + "' is longer than " +
+             what() + " '" + CKXMasterDataParser::Quote(text) + "' is longer than " +
                  std::to_string(size->second) + " characters");
   return false;
 }
 
 bool CKXMasterDataTransfer::FieldsFit(const CLogScope& scope) {
   for (const KXAssetTextField& field : kAssetTextFields) {
-    const std::string what =
-        std::string(field.name) + " (field index " + std::to_string(field.index) + ")";
+    const auto what = [&] {
+      return std::string(field.name) + " (field index " + std::to_string(field.index) + ")";
+    };
     if (!FieldFits(scope, field.column, what, (line_data_.GetAsset().*field.get)())) return false;
   }
   CKXFixedAssetsCntrValuesEx values;
   for (long i = 0; line_data_.GetValuesAt(i, values); ++i) {
     for (const KXValuesTextField& field : kValuesTextFields) {
-      const std::string what =
-          std::string(field.name) + " of area " + std::to_string(values.GetDprArID());
+      const auto what = [&] {
+        return std::string(field.name) + " of area " + std::to_string(values.GetDprArID());
+      };
       if (!FieldFits(scope, field.column, what, (values.*field.get)())) return false;
     }
   }

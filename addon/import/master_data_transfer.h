@@ -131,8 +131,9 @@ class CKXMasterDataTransfer {
   void ReadFieldSizes();
   // False (refused) when a text field of the current line is longer than its column.
   bool FieldsFit(const CLogScope& scope);
-  bool FieldFits(const CLogScope& scope, const char* column, const std::string& what,
-                 const std::string& text);
+  // `what` names the field in the refusal.
+  bool FieldFits(const CLogScope& scope, const char* column,
+                 const std::function<std::string()>& what, const std::string& text);
   // Why the class's number range gives no number when it is used up; empty otherwise.
   std::string UsedUpNumberRange(const CKXAssetClassesCntr& assetClass);
   // Adds the current line's asset with the next number of its class's range; false when it
