@@ -125,8 +125,9 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT Add(CKXAssetClasses& classes, bool refresh);
   // Add for a job that hands the new asset on and never updates its master: the class as the
   // caller read it (not read again), the row written not read back (so that this object's
-  // Update could not tell a change of the master meanwhile).
-  HRESULT AddForJob(const CKXAssetClassesCntr& assetClass);
+  // Update could not tell a change of the master meanwhile). `number`: the asset number the
+  // job drew from the class's range itself; empty: drawn here.
+  HRESULT AddForJob(const CKXAssetClassesCntr& assetClass, const std::string& number = {});
   HRESULT Update();
   HRESULT Delete();
   HRESULT DeleteAssetsFromImport();
@@ -185,9 +186,10 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // level of Add.
   HRESULT SaveDetailParams(bool added = false);
   HRESULT SaveDetailValues(bool added = false);
-  // The steps of Add in one transaction: the number from the class's range, the master row and
-  // the year's rows; `found` is the result of reading the class.
-  HRESULT AddNew(const CLogScope& scope, HRESULT found, const CKXAssetClassesCntr& assetClass);
+  // The steps of Add in one transaction: the number from the class's range (or `given`), the
+  // master row and the year's rows; `found` is the result of reading the class.
+  HRESULT AddNew(const CLogScope& scope, HRESULT found, const CKXAssetClassesCntr& assetClass,
+                 const std::string& given = {});
   HRESULT DeleteDetailParams();
   HRESULT DeleteDetailValues();
 

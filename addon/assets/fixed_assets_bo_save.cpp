@@ -125,20 +125,22 @@ HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
   return scope.SetReturnValue(result);
 }
 
-HRESULT CKXBoFixedAssets::AddForJob(const CKXAssetClassesCntr& assetClass) {
+HRESULT CKXBoFixedAssets::AddForJob(const CKXAssetClassesCntr& assetClass,
+                                    const std::string& number) {
   CLogBase<CReturnValue<long>> scope(ScopeName("Add"), GetLogContext(), false, S_OK);
-  const HRESULT result = AddNew(scope, S_OK, assetClass);
+  const HRESULT result = AddNew(scope, S_OK, assetClass, number);
   if (SUCCEEDED(result)) stored_master_.reset();
   return scope.SetReturnValue(result);
 }
 
 HRESULT CKXBoFixedAssets::AddNew(const CLogScope& scope, HRESULT found,
-                                 const CKXAssetClassesCntr& assetClass) {
+                                 const CKXAssetClassesCntr& assetClass, const std::string& given) {
   const std::string previousNumber = master_.GetAsstNum();
   const HRESULT result = WriteSteps(scope, found, [&](HRESULT steps) {
     steps = RunStep(scope, steps,
                     "No creation of asset master due to error in previous step: ErrNo=%d", [&] {
-                      const std::string number = DrawAssetNumber(assetClass.GetNumID());
+                      const std::string number =
+                          given.empty() ? DrawAssetNumber(assetClass.GetNumID()) : given;
                       if (number.empty()) {
                         scope.LogError("No asset number from the number range %d of class %s.",
                                        assetClass.GetNumID(), master_.GetItemCode());

@@ -226,19 +226,26 @@ HRESULT CKXNumberRanges::DrawNumber(const CLogScope& scope, long id, std::string
   if (found != S_OK) return FAILED(found) ? found : E_FAIL;
   CKXNumberRangesCntr range;
   GetData(range);
-  const int next = range.GetNext();
-  const int last = range.GetLast();
-  if (!(next < last)) {
-    scope.LogError("The last Number %d is less or equal than the next Number %d", last, next);
+  if (!HasNumber(range)) {
+    scope.LogError("The last Number %d is less or equal than the next Number %d", range.GetLast(),
+                   range.GetNext());
     return E_FAIL;
   }
-  range.SetNext(next + 1);
+  drawn = NextNumberText(range);
+  range.SetNext(range.GetNext() + 1);
   range.SetReadOnly(true);
   // Written in the draw's level as read there: no level of its own, not read back.
   PCol().UpdateRange(range);
   Cntr().Assign(range);
-  drawn = range.GetPrefix() + std::to_string(next) + range.GetSuffix();
   return S_OK;
+}
+
+bool CKXNumberRanges::HasNumber(const CKXNumberRangesCntr& range) {
+  return range.GetNext() < range.GetLast();
+}
+
+std::string CKXNumberRanges::NextNumberText(const CKXNumberRangesCntr& range) {
+  return range.GetPrefix() + std::to_string(range.GetNext()) + range.GetSuffix();
 }
 
 bool CKXNumberRanges::CheckOverlap(long id, long first, long last, const std::string& prefix,

@@ -125,6 +125,10 @@ class CKXNumberRanges : public Persistence::CNQBusinessObjectBrowser {
                     const std::string& suffix);
   // Characters of the number's decimal text, the prefix and the suffix.
   static long GetNumberLength(long number, const std::string& prefix, const std::string& suffix);
+  // Whether the range has a number to hand out (Next below Last).
+  static bool HasNumber(const CKXNumberRangesCntr& range);
+  // The number Next of the range as text: prefix, number, suffix.
+  static std::string NextNumberText(const CKXNumberRangesCntr& range);
 
  private:
   CKXNumberRangesCntr& Cntr() const;

@@ -729,7 +729,9 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
     computed.push_back(std::move(result));
   }
   scope.LogInfo("Before SaveDeprByArea");
-  hr = PlanStore().SaveDeprByAreas(asstNum, year, results, addRowsOnly);
+  CKXDeprPlanStore store = PlanStore();
+  if (!new_asset_.empty() && new_asset_ == asstNum) store.NothingStored();
+  hr = store.SaveDeprByAreas(asstNum, year, results, addRowsOnly);
   return scope.SetReturnValue(FAILED(failed) ? failed : hr);
 }
 

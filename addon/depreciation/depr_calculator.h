@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/base/transaction_frame.h"
@@ -122,6 +123,9 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // From now on the line items posted after the day count as not posted: the plan computed is
   // the plan of the postings up to that day.
   void LeaveOutItemsAfter(const CNQDateTime& day) { items_up_to_ = day.DateOnly(); }
+  // The asset has no plan stored yet (a job has just added it): its plan is stored without
+  // looking at stored rows first. Empty: every asset's stored plan is looked at.
+  void UseNewAsset(std::string asstNum) { new_asset_ = std::move(asstNum); }
 
   // The type with the method of `id` and the period rules of `rulesId` (empty: its own); null
   // when a type cannot be found. Valid until the next call.
@@ -233,6 +237,7 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::string deprCalc_;
   std::string loaded_asset_;
   std::optional<CNQDateTime> items_up_to_;
+  std::string new_asset_;  // see UseNewAsset
 };
 
 // A plan source for CKXFixedAssetValues::SetPlanUpTo: a calculator of its own for each call

@@ -166,7 +166,7 @@ HRESULT CKXDeprPlanStore::WritePlanRows(const std::string& asstNum, const CboFis
                                         const AreaPlans& plans, const CLogScope& scope) {
   CKXDeprValuesPlan rows(owner_.GetCompany(), asstNum, year.GetCategory());
   // The stored slices of every area, read once (one query instead of a removal per area).
-  const StoredSlices stored = ReadStoredSlices(rows);
+  const StoredSlices stored = nothing_stored_ ? StoredSlices() : ReadStoredSlices(rows);
   const auto failedArea = [&](long area, HRESULT hr) {
     scope.LogError("Error while saving values! (%s, %s, area %d)", asstNum, year.GetCategory(),
                    area);
@@ -246,7 +246,8 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
                                                                  year.GetCategory());
   // The stored rows, read once (one query instead of one per period); rows only added are
   // compared with none.
-  StoredPeriods stored = addRowsOnly ? StoredPeriods() : ReadStoredPeriods(*rows);
+  StoredPeriods stored =
+      addRowsOnly || nothing_stored_ ? StoredPeriods() : ReadStoredPeriods(*rows);
   // New rows go in together after the updates; a period met twice changes its pending row.
   std::vector<CKXDeprValuesPostedCntr> added;
   std::map<std::pair<long, long>, std::size_t> pending;

@@ -67,6 +67,10 @@ class CKXDeprPlanStore {
   // Re-splits the stored plan of the year into periods; the plan is not recalculated.
   HRESULT UpdatePlanDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                          bool addRowsOnly);
+  // For the plan of an asset that has none stored yet (one a job has just added): its slices
+  // and periods are written without reading stored ones (the tables' unique keys refuse a
+  // leftover row).
+  void NothingStored() { nothing_stored_ = true; }
 
  private:
   // The plans of a write by area, and the period sets of a write (of one area or several).
@@ -107,4 +111,5 @@ class CKXDeprPlanStore {
   Persistence::CNQBusinessObject& owner_;
   std::string deprCalc_;
   KXWriteLevel level_;
+  bool nothing_stored_ = false;
 };

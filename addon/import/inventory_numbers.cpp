@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-std::size_t KXInventoryNumbers::Home(std::uint64_t hash) const {
+std::size_t KXInventoryNumbers::Home(std::uint32_t hash) const {
   return static_cast<std::size_t>(hash) & (slots_.size() - 1);
 }
 
@@ -11,28 +11,30 @@ std::size_t KXInventoryNumbers::After(std::size_t at) const {
   return (at + 1) & (slots_.size() - 1);
 }
 
-std::uint64_t KXInventoryNumbers::HashOf(const std::string& number) {
-  return std::hash<std::string_view>()(number);
+std::uint32_t KXInventoryNumbers::HashOf(const std::string& number) {
+  const std::uint64_t hash = std::hash<std::string_view>()(number);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 std::optional<int> KXInventoryNumbers::Find(const std::string& number,
                                             const std::function<bool()>& savedHolds) const {
   if (slots_.empty()) return std::nullopt;
-  const std::uint64_t hash = HashOf(number);
+  const std::uint32_t hash = HashOf(number);
   for (std::size_t at = Home(hash); slots_[at].line != 0; at = After(at)) {
     const Slot& slot = slots_[at];
     if (slot.hash != hash) continue;
-    if (slot.saved ? savedHolds() : unsaved_.at(slot.line) == number) return slot.line;
+    const bool saved = (slot.line & kSaved) != 0;
+    if (saved ? savedHolds() : unsaved_.at(LineOf(slot)) == number) return LineOf(slot);
   }
   return std::nullopt;
 }
 
 void KXInventoryNumbers::Add(const std::string& number, int line) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
-  const std::uint64_t hash = HashOf(number);
+  const std::uint32_t hash = HashOf(number);
   std::size_t at = Home(hash);
   while (slots_[at].line != 0) at = After(at);
-  slots_[at] = Slot{hash, line, false};
+  slots_[at] = Slot{hash, static_cast<std::uint32_t>(line)};
   ++used_;
   unsaved_.emplace(line, number);
 }
@@ -40,8 +42,8 @@ void KXInventoryNumbers::Add(const std::string& number, int line) {
 void KXInventoryNumbers::MarkSaved(const std::string& number, int line) {
   if (slots_.empty()) return;
   for (std::size_t at = Home(HashOf(number)); slots_[at].line != 0; at = After(at)) {
-    if (slots_[at].line != line) continue;
-    slots_[at].saved = true;
+    if (slots_[at].line != static_cast<std::uint32_t>(line)) continue;
+    slots_[at].line |= kSaved;
     unsaved_.erase(line);
     return;
   }

@@ -1,8 +1,8 @@
 // The inventory numbers the lines of an import file have given so far, each with the first
-// line that gave it and whether that line's asset was saved. A number is kept by its hash in a
-// slot of 16 bytes; only the numbers of lines that were not saved (few) are kept whole. A match
-// by hash is confirmed: an unsaved line's by its text, a saved line's by the caller, since the
-// saved asset holds the number.
+// line that gave it and whether that line's asset was saved. A number is kept by a hash of 32
+// bits in a slot of 8 bytes; only the numbers of lines that were not saved (few) are kept whole.
+// A match by hash is confirmed: an unsaved line's by its text, a saved line's by the caller,
+// since the saved asset holds the number.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +25,15 @@ class KXInventoryNumbers {
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
-    std::int32_t line = 0;  // 0: free
-    bool saved = false;
+    std::uint32_t hash = 0;
+    std::uint32_t line = 0;  // the line, with kSaved when it was saved; 0: free
   };
-  static std::uint64_t HashOf(const std::string& number);
+  static constexpr std::uint32_t kSaved = 0x80000000u;
+  static std::uint32_t HashOf(const std::string& number);
+  static int LineOf(const Slot& slot) { return static_cast<int>(slot.line & ~kSaved); }
   // A hash's first slot, and the slot after a slot (the slots from a hash's first on up to a
   // free one hold every number of that hash).
-  std::size_t Home(std::uint64_t hash) const;
+  std::size_t Home(std::uint32_t hash) const;
   std::size_t After(std::size_t at) const;
   void Grow();
 

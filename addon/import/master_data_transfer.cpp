@@ -14,6 +14,7 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/config/depreciation_areas.h"
+#include "addon/config/number_range_draws.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/hostdata/fiscal_year_cache.h"
@@ -105,6 +106,8 @@ CKXMasterDataTransfer::CKXMasterDataTransfer(
     if (!fiscal_year_) KXThrowOutOfMemory(scope, "CboFisYear");
   }
   log_ = KXMakeUnique<CKXMDTransferLog>(scope, "CKXMDTransferLog", company, application);
+  numbers_ =
+      KXMakeUnique<CKXNumberRangeDraws>(scope, "CKXNumberRangeDraws", company, kxRangeMasterData);
   if (choice_.import) ReadFieldSizes();
 }
 
@@ -215,17 +218,22 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   }
   reader_->FileClose();
   line_asset_.reset();
+  result = numbers_->Write();
+  if (FAILED(result)) return scope.SetReturnValue(result);
   result = RecordRun(impId, allStored);
   return scope.SetReturnValue(result);
 }
 
 HRESULT CKXMasterDataTransfer::StorePlan() {
   // The calculator works on the asset just added, as it holds it, and then on its own again.
-  // The asset has no line items yet (the line's values are its year values): none are read.
+  // The asset has no line items yet (the line's values are its year values) and no stored
+  // plan: neither is read.
   calculator_->UseAsset(*line_asset_);
   calculator_->UseAssetItems(
       std::make_shared<const CKXAssetLineItemRows>(line_asset_->GetAsstNum()));
+  calculator_->UseNewAsset(line_asset_->GetAsstNum());
   const auto ownAgain = [&] {
+    calculator_->UseNewAsset({});
     calculator_->UseAssetItems(nullptr);
     calculator_->UseAsset(*assets_);
   };
@@ -338,7 +346,7 @@ bool CKXMasterDataTransfer::ImportLine() {
   // The class validation positioned on (the classes do not change during the job).
   CKXAssetClassesCntr assetClass;
   classes_->GetData(assetClass);
-  if (line_asset_->AddForJob(assetClass) != S_OK) {
+  if (!AddLineAsset(assetClass)) {
     // The class's number range used up, the asset's own reason, else the database's.
     std::string reason = UsedUpNumberRange(assetClass);
     if (reason.empty()) reason = line_asset_->GetLastErrorMessage();
@@ -351,13 +359,21 @@ bool CKXMasterDataTransfer::ImportLine() {
   return true;
 }
 
+bool CKXMasterDataTransfer::AddLineAsset(const CKXAssetClassesCntr& assetClass) {
+  const long rangeId = assetClass.GetNumID();
+  const std::string number = numbers_->Next(rangeId);
+  // A range the job holds as used up gives no number (its row is written at the end); a range
+  // the company does not have fails the asset's own draw.
+  if (number.empty() && numbers_->Range(rangeId) != nullptr) return false;
+  if (line_asset_->AddForJob(assetClass, number) != S_OK) return false;
+  numbers_->Take(rangeId);
+  return true;
+}
+
 std::string CKXMasterDataTransfer::UsedUpNumberRange(const CKXAssetClassesCntr& assetClass) {
-  CKXNumberRanges ranges(company_, kxRangeMasterData);
-  if (ranges.Goto(assetClass.GetNumID()) != S_OK) return {};
-  CKXNumberRangesCntr range;
-  ranges.GetData(range);
-  if (range.GetNext() < range.GetLast()) return {};
-  return "the number range " + std::to_string(range.GetID()) + " (" + range.GetName() +
+  const CKXNumberRangesCntr* range = numbers_->Range(assetClass.GetNumID());
+  if (range == nullptr || CKXNumberRanges::HasNumber(*range)) return {};
+  return "the number range " + std::to_string(range->GetID()) + " (" + range->GetName() +
          ") of the asset class " + assetClass.GetItemCode() + " is used up";
 }
 
@@ -414,26 +430,29 @@ void CKXMasterDataTransfer::ReadFieldSizes() {
 }
 
 bool CKXMasterDataTransfer::FieldFits(const CLogScope& scope, const char* column,
-                                      const std::string& what, const std::string& text) {
+                                      const std::function<std::string()>& what,
+                                      const std::string& text) {
   const auto size = field_sizes_.find(column);
   if (size == field_sizes_.end() || CountCharacters(text) <= size->second) return true;
   RefuseLine(scope, "Field Length",
-             what + " '" + CKXMasterDataParser::Quote(text) + "' is longer than " +
+             what() + " '" + CKXMasterDataParser::Quote(text) + "' is longer than " +
                  std::to_string(size->second) + " characters");
   return false;
 }
 
 bool CKXMasterDataTransfer::FieldsFit(const CLogScope& scope) {
   for (const KXAssetTextField& field : kAssetTextFields) {
-    const std::string what =
-        std::string(field.name) + " (field index " + std::to_string(field.index) + ")";
+    const auto what = [&] {
+      return std::string(field.name) + " (field index " + std::to_string(field.index) + ")";
+    };
     if (!FieldFits(scope, field.column, what, (line_data_.GetAsset().*field.get)())) return false;
   }
   CKXFixedAssetsCntrValuesEx values;
   for (long i = 0; line_data_.GetValuesAt(i, values); ++i) {
     for (const KXValuesTextField& field : kValuesTextFields) {
-      const std::string what =
-          std::string(field.name) + " of area " + std::to_string(values.GetDprArID());
+      const auto what = [&] {
+        return std::string(field.name) + " of area " + std::to_string(values.GetDprArID());
+      };
       if (!FieldFits(scope, field.column, what, (values.*field.get)())) return false;
     }
   }

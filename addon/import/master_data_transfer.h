@@ -38,6 +38,7 @@ class CKXDeprTypeCache;
 class CKXMasterDataParser;
 class CKXMasterDataReader;
 class CKXMDTransferLog;
+class CKXNumberRangeDraws;
 class CLogScope;
 class KXImportUndoStatements;
 
@@ -130,10 +131,14 @@ class CKXMasterDataTransfer {
   void ReadFieldSizes();
   // False (refused) when a text field of the current line is longer than its column.
   bool FieldsFit(const CLogScope& scope);
-  bool FieldFits(const CLogScope& scope, const char* column, const std::string& what,
-                 const std::string& text);
+  // `what` names the field in the refusal.
+  bool FieldFits(const CLogScope& scope, const char* column,
+                 const std::function<std::string()>& what, const std::string& text);
   // Why the class's number range gives no number when it is used up; empty otherwise.
   std::string UsedUpNumberRange(const CKXAssetClassesCntr& assetClass);
+  // Adds the current line's asset with the next number of its class's range; false when it
+  // cannot be saved.
+  bool AddLineAsset(const CKXAssetClassesCntr& assetClass);
   // False (refused) when an earlier line of the file or an asset of the company has the
   // current line's inventory number.
   bool InventoryNumberIsNew(const CLogScope& scope);
@@ -171,6 +176,8 @@ class CKXMasterDataTransfer {
   std::unique_ptr<CKXDeprCalculator> calculator_;
   std::shared_ptr<HmxUtilities::CboFisYear> fiscal_year_;
   std::unique_ptr<CKXMDTransferLog> log_;
+  // The asset numbers of the import, written to their ranges once at the end of the pass.
+  std::unique_ptr<CKXNumberRangeDraws> numbers_;
   CKXMasterDataCntr line_data_;
   std::string line_;                              // the text of the current line
   std::unique_ptr<CKXBoFixedAssets> line_asset_;  // the asset of the current line

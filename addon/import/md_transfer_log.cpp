@@ -100,11 +100,12 @@ bool CKXMDTransferHeaderPCol::Exists(int impId) {
 // CKXMDTransferDetailPCol
 
 CKXMDTransferDetailPCol::CKXMDTransferDetailPCol(
-    const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId)
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId, KXDetailRowsRead read)
     : imp_id_(impId) {
   Connect(company, "@KX_MDIM2", true);
   SetCorrelationName("A");
   SetKeysOnly(false);
+  if (read == KXDetailRowsRead::kNone) return;
   std::unique_ptr<CConditions> conditions =
       GetConditionsFromKeyFields(TyFieldValues{{"U_ImpID", _variant_t(impId)}});
   Load({"U_ImpID", "U_AsstNum"}, conditions.get());
@@ -348,7 +349,12 @@ HRESULT CKXMDTransferLog::saveMDTransferDetails() {
 HRESULT CKXMDTransferLog::DeleteMDTransferDetails() {
   CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::DeleteMDTransferDetails", GetLogContext(),
                                      false, S_OK);
-  return scope.SetReturnValue(KXCatchDataErrors(scope, [&] { NewDetailCollection().RemoveAll(); }));
+  // The rows are removed with one statement, none of them read; a collection read before holds
+  // none of them any more.
+  detail_pcol_.reset();
+  return scope.SetReturnValue(KXCatchDataErrors(scope, [&] {
+    CKXMDTransferDetailPCol(GetCompany(), Cntr().GetImpID(), KXDetailRowsRead::kNone).RemoveAll();
+  }));
 }
 
 std::optional<KXImportPosting> CKXMDTransferLog::FindPosting() {

@@ -112,10 +112,15 @@ class CKXMDTransferHeaderPCol : public TKXFieldListPCol<CKXMDTransferHeaderCntr>
                   Persistence::TyFieldValues& values) const override;
 };
 
+// Whether a collection of an import's detail rows reads them (for a write that only removes
+// them all, none are read: a run's rows are as many as its assets).
+enum class KXDetailRowsRead { kAll, kNone };
+
 // The detail rows of one import.
 class CKXMDTransferDetailPCol : public TKXFieldListPCol<CKXMDTransferDetailCntr> {
  public:
-  CKXMDTransferDetailPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId);
+  CKXMDTransferDetailPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId,
+                          KXDetailRowsRead read = KXDetailRowsRead::kAll);
   ~CKXMDTransferDetailPCol() override;
 
   bool FindByKey(const std::string& asstNum, CKXMDTransferDetailCntr& detail);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,11 +124,15 @@ long long RowsOfImportedAssets(QELtvbsCOM::ICompany& company) {
 }
 
 // The undo of an import of the size (the import untimed): afterwards none of the imported
-// assets' rows is left.
+// assets' rows is left. Reports the undo's CPU seconds, the process's peak memory while the
+// undo runs and what the undo added to the memory it began with.
 void BM_ImportUndo(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   platform::SetSleepEnabled(false);
   double undoSeconds = 0;
+  double undoCpuSeconds = 0;
+  double startRssMb = 0;
+  double peakRssMb = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto generated = TransferCompany();
@@ -142,13 +147,18 @@ void BM_ImportUndo(benchmark::State& state) {
     KXImportJobChoice undo;
     undo.import = false;
     undo.undoImportId = 1;
+    bench::ResetPeakRss();
+    startRssMb = bench::PeakRssMb();
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     HRESULT undone = E_FAIL;
     {
       CKXMasterDataTransfer engine(generated->Company(), nullptr, undo);
       undone = engine.startUndo();
     }
     undoSeconds = bench::SecondsSince(start);
+    undoCpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    peakRssMb = bench::PeakRssMb();
     if (undone != S_OK) {
       state.SkipWithError("the undo failed");
       break;
@@ -163,6 +173,9 @@ void BM_ImportUndo(benchmark::State& state) {
   }
   if (undoSeconds <= 0) return;
   bench::ReportUnitScaling(state, "lines", lines, undoSeconds, first_undo_seconds_per_line);
+  state.counters["job_cpu_seconds"] = benchmark::Counter(undoCpuSeconds);
+  state.counters["peak_rss_mb"] = benchmark::Counter(peakRssMb);
+  state.counters["job_rss_growth_mb"] = benchmark::Counter(peakRssMb - startRssMb);
 }
 BENCHMARK(BM_ImportUndo)
     ->Apply(bench::AssetSizes)

@@ -308,23 +308,27 @@ TEST_F(MasterDataTransferTest, Utf8FilesAreReadAsUtf8) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 2);
 }
 
-// Per line the import reads only what differs from line to line: the inventory number and the
-// number range, once each. The asset it has just added has no year rows, line items or master
-// row to read (back), its class and the depreciation areas are read once per job.
-TEST_F(MasterDataTransferTest, ALineReadsItsInventoryNumberAndTheNumberRangeOnly) {
+// Per line the import reads only what differs from line to line: the inventory number. The
+// asset it has just added has no year rows, line items, stored plan or master row to read
+// (back) or delete, its class, its number range and the depreciation areas are read once per
+// job.
+TEST_F(MasterDataTransferTest, ALineReadsItsInventoryNumberOnly) {
   const auto readsOf = [&](const std::vector<std::string>& numbers) {
     std::vector<std::string> lines;
     for (const std::string& number : numbers) lines.push_back(Line({{0, number}}));
     const test_support::StatementTrace traced(company_->Connection());
     const import_test::ImportRun run = Import(lines);
     EXPECT_EQ(run.saved, static_cast<int>(numbers.size())) << Log();
-    return TableReads(traced);
+    std::map<std::string, int> reads = TableReads(traced);
+    for (const std::string& text : traced.Texts())
+      if (text.rfind("DELETE", 0) == 0) ++reads["DELETE"];
+    return reads;
   };
   std::map<std::string, int> one = readsOf({"Z-0001"});
   std::map<std::string, int> four = readsOf({"Z-0002", "Z-0003", "Z-0004", "Z-0005"});
-  const std::map<std::string, int> perLine = {{"@KX_CNUM", 1},  {"@KX_OAMD", 1},  {"@KX_OAMD2", 0},
-                                              {"@KX_OAMD3", 0}, {"@KX_ODOC3", 0}, {"@KX_CDPA", 0},
-                                              {"OITM", 0}};
+  const std::map<std::string, int> perLine = {
+      {"@KX_CNUM", 0}, {"@KX_OAMD", 1},  {"@KX_OAMD2", 0}, {"@KX_OAMD3", 0}, {"@KX_ODOC3", 0},
+      {"@KX_ODPV", 0}, {"@KX_ODPVN", 0}, {"@KX_CDPA", 0},  {"OITM", 0},      {"DELETE", 0}};
   for (const auto& [table, reads] : perLine)
     EXPECT_EQ(four[table] - one[table], 3 * reads) << table;
 }
@@ -364,6 +368,10 @@ TEST_F(MasterDataTransferTest, ALineOfAClassWhoseRangeIsUsedUpNamesTheRange) {
       std::string::npos)
       << Log();
   EXPECT_EQ(Text("SELECT group_concat(U_InvNum, ',') FROM \"@KX_OAMD\""), "Z-0001");
+  // The number taken is stored with the range, marked in use.
+  EXPECT_EQ(Text("SELECT (U_Next = U_Last) || U_ReadOnly FROM \"@KX_CNUM\" WHERE U_Key = 1 AND "
+                 "U_ID = 10"),
+            "1Y");
 }
 
 }  // namespace

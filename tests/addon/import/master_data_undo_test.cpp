@@ -8,6 +8,7 @@
 
 #include "addon/import/import_fixture.h"
 #include "addon/import/md_transfer_log.h"
+#include "common/statement_trace.h"
 #include "host/data/company.h"
 
 namespace {
@@ -47,6 +48,17 @@ TEST_F(MasterDataUndoTest, UndoRemovesAssetsAndLogAndFreesTheNumber) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 0);
   ASSERT_EQ(Import({Line()}).result, S_OK);
   EXPECT_EQ(Text("SELECT U_ImpID FROM \"@KX_CMDIM\""), "1") << "the number is given out again";
+}
+
+// The undo reads the run's log rows only a batch of asset numbers at a time: their removal at
+// the end reads none of them, however many assets the run has.
+TEST_F(MasterDataUndoTest, UndoReadsNoWholeRowOfTheRunsLog) {
+  ASSERT_EQ(Import(ManyLines()).saved, 300) << Log();
+  const test_support::StatementTrace traced(company_->Connection());
+  ASSERT_EQ(Undo(1).result, S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 0);
+  for (const std::string& text : traced.Texts())
+    EXPECT_EQ(text.find("\"A\".* FROM \"@KX_MDIM2\""), std::string::npos) << text;
 }
 
 // The undo's refusal names the first asset posted and the first run that posted it, read in
