@@ -278,12 +278,6 @@ double CNQDateTime::GetOleDate() const {
   return platform::OleDateFromDaysAndSeconds(days_, seconds_);
 }
 
-CNQDateTime CNQDateTime::DateOnly() const {
-  CNQDateTime copy = *this;
-  copy.seconds_ = 0;
-  return copy;
-}
-
 std::string CNQDateTime::GetDateAsBSTR() const {
   if (!HasValue()) return {};
   const platform::DateParts parts = platform::CivilFromDays(days_);
@@ -369,22 +363,6 @@ std::string CNQDateTime::StringFromDate(const CNQDateFormat& format) const {
   text += format.separator;
   AppendNumber(text, third, third_width);
   return text;
-}
-
-bool operator==(const CNQDateTime& a, const CNQDateTime& b) {
-  if (a.status_ != b.status_) return false;
-  return a.status_ != CNQDateTime::valid || a.Instant() == b.Instant();
-}
-
-std::partial_ordering operator<=>(const CNQDateTime& a, const CNQDateTime& b) {
-  using Ordering = std::partial_ordering;
-  if (a.status_ == CNQDateTime::invalid || b.status_ == CNQDateTime::invalid)
-    return a.status_ == b.status_ ? Ordering::equivalent : Ordering::unordered;
-  if (a.status_ == CNQDateTime::null || b.status_ == CNQDateTime::null) {
-    if (a.status_ == b.status_) return Ordering::equivalent;
-    return a.status_ == CNQDateTime::null ? Ordering::less : Ordering::greater;
-  }
-  return a.Instant() <=> b.Instant();
 }
 
 bool CNQDateTime::TotalLess(const CNQDateTime& a, const CNQDateTime& b) {

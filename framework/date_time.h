@@ -134,7 +134,11 @@ class CNQDateTime {
   // 0 for a null or invalid date.
   double GetOleDate() const;
   // The same date at midnight.
-  CNQDateTime DateOnly() const;
+  CNQDateTime DateOnly() const {
+    CNQDateTime copy = *this;
+    copy.seconds_ = 0;
+    return copy;
+  }
 
   std::string GetDateAsBSTR() const;
   std::string GetDateAsBSTR_ISO8601() const;
@@ -144,8 +148,20 @@ class CNQDateTime {
   std::string StringFromDate(const CNQDateFormat& format) const;
   std::string StringFromDate(const std::shared_ptr<QELtvbsCOM::ICompany>& company) const;
 
-  friend bool operator==(const CNQDateTime& a, const CNQDateTime& b);
-  friend std::partial_ordering operator<=>(const CNQDateTime& a, const CNQDateTime& b);
+  friend bool operator==(const CNQDateTime& a, const CNQDateTime& b) {
+    if (a.status_ != b.status_) return false;
+    return a.status_ != valid || a.Instant() == b.Instant();
+  }
+  friend std::partial_ordering operator<=>(const CNQDateTime& a, const CNQDateTime& b) {
+    using Ordering = std::partial_ordering;
+    if (a.status_ == invalid || b.status_ == invalid)
+      return a.status_ == b.status_ ? Ordering::equivalent : Ordering::unordered;
+    if (a.status_ == null || b.status_ == null) {
+      if (a.status_ == b.status_) return Ordering::equivalent;
+      return a.status_ == null ? Ordering::less : Ordering::greater;
+    }
+    return a.Instant() <=> b.Instant();
+  }
 
   // Total order: null, then valid dates in time order, then invalid.
   static bool TotalLess(const CNQDateTime& a, const CNQDateTime& b);
