@@ -19,11 +19,12 @@ CKXDeprPeriodSplit::CKXDeprPeriodSplit(const CboFisYear& year, const DeprValueSe
     : year_(year),
       slice_(slice),
       by_months_(byMonths),
-      whole_periods_(PeriodsEndingIn(year, slice, byMonths) > 0),
-      count_(whole_periods_ ? PeriodsEndingIn(year, slice, byMonths) : slice.Periods),
+      ending_in_(PeriodsEndingIn(year, slice, byMonths)),
+      whole_periods_(ending_in_ > 0),
+      count_(whole_periods_ ? ending_in_ : slice.Periods),
       first_(year.GetPeriodNumByDate(slice.From)),
       slice_days_(slice.To.GetDayCountFrom(slice.From)),
-      month_periods_(byMonths && KXPeriodsAreMonths(year)) {
+      month_periods_(byMonths && ending_in_ == 0 && KXPeriodsAreMonths(year)) {
   if (!month_periods_) return;
   HmxUtilities::CboOFPR period;
   for (long k = 0; k < count_ && year_.GetPeriodByNum(first_ + k, period); ++k) {

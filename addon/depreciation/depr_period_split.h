@@ -69,6 +69,8 @@ class CKXDeprPeriodSplit {
   const HmxUtilities::CboFisYear& year_;
   const DeprValueSetItem& slice_;
   const bool by_months_;
+  // By months in a calendar whose periods are not months: the periods that end in the slice.
+  const long ending_in_;
   // By months in a calendar whose periods are not months, with a period that ends in the slice:
   // the parts are those periods, whole.
   const bool whole_periods_;

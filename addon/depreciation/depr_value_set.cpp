@@ -166,8 +166,9 @@ void CKXDeprValueSet::MergeInto(DeprValueSetItem& target, const DeprValueSetItem
 bool CKXDeprValueSet::AddItem(const DeprValueSetItem& item, bool merge) {
   if (merge) {
     for (const auto& slice : items_) {
-      if (slice->AsstNum == item.AsstNum && slice->Period == item.Period &&
-          slice->DprArID == item.DprArID) {
+      // The numbers first: most rows differ in their period.
+      if (slice->Period == item.Period && slice->DprArID == item.DprArID &&
+          slice->AsstNum == item.AsstNum) {
         MergeInto(*slice, item);
         return true;
       }
