@@ -277,16 +277,6 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
 }
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                              const std::vector<std::string>& asstNums) {
-  return LineItemsSQL(serverType, columns, asstNums, {});
-}
-
-std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                              const KXAssetNumberRange& asstNums) {
-  return LineItemsSQL(serverType, columns, asstNums, {});
-}
-
-std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums,
                               const std::vector<long>& areas) {
   return LineItemsSQL(serverType, columns, asstNums, areas);

@@ -65,13 +65,9 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
                              const std::vector<std::string>& columns,
                              const KXAssetNumberRange& asstNums,
                              const std::vector<std::string>& years, const std::vector<long>& areas);
-// The columns of the line items posted on the assets of the list or received by them, in the
-// order of document, line and area; the list must not be empty.
-std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                              const std::vector<std::string>& asstNums);
-std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                              const KXAssetNumberRange& asstNums);
-// As the calls above, of the areas of the list only (of every area when it is empty).
+// The columns of the line items posted on the assets of the list (not empty) or range or
+// received by them, of the areas of the list only (of every area when it is empty), in the
+// order of document, line and area.
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums,
                               const std::vector<long>& areas);

@@ -215,11 +215,6 @@ void SeperateDeprValue(const CKXDeprRunPostingDetailCntr& row, CKXDeprRunValues&
   }
 }
 
-HRESULT SeperateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target) {
-  for (long i = 0; i < source.GetCount(); ++i) SeperateDeprValue(source.GetItem(i), target);
-  return S_OK;
-}
-
 HRESULT AccumulateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target) {
   for (long i = 0; i < source.GetCount(); ++i) target.Accumulate(source.GetItem(i));
   return S_OK;

@@ -94,9 +94,8 @@ class CKXDeprRunValues {
   bool sum_by_distr_rule_ = false;
 };
 
-// Per-asset rows -> per-asset-and-slice rows: a row with slices becomes one copy per slice with
-// the slice's amounts and codes; 0. SeperateDeprValue splits one row.
-HRESULT SeperateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target);
+// A per-asset row -> per-asset-and-slice rows: a row with slices becomes one copy per slice with
+// the slice's amounts and codes.
 void SeperateDeprValue(const CKXDeprRunPostingDetailCntr& row, CKXDeprRunValues& target);
 // Rows -> values to post (Accumulate of every row); 0.
 HRESULT AccumulateDeprValues(const CKXDeprRunValues& source, CKXDeprRunValues& target);

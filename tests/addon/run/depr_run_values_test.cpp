@@ -99,7 +99,7 @@ TEST_F(DeprRunValuesTest, SummarizedRowsSplitBySliceAndKeepOneRowPerDeterminatio
   perAsset.GetItem(0).CostAccountingSlices.Add(p2);
 
   CKXDeprRunValues slices(nullptr, company_, true, false);
-  ASSERT_EQ(SeperateDeprValues(perAsset, slices), S_OK);
+  SeperateDeprValue(perAsset.GetItem(0), slices);
   ASSERT_EQ(slices.GetCount(), 2);
   EXPECT_EQ(slices.GetItem(1).OrdProject, "P2");
   EXPECT_EQ(slices.GetItem(1).GetCredit(), CNQCurrency("60"));
