@@ -65,13 +65,15 @@ std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYea
   const std::string difference = "(" + column("V", "U_OrDpArd") + " - " +
                                  column("V", "U_OrDpPlan") + " + " + column("V", "U_SpDpArd") +
                                  " - " + column("V", "U_SpDpPlan") + ")";
-  const std::string reached =
-      "CASE WHEN EXISTS (SELECT 1 FROM " + table("@KX_ODRN") + " R WHERE " +
-      column("R", "U_DprArID") + " = " + column("V", "U_DprArID") + " AND " +
-      column("R", "U_FisYear") + " = " + column("V", "U_FisYear") + " AND (" +
+  // Step 1: the latest key date of the runs of each year and area that are not cancelled. A
+  // run reaches a period when its key date is on or after the period's end: some run does
+  // exactly when the latest does.
+  const std::string latest =
+      "SELECT " + column("R", "U_FisYear") + " Y, " + column("R", "U_DprArID") + " D, MAX(" +
+      column("R", "U_KeyDate") + ") K FROM " + table("@KX_ODRN") + " R WHERE " +
       column("R", "U_Canceled") + " IS NULL OR " + column("R", "U_Canceled") + " <> " +
-      text("Y") + ") AND " + column("R", "U_KeyDate") + " >= " + column("V", "U_DateTo") +
-      ") THEN 1 ELSE 0 END";
+      text("Y") + " GROUP BY " + column("R", "U_FisYear") + ", " + column("R", "U_DprArID");
+  // Step 2: each period row that differs from what was posted, reached or not.
   std::string where = column("V", "U_FisYear") + (asstNum.empty() ? " = " : " >= ") +
                       text(fisYear) + " AND (" + column("V", "U_OrDpPlan") + " <> " +
                       column("V", "U_OrDpArd") + " OR " + column("V", "U_SpDpPlan") + " <> " +
@@ -79,11 +81,22 @@ std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYea
                       " IN (SELECT " + column("A", "U_DprArID") + " FROM " + table("@KX_CDPA") +
                       " A WHERE " + column("A", "U_PostGL") + " = " + text("Y") + ")";
   if (!asstNum.empty()) where += " AND " + column("V", "U_AsstNum") + " = " + text(asstNum);
-  return "SELECT Y, D, P, C, SUM(X) FROM (SELECT " + column("V", "U_FisYear") + " Y, " +
-         column("V", "U_DprArID") + " D, " + column("V", "U_Period") + " P, " + reached +
-         " C, " + difference + " X, CASE WHEN " + difference +
-         " > 0 THEN 1 ELSE 0 END S FROM " + table("@KX_ODPV") + " V WHERE " + where +
-         ") W GROUP BY Y, D, P, C, S";
+  const std::string rows =
+      "SELECT " + column("V", "U_FisYear") + " Y, " + column("V", "U_DprArID") + " D, " +
+      column("V", "U_Period") + " P, " + column("V", "Code") + " K, CASE WHEN L.K >= " +
+      column("V", "U_DateTo") + " THEN 1 ELSE 0 END C, " + difference + " X, CASE WHEN " +
+      difference + " > 0 THEN 1 ELSE 0 END S FROM " + table("@KX_ODPV") + " V LEFT JOIN (" +
+      latest + ") L ON L.Y = " + column("V", "U_FisYear") + " AND L.D = " +
+      column("V", "U_DprArID") + " WHERE " + where;
+  // Step 3: the rows no run reached are one per year, area, period and sign (DISTINCT keeps
+  // few rows, where grouping would sort them all); those reached stay one per row (by Code)
+  // for their sum in step 4.
+  const std::string distinct =
+      "SELECT DISTINCT Y, D, P, C, S, CASE WHEN C = 1 THEN K END K, CASE WHEN C = 1 THEN X ELSE 0 "
+      "END X FROM (" +
+      rows + ") E";
+  // Step 4: grouped by year, area, period, reached and sign.
+  return "SELECT Y, D, P, C, SUM(X) FROM (" + distinct + ") W GROUP BY Y, D, P, C, S";
 }
 
 namespace {
@@ -120,8 +133,9 @@ namespace {
 // Each year and area with its periods' differences, in ascending order.
 std::vector<KXUnpostedArea> Differences(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                         const std::string& fisYear, const std::string& asstNum) {
-  // The grouping sorts every period row of the year: beyond the sorter's memory it goes to a
-  // file, so that the memory the check takes does not grow with the register.
+  // The rows a run reached are kept one by one before their grouping: beyond the sorter's
+  // memory they go to a file, so that the memory the check takes does not grow with the
+  // register.
   const host::data::SortSpillScope spill(*company);
   const auto rows =
       Query(company, KXUnpostedPeriodsStatement(company->DbServerType(), fisYear, asstNum));

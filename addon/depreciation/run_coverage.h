@@ -40,7 +40,8 @@ struct KXUnpostedArea {
 std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asstNum);
 // The plan's differences from the runs' marks of the posting areas by year, area and period:
 // of all assets in `fisYear`, or of one asset (`asstNum`) in `fisYear` and the years after it.
-// Columns: year, area, period, reached by a run (1/0), posted minus plan (summed by its sign).
+// Columns: year, area, period, reached by a run (1/0), and of a period reached posted minus plan
+// (summed by its sign; 0 of a period no run reached).
 std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYear,
                                        const std::string& asstNum = std::string());
 

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "addon/base/field_values.h"
 #include "addon/depreciation/depreciation_fixture.h"
 #include "host/data/company.h"
+#include "host/data/recordset.h"
 
 namespace {
 
@@ -138,6 +142,153 @@ TEST_F(RunCoverageTest, RunThatPostedOnTheAssetFromADate) {
     EXPECT_EQ(RunFrom("A1", CNQDateTime(2024, 5, 1)), 0);
     EXPECT_EQ(RunFrom("A2", CNQDateTime(2024, 1, 1)), 4);
     EXPECT_EQ(RunFrom("A1' OR '1'='1", CNQDateTime(2024, 1, 1)), 0);
+  }
+}
+
+// The statement of the unposted periods finds the same periods, reached or not, and the same
+// sums by sign of those reached as the plain form that tests each period row against every
+// run, whatever the runs and marks: it reads each area's latest run instead.
+class UnpostedPeriodsFormTest : public RunCoverageTest {
+ protected:
+  // The plain form: each period row tested against the runs table, then grouped.
+  static std::string PlainForm(const std::string& fisYear, const std::string& asstNum) {
+    const std::string difference = "(V.U_OrDpArd - V.U_OrDpPlan + V.U_SpDpArd - V.U_SpDpPlan)";
+    std::string where = "V.U_FisYear " + std::string(asstNum.empty() ? "=" : ">=") + " '" +
+                        fisYear +
+                        "' AND (V.U_OrDpPlan <> V.U_OrDpArd OR V.U_SpDpPlan <> V.U_SpDpArd) "
+                        "AND V.U_DprArID IN (SELECT A.U_DprArID FROM \"@KX_CDPA\" A WHERE "
+                        "A.U_PostGL = 'Y')";
+    if (!asstNum.empty()) where += " AND V.U_AsstNum = '" + asstNum + "'";
+    return "SELECT Y, D, P, C, SUM(X) FROM (SELECT V.U_FisYear Y, V.U_DprArID D, V.U_Period P, "
+           "CASE WHEN EXISTS (SELECT 1 FROM \"@KX_ODRN\" R WHERE R.U_DprArID = V.U_DprArID AND "
+           "R.U_FisYear = V.U_FisYear AND (R.U_Canceled IS NULL OR R.U_Canceled <> 'Y') AND "
+           "R.U_KeyDate >= V.U_DateTo) THEN 1 ELSE 0 END C, " +
+           difference + " X, CASE WHEN " + difference +
+           " > 0 THEN 1 ELSE 0 END S FROM \"@KX_ODPV\" V WHERE " + where +
+           ") W GROUP BY Y, D, P, C, S";
+  }
+
+  // The rows sorted as "year area period reached [sum]"; the sum of those reached only.
+  std::vector<std::string> Rows(const std::string& sql) {
+    auto rows = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    rows->DoQuery(sql);
+    std::vector<std::string> found;
+    for (; !rows->EoF(); rows->MoveNext()) {
+      std::string row = KXTextOf(rows->FieldValue(0)) + " " +
+                        std::to_string(rows->FieldValue(1).ToLong()) + " " +
+                        std::to_string(rows->FieldValue(2).ToLong()) + " " +
+                        std::to_string(rows->FieldValue(3).ToLong());
+      if (rows->FieldValue(3).ToLong() == 1) {
+        CNQCurrency sum = KXCurrencyOf(rows->FieldValue(4));
+        sum.Round(2);
+        row += " " + sum.ToBSTR();
+      }
+      found.push_back(row);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  // A run's header: what the statement reads of it.
+  void Header(long runId, long area, const char* keyDate, const char* canceled) {
+    const std::string code = std::to_string(runId);
+    Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
+         "U_KeyDate, U_FisYear) VALUES ('" +
+         code + "', '" + code + "', " + code + ", " + std::to_string(area) + ", 1, " +
+         canceled + ", '" + keyDate + "', '" + std::string(keyDate, 4) + "')");
+  }
+
+  // Every period of the asset's year in the area: planned 100, posted up to `postedTo`.
+  void Year(const std::string& asset, const std::string& year, long area, long postedTo) {
+    for (long period = 1; period <= 12; ++period) {
+      Period(asset, year, area, period, "100", period <= postedTo ? "100" : "0");
+    }
+  }
+};
+
+TEST_F(UnpostedPeriodsFormTest, FindsWhatThePlainFormFinds) {
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    bool none;  // the plain form finds nothing
+  };
+  const std::vector<Case> cases = {
+      {"nothing posted, no run", [&] { Year("A1", "2024", 100, 0); Year("A2", "2024", 300, 0); },
+       false},
+      {"posted as planned by a run",
+       [&] {
+         Year("A1", "2024", 100, 12);
+         Header(1, 100, "20241231", "'N'");
+       },
+       true},
+      {"plans changed after their run, above and below in one period, alike on two assets",
+       [&] {
+         Year("A1", "2024", 100, 12);
+         Period("A2", "2024", 100, 4, "70", "100");
+         Period("A4", "2024", 100, 4, "70", "100");
+         Period("A3", "2024", 100, 4, "130", "100");
+         Period("A3", "2024", 100, 5, "0", "0", "20", "50");
+         Header(1, 100, "20241231", "'N'");
+       },
+       false},
+      {"several runs of several areas and years",
+       [&] {
+         Exec("INSERT INTO \"@KX_CDPA\" (Code, Name, U_DprArID, U_DefName, U_PostGL) VALUES "
+              "('3', '3', 200, 'Tax', 'Y')");
+         Year("A1", "2024", 100, 9);
+         Year("A1", "2024", 200, 3);
+         Year("A1", "2025", 100, 2);
+         Year("A2", "2024", 100, 9);
+         Period("A3", "2024", 100, 2, "40", "100");
+         Header(1, 100, "20240331", "'N'");
+         Header(2, 100, "20240630", "'N'");
+         Header(3, 100, "20240930", "'N'");
+         Header(4, 200, "20241231", "'N'");
+         Header(5, 100, "20251231", "'N'");
+       },
+       false},
+      {"cancelled runs reach nothing, a run without the flag does",
+       [&] {
+         Year("A1", "2024", 100, 8);
+         Header(1, 100, "20241231", "'Y'");
+         Header(2, 100, "20240630", "'N'");
+         Header(3, 100, "20240831", "NULL");
+         Header(4, 100, "20241130", "'Y'");
+       },
+       false},
+      {"a summarised run marked the periods of its slices",
+       [&] {
+         for (const char* asset : {"A1", "A2", "A3"}) Year(asset, "2024", 100, 6);
+         Period("A4", "2024", 100, 3, "100", "130");
+         Period("A5", "2024", 100, 3, "100", "70");
+         Period("A4", "2024", 100, 6, "0", "0", "40", "0");
+         Header(1, 100, "20240630", "'N'");
+       },
+       false},
+      {"a period without an end date is reached by no run",
+       [&] {
+         Year("A1", "2024", 100, 0);
+         Exec("UPDATE \"@KX_ODPV\" SET U_DateTo = NULL WHERE U_Period = 2");
+         Header(1, 100, "20241231", "'N'");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM \"@KX_ODPV\"");
+    Exec("DELETE FROM \"@KX_ODRN\"");
+    Exec("DELETE FROM \"@KX_CDPA\" WHERE U_DprArID = 200");
+    c.fill();
+    company_->SetDbServerType(1);
+    const std::vector<std::string> year = Rows(PlainForm("2024", ""));
+    const std::vector<std::string> asset = Rows(PlainForm("2024", "A1"));
+    EXPECT_EQ(year.empty(), c.none);
+    for (const int type : {1, 2, 3, 5}) {
+      SCOPED_TRACE("server type " + std::to_string(type));
+      company_->SetDbServerType(type);
+      EXPECT_EQ(Rows(KXUnpostedPeriodsStatement(type, "2024")), year);
+      EXPECT_EQ(Rows(KXUnpostedPeriodsStatement(type, "2024", "A1")), asset);
+    }
   }
 }
 
