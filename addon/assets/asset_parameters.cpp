@@ -245,6 +245,14 @@ HRESULT CKXFixedAssetParams::Update(const std::string& fisYear, const std::strin
   return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level, stored));
 }
 
+HRESULT CKXFixedAssetParams::AddYearOfAll(const std::vector<CKXFixedAssetParams*>& all,
+                                          const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::AddYearOfAll", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(CKXAssetYearRows::AddYearOfAll(
+      scope, std::vector<CKXAssetYearRows*>(all.begin(), all.end()), fisYear));
+}
+
 HRESULT CKXFixedAssetParams::DeleteAll(const std::string& asset) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetParams::DeleteAll", GetLogContext(), false,
                                      S_OK);

@@ -151,6 +151,10 @@ class CKXFixedAssetParams
   HRESULT Update(const std::string& fisYear, const std::string& asset,
                  KXWriteLevel level = KXWriteLevel::kOwn,
                  KXYearRowsStored stored = KXYearRowsStored::kMaybe);
+  // Update with KXYearRowsStored::kNone of several assets' rows, in the caller's level: added
+  // together (all or none).
+  static HRESULT AddYearOfAll(const std::vector<CKXFixedAssetParams*>& all,
+                              const std::string& fisYear);
   HRESULT DeleteAll(const std::string& asset);
   void logParams() const;
 };

@@ -365,35 +365,84 @@ void CKXAssetYearRows<Row, Collection>::WriteRows(const YearEntry& entry,
   // Stored rows are updated one by one; the new ones go in together.
   std::vector<const Row*> added;
   const auto write = [&] {
-    for (const auto& row : entry.rows) {
-      if (stored == KXYearRowsStored::kMaybe && RowStored(*row, asset)) {
-        collection_->Update(*row);
-        continue;
+    if (stored == KXYearRowsStored::kNone) {
+      CollectRows(entry, asset, added);
+    } else {
+      for (const auto& row : entry.rows) {
+        if (RowStored(*row, asset)) {
+          collection_->Update(*row);
+          continue;
+        }
+        if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
+        added.push_back(row.get());
       }
-      if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
-      added.push_back(row.get());
     }
     collection_->AddRows(added.size(), [&](std::size_t i) -> const Persistence::CNQValueContainer& {
       return *added[i];
     });
   };
-  // The collection reads its rows again after the write, also after a failed one.
-  const auto reread = [&] {
-    if (asset_.empty()) return;
-    try {
-      Row scratch;
-      collection_->Refresh(scratch);
-    } catch (...) {
-      // Only marks the rows to be read again.
-    }
-  };
   try {
     write();
   } catch (...) {
-    reread();
+    ReadAgainAfterWrite();
     throw;
   }
-  reread();
+  ReadAgainAfterWrite();
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::CollectRows(const YearEntry& entry,
+                                                    const std::string& asset,
+                                                    std::vector<const Row*>& rows) {
+  for (const auto& row : entry.rows) {
+    if (row->GetAsstNum().empty()) row->SetAsstNum(asset);
+    rows.push_back(row.get());
+  }
+}
+
+template <class Row, class Collection>
+void CKXAssetYearRows<Row, Collection>::ReadAgainAfterWrite() {
+  if (asset_.empty()) return;
+  try {
+    Row scratch;
+    collection_->Refresh(scratch);
+  } catch (...) {
+    // Only marks the rows to be read again.
+  }
+}
+
+template <class Row, class Collection>
+HRESULT CKXAssetYearRows<Row, Collection>::AddYearOfAll(const CLogScope& scope,
+                                                        const std::vector<CKXAssetYearRows*>& all,
+                                                        const std::string& year) {
+  if (all.empty()) return S_OK;
+  std::vector<const Row*> added;
+  for (CKXAssetYearRows* rows : all) {
+    if (const HRESULT refused = rows->RefuseReadOnlyWrite(scope); FAILED(refused)) return refused;
+    const YearEntry* entry = rows->FindYear(year);
+    if (entry == nullptr || rows->asset_.empty()) {
+      scope.LogError("No data for year %s!", year);
+      return E_FAIL;
+    }
+    CollectRows(*entry, rows->asset_, added);
+  }
+  CKXAssetYearRows& first = *all.front();
+  const auto write = [&] {
+    try {
+      first.collection_->AddRows(
+          added.size(),
+          [&](std::size_t i) -> const Persistence::CNQValueContainer& { return *added[i]; });
+    } catch (...) {
+      for (CKXAssetYearRows* rows : all) rows->ReadAgainAfterWrite();
+      throw;
+    }
+    for (CKXAssetYearRows* rows : all) {
+      rows->ReadAgainAfterWrite();
+      rows->RememberWritten(*rows->FindYear(year));
+    }
+    return S_OK;
+  };
+  return KXInTransaction(first, scope, kYearWrite, KXWriteLevel::kCallers, write);
 }
 
 template <class Row, class Collection>

@@ -93,6 +93,10 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   HRESULT WriteYear(const CLogScope& scope, const std::string& year, const std::string& asset,
                     KXWriteLevel level = KXWriteLevel::kOwn,
                     KXYearRowsStored stored = KXYearRowsStored::kMaybe);
+  // WriteYear with KXYearRowsStored::kNone of several objects, each under its own asset, in
+  // the caller's level: their rows added together (all or none).
+  static HRESULT AddYearOfAll(const CLogScope& scope, const std::vector<CKXAssetYearRows*>& all,
+                              const std::string& year);
   HRESULT RemoveAllStored(const CLogScope& scope, const std::string& asset);
 
  private:
@@ -108,6 +112,11 @@ class CKXAssetYearRows : public Persistence::CNQBusinessObject {
   // Updates the year's stored rows (none looked up when none can be stored) and adds the others
   // in one statement.
   void WriteRows(const YearEntry& entry, const std::string& asset, KXYearRowsStored stored);
+  // The year's rows not yet under an asset put under `asset`, appended to `rows`.
+  static void CollectRows(const YearEntry& entry, const std::string& asset,
+                          std::vector<const Row*>& rows);
+  // Has the collection read its rows again after a write (also a failed one).
+  void ReadAgainAfterWrite();
   // Whether the row is stored under the asset: the image of the stored rows answers for the
   // object's own asset once read, the table for any other.
   bool RowStored(const Row& row, const std::string& asset);

@@ -222,6 +222,14 @@ HRESULT CKXFixedAssetYearValues::Update(const std::string& fisYear, const std::s
   return scope.SetReturnValue(WriteYear(scope, fisYear, asset, level, stored));
 }
 
+HRESULT CKXFixedAssetYearValues::AddYearOfAll(const std::vector<CKXFixedAssetYearValues*>& all,
+                                              const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::AddYearOfAll", GetLogContext(),
+                                     false, S_OK);
+  return scope.SetReturnValue(CKXAssetYearRows::AddYearOfAll(
+      scope, std::vector<CKXAssetYearRows*>(all.begin(), all.end()), fisYear));
+}
+
 HRESULT CKXFixedAssetYearValues::DeleteAll(const std::string& asset) {
   CLogBase<CReturnValue<long>> scope("CKXFixedAssetYearValues::DeleteAll", GetLogContext(), false,
                                      S_OK);

@@ -158,6 +158,10 @@ class CKXFixedAssetYearValues
   HRESULT Update(const std::string& fisYear, const std::string& asset,
                  KXWriteLevel level = KXWriteLevel::kOwn,
                  KXYearRowsStored stored = KXYearRowsStored::kMaybe);
+  // Update with KXYearRowsStored::kNone of several assets' rows, in the caller's level: added
+  // together (all or none).
+  static HRESULT AddYearOfAll(const std::vector<CKXFixedAssetYearValues*>& all,
+                              const std::string& fisYear);
   HRESULT DeleteAll(const std::string& asset);
   void logYearValues() const;
 };

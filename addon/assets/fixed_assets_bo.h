@@ -139,6 +139,10 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
                        KXYearRowsStored stored = KXYearRowsStored::kMaybe);
   HRESULT UpdateValues(const std::string& fisYear, KXWriteLevel level = KXWriteLevel::kOwn,
                        KXYearRowsStored stored = KXYearRowsStored::kMaybe);
+  // UpdateParams then UpdateValues with KXWriteLevel::kCallers and KXYearRowsStored::kNone of
+  // several assets: the parameters of all added together, then their year values.
+  static HRESULT AddYearRowsOfAll(const std::vector<CKXBoFixedAssets*>& assets,
+                                  const std::string& fisYear);
   // Whether the object holds parameters or year values of the year (loading them): for an
   // object just read, whether any is stored.
   bool HasYearRows(const std::string& fisYear);

@@ -338,6 +338,25 @@ HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXWriteLevel 
   }));
 }
 
+HRESULT CKXBoFixedAssets::AddYearRowsOfAll(const std::vector<CKXBoFixedAssets*>& assets,
+                                           const std::string& fisYear) {
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::AddYearRowsOfAll", GetLogContext(), false,
+                                     S_OK);
+  return scope.SetReturnValue(KXGuard(scope, KXMapErrorsToFail, [&] {
+    std::vector<CKXFixedAssetParams*> params;
+    std::vector<CKXFixedAssetYearValues*> values;
+    for (CKXBoFixedAssets* asset : assets) {
+      if (FAILED(asset->LoadDetailParams()) || FAILED(asset->LoadDetailValues()) ||
+          !asset->params_ || !asset->values_)
+        return E_FAIL;
+      params.push_back(asset->params_.get());
+      values.push_back(asset->values_.get());
+    }
+    const HRESULT added = CKXFixedAssetParams::AddYearOfAll(params, fisYear);
+    return FAILED(added) ? added : CKXFixedAssetYearValues::AddYearOfAll(values, fisYear);
+  }));
+}
+
 bool CKXBoFixedAssets::HasYearRows(const std::string& fisYear) {
   LoadDetailParams();
   LoadDetailValues();

@@ -339,7 +339,7 @@ struct KXChangePage {
   struct Asset {
     std::string number;
     int percent = 0;
-    std::shared_ptr<const CKXAssetLineItemRows> items;
+    std::shared_ptr<const CKXAssetLineItemRows> items{};
     KXYearRowsStored stored = KXYearRowsStored::kMaybe;
   };
 
@@ -392,11 +392,14 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
   }
   // The writes read the database as they did (the page's rows are those before them).
   page.reads.SetCurrent(std::string());
-  // Step 2: the carried assets written with their new plans, in the walk's order.
+  // Step 2: the new year's rows of the carried assets that held none of it, added together.
+  if (AddNewYearRows(page, carried, newYear, scope) != S_OK) return E_FAIL;
+  // Step 3: the others' rows written, and each carried asset's new plan, in the walk's order.
   for (std::size_t place = 0; place < carried; ++place) {
     KXChangePage::Asset& asset = page.assets[place];
     CKXBoFixedAssets& object = *page.objects[place];
-    if (InChangeFrame(object, KXWriteLevel::kCallers,
+    if (asset.stored != KXYearRowsStored::kNone &&
+        InChangeFrame(object, KXWriteLevel::kCallers,
                       [&] { return WriteNewYear(object, newYear, asset.stored); }) != S_OK) {
       scope.LogError("Year change of asset %s failed!", asset.number);
       return E_FAIL;
@@ -414,6 +417,27 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
   }
   page.assets.clear();
   return failed;
+}
+
+HRESULT CKXPeriodClosing::AddNewYearRows(KXChangePage& page, std::size_t carried,
+                                         const std::string& newYear, const CLogScope& scope) {
+  std::vector<CKXBoFixedAssets*> objects;
+  const KXChangePage::Asset* first = nullptr;
+  for (std::size_t place = 0; place < carried; ++place) {
+    if (page.assets[place].stored != KXYearRowsStored::kNone) continue;
+    if (first == nullptr) first = &page.assets[place];
+    objects.push_back(page.objects[place].get());
+  }
+  if (objects.empty()) return S_OK;
+  // A failure is the first asset's: the change is rolled back whole.
+  const HRESULT added = InChangeFrame(*objects.front(), KXWriteLevel::kCallers, [&] {
+    return CKXBoFixedAssets::AddYearRowsOfAll(objects, newYear);
+  });
+  if (added != S_OK) {
+    scope.LogError("Year change of asset %s failed!", first->number);
+    return E_FAIL;
+  }
+  return S_OK;
 }
 
 HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std::string& newYear,

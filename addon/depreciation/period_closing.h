@@ -92,6 +92,10 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
                               KXYearRowsStored stored);
   HRESULT ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
                           const CNQDateTime& yearEnd);
+  // The new year's parameters and values of the first `carried` assets of the page that held
+  // none of it, added together (a table at a time) in the change's level.
+  HRESULT AddNewYearRows(KXChangePage& page, std::size_t carried, const std::string& newYear,
+                         const CLogScope& scope);
   // The assets of a page of the walk (KXChangePage in the source) changed: all read and
   // carried into the new year first, then each written with its new plan.
   HRESULT ChangePage(KXChangePage& page, CKXDeprCalculator& calculator,

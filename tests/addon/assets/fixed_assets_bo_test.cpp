@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -647,4 +648,66 @@ TEST_F(FixedAssetsBoTest, AReadOnlyCopyReadsAsAWritableOneAndWritesNothing) {
     EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(company_->InTransaction());
   }
+}
+
+// The next year's rows of several assets just read, added together: each asset's rows under
+// its number, known as stored afterwards (a later write updates them); a row of one of them
+// stored meanwhile fails the write, and that table's rows of none are added.
+TEST_F(FixedAssetsBoTest, NextYearRowsOfSeveralAssetsAreAddedTogether) {
+  AddClass("AC1");
+  const std::vector<std::string> numbers = {NewAsset("Lathe"), NewAsset("Press"),
+                                            NewAsset("Drill")};
+  std::vector<std::unique_ptr<CKXBoFixedAssets>> objects;
+  std::vector<CKXBoFixedAssets*> assets;
+  for (const std::string& number : numbers) {
+    objects.push_back(std::make_unique<CKXBoFixedAssets>(company_, nullptr));
+    CKXBoFixedAssets& asset = *objects.back();
+    ASSERT_EQ(asset.Goto(number), S_OK);
+    asset.SetFisYear("2024");
+    for (long area : {100L, 300L}) {
+      CKXFixedAssetsCntrParamsEx params;
+      ASSERT_TRUE(asset.getParams(area, params));
+      params.SetFisYear("2025");
+      params.SetRemLife(params.GetRemLife() - 12);
+      ASSERT_EQ(asset.updParamsItem(params), S_OK);
+      CKXFixedAssetsCntrValuesEx values;
+      ASSERT_TRUE(asset.getYearValue(area, values));
+      values.SetFisYear("2025");
+      values.SetAPC(CNQCurrency(1000 * area));
+      ASSERT_EQ(asset.updValuesItem(values), S_OK);
+    }
+    assets.push_back(&asset);
+  }
+  const auto stored = [&](const char* table) {
+    return Text(std::string("SELECT GROUP_CONCAT(U_AsstNum || ':' || U_DprArID, ' ') FROM (SELECT "
+                            "* FROM \"") +
+                table + "\" WHERE U_FisYear = '2025' ORDER BY U_AsstNum, U_DprArID)");
+  };
+  Exec("INSERT INTO \"@KX_OAMD3\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID) VALUES ('X', "
+       "'X', '" + numbers[2] + "', '2025', 300)");
+  EXPECT_TRUE(FAILED(CKXBoFixedAssets::AddYearRowsOfAll(assets, "2025")));
+  EXPECT_EQ(stored("@KX_OAMD3"), numbers[2] + ":300");
+  Exec("DELETE FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025'");
+  Exec("DELETE FROM \"@KX_OAMD3\" WHERE U_FisYear = '2025'");
+
+  assets.pop_back();
+  ASSERT_EQ(CKXBoFixedAssets::AddYearRowsOfAll(assets, "2025"), S_OK) << Log();
+  const std::string both = numbers[0] + ":100 " + numbers[0] + ":300 " + numbers[1] + ":100 " +
+                           numbers[1] + ":300";
+  EXPECT_EQ(stored("@KX_OAMD2"), both);
+  EXPECT_EQ(stored("@KX_OAMD3"), both);
+  EXPECT_EQ(Text("SELECT CAST(U_APC AS INTEGER) FROM \"@KX_OAMD3\" WHERE U_FisYear = '2025' AND "
+                 "U_AsstNum = '" + numbers[1] + "' AND U_DprArID = 300"),
+            "300000");
+  CKXBoFixedAssets& first = *assets.front();
+  first.SetFisYear("2025");
+  CKXFixedAssetsCntrValuesEx values;
+  ASSERT_TRUE(first.getYearValue(100, values));
+  values.SetAPC(CNQCurrency(5));
+  ASSERT_EQ(first.updValuesItem(values), S_OK);
+  EXPECT_EQ(first.UpdateValues("2025"), S_OK) << Log();
+  EXPECT_EQ(stored("@KX_OAMD3"), both);
+  EXPECT_EQ(Text("SELECT CAST(U_APC AS INTEGER) FROM \"@KX_OAMD3\" WHERE U_FisYear = '2025' AND "
+                 "U_AsstNum = '" + numbers[0] + "' AND U_DprArID = 100"),
+            "5");
 }
