@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "addon/assets/asset_documents.h"
@@ -138,6 +139,20 @@ struct KXPlanPage {
              const std::shared_ptr<QELtvuiCOM::IApplication>& application)
       : company(company), application(application), reads(company) {}
 
+  // The numbers of the page from `first` on, which advances past them: at most kSize, and none
+  // twice (as stored texts compare), so that no asset is read before a write of its own.
+  static std::vector<std::string> Take(const std::vector<std::string>& numbers,
+                                       std::size_t& first) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (; first < numbers.size() && names.size() < kSize; ++first) {
+      const std::string& number = numbers[first];
+      if (!seen.insert(number.substr(0, number.find_last_not_of(' ') + 1)).second) break;
+      names.push_back(number);
+    }
+    return names;
+  }
+
   // Reads the assets of the page; how many were read before one that cannot be.
   std::size_t Read(const std::vector<std::string>& numbers, const CboFisYear& year) {
     reads.SetPage(numbers);
@@ -155,11 +170,11 @@ struct KXPlanPage {
       assets.push_back({std::make_unique<CKXBoFixedAssets>(company, application), nullptr, true});
     }
     Asset& asset = assets[place];
-    if (FAILED(asset.object->Goto(number))) return false;
-    asset.object->SetFisYear(year.GetCategory());
-    asset.object->getParamsCount();
-    asset.object->getYearValuesCount();
     try {
+      if (FAILED(asset.object->Goto(number))) return false;
+      asset.object->SetFisYear(year.GetCategory());
+      asset.object->getParamsCount();
+      asset.object->getYearValuesCount();
       asset.items = std::make_shared<const CKXAssetLineItemRows>(company, number);
       asset.planStored = PlanStored(number, year.GetCategory());
     } catch (...) {
@@ -830,11 +845,9 @@ HRESULT CKXDeprCalculator::UpdateDeprOfAssets(const std::vector<std::string>& nu
     }
   } restored{*this, asset_, new_asset_};
   KXPlanPage page(company_, application_);
-  for (std::size_t first = 0; first < numbers.size(); first += KXPlanPage::kSize) {
-    const std::size_t count = std::min(KXPlanPage::kSize, numbers.size() - first);
-    const std::vector<std::string> names(numbers.begin() + static_cast<std::ptrdiff_t>(first),
-                                         numbers.begin() +
-                                             static_cast<std::ptrdiff_t>(first + count));
+  for (std::size_t next = 0; next < numbers.size();) {
+    const std::vector<std::string> names = KXPlanPage::Take(numbers, next);
+    const std::size_t count = names.size();
     // Step 1: the page read, up to an asset that cannot be read.
     const std::size_t read = page.Read(names, fisYear);
     // Step 2: the plans of the assets read, in their order, each on its object and items.

@@ -182,8 +182,9 @@ TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
 }
 
 // The plans of several assets stored in one job are those each asset's own update stores: a
-// stale slice goes, a posted period row keeps its posted amount, the salvage value is set. An
-// asset that cannot be read stops the job after the plans of the assets before it.
+// stale slice goes, a posted period row keeps its posted amount, the salvage value is set, and
+// an asset named again is stored again on what its first store wrote. An asset that cannot be
+// read stops the job after the plans of the assets before it.
 TEST_F(DeprUpdateTest, ThePlansOfSeveralAssetsAreStoredAsEachOnItsOwn) {
   CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
   ASSERT_EQ(types.Goto("SLX"), S_OK);
@@ -228,7 +229,7 @@ TEST_F(DeprUpdateTest, ThePlansOfSeveralAssetsAreStoredAsEachOnItsOwn) {
   CKXBoFixedAssets asset(company_, nullptr);
   CKXDeprCalculator calculator(company_, asset, nullptr, settings);
   std::string failed;
-  ASSERT_EQ(calculator.UpdateDeprOfAssets({"A7", "A9"}, year, false, failed), S_OK) << Log();
+  ASSERT_EQ(calculator.UpdateDeprOfAssets({"A7", "A9", "A7"}, year, false, failed), S_OK) << Log();
   EXPECT_EQ(stored(), eachOnItsOwn);
   EXPECT_EQ(&calculator.GetAsset(), &asset);
 
