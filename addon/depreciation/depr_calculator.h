@@ -96,6 +96,13 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // forward, for each following year whose year change is done.
   HRESULT UpdateDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                      bool rollForward, bool addRowsOnly);
+  // UpdateDepr without roll forward for each asset in turn, a page of assets at a time: the
+  // page's assets, their year rows, line items and stored plans of the year are read with one
+  // statement per kind of row before any of them is written. Stops at the first asset whose
+  // plan fails (named in `failedAsset`); the plans of those before it are stored.
+  HRESULT UpdateDeprOfAssets(const std::vector<std::string>& numbers,
+                             const HmxUtilities::CboFisYear& fisYear, bool addRowsOnly,
+                             std::string& failedAsset);
   HRESULT CalcDeprByArea(const std::string& asstNum, long area,
                          const HmxUtilities::CboFisYear& fisYear, CKXDeprValueSetByYear& result);
   HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
@@ -162,6 +169,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
 
  private:
   // The loaded years of the asset worked, each carried into the next.
+  // UpdateDepr; with `paramsAsStored` the asset object's parameters are as stored (its caller
+  // has just read them).
+  HRESULT UpdateDeprOf(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
+                       bool rollForward, bool addRowsOnly, bool paramsAsStored);
   HRESULT CalcYears(const CLogScope& scope, long area, CKXDeprValueSetByYear& result);
   HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set);
   // The asset worked: the rows given to CalcDeprByArea while it runs, else the asset object.

@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_plan_store.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <set>
@@ -248,9 +249,19 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
   // compared with none.
   StoredPeriods stored =
       addRowsOnly || nothing_stored_ ? StoredPeriods() : ReadStoredPeriods(*rows);
-  // New rows go in together after the updates; a period met twice changes its pending row.
+  // New rows go in together after the updates; a period met twice changes its pending row
+  // (looked for from the last: a period met again is that of the slice before).
   std::vector<CKXDeprValuesPostedCntr> added;
-  std::map<std::pair<long, long>, std::size_t> pending;
+  std::vector<std::pair<std::pair<long, long>, std::size_t>> pending;
+  std::size_t count = 0;
+  for (const CKXDeprValueSet* set : periods) count += static_cast<std::size_t>(set->GetCount());
+  added.reserve(count);
+  pending.reserve(count);
+  const auto pendingRow = [&](const std::pair<long, long>& key) {
+    const auto again = std::find_if(pending.rbegin(), pending.rend(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    return again == pending.rend() ? nullptr : &added[again->second];
+  };
   for (const CKXDeprValueSet* set : periods) {
     for (int i = 0; i < set->GetCount(); ++i) {
       const DeprValueSetItem& s = set->GetItem(i);
@@ -262,10 +273,10 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
                          s.From.GetDateAsBSTR_ISO8601());
           return hr;
         }
-      } else if (const auto again = pending.find(key); again != pending.end() && !addRowsOnly) {
-        TakePlan(added[again->second], s);
+      } else if (CKXDeprValuesPostedCntr* again = addRowsOnly ? nullptr : pendingRow(key)) {
+        TakePlan(*again, s);
       } else {
-        pending.emplace(key, added.size());
+        pending.emplace_back(key, added.size());
         added.push_back(NewPeriodRow(s));
       }
     }

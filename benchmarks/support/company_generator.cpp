@@ -513,13 +513,12 @@ HRESULT StorePlans(GeneratedCompany& generated, std::string& error) {
   CKXDeprCalculator calculator(company, asset, nullptr, settings);
   const HmxUtilities::CboFisYear year(std::to_string(generated.Options().year), company);
   auto transaction = Persistence::CNQTransactionManager::Start(company);
-  for (const std::string& number : generated.Assets()) {
-    const HRESULT result = calculator.UpdateDepr(number, year, false, false);
-    if (result != S_OK) {
-      error = "the plan of asset " + number + " was not stored";
-      transaction->Rollback();
-      return FAILED(result) ? result : E_FAIL;
-    }
+  std::string failed;
+  const HRESULT result = calculator.UpdateDeprOfAssets(generated.Assets(), year, false, failed);
+  if (result != S_OK) {
+    error = "the plan of asset " + failed + " was not stored";
+    transaction->Rollback();
+    return FAILED(result) ? result : E_FAIL;
   }
   return transaction->Commit();
 }

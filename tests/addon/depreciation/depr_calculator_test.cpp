@@ -181,6 +181,66 @@ TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
   EXPECT_EQ(plan.GetItem(0).DprPlan, Amount("2160"));
 }
 
+// The plans of several assets stored in one job are those each asset's own update stores: a
+// stale slice goes, a posted period row keeps its posted amount, the salvage value is set, and
+// an asset named again is stored again on what its first store wrote. An asset that cannot be
+// read stops the job after the plans of the assets before it.
+TEST_F(DeprUpdateTest, ThePlansOfSeveralAssetsAreStoredAsEachOnItsOwn) {
+  CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
+  ASSERT_EQ(types.Goto("SLX"), S_OK);
+  CKXDeprTypesCntr type;
+  types.GetData(type);
+  type.SetSalvPerc(Amount("0.1"));
+  ASSERT_EQ(types.SetData(type), S_OK);
+  ASSERT_EQ(types.Update(), S_OK) << Log();
+  AddStraightLineAsset("A7", "D7", true);
+  const auto stale = [&] {
+    Exec("DELETE FROM \"@KX_ODPVN\"");
+    Exec("DELETE FROM \"@KX_ODPV\"");
+    Exec("UPDATE \"@KX_OAMD3\" SET U_SalvageV = 0");
+    StorePlan("A9", 1, Day(2024, 1, 1), Day(2024, 6, 30), "999");
+    StorePeriod("A9", 1, 3, "77", "10");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  };
+  const auto stored = [&] {
+    return Scalar(
+        "SELECT group_concat(r, '|') FROM (SELECT U_AsstNum || ' ' || U_DprArID || ' ' || "
+        "U_RefFrom || ' ' || U_RefTo || ' ' || U_OrDpPlan || ' ' || U_SpDpKey || ' ' || "
+        "U_SpDpPlan AS r FROM \"@KX_ODPVN\" UNION ALL SELECT U_AsstNum || ' ' || U_DprArID || "
+        "' ' || U_Period || ' ' || U_DateFrom || ' ' || U_DateTo || ' ' || U_OrDpPlan || ' ' || "
+        "U_OrDpAct || ' ' || U_SpDpKey FROM \"@KX_ODPV\" UNION ALL SELECT U_AsstNum || ' ' || "
+        "U_SalvageV FROM \"@KX_OAMD3\" ORDER BY 1)");
+  };
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
+  const CboFisYear year("2024", company_);
+  stale();
+  {
+    CKXBoFixedAssets asset(company_, nullptr);
+    CKXDeprCalculator calculator(company_, asset, nullptr, settings);
+    for (const char* number : {"A7", "A9"}) {
+      ASSERT_EQ(calculator.UpdateDepr(number, year, false, false), S_OK) << Log();
+    }
+  }
+  const std::string eachOnItsOwn = stored();
+  EXPECT_NE(eachOnItsOwn.find("A9 1 3"), std::string::npos);
+  EXPECT_EQ(eachOnItsOwn.find("999"), std::string::npos);
+  stale();
+  CKXBoFixedAssets asset(company_, nullptr);
+  CKXDeprCalculator calculator(company_, asset, nullptr, settings);
+  std::string failed;
+  ASSERT_EQ(calculator.UpdateDeprOfAssets({"A7", "A9", "A7"}, year, false, failed), S_OK) << Log();
+  EXPECT_EQ(stored(), eachOnItsOwn);
+  EXPECT_EQ(&calculator.GetAsset(), &asset);
+
+  stale();
+  EXPECT_EQ(calculator.UpdateDeprOfAssets({"A7", "NOSUCH", "A9"}, year, false, failed), E_FAIL);
+  EXPECT_EQ(failed, "NOSUCH");
+  EXPECT_GT(Count("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A7'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"), 1);
+  EXPECT_EQ(Scalar("SELECT U_OrDpPlan FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"), "999");
+}
+
 // Line items read for one call are read again for the next: rows written in between count.
 TEST_F(DeprUpdateTest, ItemsPostedBetweenTwoUpdatesCountInTheSecond) {
   CKXDeprCalculator calculator(company_, *asset_, nullptr);
