@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_line_item_rows.h"
-#include "addon/assets/asset_pages.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -27,7 +25,6 @@
 #include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/planned_depreciation.h"
-#include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -121,82 +118,6 @@ class KeptItems {
 
  private:
   bool& kept_;
-};
-
-// The assets of a page of UpdateDeprOfAssets, read before any of them is written: each on an
-// object of its own (kept from page to page) with its year rows and line items, and whether a
-// plan of the year is stored for it. The page's reads of each kind of row are one statement.
-struct KXPlanPage {
-  static constexpr std::size_t kSize = 256;
-
-  struct Asset {
-    std::unique_ptr<CKXBoFixedAssets> object;
-    std::shared_ptr<const CKXAssetLineItemRows> items;
-    bool planStored = true;
-  };
-
-  KXPlanPage(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-             const std::shared_ptr<QELtvuiCOM::IApplication>& application)
-      : company(company), application(application), reads(company) {}
-
-  // The numbers of the page from `first` on, which advances past them: at most kSize, and none
-  // twice (as stored texts compare), so that no asset is read before a write of its own.
-  static std::vector<std::string> Take(const std::vector<std::string>& numbers,
-                                       std::size_t& first) {
-    std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
-    for (; first < numbers.size() && names.size() < kSize; ++first) {
-      const std::string& number = numbers[first];
-      if (!seen.insert(number.substr(0, number.find_last_not_of(' ') + 1)).second) break;
-      names.push_back(number);
-    }
-    return names;
-  }
-
-  // Reads the assets of the page; how many were read before one that cannot be.
-  std::size_t Read(const std::vector<std::string>& numbers, const CboFisYear& year) {
-    reads.SetPage(numbers);
-    std::size_t place = 0;
-    for (; place < numbers.size() && ReadAsset(place, numbers[place], year); ++place) {
-    }
-    // The writes that follow read the database as before.
-    reads.SetCurrent(std::string());
-    return place;
-  }
-
-  bool ReadAsset(std::size_t place, const std::string& number, const CboFisYear& year) {
-    reads.SetCurrent(number);
-    while (assets.size() <= place) {
-      assets.push_back({std::make_unique<CKXBoFixedAssets>(company, application), nullptr, true});
-    }
-    Asset& asset = assets[place];
-    try {
-      if (FAILED(asset.object->Goto(number))) return false;
-      asset.object->SetFisYear(year.GetCategory());
-      asset.object->getParamsCount();
-      asset.object->getYearValuesCount();
-      asset.items = std::make_shared<const CKXAssetLineItemRows>(company, number);
-      asset.planStored = PlanStored(number, year.GetCategory());
-    } catch (...) {
-      return false;
-    }
-    return true;
-  }
-
-  // Whether a slice or a period row of the year is stored for the asset.
-  bool PlanStored(const std::string& number, const std::string& year) const {
-    CKXDeprValuesPlan slices(company, number, year);
-    slices.First();
-    if (!slices.EoF()) return true;
-    CKXDeprValuesPosted periods(company, number, year);
-    periods.First();
-    return !periods.EoF();
-  }
-
-  std::shared_ptr<QELtvbsCOM::ICompany> company;
-  std::shared_ptr<QELtvuiCOM::IApplication> application;
-  std::vector<Asset> assets;
-  CKXAssetPages reads;
 };
 
 }  // namespace
@@ -830,10 +751,10 @@ HRESULT CKXDeprCalculator::UpdateDepr(const std::string& asstNum, const CboFisYe
   return UpdateDeprOf(asstNum, fisYear, rollForward, addRowsOnly, false);
 }
 
-HRESULT CKXDeprCalculator::UpdateDeprOfAssets(const std::vector<std::string>& numbers,
-                                              const CboFisYear& fisYear, bool addRowsOnly,
-                                              std::string& failedAsset) {
-  // The calculator's own asset, items and new asset again whatever leaves the job.
+HRESULT CKXDeprCalculator::UpdateDeprOfRead(CKXBoFixedAssets& asset,
+                                            std::shared_ptr<const CKXAssetLineItemRows> items,
+                                            const CboFisYear& fisYear, bool planStored) {
+  // The calculator's own asset, items and new asset again whatever leaves the call.
   struct Restored {
     CKXDeprCalculator& calculator;
     CKXBoFixedAssets* asset;
@@ -844,30 +765,11 @@ HRESULT CKXDeprCalculator::UpdateDeprOfAssets(const std::vector<std::string>& nu
       calculator.new_asset_ = newAsset;
     }
   } restored{*this, asset_, new_asset_};
-  KXPlanPage page(company_, application_);
-  for (std::size_t next = 0; next < numbers.size();) {
-    const std::vector<std::string> names = KXPlanPage::Take(numbers, next);
-    const std::size_t count = names.size();
-    // Step 1: the page read, up to an asset that cannot be read.
-    const std::size_t read = page.Read(names, fisYear);
-    // Step 2: the plans of the assets read, in their order, each on its object and items.
-    for (std::size_t place = 0; place < read; ++place) {
-      KXPlanPage::Asset& asset = page.assets[place];
-      asset_ = asset.object.get();
-      UseAssetItems(asset.items);
-      new_asset_ = asset.planStored ? restored.newAsset : names[place];
-      const HRESULT hr = UpdateDeprOf(names[place], fisYear, false, addRowsOnly, true);
-      if (hr != S_OK) {
-        failedAsset = names[place];
-        return FAILED(hr) ? hr : E_FAIL;
-      }
-    }
-    if (read < count) {
-      failedAsset = names[read];
-      return E_FAIL;
-    }
-  }
-  return S_OK;
+  const std::string number = asset.GetAsstNum();
+  asset_ = &asset;
+  UseAssetItems(std::move(items));
+  if (!planStored) new_asset_ = number;
+  return UpdateDeprOf(number, fisYear, false, false, true);
 }
 
 HRESULT CKXDeprCalculator::UpdateDeprOf(const std::string& asstNum, const CboFisYear& fisYear,

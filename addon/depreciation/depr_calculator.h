@@ -96,13 +96,13 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // forward, for each following year whose year change is done.
   HRESULT UpdateDepr(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                      bool rollForward, bool addRowsOnly);
-  // UpdateDepr without roll forward for each asset in turn, a page of assets at a time: the
-  // page's assets, their year rows, line items and stored plans of the year are read with one
-  // statement per kind of row before any of them is written. Stops at the first asset whose
-  // plan fails (named in `failedAsset`); the plans of those before it are stored.
-  HRESULT UpdateDeprOfAssets(const std::vector<std::string>& numbers,
-                             const HmxUtilities::CboFisYear& fisYear, bool addRowsOnly,
-                             std::string& failedAsset);
+  // UpdateDepr without roll forward of an asset its caller has just read on `asset` (parameters
+  // and year values as stored) with its line items, as a job over many assets reads them a page
+  // at a time. `planStored` false: no plan of the year is stored for it, none is read to compare.
+  // The calculator works on its own asset again afterwards.
+  HRESULT UpdateDeprOfRead(CKXBoFixedAssets& asset,
+                           std::shared_ptr<const CKXAssetLineItemRows> items,
+                           const HmxUtilities::CboFisYear& fisYear, bool planStored);
   HRESULT CalcDeprByArea(const std::string& asstNum, long area,
                          const HmxUtilities::CboFisYear& fisYear, CKXDeprValueSetByYear& result);
   HRESULT SaveDeprByArea(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,

@@ -406,10 +406,7 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
     }
     ShowProgress(kxmsg::kAssetUpdatingPlannedDepreciation,
                  "Asset %s: update planned depreciation ...", asset.number, asset.percent);
-    calculator.UseAsset(object);
-    calculator.UseAssetItems(asset.items);
-    const HRESULT planned = calculator.UpdateDepr(asset.number, hostYear, false, false);
-    calculator.UseAssetItems(nullptr);
+    const HRESULT planned = calculator.UpdateDeprOfRead(object, asset.items, hostYear, true);
     if (planned != S_OK) {
       scope.LogError("Update depr of asset %s failed!", asset.number);
       return E_FAIL;

@@ -18,6 +18,7 @@
 #include "addon/setup/default_asset_classes.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
+#include "benchmarks/support/plan_pages.h"
 #include "framework/code_marks.h"
 #include "framework/db_def.h"
 #include "framework/persistent_collection_cache.h"
@@ -514,7 +515,7 @@ HRESULT StorePlans(GeneratedCompany& generated, std::string& error) {
   const HmxUtilities::CboFisYear year(std::to_string(generated.Options().year), company);
   auto transaction = Persistence::CNQTransactionManager::Start(company);
   std::string failed;
-  const HRESULT result = calculator.UpdateDeprOfAssets(generated.Assets(), year, false, failed);
+  const HRESULT result = PlanPages(company).Store(calculator, generated.Assets(), year, failed);
   if (result != S_OK) {
     error = "the plan of asset " + failed + " was not stored";
     transaction->Rollback();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -181,11 +182,11 @@ TEST_F(DeprUpdateTest, TheSalvageValueFromThePercentageIsTheFloor) {
   EXPECT_EQ(plan.GetItem(0).DprPlan, Amount("2160"));
 }
 
-// The plans of several assets stored in one job are those each asset's own update stores: a
-// stale slice goes, a posted period row keeps its posted amount, the salvage value is set, and
-// an asset named again is stored again on what its first store wrote. An asset that cannot be
-// read stops the job after the plans of the assets before it.
-TEST_F(DeprUpdateTest, ThePlansOfSeveralAssetsAreStoredAsEachOnItsOwn) {
+// The plan of an asset its caller has read, stored on the caller's object and line items, is
+// the one the asset's own update stores: a stale slice goes, a posted period row keeps its posted
+// amount, the salvage value is set, also for an asset said to hold no plan. The calculator works
+// on its own asset again afterwards.
+TEST_F(DeprUpdateTest, ThePlanOfAnAssetItsCallerReadIsStoredAsItsOwnUpdateStoresIt) {
   CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry("DE"));
   ASSERT_EQ(types.Goto("SLX"), S_OK);
   CKXDeprTypesCntr type;
@@ -228,17 +229,15 @@ TEST_F(DeprUpdateTest, ThePlansOfSeveralAssetsAreStoredAsEachOnItsOwn) {
   stale();
   CKXBoFixedAssets asset(company_, nullptr);
   CKXDeprCalculator calculator(company_, asset, nullptr, settings);
-  std::string failed;
-  ASSERT_EQ(calculator.UpdateDeprOfAssets({"A7", "A9", "A7"}, year, false, failed), S_OK) << Log();
+  for (const auto& [number, planStored] : {std::pair{"A7", false}, std::pair{"A9", true}}) {
+    CKXBoFixedAssets read(company_, nullptr);
+    ASSERT_EQ(read.Goto(number), S_OK);
+    read.SetFisYear("2024");
+    const auto items = std::make_shared<const CKXAssetLineItemRows>(company_, number);
+    ASSERT_EQ(calculator.UpdateDeprOfRead(read, items, year, planStored), S_OK) << Log();
+    EXPECT_EQ(&calculator.GetAsset(), &asset);
+  }
   EXPECT_EQ(stored(), eachOnItsOwn);
-  EXPECT_EQ(&calculator.GetAsset(), &asset);
-
-  stale();
-  EXPECT_EQ(calculator.UpdateDeprOfAssets({"A7", "NOSUCH", "A9"}, year, false, failed), E_FAIL);
-  EXPECT_EQ(failed, "NOSUCH");
-  EXPECT_GT(Count("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A7'"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"), 1);
-  EXPECT_EQ(Scalar("SELECT U_OrDpPlan FROM \"@KX_ODPVN\" WHERE U_AsstNum = 'A9'"), "999");
 }
 
 // Line items read for one call are read again for the next: rows written in between count.
