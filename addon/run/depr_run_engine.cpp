@@ -272,8 +272,6 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
   if (summarise) {
     run.perSlice = InitDeprRunValues(params);
     run.perDetermination = InitDeprRunValues(params);
-    const HRESULT split = UpdatePlannedDeprValues(params, *run.assets);
-    if (FAILED(split)) return split;
   }
   // Each asset's row is totalled into the rows to post as it comes.
   const std::unique_ptr<CKXDeprRunValues> assetRow = InitDeprRunValues(params);

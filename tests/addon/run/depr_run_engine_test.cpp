@@ -410,6 +410,46 @@ TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
   }
 }
 
+// The summarised run's walk gives every asset in the order of numbers with its period rows of
+// the year and area in every server type: an asset without rows there comes alone, a year with
+// an apostrophe stays a value.
+TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsPeriodRows) {
+  Exec("UPDATE \"@KX_OAMD\" SET U_AcqDate = '20240101' WHERE U_AsstNum <> 'A1'");
+  Exec("UPDATE \"@KX_ODPV\" SET U_DprArID = 2 WHERE U_AsstNum = 'A2'");
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 4, U_OrDpArd = 7, U_SpDpKey = 'K1' WHERE U_AsstNum "
+       "= 'A3' AND U_Period = 2");
+  const auto walk = [this](int type, const std::string& year) {
+    std::string assets;
+    EXPECT_EQ(KXForEachAssetPeriods(*company_, year, 1,
+                                    [&](const KXRunAssetPeriods& asset, long count) {
+                                      assets += std::to_string(count) + ":" + asset.asset + ":" +
+                                                asset.assetClass + ":" +
+                                                (asset.hasPostings ? "Y" : "N");
+                                      for (const KXRunPeriodRow& p : asset.periods) {
+                                        assets += " " + std::to_string(p.period) + "/" +
+                                                  p.to.GetDateAsBSTR() + "/" +
+                                                  p.ordPlan.ToBSTR() + "/" +
+                                                  p.ordPosted.ToBSTR() + "/" +
+                                                  p.ordTaken.ToBSTR() + "/" + p.specKey;
+                                      }
+                                      assets += "; ";
+                                      return S_OK;
+                                    }),
+              S_OK)
+        << "server type " << type;
+    return assets;
+  };
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    const std::string a3 = walk(type, "2024");
+    EXPECT_EQ(a3.substr(0, a3.find(" 1/")), "1:A1:KL-A:N");
+    EXPECT_NE(a3.find("; 2:A2:KL-A:Y; 3:A3:KL-B:Y 1/"), std::string::npos) << a3;
+    EXPECT_NE(a3.find("/10/4/7/K1 3/"), std::string::npos) << a3;
+    EXPECT_EQ(walk(type, "2024' OR '1'='1"), "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y; ");
+  }
+}
+
 // Two runs of different periods, the second committed on another connection after the first
 // passed its checks and before it starts its transaction: no period is posted twice, and per
 // asset the posted depreciation, the run records and the ledger equal the plan of the periods

@@ -3,7 +3,6 @@
 // project; periods the run did not post stay open. Also the deactivation of low-value assets.
 #include <gtest/gtest.h>
 
-#include "addon/assets/fixed_assets_bo.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/run/depr_run_fixture.h"
 #include "host/ui/application.h"
@@ -102,8 +101,7 @@ class DeprRunSummarisedTest : public run_test::RunCompanyTest {
 TEST_F(DeprRunSummarisedTest, PlanSplitRecordsOnlyTheDividedPeriodOfTheLedgerArea) {
   CKXDepreciationRunEngine engine(nullptr, company_);
   EXPECT_EQ(engine.GetGLArea(), kGLArea);
-  CKXBoFixedAssets assets(company_, nullptr);
-  ASSERT_EQ(engine.UpdatePlannedDeprValues(Params(), assets), S_OK) << Log();
+  ASSERT_EQ(engine.UpdatePlannedDeprValues(Params(), "A1"), S_OK) << Log();
   const DeprAmountsByKey& split = engine.GetAmountsByKey();
   ASSERT_EQ(split.GetCount(), 1);
   EXPECT_EQ(split.GetKeyAt(0), CKXDeprKeyByPeriod("A1", kGLArea, 2));
@@ -118,7 +116,7 @@ TEST_F(DeprRunSummarisedTest, PlanSplitRecordsOnlyTheDividedPeriodOfTheLedgerAre
   EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_OrDpArd <> 0"), "0");
   Exec("UPDATE \"@KX_ODPVN\" SET U_DprArID = 200");
   CKXDepreciationRunEngine other(nullptr, company_);
-  ASSERT_EQ(other.UpdatePlannedDeprValues(Params(), assets), S_OK);
+  ASSERT_EQ(other.UpdatePlannedDeprValues(Params(), "A1"), S_OK);
   EXPECT_EQ(other.GetAmountsByKey().GetCount(), 0);
 }
 
@@ -138,6 +136,24 @@ TEST_F(DeprRunSummarisedTest, RunByProjectPostsOneExpenseLinePerProject) {
   CKXDeprRunParams again = Params();
   ASSERT_EQ(Run(again), S_OK) << message_;
   EXPECT_EQ(Text("SELECT COUNT(*) FROM OJDT"), "1");
+}
+
+// Each asset is split by its own plan as the register is walked: A2's plan changes on 16
+// March, where its project changes too, so March goes 15 to PRJ1 and 32 to PRJ2 (not 22.74 and
+// 24.26 by days), beside A1's February.
+TEST_F(DeprRunSummarisedTest, EachAssetIsSplitByItsOwnPlan) {
+  AddAsset("A2", {{"20240101", "20240315", "75"}, {"20240316", "20240430", "92"}},
+           {"31", "29", "47", "60"});
+  Exec(
+      "INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
+      "U_ToDate) VALUES ('3', '3', 'A2', 1, 'PRJ1', '20240101', '20240315'), ('4', '4', 'A2', "
+      "2, 'PRJ2', '20240316', '20241231')");
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+  EXPECT_EQ(Lines(), "4830:PRJ1:121:0 2183::0:243 4830:PRJ2:122:0");
+  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum || '/' || printf('%g', U_Credit), ' ') FROM "
+                 "\"@KX_ODRN3\""),
+            "A1/136 A2/107");
 }
 
 // Posted in April up to March: April was neither posted nor marked, so a later run posts it.

@@ -1,0 +1,47 @@
+// The register as the summarised run reads it: each asset in the order of numbers with its
+// period rows of one year and area, from one statement that joins them in the order of their
+// keys and is read as its rows come, so that the run holds one asset's rows at a time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/currency.h"
+#include "framework/date_time.h"
+#include "host/data/fwd.h"
+#include "platform/hresult.h"
+
+// One period row of an asset (the run's area and "Depreciation To" year).
+struct KXRunPeriodRow {
+  long period = 0;
+  CNQDateTime from;
+  CNQDateTime to;
+  CNQCurrency ordPlan;
+  CNQCurrency ordPosted;
+  CNQCurrency specPlan;
+  CNQCurrency specPosted;
+  // What runs marked as taken over of the plan.
+  CNQCurrency ordTaken;
+  CNQCurrency specTaken;
+  std::string specKey;
+};
+
+// One asset of the register with its period rows in the order of periods.
+struct KXRunAssetPeriods {
+  std::string asset;
+  std::string assetClass;
+  // The asset has a first value date (acquisition or transfer).
+  bool hasPostings = false;
+  std::vector<KXRunPeriodRow> periods;
+};
+
+// Every asset of the register with its period rows of the year and area (none: one row of the
+// asset with NULL period columns), in the company's dialect (server type 2, 3, 5 or another),
+// the year as a quoted literal.
+std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area);
+
+// Calls `step` on every asset of the register in the order of numbers, with its place from 1.
+// The first failing step ends the walk and is its result; a failed read throws.
+HRESULT KXForEachAssetPeriods(QELtvbsCOM::ICompany& company, const std::string& year, int area,
+                              const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step);
