@@ -70,30 +70,23 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
          " ASC ";
 }
 
-// The mark statement of the year and area up to the period, in the company's dialect.
+// The mark statement of the year and area up to the period, in the company's dialect. A row
+// already marked is left alone: its page is not written again.
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period) {
-  const std::string literal = host::data::QuoteSqlText(year);
-  const std::string bounds =
-      std::to_string(area) + " and U_Period <= " + std::to_string(period) + " ";
-  switch (serverType) {
-    case 3:
-      return "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE "
-             "U_FisYear = " +
-             literal + " and U_DprArID = " + bounds;
-    case 5:
-      return "UPDATE @KX_ODPV SET \"U_OrDpArd\" = \"U_OrDpPlan\", \"U_SpDpArd\" = "
-             "\"U_SpDpPlan\" WHERE \"U_FisYear\" = " +
-             literal + " and \"U_DprArID\" = " + std::to_string(area) +
-             " and \"U_Period\" <= " + std::to_string(period) + " ";
-    case 2:
-      return "UPDATE @KX_ODPV SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE "
-             "U_FisYear = " +
-             literal + " and U_DprArID = " + bounds;
-    default:
-      return "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE "
-             "U_FisYear = N" +
-             literal + " and U_DprArID = " + bounds;
-  }
+  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
+  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
+  const std::string literal =
+      (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
+      host::data::QuoteSqlText(year);
+  const auto differs = [&](const char* marked, const char* plan) {
+    return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
+           column(plan) + " IS NULL";
+  };
+  return "UPDATE " + table + " SET " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
+         column("U_SpDpArd") + " = " + column("U_SpDpPlan") + " WHERE " + column("U_FisYear") +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
+         " AND " + column("U_Period") + " <= " + std::to_string(period) + " AND (" +
+         differs("U_OrDpArd", "U_OrDpPlan") + " OR " + differs("U_SpDpArd", "U_SpDpPlan") + ")";
 }
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,

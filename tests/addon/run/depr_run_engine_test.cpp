@@ -371,8 +371,14 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     EXPECT_EQ(rows, "A1:200:0 A3:20:5 ");
     EXPECT_EQ(query(KXSumsStatement(type, "2024' OR '1'='1", 1, 2)), "");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = 0");
+    Exec("UPDATE \"@KX_ODPV\" SET U_SpDpArd = NULL WHERE U_AsstNum = 'A1' AND U_Period = 1");
     query(KXMarkPostedStatement(type, "2024", 1, 2));
-    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || COUNT(U_SpDpArd) FROM "
+                   "\"@KX_ODPV\""),
+              "320/9");
+    // Marked rows are not written again.
+    query(KXMarkPostedStatement(type, "2024", 1, 2));
+    EXPECT_EQ(Text("SELECT changes()"), "0");
     query(KXMarkPostedStatement(type, "x' OR 'a'='a", 1, 3));
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
     // A period row's change is added where it stands and kept to the cent (0.1 + 0.2 is 0.3).
