@@ -33,6 +33,15 @@ struct CostAccountingPair {
   CNQCurrency Amount2;
 };
 
+// The two accounts' own codes (their project and distribution rule, where asked for), which
+// stand where an asset assigns none.
+struct KXCostAccountingDefaults {
+  std::string project;
+  std::string project2;
+  std::string rule;
+  std::string rule2;
+};
+
 // Slices in order of time. A list built from assignments is contiguous and covers its range.
 class CostAccountingPairArray {
  public:

@@ -39,24 +39,40 @@ std::string CKXBoFixedAssets::AccountDefaultRule(const std::string& account) {
   return KXTextOf(recordset->Fields().Item("OverCode").Value());
 }
 
+KXCostAccountingDefaults CKXBoFixedAssets::GetCostAccountingDefaults(
+    const std::string& account, const std::string& account2, bool withProjects,
+    bool withDistrRules) {
+  KXCostAccountingDefaults defaults;
+  if (withProjects) {
+    defaults.project = AccountDefaultProject(account);
+    defaults.project2 = AccountDefaultProject(account2);
+  }
+  if (withDistrRules) {
+    defaults.rule = AccountDefaultRule(account);
+    defaults.rule2 = AccountDefaultRule(account2);
+  }
+  return defaults;
+}
+
 HRESULT CKXBoFixedAssets::GetProjectAndDistrRuleListByTimeRange(
     const CNQDateTime& from, const CNQDateTime& to, CostAccountingPairArray& list,
     const std::string& account, const std::string& account2, bool withProjects,
     bool withDistrRules) {
+  return GetProjectAndDistrRuleListByTimeRange(
+      from, to, list,
+      GetCostAccountingDefaults(account, account2, withProjects, withDistrRules), withProjects,
+      withDistrRules);
+}
+
+HRESULT CKXBoFixedAssets::GetProjectAndDistrRuleListByTimeRange(
+    const CNQDateTime& from, const CNQDateTime& to, CostAccountingPairArray& list,
+    const KXCostAccountingDefaults& defaults, bool withProjects, bool withDistrRules) {
   CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::GetProjectAndDistrRuleListByTimeRange",
                                      GetLogContext(), false, S_OK);
-  std::string project;
-  std::string project2;
-  std::string rule;
-  std::string rule2;
-  if (withProjects) {
-    project = AccountDefaultProject(account);
-    project2 = AccountDefaultProject(account2);
-  }
-  if (withDistrRules) {
-    rule = AccountDefaultRule(account);
-    rule2 = AccountDefaultRule(account2);
-  }
+  const std::string& project = defaults.project;
+  const std::string& project2 = defaults.project2;
+  const std::string& rule = defaults.rule;
+  const std::string& rule2 = defaults.rule2;
   list.RemoveAll();
   list.Add(CostAccountingPair(from, to, project, rule, project2, rule2));
   if (!withProjects && !withDistrRules) return S_OK;

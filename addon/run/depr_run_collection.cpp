@@ -449,10 +449,20 @@ HRESULT CKXDepreciationRunEngine::AppendCostAccountingSlices(
     CostAccountingPairArray& slices, const CNQDateTime& from, const CNQDateTime& to,
     const KXCDTN_Array& determination, const CKXDeprRunParams& params, const CNQCurrency& ordinary,
     const CNQCurrency& special, CKXBoFixedAssets& assets) {
+  const std::string& ordinaryAccount = determination.Get(kxCdtnAcOrd);
+  const std::string& specialAccount = determination.Get(kxCdtnAcSp);
+  auto defaults = cost_defaults_.find({ordinaryAccount, specialAccount});
+  if (defaults == cost_defaults_.end()) {
+    defaults = cost_defaults_
+                   .emplace(std::make_pair(ordinaryAccount, specialAccount),
+                            assets.GetCostAccountingDefaults(ordinaryAccount, specialAccount,
+                                                             params.GetSumByProject(),
+                                                             params.GetSumByDistrRule()))
+                   .first;
+  }
   CostAccountingPairArray source;
   const HRESULT listed = assets.GetProjectAndDistrRuleListByTimeRange(
-      from, to, source, determination.Get(kxCdtnAcOrd), determination.Get(kxCdtnAcSp),
-      params.GetSumByProject(), params.GetSumByDistrRule());
+      from, to, source, defaults->second, params.GetSumByProject(), params.GetSumByDistrRule());
   if (FAILED(listed)) return listed;
   slices.SplitAndAppend(ordinary, special, source);
   return S_OK;

@@ -264,6 +264,7 @@ HRESULT CKXDepreciationRunEngine::TakeAssetRow(Run& run, const CKXDeprRunPosting
 HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run& run) {
   const bool summarise = Summarises(params);
   amounts_by_key_.RemoveAll();
+  cost_defaults_.clear();
   run.perSlice.reset();
   run.perDetermination.reset();
   run.perAsset = std::make_unique<CKXDeprRunAssetRows>();

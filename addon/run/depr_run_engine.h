@@ -11,9 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/base/transaction_frame.h"
@@ -226,6 +228,9 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   int gl_area_ = -1;
   int run_area_ = 0;
   std::function<void()> before_transaction_;
+  // The accounts' own cost-accounting codes by ordinary and special account, read once per
+  // computation (a summarised run).
+  std::map<std::pair<std::string, std::string>, KXCostAccountingDefaults> cost_defaults_;
 };
 
 // Whether the run summarises by project or by distribution rule.
