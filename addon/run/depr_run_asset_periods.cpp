@@ -1,5 +1,7 @@
 #include "addon/run/depr_run_asset_periods.h"
 
+#include <algorithm>
+
 #include "addon/base/field_values.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -52,6 +54,15 @@ void StartAsset(const QELtvbsCOM::IRecordset& rows, KXRunAssetPeriods& asset) {
   asset.periods.clear();
 }
 
+// The asset handed on with its period rows in the order of periods (the statement orders the
+// assets alone, so that the server need not sort each asset's rows).
+HRESULT Handed(KXRunAssetPeriods& asset, long count,
+               const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
+  std::sort(asset.periods.begin(), asset.periods.end(),
+            [](const KXRunPeriodRow& a, const KXRunPeriodRow& b) { return a.period < b.period; });
+  return step(asset, count);
+}
+
 }  // namespace
 
 std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area) {
@@ -80,8 +91,7 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
   return "SELECT " + columns + " FROM " + masters + " M LEFT JOIN " + periods + " P ON " +
          column("P", "U_AsstNum") + " = " + column("M", "U_AsstNum") + " AND " +
          column("P", "U_FisYear") + " = " + literal + " AND " + column("P", "U_DprArID") +
-         " = " + std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC, " +
-         column("P", "U_Period") + " ASC";
+         " = " + std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
 }
 
 HRESULT KXForEachAssetPeriods(
@@ -96,7 +106,7 @@ HRESULT KXForEachAssetPeriods(
     const std::string number = KXTextOf(rows->FieldValue(kAsset));
     if (count == 0 || number != asset.asset) {
       if (count > 0) {
-        const HRESULT result = step(asset, count);
+        const HRESULT result = Handed(asset, count, step);
         if (FAILED(result)) return result;
       }
       ++count;
@@ -104,5 +114,5 @@ HRESULT KXForEachAssetPeriods(
     }
     if (!rows->FieldValue(kPeriod).IsNull()) asset.periods.push_back(PeriodOf(*rows));
   }
-  return count > 0 ? step(asset, count) : S_OK;
+  return count > 0 ? Handed(asset, count, step) : S_OK;
 }

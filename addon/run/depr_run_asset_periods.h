@@ -37,7 +37,7 @@ struct KXRunAssetPeriods {
 };
 
 // Every asset of the register with its period rows of the year and area (none: one row of the
-// asset with NULL period columns), in the company's dialect (server type 2, 3, 5 or another),
+// asset with NULL period columns), in the order of asset numbers, in the company's dialect (server type 2, 3, 5 or another),
 // the year as a quoted literal.
 std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area);
 
