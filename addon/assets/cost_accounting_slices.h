@@ -78,3 +78,19 @@ class CostAccountingPairArray {
 void InsertAssignmentIntoPairArray(CostAccountingPairArray& list, CNQDateTime from,
                                    const CNQDateTime& to, const std::optional<std::string>& project,
                                    const std::optional<std::string>& rule);
+
+// An asset's assignment to a project or a distribution rule, valid from..to.
+struct KXCostAccountingAssignment {
+  CNQDateTime from;
+  CNQDateTime to;
+  std::string code;
+};
+
+// The slices of from..to for two accounts: their own codes, overlaid by each of the asset's
+// assignments (in the order of their positions) that overlaps the range (by day) and does not
+// give both accounts' own code. A null list is one not asked for.
+void KXCostAccountingSlices(const CNQDateTime& from, const CNQDateTime& to,
+                            const KXCostAccountingDefaults& defaults,
+                            const std::vector<KXCostAccountingAssignment>* projects,
+                            const std::vector<KXCostAccountingAssignment>* rules,
+                            CostAccountingPairArray& list);

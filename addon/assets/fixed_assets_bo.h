@@ -168,16 +168,8 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   KXCostAccountingDefaults GetCostAccountingDefaults(const std::string& account,
                                                    const std::string& account2, bool withProjects,
                                                    bool withDistrRules);
-  // The same slices from the accounts' codes as read.
-  HRESULT GetProjectAndDistrRuleListByTimeRange(const CNQDateTime& from, const CNQDateTime& to,
-                                                CostAccountingPairArray& list,
-                                                const KXCostAccountingDefaults& defaults,
-                                                bool withProjects, bool withDistrRules);
   HRESULT GetProjectAndDistrRuleListByDay(const CNQDateTime& date, const std::string& account,
                                           std::string& project, std::string& distrRule);
-  void InsertIntoPairArray(CostAccountingPairArray& list, const CNQDateTime& from,
-                           const CNQDateTime& to, const std::optional<std::string>& project,
-                           const std::optional<std::string>& distrRule);
 
  private:
   HRESULT LoadDetailParams();

@@ -1,6 +1,8 @@
 #include "addon/run/depr_run_asset_periods.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "addon/base/field_values.h"
 #include "host/data/company.h"
@@ -54,29 +56,54 @@ void StartAsset(const QELtvbsCOM::IRecordset& rows, KXRunAssetPeriods& asset) {
   asset.periods.clear();
 }
 
-// The asset handed on with its period rows in the order of periods (the statement orders the
-// assets alone, so that the server need not sort each asset's rows).
-HRESULT Handed(KXRunAssetPeriods& asset, long count,
-               const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
-  std::sort(asset.periods.begin(), asset.periods.end(),
-            [](const KXRunPeriodRow& a, const KXRunPeriodRow& b) { return a.period < b.period; });
-  return step(asset, count);
+// A column of a table's alias, in double quotes for the server type that needs them (5).
+std::string Column(int serverType, const char* alias, const char* name) {
+  std::string text = alias;
+  text += '.';
+  if (serverType == 5) text += '"';
+  text += name;
+  if (serverType == 5) text += '"';
+  return text;
 }
+
+std::string TableName(int serverType, const char* name) {
+  return serverType == 2 || serverType == 5 ? std::string(name) : "[" + std::string(name) + "]";
+}
+
+// One kind of assignment read as the walk goes: the rows of each asset handed over in turn.
+class AssignmentRows {
+ public:
+  AssignmentRows(QELtvbsCOM::ICompany& company, bool projects) {
+    rows_ = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    if (!rows_) throw _com_error(E_FAIL, "No recordset");
+    rows_->DoQueryForward(KXAssignmentsStatement(company.DbServerType(), projects));
+  }
+
+  // The asset's rows into `target`; the rows of assets before it (not in the register) are
+  // passed over.
+  void Take(const std::string& asset, std::vector<KXCostAccountingAssignment>& target) {
+    target.clear();
+    for (; !rows_->EoF(); rows_->MoveNext()) {
+      const std::string number = KXTextOf(rows_->FieldValue(0));
+      if (number > asset) break;
+      if (number < asset) continue;
+      target.push_back({KXDateOf(rows_->FieldValue(1)), KXDateOf(rows_->FieldValue(2)),
+                        KXTextOf(rows_->FieldValue(3))});
+    }
+  }
+
+ private:
+  std::shared_ptr<QELtvbsCOM::IRecordset> rows_;
+};
 
 }  // namespace
 
 std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area) {
-  const bool bare = serverType == 2 || serverType == 5;
   const auto column = [&](const char* alias, const char* name) {
-    std::string text = alias;
-    text += '.';
-    if (serverType == 5) text += '"';
-    text += name;
-    if (serverType == 5) text += '"';
-    return text;
+    return Column(serverType, alias, name);
   };
-  const std::string masters = bare ? "@KX_OAMD" : "[@KX_OAMD]";
-  const std::string periods = bare ? "@KX_ODPV" : "[@KX_ODPV]";
+  const std::string masters = TableName(serverType, "@KX_OAMD");
+  const std::string periods = TableName(serverType, "@KX_ODPV");
   std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
   literal += host::data::QuoteSqlText(year);
   std::string columns;
@@ -94,19 +121,40 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
          " = " + std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
 }
 
+std::string KXAssignmentsStatement(int serverType, bool projects) {
+  const auto column = [&](const char* name) { return Column(serverType, "A", name); };
+  return "SELECT " + column("U_AsstNum") + ", " + column("U_FrmDate") + ", " +
+         column("U_ToDate") + ", " + column(projects ? "U_PrjCode" : "U_OCRCode") + " FROM " +
+         TableName(serverType, projects ? "@KX_OPRJ" : "@KX_OOCR") + " A ORDER BY " +
+         column("U_AsstNum") + " ASC, " + column("U_PosNum") + " ASC";
+}
+
 HRESULT KXForEachAssetPeriods(
     QELtvbsCOM::ICompany& company, const std::string& year, int area,
+    KXRunAssignments assignments,
     const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
   auto rows = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!rows) throw _com_error(E_FAIL, "No recordset");
   rows->DoQueryForward(KXAssetPeriodsStatement(company.DbServerType(), year, area));
+  std::optional<AssignmentRows> projects;
+  std::optional<AssignmentRows> rules;
+  if (assignments.projects) projects.emplace(company, true);
+  if (assignments.rules) rules.emplace(company, false);
+  const auto handed = [&](KXRunAssetPeriods& asset, long count) {
+    if (projects) projects->Take(asset.asset, asset.projects);
+    if (rules) rules->Take(asset.asset, asset.rules);
+    // The statement orders the assets alone, so that the server need not sort each one's rows.
+    std::sort(asset.periods.begin(), asset.periods.end(),
+              [](const KXRunPeriodRow& a, const KXRunPeriodRow& b) { return a.period < b.period; });
+    return step(asset, count);
+  };
   KXRunAssetPeriods asset;
   long count = 0;
   for (; !rows->EoF(); rows->MoveNext()) {
     const std::string number = KXTextOf(rows->FieldValue(kAsset));
     if (count == 0 || number != asset.asset) {
       if (count > 0) {
-        const HRESULT result = Handed(asset, count, step);
+        const HRESULT result = handed(asset, count);
         if (FAILED(result)) return result;
       }
       ++count;
@@ -114,5 +162,5 @@ HRESULT KXForEachAssetPeriods(
     }
     if (!rows->FieldValue(kPeriod).IsNull()) asset.periods.push_back(PeriodOf(*rows));
   }
-  return count > 0 ? Handed(asset, count, step) : S_OK;
+  return count > 0 ? handed(asset, count) : S_OK;
 }

@@ -316,13 +316,14 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
     if (FAILED(splitted)) return splitted;
     return CollectAssetWithCA(params, asset, assets, values, take);
   };
-  return scope.SetReturnValue(
-      KXForEachAssetPeriods(*GetCompany(), params.GetToFisYear(), params.GetDprArID(), step));
+  const KXRunAssignments assignments{params.GetSumByProject(), params.GetSumByDistrRule()};
+  return scope.SetReturnValue(KXForEachAssetPeriods(*GetCompany(), params.GetToFisYear(),
+                                                    params.GetDprArID(), assignments, step));
 }
 
 HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& params,
                                                      const KXRunAssetPeriods& asset,
-                                                     CKXBoFixedAssets& assets,
+                                                     CKXBoFixedAssets& accounts,
                                                      CKXDeprRunValues& values,
                                                      const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectAssetWithCA",
@@ -332,13 +333,6 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
     scope.LogDbg0("Skip asset %s.", number);
     return scope.SetReturnValue(S_OK);
   }
-  // The asset object is read only for the cost accounting of amounts to slice.
-  bool positioned = false;
-  const auto costAccounting = [&]() -> CKXBoFixedAssets* {
-    if (!positioned && assets.Goto(number) != S_OK) return nullptr;
-    positioned = true;
-    return &assets;
-  };
   KXDeprRunSums sums;
   std::string specKey;
   long lastPeriod = 0;
@@ -369,12 +363,7 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
     sums.SpecPosted += row.specPosted;
     if (specKey.empty()) specKey = row.specKey;
     if (row.ordPlan == row.ordTaken && row.specPlan == row.specTaken) continue;
-    CKXBoFixedAssets* held = costAccounting();
-    if (!held) {
-      return scope.SetReturnValue(
-          FailAsset(scope, "Failed to read values of asset " + number + "."));
-    }
-    if (FAILED(SliceOpenAmounts(number, row, determination, params, *held, slices))) {
+    if (FAILED(SliceOpenAmounts(asset, row, determination, params, accounts, slices))) {
       return scope.SetReturnValue(FailAsset(scope, "No planned amounts in the divided period " +
                                                        std::to_string(row.period) +
                                                        " of asset " + number + "."));
@@ -392,12 +381,8 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
   const CNQCurrency ordRest = sums.OrdPlan - sums.OrdPosted - slicedOrd;
   const CNQCurrency specRest = sums.SpecPlan - sums.SpecPosted - slicedSpec;
   if (!ordRest.IsZero() || !specRest.IsZero()) {
-    CKXBoFixedAssets* held = costAccounting();
-    if (!held || FAILED(AppendCostAccountingSlices(slices, lastFrom, lastTo, determination, params,
-                                                   ordRest, specRest, *held))) {
-      return scope.SetReturnValue(
-          FailAsset(scope, "Failed to read the cost accounting of asset " + number + "."));
-    }
+    AppendCostAccountingSlices(slices, lastFrom, lastTo, determination, params, ordRest, specRest,
+                               asset, accounts);
   }
   values.RemoveAll();
   const long index = values.Add(number, asset.assetClass, params, sums);
@@ -411,21 +396,23 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
 
 // The open amounts of one period row into slices: by the period's planned sub-ranges when a
 // plan slice boundary divides it (G/L area only), else by the period's own dates.
-HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const std::string& asset,
+HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const KXRunAssetPeriods& asset,
                                                    const KXRunPeriodRow& row,
                                                    const KXCDTN_Array& determination,
                                                    const CKXDeprRunParams& params,
-                                                   CKXBoFixedAssets& assets,
+                                                   CKXBoFixedAssets& accounts,
                                                    CostAccountingPairArray& slices) {
   const CNQCurrency ordinaryOpen = row.ordPlan - row.ordTaken;
   const CNQCurrency specialOpen = row.specPlan - row.specTaken;
   const int area = params.GetDprArID();
   const int entry =
-      area == gl_area_ ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(asset, area, row.period))
-                       : -1;
+      area == gl_area_
+          ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(asset.asset, area, row.period))
+          : -1;
   if (entry < 0) {
-    return AppendCostAccountingSlices(slices, row.from, row.to, determination, params,
-                                      ordinaryOpen, specialOpen, assets);
+    AppendCostAccountingSlices(slices, row.from, row.to, determination, params, ordinaryOpen,
+                               specialOpen, asset, accounts);
+    return S_OK;
   }
   const DeprValueArray& ranges = amounts_by_key_.GetRangesAt(entry);
   const bool nothingTaken = row.ordTaken.IsZero() && row.specTaken.IsZero();
@@ -435,35 +422,34 @@ HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const std::string& asset,
     if (range.GetAmount().IsZero() && range.GetAmount2().IsZero()) continue;
     if (nothingTaken) {
       AppendCostAccountingSlices(slices, range.GetDateFrom(), range.GetDateTo(), determination,
-                                 params, range.GetAmount(), range.GetAmount2(), assets);
+                                 params, range.GetAmount(), range.GetAmount2(), asset, accounts);
     } else if (!found) {
-      AppendCostAccountingSlices(slices, range.GetDateFrom(), row.to, determination,
-                                 params, ordinaryOpen, specialOpen, assets);
+      AppendCostAccountingSlices(slices, range.GetDateFrom(), row.to, determination, params,
+                                 ordinaryOpen, specialOpen, asset, accounts);
     }
     found = true;
   }
   return found ? S_OK : E_FAIL;
 }
 
-HRESULT CKXDepreciationRunEngine::AppendCostAccountingSlices(
+void CKXDepreciationRunEngine::AppendCostAccountingSlices(
     CostAccountingPairArray& slices, const CNQDateTime& from, const CNQDateTime& to,
     const KXCDTN_Array& determination, const CKXDeprRunParams& params, const CNQCurrency& ordinary,
-    const CNQCurrency& special, CKXBoFixedAssets& assets) {
+    const CNQCurrency& special, const KXRunAssetPeriods& asset, CKXBoFixedAssets& accounts) {
   const std::string& ordinaryAccount = determination.Get(kxCdtnAcOrd);
   const std::string& specialAccount = determination.Get(kxCdtnAcSp);
   auto defaults = cost_defaults_.find({ordinaryAccount, specialAccount});
   if (defaults == cost_defaults_.end()) {
     defaults = cost_defaults_
                    .emplace(std::make_pair(ordinaryAccount, specialAccount),
-                            assets.GetCostAccountingDefaults(ordinaryAccount, specialAccount,
-                                                             params.GetSumByProject(),
-                                                             params.GetSumByDistrRule()))
+                            accounts.GetCostAccountingDefaults(ordinaryAccount, specialAccount,
+                                                               params.GetSumByProject(),
+                                                               params.GetSumByDistrRule()))
                    .first;
   }
   CostAccountingPairArray source;
-  const HRESULT listed = assets.GetProjectAndDistrRuleListByTimeRange(
-      from, to, source, defaults->second, params.GetSumByProject(), params.GetSumByDistrRule());
-  if (FAILED(listed)) return listed;
+  KXCostAccountingSlices(from, to, defaults->second,
+                         params.GetSumByProject() ? &asset.projects : nullptr,
+                         params.GetSumByDistrRule() ? &asset.rules : nullptr, source);
   slices.SplitAndAppend(ordinary, special, source);
-  return S_OK;
 }

@@ -106,11 +106,13 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // what runs posted and marked there.
   HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                                   CKXDeprRunValues& values, const KXDeprRunRowTaker& take);
-  // Splits the amounts over the asset's cost-accounting slices of from..to and appends them.
-  HRESULT AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
-                                     const CNQDateTime& to, const KXCDTN_Array& determination,
-                                     const CKXDeprRunParams& params, const CNQCurrency& ordinary,
-                                     const CNQCurrency& special, CKXBoFixedAssets& assets);
+  // Splits the amounts over the asset's cost-accounting slices of from..to and appends them
+  // (`accounts` reads the determination's accounts' own codes, once per computation).
+  void AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
+                                  const CNQDateTime& to, const KXCDTN_Array& determination,
+                                  const CKXDeprRunParams& params, const CNQCurrency& ordinary,
+                                  const CNQCurrency& special, const KXRunAssetPeriods& asset,
+                                  CKXBoFixedAssets& accounts);
 
   // The plan split by period of one asset for a summarised run: for the G/L area, the periods
   // that a plan slice boundary divides get their sub-ranges in the amounts by key, which hold
@@ -183,11 +185,11 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT TakeAssetRow(Run& run, const CKXDeprRunPostingDetailCntr& row, long period,
                        const std::string& specKey);
   HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, const KXRunAssetPeriods& asset,
-                             CKXBoFixedAssets& assets, CKXDeprRunValues& values,
+                             CKXBoFixedAssets& accounts, CKXDeprRunValues& values,
                              const KXDeprRunRowTaker& take);
-  HRESULT SliceOpenAmounts(const std::string& asset, const KXRunPeriodRow& row,
+  HRESULT SliceOpenAmounts(const KXRunAssetPeriods& asset, const KXRunPeriodRow& row,
                            const KXCDTN_Array& determination, const CKXDeprRunParams& params,
-                           CKXBoFixedAssets& assets, CostAccountingPairArray& slices);
+                           CKXBoFixedAssets& accounts, CostAccountingPairArray& slices);
   // Hands the row on with the asset's row of the period and its special key; E_FAIL (last
   // error 23301) when the asset has none.
   HRESULT UpdatePeriodRow(const KXRunAssetPeriods& asset, const CKXDeprRunParams& params,
