@@ -2,10 +2,8 @@
 // posting year is split over the posting periods it covers, and for the G/L area every period
 // that a slice boundary divides gets its sub-ranges (with their share of the planned amounts)
 // in the engine's amounts by key. Nothing is written to the database.
-#include <algorithm>
 
 #include "addon/base/common.h"
-#include "addon/base/messages.h"
 #include "addon/config/asset_mode.h"
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depr_plan_store.h"
@@ -13,9 +11,7 @@
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "framework/languages.h"
 #include "framework/log.h"
-#include "framework/nq_bstr.h"
 
 using HmxUtilities::CboFisYear;
 using HmxUtilities::CboOFPR;
