@@ -166,3 +166,30 @@ void InsertAssignmentIntoPairArray(CostAccountingPairArray& list, CNQDateTime fr
     assignment.ApplyTo(list[index]);
   }
 }
+
+void KXCostAccountingSlices(const CNQDateTime& from, const CNQDateTime& to,
+                            const KXCostAccountingDefaults& defaults,
+                            const std::vector<KXCostAccountingAssignment>* projects,
+                            const std::vector<KXCostAccountingAssignment>* rules,
+                            CostAccountingPairArray& list) {
+  const auto overlaps = [&](const KXCostAccountingAssignment& row) {
+    return row.from.DateOnly() <= to.DateOnly() && row.to.DateOnly() >= from.DateOnly();
+  };
+  list.RemoveAll();
+  list.Add(CostAccountingPair(from, to, defaults.project, defaults.rule, defaults.project2,
+                              defaults.rule2));
+  if (projects) {
+    for (const KXCostAccountingAssignment& row : *projects) {
+      if (!overlaps(row) || (row.code == defaults.project && row.code == defaults.project2)) {
+        continue;
+      }
+      InsertAssignmentIntoPairArray(list, row.from, row.to, row.code, std::nullopt);
+    }
+  }
+  if (rules) {
+    for (const KXCostAccountingAssignment& row : *rules) {
+      if (!overlaps(row) || (row.code == defaults.rule && row.code == defaults.rule2)) continue;
+      InsertAssignmentIntoPairArray(list, row.from, row.to, std::nullopt, row.code);
+    }
+  }
+}

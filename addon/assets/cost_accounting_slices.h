@@ -33,6 +33,15 @@ struct CostAccountingPair {
   CNQCurrency Amount2;
 };
 
+// The two accounts' own codes (their project and distribution rule, where asked for), which
+// stand where an asset assigns none.
+struct KXCostAccountingDefaults {
+  std::string project;
+  std::string project2;
+  std::string rule;
+  std::string rule2;
+};
+
 // Slices in order of time. A list built from assignments is contiguous and covers its range.
 class CostAccountingPairArray {
  public:
@@ -69,3 +78,19 @@ class CostAccountingPairArray {
 void InsertAssignmentIntoPairArray(CostAccountingPairArray& list, CNQDateTime from,
                                    const CNQDateTime& to, const std::optional<std::string>& project,
                                    const std::optional<std::string>& rule);
+
+// An asset's assignment to a project or a distribution rule, valid from..to.
+struct KXCostAccountingAssignment {
+  CNQDateTime from;
+  CNQDateTime to;
+  std::string code;
+};
+
+// The slices of from..to for two accounts: their own codes, overlaid by each of the asset's
+// assignments (in the order of their positions) that overlaps the range (by day) and does not
+// give both accounts' own code. A null list is one not asked for.
+void KXCostAccountingSlices(const CNQDateTime& from, const CNQDateTime& to,
+                            const KXCostAccountingDefaults& defaults,
+                            const std::vector<KXCostAccountingAssignment>* projects,
+                            const std::vector<KXCostAccountingAssignment>* rules,
+                            CostAccountingPairArray& list);

@@ -168,11 +168,12 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
                                                 const std::string& account,
                                                 const std::string& account2, bool withProjects,
                                                 bool withDistrRules);
+  // The accounts' own codes; a job over many assets reads them once.
+  KXCostAccountingDefaults GetCostAccountingDefaults(const std::string& account,
+                                                   const std::string& account2, bool withProjects,
+                                                   bool withDistrRules);
   HRESULT GetProjectAndDistrRuleListByDay(const CNQDateTime& date, const std::string& account,
                                           std::string& project, std::string& distrRule);
-  void InsertIntoPairArray(CostAccountingPairArray& list, const CNQDateTime& from,
-                           const CNQDateTime& to, const std::optional<std::string>& project,
-                           const std::optional<std::string>& distrRule);
 
  private:
   HRESULT LoadDetailParams();

@@ -10,16 +10,6 @@
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
 
-namespace {
-
-// The assignment overlaps from..to (by day).
-bool Overlaps(const CNQDateTime& validFrom, const CNQDateTime& validTo, const CNQDateTime& from,
-              const CNQDateTime& to) {
-  return validFrom.DateOnly() <= to.DateOnly() && validTo.DateOnly() >= from.DateOnly();
-}
-
-}  // namespace
-
 std::string CKXBoFixedAssets::AccountDefaultProject(const std::string& account) {
   auto accounts =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IChartOfAccounts>(QELtvbsCOM::oChartOfAccounts);
@@ -39,44 +29,46 @@ std::string CKXBoFixedAssets::AccountDefaultRule(const std::string& account) {
   return KXTextOf(recordset->Fields().Item("OverCode").Value());
 }
 
+KXCostAccountingDefaults CKXBoFixedAssets::GetCostAccountingDefaults(
+    const std::string& account, const std::string& account2, bool withProjects,
+    bool withDistrRules) {
+  KXCostAccountingDefaults defaults;
+  if (withProjects) {
+    defaults.project = AccountDefaultProject(account);
+    defaults.project2 = AccountDefaultProject(account2);
+  }
+  if (withDistrRules) {
+    defaults.rule = AccountDefaultRule(account);
+    defaults.rule2 = AccountDefaultRule(account2);
+  }
+  return defaults;
+}
+
 HRESULT CKXBoFixedAssets::GetProjectAndDistrRuleListByTimeRange(
     const CNQDateTime& from, const CNQDateTime& to, CostAccountingPairArray& list,
     const std::string& account, const std::string& account2, bool withProjects,
     bool withDistrRules) {
   CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::GetProjectAndDistrRuleListByTimeRange",
                                      GetLogContext(), false, S_OK);
-  std::string project;
-  std::string project2;
-  std::string rule;
-  std::string rule2;
-  if (withProjects) {
-    project = AccountDefaultProject(account);
-    project2 = AccountDefaultProject(account2);
-  }
-  if (withDistrRules) {
-    rule = AccountDefaultRule(account);
-    rule2 = AccountDefaultRule(account2);
-  }
-  list.RemoveAll();
-  list.Add(CostAccountingPair(from, to, project, rule, project2, rule2));
-  if (!withProjects && !withDistrRules) return S_OK;
-  LoadDetailCostAccountData();
+  const KXCostAccountingDefaults defaults =
+      GetCostAccountingDefaults(account, account2, withProjects, withDistrRules);
+  std::vector<KXCostAccountingAssignment> projects;
+  std::vector<KXCostAccountingAssignment> rules;
+  if (withProjects || withDistrRules) LoadDetailCostAccountData();
   if (withProjects) {
     for (projects_->First(); !projects_->EoF(); projects_->Next()) {
       const auto& row = static_cast<CKXFixedAssetProjectCntr&>(*projects_->getCntr());
-      if (!Overlaps(row.GetFrmDate(), row.GetToDate(), from, to)) continue;
-      if (row.GetPrjCode() == project && row.GetPrjCode() == project2) continue;
-      InsertIntoPairArray(list, row.GetFrmDate(), row.GetToDate(), row.GetPrjCode(), std::nullopt);
+      projects.push_back({row.GetFrmDate(), row.GetToDate(), row.GetPrjCode()});
     }
   }
   if (withDistrRules) {
     for (distr_rules_->First(); !distr_rules_->EoF(); distr_rules_->Next()) {
       const auto& row = static_cast<CKXFixedAssetDistrRuleCntr&>(*distr_rules_->getCntr());
-      if (!Overlaps(row.GetFrmDate(), row.GetToDate(), from, to)) continue;
-      if (row.GetOCRCode() == rule && row.GetOCRCode() == rule2) continue;
-      InsertIntoPairArray(list, row.GetFrmDate(), row.GetToDate(), std::nullopt, row.GetOCRCode());
+      rules.push_back({row.GetFrmDate(), row.GetToDate(), row.GetOCRCode()});
     }
   }
+  KXCostAccountingSlices(from, to, defaults, withProjects ? &projects : nullptr,
+                         withDistrRules ? &rules : nullptr, list);
   return S_OK;
 }
 
@@ -91,11 +83,4 @@ HRESULT CKXBoFixedAssets::GetProjectAndDistrRuleListByDay(const CNQDateTime& dat
   project = list[0].PrjCode;
   distrRule = list[0].OCRCode;
   return result;
-}
-
-void CKXBoFixedAssets::InsertIntoPairArray(CostAccountingPairArray& list, const CNQDateTime& from,
-                                           const CNQDateTime& to,
-                                           const std::optional<std::string>& project,
-                                           const std::optional<std::string>& distrRule) {
-  InsertAssignmentIntoPairArray(list, from, to, project, distrRule);
 }

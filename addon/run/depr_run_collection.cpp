@@ -9,7 +9,6 @@
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/base/messages.h"
-#include "addon/depreciation/posted_depreciation.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
@@ -71,30 +70,23 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
          " ASC ";
 }
 
-// The mark statement of the year and area up to the period, in the company's dialect.
+// The mark statement of the year and area up to the period, in the company's dialect. A row
+// already marked is left alone: its page is not written again.
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period) {
-  const std::string literal = host::data::QuoteSqlText(year);
-  const std::string bounds =
-      std::to_string(area) + " and U_Period <= " + std::to_string(period) + " ";
-  switch (serverType) {
-    case 3:
-      return "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE "
-             "U_FisYear = " +
-             literal + " and U_DprArID = " + bounds;
-    case 5:
-      return "UPDATE @KX_ODPV SET \"U_OrDpArd\" = \"U_OrDpPlan\", \"U_SpDpArd\" = "
-             "\"U_SpDpPlan\" WHERE \"U_FisYear\" = " +
-             literal + " and \"U_DprArID\" = " + std::to_string(area) +
-             " and \"U_Period\" <= " + std::to_string(period) + " ";
-    case 2:
-      return "UPDATE @KX_ODPV SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE "
-             "U_FisYear = " +
-             literal + " and U_DprArID = " + bounds;
-    default:
-      return "UPDATE [@KX_ODPV] SET U_OrDpArd = U_OrDpPlan, U_SpDpArd = U_SpDpPlan WHERE "
-             "U_FisYear = N" +
-             literal + " and U_DprArID = " + bounds;
-  }
+  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
+  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
+  const std::string literal =
+      (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
+      host::data::QuoteSqlText(year);
+  const auto differs = [&](const char* marked, const char* plan) {
+    return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
+           column(plan) + " IS NULL";
+  };
+  return "UPDATE " + table + " SET " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
+         column("U_SpDpArd") + " = " + column("U_SpDpPlan") + " WHERE " + column("U_FisYear") +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
+         " AND " + column("U_Period") + " <= " + std::to_string(period) + " AND (" +
+         differs("U_OrDpArd", "U_OrDpPlan") + " OR " + differs("U_SpDpArd", "U_SpDpPlan") + ")";
 }
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
@@ -193,16 +185,6 @@ HRESULT CKXDepreciationRunEngine::FailAsset(const CLogScope& scope, const std::s
   return E_FAIL;
 }
 
-std::unique_ptr<CKXDeprValuesPosted> CKXDepreciationRunEngine::OpenPeriodValues(
-    const CKXDeprRunParams& params, const std::string& asset) {
-  try {
-    return std::make_unique<CKXDeprValuesPosted>(GetCompany(), asset, params.GetToFisYear(),
-                                                 params.GetDprArID());
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunParams& params,
                                                              CKXDeprRunValues& values,
                                                              const KXDeprRunRowTaker& take) {
@@ -266,16 +248,16 @@ HRESULT CKXDepreciationRunEngine::NoPeriodRow(const CLogScope& scope,
   return E_FAIL;
 }
 
-HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(CKXDeprValuesPosted& periods,
+HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(const KXRunAssetPeriods& asset,
                                                   const CKXDeprRunParams& params,
                                                   const CKXDeprRunPostingDetailCntr& row,
                                                   long period, const std::string& specKey,
                                                   const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePeriodRow", GetLogContext(),
                                      false, S_OK);
-  if (periods.Goto(params.GetDprArID(), period) != S_OK) {
-    return scope.SetReturnValue(NoPeriodRow(scope, params, row.GetAsstNum()));
-  }
+  const bool found = std::any_of(asset.periods.begin(), asset.periods.end(),
+                                 [&](const KXRunPeriodRow& p) { return p.period == period; });
+  if (!found) return scope.SetReturnValue(NoPeriodRow(scope, params, row.GetAsstNum()));
   return scope.SetReturnValue(take(row, period, specKey));
 }
 
@@ -319,32 +301,37 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
                                                           const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::collectDeprValuesWithCA",
                                      GetLogContext(), false, S_OK);
-  // The register is read one asset at a time, never held whole.
-  return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
+  PlanSplitSettings split;
+  const HRESULT prepared = PreparePlanSplit(params, split);
+  if (FAILED(prepared)) return scope.SetReturnValue(prepared);
+  const long total = KXCountAssets(GetCompany());
+  // The register comes one asset at a time with its period rows, never held whole.
+  const auto step = [&](const KXRunAssetPeriods& asset, long count) {
     if (ProgressDue()) {
       CNQBSTR progress;
-      progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, assets.GetAsstNum());
-      ShowProgress(progress.str(), 45 + (total > 0 ? std::min(count, total) * 45 / total : 45),
-                   false);
+      progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset.asset);
+      ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 90 / total : 90, false);
     }
-    return CollectAssetWithCA(params, assets, values, take);
-  }));
+    const HRESULT splitted = SplitAssetPlan(params, split, asset.asset);
+    if (FAILED(splitted)) return splitted;
+    return CollectAssetWithCA(params, asset, assets, values, take);
+  };
+  const KXRunAssignments assignments{params.GetSumByProject(), params.GetSumByDistrRule()};
+  return scope.SetReturnValue(KXForEachAssetPeriods(*GetCompany(), params.GetToFisYear(),
+                                                    params.GetDprArID(), assignments, step));
 }
 
 HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& params,
-                                                     CKXBoFixedAssets& assets,
+                                                     const KXRunAssetPeriods& asset,
+                                                     CKXBoFixedAssets& accounts,
                                                      CKXDeprRunValues& values,
                                                      const KXDeprRunRowTaker& take) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::CollectAssetWithCA",
                                      GetLogContext(), false, S_OK);
-  const std::string asset = assets.GetAsstNum();
-  if (!assets.hasPostings()) {
-    scope.LogDbg0("Skip asset %s.", asset);
+  const std::string& number = asset.asset;
+  if (!asset.hasPostings) {
+    scope.LogDbg0("Skip asset %s.", number);
     return scope.SetReturnValue(S_OK);
-  }
-  std::unique_ptr<CKXDeprValuesPosted> periods = OpenPeriodValues(params, asset);
-  if (!periods) {
-    return scope.SetReturnValue(FailAsset(scope, "Failed to read values of asset " + asset + "."));
   }
   KXDeprRunSums sums;
   std::string specKey;
@@ -355,39 +342,37 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
   CNQCurrency slicedSpec;
   CostAccountingPairArray slices;
   KXCDTN_Array determination;
-  values.GetAccountsExternal(assets.GetItemCode(), params.GetDprArID(), determination);
-  for (periods->First(); !periods->EoF(); periods->Next()) {
-    const CKXDeprValuesPostedCntr row = periods->GetCntr();
-    if (row.GetDateTo() > params.GetKeyDate()) {
+  values.GetAccountsExternal(asset.assetClass, params.GetDprArID(), determination);
+  for (const KXRunPeriodRow& row : asset.periods) {
+    if (row.to > params.GetKeyDate()) {
       // A run posted in a later period took over periods up to it and recorded them in its
       // posting period's row: what it posted of this run's periods is what it posted less
       // what it marked here.
-      sums.OrdPlan += row.GetOrDpArd();
-      sums.OrdPosted += row.GetOrDpAct();
-      sums.SpecPlan += row.GetSpDpArd();
-      sums.SpecPosted += row.GetSpDpAct();
+      sums.OrdPlan += row.ordTaken;
+      sums.OrdPosted += row.ordPosted;
+      sums.SpecPlan += row.specTaken;
+      sums.SpecPosted += row.specPosted;
       continue;
     }
-    lastPeriod = row.GetPeriod();
-    lastFrom = row.GetDateFrom();
-    lastTo = row.GetDateTo();
-    sums.OrdPlan += row.GetOrDpPlan();
-    sums.OrdPosted += row.GetOrDpAct();
-    sums.SpecPlan += row.GetSpDpPlan();
-    sums.SpecPosted += row.GetSpDpAct();
-    if (specKey.empty()) specKey = row.GetSpDpKey();
-    if (row.GetOrDpPlan() == row.GetOrDpArd() && row.GetSpDpPlan() == row.GetSpDpArd()) continue;
-    const HRESULT sliced = SliceOpenAmounts(row, determination, params, assets, slices);
-    if (FAILED(sliced)) {
+    lastPeriod = row.period;
+    lastFrom = row.from;
+    lastTo = row.to;
+    sums.OrdPlan += row.ordPlan;
+    sums.OrdPosted += row.ordPosted;
+    sums.SpecPlan += row.specPlan;
+    sums.SpecPosted += row.specPosted;
+    if (specKey.empty()) specKey = row.specKey;
+    if (row.ordPlan == row.ordTaken && row.specPlan == row.specTaken) continue;
+    if (FAILED(SliceOpenAmounts(asset, row, determination, params, accounts, slices))) {
       return scope.SetReturnValue(FailAsset(scope, "No planned amounts in the divided period " +
-                                                       std::to_string(row.GetPeriod()) +
-                                                       " of asset " + asset + "."));
+                                                       std::to_string(row.period) +
+                                                       " of asset " + number + "."));
     }
-    slicedOrd += row.GetOrDpPlan() - row.GetOrDpArd();
-    slicedSpec += row.GetSpDpPlan() - row.GetSpDpArd();
+    slicedOrd += row.ordPlan - row.ordTaken;
+    slicedSpec += row.specPlan - row.specTaken;
   }
   if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
-    scope.LogDbg0("No value to be posted for asset %s.", asset);
+    scope.LogDbg0("No value to be posted for asset %s.", number);
     return scope.SetReturnValue(S_OK);
   }
   // A period whose plan changed after a run posted it leaves the periods' open amounts apart
@@ -395,66 +380,76 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
   // entry posts what the run rows record.
   const CNQCurrency ordRest = sums.OrdPlan - sums.OrdPosted - slicedOrd;
   const CNQCurrency specRest = sums.SpecPlan - sums.SpecPosted - slicedSpec;
-  if ((!ordRest.IsZero() || !specRest.IsZero()) &&
-      FAILED(AppendCostAccountingSlices(slices, lastFrom, lastTo, determination, params, ordRest,
-                                        specRest, assets))) {
-    return scope.SetReturnValue(
-        FailAsset(scope, "Failed to read the cost accounting of asset " + asset + "."));
+  if (!ordRest.IsZero() || !specRest.IsZero()) {
+    AppendCostAccountingSlices(slices, lastFrom, lastTo, determination, params, ordRest, specRest,
+                               asset, accounts);
   }
   values.RemoveAll();
-  const long index = values.Add(assets, params, sums);
+  const long index = values.Add(number, asset.assetClass, params, sums);
   if (index < 0) {
     return scope.SetReturnValue(FailAsset(scope, "Adding of planned/actual depreciation failed!"));
   }
   values.GetItem(index).CostAccountingSlices.Copy(slices);
   return scope.SetReturnValue(
-      UpdatePeriodRow(*periods, params, values.GetItem(index), lastPeriod, specKey, take));
+      UpdatePeriodRow(asset, params, values.GetItem(index), lastPeriod, specKey, take));
 }
 
 // The open amounts of one period row into slices: by the period's planned sub-ranges when a
 // plan slice boundary divides it (G/L area only), else by the period's own dates.
-HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const CKXDeprValuesPostedCntr& row,
+HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const KXRunAssetPeriods& asset,
+                                                   const KXRunPeriodRow& row,
                                                    const KXCDTN_Array& determination,
                                                    const CKXDeprRunParams& params,
-                                                   CKXBoFixedAssets& assets,
+                                                   CKXBoFixedAssets& accounts,
                                                    CostAccountingPairArray& slices) {
-  const CNQCurrency ordinaryOpen = row.GetOrDpPlan() - row.GetOrDpArd();
-  const CNQCurrency specialOpen = row.GetSpDpPlan() - row.GetSpDpArd();
-  const int entry = row.GetDprArID() == gl_area_
-                        ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(
-                              row.GetAsstNum(), row.GetDprArID(), row.GetPeriod()))
-                        : -1;
+  const CNQCurrency ordinaryOpen = row.ordPlan - row.ordTaken;
+  const CNQCurrency specialOpen = row.specPlan - row.specTaken;
+  const int area = params.GetDprArID();
+  const int entry =
+      area == gl_area_
+          ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(asset.asset, area, row.period))
+          : -1;
   if (entry < 0) {
-    return AppendCostAccountingSlices(slices, row.GetDateFrom(), row.GetDateTo(), determination,
-                                      params, ordinaryOpen, specialOpen, assets);
+    AppendCostAccountingSlices(slices, row.from, row.to, determination, params, ordinaryOpen,
+                               specialOpen, asset, accounts);
+    return S_OK;
   }
   const DeprValueArray& ranges = amounts_by_key_.GetRangesAt(entry);
-  const bool nothingTaken = row.GetOrDpArd().IsZero() && row.GetSpDpArd().IsZero();
+  const bool nothingTaken = row.ordTaken.IsZero() && row.specTaken.IsZero();
   bool found = false;
   for (int i = 0; i < ranges.GetSize(); ++i) {
     const CKXDeprValueInTimeRange& range = ranges.GetAt(i);
     if (range.GetAmount().IsZero() && range.GetAmount2().IsZero()) continue;
     if (nothingTaken) {
       AppendCostAccountingSlices(slices, range.GetDateFrom(), range.GetDateTo(), determination,
-                                 params, range.GetAmount(), range.GetAmount2(), assets);
+                                 params, range.GetAmount(), range.GetAmount2(), asset, accounts);
     } else if (!found) {
-      AppendCostAccountingSlices(slices, range.GetDateFrom(), row.GetDateTo(), determination,
-                                 params, ordinaryOpen, specialOpen, assets);
+      AppendCostAccountingSlices(slices, range.GetDateFrom(), row.to, determination, params,
+                                 ordinaryOpen, specialOpen, asset, accounts);
     }
     found = true;
   }
   return found ? S_OK : E_FAIL;
 }
 
-HRESULT CKXDepreciationRunEngine::AppendCostAccountingSlices(
+void CKXDepreciationRunEngine::AppendCostAccountingSlices(
     CostAccountingPairArray& slices, const CNQDateTime& from, const CNQDateTime& to,
     const KXCDTN_Array& determination, const CKXDeprRunParams& params, const CNQCurrency& ordinary,
-    const CNQCurrency& special, CKXBoFixedAssets& assets) {
+    const CNQCurrency& special, const KXRunAssetPeriods& asset, CKXBoFixedAssets& accounts) {
+  const std::string& ordinaryAccount = determination.Get(kxCdtnAcOrd);
+  const std::string& specialAccount = determination.Get(kxCdtnAcSp);
+  auto defaults = cost_defaults_.find({ordinaryAccount, specialAccount});
+  if (defaults == cost_defaults_.end()) {
+    defaults = cost_defaults_
+                   .emplace(std::make_pair(ordinaryAccount, specialAccount),
+                            accounts.GetCostAccountingDefaults(ordinaryAccount, specialAccount,
+                                                               params.GetSumByProject(),
+                                                               params.GetSumByDistrRule()))
+                   .first;
+  }
   CostAccountingPairArray source;
-  const HRESULT listed = assets.GetProjectAndDistrRuleListByTimeRange(
-      from, to, source, determination.Get(kxCdtnAcOrd), determination.Get(kxCdtnAcSp),
-      params.GetSumByProject(), params.GetSumByDistrRule());
-  if (FAILED(listed)) return listed;
+  KXCostAccountingSlices(from, to, defaults->second,
+                         params.GetSumByProject() ? &asset.projects : nullptr,
+                         params.GetSumByDistrRule() ? &asset.rules : nullptr, source);
   slices.SplitAndAppend(ordinary, special, source);
-  return S_OK;
 }

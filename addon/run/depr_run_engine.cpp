@@ -264,6 +264,7 @@ HRESULT CKXDepreciationRunEngine::TakeAssetRow(Run& run, const CKXDeprRunPosting
 HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run& run) {
   const bool summarise = Summarises(params);
   amounts_by_key_.RemoveAll();
+  cost_defaults_.clear();
   run.perSlice.reset();
   run.perDetermination.reset();
   run.perAsset = std::make_unique<CKXDeprRunAssetRows>();
@@ -272,8 +273,6 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
   if (summarise) {
     run.perSlice = InitDeprRunValues(params);
     run.perDetermination = InitDeprRunValues(params);
-    const HRESULT split = UpdatePlannedDeprValues(params, *run.assets);
-    if (FAILED(split)) return split;
   }
   // Each asset's row is totalled into the rows to post as it comes.
   const std::unique_ptr<CKXDeprRunValues> assetRow = InitDeprRunValues(params);

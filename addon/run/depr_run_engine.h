@@ -11,13 +11,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/depr_amounts_by_key.h"
+#include "addon/run/depr_run_asset_periods.h"
 #include "addon/run/depr_run_asset_rows.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
@@ -29,11 +32,8 @@
 namespace HmxUtilities {
 class CboFisYear;
 }
-class CKXAssetMode;
 class CKXBoFixedAssets;
 class CKXDeprValueSet;
-class CKXDeprValuesPosted;
-class CKXDeprValuesPostedCntr;
 namespace QELtvbsCOM {
 class IRecordset;
 }
@@ -100,26 +100,29 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // The plain run: one statement gives each asset's sums with its class, read as they come.
   HRESULT collectDeprValuesWithoutCA(const CKXDeprRunParams& params, CKXDeprRunValues& values,
                                      const KXDeprRunRowTaker& take);
-  // The variant of a run summarised by project or distribution rule: walks each asset's period
-  // rows up to the key date and gives the open amounts their cost-accounting slices; later rows
-  // count with what runs posted and marked there.
+  // The variant of a run summarised by project or distribution rule: walks the register with
+  // each asset's period rows up to the key date (KXForEachAssetPeriods), splits the asset's plan
+  // by period and gives the open amounts their cost-accounting slices; later rows count with
+  // what runs posted and marked there.
   HRESULT collectDeprValuesWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
                                   CKXDeprRunValues& values, const KXDeprRunRowTaker& take);
-  // Splits the amounts over the asset's cost-accounting slices of from..to and appends them.
-  HRESULT AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
-                                     const CNQDateTime& to, const KXCDTN_Array& determination,
-                                     const CKXDeprRunParams& params, const CNQCurrency& ordinary,
-                                     const CNQCurrency& special, CKXBoFixedAssets& assets);
+  // Splits the amounts over the asset's cost-accounting slices of from..to and appends them
+  // (`accounts` reads the determination's accounts' own codes, once per computation).
+  void AppendCostAccountingSlices(CostAccountingPairArray& slices, const CNQDateTime& from,
+                                  const CNQDateTime& to, const KXCDTN_Array& determination,
+                                  const CKXDeprRunParams& params, const CNQCurrency& ordinary,
+                                  const CNQCurrency& special, const KXRunAssetPeriods& asset,
+                                  CKXBoFixedAssets& accounts);
 
-  // The plan split by period for a summarised run: for the G/L area, the periods that a plan
-  // slice boundary divides get their sub-ranges in the amounts by key. Writes nothing.
-  HRESULT UpdatePlannedDeprValues(const CKXDeprRunParams& params, CKXBoFixedAssets& assets);
-  HRESULT LoadPlannedDeprValues(const std::string& asset, const std::string& fisYear,
+  // The plan split by period of one asset for a summarised run: for the G/L area, the periods
+  // that a plan slice boundary divides get their sub-ranges in the amounts by key, which hold
+  // this asset's alone. Writes nothing.
+  HRESULT UpdatePlannedDeprValues(const CKXDeprRunParams& params, const std::string& asset);
+  HRESULT LoadPlannedDeprValues(const std::string& asset, const HmxUtilities::CboFisYear& fisYear,
                                 CKXDeprValueSet& slices);
   HRESULT SplitPlannedDeprValues(const CKXDeprRunParams& params,
                                  const HmxUtilities::CboFisYear& year,
-                                 const CKXDeprValueSet& slices, CKXBoFixedAssets& assets,
-                                 const CKXAssetMode& mode);
+                                 const CKXDeprValueSet& slices, bool byMonths);
   const DeprAmountsByKey& GetAmountsByKey() const { return amounts_by_key_; }
   // The area that posts to the general ledger, read at construction; -1 when none does.
   int GetGLArea() const { return gl_area_; }
@@ -181,25 +184,34 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // for the write.
   HRESULT TakeAssetRow(Run& run, const CKXDeprRunPostingDetailCntr& row, long period,
                        const std::string& specKey);
-  HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                             CKXDeprRunValues& values, const KXDeprRunRowTaker& take);
-  HRESULT SliceOpenAmounts(const CKXDeprValuesPostedCntr& row, const KXCDTN_Array& determination,
-                           const CKXDeprRunParams& params, CKXBoFixedAssets& assets,
-                           CostAccountingPairArray& slices);
+  HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, const KXRunAssetPeriods& asset,
+                             CKXBoFixedAssets& accounts, CKXDeprRunValues& values,
+                             const KXDeprRunRowTaker& take);
+  HRESULT SliceOpenAmounts(const KXRunAssetPeriods& asset, const KXRunPeriodRow& row,
+                           const KXCDTN_Array& determination, const CKXDeprRunParams& params,
+                           CKXBoFixedAssets& accounts, CostAccountingPairArray& slices);
   // Hands the row on with the asset's row of the period and its special key; E_FAIL (last
   // error 23301) when the asset has none.
-  HRESULT UpdatePeriodRow(CKXDeprValuesPosted& periods, const CKXDeprRunParams& params,
+  HRESULT UpdatePeriodRow(const KXRunAssetPeriods& asset, const CKXDeprRunParams& params,
                           const CKXDeprRunPostingDetailCntr& row, long period,
                           const std::string& specKey, const KXDeprRunRowTaker& take);
+  // What the plan split reads once per run: the key date's fiscal year, the plan's year and
+  // whether shares go by months. E_FAIL, with the last error, when no year holds the key date.
+  struct PlanSplitSettings {
+    std::shared_ptr<HmxUtilities::CboFisYear> keyYear;
+    std::shared_ptr<HmxUtilities::CboFisYear> planYear;
+    bool byMonths = false;
+  };
+  HRESULT PreparePlanSplit(const CKXDeprRunParams& params, PlanSplitSettings& settings);
+  // The plan split of one asset into the amounts by key (cleared first); a failure sets the
+  // last error naming the asset.
+  HRESULT SplitAssetPlan(const CKXDeprRunParams& params, const PlanSplitSettings& settings,
+                         const std::string& asset);
   // E_FAIL, last error 23301 naming the asset, area and period.
   HRESULT NoPeriodRow(const CLogScope& scope, const CKXDeprRunParams& params,
                       const std::string& asset);
   // Adds the rows' amounts to their period rows; a row that is not there fails with 23301.
   HRESULT WritePeriodChanges(const CKXDeprRunParams& params, const CKXDeprRunAssetRows& rows);
-  // The asset's period values of the "Depreciation To" year and the run's area; null (E_FAIL
-  // as last error, naming the asset) when they cannot be read.
-  std::unique_ptr<CKXDeprValuesPosted> OpenPeriodValues(const CKXDeprRunParams& params,
-                                                        const std::string& asset);
   // Fails the step for one asset: the log line and the last error name the asset.
   HRESULT FailAsset(const CLogScope& scope, const std::string& text);
   // The asset classes and the ledger's area; a host or persistence error is raised.
@@ -218,6 +230,9 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   int gl_area_ = -1;
   int run_area_ = 0;
   std::function<void()> before_transaction_;
+  // The accounts' own cost-accounting codes by ordinary and special account, read once per
+  // computation (a summarised run).
+  std::map<std::pair<std::string, std::string>, KXCostAccountingDefaults> cost_defaults_;
 };
 
 // Whether the run summarises by project or by distribution rule.

@@ -1,13 +1,9 @@
-// The plan split by period of a summarised run: each plan slice of the posting year is split
-// over the posting periods it covers, and for the G/L area every period that a slice boundary
-// divides gets its sub-ranges (with their share of the planned amounts) in the engine's
-// amounts by key. Nothing is written to the database.
-#include <algorithm>
+// The plan split by period of a summarised run, one asset at a time: each plan slice of the
+// posting year is split over the posting periods it covers, and for the G/L area every period
+// that a slice boundary divides gets its sub-ranges (with their share of the planned amounts)
+// in the engine's amounts by key. Nothing is written to the database.
 
-#include "addon/assets/asset_walk.h"
-#include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
-#include "addon/base/messages.h"
 #include "addon/config/asset_mode.h"
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depr_plan_store.h"
@@ -15,9 +11,7 @@
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
-#include "framework/languages.h"
 #include "framework/log.h"
-#include "framework/nq_bstr.h"
 
 using HmxUtilities::CboFisYear;
 using HmxUtilities::CboOFPR;
@@ -65,58 +59,69 @@ class DividedPeriod {
 
 }  // namespace
 
-HRESULT CKXDepreciationRunEngine::UpdatePlannedDeprValues(const CKXDeprRunParams& params,
-                                                          CKXBoFixedAssets& assets) {
-  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePlannedDeprValues",
-                                     GetLogContext(), false, S_OK);
-  const CKXAssetMode mode(GetCompany());
-  const std::shared_ptr<CboFisYear> year = GetFiscalYearForDate(GetCompany(), params.GetKeyDate());
-  if (!year) {
+HRESULT CKXDepreciationRunEngine::PreparePlanSplit(const CKXDeprRunParams& params,
+                                                   PlanSplitSettings& settings) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::PreparePlanSplit", GetLogContext(),
+                                     false, S_OK);
+  settings.keyYear = GetFiscalYearForDate(GetCompany(), params.GetKeyDate());
+  if (!settings.keyYear) {
     scope.LogError("Out of memory: CboFisYear");
     SetLastError(E_FAIL,
                  "No fiscal year holds the key date " + params.GetKeyDate().GetDateAsBSTR());
     return scope.SetReturnValue(E_FAIL);
   }
-  // The register is read one asset at a time, never held whole.
-  return scope.SetReturnValue(KXForEachAsset(GetCompany(), assets, [&](long count, long total) {
-    const std::string asset = assets.GetAsstNum();
-    CNQBSTR progress;
-    progress.Format(nq::UserLanguage(), kxmsg::kProcessingAsset, asset);
-    ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 45 / total : 45, false);
-    CKXDeprValueSet slices;
-    HRESULT result = LoadPlannedDeprValues(asset, params.GetFisYear(), slices);
-    if (SUCCEEDED(result)) result = SplitPlannedDeprValues(params, *year, slices, assets, mode);
-    if (FAILED(result) && GetLastErrorNumber() == 0) {
-      SetLastError(E_FAIL,
-                   "The planned depreciation of asset " + asset + " cannot be split by period");
-    }
-    return result;
-  }));
+  // A missing plan year fails the split of the first asset (LoadPlannedDeprValues).
+  settings.planYear = GetFiscalYearByCategory(GetCompany(), params.GetFisYear());
+  settings.byMonths = CKXAssetMode(GetCompany()).GetDeprCalc() == "MB";
+  return scope.GetReturnValue();
+}
+
+HRESULT CKXDepreciationRunEngine::UpdatePlannedDeprValues(const CKXDeprRunParams& params,
+                                                          const std::string& asset) {
+  PlanSplitSettings settings;
+  const HRESULT prepared = PreparePlanSplit(params, settings);
+  return FAILED(prepared) ? prepared : SplitAssetPlan(params, settings, asset);
+}
+
+HRESULT CKXDepreciationRunEngine::SplitAssetPlan(const CKXDeprRunParams& params,
+                                                 const PlanSplitSettings& settings,
+                                                 const std::string& asset) {
+  CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePlannedDeprValues",
+                                     GetLogContext(), false, S_OK);
+  amounts_by_key_.RemoveAll();
+  CKXDeprValueSet slices;
+  HRESULT result = E_FAIL;
+  if (!settings.planYear) {
+    scope.LogError("Out of memory: CKXDeprValuesPlan (%s, %s)", asset, params.GetFisYear());
+  } else {
+    result = LoadPlannedDeprValues(asset, *settings.planYear, slices);
+  }
+  if (SUCCEEDED(result)) {
+    result = SplitPlannedDeprValues(params, *settings.keyYear, slices, settings.byMonths);
+  }
+  if (FAILED(result) && GetLastErrorNumber() == 0) {
+    SetLastError(E_FAIL,
+                 "The planned depreciation of asset " + asset + " cannot be split by period");
+  }
+  return scope.SetReturnValue(result);
 }
 
 HRESULT CKXDepreciationRunEngine::LoadPlannedDeprValues(const std::string& asset,
-                                                        const std::string& fisYear,
+                                                        const CboFisYear& fisYear,
                                                         CKXDeprValueSet& slices) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::LoadPlannedDeprValues",
                                      GetLogContext(), false, S_OK);
   slices.RemoveAll();
-  const std::shared_ptr<CboFisYear> year = GetFiscalYearByCategory(GetCompany(), fisYear);
-  if (!year) {
-    scope.LogError("Out of memory: CKXDeprValuesPlan (%s, %s)", asset, fisYear);
-    return scope.SetReturnValue(E_FAIL);
-  }
   CKXDeprPlanStore store(*this, std::string());
-  return scope.SetReturnValue(store.GetPlannedDeprValues(asset, *year, slices));
+  return scope.SetReturnValue(store.GetPlannedDeprValues(asset, fisYear, slices));
 }
 
 HRESULT CKXDepreciationRunEngine::SplitPlannedDeprValues(const CKXDeprRunParams& params,
                                                          const CboFisYear& year,
                                                          const CKXDeprValueSet& slices,
-                                                         CKXBoFixedAssets& /*assets*/,
-                                                         const CKXAssetMode& mode) {
+                                                         bool byMonths) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::SplitPlannedDeprValues",
                                      GetLogContext(), false, S_OK);
-  const bool byMonths = mode.GetDeprCalc() == "MB";
   const bool record = Summarises(params);
   DividedPeriod divided(amounts_by_key_);
   HRESULT result = S_OK;

@@ -1,7 +1,8 @@
 // One period's depreciation run over generated assets (a German company with the default
 // classes, plans in the two active areas 100 and 300), posting area 100 to the G/L, with the
-// time SQLite takes to write the same number of rows raw beside it. Reports assets per second
-// and, at each size, the cost per asset over that of the first (smallest) size run.
+// time SQLite takes to write the same number of rows raw beside it: the plain run, and the run
+// summarised by project (up to the same period, its key date the period's end). Reports assets
+// per second and, at each size, the cost per asset over that of the first (smallest) size run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,6 +20,7 @@
 namespace {
 
 double first_seconds_per_asset = 0;
+double first_summarised_seconds_per_asset = 0;
 
 // The rows a run writes or changes: its run rows, asset rows and the period rows it posted.
 long long RunRows(QELtvbsCOM::ICompany& company) {
@@ -45,6 +47,17 @@ std::vector<std::string> RunReads() {
       "SELECT * FROM \"@KX_OAMD3\" WHERE U_FisYear = '2024' AND U_DprArID = 100"};
 }
 
+// The summarised run reads besides the plan slices of the year and area (for the periods they
+// divide) and the assets' projects.
+std::vector<std::string> SummarisedRunReads() {
+  std::vector<std::string> reads = RunReads();
+  reads.push_back(
+      "SELECT U_AsstNum, U_RefFrom, U_RefTo, U_OrDpPlan, U_SpDpPlan FROM \"@KX_ODPVN\" WHERE "
+      "U_FisYear = '2024' AND U_DprArID = 100");
+  reads.push_back("SELECT U_AsstNum, U_PrjCode, U_FrmDate, U_ToDate FROM \"@KX_OPRJ\"");
+  return reads;
+}
+
 CKXDeprRunParams MarchRun() {
   CKXDeprRunParams params;
   params.SetDprArID(bench::GeneratedCompany::kGlArea);
@@ -59,7 +72,16 @@ CKXDeprRunParams MarchRun() {
   return params;
 }
 
-void BM_DepreciationRun(benchmark::State& state) {
+// The March run summarised by project: it posts the periods that end by its key date.
+CKXDeprRunParams SummarisedMarchRun() {
+  CKXDeprRunParams params = MarchRun();
+  params.SetKeyDate(CNQDateTime(2024, 3, 31));
+  params.SetSumByProject(true);
+  return params;
+}
+
+void MeasureRun(benchmark::State& state, const CKXDeprRunParams& runParams,
+                const std::vector<std::string>& reads, double& firstSecondsPerAsset) {
   const int assets = static_cast<int>(state.range(0));
   double runSeconds = 0;
   double rawSeconds = 0;
@@ -73,7 +95,7 @@ void BM_DepreciationRun(benchmark::State& state) {
     bench::WritePlans(*generated);
     Persistence::CDBRecordCache::ClearAllCaches();
     QELtvbsCOM::ICompany& company = *generated->Company();
-    CKXDeprRunParams params = MarchRun();
+    CKXDeprRunParams params = runParams;
     floor = std::make_unique<bench::OwnFloor>(*generated);
     least = std::make_unique<bench::MinFloor>(*generated);
     std::string error;
@@ -89,7 +111,7 @@ void BM_DepreciationRun(benchmark::State& state) {
     }
     runSeconds = *seconds;
     floor->Replay();
-    least->Writer(RunReads());
+    least->Writer(reads);
     checksum.AddTables(company, kRunTables);
     if (!bench::MinFloor::Agree(state, checksum.Value(),
                                 {{"its own floor", floor->Checksum(kRunTables)},
@@ -108,13 +130,27 @@ void BM_DepreciationRun(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (!floor) return;
-  bench::ReportAssetScaling(state, assets, runSeconds, rows, rawSeconds, first_seconds_per_asset,
+  bench::ReportAssetScaling(state, assets, runSeconds, rows, rawSeconds, firstSecondsPerAsset,
                             "run_to_raw_ratio");
   floor->Report(state);
   least->Report(state, floor->JobCpuSeconds());
   checksum.Report(state);
 }
+
+void BM_DepreciationRun(benchmark::State& state) {
+  MeasureRun(state, MarchRun(), RunReads(), first_seconds_per_asset);
+}
 BENCHMARK(BM_DepreciationRun)
+    ->Apply(bench::AssetSizes)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_DepreciationRunSummarised(benchmark::State& state) {
+  MeasureRun(state, SummarisedMarchRun(), SummarisedRunReads(),
+             first_summarised_seconds_per_asset);
+}
+BENCHMARK(BM_DepreciationRunSummarised)
     ->Apply(bench::AssetSizes)
     ->Iterations(1)
     ->UseManualTime()

@@ -129,8 +129,7 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     params.SetFisYear(year.GetCategory());
     params.SetSumByProject(true);
     CKXDepreciationRunEngine engine(nullptr, company_);
-    CKXBoFixedAssets assets(company_, nullptr);
-    EXPECT_EQ(engine.UpdatePlannedDeprValues(params, assets), S_OK) << Log();
+    EXPECT_EQ(engine.UpdatePlannedDeprValues(params, "X1"), S_OK) << Log();
     Amounts amounts;
     const DeprAmountsByKey& recorded = engine.GetAmountsByKey();
     for (int i = 0; i < recorded.GetCount(); ++i) {

@@ -371,8 +371,14 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
     EXPECT_EQ(rows, "A1:200:0 A3:20:5 ");
     EXPECT_EQ(query(KXSumsStatement(type, "2024' OR '1'='1", 1, 2)), "");
     Exec("UPDATE \"@KX_ODPV\" SET U_OrDpArd = 0");
+    Exec("UPDATE \"@KX_ODPV\" SET U_SpDpArd = NULL WHERE U_AsstNum = 'A1' AND U_Period = 1");
     query(KXMarkPostedStatement(type, "2024", 1, 2));
-    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || COUNT(U_SpDpArd) FROM "
+                   "\"@KX_ODPV\""),
+              "320/9");
+    // Marked rows are not written again.
+    query(KXMarkPostedStatement(type, "2024", 1, 2));
+    EXPECT_EQ(Text("SELECT changes()"), "0");
     query(KXMarkPostedStatement(type, "x' OR 'a'='a", 1, 3));
     EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) FROM \"@KX_ODPV\""), "320");
     // A period row's change is added where it stands and kept to the cent (0.1 + 0.2 is 0.3).
@@ -407,6 +413,57 @@ TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
                  (assetClass.IsNull() ? "NULL" : assetClass.ToString()) + " ";
     }
     EXPECT_EQ(classes, "A1:KL-A A2: A3:NULL ");
+  }
+}
+
+// The summarised run's walk gives every asset in the order of numbers with its period rows of
+// the year and area and its assignments by position, in every server type: an asset without
+// rows there comes alone, assignments of an asset not in the register are passed over, a year
+// with an apostrophe stays a value.
+TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
+  Exec("UPDATE \"@KX_OAMD\" SET U_AcqDate = '20240101' WHERE U_AsstNum <> 'A1'");
+  Exec("UPDATE \"@KX_ODPV\" SET U_DprArID = 2 WHERE U_AsstNum = 'A2'");
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 4, U_OrDpArd = 7, U_SpDpKey = 'K1' WHERE U_AsstNum "
+       "= 'A3' AND U_Period = 2");
+  Exec("INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
+       "U_ToDate) VALUES ('1', '1', 'A3', 2, 'P2', '20240301', '20241231'), ('2', '2', 'A0', 1, "
+       "'P0', '20240101', '20241231'), ('3', '3', 'A3', 1, 'P1', '20240101', '20240229')");
+  Exec("INSERT INTO \"@KX_OOCR\" (Code, Name, U_AsstNum, U_PosNum, U_OCRCode, U_FrmDate, "
+       "U_ToDate) VALUES ('1', '1', 'A2', 1, 'R1', '20240101', '20241231')");
+  const auto walk = [this](const std::string& year, KXRunAssignments assignments) {
+    std::string assets;
+    const auto step = [&](const KXRunAssetPeriods& asset, long count) {
+      assets += std::to_string(count) + ":" + asset.asset + ":" + asset.assetClass + ":" +
+                (asset.hasPostings ? "Y" : "N");
+      for (const KXRunPeriodRow& p : asset.periods) {
+        assets += " " + std::to_string(p.period) + "/" + p.to.GetDateAsBSTR() + "/" +
+                  p.ordPlan.ToBSTR() + "/" + p.ordPosted.ToBSTR() + "/" + p.ordTaken.ToBSTR() +
+                  "/" + p.specKey;
+      }
+      for (const auto* list : {&asset.projects, &asset.rules}) {
+        for (const KXCostAccountingAssignment& a : *list)
+          assets += " " + a.code + "@" + a.from.GetDateAsBSTR();
+      }
+      assets += "; ";
+      return S_OK;
+    };
+    EXPECT_EQ(KXForEachAssetPeriods(*company_, year, 1, assignments, step), S_OK);
+    return assets;
+  };
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    const std::string a3 = walk("2024", {});
+    EXPECT_EQ(a3.substr(0, a3.find(" 1/")), "1:A1:KL-A:N");
+    EXPECT_NE(a3.find("; 2:A2:KL-A:Y; 3:A3:KL-B:Y 1/"), std::string::npos) << a3;
+    EXPECT_NE(a3.find("/10/4/7/K1 3/"), std::string::npos) << a3;
+    EXPECT_EQ(walk("2024' OR '1'='1", {.projects = true, .rules = true}),
+              "1:A1:KL-A:N; 2:A2:KL-A:Y R1@" + CNQDateTime(2024, 1, 1).GetDateAsBSTR() +
+                  "; 3:A3:KL-B:Y P1@" + CNQDateTime(2024, 1, 1).GetDateAsBSTR() + " P2@" +
+                  CNQDateTime(2024, 3, 1).GetDateAsBSTR() + "; ");
+    EXPECT_EQ(walk("x", {.projects = false, .rules = true}),
+              "1:A1:KL-A:N; 2:A2:KL-A:Y R1@" + CNQDateTime(2024, 1, 1).GetDateAsBSTR() +
+                  "; 3:A3:KL-B:Y; ");
   }
 }
 

@@ -3,7 +3,6 @@
 // project; periods the run did not post stay open. Also the deactivation of low-value assets.
 #include <gtest/gtest.h>
 
-#include "addon/assets/fixed_assets_bo.h"
 #include "addon/run/depr_run_engine.h"
 #include "addon/run/depr_run_fixture.h"
 #include "host/ui/application.h"
@@ -102,8 +101,7 @@ class DeprRunSummarisedTest : public run_test::RunCompanyTest {
 TEST_F(DeprRunSummarisedTest, PlanSplitRecordsOnlyTheDividedPeriodOfTheLedgerArea) {
   CKXDepreciationRunEngine engine(nullptr, company_);
   EXPECT_EQ(engine.GetGLArea(), kGLArea);
-  CKXBoFixedAssets assets(company_, nullptr);
-  ASSERT_EQ(engine.UpdatePlannedDeprValues(Params(), assets), S_OK) << Log();
+  ASSERT_EQ(engine.UpdatePlannedDeprValues(Params(), "A1"), S_OK) << Log();
   const DeprAmountsByKey& split = engine.GetAmountsByKey();
   ASSERT_EQ(split.GetCount(), 1);
   EXPECT_EQ(split.GetKeyAt(0), CKXDeprKeyByPeriod("A1", kGLArea, 2));
@@ -118,7 +116,7 @@ TEST_F(DeprRunSummarisedTest, PlanSplitRecordsOnlyTheDividedPeriodOfTheLedgerAre
   EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_OrDpArd <> 0"), "0");
   Exec("UPDATE \"@KX_ODPVN\" SET U_DprArID = 200");
   CKXDepreciationRunEngine other(nullptr, company_);
-  ASSERT_EQ(other.UpdatePlannedDeprValues(Params(), assets), S_OK);
+  ASSERT_EQ(other.UpdatePlannedDeprValues(Params(), "A1"), S_OK);
   EXPECT_EQ(other.GetAmountsByKey().GetCount(), 0);
 }
 
@@ -138,6 +136,50 @@ TEST_F(DeprRunSummarisedTest, RunByProjectPostsOneExpenseLinePerProject) {
   CKXDeprRunParams again = Params();
   ASSERT_EQ(Run(again), S_OK) << message_;
   EXPECT_EQ(Text("SELECT COUNT(*) FROM OJDT"), "1");
+}
+
+// Each asset is split by its own plan as the register is walked: A2's plan changes on 16
+// March, where its project or distribution rule changes too, so March goes 15 to the first and
+// 32 to the second (not 22.74 and 24.26 by days), beside A1's own slices.
+TEST_F(DeprRunSummarisedTest, EachAssetIsSplitByItsOwnPlan) {
+  Exec("INSERT INTO OOCR (OcrCode, OcrName) VALUES ('R1', 'One'), ('R2', 'Two')");
+  AddAsset("A2", {{"20240101", "20240315", "75"}, {"20240316", "20240430", "92"}},
+           {"31", "29", "47", "60"});
+  struct Case {
+    const char* table;
+    const char* code;
+    bool byProject;
+    const char* lines;  // account:project:rule:debit:credit
+  };
+  const Case cases[] = {
+      {"@KX_OPRJ", "U_PrjCode", true, "4830:PRJ1::121:0 2183:::0:243 4830:PRJ2::122:0"},
+      // A1 has no rule of its own: the expense account's own one (ADMIN) stands.
+      {"@KX_OOCR", "U_OCRCode", false,
+       "4830::ADMIN:136:0 2183:::0:243 4830::R1:75:0 4830::R2:32:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Exec("DELETE FROM OJDT; DELETE FROM JDT1; DELETE FROM \"@KX_ODRN\"; DELETE FROM "
+         "\"@KX_ODRN2\"; DELETE FROM \"@KX_ODRN3\"; UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, "
+         "U_OrDpArd = 0");
+    const std::string first = c.byProject ? "PRJ1" : "R1";
+    const std::string second = c.byProject ? "PRJ2" : "R2";
+    Exec("INSERT INTO \"" + std::string(c.table) + "\" (Code, Name, U_AsstNum, U_PosNum, " +
+         c.code + ", U_FrmDate, U_ToDate) VALUES ('3', '3', 'A2', 1, '" + first +
+         "', '20240101', '20240315'), ('4', '4', 'A2', 2, '" + second +
+         "', '20240316', '20241231')");
+    CKXDeprRunParams params = Params();
+    params.SetSumByProject(c.byProject);
+    params.SetSumByDistrRule(!c.byProject);
+    ASSERT_EQ(Run(params), S_OK) << message_ << Log();
+    EXPECT_EQ(Text("SELECT group_concat(Account || ':' || ifnull(Project, '') || ':' || "
+                   "ifnull(OcrCode, '') || ':' || printf('%g', Debit) || ':' || printf('%g', "
+                   "Credit), ' ') FROM (SELECT * FROM JDT1 ORDER BY TransId, Line_ID)"),
+              c.lines);
+    EXPECT_EQ(Text("SELECT group_concat(U_AsstNum || '/' || printf('%g', U_Credit), ' ') FROM "
+                   "\"@KX_ODRN3\""),
+              "A1/136 A2/107");
+  }
 }
 
 // Posted in April up to March: April was neither posted nor marked, so a later run posts it.

@@ -1,0 +1,166 @@
+#include "addon/run/depr_run_asset_periods.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "addon/base/field_values.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
+#include "platform/com_error.h"
+
+namespace {
+
+// The statement's columns, in this order.
+enum Column {
+  kAsset,
+  kClass,
+  kAcqDate,
+  kDxDate,
+  kPeriod,
+  kFrom,
+  kTo,
+  kOrdPlan,
+  kOrdPosted,
+  kSpecPlan,
+  kSpecPosted,
+  kOrdTaken,
+  kSpecTaken,
+  kSpecKey,
+};
+
+KXRunPeriodRow PeriodOf(const QELtvbsCOM::IRecordset& rows) {
+  KXRunPeriodRow row;
+  row.period = rows.FieldValue(kPeriod).ToLong();
+  row.from = KXDateOf(rows.FieldValue(kFrom));
+  row.to = KXDateOf(rows.FieldValue(kTo));
+  row.ordPlan = KXCurrencyOf(rows.FieldValue(kOrdPlan));
+  row.ordPosted = KXCurrencyOf(rows.FieldValue(kOrdPosted));
+  row.specPlan = KXCurrencyOf(rows.FieldValue(kSpecPlan));
+  row.specPosted = KXCurrencyOf(rows.FieldValue(kSpecPosted));
+  row.ordTaken = KXCurrencyOf(rows.FieldValue(kOrdTaken));
+  row.specTaken = KXCurrencyOf(rows.FieldValue(kSpecTaken));
+  row.specKey = KXTextOf(rows.FieldValue(kSpecKey));
+  return row;
+}
+
+// The asset's master data of the row, its period rows still to come.
+void StartAsset(const QELtvbsCOM::IRecordset& rows, KXRunAssetPeriods& asset) {
+  asset.asset = KXTextOf(rows.FieldValue(kAsset));
+  asset.assetClass = KXTextOf(rows.FieldValue(kClass));
+  const CNQDateTime transferred = KXDateOf(rows.FieldValue(kDxDate));
+  const CNQDateTime firstValue =
+      transferred.IsNull() ? KXDateOf(rows.FieldValue(kAcqDate)) : transferred;
+  asset.hasPostings = !firstValue.IsNull();
+  asset.periods.clear();
+}
+
+// A column of a table's alias, in double quotes for the server type that needs them (5).
+std::string Column(int serverType, const char* alias, const char* name) {
+  std::string text = alias;
+  text += '.';
+  if (serverType == 5) text += '"';
+  text += name;
+  if (serverType == 5) text += '"';
+  return text;
+}
+
+std::string TableName(int serverType, const char* name) {
+  return serverType == 2 || serverType == 5 ? std::string(name) : "[" + std::string(name) + "]";
+}
+
+// One kind of assignment read as the walk goes: the rows of each asset handed over in turn.
+class AssignmentRows {
+ public:
+  AssignmentRows(QELtvbsCOM::ICompany& company, bool projects) {
+    rows_ = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    if (!rows_) throw _com_error(E_FAIL, "No recordset");
+    rows_->DoQueryForward(KXAssignmentsStatement(company.DbServerType(), projects));
+  }
+
+  // The asset's rows into `target`; the rows of assets before it (not in the register) are
+  // passed over.
+  void Take(const std::string& asset, std::vector<KXCostAccountingAssignment>& target) {
+    target.clear();
+    for (; !rows_->EoF(); rows_->MoveNext()) {
+      const std::string number = KXTextOf(rows_->FieldValue(0));
+      if (number > asset) break;
+      if (number < asset) continue;
+      target.push_back({KXDateOf(rows_->FieldValue(1)), KXDateOf(rows_->FieldValue(2)),
+                        KXTextOf(rows_->FieldValue(3))});
+    }
+  }
+
+ private:
+  std::shared_ptr<QELtvbsCOM::IRecordset> rows_;
+};
+
+}  // namespace
+
+std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area) {
+  const auto column = [&](const char* alias, const char* name) {
+    return Column(serverType, alias, name);
+  };
+  const std::string masters = TableName(serverType, "@KX_OAMD");
+  const std::string periods = TableName(serverType, "@KX_ODPV");
+  std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
+  literal += host::data::QuoteSqlText(year);
+  std::string columns;
+  for (const char* name : {"U_AsstNum", "U_ItemCode", "U_AcqDate", "U_DxDate"}) {
+    columns += column("M", name) + ", ";
+  }
+  for (const char* name : {"U_Period", "U_DateFrom", "U_DateTo", "U_OrDpPlan", "U_OrDpAct",
+                           "U_SpDpPlan", "U_SpDpAct", "U_OrDpArd", "U_SpDpArd"}) {
+    columns += column("P", name) + ", ";
+  }
+  columns += column("P", "U_SpDpKey");
+  return "SELECT " + columns + " FROM " + masters + " M LEFT JOIN " + periods + " P ON " +
+         column("P", "U_AsstNum") + " = " + column("M", "U_AsstNum") + " AND " +
+         column("P", "U_FisYear") + " = " + literal + " AND " + column("P", "U_DprArID") +
+         " = " + std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
+}
+
+std::string KXAssignmentsStatement(int serverType, bool projects) {
+  const auto column = [&](const char* name) { return Column(serverType, "A", name); };
+  return "SELECT " + column("U_AsstNum") + ", " + column("U_FrmDate") + ", " +
+         column("U_ToDate") + ", " + column(projects ? "U_PrjCode" : "U_OCRCode") + " FROM " +
+         TableName(serverType, projects ? "@KX_OPRJ" : "@KX_OOCR") + " A ORDER BY " +
+         column("U_AsstNum") + " ASC, " + column("U_PosNum") + " ASC";
+}
+
+HRESULT KXForEachAssetPeriods(
+    QELtvbsCOM::ICompany& company, const std::string& year, int area,
+    KXRunAssignments assignments,
+    const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
+  auto rows = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!rows) throw _com_error(E_FAIL, "No recordset");
+  rows->DoQueryForward(KXAssetPeriodsStatement(company.DbServerType(), year, area));
+  std::optional<AssignmentRows> projects;
+  std::optional<AssignmentRows> rules;
+  if (assignments.projects) projects.emplace(company, true);
+  if (assignments.rules) rules.emplace(company, false);
+  const auto handed = [&](KXRunAssetPeriods& asset, long count) {
+    if (projects) projects->Take(asset.asset, asset.projects);
+    if (rules) rules->Take(asset.asset, asset.rules);
+    // The statement orders the assets alone, so that the server need not sort each one's rows.
+    std::sort(asset.periods.begin(), asset.periods.end(),
+              [](const KXRunPeriodRow& a, const KXRunPeriodRow& b) { return a.period < b.period; });
+    return step(asset, count);
+  };
+  KXRunAssetPeriods asset;
+  long count = 0;
+  for (; !rows->EoF(); rows->MoveNext()) {
+    const std::string number = KXTextOf(rows->FieldValue(kAsset));
+    if (count == 0 || number != asset.asset) {
+      if (count > 0) {
+        const HRESULT result = handed(asset, count);
+        if (FAILED(result)) return result;
+      }
+      ++count;
+      StartAsset(*rows, asset);
+    }
+    if (!rows->FieldValue(kPeriod).IsNull()) asset.periods.push_back(PeriodOf(*rows));
+  }
+  return count > 0 ? handed(asset, count) : S_OK;
+}
