@@ -4,6 +4,7 @@
 
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
+#include "addon/hostdata/host_fiscal_years.h"
 
 namespace bench {
 

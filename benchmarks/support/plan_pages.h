@@ -12,6 +12,7 @@
 #include "addon/assets/asset_pages.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "host/data/company.h"
 
 namespace bench {
 
