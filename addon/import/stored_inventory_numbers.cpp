@@ -1,9 +1,9 @@
 #include "addon/import/stored_inventory_numbers.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
+#include "addon/import/inventory_numbers.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
@@ -36,8 +36,7 @@ bool KXStoredInventoryNumbers::MayHold(const std::string& number) const {
 std::uint32_t KXStoredInventoryNumbers::HashOf(const std::string& number) {
   std::string_view text(number);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  const std::uint64_t hash = std::hash<std::string_view>()(text);
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  return KXInventoryNumbers::HashOf(text);
 }
 
 std::string KXStoredInventoryNumbersStatement(int serverType) {

@@ -22,6 +22,7 @@ class KXStoredInventoryNumbers {
   bool MayHold(const std::string& number) const;
 
  private:
+  // KXInventoryNumbers' hash of the number without its trailing blanks.
   static std::uint32_t HashOf(const std::string& number);
 
   bool read_ = false;
