@@ -73,12 +73,6 @@ std::string KXImportUndoStatements::AssetsAfter(const std::string& after,
          (before.empty() ? "" : " AND " + asset + " < " + Text(before)) + " ORDER BY " + asset;
 }
 
-std::string KXImportUndoStatements::StoredAssetCount(const std::string& after,
-                                                     const std::string& last) const {
-  return "SELECT COUNT(*) FROM " + Table("@KX_OAMD") + " WHERE " + Column("U_AsstNum") + " IN (" +
-         RunAssetsIn(after, last) + ")";
-}
-
 std::vector<std::string> KXImportUndoStatements::DeleteAssets(const std::string& after,
                                                               const std::string& last) const {
   std::vector<std::string> deletes;

@@ -18,10 +18,9 @@ class KXImportUndoStatements {
   std::string PostingCandidatesAfter(const std::string& after) const;
   // The run's asset numbers after `after` (and before `before` unless it is empty), in order.
   std::string AssetsAfter(const std::string& after, const std::string& before) const;
-  // The count of the run's stored assets numbered after `after` up to `last`.
-  std::string StoredAssetCount(const std::string& after, const std::string& last) const;
   // The deletes of the run's stored assets numbered after `after` up to `last`: their plan,
-  // year rows and parameters first, their master rows last.
+  // year rows and parameters first, their master rows last (the caller counts the assets
+  // removed by the rows that last one changes).
   std::vector<std::string> DeleteAssets(const std::string& after, const std::string& last) const;
 
  private:

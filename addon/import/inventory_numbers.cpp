@@ -11,7 +11,7 @@ std::size_t KXInventoryNumbers::After(std::size_t at) const {
   return (at + 1) & (slots_.size() - 1);
 }
 
-std::uint32_t KXInventoryNumbers::HashOf(const std::string& number) {
+std::uint32_t KXInventoryNumbers::HashOf(std::string_view number) {
   const std::uint64_t hash = std::hash<std::string_view>()(number);
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }

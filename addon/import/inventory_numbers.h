@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,13 +24,15 @@ class KXInventoryNumbers {
   void MarkSaved(const std::string& number, int line);
   void Clear();
 
+  // The hash of 32 bits a number is kept by.
+  static std::uint32_t HashOf(std::string_view number);
+
  private:
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t line = 0;  // the line, with kSaved when it was saved; 0: free
   };
   static constexpr std::uint32_t kSaved = 0x80000000u;
-  static std::uint32_t HashOf(const std::string& number);
   static int LineOf(const Slot& slot) { return static_cast<int>(slot.line & ~kSaved); }
   // A hash's first slot, and the slot after a slot (the slots from a hash's first on up to a
   // free one hold every number of that hash).

@@ -247,6 +247,16 @@ bool CKXMasterDataReader::NextCharacter(char32_t& character, bool& invalid) {
   return true;
 }
 
+std::string_view CKXMasterDataReader::TakeAsciiRun() {
+  if (encoding_ != Encoding::kUtf8 && encoding_ != Encoding::kLatin1) return {};
+  const std::size_t start = position_;
+  for (; position_ < window_.size(); ++position_) {
+    const auto byte = static_cast<unsigned char>(window_[position_]);
+    if (byte == 0 || byte >= 0x80 || byte == '\n' || byte == '\r') break;
+  }
+  return std::string_view(window_).substr(start, position_ - start);
+}
+
 long CKXMasterDataReader::ReadLine(std::optional<std::string>& line) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataReader::ReadLine", GetLogContext(), false, 0);
   line.reset();
@@ -264,6 +274,14 @@ long CKXMasterDataReader::ReadLine(std::optional<std::string>& line) {
   bool endOfLine = false;
   bool lastWasCarriageReturn = false;
   for (;;) {
+    if (const std::string_view run = TakeAsciiRun(); !run.empty()) {
+      readAny = true;
+      lastWasCarriageReturn = false;
+      if (characters < kMaxLineCharacters)
+        text.append(run.substr(0, kMaxLineCharacters - characters));
+      characters += run.size();
+      continue;
+    }
     char32_t character = 0;
     bool invalid = false;
     if (!NextCharacter(character, invalid)) {

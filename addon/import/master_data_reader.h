@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CKXMasterDataReader {
  public:
@@ -63,6 +64,11 @@ class CKXMasterDataReader {
   // The next character (a code point) at the position; false at the end. Sets `invalid` for a
   // character that cannot be decoded.
   bool NextCharacter(char32_t& character, bool& invalid);
+  // Passes over the bytes from the position to the window's end that are each a character of
+  // its own in the file's encoding, neither NUL nor a line end (ASCII in UTF-8 and ISO 8859-1),
+  // and gives them; empty when the next character needs NextCharacter. Valid until the window
+  // moves.
+  std::string_view TakeAsciiRun();
 
   std::string file_name_;
   bool open_ = false;

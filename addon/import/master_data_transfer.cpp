@@ -25,6 +25,7 @@
 #include "addon/import/master_data_parser.h"
 #include "addon/import/master_data_reader.h"
 #include "addon/import/md_transfer_log.h"
+#include "addon/import/stored_inventory_numbers.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
@@ -46,6 +47,9 @@ constexpr DWORD kStepPause = 300;
 constexpr int kProgressEnd = 90;
 // The saved lines whose log details are written together during the import pass.
 constexpr long kDetailBatch = 256;
+// The stored inventory numbers read at once per line of the file at most: reading a number
+// costs a fraction of looking one up.
+constexpr std::size_t kStoredNumbersPerLine = 4;
 // The assets the undo removes together, in one transaction.
 constexpr long kUndoBatch = 2000;
 
@@ -183,6 +187,7 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
   const int impId = log_->GetNextImpID();
   log_->ClearDetails();
   inventory_numbers_.Clear();
+  stored_numbers_.Read(company_, kStoredNumbersPerLine * static_cast<std::size_t>(lines_of_file_));
   const std::string caption = Text(kxmsg::kImportingAssets);
   HRESULT result = reader_->FileOpen();
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
@@ -292,6 +297,7 @@ bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
     return false;
   }
   inventory_numbers_.Add(number, line_number_);
+  if (!stored_numbers_.MayHold(number)) return true;
   asset = AssetOfInventoryNumber(number);
   if (asset.empty()) return true;
   RefuseLine(scope, "Duplicate Inventory Number",
@@ -654,8 +660,12 @@ HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
     if (FAILED(result) || last.empty()) return result;
     long stored = 0;
     result = KXWriteInTransaction(*log_, scope, [&] {
-      stored = CountOf(sql.StoredAssetCount(after, last));
-      for (const std::string& text : sql.DeleteAssets(after, last)) Query()->DoQuery(text);
+      // The master rows go last: their delete counts the assets removed.
+      for (const std::string& text : sql.DeleteAssets(after, last)) {
+        const auto recordset = Query();
+        recordset->DoQuery(text);
+        stored = recordset->ChangedRows();
+      }
       return S_OK;
     });
     if (FAILED(result)) {

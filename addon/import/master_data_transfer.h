@@ -21,6 +21,7 @@
 
 #include "addon/import/inventory_numbers.h"
 #include "addon/import/master_data_cntr.h"
+#include "addon/import/stored_inventory_numbers.h"
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
 #include "host/ui/fwd.h"
@@ -186,6 +187,8 @@ class CKXMasterDataTransfer {
   std::string refusal_;
   // Per inventory number of the file: the first line that has it, and whether it was saved.
   KXInventoryNumbers inventory_numbers_;
+  // The company's numbers when the pass began (its own assets' are in inventory_numbers_).
+  KXStoredInventoryNumbers stored_numbers_;
   std::map<long, bool> area_exists_;
   std::map<std::string, std::size_t, std::less<>> field_sizes_;  // by column
 };

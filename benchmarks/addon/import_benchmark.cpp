@@ -3,7 +3,8 @@
 // Reports lines per second and, at each size, the cost per line over that of the first
 // (smallest) size run; for the import its ratio to the floor of its own statements, its peak
 // memory and a checksum of the rows it wrote; for the undo that no row of the imported assets
-// is left.
+// is left. KX_BENCH_SQL_PROFILE shows the costliest statements of the import (its recorded run)
+// and of the undo.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "benchmarks/support/own_floor.h"
 #include "benchmarks/support/rows_checksum.h"
 #include "benchmarks/support/scaling_report.h"
+#include "benchmarks/support/sql_profile.h"
 #include "framework/persistent_collection_cache.h"
 #include "platform/windows.h"
 
@@ -153,6 +155,7 @@ void BM_ImportUndo(benchmark::State& state) {
     const std::clock_t cpuStart = std::clock();
     HRESULT undone = E_FAIL;
     {
+      const bench::SqlProfile profile(*generated->Company(), 15);
       CKXMasterDataTransfer engine(generated->Company(), nullptr, undo);
       undone = engine.startUndo();
     }

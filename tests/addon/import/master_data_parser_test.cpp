@@ -137,6 +137,20 @@ TEST_F(MasterDataParserTest, ReaderReadsCharactersAcrossItsWindowsEdges) {
                                      "while other lines are UTF-8: the file mixes encodings>"});
 }
 
+// Lines go on across the reader's window of the file (64 KiB) unchanged, whichever byte of a
+// line, of a UTF-8 character or of a CR LF the window ends on.
+TEST_F(MasterDataParserTest, ReaderDeliversLinesAcrossItsWindow) {
+  for (std::size_t shift = 0; shift < 12; ++shift) {
+    std::string bytes = std::string(shift, 'p') + "\r\n";
+    std::vector<std::string> lines = {std::string(shift, 'p')};
+    for (int i = 0; i < 9000; ++i) {
+      lines.push_back(std::to_string(i) + ";\xC3\xA9");
+      bytes += lines.back() + "\r\n";
+    }
+    EXPECT_EQ(ReadAll(bytes), lines) << shift;
+  }
+}
+
 // A line is delivered whole up to 9999 characters (its end not counted); a longer one refuses
 // the file naming its own number and length, whatever follows it.
 TEST_F(MasterDataParserTest, ReaderDeliversWholeLinesUpTo9999Characters) {

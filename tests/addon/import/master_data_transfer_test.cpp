@@ -14,6 +14,7 @@
 #include "addon/import/import_fixture.h"
 #include "common/statement_trace.h"
 #include "addon/import/md_transfer_log.h"
+#include "addon/import/stored_inventory_numbers.h"
 
 namespace {
 
@@ -308,11 +309,10 @@ TEST_F(MasterDataTransferTest, Utf8FilesAreReadAsUtf8) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 2);
 }
 
-// Per line the import reads only what differs from line to line: the inventory number. The
-// asset it has just added has no year rows, line items, stored plan or master row to read
-// (back) or delete, its class, its number range and the depreciation areas are read once per
-// job.
-TEST_F(MasterDataTransferTest, ALineReadsItsInventoryNumberOnly) {
+// Per line the import reads nothing: the company's inventory numbers (few here), its class,
+// its number range and the depreciation areas are read once per job, and the asset it has just
+// added has no year rows, line items, stored plan or master row to read (back) or delete.
+TEST_F(MasterDataTransferTest, ALineReadsNothing) {
   const auto readsOf = [&](const std::vector<std::string>& numbers) {
     std::vector<std::string> lines;
     for (const std::string& number : numbers) lines.push_back(Line({{0, number}}));
@@ -327,10 +327,32 @@ TEST_F(MasterDataTransferTest, ALineReadsItsInventoryNumberOnly) {
   std::map<std::string, int> one = readsOf({"Z-0001"});
   std::map<std::string, int> four = readsOf({"Z-0002", "Z-0003", "Z-0004", "Z-0005"});
   const std::map<std::string, int> perLine = {
-      {"@KX_CNUM", 0}, {"@KX_OAMD", 1},  {"@KX_OAMD2", 0}, {"@KX_OAMD3", 0}, {"@KX_ODOC3", 0},
+      {"@KX_CNUM", 0}, {"@KX_OAMD", 0},  {"@KX_OAMD2", 0}, {"@KX_OAMD3", 0}, {"@KX_ODOC3", 0},
       {"@KX_ODPV", 0}, {"@KX_ODPVN", 0}, {"@KX_CDPA", 0},  {"OITM", 0},      {"DELETE", 0}};
   for (const auto& [table, reads] : perLine)
     EXPECT_EQ(four[table] - one[table], 3 * reads) << table;
+}
+
+// The company's inventory numbers are read at once when they are no more than the bound: a
+// number none of them has needs no look-up; trailing blanks do not count (as in the column),
+// blank numbers are passed over. With more numbers than the bound any number may be an asset's.
+TEST_F(MasterDataTransferTest, StoredNumbersAreReadAtOnceWhenFewInEveryDialect) {
+  ASSERT_EQ(Import({Line({{0, "S-1"}}), Line({{0, "S-2"}}), Line({{0, ""}})}).saved, 3) << Log();
+  Exec("UPDATE \"@KX_OAMD\" SET U_InvNum = 'S-2  ' WHERE U_InvNum = 'S-2'");
+  for (const int type : {2, 3, 5, QELtvbsCOM::kDefaultServerType}) {
+    SCOPED_TRACE(type);
+    company_->SetDbServerType(type);
+    KXStoredInventoryNumbers few;
+    few.Read(company_, 2);
+    KXStoredInventoryNumbers many;
+    many.Read(company_, 1);
+    company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+    for (const auto& [number, held] : std::vector<std::pair<std::string, bool>>{
+             {"S-1", true}, {"S-2", true}, {"S-2 ", true}, {"S-3", false}, {"s-1", false}}) {
+      EXPECT_EQ(few.MayHold(number), held) << number;
+      EXPECT_TRUE(many.MayHold(number)) << number;
+    }
+  }
 }
 
 // A year row stored under the number the range gives next (left over by an earlier fault)
