@@ -106,28 +106,43 @@ long CKXDeprSlices::calcUsedYears(const DeprValueSetItem& s) {
 long CKXDeprSlices::calcRemainingLife(DeprValueSetItem& s) const {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::calcRemainingLife", context_.LogContext,
                                      false);
+  // A year asks for its first slice twice (its values set up, then planned): the second is
+  // answered from the first.
+  RemainingLife& last = remaining_life_;
+  if (!last.Valid || last.From != s.From || last.Start != s.Start || last.TUL != s.TUL ||
+      last.YearFrom != s.YearFrom || last.YearTo != s.YearTo) {
+    last = RemainingLifeOf(s);
+  }
+  if (last.UsedUp) scope.LogInfo("Remaining Lif is 0");
+  s.RL = last.RL;
+  s.UY = last.UY;
+  if (!s.Start.IsNull()) s.RL_Days = last.RL_Days;
+  if (s.RL == 0) s.RL_Days = 0;
+  return scope.SetReturnValue(S_OK);
+}
+
+CKXDeprSlices::RemainingLife CKXDeprSlices::RemainingLifeOf(const DeprValueSetItem& s) {
+  RemainingLife life{.Valid = true,
+                     .From = s.From,
+                     .Start = s.Start,
+                     .TUL = s.TUL,
+                     .YearFrom = s.YearFrom,
+                     .YearTo = s.YearTo};
   CNQDateTime reference = s.From;
   if (s.Start.IsNull()) {
-    s.RL = s.TUL;
-    s.UY = 0;
+    life.RL = s.TUL;
   } else if (s.From < s.Start) {
-    s.RL = s.TUL;
-    s.UY = 0;
+    life.RL = s.TUL;
     reference = s.Start;
   } else {
     // Completed months only: a started month is not used up.
     const long m = s.From.GetDateSpanInMonths(s.Start);
-    if (m > s.TUL) {
-      s.RL = 0;
-      scope.LogInfo("Remaining Lif is 0");
-    } else {
-      s.RL = s.TUL - m;
-    }
-    s.UY = calcUsedYears(s);
+    life.UsedUp = m > s.TUL;
+    life.RL = life.UsedUp ? 0 : s.TUL - m;
+    life.UY = calcUsedYears(s);
   }
-  if (!s.Start.IsNull()) s.RL_Days = DaysToMonthsLater(reference, s.Start, s.TUL);
-  if (s.RL == 0) s.RL_Days = 0;
-  return scope.SetReturnValue(S_OK);
+  if (!s.Start.IsNull()) life.RL_Days = DaysToMonthsLater(reference, s.Start, s.TUL);
+  return life;
 }
 
 long CKXDeprSlices::ProcessItems(Pass pass,

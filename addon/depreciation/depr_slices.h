@@ -94,5 +94,18 @@ class CKXDeprSlices {
   // Marks the slice ending on the item's retirement date with the book value it retires.
   static void MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before);
 
+  // The remaining life of a slice's dates: what calcRemainingLife sets, from the fields it reads.
+  struct RemainingLife {
+    bool Valid = false;
+    CNQDateTime From, Start;
+    long TUL = 0;
+    CNQDateTime YearFrom, YearTo;
+    long RL = 0, UY = 0, RL_Days = 0;
+    bool UsedUp = false;  // more months have passed than the useful life has
+  };
+  static RemainingLife RemainingLifeOf(const DeprValueSetItem& s);
+
   KXDeprSliceContext context_;
+  // The last remaining life computed.
+  mutable RemainingLife remaining_life_;
 };

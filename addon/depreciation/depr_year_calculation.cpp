@@ -28,7 +28,9 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
                      s.DprTypCa.empty() ? s.DprTypID : s.DprTypCa);
       return scope.SetReturnValue(E_FAIL);
     }
-    const CKXDeprTypesCntr current = *type;  // the type cache may be reloaded by the methods
+    // The calculator keeps its types in place while it lives: the methods' look-ups of
+    // other types leave this one as it is.
+    const CKXDeprTypesCntr& current = *type;
     CheckValidity(s, current);
     if (s.TULNew != 0) {
       s.TUL = s.TULNew;
