@@ -354,6 +354,7 @@ HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
   methodContext.LogContext = GetLogContext();
   CKXDeprMethods methods(std::move(methodContext));
 
+  result.Reserve(fis_years_->GetSize());
   HRESULT hr = S_OK;
   for (int i = 0; SUCCEEDED(hr) && i < fis_years_->GetSize(); ++i) {
     const CboFisYear& year = *fis_years_->GetAt(i);
