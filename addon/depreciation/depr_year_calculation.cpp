@@ -168,9 +168,13 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   } else if (s.RetmTotal) {
     s.DprPlan = KeptBookValue(s, CNQCurrency());
   } else {
-    matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
-    matrix_.Compute();
-    ReadMatrix(s);
+    // The method sees the acquisitions without the special depreciation that lowers the basis;
+    // without one the matrix holds the values it sees already.
+    if (!s.DprManSpcDec.IsZero()) {
+      matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
+      matrix_.Compute();
+      ReadMatrix(s);
+    }
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
     if (s.RetmPart || later > CNQCurrency()) {

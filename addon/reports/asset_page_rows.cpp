@@ -16,15 +16,16 @@ void CKXAssetPageRows::Clear() {
 
 void CKXAssetPageRows::Hold(KXAssetRows asset) {
   std::string key(KXStoredText(asset.AsstNum));
-  page_.try_emplace(std::move(key), std::move(asset));
+  // Assets come in the order of numbers: each goes after the others.
+  page_.try_emplace(page_.end(), std::move(key), std::move(asset));
 }
 
 bool CKXAssetPageRows::Take(const std::string& asstNum, KXAssetRows& rows) {
   const auto found = Lookup(KXStoredText(asstNum));
   if (found == page_.end()) return false;
   rows = std::move(found->second);
-  page_.erase(found);
-  last_ = page_.end();
+  // The next asset taken is the one after it.
+  last_ = page_.erase(found);
   return true;
 }
 

@@ -56,7 +56,8 @@ class ReadOnlyAsset {
   bool was_;
 };
 
-// Hands the rows of the value sets to `take`, one at a time.
+// Hands the rows of one asset's value sets, whose years are accumulated (each year's figures in
+// its first slice), to `take` one at a time.
 template <class Take>
 void ForEachRow(const CKXDeprValueSetByYear& years, const Take& take) {
   long count = 0;
@@ -71,12 +72,6 @@ void ForEachRow(const CKXDeprValueSetByYear& years, const Take& take) {
 }
 
 }  // namespace
-
-std::vector<KXDeprForecastRow> KXDeprForecastRows(const CKXDeprValueSetByYear& years) {
-  std::vector<KXDeprForecastRow> rows;
-  ForEachRow(years, [&](KXDeprForecastRow&& row) { rows.push_back(std::move(row)); });
-  return rows;
-}
 
 CKXDeprForecast::CKXDeprForecast(std::shared_ptr<QELtvbsCOM::ICompany> company,
                                  CKXDeprCalculator& calculator)
