@@ -18,14 +18,23 @@ struct LogState {
   std::unique_ptr<std::FILE, FileCloser> file;
   std::string path;
   NQLogLevel threshold = NQLogLevel::kInfo;
-  // The threshold while a file is open, else kOff: what IsEnabled reads without the lock (a
-  // routine's scope asks it twice, and most records are dropped). Set under the lock.
-  std::atomic<int> writing{static_cast<int>(NQLogLevel::kOff)};
 
-  void Publish() {
-    writing.store(static_cast<int>(file ? threshold : NQLogLevel::kOff), std::memory_order_relaxed);
+  // What IsEnabled reads without the lock: the threshold while a file is open, else kOff.
+  void Publish();
+};
+
+}  // namespace
+
+// The log's own access to the level IsEnabled reads.
+struct CNQLogFileState {
+  static void Publish(NQLogLevel writing) {
+    CNQLogFile::writing_.store(static_cast<int>(writing), std::memory_order_relaxed);
   }
 };
+
+namespace {
+
+void LogState::Publish() { CNQLogFileState::Publish(file ? threshold : NQLogLevel::kOff); }
 
 LogState& State() {
   static LogState state;
@@ -148,11 +157,6 @@ NQLogLevel CNQLogFile::Threshold() {
   return s.threshold;
 }
 
-bool CNQLogFile::IsEnabled(NQLogLevel level) {
-  return level != NQLogLevel::kOff &&
-         static_cast<int>(level) <= State().writing.load(std::memory_order_relaxed);
-}
-
 void CNQLogFile::Write(NQLogLevel level, NQLogContext context, std::string_view scope,
                        std::string_view text) {
   if (!IsEnabled(level)) return;
@@ -177,21 +181,14 @@ CLogScope::CLogScope(std::string_view name, NQLogContext context, bool flag)
   CNQLogFile::Write(TraceLevel(), context_, name_, "enter");
 }
 
-CLogScope::CLogScope(LastingName name, NQLogContext context, bool flag)
-    : name_(name.text), context_(context), flag_(flag) {
-  CNQLogFile::Write(TraceLevel(), context_, name_, "enter");
-}
-
-NQLogLevel CLogScope::TraceLevel() const {
-  return flag_ ? NQLogLevel::kDebug0 : NQLogLevel::kDebug2;
-}
+void CLogScope::Enter() const { CNQLogFile::Write(TraceLevel(), context_, name_, "enter"); }
 
 void CLogScope::Log(NQLogLevel level, std::string_view format, nq::FormatArgs args) const {
   if (!CNQLogFile::IsEnabled(level)) return;
   CNQLogFile::Write(level, context_, name_, nq::FormatPrintf(format, args));
 }
 
-void CLogScope::LeaveWithResult(long result) const noexcept {
+void CLogScope::WriteLeave(long result) const noexcept {
   try {
     const bool failed = result < 0;
     const NQLogLevel level = failed ? NQLogLevel::kWarning : TraceLevel();
@@ -212,7 +209,7 @@ void CLogScope::LeaveWithResult(const std::string& result) const noexcept {
   }
 }
 
-void CLogScope::LeaveWithoutResult() const noexcept {
+void CLogScope::WriteLeave() const noexcept {
   try {
     CNQLogFile::Write(TraceLevel(), context_, name_, "leave");
   } catch (...) {

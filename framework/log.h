@@ -20,6 +20,7 @@
 // (framework/printf_format.h). Nothing is formatted when the level is discarded.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -57,10 +58,19 @@ class CNQLogFile {
   static const std::string& Path();  // empty while no file is open
   static void SetThreshold(NQLogLevel threshold);
   static NQLogLevel Threshold();
-  // True when a record of the level would be written.
-  static bool IsEnabled(NQLogLevel level);
+  // True when a record of the level would be written: one relaxed load, inline, so that a
+  // routine's scope whose records are dropped costs no call.
+  static bool IsEnabled(NQLogLevel level) {
+    return level != NQLogLevel::kOff &&
+           static_cast<int>(level) <= writing_.load(std::memory_order_relaxed);
+  }
   static void Write(NQLogLevel level, NQLogContext context, std::string_view scope,
                     std::string_view text);
+
+ private:
+  // The threshold while a file is open, else kOff; set under the log's lock.
+  static inline std::atomic<int> writing_{static_cast<int>(NQLogLevel::kOff)};
+  friend struct CNQLogFileState;
 };
 
 // "0x%08X - '%s'" with the code and its system text: "0x80004005 - 'Unspecified error'".
@@ -112,15 +122,27 @@ class CLogScope {
   struct LastingName {
     std::string_view text;
   };
-  CLogScope(LastingName name, NQLogContext context, bool flag);
+  CLogScope(LastingName name, NQLogContext context, bool flag)
+      : name_(name.text), context_(context), flag_(flag) {
+    if (CNQLogFile::IsEnabled(TraceLevel())) Enter();
+  }
   ~CLogScope() = default;
 
-  void LeaveWithResult(long result) const noexcept;
+  // A non-negative result whose trace level is dropped is not looked at further.
+  void LeaveWithResult(long result) const noexcept {
+    if (result >= 0 && !CNQLogFile::IsEnabled(TraceLevel())) return;
+    WriteLeave(result);
+  }
   void LeaveWithResult(const std::string& result) const noexcept;
-  void LeaveWithoutResult() const noexcept;
+  void LeaveWithoutResult() const noexcept {
+    if (CNQLogFile::IsEnabled(TraceLevel())) WriteLeave();
+  }
 
  private:
-  NQLogLevel TraceLevel() const;
+  NQLogLevel TraceLevel() const { return flag_ ? NQLogLevel::kDebug0 : NQLogLevel::kDebug2; }
+  void Enter() const;
+  void WriteLeave(long result) const noexcept;
+  void WriteLeave() const noexcept;
 
   std::string owned_;
   std::string_view name_;

@@ -196,7 +196,12 @@ std::string MillionthsToText(Int128 millionths) {
   std::array<char, 48> text;
   char* const end = text.data() + text.size();
   const UInt128 magnitude = Magnitude(millionths);
-  auto fraction = static_cast<std::uint64_t>(magnitude % kScale);
+  // Divided in 64 bits while the amount fits, where a division by the scale is cheap.
+  const bool narrow = magnitude <= ~std::uint64_t{0};
+  const auto scale = static_cast<std::uint64_t>(kScale);
+  auto fraction = narrow ? static_cast<std::uint64_t>(magnitude) % scale
+                         : static_cast<std::uint64_t>(magnitude % kScale);
+  const UInt128 whole = narrow ? static_cast<std::uint64_t>(magnitude) / scale : magnitude / kScale;
   char* first = end;
   if (fraction != 0) {
     int digits = 6;
@@ -208,7 +213,7 @@ std::string MillionthsToText(Int128 millionths) {
     std::fill(first, DigitsBefore(end, fraction), '0');
     *--first = '.';
   }
-  first = DigitsBefore(first, magnitude / kScale);
+  first = DigitsBefore(first, whole);
   if (millionths < 0) *--first = '-';
   return std::string(first, end);
 }

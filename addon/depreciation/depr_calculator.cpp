@@ -41,12 +41,60 @@ using HmxUtilities::CboFisYears;
 namespace {
 
 // The first row of the year and area, as the asset object's year rows find it.
-template <class Row>
-Row* RowOfYear(std::vector<Row>& rows, const std::string& fisYear, long area) {
-  const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+template <class Rows>
+auto* RowOfYear(Rows& rows, const std::string& fisYear, long area) {
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
     return row.GetDprArID() == area && row.GetFisYear() == fisYear;
   });
   return found == rows.end() ? nullptr : &*found;
+}
+
+// In the rows worked a year is not looked at again once it is carried into the next: its row
+// `found` (of `rows`) becomes the next year's where that year has none of its own. Null where a
+// row is to be carried as a copy (the asset object's, a year without a row, a next year with one).
+template <class Row>
+Row* CarriedInPlace(KXAssetRows* asset, std::vector<Row> KXAssetRows::*rows, const Row* found,
+                    const std::string& next, long area) {
+  if (asset == nullptr || found == nullptr) return nullptr;
+  std::vector<Row>& held = asset->*rows;
+  if (RowOfYear(held, next, area) != nullptr) return nullptr;
+  return &held[static_cast<std::size_t>(found - held.data())];
+}
+
+// The parameters the year's last slice leaves to the next year.
+void CarryParams(const DeprValueSetItem& l, const std::string& next,
+                 CKXFixedAssetsCntrParamsEx& row) {
+  row.SetFisYear(next);
+  row.SetDprDate(l.Start);
+  row.SetDprTypID(l.DprTypID);
+  row.SetDprTypCa(l.DprTypCa);
+  row.SetUseLife(l.TUL);
+  row.SetRemLife(l.RL);
+  row.SetUseLifeC(l.UseLifeC);
+}
+
+// The year values the year's last slice leaves to the next year.
+void CarryYearValues(const DeprValueSetItem& l, const std::string& next,
+                     CKXFixedAssetsCntrValuesEx& row) {
+  row.SetFisYear(next);
+  row.SetAPC(l.APCTotal);
+  row.SetOrDpAcc(l.DprAcc + l.DprAccRetm + l.DprAccTrns + l.DprManOrd + l.DprPlan + l.DprPlanPrv);
+  row.SetUnDpAcc(l.DprUnpRetm + l.DprUnpTrns + l.DprManUnp);
+  row.SetSpDpKey(l.SpDpKey);
+  std::string keys[3];
+  CNQCurrency sums[3];
+  for (int k = 0; k < 3; ++k) {
+    keys[k] = l.SpecAccumulated.GetKey(k + 1);
+    if (keys[k].empty()) continue;
+    sums[k] = l.SpecCurrentManual.GetByKey(keys[k]) + l.SpecCurrentAuto.GetByKey(keys[k]) +
+              l.SpecPreviousAuto.GetByKey(keys[k]) + l.SpecAccumulated.GetByKey(keys[k]);
+  }
+  row.SetSpDpKey1(keys[0]);
+  row.SetSpDpAcc1(sums[0]);
+  row.SetSpDpKey2(keys[1]);
+  row.SetSpDpAcc2(sums[1]);
+  row.SetSpDpKey3(keys[2]);
+  row.SetSpDpAcc3(sums[2]);
 }
 
 // The type of an asset whose type cannot be found: cleared.
@@ -288,6 +336,25 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(KXAssetRows asset, long area, const CN
 
 HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
                                      CKXDeprValueSetByYear& result) {
+  // The asset's slices and methods serve each of its years.
+  DeprCalc();
+  auto secondType = [this](const std::string& id) { return GetSecondDeprType(id); };
+  KXDeprSliceContext sliceContext;
+  sliceContext.AsstNum = AssetNumber();
+  sliceContext.Desc = rows_ ? rows_->Desc : asset_->GetDesc();
+  sliceContext.CapDate = rows_ ? rows_->CapDate : asset_->GetCapDate();
+  sliceContext.DeprCalc = deprCalc_;
+  sliceContext.SecondType = secondType;
+  sliceContext.LogContext = GetLogContext();
+  const CKXDeprSlices slices(std::move(sliceContext));
+  KXDeprMethodContext methodContext;
+  methodContext.AsstNum = AssetNumber();
+  methodContext.MonthBased = deprCalc_ == "MB";
+  methodContext.SecondType = secondType;
+  methodContext.LogContext = GetLogContext();
+  CKXDeprMethods methods(std::move(methodContext));
+
+  result.Reserve(fis_years_->GetSize());
   HRESULT hr = S_OK;
   for (int i = 0; SUCCEEDED(hr) && i < fis_years_->GetSize(); ++i) {
     const CboFisYear& year = *fis_years_->GetAt(i);
@@ -298,7 +365,7 @@ HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
       hr = E_FAIL;
       break;
     }
-    hr = CalcYear(area, year, *set);
+    hr = CalcYear(area, year, slices, methods, *set);
     if (SUCCEEDED(hr) && next != nullptr) {
       hr = UpdateAssetEvalParams(area, year.GetCategory(), next->GetCategory(), *set);
       if (SUCCEEDED(hr)) {
@@ -321,33 +388,22 @@ std::vector<const CKXTransactionLineItemCntr*> CKXDeprCalculator::ItemsOf(
   return items;
 }
 
-HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprValueSet& set) {
+HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKXDeprSlices& slices,
+                                    CKXDeprMethods& methods, CKXDeprValueSet& set) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::CalcYear", GetLogContext(), false);
   const std::string code = year.GetCategory();
-  CKXFixedAssetsCntrParamsEx params;
-  GetAssetEvalParamsByYear(area, code, params);
-  CKXFixedAssetsCntrValuesEx values;
-  GetAssetYearValuesByYear(area, code, values);
-  DeprCalc();
-  auto secondType = [this](const std::string& id) { return GetSecondDeprType(id); };
-
-  KXDeprSliceContext sliceContext;
-  sliceContext.AsstNum = AssetNumber();
-  sliceContext.Desc = rows_ ? rows_->Desc : asset_->GetDesc();
-  sliceContext.CapDate = rows_ ? rows_->CapDate : asset_->GetCapDate();
-  sliceContext.DeprCalc = deprCalc_;
-  sliceContext.SecondType = secondType;
-  sliceContext.LogContext = GetLogContext();
-  const CKXDeprSlices slices(sliceContext);
-
-  KXDeprMethodContext methodContext;
-  methodContext.AsstNum = AssetNumber();
-  methodContext.MonthBased = deprCalc_ == "MB";
-  methodContext.SecondType = secondType;
-  methodContext.LogContext = GetLogContext();
+  // The rows worked are read in place; without a row of its own the year starts from empty
+  // parameters (or what the asset object left in them) and zero values.
+  CKXFixedAssetsCntrParamsEx read;
+  const CKXFixedAssetsCntrParamsEx* params = ParamsOfYear(area, code, read);
+  if (params == nullptr) params = &read;
+  CKXFixedAssetsCntrValuesEx readValues;
+  const CKXFixedAssetsCntrValuesEx* values = YearValuesOf(area, code, readValues);
+  static const CKXFixedAssetsCntrValuesEx kNoValues;
+  if (values == nullptr) values = &kNoValues;
 
   return scope.SetReturnValue(KXGuardedStep(scope, [&]() -> HRESULT {
-    long result = slices.DeprValuesInit(set, &params, &values);
+    long result = slices.DeprValuesInit(set, params, values);
     const bool hasPostings = rows_ ? rows_->HasPostings() : asset_->hasPostings();
     if (hasPostings && result == S_OK) {
       // The items read the type only, and ask for no other while they are worked.
@@ -363,8 +419,7 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
       slices.ProcessItems(CKXDeprSlices::Pass::kVirtual, virtuals, type, year, area, set);
     }
     if (result != S_OK) return result;
-    methodContext.SalvageValue = SalvageFloor(area, code);
-    const CKXDeprMethods methods(methodContext);
+    methods.GetContext().SalvageValue = SalvageFloor(area, code, *values);
     KXDeprYearContext yearContext;
     yearContext.DeprType = [this](const std::string& id, const std::string& rules) {
       return GetDeprType(id, rules);
@@ -376,11 +431,13 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, CKXDeprVa
   }));
 }
 
-CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear) {
+CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear,
+                                            const CKXFixedAssetsCntrValuesEx& ofArea) {
   const long glArea = LedgerAreaID();
   if (glArea == 0) return {};
   // A forecast's year beyond the register holds the values carried into it, of its area only.
   if (rows_) {
+    if (glArea == area) return ofArea.GetSalvageV();
     const CKXFixedAssetsCntrValuesEx* row = RowOfYear(rows_->Values, fisYear, glArea);
     if (!row) row = RowOfYear(rows_->Values, fisYear, area);
     return row ? row->GetSalvageV() : CNQCurrency();
@@ -411,27 +468,30 @@ void CKXDeprCalculator::ReportInvalidType(const std::string& typeId, const CNQDa
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::CachedType(const std::string& id) {
-  return types_->Find(id);
+  // An asset's slices ask for the same type again and again.
+  if (last_type_ != nullptr && last_type_id_ == id) return last_type_;
+  const CKXDeprTypesCntr* type = types_->Find(id);
+  if (type != nullptr) {
+    last_type_id_ = id;
+    last_type_ = type;
+  }
+  return type;
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::GetDeprType(const std::string& id,
                                                        const std::string& rulesId) {
-  const std::string requested = rulesId == id ? std::string() : rulesId;
-  if (!current_type_.GetDprTypID().empty() && current_type_.GetDprTypID() == id &&
-      requested == rules_type_id_) {
-    return &current_type_;
-  }
-  current_type_.Clear();
-  current_type_.SetDprTypID(std::string());
-  rules_type_id_.clear();
   const CKXDeprTypesCntr* type = CachedType(id);
   if (type == nullptr) return nullptr;
-  const CKXDeprTypesCntr* rules = requested.empty() ? nullptr : CachedType(requested);
-  if (!requested.empty() && rules == nullptr) return nullptr;
-  current_type_ = *type;
-  if (rules != nullptr) TakePeriodRules(current_type_, *rules);
-  rules_type_id_ = requested;
-  return &current_type_;
+  if (rulesId.empty() || rulesId == id) return type;
+  const CKXDeprTypesCntr* rules = CachedType(rulesId);
+  if (rules == nullptr) return nullptr;
+  // The cache keeps each type where it first put it, so a merge once made stays true.
+  auto [merged, added] = merged_types_.try_emplace(std::make_pair(id, rulesId));
+  if (added) {
+    merged->second = *type;
+    TakePeriodRules(merged->second, *rules);
+  }
+  return &merged->second;
 }
 
 const CKXDeprTypesCntr* CKXDeprCalculator::GetSecondDeprType(const std::string& id) {
@@ -441,38 +501,49 @@ const CKXDeprTypesCntr* CKXDeprCalculator::GetSecondDeprType(const std::string& 
 
 HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string& fisYear,
                                                     CKXFixedAssetsCntrParamsEx& row) {
-  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::GetAssetEvalParamsByYear", GetLogContext(),
-                                     false);
-  if (FindParams(area, fisYear, row)) return scope.SetReturnValue(S_OK);
-  scope.LogError("No evaluation parameters! Asset=%s, FisYear=%s, DprArea=%d.", AssetNumber(),
-                 fisYear, area);
-  return scope.SetReturnValue(E_FAIL);
+  const CKXFixedAssetsCntrParamsEx* found = ParamsOfYear(area, fisYear, row);
+  if (found != nullptr && found != &row) row.Assign(*found);
+  return found != nullptr ? S_OK : E_FAIL;
 }
 
 HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string& fisYear,
                                                     CKXFixedAssetsCntrValuesEx& row) {
-  if (rows_) {
-    FindYearValues(area, fisYear, row);  // which sets the row only when it finds one
-    return S_OK;
-  }
-  CKXFixedAssetsCntrValuesEx found;
-  if (FindYearValues(area, fisYear, found)) row = found;
+  CKXFixedAssetsCntrValuesEx read;
+  // Set only when a row is found.
+  if (const CKXFixedAssetsCntrValuesEx* found = YearValuesOf(area, fisYear, read))
+    row.Assign(*found);
   return S_OK;
+}
+
+const CKXFixedAssetsCntrParamsEx* CKXDeprCalculator::ParamsOfYear(
+    long area, const std::string& fisYear, CKXFixedAssetsCntrParamsEx& read) {
+  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::GetAssetEvalParamsByYear", GetLogContext(),
+                                     false);
+  const CKXFixedAssetsCntrParamsEx* found = nullptr;
+  if (rows_) {
+    found = RowOfYear(std::as_const(rows_->Params), fisYear, area);
+  } else {
+    asset_->SetFisYear(fisYear);
+    if (asset_->getParams(area, read)) found = &read;
+  }
+  if (found != nullptr) {
+    scope.SetReturnValue(S_OK);
+    return found;
+  }
+  scope.LogError("No evaluation parameters! Asset=%s, FisYear=%s, DprArea=%d.", AssetNumber(),
+                 fisYear, area);
+  scope.SetReturnValue(E_FAIL);
+  return nullptr;
+}
+
+const CKXFixedAssetsCntrValuesEx* CKXDeprCalculator::YearValuesOf(
+    long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx& read) {
+  if (rows_) return RowOfYear(std::as_const(rows_->Values), fisYear, area);
+  return FindYearValues(area, fisYear, read) ? &read : nullptr;
 }
 
 std::string CKXDeprCalculator::AssetNumber() const {
   return rows_ ? rows_->AsstNum : asset_->GetAsstNum();
-}
-
-bool CKXDeprCalculator::FindParams(long area, const std::string& fisYear,
-                                   CKXFixedAssetsCntrParamsEx& row) {
-  if (!rows_) {
-    asset_->SetFisYear(fisYear);
-    return asset_->getParams(area, row);
-  }
-  const CKXFixedAssetsCntrParamsEx* found = RowOfYear(rows_->Params, fisYear, area);
-  if (found) row.Assign(*found);
-  return found != nullptr;
 }
 
 bool CKXDeprCalculator::FindYearValues(long area, const std::string& fisYear,
@@ -520,16 +591,15 @@ HRESULT CKXDeprCalculator::UpdateAssetEvalParams(long area, const std::string& f
     scope.LogError("Result array is empty!");
     return scope.SetReturnValue(E_FAIL);
   }
-  const DeprValueSetItem& l = set.GetItem(last);
   CKXFixedAssetsCntrParamsEx row;
-  GetAssetEvalParamsByYear(area, fisYear, row);
-  row.SetFisYear(next);
-  row.SetDprDate(l.Start);
-  row.SetDprTypID(l.DprTypID);
-  row.SetDprTypCa(l.DprTypCa);
-  row.SetUseLife(l.TUL);
-  row.SetRemLife(l.RL);
-  row.SetUseLifeC(l.UseLifeC);
+  const CKXFixedAssetsCntrParamsEx* found = ParamsOfYear(area, fisYear, row);
+  if (CKXFixedAssetsCntrParamsEx* carried =
+          CarriedInPlace(rows_, &KXAssetRows::Params, found, next, area)) {
+    CarryParams(set.GetItem(last), next, *carried);
+    return scope.SetReturnValue(S_OK);
+  }
+  if (found != nullptr && found != &row) row.Assign(*found);
+  CarryParams(set.GetItem(last), next, row);
   return scope.SetReturnValue(KeepParams(std::move(row)));
 }
 
@@ -543,28 +613,16 @@ HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& f
     scope.LogError("Result array is empty!");
     return scope.SetReturnValue(E_FAIL);
   }
-  const DeprValueSetItem& l = set.GetItem(last);
-  CKXFixedAssetsCntrValuesEx row;
-  GetAssetYearValuesByYear(area, fisYear, row);
-  row.SetFisYear(next);
-  row.SetAPC(l.APCTotal);
-  row.SetOrDpAcc(l.DprAcc + l.DprAccRetm + l.DprAccTrns + l.DprManOrd + l.DprPlan + l.DprPlanPrv);
-  row.SetUnDpAcc(l.DprUnpRetm + l.DprUnpTrns + l.DprManUnp);
-  row.SetSpDpKey(l.SpDpKey);
-  std::string keys[3];
-  CNQCurrency sums[3];
-  for (int k = 0; k < 3; ++k) {
-    keys[k] = l.SpecAccumulated.GetKey(k + 1);
-    if (keys[k].empty()) continue;
-    sums[k] = l.SpecCurrentManual.GetByKey(keys[k]) + l.SpecCurrentAuto.GetByKey(keys[k]) +
-              l.SpecPreviousAuto.GetByKey(keys[k]) + l.SpecAccumulated.GetByKey(keys[k]);
+  CKXFixedAssetsCntrValuesEx read;
+  const CKXFixedAssetsCntrValuesEx* found = YearValuesOf(area, fisYear, read);
+  if (CKXFixedAssetsCntrValuesEx* carried =
+          CarriedInPlace(rows_, &KXAssetRows::Values, found, next, area)) {
+    CarryYearValues(set.GetItem(last), next, *carried);
+    return scope.SetReturnValue(S_OK);
   }
-  row.SetSpDpKey1(keys[0]);
-  row.SetSpDpAcc1(sums[0]);
-  row.SetSpDpKey2(keys[1]);
-  row.SetSpDpAcc2(sums[1]);
-  row.SetSpDpKey3(keys[2]);
-  row.SetSpDpAcc3(sums[2]);
+  CKXFixedAssetsCntrValuesEx row;
+  if (found != nullptr) row.Assign(*found);
+  CarryYearValues(set.GetItem(last), next, row);
   return scope.SetReturnValue(KeepYearValues(std::move(row)));
 }
 

@@ -31,6 +31,8 @@
 #include "platform/hresult.h"
 
 class CKXBoFixedAssets;
+class CKXDeprMethods;
+class CKXDeprSlices;
 class CLogScope;
 class CKXDeprPlanStore;
 class CKXDeprTypeCache;
@@ -135,7 +137,7 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   void UseNewAsset(std::string asstNum) { new_asset_ = std::move(asstNum); }
 
   // The type with the method of `id` and the period rules of `rulesId` (empty: its own); null
-  // when a type cannot be found. Valid until the next call.
+  // when a type cannot be found. Valid while the calculator lives (nothing is copied per call).
   const CKXDeprTypesCntr* GetDeprType(const std::string& id, const std::string& rulesId);
   // Type `id` as read once by this calculator; null when there is none.
   const CKXDeprTypesCntr* GetSecondDeprType(const std::string& id);
@@ -174,10 +176,18 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   HRESULT UpdateDeprOf(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                        bool rollForward, bool addRowsOnly, bool paramsAsStored);
   HRESULT CalcYears(const CLogScope& scope, long area, CKXDeprValueSetByYear& result);
-  HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set);
+  // With the slices and methods of the asset worked.
+  HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, const CKXDeprSlices& slices,
+                   CKXDeprMethods& methods, CKXDeprValueSet& set);
   // The asset worked: the rows given to CalcDeprByArea while it runs, else the asset object.
   std::string AssetNumber() const;
-  bool FindParams(long area, const std::string& fisYear, CKXFixedAssetsCntrParamsEx& row);
+  // The parameters of the year and area: the row worked itself (not copied), or the asset
+  // object's read into `read`; null (logged) when there are none.
+  const CKXFixedAssetsCntrParamsEx* ParamsOfYear(long area, const std::string& fisYear,
+                                                 CKXFixedAssetsCntrParamsEx& read);
+  // The year values as ParamsOfYear finds the parameters; null when there are none.
+  const CKXFixedAssetsCntrValuesEx* YearValuesOf(long area, const std::string& fisYear,
+                                                 CKXFixedAssetsCntrValuesEx& read);
   bool FindYearValues(long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx& row);
   // Carries a row into the asset worked (merged into the row of its year and area, if any).
   HRESULT KeepParams(CKXFixedAssetsCntrParamsEx row);
@@ -187,8 +197,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
       const std::vector<CKXTransactionLineItemCntr>& rows) const;
   // U_SalvageV of the year in the ledger's area, the asset's one salvage value: the floor of
   // every area and slice where the asset's type has a salvage percentage (depr_methods.h). In a
-  // forecast's year without a row of the ledger's area, the one carried into `area`'s row.
-  CNQCurrency SalvageFloor(long area, const std::string& fisYear);
+  // forecast's year without a row of the ledger's area, the one carried into `area`'s row;
+  // `ofArea`: the year values of `area` (empty when none).
+  CNQCurrency SalvageFloor(long area, const std::string& fisYear,
+                           const CKXFixedAssetsCntrValuesEx& ofArea);
   void ReportInvalidType(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to);
   static int LastSliceIndex(const CKXDeprValueSet& set);
   const std::string& DeprCalc();
@@ -229,9 +241,12 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   CNQDateTime loaded_from_;
   CNQDateTime loaded_to_;
   std::shared_ptr<CKXDeprTypeCache> types_;
-  CKXDeprTypesCntr current_type_;
+  // The type found last (the cache keeps it in place) and its id.
+  std::string last_type_id_;
+  const CKXDeprTypesCntr* last_type_ = nullptr;
+  // The types merged with another's period rules, by (type, rules).
+  std::map<std::pair<std::string, std::string>, CKXDeprTypesCntr> merged_types_;
   std::unique_ptr<CKXFiscalYears> addon_years_;
-  std::string rules_type_id_;
   CKXBoFixedAssets* asset_ = nullptr;
   KXAssetRows* rows_ = nullptr;
   std::unique_ptr<CKXBoFixedAssets> own_asset_;

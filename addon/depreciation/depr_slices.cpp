@@ -62,7 +62,7 @@ long CKXDeprSlices::DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCnt
     s.TUL = params->GetUseLife();
     s.UseLifeC = params->GetUseLifeC();
   }
-  if (IsDate(s.Start)) s.TUL_Days = DaysToMonthsLater(s.Start, s.Start, s.TUL);
+  if (IsDate(s.Start)) s.TUL_Days = EndOfLife(s.Start, s.TUL).GetDateSpanInDays(s.Start);
   if (values != nullptr) {
     s.APCAcc = values->GetAPC();
     s.DprAcc = values->GetOrDpAcc() + values->GetUnDpAcc();
@@ -79,7 +79,7 @@ long CKXDeprSlices::DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCnt
       const CNQDateTime end = AddedMonths(start, s.RL);
       if (end < to) set.SplitAt(end);
     } else if (start < s.From) {
-      set.SplitAt(AddedMonths(start, s.TUL));
+      set.SplitAt(EndOfLife(start, s.TUL));
     }
   }
   if (set.GetItem(set.GetFirstIndex()).Start.IsNull()) {
@@ -93,41 +93,66 @@ long CKXDeprSlices::DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCnt
 long CKXDeprSlices::calcUsedYears(const DeprValueSetItem& s) {
   if (s.Start.IsNull()) return 0;
   if (s.Start == s.YearFrom) return 1;
-  if (s.Start < s.YearFrom) {
-    // A started month counts: whole months, plus one for a part month; a start on 15 Dec 2022
-    // makes 2024 (from 1 Jan) the third year, not the second.
-    const long m = s.YearFrom.GetDateSpanInMonths(s.Start);
-    const bool partMonth = AddedMonths(s.Start, m) != s.YearFrom;
-    return m / 12 + (m % 12 > 0 || partMonth ? 1 : 0) + 1;
-  }
+  if (s.Start < s.YearFrom) return UsedYearsBefore(s, s.YearFrom.GetDateSpanInMonths(s.Start));
   return s.Start <= s.YearTo ? 1 : 0;
+}
+
+long CKXDeprSlices::UsedYearsBefore(const DeprValueSetItem& s, long m) {
+  // A started month counts: whole months, plus one for a part month; a start on 15 Dec 2022
+  // makes 2024 (from 1 Jan) the third year, not the second.
+  const bool partMonth = AddedMonths(s.Start, m) != s.YearFrom;
+  return m / 12 + (m % 12 > 0 || partMonth ? 1 : 0) + 1;
+}
+
+CNQDateTime CKXDeprSlices::EndOfLife(const CNQDateTime& start, long months) const {
+  EndOfLifeMemo& last = end_of_life_;
+  if (!last.Valid || last.Start != start || last.Months != months)
+    last = {.Valid = true, .Start = start, .Months = months, .End = AddedMonths(start, months)};
+  return last.End;
 }
 
 long CKXDeprSlices::calcRemainingLife(DeprValueSetItem& s) const {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::calcRemainingLife", context_.LogContext,
                                      false);
+  // A year asks for its first slice twice (its values set up, then planned): the second is
+  // answered from the first.
+  RemainingLife& last = remaining_life_;
+  if (!last.Valid || last.From != s.From || last.Start != s.Start || last.TUL != s.TUL ||
+      last.YearFrom != s.YearFrom || last.YearTo != s.YearTo) {
+    last = RemainingLifeOf(s);
+  }
+  if (last.UsedUp) scope.LogInfo("Remaining Lif is 0");
+  s.RL = last.RL;
+  s.UY = last.UY;
+  if (!s.Start.IsNull()) s.RL_Days = last.RL_Days;
+  if (s.RL == 0) s.RL_Days = 0;
+  return scope.SetReturnValue(S_OK);
+}
+
+CKXDeprSlices::RemainingLife CKXDeprSlices::RemainingLifeOf(const DeprValueSetItem& s) const {
+  RemainingLife life{.Valid = true,
+                     .From = s.From,
+                     .Start = s.Start,
+                     .TUL = s.TUL,
+                     .YearFrom = s.YearFrom,
+                     .YearTo = s.YearTo};
   CNQDateTime reference = s.From;
   if (s.Start.IsNull()) {
-    s.RL = s.TUL;
-    s.UY = 0;
+    life.RL = s.TUL;
   } else if (s.From < s.Start) {
-    s.RL = s.TUL;
-    s.UY = 0;
+    life.RL = s.TUL;
     reference = s.Start;
   } else {
     // Completed months only: a started month is not used up.
     const long m = s.From.GetDateSpanInMonths(s.Start);
-    if (m > s.TUL) {
-      s.RL = 0;
-      scope.LogInfo("Remaining Lif is 0");
-    } else {
-      s.RL = s.TUL - m;
-    }
-    s.UY = calcUsedYears(s);
+    life.UsedUp = m > s.TUL;
+    life.RL = life.UsedUp ? 0 : s.TUL - m;
+    // From the year's first day the months to it are those just counted.
+    life.UY =
+        s.From == s.YearFrom && s.Start < s.YearFrom ? UsedYearsBefore(s, m) : calcUsedYears(s);
   }
-  if (!s.Start.IsNull()) s.RL_Days = DaysToMonthsLater(reference, s.Start, s.TUL);
-  if (s.RL == 0) s.RL_Days = 0;
-  return scope.SetReturnValue(S_OK);
+  if (!s.Start.IsNull()) life.RL_Days = EndOfLife(s.Start, s.TUL).GetDateSpanInDays(reference);
+  return life;
 }
 
 long CKXDeprSlices::ProcessItems(Pass pass,

@@ -94,5 +94,31 @@ class CKXDeprSlices {
   // Marks the slice ending on the item's retirement date with the book value it retires.
   static void MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before);
 
+  // The remaining life of a slice's dates: what calcRemainingLife sets, from the fields it reads.
+  struct RemainingLife {
+    bool Valid = false;
+    CNQDateTime From, Start;
+    long TUL = 0;
+    CNQDateTime YearFrom, YearTo;
+    long RL = 0, UY = 0, RL_Days = 0;
+    bool UsedUp = false;  // more months have passed than the useful life has
+  };
+  RemainingLife RemainingLifeOf(const DeprValueSetItem& s) const;
+  // calcUsedYears of a start before the year, `m` months before its first day.
+  static long UsedYearsBefore(const DeprValueSetItem& s, long m);
+  // The start plus the months: where a useful life from the start ends (one asset's slices
+  // ask for the same end in each year).
+  CNQDateTime EndOfLife(const CNQDateTime& start, long months) const;
+
   KXDeprSliceContext context_;
+  // The last remaining life computed.
+  mutable RemainingLife remaining_life_;
+  struct EndOfLifeMemo {
+    bool Valid = false;
+    CNQDateTime Start;
+    long Months = 0;
+    CNQDateTime End;
+  };
+  // The last end of life computed.
+  mutable EndOfLifeMemo end_of_life_;
 };

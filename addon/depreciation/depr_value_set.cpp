@@ -191,7 +191,8 @@ bool CKXDeprValueSet::AddItem(const DeprValueSetItem& item, bool merge) {
 
 int CKXDeprValueSet::AppendNewItem() {
   try {
-    items_.push_back(std::make_unique<DeprValueSetItem>());
+    // Every field has its initial value: the slice needs no zeroing before.
+    items_.push_back(std::unique_ptr<DeprValueSetItem>(new DeprValueSetItem));
   } catch (const std::bad_alloc&) {
     return -1;
   }

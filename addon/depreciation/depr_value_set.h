@@ -166,6 +166,8 @@ class CKXDeprValueSetByYear {
   virtual ~CKXDeprValueSetByYear();
 
   void RemoveAll();
+  // Room for as many more years as given.
+  void Reserve(int more) { years_.reserve(years_.size() + static_cast<std::size_t>(more)); }
   // A new value set of the year (one slice spanning it) under the year's code; null when it
   // cannot be made.
   CKXDeprValueSet* addItem(const HmxUtilities::CboFisYear& fisYear, long dprArID);

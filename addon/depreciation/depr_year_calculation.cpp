@@ -28,7 +28,9 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
                      s.DprTypCa.empty() ? s.DprTypID : s.DprTypCa);
       return scope.SetReturnValue(E_FAIL);
     }
-    const CKXDeprTypesCntr current = *type;  // the type cache may be reloaded by the methods
+    // The calculator keeps its types in place while it lives: the methods' look-ups of
+    // other types leave this one as it is.
+    const CKXDeprTypesCntr& current = *type;
     CheckValidity(s, current);
     if (s.TULNew != 0) {
       s.TUL = s.TULNew;
@@ -166,9 +168,13 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   } else if (s.RetmTotal) {
     s.DprPlan = KeptBookValue(s, CNQCurrency());
   } else {
-    matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
-    matrix_.Compute();
-    ReadMatrix(s);
+    // The method sees the acquisitions without the special depreciation that lowers the basis;
+    // without one the matrix holds the values it sees already.
+    if (!s.DprManSpcDec.IsZero()) {
+      matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
+      matrix_.Compute();
+      ReadMatrix(s);
+    }
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
     if (s.RetmPart || later > CNQCurrency()) {

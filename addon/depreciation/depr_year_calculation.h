@@ -18,7 +18,8 @@
 
 struct KXDeprYearContext {
   // GetDeprType(type id, period-rules type id): the method from the first, the period rules
-  // from the second (empty: the type's own); null when the type does not exist.
+  // from the second (empty: the type's own); null when the type does not exist. The type
+  // found stays valid and unchanged while the calculation runs.
   std::function<const CKXDeprTypesCntr*(const std::string&, const std::string&)> DeprType;
   // Reports a type that is not valid for the whole slice (the calculator's last error 23004).
   std::function<void(const std::string& typeId, const CNQDateTime& from, const CNQDateTime& to)>

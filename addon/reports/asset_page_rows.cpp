@@ -9,22 +9,41 @@
 CKXAssetPageRows::CKXAssetPageRows(std::shared_ptr<QELtvbsCOM::ICompany> company)
     : company_(std::move(company)) {}
 
+void CKXAssetPageRows::Clear() {
+  page_.clear();
+  last_ = page_.end();
+}
+
 void CKXAssetPageRows::Hold(KXAssetRows asset) {
   std::string key(KXStoredText(asset.AsstNum));
-  page_.try_emplace(std::move(key), std::move(asset));
+  // Assets come in the order of numbers: each goes after the others.
+  page_.try_emplace(page_.end(), std::move(key), std::move(asset));
 }
 
 bool CKXAssetPageRows::Take(const std::string& asstNum, KXAssetRows& rows) {
-  const auto found = page_.find(KXStoredText(asstNum));
+  const auto found = Lookup(KXStoredText(asstNum));
   if (found == page_.end()) return false;
   rows = std::move(found->second);
-  page_.erase(found);
+  // The next asset taken is the one after it.
+  last_ = page_.erase(found);
   return true;
 }
 
 KXAssetRows* CKXAssetPageRows::Find(const std::string& asstNum) {
-  const auto found = page_.find(KXStoredText(asstNum));
+  const auto found = Lookup(KXStoredText(asstNum));
   return found == page_.end() ? nullptr : &found->second;
+}
+
+CKXAssetPageRows::Page::iterator CKXAssetPageRows::Lookup(std::string_view key) {
+  // The rows of a kind come in the order of numbers: of the asset found last, or of the next.
+  if (last_ != page_.end()) {
+    if (last_->first == key) return last_;
+    const auto next = std::next(last_);
+    if (next != page_.end() && next->first == key) return last_ = next;
+  }
+  const auto found = page_.find(key);
+  if (found != page_.end()) last_ = found;
+  return found;
 }
 
 std::vector<std::string> CKXAssetPageRows::Numbers() const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "addon/base/field_list.h"
@@ -37,9 +38,12 @@ void KXReadFields(const QELtvbsCOM::IRecordset& recordset, KXFieldList<Row> fiel
 class CKXAssetPageRows {
  public:
   explicit CKXAssetPageRows(std::shared_ptr<QELtvbsCOM::ICompany> company);
+  // Holds a place in its page: neither copied nor moved.
+  CKXAssetPageRows(const CKXAssetPageRows&) = delete;
+  CKXAssetPageRows& operator=(const CKXAssetPageRows&) = delete;
 
   bool Empty() const { return page_.empty(); }
-  void Clear() { page_.clear(); }
+  void Clear();
   // Holds the asset; the first of a number counts.
   void Hold(KXAssetRows asset);
   // The rows of a held asset, taken out of the page; false for one not held (or taken already).
@@ -54,7 +58,13 @@ class CKXAssetPageRows {
   QELtvbsCOM::IRecordset& Query(std::size_t kind, const std::string& sql);
 
  private:
+  using Page = std::map<std::string, KXAssetRows, std::less<>>;
+  // The held asset of the key (a number without trailing blanks); end() when none.
+  Page::iterator Lookup(std::string_view key);
+
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
-  std::map<std::string, KXAssetRows, std::less<>> page_;
+  Page page_;
+  // Where the last look-up found its asset (end(): nowhere).
+  Page::iterator last_ = page_.end();
   std::vector<std::shared_ptr<QELtvbsCOM::IRecordset>> recordsets_;
 };

@@ -56,20 +56,22 @@ class ReadOnlyAsset {
   bool was_;
 };
 
-}  // namespace
-
-std::vector<KXDeprForecastRow> KXDeprForecastRows(const CKXDeprValueSetByYear& years) {
-  std::vector<KXDeprForecastRow> rows;
-  std::string previous;
+// Hands the rows of one asset's value sets, whose years are accumulated (each year's figures in
+// its first slice), to `take` one at a time.
+template <class Take>
+void ForEachRow(const CKXDeprValueSetByYear& years, const Take& take) {
+  long count = 0;
+  const std::string* previous = nullptr;
   for (int year = 0; year < years.GetCount(); ++year) {
     if (years.GetItemCount(year) == 0) continue;
     const DeprValueSetItem& slice = years.GetItem(year, 0);
-    rows.push_back(RowOf(slice, static_cast<long>(rows.size()) + 1,
-                         rows.empty() || slice.AsstNum != previous));
-    previous = slice.AsstNum;
+    ++count;
+    take(RowOf(slice, count, previous == nullptr || slice.AsstNum != *previous));
+    previous = &slice.AsstNum;
   }
-  return rows;
 }
+
+}  // namespace
 
 CKXDeprForecast::CKXDeprForecast(std::shared_ptr<QELtvbsCOM::ICompany> company,
                                  CKXDeprCalculator& calculator)
@@ -171,7 +173,7 @@ HRESULT CKXDeprForecast::RunComputed(
     HRESULT computed = compute(years);
     if (SUCCEEDED(computed)) computed = years.accumulateYearValues();
     if (FAILED(computed)) return computed;
-    for (const KXDeprForecastRow& row : KXDeprForecastRows(years)) sink(row);
+    ForEachRow(years, [&](const KXDeprForecastRow& row) { sink(row); });
     return computed;
   });
   if (FAILED(result)) {

@@ -46,10 +46,6 @@ struct KXDeprForecastRow {
   CNQCurrency NBV;
 };
 
-// The rows of one asset from its value sets, whose years are accumulated (each year's figures in
-// its first slice).
-std::vector<KXDeprForecastRow> KXDeprForecastRows(const CKXDeprValueSetByYear& years);
-
 class CKXDeprForecast {
  public:
   using RowSink = std::function<void(const KXDeprForecastRow&)>;

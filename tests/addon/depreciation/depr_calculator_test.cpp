@@ -105,6 +105,9 @@ TEST_F(DeprCalculatorTest, TypeCacheMergesThePeriodRulesOfTheSecondType) {
   const CKXDeprTypesCntr* own = calculator.GetDeprType("SLX", "SLX");
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(own->GetRounding());
+  // A type found stays as it was whatever is asked for after it.
+  EXPECT_EQ(calculator.GetDeprType("SLX", "RUL"), merged);
+  EXPECT_TRUE(merged->GetRounding());
   EXPECT_EQ(calculator.GetDeprType("NONE", ""), nullptr);
   EXPECT_EQ(calculator.GetSecondDeprType("RUL")->GetDpMethID(), 3);
 }

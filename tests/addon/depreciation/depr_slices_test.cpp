@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "addon/assets/asset_parameters.h"
@@ -122,6 +125,35 @@ TEST_F(DeprSlicesTest, UsedYearsCountTheYearOfTheStartAsOne) {
   for (const Case& c : cases) {
     s.Start = c.start;
     EXPECT_EQ(CKXDeprSlices::calcUsedYears(s), c.years) << c.start.GetDateAsBSTR_ISO8601();
+  }
+}
+
+// One asset's slices answer each slice by its own dates and life, whatever they answered before.
+TEST_F(DeprSlicesTest, RemainingLifeFollowsEachChangeOfTheSlice) {
+  const CKXDeprSlices kept = Slices();
+  DeprValueSetItem s;
+  s.From = s.YearFrom = Day(2024, 1, 1);
+  s.YearTo = Day(2024, 12, 31);
+  s.Start = Day(2022, 12, 15);
+  s.TUL = 60;
+  const auto change = std::to_array<std::function<void(DeprValueSetItem&)>>({
+      [](DeprValueSetItem&) {},
+      [](DeprValueSetItem& x) { x.From = Day(2024, 7, 1); },
+      [](DeprValueSetItem& x) { x.TUL = 12; },
+      [](DeprValueSetItem& x) { x.Start = Day(2024, 9, 1); },
+      [](DeprValueSetItem& x) { x.From = x.YearFrom; },
+      [](DeprValueSetItem& x) { x.Start = Day(2020, 3, 31); },
+      [](DeprValueSetItem& x) { x.YearFrom = x.From = Day(2025, 1, 1); },
+      [](DeprValueSetItem& x) { x.Start = CNQDateTime(); },
+  });
+  for (std::size_t i = 0; i < change.size(); ++i) {
+    change[i](s);
+    DeprValueSetItem fresh = s;
+    ASSERT_EQ(kept.calcRemainingLife(s), S_OK);
+    ASSERT_EQ(Slices().calcRemainingLife(fresh), S_OK);
+    EXPECT_EQ(std::make_tuple(s.RL, s.UY, s.RL_Days),
+              std::make_tuple(fresh.RL, fresh.UY, fresh.RL_Days))
+        << "change " << i;
   }
 }
 
