@@ -399,6 +399,16 @@ void CKXDeprPlanStore::ReadSlices(CKXDeprValuesPlan& rows, const CboFisYear& yea
   rows.First();
 }
 
+bool CKXDeprPlanStore::PlanStored(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const std::string& asstNum, const std::string& year) {
+  CKXDeprValuesPlan slices(company, asstNum, year);
+  slices.First();
+  if (!slices.EoF()) return true;
+  CKXDeprValuesPosted periods(company, asstNum, year);
+  periods.First();
+  return !periods.EoF();
+}
+
 HRESULT CKXDeprPlanStore::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& year,
                                          bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdatePlanDepr", GetLogContext(), false);

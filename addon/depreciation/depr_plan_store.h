@@ -71,6 +71,10 @@ class CKXDeprPlanStore {
   // and periods are written without reading stored ones (the tables' unique keys refuse a
   // leftover row).
   void NothingStored() { nothing_stored_ = true; }
+  // Whether a slice or a period row of the year is stored for the asset (a job reading a page
+  // of assets has it answered for the page).
+  static bool PlanStored(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                         const std::string& asstNum, const std::string& year);
 
  private:
   // The plans of a write by area, and the period sets of a write (of one area or several).

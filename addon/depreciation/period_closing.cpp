@@ -17,6 +17,7 @@
 #include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depreciation_messages.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -341,6 +342,8 @@ struct KXChangePage {
     int percent = 0;
     std::shared_ptr<const CKXAssetLineItemRows> items{};
     KXYearRowsStored stored = KXYearRowsStored::kMaybe;
+    // Whether a plan of the new year is stored (read with the page).
+    bool planStored = true;
   };
 
   KXChangePage(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -368,8 +371,9 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
   std::vector<std::string> numbers;
   for (const KXChangePage::Asset& asset : page.assets) numbers.push_back(asset.number);
   page.reads.SetPage(numbers);
-  // Step 1: each asset read and carried into the new year in memory; its reads are answered
-  // from one statement per kind of row for the page. The first that fails ends the step, and
+  // Step 1: each asset read and carried into the new year in memory, and whether a plan of the
+  // new year is stored for it; its reads are answered from one statement per kind of row for
+  // the page. The first that fails ends the step, and
   // fails the change once the assets before it are written.
   std::size_t carried = 0;
   HRESULT failed = S_OK;
@@ -389,6 +393,7 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
       failed = E_FAIL;
       break;
     }
+    asset.planStored = CKXDeprPlanStore::PlanStored(GetCompany(), asset.number, newYear);
   }
   // The writes read the database as they did (the page's rows are those before them).
   page.reads.SetCurrent(std::string());
@@ -406,7 +411,8 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
     }
     ShowProgress(kxmsg::kAssetUpdatingPlannedDepreciation,
                  "Asset %s: update planned depreciation ...", asset.number, asset.percent);
-    const HRESULT planned = calculator.UpdateDeprOfRead(object, asset.items, hostYear, true);
+    const HRESULT planned =
+        calculator.UpdateDeprOfRead(object, asset.items, hostYear, asset.planStored);
     if (planned != S_OK) {
       scope.LogError("Update depr of asset %s failed!", asset.number);
       return E_FAIL;

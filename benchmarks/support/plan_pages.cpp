@@ -2,8 +2,7 @@
 
 #include <unordered_set>
 
-#include "addon/depreciation/planned_depreciation.h"
-#include "addon/depreciation/posted_depreciation.h"
+#include "addon/depreciation/depr_plan_store.h"
 #include "addon/hostdata/host_fiscal_years.h"
 
 namespace bench {
@@ -70,20 +69,11 @@ bool PlanPages::ReadAsset(std::size_t place, const std::string& number,
     asset.object->getParamsCount();
     asset.object->getYearValuesCount();
     asset.items = std::make_shared<const CKXAssetLineItemRows>(company_, number);
-    asset.planStored = PlanStored(number, year.GetCategory());
+    asset.planStored = CKXDeprPlanStore::PlanStored(company_, number, year.GetCategory());
   } catch (...) {
     return false;
   }
   return true;
-}
-
-bool PlanPages::PlanStored(const std::string& number, const std::string& year) const {
-  CKXDeprValuesPlan slices(company_, number, year);
-  slices.First();
-  if (!slices.EoF()) return true;
-  CKXDeprValuesPosted periods(company_, number, year);
-  periods.First();
-  return !periods.EoF();
 }
 
 }  // namespace bench

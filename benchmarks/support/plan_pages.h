@@ -36,14 +36,11 @@ class PlanPages {
 
   // The numbers of the page from `first` on, which advances past them: at most kSize, and none
   // twice (as stored texts compare), so that no asset is read before a write of its own.
-  static std::vector<std::string> Take(const std::vector<std::string>& numbers,
-                                       std::size_t& first);
+  static std::vector<std::string> Take(const std::vector<std::string>& numbers, std::size_t& first);
   // Reads the assets of the page; how many were read before one that cannot be.
   std::size_t Read(const std::vector<std::string>& numbers, const HmxUtilities::CboFisYear& year);
   bool ReadAsset(std::size_t place, const std::string& number,
                  const HmxUtilities::CboFisYear& year);
-  // Whether a slice or a period row of the year is stored for the asset.
-  bool PlanStored(const std::string& number, const std::string& year) const;
 
   QELtvbsCOM::ICompanyPtr company_;
   std::vector<Asset> assets_;
