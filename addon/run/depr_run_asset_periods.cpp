@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "addon/base/field_values.h"
+#include "addon/run/depr_run_sql_names.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
@@ -56,18 +57,9 @@ void StartAsset(const QELtvbsCOM::IRecordset& rows, KXRunAssetPeriods& asset) {
   asset.periods.clear();
 }
 
-// A column of a table's alias, in double quotes for the server type that needs them (5).
+// A column of a table's alias, in the company's dialect.
 std::string Column(int serverType, const char* alias, const char* name) {
-  std::string text = alias;
-  text += '.';
-  if (serverType == 5) text += '"';
-  text += name;
-  if (serverType == 5) text += '"';
-  return text;
-}
-
-std::string TableName(int serverType, const char* name) {
-  return serverType == 2 || serverType == 5 ? std::string(name) : "[" + std::string(name) + "]";
+  return std::string(alias) + "." + KXRunColumnName(serverType, name);
 }
 
 // One kind of assignment read as the walk goes: the rows of each asset handed over in turn.
@@ -102,8 +94,8 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
   const auto column = [&](const char* alias, const char* name) {
     return Column(serverType, alias, name);
   };
-  const std::string masters = TableName(serverType, "@KX_OAMD");
-  const std::string periods = TableName(serverType, "@KX_ODPV");
+  const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
+  const std::string periods = KXRunTableName(serverType, "@KX_ODPV");
   std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
   literal += host::data::QuoteSqlText(year);
   std::string columns;
@@ -117,22 +109,21 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
   columns += column("P", "U_SpDpKey");
   return "SELECT " + columns + " FROM " + masters + " M LEFT JOIN " + periods + " P ON " +
          column("P", "U_AsstNum") + " = " + column("M", "U_AsstNum") + " AND " +
-         column("P", "U_FisYear") + " = " + literal + " AND " + column("P", "U_DprArID") +
-         " = " + std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
+         column("P", "U_FisYear") + " = " + literal + " AND " + column("P", "U_DprArID") + " = " +
+         std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
 }
 
 std::string KXAssignmentsStatement(int serverType, bool projects) {
   const auto column = [&](const char* name) { return Column(serverType, "A", name); };
-  return "SELECT " + column("U_AsstNum") + ", " + column("U_FrmDate") + ", " +
-         column("U_ToDate") + ", " + column(projects ? "U_PrjCode" : "U_OCRCode") + " FROM " +
-         TableName(serverType, projects ? "@KX_OPRJ" : "@KX_OOCR") + " A ORDER BY " +
+  return "SELECT " + column("U_AsstNum") + ", " + column("U_FrmDate") + ", " + column("U_ToDate") +
+         ", " + column(projects ? "U_PrjCode" : "U_OCRCode") + " FROM " +
+         KXRunTableName(serverType, projects ? "@KX_OPRJ" : "@KX_OOCR") + " A ORDER BY " +
          column("U_AsstNum") + " ASC, " + column("U_PosNum") + " ASC";
 }
 
-HRESULT KXForEachAssetPeriods(
-    QELtvbsCOM::ICompany& company, const std::string& year, int area,
-    KXRunAssignments assignments,
-    const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
+HRESULT KXForEachAssetPeriods(QELtvbsCOM::ICompany& company, const std::string& year, int area,
+                              KXRunAssignments assignments,
+                              const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
   auto rows = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!rows) throw _com_error(E_FAIL, "No recordset");
   rows->DoQueryForward(KXAssetPeriodsStatement(company.DbServerType(), year, area));

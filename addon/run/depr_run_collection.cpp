@@ -12,6 +12,7 @@
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/run/depr_run_sql_names.h"
 #include "addon/run/run_messages.h"
 #include "framework/languages.h"
 #include "framework/log.h"
@@ -22,76 +23,58 @@
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
-namespace {
-
-// A column's name, in double quotes for the server type that needs them (5).
-std::string ColumnName(int serverType, const char* name) {
-  std::string text;
-  if (serverType == 5) text += '"';
-  text += name;
-  if (serverType == 5) text += '"';
-  return text;
-}
-
-}  // namespace
-
 // The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
 // against all the year's posted amounts: a run that posted later periods (its posting period
 // after its key date) recorded them in its own posting period's row.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
-  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
+  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
   const std::string upTo = column("U_Period") + " <= " + std::to_string(period);
   const auto taken = [&](const char* plan, const char* marked) {
-    return "SUM(CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) +
-           " END)";
+    return "SUM(CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) + " END)";
   };
   const auto sum = [&](const char* name) { return "SUM(" + column(name) + ")"; };
   const std::string ordPlan = taken("U_OrDpPlan", "U_OrDpArd");
   const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
-  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
-  const std::string masters = serverType == 2 || serverType == 5 ? "@KX_OAMD" : "[@KX_OAMD]";
+  const std::string table = KXRunTableName(serverType, "@KX_ODPV");
+  const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
   std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
   literal += host::data::QuoteSqlText(year);
-  const std::string fullyPosted =
-      serverType == 2 || serverType == 3 || serverType == 5
-          ? ""
-          : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") + ") OR (" + specPlan +
-                " != " + sum("U_SpDpAct") + ")";
+  const std::string fullyPosted = serverType == 2 || serverType == 3 || serverType == 5
+                                      ? ""
+                                      : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") +
+                                            ") OR (" + specPlan + " != " + sum("U_SpDpAct") + ")";
   // NULL only for an asset without master record.
   const std::string assetClass = "(SELECT COALESCE(M." + column("U_ItemCode") + ", '') FROM " +
                                  masters + " M WHERE M." + column("U_AsstNum") + " = P." +
                                  column("U_AsstNum") + ") AS ItemCode";
-  return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " +
-         sum("U_OrDpAct") + " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " +
-         sum("U_SpDpAct") + " AS SumSpAct, " + assetClass + " FROM " + table +
-         " P WHERE " + column("U_FisYear") +
-         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
-         " GROUP BY " + column("U_AsstNum") + fullyPosted + " ORDER BY " + column("U_AsstNum") +
-         " ASC ";
+  return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " + sum("U_OrDpAct") +
+         " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " + sum("U_SpDpAct") + " AS SumSpAct, " +
+         assetClass + " FROM " + table + " P WHERE " + column("U_FisYear") + " = " + literal +
+         " AND " + column("U_DprArID") + " = " + std::to_string(area) + " GROUP BY " +
+         column("U_AsstNum") + fullyPosted + " ORDER BY " + column("U_AsstNum") + " ASC ";
 }
 
 // The mark statement of the year and area up to the period, in the company's dialect. A row
 // already marked is left alone: its page is not written again.
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period) {
-  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
-  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
-  const std::string literal =
-      (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
-      host::data::QuoteSqlText(year);
+  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
+  const std::string table = KXRunTableName(serverType, "@KX_ODPV");
+  const std::string literal = (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
+                              host::data::QuoteSqlText(year);
   const auto differs = [&](const char* marked, const char* plan) {
     return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
            column(plan) + " IS NULL";
   };
   return "UPDATE " + table + " SET " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
          column("U_SpDpArd") + " = " + column("U_SpDpPlan") + " WHERE " + column("U_FisYear") +
-         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) +
-         " AND " + column("U_Period") + " <= " + std::to_string(period) + " AND (" +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) + " AND " +
+         column("U_Period") + " <= " + std::to_string(period) + " AND (" +
          differs("U_OrDpArd", "U_OrDpPlan") + " OR " + differs("U_SpDpArd", "U_SpDpPlan") + ")";
 }
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change) {
-  const auto column = [&](const char* name) { return ColumnName(serverType, name); };
+  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
   const std::string textPrefix = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
   const auto text = [&](const std::string& value) {
     return textPrefix + host::data::QuoteSqlText(value);
@@ -99,7 +82,7 @@ std::string KXPeriodChangeStatement(int serverType, const std::string& year, int
   const auto added = [&](const char* name, const CNQCurrency& amount) {
     return column(name) + " = ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)";
   };
-  const std::string table = serverType == 2 || serverType == 5 ? "@KX_ODPV" : "[@KX_ODPV]";
+  const std::string table = KXRunTableName(serverType, "@KX_ODPV");
   return "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) + ", " +
          added("U_SpDpAct", change.special) + ", " + column("U_SpDpKey") + " = " +
          text(change.specKey) + " WHERE " + column("U_AsstNum") + " = " + text(change.asset) +
@@ -365,8 +348,8 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
     if (row.ordPlan == row.ordTaken && row.specPlan == row.specTaken) continue;
     if (FAILED(SliceOpenAmounts(asset, row, determination, params, accounts, slices))) {
       return scope.SetReturnValue(FailAsset(scope, "No planned amounts in the divided period " +
-                                                       std::to_string(row.period) +
-                                                       " of asset " + number + "."));
+                                                       std::to_string(row.period) + " of asset " +
+                                                       number + "."));
     }
     slicedOrd += row.ordPlan - row.ordTaken;
     slicedSpec += row.specPlan - row.specTaken;
@@ -396,19 +379,15 @@ HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& par
 
 // The open amounts of one period row into slices: by the period's planned sub-ranges when a
 // plan slice boundary divides it (G/L area only), else by the period's own dates.
-HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(const KXRunAssetPeriods& asset,
-                                                   const KXRunPeriodRow& row,
-                                                   const KXCDTN_Array& determination,
-                                                   const CKXDeprRunParams& params,
-                                                   CKXBoFixedAssets& accounts,
-                                                   CostAccountingPairArray& slices) {
+HRESULT CKXDepreciationRunEngine::SliceOpenAmounts(
+    const KXRunAssetPeriods& asset, const KXRunPeriodRow& row, const KXCDTN_Array& determination,
+    const CKXDeprRunParams& params, CKXBoFixedAssets& accounts, CostAccountingPairArray& slices) {
   const CNQCurrency ordinaryOpen = row.ordPlan - row.ordTaken;
   const CNQCurrency specialOpen = row.specPlan - row.specTaken;
   const int area = params.GetDprArID();
-  const int entry =
-      area == gl_area_
-          ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(asset.asset, area, row.period))
-          : -1;
+  const int entry = area == gl_area_
+                        ? amounts_by_key_.FindKey(CKXDeprKeyByPeriod(asset.asset, area, row.period))
+                        : -1;
   if (entry < 0) {
     AppendCostAccountingSlices(slices, row.from, row.to, determination, params, ordinaryOpen,
                                specialOpen, asset, accounts);
