@@ -224,8 +224,12 @@ TEST_F(DeprYearCalculationTest, ARetirementLeavesTheYearsEndValuesOnAnyDateOfThe
         EXPECT_FALSE(last.NBVEnd < CNQCurrency());
         continue;
       }
-      if (c.plan) EXPECT_EQ(plan, Amount(c.plan));
-      if (c.nbvEnd) EXPECT_EQ(last.NBVEnd, Amount(c.nbvEnd));
+      if (c.plan) {
+        EXPECT_EQ(plan, Amount(c.plan));
+      }
+      if (c.nbvEnd) {
+        EXPECT_EQ(last.NBVEnd, Amount(c.nbvEnd));
+      }
     }
   }
 }
