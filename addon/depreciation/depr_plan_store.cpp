@@ -12,6 +12,7 @@
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
+#include "addon/depreciation/stored_slice.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/log.h"
@@ -377,24 +378,12 @@ HRESULT CKXDeprPlanStore::GetPlannedDeprValues(const std::string& asstNum, const
 void CKXDeprPlanStore::ReadSlices(CKXDeprValuesPlan& rows, const CboFisYear& year,
                                   CKXDeprValueSet& set) {
   set.RemoveAll();
-  DeprValueSetItem s;
   for (rows.First(); !rows.EoF(); rows.Next()) {
     const CKXDeprValuesCntr& row = rows.GetCntr();
-    s.Clear();
-    s.TakeFiscalYear(year);
-    s.AsstNum = row.GetAsstNum();
-    s.FisYear = row.GetFisYear();
-    s.DprArID = row.GetDprArID();
-    s.From = row.GetRefFrom().DateOnly();
-    s.To = row.GetRefTo().DateOnly();
-    s.PrftCntr = row.GetPrftCntr();
-    s.Project = row.GetProject();
-    s.Periods = year.CountPeriodsInRange(s.From, s.To);
-    s.Days = s.To.GetDayCountFrom(s.From);
-    s.DprPlan = row.GetOrDpPlan();
-    s.SpDpKey = row.GetSpDpKey();
-    s.SpecCurrentAuto.SetByKey(s.SpDpKey, row.GetSpDpPlan());
-    set.AddItem(s, false);
+    KXAddStoredSlice({row.GetAsstNum(), row.GetFisYear(), row.GetDprArID(), row.GetRefFrom(),
+                      row.GetRefTo(), row.GetPrftCntr(), row.GetProject(), row.GetOrDpPlan(),
+                      row.GetSpDpKey(), row.GetSpDpPlan()},
+                     year, set);
   }
   rows.First();
 }

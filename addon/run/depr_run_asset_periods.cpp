@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "addon/base/field_values.h"
 #include "addon/run/depr_run_sql_names.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
-#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -62,31 +64,64 @@ std::string Column(int serverType, const char* alias, const char* name) {
   return std::string(alias) + "." + KXRunColumnName(serverType, name);
 }
 
-// One kind of assignment read as the walk goes: the rows of each asset handed over in turn.
-class AssignmentRows {
+// Rows of one statement in the order of asset numbers (its first column), read as the walk
+// goes and handed over an asset at a time, each row made a T by `read`.
+template <typename T>
+class AssetOrderedRows {
  public:
-  AssignmentRows(QELtvbsCOM::ICompany& company, bool projects) {
+  using Reader = T (*)(const QELtvbsCOM::IRecordset&);
+
+  AssetOrderedRows(QELtvbsCOM::ICompany& company, const std::string& statement, Reader read)
+      : read_(read) {
     rows_ = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
     if (!rows_) throw _com_error(E_FAIL, "No recordset");
-    rows_->DoQueryForward(KXAssignmentsStatement(company.DbServerType(), projects));
+    rows_->DoQueryForward(statement);
   }
 
   // The asset's rows into `target`; the rows of assets before it (not in the register) are
   // passed over.
-  void Take(const std::string& asset, std::vector<KXCostAccountingAssignment>& target) {
+  void Take(const std::string& asset, std::vector<T>& target) {
     target.clear();
     for (; !rows_->EoF(); rows_->MoveNext()) {
       const std::string number = KXTextOf(rows_->FieldValue(0));
       if (number > asset) break;
       if (number < asset) continue;
-      target.push_back({KXDateOf(rows_->FieldValue(1)), KXDateOf(rows_->FieldValue(2)),
-                        KXTextOf(rows_->FieldValue(3))});
+      target.push_back(read_(*rows_));
     }
   }
 
  private:
   std::shared_ptr<QELtvbsCOM::IRecordset> rows_;
+  Reader read_;
 };
+
+KXCostAccountingAssignment AssignmentOf(const QELtvbsCOM::IRecordset& rows) {
+  return {KXDateOf(rows.FieldValue(1)), KXDateOf(rows.FieldValue(2)), KXTextOf(rows.FieldValue(3))};
+}
+
+// A plan slice with its Code, which orders slices of one area that start on the same day.
+struct CodedSlice {
+  KXStoredSlice slice;
+  std::string code;
+};
+
+CodedSlice SliceOf(const QELtvbsCOM::IRecordset& rows) {
+  return {{KXTextOf(rows.FieldValue(0)), KXTextOf(rows.FieldValue(10)), rows.FieldValue(1).ToLong(),
+           KXDateOf(rows.FieldValue(2)), KXDateOf(rows.FieldValue(3)), KXTextOf(rows.FieldValue(4)),
+           KXTextOf(rows.FieldValue(5)), KXCurrencyOf(rows.FieldValue(6)),
+           KXTextOf(rows.FieldValue(8)), KXCurrencyOf(rows.FieldValue(7))},
+          KXTextOf(rows.FieldValue(9))};
+}
+
+// The store's order of one asset's slices: area, start (none first), Code.
+bool StoredBefore(const CodedSlice& a, const CodedSlice& b) {
+  if (a.slice.dprArID != b.slice.dprArID) return a.slice.dprArID < b.slice.dprArID;
+  const CNQDateTime& x = a.slice.refFrom;
+  const CNQDateTime& y = b.slice.refFrom;
+  if (x.IsNull() != y.IsNull()) return x.IsNull();
+  if (!x.IsNull() && x != y) return x < y;
+  return a.code < b.code;
+}
 
 }  // namespace
 
@@ -96,8 +131,7 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
   };
   const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
   const std::string periods = KXRunTableName(serverType, "@KX_ODPV");
-  std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
-  literal += host::data::QuoteSqlText(year);
+  const std::string literal = KXRunTextLiteral(serverType, year);
   std::string columns;
   for (const char* name : {"U_AsstNum", "U_ItemCode", "U_AcqDate", "U_DxDate"}) {
     columns += column("M", name) + ", ";
@@ -111,6 +145,19 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
          column("P", "U_AsstNum") + " = " + column("M", "U_AsstNum") + " AND " +
          column("P", "U_FisYear") + " = " + literal + " AND " + column("P", "U_DprArID") + " = " +
          std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
+}
+
+std::string KXPlanSlicesStatement(int serverType, const std::string& year) {
+  const auto column = [&](const char* name) { return Column(serverType, "A", name); };
+  std::string columns;
+  for (const char* name : {"U_AsstNum", "U_DprArID", "U_RefFrom", "U_RefTo", "U_PrftCntr",
+                           "U_Project", "U_OrDpPlan", "U_SpDpPlan", "U_SpDpKey", "Code"}) {
+    columns += column(name) + ", ";
+  }
+  // In the order of the index on asset and year, so that no server sorts the whole year.
+  return "SELECT " + columns + column("U_FisYear") + " FROM " +
+         KXRunTableName(serverType, "@KX_ODPVN") + " A WHERE " + column("U_FisYear") + " = " +
+         KXRunTextLiteral(serverType, year) + " ORDER BY " + column("U_AsstNum") + " ASC";
 }
 
 std::string KXAssignmentsStatement(int serverType, bool projects) {
@@ -127,13 +174,25 @@ HRESULT KXForEachAssetPeriods(QELtvbsCOM::ICompany& company, const std::string& 
   auto rows = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!rows) throw _com_error(E_FAIL, "No recordset");
   rows->DoQueryForward(KXAssetPeriodsStatement(company.DbServerType(), year, area));
-  std::optional<AssignmentRows> projects;
-  std::optional<AssignmentRows> rules;
-  if (assignments.projects) projects.emplace(company, true);
-  if (assignments.rules) rules.emplace(company, false);
+  const int type = company.DbServerType();
+  std::optional<AssetOrderedRows<KXCostAccountingAssignment>> projects;
+  std::optional<AssetOrderedRows<KXCostAccountingAssignment>> rules;
+  std::optional<AssetOrderedRows<CodedSlice>> slices;
+  if (assignments.projects)
+    projects.emplace(company, KXAssignmentsStatement(type, true), AssignmentOf);
+  if (assignments.rules) rules.emplace(company, KXAssignmentsStatement(type, false), AssignmentOf);
+  if (!assignments.planYear.empty())
+    slices.emplace(company, KXPlanSlicesStatement(type, assignments.planYear), SliceOf);
+  std::vector<CodedSlice> coded;
   const auto handed = [&](KXRunAssetPeriods& asset, long count) {
     if (projects) projects->Take(asset.asset, asset.projects);
     if (rules) rules->Take(asset.asset, asset.rules);
+    asset.slices.clear();
+    if (slices) {
+      slices->Take(asset.asset, coded);
+      std::sort(coded.begin(), coded.end(), StoredBefore);
+      for (CodedSlice& c : coded) asset.slices.push_back(std::move(c.slice));
+    }
     // The statement orders the assets alone, so that the server need not sort each one's rows.
     std::sort(asset.periods.begin(), asset.periods.end(),
               [](const KXRunPeriodRow& a, const KXRunPeriodRow& b) { return a.period < b.period; });

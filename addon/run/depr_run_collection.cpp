@@ -20,7 +20,6 @@
 #include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
-#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 // The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
@@ -37,8 +36,7 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
   const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
-  std::string literal = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
-  literal += host::data::QuoteSqlText(year);
+  const std::string literal = KXRunTextLiteral(serverType, year);
   const std::string fullyPosted = serverType == 2 || serverType == 3 || serverType == 5
                                       ? ""
                                       : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") +
@@ -59,8 +57,7 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period) {
   const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
-  const std::string literal = (serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N") +
-                              host::data::QuoteSqlText(year);
+  const std::string literal = KXRunTextLiteral(serverType, year);
   const auto differs = [&](const char* marked, const char* plan) {
     return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
            column(plan) + " IS NULL";
@@ -75,10 +72,7 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change) {
   const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
-  const std::string textPrefix = serverType == 2 || serverType == 3 || serverType == 5 ? "" : "N";
-  const auto text = [&](const std::string& value) {
-    return textPrefix + host::data::QuoteSqlText(value);
-  };
+  const auto text = [&](const std::string& value) { return KXRunTextLiteral(serverType, value); };
   const auto added = [&](const char* name, const CNQCurrency& amount) {
     return column(name) + " = ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)";
   };
@@ -295,11 +289,12 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
       progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset.asset);
       ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 90 / total : 90, false);
     }
-    const HRESULT splitted = SplitAssetPlan(params, split, asset.asset);
+    const HRESULT splitted = SplitAssetPlan(params, split, asset.asset, &asset.slices);
     if (FAILED(splitted)) return splitted;
     return CollectAssetWithCA(params, asset, assets, values, take);
   };
-  const KXRunAssignments assignments{params.GetSumByProject(), params.GetSumByDistrRule()};
+  const KXRunAssignments assignments{params.GetSumByProject(), params.GetSumByDistrRule(),
+                                     split.planYear ? split.planYear->GetCategory() : ""};
   return scope.SetReturnValue(KXForEachAssetPeriods(*GetCompany(), params.GetToFisYear(),
                                                     params.GetDprArID(), assignments, step));
 }

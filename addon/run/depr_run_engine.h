@@ -204,9 +204,11 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   };
   HRESULT PreparePlanSplit(const CKXDeprRunParams& params, PlanSplitSettings& settings);
   // The plan split of one asset into the amounts by key (cleared first); a failure sets the
-  // last error naming the asset.
+  // last error naming the asset. `read`: the asset's stored slices of the plan year as the walk
+  // read them; none: they are read here.
   HRESULT SplitAssetPlan(const CKXDeprRunParams& params, const PlanSplitSettings& settings,
-                         const std::string& asset);
+                         const std::string& asset,
+                         const std::vector<KXStoredSlice>* read = nullptr);
   // E_FAIL, last error 23301 naming the asset, area and period.
   HRESULT NoPeriodRow(const CLogScope& scope, const CKXDeprRunParams& params,
                       const std::string& asset);

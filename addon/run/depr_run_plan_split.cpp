@@ -8,6 +8,7 @@
 #include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_value_set.h"
+#include "addon/depreciation/stored_slice.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/run/depr_run_engine.h"
@@ -85,7 +86,8 @@ HRESULT CKXDepreciationRunEngine::UpdatePlannedDeprValues(const CKXDeprRunParams
 
 HRESULT CKXDepreciationRunEngine::SplitAssetPlan(const CKXDeprRunParams& params,
                                                  const PlanSplitSettings& settings,
-                                                 const std::string& asset) {
+                                                 const std::string& asset,
+                                                 const std::vector<KXStoredSlice>* read) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::UpdatePlannedDeprValues",
                                      GetLogContext(), false, S_OK);
   amounts_by_key_.RemoveAll();
@@ -93,6 +95,9 @@ HRESULT CKXDepreciationRunEngine::SplitAssetPlan(const CKXDeprRunParams& params,
   HRESULT result = E_FAIL;
   if (!settings.planYear) {
     scope.LogError("Out of memory: CKXDeprValuesPlan (%s, %s)", asset, params.GetFisYear());
+  } else if (read) {
+    for (const KXStoredSlice& slice : *read) KXAddStoredSlice(slice, *settings.planYear, slices);
+    result = S_OK;
   } else {
     result = LoadPlannedDeprValues(asset, *settings.planYear, slices);
   }

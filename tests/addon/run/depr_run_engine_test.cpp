@@ -417,9 +417,9 @@ TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
 }
 
 // The summarised run's walk gives every asset in the order of numbers with its period rows of
-// the year and area and its assignments by position, in every server type: an asset without
-// rows there comes alone, assignments of an asset not in the register are passed over, a year
-// with an apostrophe stays a value.
+// the year and area, its assignments by position and its plan slices in the store's order, in
+// every server type: an asset without rows there comes alone, assignments and plan slices of an
+// asset not in the register are passed over, a year with an apostrophe stays a value.
 TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
   Exec("UPDATE \"@KX_OAMD\" SET U_AcqDate = '20240101' WHERE U_AsstNum <> 'A1'");
   Exec("UPDATE \"@KX_ODPV\" SET U_DprArID = 2 WHERE U_AsstNum = 'A2'");
@@ -430,6 +430,14 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
        "'P0', '20240101', '20241231'), ('3', '3', 'A3', 1, 'P1', '20240101', '20240229')");
   Exec("INSERT INTO \"@KX_OOCR\" (Code, Name, U_AsstNum, U_PosNum, U_OCRCode, U_FrmDate, "
        "U_ToDate) VALUES ('1', '1', 'A2', 1, 'R1', '20240101', '20241231')");
+  // Plan slices out of order: by area, then start (none first), then Code; other years and
+  // assets outside the register are left out.
+  Exec("INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
+       "U_FisYear, U_OrDpPlan, U_SpDpKey, U_SpDpPlan) VALUES ('1', '1', 'A3', 2, '20240101', "
+       "'20241231', '2024', 9, '', 0), ('2', '2', 'A3', 1, '20240701', '20241231', '2024', 6, "
+       "'K1', 2), ('3', '3', 'A3', 1, '20240101', '20240630', '2024', 5, '', 0), ('4', '4', "
+       "'A3', 1, NULL, NULL, '2024', 1, '', 0), ('5', '5', 'A0', 1, '20240101', '20241231', "
+       "'2024', 7, '', 0), ('6', '6', 'A2', 1, '20230101', '20231231', '2023', 8, '', 0)");
   const auto walk = [this](const std::string& year, KXRunAssignments assignments) {
     std::string assets;
     const auto step = [&](const KXRunAssetPeriods& asset, long count) {
@@ -444,6 +452,10 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
         for (const KXCostAccountingAssignment& a : *list)
           assets += " " + a.code + "@" + a.from.GetDateAsBSTR();
       }
+      for (const KXStoredSlice& slice : asset.slices) {
+        assets += " S" + std::to_string(slice.dprArID) + "/" + slice.ordPlan.ToBSTR() + "/" +
+                  slice.spDpPlan.ToBSTR() + slice.spDpKey + "/" + slice.fisYear;
+      }
       assets += "; ";
       return S_OK;
     };
@@ -457,13 +469,17 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
     EXPECT_EQ(a3.substr(0, a3.find(" 1/")), "1:A1:KL-A:N");
     EXPECT_NE(a3.find("; 2:A2:KL-A:Y; 3:A3:KL-B:Y 1/"), std::string::npos) << a3;
     EXPECT_NE(a3.find("/10/4/7/K1 3/"), std::string::npos) << a3;
-    EXPECT_EQ(walk("2024' OR '1'='1", {.projects = true, .rules = true}),
+    EXPECT_EQ(walk("2024' OR '1'='1", {.projects = true, .rules = true, .planYear = ""}),
               "1:A1:KL-A:N; 2:A2:KL-A:Y R1@" + CNQDateTime(2024, 1, 1).GetDateAsBSTR() +
                   "; 3:A3:KL-B:Y P1@" + CNQDateTime(2024, 1, 1).GetDateAsBSTR() + " P2@" +
                   CNQDateTime(2024, 3, 1).GetDateAsBSTR() + "; ");
-    EXPECT_EQ(walk("x", {.projects = false, .rules = true}),
+    EXPECT_EQ(walk("x", {.projects = false, .rules = true, .planYear = ""}),
               "1:A1:KL-A:N; 2:A2:KL-A:Y R1@" + CNQDateTime(2024, 1, 1).GetDateAsBSTR() +
                   "; 3:A3:KL-B:Y; ");
+    EXPECT_EQ(walk("x", {.planYear = "2024"}),
+              "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y S1/1/0/2024 S1/5/0/2024 S1/6/2K1/2024 "
+              "S2/9/0/2024; ");
+    EXPECT_EQ(walk("x", {.planYear = "2024' OR '1'='1"}), "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y; ");
   }
 }
 
