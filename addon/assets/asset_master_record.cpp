@@ -17,16 +17,6 @@ namespace {
 
 _variant_t Int(long value) { return _variant_t(static_cast<std::int32_t>(value)); }
 
-// A stamp without a date is written as no user, date 0 and time 0.
-void WriteStamp(TyFieldValues& values, const char* prefix, const CNQDateTime& date,
-                const std::string& user, long time) {
-  const std::string name(prefix);
-  const bool empty = date.IsNull();
-  values["U_" + name + "User"] = _variant_t(empty ? std::string() : user);
-  values["U_" + name + "Date"] = KXDateValue(empty ? CNQDateTime() : date);
-  values["U_" + name + "Time"] = Int(empty ? 0 : time);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -81,7 +71,29 @@ namespace {
 
 using AssetRow = CKXFixedAssetsCntr;
 using AssetFields = KXFields<AssetRow>;
-// The creation and update stamps are read and written as a whole (AfterRead, AfterWrite).
+
+// The columns of a stamp (creation or update) as it is written: a stamp without a date is
+// written as no user, date 0 and time 0.
+template <CNQDateTime (AssetRow::*GetDate)() const, std::string (AssetRow::*GetUser)() const,
+          long (AssetRow::*GetTime)() const>
+struct StampColumns {
+  static _variant_t User(const AssetRow& row) {
+    return _variant_t((row.*GetDate)().IsNull() ? std::string() : (row.*GetUser)());
+  }
+  static _variant_t Date(const AssetRow& row) {
+    const CNQDateTime date = (row.*GetDate)();
+    return KXDateValue(date.IsNull() ? CNQDateTime() : date);
+  }
+  static _variant_t Time(const AssetRow& row) {
+    return Int((row.*GetDate)().IsNull() ? 0 : (row.*GetTime)());
+  }
+};
+using CreationStamp =
+    StampColumns<&AssetRow::GetCreaDate, &AssetRow::GetCreaUser, &AssetRow::GetCreaTime>;
+using UpdateStamp =
+    StampColumns<&AssetRow::GetUpdtDate, &AssetRow::GetUpdtUser, &AssetRow::GetUpdtTime>;
+
+// The creation and update stamps are read as a whole (AfterRead) and written column by column.
 constexpr AssetFields::Field kAssetFields[] = {
     AssetFields::Column<KXText, &AssetRow::GetAsstNum, &AssetRow::SetAsstNum>("U_AsstNum"),
     AssetFields::Column<KXText, &AssetRow::GetItemCode, &AssetRow::SetItemCode>("U_ItemCode"),
@@ -104,6 +116,12 @@ constexpr AssetFields::Field kAssetFields[] = {
     AssetFields::Column<KXDate, &AssetRow::GetDxDate, &AssetRow::SetDxDate>("U_DxDate"),
     AssetFields::Column<KXText, &AssetRow::GetDxFsYear, &AssetRow::SetDxFsYear>("U_DxFsYear"),
     AssetFields::Column<KXInt, &AssetRow::GetDxPeriod, &AssetRow::SetDxPeriod>("U_DxPeriod"),
+    {"U_CreaUser", nullptr, &CreationStamp::User},
+    {"U_CreaDate", nullptr, &CreationStamp::Date},
+    {"U_CreaTime", nullptr, &CreationStamp::Time},
+    {"U_UpdtUser", nullptr, &UpdateStamp::User},
+    {"U_UpdtDate", nullptr, &UpdateStamp::Date},
+    {"U_UpdtTime", nullptr, &UpdateStamp::Time},
 };
 
 }  // namespace
@@ -117,9 +135,9 @@ void CKXFixedAssetsPCol::AfterRead(CKXFixedAssetsCntr& row, const TyFieldValues&
                      KXTextOf(GetValue(values, "U_UpdtUser")));
 }
 
-void CKXFixedAssetsPCol::AfterWrite(const CKXFixedAssetsCntr& row, TyFieldValues& values) const {
-  WriteStamp(values, "Crea", row.GetCreaDate(), row.GetCreaUser(), row.GetCreaTime());
-  WriteStamp(values, "Updt", row.GetUpdtDate(), row.GetUpdtUser(), row.GetUpdtTime());
+void CKXFixedAssetsPCol::ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                                              TyInsertRow& row) {
+  FieldsToInsertRow<kAssetFields>(container, row);
 }
 
 bool CKXFixedAssetsPCol::FindByKey(const std::string& asstNum, CKXFixedAssetsCntr& row) {

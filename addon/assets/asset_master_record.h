@@ -128,7 +128,8 @@ class CKXFixedAssetsPCol
 
   KXFieldList<CKXFixedAssetsCntr> Fields() const override;
   void AfterRead(CKXFixedAssetsCntr& row, const Persistence::TyFieldValues& values) const override;
-  void AfterWrite(const CKXFixedAssetsCntr& row, Persistence::TyFieldValues& values) const override;
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;

@@ -105,6 +105,8 @@ class CKXFixedAssetsPColParams
   ~CKXFixedAssetsPColParams() override;
 
   KXFieldList<CKXFixedAssetsCntrParams> Fields() const override;
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;

@@ -116,6 +116,8 @@ class CKXFixedAssetsPColValues
   ~CKXFixedAssetsPColValues() override;
 
   KXFieldList<CKXFixedAssetsCntrValues> Fields() const override;
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
 
   using CNQPersistentCollection::Add;
   using CNQPersistentCollection::Exists;

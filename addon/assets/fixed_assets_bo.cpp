@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr const char* kClass = "CKXBoFixedAssets::";
-
-std::string ScopeName(const char* operation) { return std::string(kClass) + operation; }
-
 // An allocation of the asset's details: a failure is logged ("Out of memory: <what>"), makes
 // the scope's result E_FAIL and is thrown as _com_error(thrown).
 template <class Make>
@@ -93,7 +89,7 @@ std::string PostedRunsQuery(int serverType, const std::string& asset) {
 CKXBoFixedAssets::CKXBoFixedAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                    const std::shared_ptr<QELtvuiCOM::IApplication>& application)
     : CNQBusinessObject(company), application_(application) {
-  CLogBase<CReturnValue<void>> scope(ScopeName("CKXBoFixedAssets"), GetLogContext(), false);
+  CLogBase<CReturnValue<void>> scope("CKXBoFixedAssets::CKXBoFixedAssets", GetLogContext(), false);
   assets_ = KXMakeUnique<CKXFixedAssetsPCol>(scope, "m_ptrAssetsPCol", company, false, std::nullopt,
                                              std::nullopt);
   recordset_ = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
@@ -113,7 +109,7 @@ CKXBoFixedAssets::~CKXBoFixedAssets() {
 }
 
 HRESULT CKXBoFixedAssets::First() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("First"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::First", GetLogContext(), false, S_OK);
   not_positioned_ = false;
   end_ = false;
   Clear();
@@ -121,7 +117,7 @@ HRESULT CKXBoFixedAssets::First() {
 }
 
 HRESULT CKXBoFixedAssets::Last() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Last"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Last", GetLogContext(), false, S_OK);
   not_positioned_ = false;
   end_ = true;
   Clear();
@@ -130,7 +126,7 @@ HRESULT CKXBoFixedAssets::Last() {
 
 HRESULT CKXBoFixedAssets::Next() {
   if (not_positioned_) return First();
-  CLogBase<CReturnValue<long>> scope(ScopeName("Next"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Next", GetLogContext(), false, S_OK);
   Clear();
   HRESULT result = assets_->Next(&master_);
   if (assets_->Eof()) {
@@ -143,7 +139,7 @@ HRESULT CKXBoFixedAssets::Next() {
 
 HRESULT CKXBoFixedAssets::Previous() {
   if (not_positioned_) return Last();
-  CLogBase<CReturnValue<long>> scope(ScopeName("Previous"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Previous", GetLogContext(), false, S_OK);
   Clear();
   const HRESULT result = assets_->Bof() ? assets_->Last(&master_) : assets_->Previous(&master_);
   if (result == S_FALSE) return scope.SetReturnValue(KeepStoredMaster(assets_->Last(&master_)));
@@ -154,7 +150,7 @@ bool CKXBoFixedAssets::IsEof() { return assets_->Eof() || end_; }
 
 HRESULT CKXBoFixedAssets::Page(Persistence::CNQPersistentCollection::SeekMove move) {
   using Move = Persistence::CNQPersistentCollection::SeekMove;
-  CLogBase<CReturnValue<long>> scope(ScopeName("Page"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Page", GetLogContext(), false, S_OK);
   Persistence::TyFieldValues from;
   const std::string held = master_.GetAsstNum();
   if (!held.empty()) from.emplace("U_AsstNum", _variant_t(held));
@@ -175,7 +171,7 @@ HRESULT CKXBoFixedAssets::Page(Persistence::CNQPersistentCollection::SeekMove mo
 }
 
 HRESULT CKXBoFixedAssets::Goto(const std::string& asstNum) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Goto"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Goto", GetLogContext(), false, S_OK);
   not_positioned_ = false;
   end_ = false;
   Clear();
@@ -187,7 +183,7 @@ HRESULT CKXBoFixedAssets::Goto(const std::string& asstNum) {
 }
 
 HRESULT CKXBoFixedAssets::Refresh() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Refresh"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Refresh", GetLogContext(), false, S_OK);
   const std::string asstNum = master_.GetAsstNum();
   Clear();
   assets_->Refresh(master_);
@@ -251,7 +247,8 @@ KXYearRowsUse CKXBoFixedAssets::RowsUse() const {
 
 HRESULT CKXBoFixedAssets::LoadDetailParams() {
   if (params_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailParams"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::LoadDetailParams", GetLogContext(), false,
+                                     S_OK);
   AllocateDetail(scope, "CKXFixedAssetParams", E_OUTOFMEMORY, [&] {
     params_ = std::make_unique<CKXFixedAssetParams>(GetCompany(), master_.GetAsstNum(), RowsUse());
   });
@@ -262,7 +259,8 @@ HRESULT CKXBoFixedAssets::LoadDetailParams() {
 
 HRESULT CKXBoFixedAssets::LoadDetailValues() {
   if (values_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailValues"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::LoadDetailValues", GetLogContext(), false,
+                                     S_OK);
   AllocateDetail(scope, "CKXFixedAssetYearValues", E_OUTOFMEMORY, [&] {
     values_ =
         std::make_unique<CKXFixedAssetYearValues>(GetCompany(), master_.GetAsstNum(), RowsUse());
@@ -276,8 +274,8 @@ HRESULT CKXBoFixedAssets::LoadDetailValues() {
 
 HRESULT CKXBoFixedAssets::InitDetailParamsEmpty() {
   if (params_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("InitDetailParamsEmpty"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::InitDetailParamsEmpty", GetLogContext(),
+                                     false, S_OK);
   const HRESULT made = KXTryAllocate(scope, "CKXFixedAssetParams.", [&] {
     params_ = std::make_unique<CKXFixedAssetParams>(GetCompany(), std::string());
   });
@@ -288,8 +286,8 @@ HRESULT CKXBoFixedAssets::InitDetailParamsEmpty() {
 
 HRESULT CKXBoFixedAssets::InitDetailValuesEmpty() {
   if (values_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("InitDetailValuesEmpty"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::InitDetailValuesEmpty", GetLogContext(),
+                                     false, S_OK);
   const HRESULT made = KXTryAllocate(scope, "CKXFixedAssetYearValues", [&] {
     values_ = std::make_unique<CKXFixedAssetYearValues>(GetCompany(), std::string());
   });
@@ -300,7 +298,8 @@ HRESULT CKXBoFixedAssets::InitDetailValuesEmpty() {
 
 void CKXBoFixedAssets::UnloadDetailParams() {
   if (params_loaded_) {
-    CLogBase<CReturnValue<void>> scope(ScopeName("UnloadDetailParams"), GetLogContext(), false);
+    CLogBase<CReturnValue<void>> scope("CKXBoFixedAssets::UnloadDetailParams", GetLogContext(),
+                                       false);
     scope.LogDbg0("Params unloaded.");
   }
   params_loaded_ = false;
@@ -309,7 +308,8 @@ void CKXBoFixedAssets::UnloadDetailParams() {
 
 void CKXBoFixedAssets::UnloadDetailValues() {
   if (values_loaded_) {
-    CLogBase<CReturnValue<void>> scope(ScopeName("UnloadDetailValues"), GetLogContext(), false);
+    CLogBase<CReturnValue<void>> scope("CKXBoFixedAssets::UnloadDetailValues", GetLogContext(),
+                                       false);
     scope.LogDbg0("Year-values unloaded.");
   }
   values_loaded_ = false;
@@ -318,7 +318,8 @@ void CKXBoFixedAssets::UnloadDetailValues() {
 
 HRESULT CKXBoFixedAssets::LoadDetailDocLines() {
   if (doc_lines_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailDocLines"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::LoadDetailDocLines", GetLogContext(), false,
+                                     S_OK);
   AllocateDetail(scope, "CKXDocumentLinePCol", E_FAIL, [&] {
     doc_line_pcol_ = std::make_unique<CKXDocumentLinePCol>(GetCompany(), master_.GetAsstNum(), 1);
   });
@@ -342,8 +343,8 @@ void CKXBoFixedAssets::UnloadDetailDocLines() {
 
 HRESULT CKXBoFixedAssets::LoadDetailCostAccountData() {
   if (cost_accounting_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("LoadDetailCostAccountData"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::LoadDetailCostAccountData", GetLogContext(),
+                                     false, S_OK);
   AllocateDetail(scope, "CKXFixedAssetProject", E_OUTOFMEMORY, [&] {
     projects_ = std::make_unique<CKXFixedAssetProject>(GetCompany(), master_.GetAsstNum());
   });
@@ -405,7 +406,7 @@ bool CKXBoFixedAssets::getYearValueByIndex(long index, CKXFixedAssetsCntrValuesE
 }
 
 void CKXBoFixedAssets::logParams() {
-  CLogBase<CReturnValue<void>> scope(ScopeName("logParams"), GetLogContext(), false);
+  CLogBase<CReturnValue<void>> scope("CKXBoFixedAssets::logParams", GetLogContext(), false);
   if (params_) {
     params_->logParams();
   } else {
@@ -414,7 +415,7 @@ void CKXBoFixedAssets::logParams() {
 }
 
 void CKXBoFixedAssets::logValues() {
-  CLogBase<CReturnValue<void>> scope(ScopeName("logValues"), GetLogContext(), false);
+  CLogBase<CReturnValue<void>> scope("CKXBoFixedAssets::logValues", GetLogContext(), false);
   if (values_) {
     values_->logYearValues();
   } else {
@@ -441,8 +442,8 @@ bool CKXBoFixedAssets::getDocLineByIndex(long index, CKXDocumentLineCntr& line) 
 // Queries
 
 HRESULT CKXBoFixedAssets::CheckFiscalYearData(const std::string& fisYear) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("CheckFiscalYearData"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::CheckFiscalYearData", GetLogContext(),
+                                     false, S_OK);
   HRESULT result = LoadDetailParams();
   if (SUCCEEDED(result)) result = LoadDetailValues();
   if (FAILED(result)) return scope.SetReturnValue(result);
@@ -469,7 +470,7 @@ HRESULT CKXBoFixedAssets::CheckFiscalYearData(const std::string& fisYear) {
 }
 
 bool CKXBoFixedAssets::getIsGWG() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("getIsGWG"), GetLogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::getIsGWG", GetLogContext(), false, 0);
   try {
     if (!depr_areas_) {
       depr_areas_ =
@@ -508,7 +509,7 @@ bool CKXBoFixedAssets::QueryHasRows(const CLogScope& scope, const std::string& s
 }
 
 bool CKXBoFixedAssets::hasGLEntries() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("hasGLEntries"), GetLogContext(), false, 0);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::hasGLEntries", GetLogContext(), false, 0);
   const std::string asset = host::data::QuoteSqlText(master_.GetAsstNum());
   const int serverType = GetCompany()->DbServerType();
   const bool posted = QueryHasRows(scope, PostedDocumentsQuery(serverType, asset)) ||
@@ -518,8 +519,8 @@ bool CKXBoFixedAssets::hasGLEntries() {
 }
 
 bool CKXBoFixedAssets::hasPostedDepreciation() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("hasPostedDepreciation"), GetLogContext(), false,
-                                     0);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::hasPostedDepreciation", GetLogContext(),
+                                     false, 0);
   const std::string asset = host::data::QuoteSqlText(master_.GetAsstNum());
   const bool posted = QueryHasRows(scope, PostedRunsQuery(GetCompany()->DbServerType(), asset));
   scope.SetReturnValue(posted ? 1 : 0);

@@ -14,10 +14,6 @@
 
 namespace {
 
-std::string ScopeName(const char* operation) {
-  return std::string("CKXBoFixedAssets::") + operation;
-}
-
 template <class... Args>
 std::string Printf(const char* format, const Args&... args) {
   return nq::FormatPrintf(format, nq::PackedArgs({nq::FormatArg(args)...}));
@@ -31,8 +27,8 @@ const KXTransactionFrame kChangeWrite{.mapError =
 
 HRESULT CKXBoFixedAssets::Create5xxTransaction(const CNQDateTime& postDate,
                                                const std::string& fisYear, long postPrd) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Create5xxTransaction"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Create5xxTransaction", GetLogContext(),
+                                     false, S_OK);
   SetFisYear(fisYear);
   return scope.SetReturnValue(KXInTransaction(*this, scope, kChangeWrite, [&] {
     HRESULT result = S_OK;
@@ -100,7 +96,8 @@ HRESULT CKXBoFixedAssets::WriteChangeDocument(long code, const CNQDateTime& post
                                               const std::string& fisYear, long postPrd,
                                               const CKXFixedAssetsCntrParamsEx* params,
                                               const CKXFixedAssetsCntrValuesEx* values) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Add5xxTransaction"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Add5xxTransaction", GetLogContext(), false,
+                                     S_OK);
   const std::string remark = ChangeRemark(code, params, values);
   std::unique_ptr<CKXDocumentPCol> headers;
   std::unique_ptr<CKXDocumentLinePCol> lines;

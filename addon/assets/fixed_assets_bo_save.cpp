@@ -21,10 +21,6 @@
 
 namespace {
 
-std::string ScopeName(const char* operation) {
-  return std::string("CKXBoFixedAssets::") + operation;
-}
-
 // The pro-rata period control.
 constexpr int kPeriodControlProRata = 1;
 
@@ -109,7 +105,7 @@ std::string CKXBoFixedAssets::DrawAssetNumber(long rangeId) {
 // Add, Update, Delete
 
 HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Add"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Add", GetLogContext(), false, S_OK);
   const HRESULT found = classes.Goto(master_.GetItemCode());
   CKXAssetClassesCntr assetClass;
   if (SUCCEEDED(found)) classes.GetData(assetClass);
@@ -127,7 +123,7 @@ HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
 
 HRESULT CKXBoFixedAssets::AddForJob(const CKXAssetClassesCntr& assetClass,
                                     const std::string& number) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Add"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Add", GetLogContext(), false, S_OK);
   const HRESULT result = AddNew(scope, S_OK, assetClass, number);
   if (SUCCEEDED(result)) stored_master_.reset();
   return scope.SetReturnValue(result);
@@ -162,7 +158,7 @@ HRESULT CKXBoFixedAssets::AddNew(const CLogScope& scope, HRESULT found,
 }
 
 HRESULT CKXBoFixedAssets::Update() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Update"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Update", GetLogContext(), false, S_OK);
   const std::string number = master_.GetAsstNum();
   const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
     steps = CheckStoredUnchanged(scope);
@@ -204,7 +200,8 @@ HRESULT CKXBoFixedAssets::CheckStoredUnchanged(const CLogScope& scope) {
 
 HRESULT CKXBoFixedAssets::SaveDetailParams(bool added) {
   if (!params_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailParams"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::SaveDetailParams", GetLogContext(), false,
+                                     S_OK);
   return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
     HRESULT result = S_OK;
     if (params_replace_) {
@@ -222,7 +219,8 @@ HRESULT CKXBoFixedAssets::SaveDetailParams(bool added) {
 
 HRESULT CKXBoFixedAssets::SaveDetailValues(bool added) {
   if (!values_loaded_) return S_OK;
-  CLogBase<CReturnValue<long>> scope(ScopeName("SaveDetailValues"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::SaveDetailValues", GetLogContext(), false,
+                                     S_OK);
   HRESULT result = S_OK;
   try {
     if (values_replace_) {
@@ -242,7 +240,8 @@ HRESULT CKXBoFixedAssets::SaveDetailValues(bool added) {
 }
 
 HRESULT CKXBoFixedAssets::DeleteDetailParams() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("DeleteDetailParams"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::DeleteDetailParams", GetLogContext(), false,
+                                     S_OK);
   return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
     LoadDetailParams();
     return params_->DeleteAll(master_.GetAsstNum());
@@ -250,7 +249,8 @@ HRESULT CKXBoFixedAssets::DeleteDetailParams() {
 }
 
 HRESULT CKXBoFixedAssets::DeleteDetailValues() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("DeleteDetailValues"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::DeleteDetailValues", GetLogContext(), false,
+                                     S_OK);
   return scope.SetReturnValue(GuardDetailStep(scope, master_.GetAsstNum(), [&] {
     LoadDetailValues();
     return values_->DeleteAll(master_.GetAsstNum());
@@ -270,7 +270,7 @@ HRESULT CKXBoFixedAssets::DeleteMasterParamsValues(const CLogScope& scope, HRESU
 }
 
 HRESULT CKXBoFixedAssets::Delete() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("Delete"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Delete", GetLogContext(), false, S_OK);
   const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
     // Postings stored through another object since the asset was loaded count as well.
     CKXFixedAssetsCntr stored;
@@ -304,8 +304,8 @@ HRESULT CKXBoFixedAssets::DeleteStoredDepreciation(const CLogScope& scope) {
 }
 
 HRESULT CKXBoFixedAssets::DeleteAssetsFromImport() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("DeleteAssetsFromImport"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::DeleteAssetsFromImport", GetLogContext(),
+                                     false, S_OK);
   const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
     steps = DeleteMasterParamsValues(scope, steps);
     return SUCCEEDED(steps) ? DeleteStoredDepreciation(scope) : steps;
@@ -322,7 +322,8 @@ HRESULT CKXBoFixedAssets::WriteYearRows(const CLogScope& scope, KXWriteLevel lev
 
 HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXWriteLevel level,
                                        KXYearRowsStored stored) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("UpdateParams"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::UpdateParams", GetLogContext(), false,
+                                     S_OK);
   return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailParams();
     return params_->Update(fisYear, master_.GetAsstNum(), level, stored);
@@ -331,7 +332,8 @@ HRESULT CKXBoFixedAssets::UpdateParams(const std::string& fisYear, KXWriteLevel 
 
 HRESULT CKXBoFixedAssets::UpdateValues(const std::string& fisYear, KXWriteLevel level,
                                        KXYearRowsStored stored) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("UpdateValues"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::UpdateValues", GetLogContext(), false,
+                                     S_OK);
   return scope.SetReturnValue(WriteYearRows(scope, level, [&] {
     LoadDetailValues();
     return values_->Update(fisYear, master_.GetAsstNum(), level, stored);
@@ -367,7 +369,8 @@ bool CKXBoFixedAssets::HasYearRows(const std::string& fisYear) {
 // Merging changed rows
 
 HRESULT CKXBoFixedAssets::updParamsItem(const CKXFixedAssetsCntrParamsEx& row) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("updParamsItem"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::updParamsItem", GetLogContext(), false,
+                                     S_OK);
   LoadDetailParams();
   CKXFixedAssetsCntrParamsEx cached;
   if (params_->getParams(row.GetFisYear(), row.GetDprArID(), cached) != S_OK) {
@@ -378,7 +381,8 @@ HRESULT CKXBoFixedAssets::updParamsItem(const CKXFixedAssetsCntrParamsEx& row) {
 }
 
 HRESULT CKXBoFixedAssets::updValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("updValuesItem"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::updValuesItem", GetLogContext(), false,
+                                     S_OK);
   LoadDetailValues();
   CKXFixedAssetsCntrValuesEx cached;
   if (values_->getYearValue(row.GetFisYear(), row.GetDprArID(), cached) != S_OK) {
@@ -392,7 +396,8 @@ HRESULT CKXBoFixedAssets::updValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
 }
 
 HRESULT CKXBoFixedAssets::addValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("addValuesItem"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::addValuesItem", GetLogContext(), false,
+                                     S_OK);
   LoadDetailValues();
   const HRESULT result = values_->setYearValue(row);
   scope.LogDbg0("Year-values added:");
@@ -405,7 +410,8 @@ HRESULT CKXBoFixedAssets::addValuesItem(const CKXFixedAssetsCntrValuesEx& row) {
 
 HRESULT CKXBoFixedAssets::ChangeAssetClass(const std::string& itemCode, const std::string& fisYear,
                                            CKXAssetClasses& classes) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("ChangeAssetClass"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::ChangeAssetClass", GetLogContext(), false,
+                                     S_OK);
   HRESULT result = S_OK;
   try {
     if (hasPostings()) {
@@ -461,7 +467,7 @@ HRESULT CKXBoFixedAssets::ChangeAssetClass(const std::string& itemCode, const st
 }
 
 HRESULT CKXBoFixedAssets::CreateCopy() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("CreateCopy"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::CreateCopy", GetLogContext(), false, S_OK);
   HRESULT result = LoadDetailParams();
   if (SUCCEEDED(result)) result = params_->initCopyOfParams(fis_year_);
   result = LoadDetailValues();
@@ -491,7 +497,8 @@ void CKXBoFixedAssets::Clear() {
 }
 
 HRESULT CKXBoFixedAssets::resetParameters() {
-  CLogBase<CReturnValue<long>> scope(ScopeName("resetParameters"), GetLogContext(), false, S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::resetParameters", GetLogContext(), false,
+                                     S_OK);
   HRESULT result = LoadDetailParams();
   if (SUCCEEDED(result)) result = LoadDetailValues();
   if (SUCCEEDED(result)) result = params_->resetParams();
@@ -503,8 +510,8 @@ HRESULT CKXBoFixedAssets::resetParameters() {
 
 HRESULT CKXBoFixedAssets::setDepreciationStartDate(const HmxUtilities::CboFisYear& fiscalYear,
                                                    const CNQDateTime& postDate) {
-  CLogBase<CReturnValue<long>> scope(ScopeName("setDepreciationStartDate"), GetLogContext(), false,
-                                     S_OK);
+  CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::setDepreciationStartDate", GetLogContext(),
+                                     false, S_OK);
   std::unique_ptr<CKXDeprTypes> types;
   if (FAILED(KXTryAllocate(scope, "CKXDeprTypes", [&] {
         types = std::make_unique<CKXDeprTypes>(GetCompany(), UserLanguage(), CompanyCountry());

@@ -161,9 +161,7 @@ long CKXMasterDataParser::ConvertArrDataInCntr(const Fields& fields,
   CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::ConvertArrDataInCntr", GetLogContext(),
                                      false, 0);
   data.Clear();
-  CKXFixedAssetsCntr asset;
-  if (ConvertArrDataInAssetCntr(fields, asset) != 0) return scope.SetReturnValue(1);
-  data.SetAsset(asset);
+  if (ConvertArrDataInAssetCntr(fields, data.GetAsset()) != 0) return scope.SetReturnValue(1);
   for (int group = 0; group < kGroupCount; ++group) {
     if (fields[static_cast<std::size_t>(kFirstGroupField + kGroupSize * group)].empty()) continue;
     CKXFixedAssetsCntrParamsEx params;
@@ -306,11 +304,11 @@ long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& da
     if (!IsDateSeparator(c)) stripped += c;
   const bool tenCharacterForm = text.size() == 10 && stripped.size() == 8;
   const bool eightDigitForm = text.size() == 8 && stripped.size() == 8;
-  const std::string quoted = "'" + Quote(text) + "'";
+  const auto quoted = [&text] { return "'" + Quote(text) + "'"; };
   // The ten-character form has its separators after the year and the month.
   if ((!tenCharacterForm && !eightDigitForm) || !AllDigits(stripped) ||
       (tenCharacterForm && !(IsDateSeparator(text[4]) && IsDateSeparator(text[7])))) {
-    return refuse(quoted + " is not in the form YYYY-MM-DD or YYYYMMDD", CNQDateTime());
+    return refuse(quoted() + " is not in the form YYYY-MM-DD or YYYYMMDD", CNQDateTime());
   }
   const auto number = [&stripped](std::size_t at, std::size_t length) {
     return ConvertToInt(std::string_view(stripped).substr(at, length));
@@ -318,7 +316,7 @@ long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& da
   CNQDateTime result;
   if (!result.SetDate(number(0, 4), number(4, 2), number(6, 2)) || !result.IsValid() ||
       result.IsNull()) {
-    return refuse(quoted + " is no calendar date", result);
+    return refuse(quoted() + " is no calendar date", result);
   }
   date = result;
   return 0;

@@ -118,6 +118,11 @@ KXFieldList<CKXMDTransferDetailCntr> CKXMDTransferDetailPCol::Fields() const {
   return kDetailFields;
 }
 
+void CKXMDTransferDetailPCol::ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                                                   TyInsertRow& row) {
+  FieldsToInsertRow<kDetailFields>(container, row);
+}
+
 TyFieldValues CKXMDTransferDetailPCol::KeyOf(const std::string& asstNum) const {
   return {{"U_ImpID", _variant_t(imp_id_)}, {"U_AsstNum", _variant_t(asstNum)}};
 }

@@ -123,6 +123,8 @@ class CKXMDTransferDetailPCol : public TKXFieldListPCol<CKXMDTransferDetailCntr>
                           KXDetailRowsRead read = KXDetailRowsRead::kAll);
   ~CKXMDTransferDetailPCol() override;
 
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
   bool FindByKey(const std::string& asstNum, CKXMDTransferDetailCntr& detail);
   void Update(const CKXMDTransferDetailCntr& detail);
   void Remove(const std::string& asstNum);

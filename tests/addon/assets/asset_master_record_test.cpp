@@ -52,6 +52,22 @@ TEST_F(AssetMasterRecordTest, RowsReadBackWithStampsAndUnknownStatusAsZero) {
   EXPECT_FALSE(row.GetToBeDeact());
 }
 
+TEST_F(AssetMasterRecordTest, AnUpdateWritesBothStampsAndAStampWithoutADateAsEmpty) {
+  AddAsset("1", "C1");
+  CKXFixedAssetsPCol assets(company_, false, std::nullopt, std::nullopt);
+  CKXFixedAssetsCntr row;
+  ASSERT_TRUE(assets.FindByKey("1", row));
+  row.SetCreationStamp(CNQDateTime(), "nobody");
+  row.SetUpdateStamp(CNQDateTime(2024, 6, 7, 8, 9), "clerk");
+  ASSERT_EQ(assets.Update(row), S_OK);
+  EXPECT_EQ(Text("SELECT U_CreaUser || '/' || U_CreaTime || '/' || U_UpdtUser || '/' || "
+                 "U_UpdtTime FROM \"@KX_OAMD\""),
+            "/0/clerk/809");
+  ASSERT_TRUE(assets.FindByKey("1", row));
+  EXPECT_EQ(row.GetUpdtDate(), CNQDateTime(2024, 6, 7));
+  EXPECT_TRUE(row.GetCreaDate().IsNull());
+}
+
 TEST_F(AssetMasterRecordTest, CollectionsFilterByClassAndNumber) {
   AddAsset("1", "C1");
   AddAsset("2", "C1");
