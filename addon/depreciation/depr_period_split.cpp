@@ -1,5 +1,7 @@
 #include "addon/depreciation/depr_period_split.h"
 
+#include <algorithm>
+
 #include "addon/depreciation/depr_year_share.h"
 #include "addon/hostdata/host_fiscal_years.h"
 
@@ -26,9 +28,12 @@ CKXDeprPeriodSplit::CKXDeprPeriodSplit(const CboFisYear& year, const DeprValueSe
       slice_days_(slice.To.GetDayCountFrom(slice.From)),
       month_periods_(byMonths && ending_in_ == 0 && KXPeriodsAreMonths(year)) {
   if (!month_periods_) return;
+  // Each part's units, kept for its share.
   HmxUtilities::CboOFPR period;
+  units_.reserve(static_cast<std::size_t>(std::max(count_, 0L)));
   for (long k = 0; k < count_ && year_.GetPeriodByNum(first_ + k, period); ++k) {
-    total_units_ += UnitsOfPart(k, period);
+    units_.push_back(UnitsOfPart(k, period));
+    total_units_ += units_.back();
   }
 }
 
@@ -64,7 +69,9 @@ bool CKXDeprPeriodSplit::Next(const CLogScope& scope) {
   if (!by_months_) {
     ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, days_, slice_days_, 2);
   } else if (month_periods_) {
-    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, UnitsOfPart(index_, period_), total_units_, 2);
+    const auto part = static_cast<std::size_t>(index_);
+    const long units = part < units_.size() ? units_[part] : UnitsOfPart(index_, period_);
+    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, units, total_units_, 2);
   } else {
     ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, 1, count_, 2);
   }

@@ -15,6 +15,8 @@
 // without periods has nothing to split.
 #pragma once
 
+#include <vector>
+
 #include "addon/depreciation/depr_value_set.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/currency.h"
@@ -77,8 +79,10 @@ class CKXDeprPeriodSplit {
   const long count_;
   const long first_;
   const long slice_days_;
-  // By months in a calendar of month periods: parts weigh their months, in total_units_.
+  // By months in a calendar of month periods: parts weigh their months (units_), in
+  // total_units_.
   const bool month_periods_;
+  std::vector<long> units_;
   long total_units_ = 0;
   long index_ = -1;
   bool failed_ = false;
