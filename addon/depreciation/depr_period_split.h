@@ -45,8 +45,8 @@ class CKXDeprPeriodSplit {
   bool Next(const CLogScope& scope);
   bool Failed() const { return failed_; }
 
-  // The current part.
-  const HmxUtilities::CboOFPR& GetPeriod() const { return period_; }
+  // The current part (an empty period before the first).
+  const HmxUtilities::CboOFPR& GetPeriod() const;
   bool IsFirst() const { return index_ == 0; }
   // The slice's days within the period.
   const CNQDateTime& GetFrom() const { return from_; }
@@ -86,7 +86,8 @@ class CKXDeprPeriodSplit {
   long total_units_ = 0;
   long index_ = -1;
   bool failed_ = false;
-  HmxUtilities::CboOFPR period_;
+  // The year's period of the current part.
+  const HmxUtilities::CboOFPR* period_ = nullptr;
   CNQDateTime from_;
   CNQDateTime to_;
   long days_ = 0;
