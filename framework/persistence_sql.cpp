@@ -439,12 +439,19 @@ host::data::Statement& StatementCache::PreparedText(const std::string& sql) {
 }
 
 int StatementCache::Run(host::data::Statement& statement, const std::vector<_variant_t>& values) {
+  const std::vector<_variant_t>* const list = &values;
+  return Run(statement, std::span(&list, 1));
+}
+
+int StatementCache::Run(host::data::Statement& statement,
+                        std::span<const std::vector<_variant_t>* const> lists) {
   try {
     statement.Reset();
     ResetOnExit reset(statement);
     // The values outlive the run; the reset at its end comes before they go.
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      statement.BindKept(static_cast<int>(i + 1), values[i]);
+    int index = 0;
+    for (const std::vector<_variant_t>* values : lists) {
+      for (const _variant_t& value : *values) statement.BindKept(++index, value);
     }
     statement.Run();
     return statement.Changes();

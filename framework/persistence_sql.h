@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,10 @@ class StatementCache {
   host::data::Statement& PreparedText(const std::string& sql);
   // Runs a statement of PreparedText with the values bound in order; the rows it changed.
   int Run(host::data::Statement& statement, const std::vector<_variant_t>& values);
+  // The same with the values of several lists, one after the other (the rows of a multi-row
+  // INSERT bound where they are, not gathered into one list first).
+  int Run(host::data::Statement& statement,
+          std::span<const std::vector<_variant_t>* const> lists);
 
   QELtvbsCOM::ICompany& Company() const { return company_; }
   // The field map the table's collections hand their rows to MapToContainer in: built once per

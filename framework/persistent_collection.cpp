@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <optional>
 
 #include "framework/code_marks.h"
@@ -701,18 +700,18 @@ std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows,
                                                  const std::vector<std::string>& codes) {
   TyInsertShape& shape = InsertShape(rows[first].columns);
   const std::size_t most = GroupSize(shape);
-  std::vector<_variant_t> values;
-  values.reserve(std::min(most, rows.size() - first) *
-                 (shape.columns->size() + TyInsertRow::kAppended));
+  // Each row's values are bound where they are.
+  std::vector<const std::vector<_variant_t>*> lists;
+  lists.reserve(std::min(most, rows.size() - first));
   std::size_t end = first;
   while (end < rows.size() && end - first < most &&
          (rows[end].columns == shape.columns || *rows[end].columns == *shape.columns)) {
     CompleteRow(shape, codes.empty() ? std::string() : codes[end], rows[end]);
-    std::move(rows[end].values.begin(), rows[end].values.end(), std::back_inserter(values));
+    lists.push_back(&rows[end].values);
     ++end;
   }
   detail::StatementCache& statements = Statements();
-  statements.Run(statements.PreparedText(InsertText(shape, end - first)), values);
+  statements.Run(statements.PreparedText(InsertText(shape, end - first)), lists);
   return end;
 }
 

@@ -1,5 +1,7 @@
 #include "addon/depreciation/depr_period_split.h"
 
+#include <algorithm>
+
 #include "addon/depreciation/depr_year_share.h"
 #include "addon/hostdata/host_fiscal_years.h"
 
@@ -26,10 +28,19 @@ CKXDeprPeriodSplit::CKXDeprPeriodSplit(const CboFisYear& year, const DeprValueSe
       slice_days_(slice.To.GetDayCountFrom(slice.From)),
       month_periods_(byMonths && ending_in_ == 0 && KXPeriodsAreMonths(year)) {
   if (!month_periods_) return;
-  HmxUtilities::CboOFPR period;
-  for (long k = 0; k < count_ && year_.GetPeriodByNum(first_ + k, period); ++k) {
-    total_units_ += UnitsOfPart(k, period);
+  // Each part's units, kept for its share.
+  units_.reserve(static_cast<std::size_t>(std::max(count_, 0L)));
+  for (long k = 0; k < count_; ++k) {
+    const HmxUtilities::CboOFPR* period = year_.FindPeriodByNum(first_ + k);
+    if (period == nullptr) break;
+    units_.push_back(UnitsOfPart(k, *period));
+    total_units_ += units_.back();
   }
+}
+
+const HmxUtilities::CboOFPR& CKXDeprPeriodSplit::GetPeriod() const {
+  static const HmxUtilities::CboOFPR kNone;
+  return period_ != nullptr ? *period_ : kNone;
 }
 
 long CKXDeprPeriodSplit::UnitsOfPart(long index, const HmxUtilities::CboOFPR& period) const {
@@ -48,14 +59,15 @@ bool CKXDeprPeriodSplit::HasParts(const CLogScope& scope) const {
 bool CKXDeprPeriodSplit::Next(const CLogScope& scope) {
   if (failed_ || slice_days_ <= 0 || index_ + 1 >= count_) return false;
   ++index_;
-  if (!year_.GetPeriodByNum(first_ + index_, period_)) {
+  period_ = year_.FindPeriodByNum(first_ + index_);
+  if (period_ == nullptr) {
     scope.LogError("Period %d/%s not found!", first_ + index_, year_.GetCategory());
     failed_ = true;
     return false;
   }
   const bool last = index_ == count_ - 1;
-  from_ = index_ == 0 && !whole_periods_ ? slice_.From : period_.GetFRefDate();
-  to_ = last && !whole_periods_ ? slice_.To : period_.GetTRefDate();
+  from_ = index_ == 0 && !whole_periods_ ? slice_.From : period_->GetFRefDate();
+  to_ = last && !whole_periods_ ? slice_.To : period_->GetTRefDate();
   days_ = to_.GetDayCountFrom(from_);
   if (last) {
     ordinary_ = slice_.DprPlan - earlier_;
@@ -64,7 +76,9 @@ bool CKXDeprPeriodSplit::Next(const CLogScope& scope) {
   if (!by_months_) {
     ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, days_, slice_days_, 2);
   } else if (month_periods_) {
-    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, UnitsOfPart(index_, period_), total_units_, 2);
+    const auto part = static_cast<std::size_t>(index_);
+    const long units = part < units_.size() ? units_[part] : UnitsOfPart(index_, *period_);
+    ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, units, total_units_, 2);
   } else {
     ordinary_ = CNQCurrency::MulDiv(slice_.DprPlan, 1, count_, 2);
   }

@@ -15,6 +15,8 @@
 // without periods has nothing to split.
 #pragma once
 
+#include <vector>
+
 #include "addon/depreciation/depr_value_set.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/currency.h"
@@ -43,8 +45,8 @@ class CKXDeprPeriodSplit {
   bool Next(const CLogScope& scope);
   bool Failed() const { return failed_; }
 
-  // The current part.
-  const HmxUtilities::CboOFPR& GetPeriod() const { return period_; }
+  // The current part (an empty period before the first).
+  const HmxUtilities::CboOFPR& GetPeriod() const;
   bool IsFirst() const { return index_ == 0; }
   // The slice's days within the period.
   const CNQDateTime& GetFrom() const { return from_; }
@@ -77,12 +79,15 @@ class CKXDeprPeriodSplit {
   const long count_;
   const long first_;
   const long slice_days_;
-  // By months in a calendar of month periods: parts weigh their months, in total_units_.
+  // By months in a calendar of month periods: parts weigh their months (units_), in
+  // total_units_.
   const bool month_periods_;
+  std::vector<long> units_;
   long total_units_ = 0;
   long index_ = -1;
   bool failed_ = false;
-  HmxUtilities::CboOFPR period_;
+  // The year's period of the current part.
+  const HmxUtilities::CboOFPR* period_ = nullptr;
   CNQDateTime from_;
   CNQDateTime to_;
   long days_ = 0;

@@ -144,10 +144,16 @@ void CboFisYear::CopyPeriods(const CboFisYear& source) {
 }
 
 bool CboFisYear::GetPeriodByNum(long periodNum, CboOFPR& period) const {
+  const CboOFPR* found = FindPeriodByNum(periodNum);
+  if (found != nullptr) period.Assign(*found);
+  return found != nullptr;
+}
+
+const CboOFPR* CboFisYear::FindPeriodByNum(long periodNum) const {
   for (int i = 0; i < periods_.GetCount(); ++i) {
-    if (periods_.KeyAt(i) == periodNum) return GetPeriodAt(i, period);
+    if (periods_.KeyAt(i) == periodNum) return &periods_.At(i);
   }
-  return false;
+  return nullptr;
 }
 
 bool CboFisYear::GetPeriodAt(int index, CboOFPR& period) const {

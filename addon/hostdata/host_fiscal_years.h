@@ -46,6 +46,9 @@ class CboFisYear {
 
   // The first period with the number; false when there is none.
   bool GetPeriodByNum(long periodNum, CboOFPR& period) const;
+  // The same period as the year holds it, not copied (null when there is none); valid while
+  // the year's periods stay as they are.
+  const CboOFPR* FindPeriodByNum(long periodNum) const;
   // The period at the position from 0; false outside the list.
   bool GetPeriodAt(int index, CboOFPR& period) const;
   // The last period (in date order) that holds the date; false when none does.

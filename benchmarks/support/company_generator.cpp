@@ -510,6 +510,9 @@ HRESULT StorePlans(GeneratedCompany& generated, std::string& error) {
   KXDeprCalculatorSettings settings;
   settings.Country = CKXCountry(generated.Options().country);
   settings.GlAreaID = [] { return GeneratedCompany::kGlArea; };
+  // As in the year change, a failed asset fails the whole write: the plans are written in its
+  // level, not in a level per asset.
+  settings.PlanWriteLevel = KXWriteLevel::kCallers;
   CKXBoFixedAssets asset(company, nullptr);
   CKXDeprCalculator calculator(company, asset, nullptr, settings);
   const HmxUtilities::CboFisYear year(std::to_string(generated.Options().year), company);
