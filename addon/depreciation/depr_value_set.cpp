@@ -191,8 +191,20 @@ bool CKXDeprValueSet::AddItem(const DeprValueSetItem& item, bool merge) {
 
 int CKXDeprValueSet::AppendNewItem() {
   try {
-    // Every field has its initial value: the slice needs no zeroing before.
-    items_.push_back(std::unique_ptr<DeprValueSetItem>(new DeprValueSetItem));
+    if (spare_.empty()) {
+      // Every field has its initial value: the slice needs no zeroing before.
+      items_.push_back(std::unique_ptr<DeprValueSetItem>(new DeprValueSetItem));
+    } else {
+      items_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      // As a new slice: the spare amounts of its special-depreciation records too.
+      DeprValueSetItem& item = *items_.back();
+      item.Clear();
+      for (CKXSpecDeprValue* record : {&item.SpecAccumulated, &item.SpecPreviousAuto,
+                                       &item.SpecCurrentAuto, &item.SpecCurrentManual}) {
+        record->GetAmountRef(0) = CNQCurrency();
+      }
+    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -221,6 +233,13 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
 }
 
 void CKXDeprValueSet::RemoveAll() { items_.clear(); }
+
+bool CKXDeprValueSet::Restart(const CboFisYear& fisYear, long dprArID) {
+  for (auto& item : items_) spare_.push_back(std::move(item));
+  items_.clear();
+  calendar_.reset();
+  return AddFirstItem(fisYear, dprArID);
+}
 
 void CKXDeprValueSet::Log() const {
   CLogBase<CReturnValue<void>> scope("CKXDeprValueSet::Log", GetLogContext(), false);
@@ -265,11 +284,22 @@ CKXDeprValueSetByYear::~CKXDeprValueSetByYear() {
 
 void CKXDeprValueSetByYear::RemoveAll() { years_.clear(); }
 
+void CKXDeprValueSetByYear::Recycle() {
+  for (auto& year : years_) spare_.push_back(std::move(year.second));
+  years_.clear();
+}
+
 CKXDeprValueSet* CKXDeprValueSetByYear::addItem(const CboFisYear& fisYear, long dprArID) {
   CLogBase<CReturnValue<void>> scope("CKXDeprValueSetByYear::addItem", GetLogContext(), false);
   std::unique_ptr<CKXDeprValueSet> set;
-  if (FAILED(KXTryAllocate(scope, "CKXDeprValueSet",
-                           [&] { set = std::make_unique<CKXDeprValueSet>(fisYear, dprArID); }))) {
+  if (!spare_.empty()) {
+    set = std::move(spare_.back());
+    spare_.pop_back();
+    // A set that cannot take its year's slice stays empty, as a new one would.
+    if (!set->Restart(fisYear, dprArID)) scope.LogError("Adding item failed!");
+  } else if (FAILED(KXTryAllocate(scope, "CKXDeprValueSet", [&] {
+               set = std::make_unique<CKXDeprValueSet>(fisYear, dprArID);
+             }))) {
     return nullptr;
   }
   CKXDeprValueSet* result = set.get();
