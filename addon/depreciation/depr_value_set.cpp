@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_value_set.h"
 
+#include <memory>
 #include <new>
 
 #include "addon/base/allocation.h"
@@ -197,13 +198,10 @@ int CKXDeprValueSet::AppendNewItem() {
     } else {
       items_.push_back(std::move(spare_.back()));
       spare_.pop_back();
-      // As a new slice: the spare amounts of its special-depreciation records too.
-      DeprValueSetItem& item = *items_.back();
-      item.Clear();
-      for (CKXSpecDeprValue* record : {&item.SpecAccumulated, &item.SpecPreviousAuto,
-                                       &item.SpecCurrentAuto, &item.SpecCurrentManual}) {
-        record->GetAmountRef(0) = CNQCurrency();
-      }
+      // Made anew in its place: every field has its initial value, as in a new slice.
+      DeprValueSetItem* item = items_.back().get();
+      std::destroy_at(item);
+      std::construct_at(item);
     }
   } catch (const std::bad_alloc&) {
     return -1;
@@ -219,10 +217,20 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
   item.TakeFiscalYear(fisYear);
   item.From = item.YearFrom;
   item.To = item.YearTo;
-  item.Periods = KXShareUnits(fisYear, item.From, item.To);
   // Months count without the year; only a calendar of other periods is kept (rare), so that
-  // the sets of a plan of many assets copy nothing.
-  if (KXPeriodsAreMonths(fisYear)) return true;
+  // the sets of a plan of many assets copy nothing. The months of the year a set was made of
+  // before are not counted again.
+  const bool months = KXPeriodsAreMonths(fisYear);
+  if (months && year_months_.Months > 0 && year_months_.From == item.From &&
+      year_months_.To == item.To) {
+    item.Periods = year_months_.Months;
+    return true;
+  }
+  item.Periods = KXShareUnits(fisYear, item.From, item.To);
+  if (months) {
+    year_months_ = {item.From, item.To, item.Periods};
+    return true;
+  }
   try {
     calendar_ = std::make_shared<const CboFisYear>(fisYear);
   } catch (const std::bad_alloc&) {
@@ -285,7 +293,9 @@ CKXDeprValueSetByYear::~CKXDeprValueSetByYear() {
 void CKXDeprValueSetByYear::RemoveAll() { years_.clear(); }
 
 void CKXDeprValueSetByYear::Recycle() {
-  for (auto& year : years_) spare_.push_back(std::move(year.second));
+  // The set of the first year is taken first again: the next asset's years are the same.
+  for (auto year = years_.rbegin(); year != years_.rend(); ++year)
+    spare_.push_back(std::move(year->second));
   years_.clear();
 }
 

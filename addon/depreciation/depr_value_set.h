@@ -155,8 +155,14 @@ class CKXDeprValueSet {
   static void MergeInto(DeprValueSetItem& target, const DeprValueSetItem& item);
 
   std::vector<std::unique_ptr<DeprValueSetItem>> items_;
-  // Slices of an earlier Restart, cleared as they are appended again.
+  // Slices of an earlier Restart, made anew as they are appended again.
   std::vector<std::unique_ptr<DeprValueSetItem>> spare_;
+  // The months of the last year of month periods the set was made of (its first slice's).
+  struct YearMonths {
+    CNQDateTime From;
+    CNQDateTime To;
+    long Months = 0;
+  } year_months_;
   // The periods of the year of AddFirstItem where they are not months, which Split counts;
   // null for a calendar of month periods and without a year (Split counts months).
   std::shared_ptr<const HmxUtilities::CboFisYear> calendar_;
