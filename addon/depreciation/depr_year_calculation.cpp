@@ -105,7 +105,7 @@ void CKXDeprYearCalculation::LoadMatrix(DeprValueSetItem& s) {
   matrix_.SetUnpDeprOnTransfer(s.DprUnpTrns);
   matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal());
   matrix_.SetOrdDeprOfYear(s.DprPlanPrv);
-  matrix_.Compute();
+  matrix_.ComputeBookValues();
   s.NBVBegin = matrix_.GetNBVBeginOfYear();
   ReadMatrix(s);
 }
@@ -177,7 +177,7 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     // without one the matrix holds the values it sees already.
     if (!s.DprManSpcDec.IsZero()) {
       matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
-      matrix_.Compute();
+      matrix_.ComputeBookValues();
       ReadMatrix(s);
     }
     s.Days = s.To.GetDayCountFrom(s.From);
@@ -191,7 +191,7 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   matrix_.AddOrdDeprOfYear(s.DprPlan);
   matrix_.SetUnpDeprOfYear(s.DprManOrd + s.DprManUnp);
   matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.SpecCurrentAuto.GetTotal());
-  matrix_.Compute();
+  matrix_.ComputeBookValues();
   ReadMatrix(s);
 }
 
@@ -205,6 +205,6 @@ void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {
   matrix_.SetAPCOnRetirement(s.APCAccRetm + s.APCNewRetm);
   matrix_.SetOrdDeprOnRetirement(s.DprAccRetm + s.DprNewRetm);
   matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);
-  matrix_.Compute();
+  matrix_.ComputeBookValues();
   ReadMatrix(s);
 }
