@@ -23,7 +23,7 @@ class CKXFixedAssetsCntrValues : public Persistence::CNQValueContainer {
 
   std::string GetAsstNum() const { return asst_num_; }
   void SetAsstNum(const std::string& value) { asst_num_ = value; }
-  std::string GetFisYear() const { return fis_year_; }
+  const std::string& GetFisYear() const { return fis_year_; }
   void SetFisYear(const std::string& value) { fis_year_ = value; }
   long GetDprArID() const { return dpr_ar_id_; }
   void SetDprArID(long value) { dpr_ar_id_ = value; }

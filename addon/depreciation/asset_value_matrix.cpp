@@ -19,10 +19,27 @@ CNQCurrency CKXFixedAssetCalculator::GetAccumulatedDepr() const {
 
 void CKXFixedAssetCalculator::Compute() {
   CLogBase<CReturnValue<void>> scope("CKXFixedAssetCalculator::Compute", GetLogContext(), false);
-  apc_begin_ += prev_apc_acq_ + prev_apc_ret_ + prev_apc_trn_;
-  apc_end_ = apc_begin_ + apc_acq_ + apc_ret_ + apc_trn_ + apc_wup_;
+  ComputeAmounts();
   qty_begin_ += prev_qty_acq_ + prev_qty_ret_ + prev_qty_trn_;
   qty_end_ = qty_begin_ + qty_acq_ + qty_ret_ + qty_trn_ + qty_wup_;
+
+  nbv_acq_ = apc_acq_ - ord_on_acq_;
+  nbv_ret_ = apc_ret_ - GetDeprOnRetirement();
+  nbv_trn_ = apc_trn_ - GetDeprOnTransfer();
+  nbv_wup_ = apc_wup_ - GetDeprOnWriteUp();
+  nbv_ord_ = -ord_of_year_;
+  nbv_unp_ = -unp_of_year_;
+  nbv_spec_ = -spec_of_year_;
+}
+
+void CKXFixedAssetCalculator::ComputeBookValues() {
+  CLogBase<CReturnValue<void>> scope("CKXFixedAssetCalculator::Compute", GetLogContext(), false);
+  ComputeAmounts();
+}
+
+void CKXFixedAssetCalculator::ComputeAmounts() {
+  apc_begin_ += prev_apc_acq_ + prev_apc_ret_ + prev_apc_trn_;
+  apc_end_ = apc_begin_ + apc_acq_ + apc_ret_ + apc_trn_ + apc_wup_;
 
   ord_acc_begin_ += prev_ord_ret_ + prev_ord_trn_ + prev_ord_man_ + prev_ord_plan_;
   unp_acc_begin_ += prev_unp_ret_ + prev_unp_trn_ + prev_unp_man_;
@@ -33,12 +50,5 @@ void CKXFixedAssetCalculator::Compute() {
   spec_acc_end_ = spec_acc_begin_ + spec_of_year_;
 
   nbv_begin_ = apc_begin_ - GetDeprAccBeginOfYear();
-  nbv_acq_ = apc_acq_ - ord_on_acq_;
-  nbv_ret_ = apc_ret_ - GetDeprOnRetirement();
-  nbv_trn_ = apc_trn_ - GetDeprOnTransfer();
-  nbv_wup_ = apc_wup_ - GetDeprOnWriteUp();
-  nbv_ord_ = -ord_of_year_;
-  nbv_unp_ = -unp_of_year_;
-  nbv_spec_ = -spec_of_year_;
   nbv_end_ = apc_end_ - GetAccumulatedDepr();
 }

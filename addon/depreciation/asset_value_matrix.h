@@ -19,6 +19,10 @@ class CKXFixedAssetCalculator {
   void Reset();
   // Adds the before-range inputs to the beginning values and derives ends and net book values.
   void Compute();
+  // The part of Compute a planned year reads: the amounts' beginning and end values and the
+  // net book value at the beginning and the end (not the quantities, nor the net book value's
+  // changes by kind).
+  void ComputeBookValues();
 
   // Inputs.
   void SetAPCBeginOfYear(const CNQCurrency& v) { apc_begin_ = v; }
@@ -105,6 +109,9 @@ class CKXFixedAssetCalculator {
   const CNQCurrency& GetNBVEndOfYear() const { return nbv_end_; }
 
  private:
+  // The amounts' beginning and end values and the net book value at both.
+  void ComputeAmounts();
+
   // APC column.
   CNQCurrency apc_begin_, apc_acq_, apc_ret_, apc_trn_, apc_wup_, apc_end_;
   // Changes before the range.

@@ -1,6 +1,7 @@
 #include "addon/depreciation/depr_calculator.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -314,10 +315,8 @@ HRESULT CKXDeprCalculator::CalcDeprByArea(KXAssetRows asset, long area, const CN
   }
   HRESULT hr = InitPostingPeriods(from, to);
   if (FAILED(hr)) return scope.SetReturnValue(hr);
-  // Each year carries a row of each kind into the next.
-  const auto years = static_cast<std::size_t>(fis_years_->GetSize());
-  asset.Params.reserve(asset.Params.size() + years);
-  asset.Values.reserve(asset.Values.size() + years);
+  // Each year carries its rows into the next in place: a row is added only for a year that has
+  // none (and no pointer into the rows is held across that), so the rows are not moved before.
   // The items are the rows': the next call on the asset object reads its own again.
   FreeAssetTransactions();
   posted_rows_ = std::move(asset.Posted);
@@ -377,15 +376,13 @@ HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
   return hr;
 }
 
-std::vector<const CKXTransactionLineItemCntr*> CKXDeprCalculator::ItemsOf(
-    const std::vector<CKXTransactionLineItemCntr>& rows) const {
-  std::vector<const CKXTransactionLineItemCntr*> items;
-  items.reserve(rows.size());
+void CKXDeprCalculator::ItemsOf(const std::vector<CKXTransactionLineItemCntr>& rows,
+                                std::vector<const CKXTransactionLineItemCntr*>& items) const {
+  items.clear();
   for (const CKXTransactionLineItemCntr& row : rows) {
     if (items_up_to_ && row.GetPostDate().DateOnly() > *items_up_to_) continue;
     items.push_back(&row);
   }
-  return items;
 }
 
 HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKXDeprSlices& slices,
@@ -402,7 +399,7 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKX
   static const CKXFixedAssetsCntrValuesEx kNoValues;
   if (values == nullptr) values = &kNoValues;
 
-  return scope.SetReturnValue(KXGuardedStep(scope, [&]() -> HRESULT {
+  const auto step = [&]() -> HRESULT {
     long result = slices.DeprValuesInit(set, params, values);
     const bool hasPostings = rows_ ? rows_->HasPostings() : asset_->hasPostings();
     if (hasPostings && result == S_OK) {
@@ -410,13 +407,13 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKX
       const CKXDeprTypesCntr* found =
           GetDeprType(set.GetItem(set.GetFirstIndex()).DprTypID, std::string());
       const CKXDeprTypesCntr& type = found ? *found : NoDeprType();
-      const std::vector<const CKXTransactionLineItemCntr*> posted = ItemsOf(posted_rows_);
-      const std::vector<const CKXTransactionLineItemCntr*> transfers = ItemsOf(transfer_rows_);
-      std::vector<const CKXTransactionLineItemCntr*> virtuals;
-      for (const auto& item : virtual_items_) virtuals.push_back(item.get());
-      slices.ProcessItems(CKXDeprSlices::Pass::kPosted, posted, type, year, area, set);
-      slices.ProcessItems(CKXDeprSlices::Pass::kTransfers, transfers, type, year, area, set);
-      slices.ProcessItems(CKXDeprSlices::Pass::kVirtual, virtuals, type, year, area, set);
+      ItemsOf(posted_rows_, posted_items_);
+      ItemsOf(transfer_rows_, transfer_items_);
+      virtual_list_.clear();
+      for (const auto& item : virtual_items_) virtual_list_.push_back(item.get());
+      slices.ProcessItems(CKXDeprSlices::Pass::kPosted, posted_items_, type, year, area, set);
+      slices.ProcessItems(CKXDeprSlices::Pass::kTransfers, transfer_items_, type, year, area, set);
+      slices.ProcessItems(CKXDeprSlices::Pass::kVirtual, virtual_list_, type, year, area, set);
     }
     if (result != S_OK) return result;
     methods.GetContext().SalvageValue = SalvageFloor(area, code, *values);
@@ -428,7 +425,9 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKX
                                      const CNQDateTime& to) { ReportInvalidType(id, from, to); };
     CKXDeprYearCalculation calculation(methods, slices, yearContext);
     return calculation.calcDepreciation(set);
-  }));
+  };
+  // By reference: the step is not copied (nor allocated) for each year.
+  return scope.SetReturnValue(KXGuardedStep(scope, std::ref(step)));
 }
 
 CNQCurrency CKXDeprCalculator::SalvageFloor(long area, const std::string& fisYear,

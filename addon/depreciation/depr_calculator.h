@@ -192,9 +192,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // Carries a row into the asset worked (merged into the row of its year and area, if any).
   HRESULT KeepParams(CKXFixedAssetsCntrParamsEx row);
   HRESULT KeepYearValues(CKXFixedAssetsCntrValuesEx row);
-  // The rows that count: all, or those posted up to the day of LeaveOutItemsAfter.
-  std::vector<const CKXTransactionLineItemCntr*> ItemsOf(
-      const std::vector<CKXTransactionLineItemCntr>& rows) const;
+  // The rows that count, into `items`: all, or those posted up to the day of
+  // LeaveOutItemsAfter.
+  void ItemsOf(const std::vector<CKXTransactionLineItemCntr>& rows,
+               std::vector<const CKXTransactionLineItemCntr*>& items) const;
   // U_SalvageV of the year in the ledger's area, the asset's one salvage value: the floor of
   // every area and slice where the asset's type has a salvage percentage (depr_methods.h). In a
   // forecast's year without a row of the ledger's area, the one carried into `area`'s row;
@@ -258,6 +259,10 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // receives; while items_kept_ (one year of UpdateDepr) they are not read again.
   std::vector<CKXTransactionLineItemCntr> posted_rows_;
   std::vector<CKXTransactionLineItemCntr> transfer_rows_;
+  // The items a year takes of each pass, kept for the next year's (no allocation per year).
+  std::vector<const CKXTransactionLineItemCntr*> posted_items_;
+  std::vector<const CKXTransactionLineItemCntr*> transfer_items_;
+  std::vector<const CKXTransactionLineItemCntr*> virtual_list_;
   bool items_read_ = false;
   bool items_kept_ = false;
   std::string deprCalc_;

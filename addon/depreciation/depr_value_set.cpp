@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_value_set.h"
 
+#include <memory>
 #include <new>
 
 #include "addon/base/allocation.h"
@@ -191,8 +192,17 @@ bool CKXDeprValueSet::AddItem(const DeprValueSetItem& item, bool merge) {
 
 int CKXDeprValueSet::AppendNewItem() {
   try {
-    // Every field has its initial value: the slice needs no zeroing before.
-    items_.push_back(std::unique_ptr<DeprValueSetItem>(new DeprValueSetItem));
+    if (spare_.empty()) {
+      // Every field has its initial value: the slice needs no zeroing before.
+      items_.push_back(std::unique_ptr<DeprValueSetItem>(new DeprValueSetItem));
+    } else {
+      items_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      // Made anew in its place: every field has its initial value, as in a new slice.
+      DeprValueSetItem* item = items_.back().get();
+      std::destroy_at(item);
+      std::construct_at(item);
+    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -207,10 +217,20 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
   item.TakeFiscalYear(fisYear);
   item.From = item.YearFrom;
   item.To = item.YearTo;
-  item.Periods = KXShareUnits(fisYear, item.From, item.To);
   // Months count without the year; only a calendar of other periods is kept (rare), so that
-  // the sets of a plan of many assets copy nothing.
-  if (KXPeriodsAreMonths(fisYear)) return true;
+  // the sets of a plan of many assets copy nothing. The months of the year a set was made of
+  // before are not counted again.
+  const bool months = KXPeriodsAreMonths(fisYear);
+  if (months && year_months_.Months > 0 && year_months_.From == item.From &&
+      year_months_.To == item.To) {
+    item.Periods = year_months_.Months;
+    return true;
+  }
+  item.Periods = KXShareUnits(fisYear, item.From, item.To);
+  if (months) {
+    year_months_ = {item.From, item.To, item.Periods};
+    return true;
+  }
   try {
     calendar_ = std::make_shared<const CboFisYear>(fisYear);
   } catch (const std::bad_alloc&) {
@@ -221,6 +241,13 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
 }
 
 void CKXDeprValueSet::RemoveAll() { items_.clear(); }
+
+bool CKXDeprValueSet::Restart(const CboFisYear& fisYear, long dprArID) {
+  for (auto& item : items_) spare_.push_back(std::move(item));
+  items_.clear();
+  calendar_.reset();
+  return AddFirstItem(fisYear, dprArID);
+}
 
 void CKXDeprValueSet::Log() const {
   CLogBase<CReturnValue<void>> scope("CKXDeprValueSet::Log", GetLogContext(), false);
@@ -265,11 +292,24 @@ CKXDeprValueSetByYear::~CKXDeprValueSetByYear() {
 
 void CKXDeprValueSetByYear::RemoveAll() { years_.clear(); }
 
+void CKXDeprValueSetByYear::Recycle() {
+  // The set of the first year is taken first again: the next asset's years are the same.
+  for (auto year = years_.rbegin(); year != years_.rend(); ++year)
+    spare_.push_back(std::move(year->second));
+  years_.clear();
+}
+
 CKXDeprValueSet* CKXDeprValueSetByYear::addItem(const CboFisYear& fisYear, long dprArID) {
   CLogBase<CReturnValue<void>> scope("CKXDeprValueSetByYear::addItem", GetLogContext(), false);
   std::unique_ptr<CKXDeprValueSet> set;
-  if (FAILED(KXTryAllocate(scope, "CKXDeprValueSet",
-                           [&] { set = std::make_unique<CKXDeprValueSet>(fisYear, dprArID); }))) {
+  if (!spare_.empty()) {
+    set = std::move(spare_.back());
+    spare_.pop_back();
+    // A set that cannot take its year's slice stays empty, as a new one would.
+    if (!set->Restart(fisYear, dprArID)) scope.LogError("Adding item failed!");
+  } else if (FAILED(KXTryAllocate(scope, "CKXDeprValueSet", [&] {
+               set = std::make_unique<CKXDeprValueSet>(fisYear, dprArID);
+             }))) {
     return nullptr;
   }
   CKXDeprValueSet* result = set.get();

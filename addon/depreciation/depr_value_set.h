@@ -147,12 +147,22 @@ class CKXDeprValueSet {
   int AppendNewItem();
   bool AddFirstItem(const HmxUtilities::CboFisYear& fisYear, long dprArID);
   void RemoveAll();
+  // As a set made of the year and area: the slices held before are kept for AppendNewItem.
+  bool Restart(const HmxUtilities::CboFisYear& fisYear, long dprArID);
   void Log() const;
 
  private:
   static void MergeInto(DeprValueSetItem& target, const DeprValueSetItem& item);
 
   std::vector<std::unique_ptr<DeprValueSetItem>> items_;
+  // Slices of an earlier Restart, made anew as they are appended again.
+  std::vector<std::unique_ptr<DeprValueSetItem>> spare_;
+  // The months of the last year of month periods the set was made of (its first slice's).
+  struct YearMonths {
+    CNQDateTime From;
+    CNQDateTime To;
+    long Months = 0;
+  } year_months_;
   // The periods of the year of AddFirstItem where they are not months, which Split counts;
   // null for a calendar of month periods and without a year (Split counts months).
   std::shared_ptr<const HmxUtilities::CboFisYear> calendar_;
@@ -166,6 +176,9 @@ class CKXDeprValueSetByYear {
   virtual ~CKXDeprValueSetByYear();
 
   void RemoveAll();
+  // Empties the years as RemoveAll does, but keeps their sets and slices for the next years
+  // added: a job that computes asset after asset then allocates none for the next.
+  void Recycle();
   // Room for as many more years as given.
   void Reserve(int more) { years_.reserve(years_.size() + static_cast<std::size_t>(more)); }
   // A new value set of the year (one slice spanning it) under the year's code; null when it
@@ -192,4 +205,6 @@ class CKXDeprValueSetByYear {
   static void AccumulateYear(CKXDeprValueSet& set);
 
   std::vector<std::pair<std::string, std::unique_ptr<CKXDeprValueSet>>> years_;
+  // The sets of the years before Recycle, restarted as years are added.
+  std::vector<std::unique_ptr<CKXDeprValueSet>> spare_;
 };

@@ -17,7 +17,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
                                      methods_.GetContext().LogContext, false);
   Running running;
   long result = S_OK;
-  const std::vector<CNQCurrency> kept = KeptForLaterItems(set);
+  const SliceAmounts kept = KeptForLaterItems(set);
   for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) {
     DeprValueSetItem& s = set.GetItem(i);
     matrix_.Reset();
@@ -105,7 +105,7 @@ void CKXDeprYearCalculation::LoadMatrix(DeprValueSetItem& s) {
   matrix_.SetUnpDeprOnTransfer(s.DprUnpTrns);
   matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal());
   matrix_.SetOrdDeprOfYear(s.DprPlanPrv);
-  matrix_.Compute();
+  matrix_.ComputeBookValues();
   s.NBVBegin = matrix_.GetNBVBeginOfYear();
   ReadMatrix(s);
 }
@@ -143,15 +143,20 @@ CNQCurrency KeptBookValue(const DeprValueSetItem& s, const CNQCurrency& later) {
 // (a later acquisition pays for a retirement after it), a retirement on the year's last day at
 // the end of the slice that ends the year. None of the year's items may find less
 // than it takes.
-std::vector<CNQCurrency> CKXDeprYearCalculation::KeptForLaterItems(const CKXDeprValueSet& set) {
-  std::vector<int> order;
-  for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) order.push_back(i);
-  std::vector<CNQCurrency> kept(static_cast<std::size_t>(set.GetCount()));
+CKXDeprYearCalculation::SliceAmounts CKXDeprYearCalculation::KeptForLaterItems(
+    const CKXDeprValueSet& set) {
+  const auto count = static_cast<std::size_t>(set.GetCount());
+  TKXFewOrMany<int> order(count);
+  std::size_t ordered = 0;
+  for (int i = set.GetFirstIndex(); i >= 0 && ordered < count; i = set.GetNextIndex(i))
+    order[ordered++] = i;
+  SliceAmounts kept(count);
   CNQCurrency needed;
-  for (auto at = order.rbegin(); at != order.rend(); ++at) {
-    needed = std::max(CNQCurrency(), needed - EndBookValueChange(set.GetItem(*at)));
-    kept[static_cast<std::size_t>(*at)] = needed;
-    needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(*at)));
+  while (ordered > 0) {
+    const int at = order[--ordered];
+    needed = std::max(CNQCurrency(), needed - EndBookValueChange(set.GetItem(at)));
+    kept[static_cast<std::size_t>(at)] = needed;
+    needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(at)));
   }
   return kept;
 }
@@ -172,7 +177,7 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     // without one the matrix holds the values it sees already.
     if (!s.DprManSpcDec.IsZero()) {
       matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
-      matrix_.Compute();
+      matrix_.ComputeBookValues();
       ReadMatrix(s);
     }
     s.Days = s.To.GetDayCountFrom(s.From);
@@ -186,7 +191,7 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   matrix_.AddOrdDeprOfYear(s.DprPlan);
   matrix_.SetUnpDeprOfYear(s.DprManOrd + s.DprManUnp);
   matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.SpecCurrentAuto.GetTotal());
-  matrix_.Compute();
+  matrix_.ComputeBookValues();
   ReadMatrix(s);
 }
 
@@ -200,6 +205,6 @@ void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {
   matrix_.SetAPCOnRetirement(s.APCAccRetm + s.APCNewRetm);
   matrix_.SetOrdDeprOnRetirement(s.DprAccRetm + s.DprNewRetm);
   matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);
-  matrix_.Compute();
+  matrix_.ComputeBookValues();
   ReadMatrix(s);
 }

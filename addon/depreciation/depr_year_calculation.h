@@ -6,6 +6,8 @@
 // the value matrix, and the slice's type decides its method (CKXDeprMethods).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,23 @@
 #include "addon/depreciation/depr_methods.h"
 #include "addon/depreciation/depr_slices.h"
 #include "addon/depreciation/depr_value_set.h"
+
+// Values by slice index: in place for a year of few slices (the most), on the heap beyond.
+template <class T>
+class TKXFewOrMany {
+ public:
+  explicit TKXFewOrMany(std::size_t count) : count_(count) {
+    if (count_ > kFew) many_.resize(count_);
+  }
+  T& operator[](std::size_t i) { return count_ > kFew ? many_[i] : few_[i]; }
+  const T& operator[](std::size_t i) const { return count_ > kFew ? many_[i] : few_[i]; }
+
+ private:
+  static constexpr std::size_t kFew = 4;
+  std::size_t count_;
+  std::array<T, kFew> few_{};
+  std::vector<T> many_;
+};
 
 struct KXDeprYearContext {
   // GetDeprType(type id, period-rules type id): the method from the first, the period rules
@@ -50,7 +69,8 @@ class CKXDeprYearCalculation {
   // The matrix from the first day of the year to the slice's end, before its own plan.
   void LoadMatrix(DeprValueSetItem& s);
   // By slice index: the book value the slice's end must keep for the year's later line items.
-  static std::vector<CNQCurrency> KeptForLaterItems(const CKXDeprValueSet& set);
+  using SliceAmounts = TKXFewOrMany<CNQCurrency>;
+  static SliceAmounts KeptForLaterItems(const CKXDeprValueSet& set);
   // `later`: what the slice's end must keep for the later line items.
   void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type, const CNQCurrency& later);
   // Takes what a retirement on the year's last day retires out of the slice's end values, after

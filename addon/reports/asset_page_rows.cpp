@@ -1,5 +1,6 @@
 #include "addon/reports/asset_page_rows.h"
 
+#include <iterator>
 #include <utility>
 
 #include "addon/base/field_values.h"
@@ -53,10 +54,32 @@ std::vector<std::string> CKXAssetPageRows::Numbers() const {
   return numbers;
 }
 
+namespace {
+
+// The order of the stored items: by document, line and area.
+bool ItemBefore(const CKXTransactionLineItemCntr& a, const CKXTransactionLineItemCntr& b) {
+  const std::string documentA = a.GetDocNum();
+  const std::string documentB = b.GetDocNum();
+  const int documents = KXStoredText(documentA).compare(KXStoredText(documentB));
+  if (documents != 0) return documents < 0;
+  if (a.GetPosNum() != b.GetPosNum()) return a.GetPosNum() < b.GetPosNum();
+  return a.GetDprArID() < b.GetDprArID();
+}
+
+// Inserts the item in the items' order; items that come in order are appended.
+void InsertInOrder(std::vector<CKXTransactionLineItemCntr>& items,
+                   CKXTransactionLineItemCntr item) {
+  auto at = items.end();
+  while (at != items.begin() && ItemBefore(item, *std::prev(at))) --at;
+  items.insert(at, std::move(item));
+}
+
+}  // namespace
+
 void CKXAssetPageRows::AddLineItem(CKXTransactionLineItemCntr item) {
   KXAssetRows* receiver = Find(item.GetTrnfAsst());
-  if (KXAssetRows* poster = Find(item.GetAccount())) poster->Posted.push_back(item);
-  if (receiver) receiver->Received.push_back(std::move(item));
+  if (KXAssetRows* poster = Find(item.GetAccount())) InsertInOrder(poster->Posted, item);
+  if (receiver) InsertInOrder(receiver->Received, std::move(item));
 }
 
 QELtvbsCOM::IRecordset& CKXAssetPageRows::Query(std::size_t kind, const std::string& sql) {

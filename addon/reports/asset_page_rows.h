@@ -52,7 +52,8 @@ class CKXAssetPageRows {
   KXAssetRows* Find(const std::string& asstNum);
   // The numbers of the assets held, as their rows have them.
   std::vector<std::string> Numbers() const;
-  // Hands the line item to the held asset it is posted on and to the held one receiving it.
+  // Hands the line item to the held asset it is posted on and to the held one receiving it,
+  // each in the order of document, line and area, whatever the order the items come in.
   void AddLineItem(CKXTransactionLineItemCntr item);
   // Runs the statement on the recordset of the kind, made on first use; throws _com_error.
   QELtvbsCOM::IRecordset& Query(std::size_t kind, const std::string& sql);

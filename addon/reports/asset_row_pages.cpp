@@ -38,6 +38,11 @@ bool CKXAssetRowPages::Take(const std::string& asstNum, KXAssetRows& rows) {
   return page_.Take(asstNum, rows);
 }
 
+bool CKXAssetRowPages::OfTheYears(const std::string& fisYear) const {
+  return std::any_of(years_.begin(), years_.end(),
+                     [&](const std::string& year) { return KXSameStoredText(year, fisYear); });
+}
+
 template <class Assets>
 void CKXAssetRowPages::ReadMasters(const Assets& assets) {
   auto& rows = page_.Query(kMasters, AssetMastersSQL(company_->DbServerType(), assets));
@@ -62,6 +67,7 @@ void CKXAssetRowPages::ReadParams(const Assets& assets) {
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXFixedAssetsCntrParamsEx row;
     KXReadFields<CKXFixedAssetsCntrParams>(rows, fields, 0, row);
+    if (!OfTheYears(row.GetFisYear())) continue;
     if (KXAssetRows* asset = page_.Find(row.GetAsstNum())) asset->Params.push_back(std::move(row));
   }
 }
@@ -75,6 +81,7 @@ void CKXAssetRowPages::ReadYearValues(const Assets& assets) {
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXFixedAssetsCntrValuesEx row;
     KXReadFields<CKXFixedAssetsCntrValues>(rows, fields, 0, row);
+    if (!OfTheYears(row.GetFisYear())) continue;
     if (KXAssetRows* asset = page_.Find(row.GetAsstNum())) asset->Values.push_back(std::move(row));
   }
 }

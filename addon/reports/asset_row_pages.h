@@ -44,6 +44,8 @@ class CKXAssetRowPages {
   void ReadYearValues(const Assets& assets);
   template <class Assets>
   void ReadLineItems(const Assets& assets);
+  // Whether the year is one the pages read: the statements read a range of years.
+  bool OfTheYears(const std::string& fisYear) const;
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::vector<std::string> years_;

@@ -217,25 +217,27 @@ std::string YearRowsSQL(int serverType, const std::string& table,
   const auto& asstNums = Selection(serverType, assets);
   const std::string areaList = AreaList(areas);
   const std::string year = Column(serverType, "", "U_FisYear");
-  // Several years also as their range: the server then seeks each asset once and reads its
-  // years in order, instead of seeking each year of each asset.
-  std::string yearRange;
+  // Several years as their range: the server then seeks each asset once and reads its years
+  // in order, instead of seeking each year of each asset (and tests no list per row; a year
+  // of the range not in the list is left out by the reader).
+  std::string yearsCondition = year + " IN (" + Literals(serverType, years) + ")";
   if (years.size() > 1) {
     const auto [first, last] = std::minmax_element(years.begin(), years.end());
-    yearRange = year + " >= " + Literal(serverType, *first) + " AND " + year +
-                " <= " + Literal(serverType, *last) + " AND ";
+    yearsCondition = year + " >= " + Literal(serverType, *first) + " AND " + year +
+                      " <= " + Literal(serverType, *last);
   }
   return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, table) +
          " WHERE " + AssetsIn(serverType, Column(serverType, "", "U_AsstNum"), asstNums) + " AND " +
-         yearRange + year + " IN (" + Literals(serverType, years) + ") AND " +
-         Column(serverType, "", "U_DprArID") + " IN (" + areaList + ")";
+         yearsCondition + " AND " + Column(serverType, "", "U_DprArID") + " IN (" + areaList +
+         ")";
 }
 
-// `areas`: all when empty; `fisYear`: every year when empty.
+// `areas`: all when empty; `fisYear`: every year when empty; `ordered`: in the order of
+// document, line and area, else as the server finds them.
 template <class Assets>
 std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns,
                          const Assets& assets, const std::vector<long>& areas,
-                         const std::string& fisYear = {}) {
+                         const std::string& fisYear = {}, bool ordered = true) {
   const auto& asstNums = Selection(serverType, assets);
   std::string condition = AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) +
                           " OR " +
@@ -245,9 +247,10 @@ std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns
                 AreaList(areas) + ")";
   if (!fisYear.empty())
     condition += " AND " + Column(serverType, "", "U_FisYear") + " = " + Literal(serverType, fisYear);
-  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
-         " WHERE " + condition + " ORDER BY " +
-         Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+  std::string sql = "SELECT " + Columns(serverType, columns) + " FROM " +
+                    Table(serverType, "@KX_ODOC3") + " WHERE " + condition;
+  if (ordered) sql += " ORDER BY " + Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
+  return sql;
 }
 
 }  // namespace
@@ -279,12 +282,12 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums,
                               const std::vector<long>& areas) {
-  return LineItemsSQL(serverType, columns, asstNums, areas);
+  return LineItemsSQL(serverType, columns, asstNums, areas, {}, false);
 }
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const KXAssetNumberRange& asstNums, const std::vector<long>& areas) {
-  return LineItemsSQL(serverType, columns, asstNums, areas);
+  return LineItemsSQL(serverType, columns, asstNums, areas, {}, false);
 }
 
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,

@@ -56,7 +56,8 @@ struct KXAssetNumberRange {
 std::string AssetMastersSQL(int serverType, const std::vector<std::string>& asstNums);
 std::string AssetMastersSQL(int serverType, const KXAssetNumberRange& asstNums);
 // The columns of the rows of a table of an asset's years (@KX_OAMD2, @KX_OAMD3) of the assets,
-// years and areas of the lists, none of them empty.
+// years and areas of the lists, none of them empty; of several years those from the lowest to
+// the highest (a year between them that is not in the list too).
 std::string AssetYearRowsSQL(int serverType, const std::string& table,
                              const std::vector<std::string>& columns,
                              const std::vector<std::string>& asstNums,
@@ -66,8 +67,8 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
                              const KXAssetNumberRange& asstNums,
                              const std::vector<std::string>& years, const std::vector<long>& areas);
 // The columns of the line items posted on the assets of the list (not empty) or range or
-// received by them, of the areas of the list only (of every area when it is empty), in the
-// order of document, line and area.
+// received by them, of the areas of the list only (of every area when it is empty), in no
+// particular order (the reader puts each asset's in order).
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums,
                               const std::vector<long>& areas);

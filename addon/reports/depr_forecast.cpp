@@ -1,5 +1,7 @@
 #include "addon/reports/depr_forecast.h"
 
+#include <functional>
+
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
@@ -118,19 +120,22 @@ HRESULT CKXDeprForecast::Run(const KXDeprForecastSelection& selection, const Row
 
 HRESULT CKXDeprForecast::RunAsset(const std::string& asstNum,
                                   const KXDeprForecastSelection& selection, const RowSink& sink) {
-  return RunComputed(asstNum, sink, [&](CKXDeprValueSetByYear& years) {
+  const auto compute = [&](CKXDeprValueSetByYear& years) {
     return calculator_.CalcDeprByArea(asstNum, selection.DprArID, selection.From, selection.To,
                                       years);
-  });
+  };
+  return RunComputed(asstNum, sink, std::ref(compute));
 }
 
 HRESULT CKXDeprForecast::RunRows(KXAssetRows rows, const KXDeprForecastSelection& selection,
                                  const RowSink& sink) {
   const std::string asstNum = rows.AsstNum;
-  return RunComputed(asstNum, sink, [&](CKXDeprValueSetByYear& years) {
+  const auto compute = [&](CKXDeprValueSetByYear& years) {
     return calculator_.CalcDeprByArea(std::move(rows), selection.DprArID, selection.From,
                                       selection.To, years);
-  });
+  };
+  // By reference: nothing is allocated for the asset's computation.
+  return RunComputed(asstNum, sink, std::ref(compute));
 }
 
 std::unique_ptr<CKXAssetRowPages> CKXDeprForecast::RowPages(
@@ -169,11 +174,12 @@ HRESULT CKXDeprForecast::RunComputed(
   // A host error of the computation or of the sink (which then shows none of the asset's
   // rows) fails this asset alone.
   const HRESULT result = KXGuard(scope, KXMapDataErrors, [&] {
-    CKXDeprValueSetByYear years;
-    HRESULT computed = compute(years);
-    if (SUCCEEDED(computed)) computed = years.accumulateYearValues();
+    // The sets and slices of the asset before serve this one.
+    years_.Recycle();
+    HRESULT computed = compute(years_);
+    if (SUCCEEDED(computed)) computed = years_.accumulateYearValues();
     if (FAILED(computed)) return computed;
-    ForEachRow(years, [&](const KXDeprForecastRow& row) { sink(row); });
+    ForEachRow(years_, [&](const KXDeprForecastRow& row) { sink(row); });
     return computed;
   });
   if (FAILED(result)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/depreciation/depr_value_set.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
@@ -17,7 +18,6 @@
 class CKXAssetRowPages;
 class CLogScope;
 class CKXDeprCalculator;
-class CKXDeprValueSetByYear;
 struct KXAssetRows;
 
 // What to forecast: an asset (it wins over the account), else an account, else every asset.
@@ -86,4 +86,6 @@ class CKXDeprForecast {
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   CKXDeprCalculator& calculator_;
   std::vector<std::string> failed_;
+  // The years of the asset computed last, their sets kept for the next asset's.
+  CKXDeprValueSetByYear years_;
 };

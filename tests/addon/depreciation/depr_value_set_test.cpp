@@ -178,6 +178,55 @@ TEST_F(DeprValueSetYearTest, YearTotalsTakeTheEndOfTheSliceThatEndsTheYear) {
   EXPECT_EQ(single.GetItem(0, 0).To, Day(2024, 12, 31));
 }
 
+// The fields a computation reads and writes of a slice, the spare special amounts included.
+std::string Described(const DeprValueSetItem& s) {
+  std::string text = s.AsstNum + "|" + std::to_string(s.DprArID) + "|" + s.FisYear + "|" +
+                     s.From.GetDateAsBSTR_ISO8601() + "|" + s.To.GetDateAsBSTR_ISO8601() + "|" +
+                     std::to_string(s.Periods) + "|" + std::to_string(s.YearPeriods) + "|" +
+                     std::to_string(s.YearDays) + "|" + std::to_string(s.TUL) + "|" + s.DprTypID +
+                     "|" + s.SpDpKey + "|" + (s.RetmTotal ? "R" : "-");
+  for (const CNQCurrency* amount : {&s.APCAcc, &s.DprAcc, &s.APCNew, &s.DprPlan, &s.NBVEnd})
+    text += "|" + amount->ToBSTR();
+  for (const CKXSpecDeprValue* record : {&s.SpecAccumulated, &s.SpecPreviousAuto,
+                                         &s.SpecCurrentAuto, &s.SpecCurrentManual})
+    for (int n = 0; n <= 3; ++n) text += "|" + record->GetKey(n) + "=" + record->GetAmount(n).ToBSTR();
+  return text;
+}
+
+TEST_F(DeprValueSetYearTest, RecycledYearsStartAsNewOnes) {
+  const CboFisYear year("2024", company_);
+  CKXDeprValueSetByYear years;
+  for (long area : {1L, 2L}) {
+    CKXDeprValueSet* set = years.addItem(year, area);
+    ASSERT_NE(set, nullptr);
+    set->SplitAt(Day(2024, 7, 1));
+    for (int i = 0; i < set->GetCount(); ++i) {
+      DeprValueSetItem& slice = set->GetItem(i);
+      slice.AsstNum = "A1";
+      slice.TUL = 60;
+      slice.DprTypID = "LIN";
+      slice.SpDpKey = "S1";
+      slice.RetmTotal = true;
+      slice.APCAcc = slice.DprPlan = slice.NBVEnd = Amount("7");
+      slice.SpecCurrentAuto.SetByKey("S1", Amount("2"));
+      slice.SpecCurrentAuto.GetAmountRef(0) = Amount("3");  // the spare amount
+    }
+  }
+  years.Recycle();
+  EXPECT_EQ(years.GetCount(), 0);
+  // Each year and slice as a new set of the year gives it, also a slice added by a split.
+  CKXDeprValueSet* recycled = years.addItem(year, 3);
+  ASSERT_NE(recycled, nullptr);
+  ASSERT_EQ(years.GetCount(), 1);
+  CKXDeprValueSet fresh(year, 3);
+  ASSERT_EQ(recycled->GetCount(), 1);
+  EXPECT_EQ(Described(recycled->GetItem(0)), Described(fresh.GetItem(0)));
+  ASSERT_EQ(recycled->SplitAt(Day(2024, 4, 1)), 1);
+  ASSERT_EQ(fresh.SplitAt(Day(2024, 4, 1)), 1);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Described(recycled->GetItem(i)), Described(fresh.GetItem(i)));
+  EXPECT_EQ(recycled->GetItem(0).Periods, 3);
+}
+
 TEST(DeprAmountsByKey, KeysDifferByTextCaseAreaAndPeriod) {
   EXPECT_EQ(CKXDeprKeyByPeriod(), CKXDeprKeyByPeriod("", 0, 0));
   CKXDeprKeyByPeriod reset("A1", 3, 4);

@@ -66,10 +66,12 @@ TEST_F(AssetRowPagesTest, APageHoldsTheAssetsRowsOfTheYearsAndAreasAskedForInEve
   Exec("DELETE FROM \"@KX_OAMD3\"");
   for (const std::string& table : {std::string("@KX_OAMD2"), std::string("@KX_OAMD3")}) {
     for (const std::string& asset : {quoted, padded, std::string("Z9")}) {
-      for (const char* year : {"2023", "2024", "2025"})
+      // "2024b" lies between the years asked for, but is none of them.
+      for (const char* year : {"2023", "2024", "2024b", "2025"})
         for (int area : {100, 200, 300}) AddYearRows(table, asset, year, area);
     }
   }
+  // Stored out of their order: the page puts each asset's items in order.
   AddItem("D2", 1, 100, quoted, "");
   AddItem("D1", 2, 200, padded, quoted);  // a transfer: posted by one, received by the other
   AddItem("D1", 1, 100, quoted, "");
