@@ -71,6 +71,11 @@ KXFieldList<CKXFixedAssetsCntrParams> CKXFixedAssetsPColParams::Fields() const {
   return kParamFields;
 }
 
+void CKXFixedAssetsPColParams::ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                                                   TyInsertRow& row) {
+  FieldsToInsertRow<kParamFields>(container, row);
+}
+
 namespace {
 
 // The remaining life after a change of the useful life.

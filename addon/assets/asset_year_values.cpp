@@ -76,6 +76,11 @@ KXFieldList<CKXFixedAssetsCntrValues> CKXFixedAssetsPColValues::Fields() const {
   return kValueFields;
 }
 
+void CKXFixedAssetsPColValues::ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                                                   TyInsertRow& row) {
+  FieldsToInsertRow<kValueFields>(container, row);
+}
+
 void KXMergeYearValuesRow(CKXFixedAssetsCntrValuesEx& held, const CKXFixedAssetsCntrValues& row) {
   held.SetAPC(row.GetAPC());
   held.SetAPCHist(row.GetAPCHist());
