@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "framework/date_time.h"
 
 #include "host/data/fwd.h"
 #include "platform/hresult.h"
@@ -22,3 +25,21 @@ long KXCountAssets(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
 HRESULT KXForEachAsset(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                        CKXBoFixedAssets& assets,
                        const std::function<HRESULT(long index, long total)>& step);
+
+// What a job that decides by an asset's status and dates reads of it while walking.
+struct KXAssetWalkRow {
+  std::string AsstNum;
+  int StatusID = 0;
+  CNQDateTime AcqDate;
+  CNQDateTime DxDate;
+};
+
+// The register's assets as rows, in the order of asset numbers, from one forward-only read
+// (one row in memory, whatever the register's size): calls `step` with each row, its place
+// from 1 and the register's size as counted before the walk. The first failing step ends the
+// walk and is its result; a failed read throws (_com_error), never taken for the register's end.
+HRESULT KXForEachAssetRow(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::function<HRESULT(const KXAssetWalkRow& asset, long index, long total)>& step);
+// The walk's SELECT in the dialect of the server type.
+std::string KXAssetWalkStatement(int serverType);
