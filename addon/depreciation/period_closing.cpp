@@ -421,6 +421,9 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
       scope.LogError("Update depr of asset %s failed!", asset.number);
       return E_FAIL;
     }
+    // Released while its rows are at hand, not when the place is read again a page later.
+    object.Clear();
+    asset.items.reset();
   }
   page.assets.clear();
   return failed;
