@@ -1,7 +1,8 @@
 // Walking the whole register one asset at a time, in the order of asset numbers, without
-// holding it: each step reads the next asset alone (CKXBoFixedAssets::Page), so a job over
-// every asset keeps its memory flat whatever the register's size. The register's size for a
-// job's progress is counted by the database.
+// holding it: as an asset object, each step reading the next asset alone
+// (CKXBoFixedAssets::Page), or as rows of the few columns a job decides by, from one
+// forward-only read. A job over every asset keeps its memory flat whatever the register's size.
+// The register's size for a job's progress is counted by the database.
 #pragma once
 
 #include <functional>
