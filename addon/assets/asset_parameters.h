@@ -105,6 +105,7 @@ class CKXFixedAssetsPColParams
   ~CKXFixedAssetsPColParams() override;
 
   KXFieldList<CKXFixedAssetsCntrParams> Fields() const override;
+  // The written columns in the list's order, without a field map per row.
   void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
                             TyInsertRow& row) override;
 

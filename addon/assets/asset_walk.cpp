@@ -3,6 +3,8 @@
 #include <string>
 
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/field_values.h"
+#include "addon/config/asset_status.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
@@ -60,4 +62,35 @@ HRESULT KXForEachAsset(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     }
   }
   return FAILED(read) ? read : S_OK;
+}
+
+std::string KXAssetWalkStatement(int serverType) {
+  // By the number alone, which is unique: the rows come in the order of its index, unsorted.
+  if (serverType == QELtvbsCOM::kServerTypeQuoted)
+    return "SELECT \"U_AsstNum\", \"U_StatusID\", \"U_AcqDate\", \"U_DxDate\" FROM @KX_OAMD "
+           "ORDER BY \"U_AsstNum\"";
+  if (serverType == QELtvbsCOM::kServerTypeFetchFirst)
+    return "SELECT U_AsstNum, U_StatusID, U_AcqDate, U_DxDate FROM @KX_OAMD ORDER BY U_AsstNum";
+  return "SELECT U_AsstNum, U_StatusID, U_AcqDate, U_DxDate FROM [@KX_OAMD] ORDER BY U_AsstNum";
+}
+
+HRESULT KXForEachAssetRow(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+    const std::function<HRESULT(const KXAssetWalkRow& asset, long index, long total)>& step) {
+  const long total = KXCountAssets(company);
+  const auto recordset =
+      company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_OUTOFMEMORY);
+  recordset->DoQueryForward(KXAssetWalkStatement(company->DbServerType()));
+  KXAssetWalkRow asset;
+  long index = 0;
+  for (; !recordset->EoF(); recordset->MoveNext()) {
+    asset.AsstNum = KXTextOf(recordset->FieldValue(0));
+    asset.StatusID = AssetStatusFromInt(static_cast<int>(recordset->FieldValue(1).ToLong()));
+    asset.AcqDate = KXDateOf(recordset->FieldValue(2));
+    asset.DxDate = KXDateOf(recordset->FieldValue(3));
+    const HRESULT done = step(asset, ++index, total);
+    if (FAILED(done)) return done;
+  }
+  return S_OK;
 }

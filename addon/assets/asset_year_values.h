@@ -116,6 +116,7 @@ class CKXFixedAssetsPColValues
   ~CKXFixedAssetsPColValues() override;
 
   KXFieldList<CKXFixedAssetsCntrValues> Fields() const override;
+  // The written columns in the list's order, without a field map per row.
   void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
                             TyInsertRow& row) override;
 

@@ -38,6 +38,9 @@ std::function<void(int)>& Wait() {
   return wait;
 }
 
+// The status of an asset that changes over no more.
+constexpr int kInactiveStatus = 4;
+
 // The parameter changes recorded in the new year for one area.
 struct KXParamChanges {
   std::string Type;
@@ -326,9 +329,10 @@ HRESULT CKXPeriodClosing::WriteNewYear(CKXBoFixedAssets& asset, const std::strin
   return hr;
 }
 
-bool CKXPeriodClosing::ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd) {
-  if (asset.GetStatusID() == 4) return false;
-  const CNQDateTime first = asset.GetFirstValueDate();
+bool CKXPeriodClosing::ChangesOver(const KXAssetWalkRow& asset, const CNQDateTime& yearEnd) {
+  if (asset.StatusID == kInactiveStatus) return false;
+  // The data-transfer key date when set, else the acquisition date.
+  const CNQDateTime first = asset.DxDate.IsNull() ? asset.AcqDate : asset.DxDate;
   return !first.IsNull() && !(first > yearEnd);
 }
 
@@ -417,6 +421,9 @@ HRESULT CKXPeriodClosing::ChangePage(KXChangePage& page, CKXDeprCalculator& calc
       scope.LogError("Update depr of asset %s failed!", asset.number);
       return E_FAIL;
     }
+    // Released while its rows are at hand, not when the place is read again a page later.
+    object.Clear();
+    asset.items.reset();
   }
   page.assets.clear();
   return failed;
@@ -446,8 +453,8 @@ HRESULT CKXPeriodClosing::AddNewYearRows(KXChangePage& page, std::size_t carried
 HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std::string& newYear,
                                           const CNQDateTime& yearEnd) {
   CLogBase<CReturnValue<long>> scope("CKXPeriodClosing::DoYearChange", GetLogContext(), false);
+  // The calculator's own asset object; it works on the page's objects, which outlive it.
   std::unique_ptr<CKXBoFixedAssets> assets;
-  // The calculator works on the page's objects: they outlive it.
   std::unique_ptr<KXChangePage> page;
   std::unique_ptr<CKXDeprCalculator> calculator;
   try {
@@ -470,23 +477,33 @@ HRESULT CKXPeriodClosing::ChangeAllAssets(const std::string& oldYear, const std:
   }
   years_->Goto(newYear);
   const HmxUtilities::CboFisYear hostYear(GetCompany(), years_->GetDateFrom());
-  // The register is walked one asset at a time and changed a page of assets at a time, never
-  // held whole: memory stays flat with its size.
-  HRESULT walked = KXForEachAsset(GetCompany(), *assets, [&](long index, long count) {
-    const std::string number = assets->GetAsstNum();
-    if (!ChangesOver(*assets, yearEnd)) {
-      scope.LogInfo("Skip asset %s.", number);
-      return S_OK;
-    }
-    ++changed_count_;
-    const int percent = count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
-    page->assets.push_back({.number = number, .percent = percent});
-    if (page->assets.size() < KXChangePage::kSize) return S_OK;
-    return ChangePage(*page, *calculator, hostYear, oldYear, newYear, scope);
-  });
+  // The register is read one row at a time and changed a page of assets at a time, never held
+  // whole: memory stays flat with its size.
+  std::string number;
+  HRESULT walked = E_FAIL;
+  try {
+    walked = KXForEachAssetRow(
+        GetCompany(), [&](const KXAssetWalkRow& asset, long index, long count) {
+          number = asset.AsstNum;
+          if (!ChangesOver(asset, yearEnd)) {
+            scope.LogInfo("Skip asset %s.", number);
+            return S_OK;
+          }
+          ++changed_count_;
+          const int percent =
+              count > 0 ? static_cast<int>(std::min(index, count) * 90 / count) : 0;
+          page->assets.push_back({.number = number, .percent = percent});
+          if (page->assets.size() < KXChangePage::kSize) return S_OK;
+          return ChangePage(*page, *calculator, hostYear, oldYear, newYear, scope);
+        });
+  } catch (...) {
+    // A failed read ends the walk: the register is not done.
+    scope.LogError("The year change stopped at asset %s!", number);
+    throw;
+  }
   if (SUCCEEDED(walked)) walked = ChangePage(*page, *calculator, hostYear, oldYear, newYear, scope);
-  // A failed step or read ends the walk: the register is not done.
-  if (FAILED(walked)) scope.LogError("The year change stopped at asset %s!", assets->GetAsstNum());
+  // A failed step ends the walk: the register is not done.
+  if (FAILED(walked)) scope.LogError("The year change stopped at asset %s!", number);
   return scope.SetReturnValue(walked);
 }
 

@@ -20,6 +20,7 @@ class CKXFixedAssetCalculatorExtended;
 class CKXFixedAssetsCntrParamsEx;
 class CKXFixedAssetsCntrValuesEx;
 enum class KXYearRowsStored;
+struct KXAssetWalkRow;
 struct KXChangePage;
 
 // The progress form while DoYearChange runs (the shell's progress form): a message with a
@@ -74,7 +75,7 @@ class CKXPeriodClosing : public Persistence::CNQBusinessObject {
                    const std::string& b = {}, const std::string& c = {}) const;
   void SetError(long id, const char* fallback, const std::string& a = {}, const std::string& b = {},
                 const std::string& c = {});
-  static bool ChangesOver(const CKXBoFixedAssets& asset, const CNQDateTime& yearEnd);
+  static bool ChangesOver(const KXAssetWalkRow& asset, const CNQDateTime& yearEnd);
   // Steps of an asset's change in its frame (logged as DoYearChangeSingle): `level` is the
   // change's own level, or the caller's when a failure fails the caller whole.
   HRESULT InChangeFrame(CKXBoFixedAssets& asset, KXWriteLevel level,

@@ -227,6 +227,41 @@ TEST_F(PeriodClosingTest, AllAssetsChangeOverAndTheYearIsMarked) {
   EXPECT_EQ(years.GetChangeTo(), "2025");
 }
 
+// Whether an asset changes over is decided by its status and its first value date: the
+// data-transfer key date when set, else the acquisition date, on or before the old year's end.
+TEST_F(PeriodClosingTest, AssetsChangeOverByStatusAndFirstValueDate) {
+  struct Case {
+    const char* number;
+    int status;
+    const char* acquired;     // NULL or a stored date
+    const char* transferred;  // NULL or a stored date
+    bool changes;
+  };
+  const Case cases[] = {{"A1", 3, "'20240401'", "NULL", true},
+                        {"B1", 4, "'20240401'", "NULL", false},  // inactive
+                        {"C1", 3, "'20240401'", "'20250301'", false},
+                        {"D1", 3, "'20250201'", "'20241231'", true},
+                        {"E1", 3, "NULL", "NULL", false}};
+  for (const Case& c : cases) {
+    AddAsset(c.number, true);
+    Exec(std::string("UPDATE \"@KX_OAMD\" SET U_StatusID = ") + std::to_string(c.status) +
+         ", U_AcqDate = " + c.acquired + ", U_DxDate = " + c.transferred +
+         " WHERE U_AsstNum = '" + c.number + "'");
+  }
+  CKXPeriodClosing closing(company_, nullptr, 0, 0, Settings());
+  ASSERT_EQ(closing.DoYearChange("2024"), S_OK) << Log();
+  EXPECT_EQ(closing.GetChangedAssetCount(), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM \"@KX_OAMD2\" WHERE U_FisYear = '2025' AND "
+                                "U_AsstNum = '") +
+                    c.number + "'"),
+              c.changes ? 2 : 0);
+    EXPECT_EQ(Log().find(std::string("Skip asset ") + c.number + ".") == std::string::npos,
+              c.changes);
+  }
+}
+
 // Rows of the new year stored before the change are updated, the missing ones added: none is
 // added twice.
 TEST_F(PeriodClosingTest, RowsOfTheNewYearStoredAlreadyAreUpdatedAndTheOthersAdded) {
