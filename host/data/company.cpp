@@ -122,8 +122,20 @@ void SetUpConnection(sqlite3* db, const std::string& path) {
   }
 }
 
-sqlite3* OpenConnection(const std::string& path) {
+// The page size of a new company file, set before its first page is written (a file keeps the
+// size it was made with). Larger than SQLite's default of 4 KiB: a register of a million assets
+// gets shallower B-trees, and a job that changes pages all over it in one transaction writes
+// fewer, larger frames to the log, in which every page it reads back is looked up through one
+// hash table per 4,096 frames.
+constexpr int kNewFilePageSize = 8192;
+
+// The connection to a new, empty company file.
+sqlite3* OpenNewConnection(const std::string& path) {
   sqlite3* db = OpenPlainConnection(path);
+  const std::string pageSize = "PRAGMA page_size = " + std::to_string(kNewFilePageSize);
+  if (sqlite3_exec(db, pageSize.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ThrowOpenFailure(db, path, "the database cannot be set up");
+  }
   SetUpConnection(db, path);
   return db;
 }
@@ -389,7 +401,7 @@ std::shared_ptr<ICompany> ICompany::Create(const std::string& path, const Compan
   ClaimNewFile(path);
   std::shared_ptr<ICompany> company;
   try {
-    company.reset(new ICompany(OpenConnection(path), path, user));
+    company.reset(new ICompany(OpenNewConnection(path), path, user));
     host::data::WriteScope scope(*company);
     company->Execute(kAdminTableDdl);
     host::data::Statement insert(

@@ -103,16 +103,20 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs the statements on the database file through a plain connection of its own.
+bool ExecuteOnFile(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  const bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return done;
+}
+
 // A file that is no company is refused before anything of it changes (no switch to WAL).
 TEST(Company, OpeningAFileThatIsNoCompanyLeavesItAsItWas) {
   hostdata_test::TempFolder folder;
   const std::string database = folder.File("other.db");
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)", nullptr,
-                         nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_TRUE(ExecuteOnFile(database, "CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)"));
   const std::string text = folder.File("notes.txt");
   std::ofstream(text) << "not a database at all, but long enough to look at its header\n";
   for (const std::string& path : {database, text}) {
@@ -121,6 +125,28 @@ TEST(Company, OpeningAFileThatIsNoCompanyLeavesItAsItWas) {
     EXPECT_EQ(FileBytes(path), before) << path;
     EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << path;
   }
+}
+
+// A new company gets pages larger than SQLite's default; a file made with other pages keeps
+// them when it is opened, and is used in the write-ahead log as every company is.
+TEST(Company, NewFilesGetLargePagesAndOlderFilesKeepTheirs) {
+  hostdata_test::TempFolder folder;
+  const std::string path = folder.File("c.db");
+  const auto pageSize = [](ICompany& company) {
+    return host::data::ReadIntPragma(company, "PRAGMA page_size");
+  };
+  EXPECT_EQ(pageSize(*hostdata_test::CreateCompany(path)), 8192);
+
+  ASSERT_TRUE(ExecuteOnFile(path, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM"));
+  auto company = ICompany::Open(path, "u");
+  EXPECT_EQ(pageSize(*company), 4096);
+  EXPECT_EQ(company->CompanyName(), CompanySettings{}.name);
+  sqlite3_stmt* mode = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(company->Connection(), "PRAGMA journal_mode", -1, &mode, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  sqlite3_finalize(mode);
 }
 
 class RecordsetTest : public ::testing::Test {
