@@ -56,11 +56,8 @@ std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYea
   const auto column = [&](const char* alias, const char* name) {
     return std::string(alias) + "." + (quoted ? std::string("\"") + name + "\"" : name);
   };
-  // The default server type takes its text values as national ones.
   const auto text = [&](const std::string& value) {
-    const bool national = serverType != kServerTypeQuoted && serverType != kServerTypeFetchFirst &&
-                          serverType != kServerTypeRowCount;
-    return (national ? "N" : "") + host::data::QuoteSqlText(value);
+    return host::data::QuoteSqlTextFor(value, serverType);
   };
   const std::string difference = "(" + column("V", "U_OrDpArd") + " - " +
                                  column("V", "U_OrDpPlan") + " + " + column("V", "U_SpDpArd") +

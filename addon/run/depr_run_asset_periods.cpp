@@ -11,6 +11,7 @@
 #include "addon/run/depr_run_sql_names.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -131,7 +132,7 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
   };
   const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
   const std::string periods = KXRunTableName(serverType, "@KX_ODPV");
-  const std::string literal = KXRunTextLiteral(serverType, year);
+  const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   std::string columns;
   for (const char* name : {"U_AsstNum", "U_ItemCode", "U_AcqDate", "U_DxDate"}) {
     columns += column("M", name) + ", ";
@@ -157,7 +158,8 @@ std::string KXPlanSlicesStatement(int serverType, const std::string& year) {
   // In the order of the index on asset and year, so that no server sorts the whole year.
   return "SELECT " + columns + column("U_FisYear") + " FROM " +
          KXRunTableName(serverType, "@KX_ODPVN") + " A WHERE " + column("U_FisYear") + " = " +
-         KXRunTextLiteral(serverType, year) + " ORDER BY " + column("U_AsstNum") + " ASC";
+         host::data::QuoteSqlTextFor(year, serverType) + " ORDER BY " + column("U_AsstNum") +
+         " ASC";
 }
 
 std::string KXAssignmentsStatement(int serverType, bool projects) {

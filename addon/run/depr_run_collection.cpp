@@ -20,6 +20,7 @@
 #include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 // The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
@@ -36,7 +37,7 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
   const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
-  const std::string literal = KXRunTextLiteral(serverType, year);
+  const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   const std::string fullyPosted = serverType == 2 || serverType == 3 || serverType == 5
                                       ? ""
                                       : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") +
@@ -57,7 +58,7 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period) {
   const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
-  const std::string literal = KXRunTextLiteral(serverType, year);
+  const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   const auto differs = [&](const char* marked, const char* plan) {
     return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
            column(plan) + " IS NULL";
@@ -72,7 +73,9 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change) {
   const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
-  const auto text = [&](const std::string& value) { return KXRunTextLiteral(serverType, value); };
+  const auto text = [&](const std::string& value) {
+    return host::data::QuoteSqlTextFor(value, serverType);
+  };
   const auto added = [&](const char* name, const CNQCurrency& amount) {
     return column(name) + " = ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)";
   };

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "host/data/sql_quote.h"
-
 // A column's name, in double quotes for the server type that needs them (5).
 inline std::string KXRunColumnName(int serverType, const char* name) {
   return serverType == 5 ? "\"" + std::string(name) + "\"" : std::string(name);
@@ -13,11 +11,4 @@ inline std::string KXRunColumnName(int serverType, const char* name) {
 // A user table's name, in brackets for the server types that take them (all but 2 and 5).
 inline std::string KXRunTableName(int serverType, const char* name) {
   return serverType == 2 || serverType == 5 ? std::string(name) : "[" + std::string(name) + "]";
-}
-
-// A text as a literal, with the national prefix for the server types that take it (all but 2,
-// 3 and 5).
-inline std::string KXRunTextLiteral(int serverType, const std::string& text) {
-  const bool national = !(serverType == 2 || serverType == 3 || serverType == 5);
-  return (national ? "N" : "") + host::data::QuoteSqlText(text);
 }

@@ -58,4 +58,11 @@ std::string QuoteSqlAlias(std::string_view name, int serverType) {
   return Enclose(name, '[', ']');
 }
 
+std::string QuoteSqlTextFor(std::string_view text, int serverType) {
+  const bool national = serverType != QELtvbsCOM::kServerTypeFetchFirst &&
+                        serverType != QELtvbsCOM::kServerTypeRowCount &&
+                        serverType != QELtvbsCOM::kServerTypeQuoted;
+  return (national ? "N" : "") + QuoteSqlText(text);
+}
+
 }  // namespace host::data

@@ -19,5 +19,8 @@ void AppendSqlIdentifier(std::string& out, std::string_view name);
 // A column alias (a caption such as "Document No.") in the form of a database server type:
 // "name" on types 2 and 5, [name] on the bracket dialects, the closing quote doubled inside.
 std::string QuoteSqlAlias(std::string_view name, int serverType);
+// A text literal in the form of a database server type: national (N'...') on the types that
+// take text values as national ones, all but 2, 3 and 5.
+std::string QuoteSqlTextFor(std::string_view text, int serverType);
 
 }  // namespace host::data

@@ -37,4 +37,12 @@ TEST(SqlQuote, IdentifiersAndAliasesDoubleTheClosingCharacterAndStopAtANul) {
   }
 }
 
+// A text literal is national on the server types that take text values so, plain on the others.
+TEST(SqlQuote, ATextLiteralIsNationalOnlyWhereTheServerTypeTakesIt) {
+  for (const int type : {1, 4, 6}) EXPECT_EQ(host::data::QuoteSqlTextFor("O'B", type), "N'O''B'");
+  for (const int type : {QELtvbsCOM::kServerTypeFetchFirst, QELtvbsCOM::kServerTypeRowCount,
+                         QELtvbsCOM::kServerTypeQuoted})
+    EXPECT_EQ(host::data::QuoteSqlTextFor("O'B", type), "'O''B'");
+}
+
 }  // namespace
