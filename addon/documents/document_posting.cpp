@@ -114,6 +114,8 @@ class CKXPostingRun {
                       CLogScope::xstrerror(result));
       return Fail(KXPostingFailure::kStep, result);
     }
+    result = steps_.CheckStoredValues(step);
+    if (result != S_OK) return Fail(KXPostingFailure::kStep, result);
     if (steps_.PostsEntryLast()) {
       result = PostEntryLast(entry, glPosting, hostYear, periodNumber);
       if (result != S_OK) return result;

@@ -323,6 +323,11 @@ HRESULT CKXRetirement::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscal
   return RetirementLines().UpdateDepreciation(fiscalYear);
 }
 
+HRESULT CKXRetirement::CheckStoredValues(KXPostingStep& step) {
+  return RetirementLines().CheckLaterBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
+                                                step.messageText);
+}
+
 HRESULT CKXRetirement::FillEntryPostings(KXPostingStep& step) {
   return RetirementLines().FillReverseDeprLines(BPType(), GetCardCode(), GetFisYear(),
                                                 step.fiscalYear, CNQDateTime(GetDocumentDate()),

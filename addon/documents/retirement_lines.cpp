@@ -1,5 +1,7 @@
 #include "addon/documents/retirement_lines.h"
 
+#include <map>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
@@ -362,10 +364,13 @@ HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool s
   if (IsBeforeAcquisitionDate(date))
     return fail(kxmsg::kDocumentBeforeAcquisition,
                 DocumentMessage(kxmsg::kDocumentBeforeAcquisition, code));
-  if (CheckLaterPostings(LaterPostingsFrom(date)) == 3) {
+  const int later = CheckLaterPostings(LaterPostingsFrom(date));
+  if (later == 3) {
     return fail(kxmsg::kLaterIncompatiblePostings,
                 DocumentMessage(kxmsg::kLaterIncompatiblePostings, code));
   }
+  // A part retired before a later posting is forecast with it when it is posted.
+  CurrentRetLine().SetLaterPostings(later == 2);
   return ValidateAccounts(i, skipRevenue);
 }
 
@@ -380,6 +385,61 @@ CNQDateTime CKXRetirement_Lines::LaterPostingsFrom(const CNQDateTime& documentDa
   // it, from the next day on, is later.
   const CNQDateTime retired = retirementDate.DateOnly();
   return retired < documentDate.DateOnly() ? retired : documentDate;
+}
+
+HRESULT CKXRetirement_Lines::CheckLaterBookValues(const CNQDateTime& documentDate, long& messageId,
+                                                  std::string& messageText) {
+  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::CheckLaterBookValues", GetLogContext(),
+                                     false, S_OK);
+  const int current = GetCurrentIndex();
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
+    SelectLine(i);
+    const CKXRetirement_Line& line = CurrentRetLine();
+    if (line.GetCode().empty() || !line.IsPartial() || !line.HasLaterPostings()) continue;
+    if (BookValuesHoldAfter(LaterPostingsFrom(documentDate))) continue;
+    messageId = kxmsg::kValueWouldDropBelowZero;
+    messageText = DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode());
+    scope.LogError("Error during transactiont: %s\n", messageText);
+    result = 1;
+  }
+  SelectLine(current);
+  return scope.SetReturnValue(result);
+}
+
+bool CKXRetirement_Lines::BookValuesHoldAfter(const CNQDateTime& date) {
+  const std::string asset = GetCode();
+  std::map<std::string, CNQDateTime> yearEnds;
+  CKXTransactionLineItems later(Company(), asset, date);
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = later.First(); moved == S_OK && !later.EoF(); moved = later.Next()) {
+    later.GetData(item);
+    if (!yearEnds.contains(item.GetFisYear())) {
+      yearEnds[item.GetFisYear()] =
+          HmxUtilities::CboFisYear(Company(), item.GetPostDate()).GetEndDate();
+    }
+  }
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  if (assets.Goto(asset) != S_OK) return true;
+  const std::string fisYear = assets.GetFisYear();
+  bool holds = true;
+  for (const auto& [year, end] : yearEnds) {
+    assets.SetFisYear(year);
+    for (long index = 0; holds && index < assets.getParamsCount(); ++index) {
+      CKXFixedAssetsCntrParamsEx params;
+      if (!assets.getParamsByIndex(index, params)) continue;
+      // The stored values as they are now: a new calculator reads them.
+      const auto values = NewValuesCalculator(asset);
+      // An area that cannot be computed is not judged.
+      if (values->computeAssetValue(year, params.GetDprArID(), end, end, CNQDateTime(),
+                                    CNQDateTime()) != S_OK) {
+        continue;
+      }
+      holds = values->GetNBVEndOfYear() >= CNQCurrency();
+    }
+  }
+  assets.SetFisYear(fisYear);
+  return holds;
 }
 
 HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {

@@ -210,6 +210,12 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   HRESULT PostLines(const KXRetirementPostArgs& args, CKXDocument_LinePostings& firstPostings,
                     long& messageId, std::string& messageText);
 
+  // A part retired before later postings of its asset: once stored, the asset's book value at
+  // the end of each year holding a later posting must not be below zero (a later manual
+  // depreciation stays whole on what is left). 0, or 21117 in messageId/messageText.
+  HRESULT CheckLaterBookValues(const CNQDateTime& documentDate, long& messageId,
+                               std::string& messageText);
+
   // After the journal entry was read back (posted given), the stored lines' system amounts from
   // their posted asset records; without an entry the local amounts converted at the posting
   // date's rate of the system currency.
@@ -232,6 +238,9 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   // After which date the current line's postings are later: its retirement date when that comes
   // before the document date (the asset's values are taken there), else the document date.
   CNQDateTime LaterPostingsFrom(const CNQDateTime& documentDate);
+  // Whether the current line's asset keeps a book value of at least zero at the end of each
+  // year in which it has a posting after the date.
+  bool BookValuesHoldAfter(const CNQDateTime& date);
   HRESULT ValidateSpecialAccount(int i);
   HRESULT Refuse(long id, const std::string& text);
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asstNum);
@@ -269,6 +278,7 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   CNQCurrency SalesRevenueOf(const std::string& docType, int n, CKXDocument_LinePostings& postings);
   void RetirementResultOf(int n, CKXDocument_LinePostings& postings, CNQCurrency& revenue,
                           CNQCurrency& expense);
+  // 0, or the failed value forecast of a part retired before later postings (nothing stored).
   HRESULT StoreAreaItems(const KXRetirementPostArgs& args, int n, long transType,
                          const CNQCurrency& salesRevenue, const CNQCurrency& revenue,
                          const CNQCurrency& expense);

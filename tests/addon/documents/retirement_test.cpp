@@ -609,6 +609,57 @@ TEST_F(RetirementTest, AnEarlierPartialRetirementLeavesTheLaterValuesNoLessThanZ
   }
 }
 
+// A part retired before a later manual depreciation (posted meanwhile, by another user) must
+// leave the book value that depreciation takes: the manual amount stays whole on what is left.
+// On 30 June the 10 pieces hold a book value of 8400, 840 a piece. A manual depreciation of 6000
+// dated after the document's date (15 June) is not shared by the part: a part of 4 pieces
+// leaves 5040 and is refused with nothing stored; a part of 1 piece leaves enough. Dated on the
+// document's day it is shared by the part.
+TEST_F(RetirementTest, APartRetiredBeforeALaterManualDepreciationLeavesItsBookValue) {
+  struct Case {
+    const char* name;
+    CNQDateTime manualDate;
+    int pieces;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"on the document's day, the part shares it", CNQDateTime(2024, 6, 15), 4, false},
+      {"after the document's date, inside its period", CNQDateTime(2024, 6, 20), 4, true},
+      {"on the next period's first day", CNQDateTime(2024, 7, 1), 4, true},
+      {"on the year's last day", CNQDateTime(2024, 12, 31), 4, true},
+      {"what is left holds it", CNQDateTime(2024, 8, 15), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    services_->engine = true;
+    for (long area : {100, 300}) {
+      StoreItem({.doc = "D9", .area = area, .asset = asset_, .type = 410,
+                 .date = c.manualDate, .period = c.manualDate.GetMonth(), .ordinary = "6000"});
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    CKXBoFixedAssets assets(company_, application_);
+    ASSERT_EQ(services_->UpdateDepr(assets, asset_, HmxUtilities::CboFisYear(company_, c.manualDate)),
+              S_OK)
+        << Log();
+    auto document = Retirement("SC", 0);
+    document->RetirementLines().SetCurrentLinePartial(true);
+    document->RetirementLines().SetQuantity(c.pieces);
+    services_->errors.clear();
+    ASSERT_EQ(document->Validate(), S_OK) << ErrorText();
+    EXPECT_EQ(document->Add() == S_OK, !c.refused) << ErrorText();
+    EXPECT_EQ(ErrorIds(), c.refused ? std::vector<long>{21117} : std::vector<long>{});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), c.refused ? 0 : 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID <> 410"),
+              c.refused ? 0 : 2);
+    CKXFixedAssetCalculatorExtended yearEnd(company_, asset_);
+    ASSERT_EQ(yearEnd.computeAssetValue("2024", 100, CNQDateTime(2024, 12, 31),
+                                        CNQDateTime(2024, 12, 31), CNQDateTime(), CNQDateTime()),
+              S_OK);
+    EXPECT_GE(yearEnd.GetNBVEndOfYear(), CNQCurrency());
+  }
+}
+
 // A part sold dated before a later posting takes the depreciation of its own values at its
 // retirement date. The asset (10 pieces, APC 12000, 2400 depreciated before 2024) depreciates
 // straight-line over 60 months: 200 a month. Another user's subsequent acquisition of 6000
