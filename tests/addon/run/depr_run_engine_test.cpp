@@ -396,6 +396,69 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
   }
 }
 
+// The sums count each asset's rows not marked yet, before the period and in it, also of an
+// asset that posts nothing; the period's change marks those rows with it and writes nothing
+// else of them, in every server type.
+TEST_F(DeprRunEngineTest, TheSumsCountTheRowsToMarkAndTheChangeMarksThem) {
+  const auto query = [this](const std::string& sql) {
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(sql);
+    std::string rows;
+    for (; !recordset->EoF(); recordset->MoveNext()) {
+      for (const int field : {0, 1, 2, 6, 7}) {
+        rows += recordset->FieldValue(field).ToString() + (field == 7 ? " " : ":");
+      }
+    }
+    return rows;
+  };
+  const std::string a1 = " FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A1'";
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    // A1's January posted and marked, A2 posted without marks, A3 posted and marked.
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_OrDpArd = 0, U_SpDpKey = ''");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan, U_OrDpArd = U_OrDpPlan WHERE "
+         "U_AsstNum = 'A3' OR (U_AsstNum = 'A1' AND U_Period = 1)");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+    std::string rows = query(KXSumsStatement(type, "2024", 1, 3));
+    if (type != 1) {  // only the default form leaves out what is posted and marked
+      EXPECT_NE(rows.find("A3:30:30:0:0 "), std::string::npos) << rows;
+      rows.erase(rows.find("A3:30:30:0:0 "), 13);
+    }
+    EXPECT_EQ(rows, "A1:300:100:1:1 A2:150:150:2:1 ");
+    query(KXPeriodChangeStatement(type, "2024", 1, {"A1", 3, CNQCurrency("200"), {}, "K'", 1}));
+    EXPECT_EQ(Text("SELECT changes()"), "2");
+    EXPECT_EQ(Text("SELECT group_concat(printf('%g/%g/', U_OrDpAct, U_OrDpArd) || U_SpDpKey, ' ')" +
+                   a1),
+              "100/100/ 0/100/ 200/100/K'");
+    query(KXPeriodChangeStatement(type, "2024", 1, {"A3", 3, CNQCurrency("1"), {}, "", 0}));
+    EXPECT_EQ(Text("SELECT changes()"), "1");
+    // No row of the period: the rows before it are marked, none is changed besides.
+    Exec("DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A2' AND U_Period = 3");
+    query(KXPeriodChangeStatement(type, "2024", 1, {"A2", 3, CNQCurrency("1"), {}, "", 2}));
+    EXPECT_EQ(Text("SELECT changes()"), "2");
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpAct)) FROM \"@KX_ODPV\" WHERE U_AsstNum = "
+                   "'A2'"),
+              "100");
+    Exec("INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
+         "U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, U_SpDpArd) VALUES ('A2-3', "
+         "'A2-3', 'A2', '2024', 1, 3, 50, 0, 0, 0, 0, 0)");
+  }
+}
+
+// An asset that posts nothing but has rows not marked yet has them marked by the run.
+TEST_F(DeprRunEngineTest, RowsOfAnAssetThatPostsNothingAreMarked) {
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(Run(params), S_OK) << last_message_;
+  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum || ':' || printf('%g', U_Credit), ' ') FROM "
+                 "\"@KX_ODRN3\""),
+            "A1:300 A3:30");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || printf('%g', SUM(U_OrDpAct)) "
+                 "FROM \"@KX_ODPV\""),
+            "480/480");
+}
+
 // The sums come with each asset's class in every server type: empty for a master record
 // without one, NULL for an asset without master record.
 TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
