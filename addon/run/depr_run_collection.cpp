@@ -48,7 +48,8 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   const std::string upTo = column("U_Period") + " <= " + number;
   const auto sumOf = [](const std::string& value) { return "COALESCE(SUM(" + value + "), 0)"; };
   const auto taken = [&](const char* plan, const char* marked) {
-    return sumOf("CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) + " END");
+    return sumOf("CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) +
+                 " END");
   };
   const auto sum = [&](const char* name) { return sumOf(column(name)); };
   const auto unmarked = [&](const std::string& where) {
@@ -75,10 +76,10 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " + sum("U_OrDpAct") +
          " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " + sum("U_SpDpAct") + " AS SumSpAct, " +
          assetClass + ", " + unmarked(" < " + number) + " AS MarksBefore, " +
-         unmarked(" = " + number) + " AS MarkAt FROM " + table + " P WHERE " +
-         column("U_FisYear") + " = " + literal + " AND " + column("U_DprArID") + " = " +
-         std::to_string(area) + " AND " + decides + " GROUP BY " + column("U_AsstNum") + open +
-         " ORDER BY " + column("U_AsstNum") + " ASC ";
+         unmarked(" = " + number) + " AS MarkAt FROM " + table + " P WHERE " + column("U_FisYear") +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) + " AND " +
+         decides + " GROUP BY " + column("U_AsstNum") + open + " ORDER BY " + column("U_AsstNum") +
+         " ASC ";
 }
 
 // The mark statement of the year and area up to the period, in the company's dialect. A row
@@ -90,8 +91,7 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
   return "UPDATE " + table + " SET " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
          column("U_SpDpArd") + " = " + column("U_SpDpPlan") + " WHERE " + column("U_FisYear") +
          " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) + " AND " +
-         column("U_Period") + " <= " + std::to_string(period) + " AND " +
-         KXMarksDiffer(serverType);
+         column("U_Period") + " <= " + std::to_string(period) + " AND " + KXMarksDiffer(serverType);
 }
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
@@ -106,16 +106,16 @@ std::string KXPeriodChangeStatement(int serverType, const std::string& year, int
   // Rows before the period, matched to be marked, keep what they hold but their marks.
   const auto atPeriod = [&](const char* name, const std::string& value) {
     return column(name) + " = " +
-           (marksBefore ? "CASE WHEN " + period + " THEN " + value + " ELSE " + column(name) +
-                              " END"
-                        : value);
+           (marksBefore
+                ? "CASE WHEN " + period + " THEN " + value + " ELSE " + column(name) + " END"
+                : value);
   };
   const auto added = [&](const char* name, const CNQCurrency& amount) {
     return atPeriod(name, "ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)");
   };
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
-  std::string statement = "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) +
-                          ", " + added("U_SpDpAct", change.special) + ", " +
+  std::string statement = "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) + ", " +
+                          added("U_SpDpAct", change.special) + ", " +
                           atPeriod("U_SpDpKey", text(change.specKey));
   if (marks) {
     statement += ", " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
@@ -257,9 +257,9 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
     }
     // The period row is found when the write adds the amounts to it; the write marks the
     // asset's rows up to it unless the period row is in another year than the marks.
-    const HRESULT taken = take(values.GetItem(index), params.GetPeriod(), "",
-                               params.GetFisYear() == params.GetToFisYear() ? marksBefore
-                                                                             : kKXMarkedApart);
+    const HRESULT taken =
+        take(values.GetItem(index), params.GetPeriod(), "",
+             params.GetFisYear() == params.GetToFisYear() ? marksBefore : kKXMarkedApart);
     if (FAILED(taken)) return scope.SetReturnValue(taken);
   }
   return scope.GetReturnValue();
@@ -301,9 +301,8 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& par
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   const HRESULT written = rows.ForEachPage([&](const CKXDeprRunAssetRows::Page& page) {
     for (const KXDeprRunAssetRow& asset : page) {
-      const KXPeriodRowChange change{asset.row.GetAsstNum(), asset.period,
-                                     asset.row.GetCredit(), asset.row.GetCredSpDp(),
-                                     asset.specKey,        asset.marksBefore};
+      const KXPeriodRowChange change{asset.row.GetAsstNum(),  asset.period,  asset.row.GetCredit(),
+                                     asset.row.GetCredSpDp(), asset.specKey, asset.marksBefore};
       const std::uint64_t before = company.TableWriteCount("@KX_ODPV");
       const HRESULT result = recordset->DoQuery(KXPeriodChangeStatement(
           company.DbServerType(), params.GetToFisYear(), params.GetDprArID(), change));

@@ -58,9 +58,8 @@ using KXOpenPlanCounts = std::array<std::uint64_t, 3>;
 // Takes the row the collection made of one asset (its run row, with the period and special
 // depreciation key of the period row it changes and the rows before it its write marks); the
 // row is dropped afterwards.
-using KXDeprRunRowTaker =
-    std::function<HRESULT(const CKXDeprRunPostingDetailCntr& row, long period,
-                          const std::string& specKey, long marksBefore)>;
+using KXDeprRunRowTaker = std::function<HRESULT(const CKXDeprRunPostingDetailCntr& row, long period,
+                                                const std::string& specKey, long marksBefore)>;
 
 struct KXDeprRunShell {
   std::function<bool(bool)> setFiscalYearCacheEnabled = [](bool) { return false; };
