@@ -17,6 +17,7 @@ class PageWriter {
     Number(row.GetDprArID());
     Number(row.GetAcctDetn());
     Number(asset.period);
+    Number(asset.marksBefore);
     Text(row.GetAsstNum());
     Text(row.GetAcOrdDp());
     Text(row.GetAcSpeDp());
@@ -57,6 +58,7 @@ class PageReader {
     row.SetDprArID(static_cast<int>(Number()));
     row.SetAcctDetn(static_cast<int>(Number()));
     asset.period = static_cast<long>(Number());
+    asset.marksBefore = static_cast<long>(Number());
     row.SetAsstNum(Text());
     row.SetAcOrdDp(Text());
     row.SetAcSpeDp(Text());
@@ -107,7 +109,7 @@ CKXDeprRunAssetRows::CKXDeprRunAssetRows(std::size_t pageRows)
 CKXDeprRunAssetRows::~CKXDeprRunAssetRows() = default;
 
 void CKXDeprRunAssetRows::Add(const CKXDeprRunPostingDetailCntr& row, long period,
-                              const std::string& specKey) {
+                              const std::string& specKey, long marksBefore) {
   if (page_.size() == page_rows_) SpillPage();
   KXDeprRunAssetRow& asset = page_.emplace_back();
   // The stored columns alone, as a page read back from the file has them.
@@ -116,6 +118,7 @@ void CKXDeprRunAssetRows::Add(const CKXDeprRunPostingDetailCntr& row, long perio
   asset.row.SetAsstNum(row.GetAsstNum());
   asset.period = period;
   asset.specKey = specKey;
+  asset.marksBefore = marksBefore;
   ++count_;
 }
 

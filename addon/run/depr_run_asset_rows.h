@@ -14,12 +14,17 @@
 #include "addon/run/depr_run_tables.h"
 #include "platform/hresult.h"
 
+// The asset's write marks none of its period rows: the run marks the year's rows apart.
+inline constexpr long kKXMarkedApart = -1;
+
 // One asset's row: its run row (the stored columns) and the period and special depreciation
-// key of the period row it changes.
+// key of the period row it changes, with the number of the asset's rows before that one which
+// its write marks as taken over (kKXMarkedApart: none).
 struct KXDeprRunAssetRow {
   CKXDeprRunPostingDetailCntr row;
   long period = 0;
   std::string specKey;
+  long marksBefore = kKXMarkedApart;
 };
 
 class CKXDeprRunAssetRows {
@@ -33,7 +38,8 @@ class CKXDeprRunAssetRows {
 
   // Appends the row's stored columns (not its slices and cost-accounting codes). Throws
   // _com_error when the temporary file cannot be made or written.
-  void Add(const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey);
+  void Add(const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey,
+           long marksBefore = kKXMarkedApart);
   std::size_t Count() const { return count_; }
   // Hands the rows over a page at a time, in the order they were added; the first failing
   // page ends it and is its result. Can be called again. Throws _com_error when the temporary

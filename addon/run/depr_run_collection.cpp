@@ -23,34 +23,63 @@
 #include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
+namespace {
+
+// Whether a row's marks differ from its plan (a NULL on either side counts as different).
+std::string KXMarksDiffer(int serverType) {
+  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
+  const auto differs = [&](const char* marked, const char* plan) {
+    return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
+           column(plan) + " IS NULL";
+  };
+  return "(" + differs("U_OrDpArd", "U_OrDpPlan") + " OR " + differs("U_SpDpArd", "U_SpDpPlan") +
+         ")";
+}
+
+}  // namespace
+
 // The plan of the periods up to `period` and, beyond it, what runs marked as taken over there,
 // against all the year's posted amounts: a run that posted later periods (its posting period
-// after its key date) recorded them in its own posting period's row.
+// after its key date) recorded them in its own posting period's row. A row after the period
+// that holds nothing posted or marked adds nothing, and is left out before the sums.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
   const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
-  const std::string upTo = column("U_Period") + " <= " + std::to_string(period);
+  const std::string number = std::to_string(period);
+  const std::string upTo = column("U_Period") + " <= " + number;
+  const auto sumOf = [](const std::string& value) { return "COALESCE(SUM(" + value + "), 0)"; };
   const auto taken = [&](const char* plan, const char* marked) {
-    return "SUM(CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) + " END)";
+    return sumOf("CASE WHEN " + upTo + " THEN " + column(plan) + " ELSE " + column(marked) +
+                 " END");
   };
-  const auto sum = [&](const char* name) { return "SUM(" + column(name) + ")"; };
+  const auto sum = [&](const char* name) { return sumOf(column(name)); };
+  const auto unmarked = [&](const std::string& where) {
+    return "COUNT(CASE WHEN " + column("U_Period") + where + " AND " + KXMarksDiffer(serverType) +
+           " THEN 1 END)";
+  };
   const std::string ordPlan = taken("U_OrDpPlan", "U_OrDpArd");
   const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
   const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
   const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
-  const std::string fullyPosted = serverType == 2 || serverType == 3 || serverType == 5
-                                      ? ""
-                                      : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") +
-                                            ") OR (" + specPlan + " != " + sum("U_SpDpAct") + ")";
+  const std::string open = serverType == 2 || serverType == 3 || serverType == 5
+                               ? ""
+                               : " HAVING (" + ordPlan + " != " + sum("U_OrDpAct") + ") OR (" +
+                                     specPlan + " != " + sum("U_SpDpAct") + ") OR " +
+                                     unmarked(" <= " + number) + " > 0";
   // NULL only for an asset without master record.
   const std::string assetClass = "(SELECT COALESCE(M." + column("U_ItemCode") + ", '') FROM " +
                                  masters + " M WHERE M." + column("U_AsstNum") + " = P." +
                                  column("U_AsstNum") + ") AS ItemCode";
+  const std::string decides = "(" + upTo + " OR " + column("U_OrDpAct") + " <> 0 OR " +
+                              column("U_SpDpAct") + " <> 0 OR " + column("U_OrDpArd") +
+                              " <> 0 OR " + column("U_SpDpArd") + " <> 0)";
   return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " + sum("U_OrDpAct") +
          " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " + sum("U_SpDpAct") + " AS SumSpAct, " +
-         assetClass + " FROM " + table + " P WHERE " + column("U_FisYear") + " = " + literal +
-         " AND " + column("U_DprArID") + " = " + std::to_string(area) + " GROUP BY " +
-         column("U_AsstNum") + fullyPosted + " ORDER BY " + column("U_AsstNum") + " ASC ";
+         assetClass + ", " + unmarked(" < " + number) + " AS MarksBefore, " +
+         unmarked(" = " + number) + " AS MarkAt FROM " + table + " P WHERE " + column("U_FisYear") +
+         " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) + " AND " +
+         decides + " GROUP BY " + column("U_AsstNum") + open + " ORDER BY " + column("U_AsstNum") +
+         " ASC ";
 }
 
 // The mark statement of the year and area up to the period, in the company's dialect. A row
@@ -59,15 +88,10 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
   const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
   const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
-  const auto differs = [&](const char* marked, const char* plan) {
-    return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
-           column(plan) + " IS NULL";
-  };
   return "UPDATE " + table + " SET " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
          column("U_SpDpArd") + " = " + column("U_SpDpPlan") + " WHERE " + column("U_FisYear") +
          " = " + literal + " AND " + column("U_DprArID") + " = " + std::to_string(area) + " AND " +
-         column("U_Period") + " <= " + std::to_string(period) + " AND (" +
-         differs("U_OrDpArd", "U_OrDpPlan") + " OR " + differs("U_SpDpArd", "U_SpDpPlan") + ")";
+         column("U_Period") + " <= " + std::to_string(period) + " AND " + KXMarksDiffer(serverType);
 }
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
@@ -76,16 +100,35 @@ std::string KXPeriodChangeStatement(int serverType, const std::string& year, int
   const auto text = [&](const std::string& value) {
     return host::data::QuoteSqlTextFor(value, serverType);
   };
+  const std::string period = column("U_Period") + " = " + std::to_string(change.period);
+  const bool marks = change.marksBefore != kKXMarkedApart;
+  const bool marksBefore = change.marksBefore > 0;
+  // Rows before the period, matched to be marked, keep what they hold but their marks.
+  const auto atPeriod = [&](const char* name, const std::string& value) {
+    return column(name) + " = " +
+           (marksBefore
+                ? "CASE WHEN " + period + " THEN " + value + " ELSE " + column(name) + " END"
+                : value);
+  };
   const auto added = [&](const char* name, const CNQCurrency& amount) {
-    return column(name) + " = ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)";
+    return atPeriod(name, "ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)");
   };
   const std::string table = KXRunTableName(serverType, "@KX_ODPV");
-  return "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) + ", " +
-         added("U_SpDpAct", change.special) + ", " + column("U_SpDpKey") + " = " +
-         text(change.specKey) + " WHERE " + column("U_AsstNum") + " = " + text(change.asset) +
-         " AND " + column("U_FisYear") + " = " + text(year) + " AND " + column("U_DprArID") +
-         " = " + std::to_string(area) + " AND " + column("U_Period") + " = " +
-         std::to_string(change.period);
+  std::string statement = "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) + ", " +
+                          added("U_SpDpAct", change.special) + ", " +
+                          atPeriod("U_SpDpKey", text(change.specKey));
+  if (marks) {
+    statement += ", " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
+                 column("U_SpDpArd") + " = " + column("U_SpDpPlan");
+  }
+  statement += " WHERE " + column("U_AsstNum") + " = " + text(change.asset) + " AND " +
+               column("U_FisYear") + " = " + text(year) + " AND " + column("U_DprArID") + " = " +
+               std::to_string(area) + " AND ";
+  if (marksBefore) {
+    return statement + column("U_Period") + " <= " + std::to_string(change.period) + " AND (" +
+           period + " OR " + KXMarksDiffer(serverType) + ")";
+  }
+  return statement + period;
 }
 
 HRESULT CKXDepreciationRunEngine::IsDeprAreaActive(int area) {
@@ -193,8 +236,11 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
       progress.Format(nq::UserLanguage(), kxmsg::kComputingAmountPosted, asset);
       ShowProgress(progress.str(), total > 0 ? std::min(count, total) * 90 / total : 90, false);
     }
+    const long marksBefore = recordset->FieldValue(6).ToLong();
     if (sums.OrdPlan == sums.OrdPosted && sums.SpecPlan == sums.SpecPosted) {
       scope.LogDbg0("No value to be posted for asset %s.", asset);
+      // Rows to mark of an asset that posts nothing are marked with the year's.
+      if (marksBefore > 0 || recordset->FieldValue(7).ToLong() > 0) marks_apart_ = true;
       continue;
     }
     const _variant_t assetClass = recordset->FieldValue(5);
@@ -209,8 +255,11 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithoutCA(const CKXDeprRunPar
       return scope.SetReturnValue(
           FailAsset(scope, "Adding of planned/actual depreciation failed!"));
     }
-    // The period row is found when the write adds the amounts to it.
-    const HRESULT taken = take(values.GetItem(index), params.GetPeriod(), "");
+    // The period row is found when the write adds the amounts to it; the write marks the
+    // asset's rows up to it unless the period row is in another year than the marks.
+    const HRESULT taken =
+        take(values.GetItem(index), params.GetPeriod(), "",
+             params.GetFisYear() == params.GetToFisYear() ? marksBefore : kKXMarkedApart);
     if (FAILED(taken)) return scope.SetReturnValue(taken);
   }
   return scope.GetReturnValue();
@@ -238,7 +287,7 @@ HRESULT CKXDepreciationRunEngine::UpdatePeriodRow(const KXRunAssetPeriods& asset
   const bool found = std::any_of(asset.periods.begin(), asset.periods.end(),
                                  [&](const KXRunPeriodRow& p) { return p.period == period; });
   if (!found) return scope.SetReturnValue(NoPeriodRow(scope, params, row.GetAsstNum()));
-  return scope.SetReturnValue(take(row, period, specKey));
+  return scope.SetReturnValue(take(row, period, specKey, kKXMarkedApart));
 }
 
 HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& params,
@@ -252,8 +301,8 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& par
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
   const HRESULT written = rows.ForEachPage([&](const CKXDeprRunAssetRows::Page& page) {
     for (const KXDeprRunAssetRow& asset : page) {
-      const KXPeriodRowChange change{asset.row.GetAsstNum(), asset.period, asset.row.GetCredit(),
-                                     asset.row.GetCredSpDp(), asset.specKey};
+      const KXPeriodRowChange change{asset.row.GetAsstNum(),  asset.period,  asset.row.GetCredit(),
+                                     asset.row.GetCredSpDp(), asset.specKey, asset.marksBefore};
       const std::uint64_t before = company.TableWriteCount("@KX_ODPV");
       const HRESULT result = recordset->DoQuery(KXPeriodChangeStatement(
           company.DbServerType(), params.GetToFisYear(), params.GetDprArID(), change));
@@ -261,7 +310,10 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& par
         SetLastError(result, "The period values of asset " + change.asset + " cannot be written");
         return result;
       }
-      if (company.TableWriteCount("@KX_ODPV") != before + 1) {
+      // The period row and the rows before it that were to be marked; the open plan is as
+      // computed, so a count apart from that is a period row that is not there.
+      const long marked = std::max(asset.marksBefore, 0L);
+      if (company.TableWriteCount("@KX_ODPV") != before + 1 + marked) {
         return NoPeriodRow(scope, params, change.asset);
       }
     }

@@ -249,7 +249,8 @@ KXTransactionResult CKXDepreciationRunEngine::InTransactionNotingBusy(
 }
 
 HRESULT CKXDepreciationRunEngine::TakeAssetRow(Run& run, const CKXDeprRunPostingDetailCntr& row,
-                                               long period, const std::string& specKey) {
+                                               long period, const std::string& specKey,
+                                               long marksBefore) {
   if (run.perSlice) {
     run.perSlice->RemoveAll();
     SeperateDeprValue(row, *run.perSlice);
@@ -257,7 +258,7 @@ HRESULT CKXDepreciationRunEngine::TakeAssetRow(Run& run, const CKXDeprRunPosting
   } else {
     run.toPost->Accumulate(row);
   }
-  run.perAsset->Add(row, period, specKey);
+  run.perAsset->Add(row, period, specKey, marksBefore);
   return S_OK;
 }
 
@@ -265,6 +266,7 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
   const bool summarise = Summarises(params);
   amounts_by_key_.RemoveAll();
   cost_defaults_.clear();
+  marks_apart_ = summarise || params.GetFisYear() != params.GetToFisYear();
   run.perSlice.reset();
   run.perDetermination.reset();
   run.perAsset = std::make_unique<CKXDeprRunAssetRows>();
@@ -278,9 +280,8 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
   const std::unique_ptr<CKXDeprRunValues> assetRow = InitDeprRunValues(params);
   const HRESULT result = CollectDeprValues(
       params, *run.assets, *assetRow,
-      [&](const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey) {
-        return TakeAssetRow(run, row, period, specKey);
-      });
+      [&](const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey,
+          long marksBefore) { return TakeAssetRow(run, row, period, specKey, marksBefore); });
   if (FAILED(result)) return result;
   ShowProgress(KXRunText(kxmsg::kAccumulatingDepreciation), 90, true);
   return S_OK;
@@ -320,7 +321,7 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   CountOpenPlanChanges();
   result = WritePeriodChanges(params, *run.perAsset);
   if (FAILED(result)) return result;
-  MarkPeriodsPosted(params);
+  if (marks_apart_) MarkPeriodsPosted(params);
   if (params.GetPostGL()) {
     ShowProgress(KXRunText(kxmsg::kPostingJournalEntries), 95, true);
     CKXDeprRunJournalEntries journalEntries(GetCompany());

@@ -38,13 +38,16 @@ namespace QELtvbsCOM {
 class IRecordset;
 }
 
-// What a run adds to one period row of an asset (the run's area and "Depreciation To" year).
+// What a run adds to one period row of an asset (the run's area and "Depreciation To" year),
+// and how many of the asset's rows before it the same write marks as taken over
+// (kKXMarkedApart: none, the run marks the year's rows apart).
 struct KXPeriodRowChange {
   std::string asset;
   long period = 0;
   CNQCurrency ordinary;
   CNQCurrency special;
   std::string specKey;
+  long marksBefore = kKXMarkedApart;
 };
 
 // What the run needs of the add-on shell, replaceable until the shell provides it: the
@@ -53,9 +56,10 @@ struct KXPeriodRowChange {
 using KXOpenPlanCounts = std::array<std::uint64_t, 3>;
 
 // Takes the row the collection made of one asset (its run row, with the period and special
-// depreciation key of the period row it changes); the row is dropped afterwards.
-using KXDeprRunRowTaker = std::function<HRESULT(const CKXDeprRunPostingDetailCntr& row,
-                                                long period, const std::string& specKey)>;
+// depreciation key of the period row it changes and the rows before it its write marks); the
+// row is dropped afterwards.
+using KXDeprRunRowTaker = std::function<HRESULT(const CKXDeprRunPostingDetailCntr& row, long period,
+                                                const std::string& specKey, long marksBefore)>;
 
 struct KXDeprRunShell {
   std::function<bool(bool)> setFiscalYearCacheEnabled = [](bool) { return false; };
@@ -183,7 +187,7 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // Totals the asset's row for posting (split by its slices in a summarised run) and keeps it
   // for the write.
   HRESULT TakeAssetRow(Run& run, const CKXDeprRunPostingDetailCntr& row, long period,
-                       const std::string& specKey);
+                       const std::string& specKey, long marksBefore);
   HRESULT CollectAssetWithCA(const CKXDeprRunParams& params, const KXRunAssetPeriods& asset,
                              CKXBoFixedAssets& accounts, CKXDeprRunValues& values,
                              const KXDeprRunRowTaker& take);
@@ -212,13 +216,15 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // E_FAIL, last error 23301 naming the asset, area and period.
   HRESULT NoPeriodRow(const CLogScope& scope, const CKXDeprRunParams& params,
                       const std::string& asset);
-  // Adds the rows' amounts to their period rows; a row that is not there fails with 23301.
+  // Adds the rows' amounts to their period rows, in the order of assets, each marking the
+  // asset's rows it is to mark; a row that is not there fails with 23301.
   HRESULT WritePeriodChanges(const CKXDeprRunParams& params, const CKXDeprRunAssetRows& rows);
   // Fails the step for one asset: the log line and the last error name the asset.
   HRESULT FailAsset(const CLogScope& scope, const std::string& text);
   // The asset classes and the ledger's area; a host or persistence error is raised.
   void LoadSettings(const CLogScope& scope);
-  // Marks the plan of exactly the periods whose amounts the run posts as posted (U_OrDpArd,
+  // Where the rows are marked apart (marks_apart_), after WritePeriodChanges:
+  // marks the plan of exactly the periods whose amounts the run posts as posted (U_OrDpArd,
   // U_SpDpArd := the plan): those up to the posting period, or in a summarised run those of
   // the "Depreciation To" year that end by the key date, whatever the posting period.
   void MarkPeriodsPosted(const CKXDeprRunParams& params);
@@ -229,6 +235,11 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   KXDeprRunShell shell_;
   std::unique_ptr<CKXAssetClasses> asset_classes_;
   DeprAmountsByKey amounts_by_key_;
+  // Whether the run marks the year's rows up to its period apart, after the period rows are
+  // written: in a summarised run, when the posting year is another than the "Depreciation To"
+  // year, and when an asset has rows to mark but nothing to post. Else each asset's write marks
+  // its own rows.
+  bool marks_apart_ = true;
   int gl_area_ = -1;
   int run_area_ = 0;
   std::function<void()> before_transaction_;
@@ -255,11 +266,13 @@ std::string KXRunRemark(const std::string& remark, long runId);
 // difference is what no run posted yet of the periods up to the period); and the mark of
 // those periods as taken over by a run.
 // The sums come with the asset's class (U_ItemCode; NULL only for an asset without master
-// record).
+// record) and the number of its rows not marked yet before the period and in it (0 or 1). Of
+// the rows after the period only those a run posted to or marked are read.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period);
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period);
 // What the run adds to one period row of the year and area, in the company's dialect: the
 // amounts added where the row stands (rounded to the cent as every stored amount), the special
-// depreciation key set.
+// depreciation key set; unless the change's rows are marked apart, the same statement marks
+// the row and the asset's rows before it not marked yet as taken over.
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change);

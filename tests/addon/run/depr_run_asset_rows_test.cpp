@@ -35,12 +35,12 @@ std::string Described(const KXDeprRunAssetRow& asset) {
          row.GetAcSpeDp() + "/" + row.GetAcBalanc() + "/" + row.GetAcSpeBal() + "/" +
          row.GetDebit().ToBSTR() + "/" + row.GetCredit().ToBSTR() + "/" +
          row.GetDebiSpDp().ToBSTR() + "/" + row.GetCredSpDp().ToBSTR() + "/" +
-         std::to_string(asset.period) + "/" + asset.specKey + "/" + row.GetGLDocNum() +
-         row.OrdProject + "\n";
+         std::to_string(asset.period) + "/" + asset.specKey + "/" +
+         std::to_string(asset.marksBefore) + "/" + row.GetGLDocNum() + row.OrdProject + "\n";
 }
 
 // Rows beyond the page in memory come back from the temporary file as they were added, in
-// order, page by page, as often as asked: exact amounts, any text, the period and key.
+// order, page by page, as often as asked: exact amounts, any text, the period, key and marks.
 TEST(DeprRunAssetRows, RowsComeBackInOrderPageByPageWhateverWasSpilled) {
   struct Amounts {
     const char* asset;
@@ -59,8 +59,8 @@ TEST(DeprRunAssetRows, RowsComeBackInOrderPageByPageWhateverWasSpilled) {
     int index = 0;
     for (const Amounts& a : amounts) {
       const KXDeprRunAssetRow asset{Row(index, a.asset, a.ordinary, a.special), index + 1,
-                                    index % 2 == 0 ? "" : "K'"};
-      rows.Add(asset.row, asset.period, asset.specKey);
+                                    index % 2 == 0 ? "" : "K'", index - 1};
+      rows.Add(asset.row, asset.period, asset.specKey, asset.marksBefore);
       KXDeprRunAssetRow stored = asset;
       stored.row.SetGLDocNum("");
       stored.row.OrdProject.clear();

@@ -172,8 +172,8 @@ TEST_F(DeprRunEngineTest, FailuresRollBackEverythingButTheRunNumber) {
       // Found when the run adds its amounts to the row (the row stays away; A2 comes first
       // in the cases after it).
       {"asset without a row of the posting period",
-       [this] { Exec("DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A3' AND U_Period = 3"); },
-       23301, "fixed asset A3 for area 1 in period 3"},
+       [this] { Exec("DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A3' AND U_Period = 3"); }, 23301,
+       "fixed asset A3 for area 1 in period 3"},
       {"asset without master record",
        [this] { Exec("DELETE FROM \"@KX_OAMD\" WHERE U_AsstNum = 'A2'"); }, E_FAIL, "A2"},
       {"area not assigned to a class",
@@ -291,7 +291,8 @@ class DeprRunComputingTest
         "SELECT group_concat(U_AsstNum || ':' || printf('%g', posted) || '/' || printf('%g', "
         "planned), ' ') || ' ledger ' || (SELECT printf('%g', SUM(Credit)) FROM JDT1) || ' ' || "
         "(SELECT group_concat(U_AcctDetn || ':' || printf('%g', U_Credit), ' ') FROM (SELECT * "
-        "FROM \"@KX_ODRN2\" ORDER BY U_AcctDetn)) FROM (SELECT U_AsstNum, SUM(U_OrDpAct) AS posted, SUM(U_OrDpPlan) AS "
+        "FROM \"@KX_ODRN2\" ORDER BY U_AcctDetn)) FROM (SELECT U_AsstNum, SUM(U_OrDpAct) AS "
+        "posted, SUM(U_OrDpPlan) AS "
         "planned FROM \"@KX_ODPV\" GROUP BY U_AsstNum ORDER BY U_AsstNum)");
   }
 };
@@ -347,8 +348,9 @@ TEST_F(DeprRunEngineTest, AreaWithoutPostingWritesTheRunWithoutEntries) {
 TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
   // A2 fully posted, its March by a run posted in March (marked there); A3's March posted
   // without a mark counts against its plan up to February.
-  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan, U_OrDpArd = U_OrDpPlan WHERE "
-       "U_AsstNum = 'A2'");
+  Exec(
+      "UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan, U_OrDpArd = U_OrDpPlan WHERE "
+      "U_AsstNum = 'A2'");
   Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 5 WHERE U_AsstNum = 'A3' AND U_Period = 3");
   const auto query = [this](const std::string& sql) {
     auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
@@ -396,6 +398,73 @@ TEST_F(DeprRunEngineTest, CollectionStatementsAgreeInEveryServerType) {
   }
 }
 
+// The sums count each asset's rows not marked yet, before the period and in it, also of an
+// asset that posts nothing; the period's change marks those rows with it and writes nothing
+// else of them, in every server type.
+TEST_F(DeprRunEngineTest, TheSumsCountTheRowsToMarkAndTheChangeMarksThem) {
+  const auto query = [this](const std::string& sql) {
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    recordset->DoQuery(sql);
+    std::string rows;
+    for (; !recordset->EoF(); recordset->MoveNext()) {
+      for (const int field : {0, 1, 2, 6, 7}) {
+        rows += recordset->FieldValue(field).ToString() + (field == 7 ? " " : ":");
+      }
+    }
+    return rows;
+  };
+  const std::string a1 = " FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A1'";
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    // A1's January posted and marked, A2 posted without marks, A3 posted and marked.
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, U_OrDpArd = 0, U_SpDpKey = ''");
+    Exec(
+        "UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan, U_OrDpArd = U_OrDpPlan WHERE "
+        "U_AsstNum = 'A3' OR (U_AsstNum = 'A1' AND U_Period = 1)");
+    Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+    std::string rows = query(KXSumsStatement(type, "2024", 1, 3));
+    if (type != 1) {  // only the default form leaves out what is posted and marked
+      EXPECT_NE(rows.find("A3:30:30:0:0 "), std::string::npos) << rows;
+      rows.erase(rows.find("A3:30:30:0:0 "), 13);
+    }
+    EXPECT_EQ(rows, "A1:300:100:1:1 A2:150:150:2:1 ");
+    query(KXPeriodChangeStatement(type, "2024", 1, {"A1", 3, CNQCurrency("200"), {}, "K'", 1}));
+    EXPECT_EQ(Text("SELECT changes()"), "2");
+    EXPECT_EQ(
+        Text("SELECT group_concat(printf('%g/%g/', U_OrDpAct, U_OrDpArd) || U_SpDpKey, ' ')" + a1),
+        "100/100/ 0/100/ 200/100/K'");
+    query(KXPeriodChangeStatement(type, "2024", 1, {"A3", 3, CNQCurrency("1"), {}, "", 0}));
+    EXPECT_EQ(Text("SELECT changes()"), "1");
+    query(KXPeriodChangeStatement(type, "x' OR 'a'='a", 1, {"A1", 3, CNQCurrency("1"), {}, "", 1}));
+    EXPECT_EQ(Text("SELECT changes()"), "0");
+    // No row of the period: the rows before it are marked, none is changed besides.
+    Exec("DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A2' AND U_Period = 3");
+    query(KXPeriodChangeStatement(type, "2024", 1, {"A2", 3, CNQCurrency("1"), {}, "", 2}));
+    EXPECT_EQ(Text("SELECT changes()"), "2");
+    EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpAct)) FROM \"@KX_ODPV\" WHERE U_AsstNum = "
+                   "'A2'"),
+              "100");
+    Exec(
+        "INSERT INTO \"@KX_ODPV\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_Period, "
+        "U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct, U_OrDpArd, U_SpDpArd) VALUES ('A2-3', "
+        "'A2-3', 'A2', '2024', 1, 3, 50, 0, 0, 0, 0, 0)");
+  }
+}
+
+// An asset that posts nothing but has rows not marked yet has them marked by the run.
+TEST_F(DeprRunEngineTest, RowsOfAnAssetThatPostsNothingAreMarked) {
+  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = U_OrDpPlan WHERE U_AsstNum = 'A2'");
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(Run(params), S_OK) << last_message_;
+  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum || ':' || printf('%g', U_Credit), ' ') FROM "
+                 "\"@KX_ODRN3\""),
+            "A1:300 A3:30");
+  EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || printf('%g', SUM(U_OrDpAct)) "
+                 "FROM \"@KX_ODPV\""),
+            "480/480");
+}
+
 // The sums come with each asset's class in every server type: empty for a master record
 // without one, NULL for an asset without master record.
 TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
@@ -423,21 +492,25 @@ TEST_F(DeprRunEngineTest, TheSumsComeWithEachAssetsClass) {
 TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
   Exec("UPDATE \"@KX_OAMD\" SET U_AcqDate = '20240101' WHERE U_AsstNum <> 'A1'");
   Exec("UPDATE \"@KX_ODPV\" SET U_DprArID = 2 WHERE U_AsstNum = 'A2'");
-  Exec("UPDATE \"@KX_ODPV\" SET U_OrDpAct = 4, U_OrDpArd = 7, U_SpDpKey = 'K1' WHERE U_AsstNum "
-       "= 'A3' AND U_Period = 2");
-  Exec("INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
-       "U_ToDate) VALUES ('1', '1', 'A3', 2, 'P2', '20240301', '20241231'), ('2', '2', 'A0', 1, "
-       "'P0', '20240101', '20241231'), ('3', '3', 'A3', 1, 'P1', '20240101', '20240229')");
-  Exec("INSERT INTO \"@KX_OOCR\" (Code, Name, U_AsstNum, U_PosNum, U_OCRCode, U_FrmDate, "
-       "U_ToDate) VALUES ('1', '1', 'A2', 1, 'R1', '20240101', '20241231')");
+  Exec(
+      "UPDATE \"@KX_ODPV\" SET U_OrDpAct = 4, U_OrDpArd = 7, U_SpDpKey = 'K1' WHERE U_AsstNum "
+      "= 'A3' AND U_Period = 2");
+  Exec(
+      "INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
+      "U_ToDate) VALUES ('1', '1', 'A3', 2, 'P2', '20240301', '20241231'), ('2', '2', 'A0', 1, "
+      "'P0', '20240101', '20241231'), ('3', '3', 'A3', 1, 'P1', '20240101', '20240229')");
+  Exec(
+      "INSERT INTO \"@KX_OOCR\" (Code, Name, U_AsstNum, U_PosNum, U_OCRCode, U_FrmDate, "
+      "U_ToDate) VALUES ('1', '1', 'A2', 1, 'R1', '20240101', '20241231')");
   // Plan slices out of order: by area, then start (none first), then Code; other years and
   // assets outside the register are left out.
-  Exec("INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
-       "U_FisYear, U_OrDpPlan, U_SpDpKey, U_SpDpPlan) VALUES ('1', '1', 'A3', 2, '20240101', "
-       "'20241231', '2024', 9, '', 0), ('2', '2', 'A3', 1, '20240701', '20241231', '2024', 6, "
-       "'K1', 2), ('3', '3', 'A3', 1, '20240101', '20240630', '2024', 5, '', 0), ('4', '4', "
-       "'A3', 1, NULL, NULL, '2024', 1, '', 0), ('5', '5', 'A0', 1, '20240101', '20241231', "
-       "'2024', 7, '', 0), ('6', '6', 'A2', 1, '20230101', '20231231', '2023', 8, '', 0)");
+  Exec(
+      "INSERT INTO \"@KX_ODPVN\" (Code, Name, U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, "
+      "U_FisYear, U_OrDpPlan, U_SpDpKey, U_SpDpPlan) VALUES ('1', '1', 'A3', 2, '20240101', "
+      "'20241231', '2024', 9, '', 0), ('2', '2', 'A3', 1, '20240701', '20241231', '2024', 6, "
+      "'K1', 2), ('3', '3', 'A3', 1, '20240101', '20240630', '2024', 5, '', 0), ('4', '4', "
+      "'A3', 1, NULL, NULL, '2024', 1, '', 0), ('5', '5', 'A0', 1, '20240101', '20241231', "
+      "'2024', 7, '', 0), ('6', '6', 'A2', 1, '20230101', '20231231', '2023', 8, '', 0)");
   const auto walk = [this](const std::string& year, KXRunAssignments assignments) {
     std::string assets;
     const auto step = [&](const KXRunAssetPeriods& asset, long count) {
@@ -479,7 +552,8 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
     EXPECT_EQ(walk("x", {.planYear = "2024"}),
               "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y S1/1/0/2024 S1/5/0/2024 S1/6/2K1/2024 "
               "S2/9/0/2024; ");
-    EXPECT_EQ(walk("x", {.planYear = "2024' OR '1'='1"}), "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y; ");
+    EXPECT_EQ(walk("x", {.planYear = "2024' OR '1'='1"}),
+              "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y; ");
   }
 }
 
@@ -557,9 +631,10 @@ TEST_F(DeprRunEngineTest, ARunPostedAfterItsKeyDateIsNotPostedAgainByALaterRun) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Exec("DELETE FROM OJDT; DELETE FROM JDT1; DELETE FROM \"@KX_ODRN\"; DELETE FROM "
-         "\"@KX_ODRN2\"; DELETE FROM \"@KX_ODRN3\"; UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, "
-         "U_OrDpArd = 0");
+    Exec(
+        "DELETE FROM OJDT; DELETE FROM JDT1; DELETE FROM \"@KX_ODRN\"; DELETE FROM "
+        "\"@KX_ODRN2\"; DELETE FROM \"@KX_ODRN3\"; UPDATE \"@KX_ODPV\" SET U_OrDpAct = 0, "
+        "U_OrDpArd = 0");
     for (const auto& [key, posting] : c.runs) {
       CKXDeprRunParams params = Params(posting);
       params.SetKeyDate(CNQDateTime(2024, key, 28));
