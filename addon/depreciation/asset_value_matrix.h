@@ -19,9 +19,10 @@ class CKXFixedAssetCalculator {
   void Reset();
   // Adds the before-range inputs to the beginning values and derives ends and net book values.
   void Compute();
-  // The part of Compute a planned year reads: the amounts' beginning and end values and the
-  // net book value at the beginning and the end (not the quantities, nor the net book value's
-  // changes by kind).
+  // The part of Compute a planned year reads: the amounts' end values and the net book value at
+  // the beginning and the end (not the quantities, nor the net book value's changes by kind).
+  // The changes before the range stay out (a planned year has none), so that it may be called
+  // again after an input changed.
   void ComputeBookValues();
 
   // Inputs.
@@ -109,7 +110,9 @@ class CKXFixedAssetCalculator {
   const CNQCurrency& GetNBVEndOfYear() const { return nbv_end_; }
 
  private:
-  // The amounts' beginning and end values and the net book value at both.
+  // The changes before the range into the beginning values.
+  void AddChangesBeforeRange();
+  // The amounts' end values and the net book value at the beginning and the end.
   void ComputeAmounts();
 
   // APC column.

@@ -156,7 +156,8 @@ CKXDeprYearCalculation::SliceAmounts CKXDeprYearCalculation::KeptForLaterItems(
     const int at = order[--ordered];
     needed = std::max(CNQCurrency(), needed - EndBookValueChange(set.GetItem(at)));
     kept[static_cast<std::size_t>(at)] = needed;
-    needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(at)));
+    // The first slice's own change concerns no slice before it.
+    if (ordered > 0) needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(at)));
   }
   return kept;
 }

@@ -24,13 +24,17 @@ std::string StartText(const CNQDateTime& start) {
   return start.IsValid() && !start.IsNull() ? start.GetDateAsBSTR() : "N/A";
 }
 
-KXDeprForecastRow RowOf(const DeprValueSetItem& slice, long number, bool first) {
-  KXDeprForecastRow row;
+// The slice's row, filled into `row`: number, name and start in the asset's first row only.
+void RowOf(const DeprValueSetItem& slice, long number, bool first, KXDeprForecastRow& row) {
   row.No = number;
   if (first) {
     row.AsstNum = slice.AsstNum;
     row.Desc = slice.Desc;
     row.DeprStart = StartText(slice.Start);
+  } else {
+    row.AsstNum.clear();
+    row.Desc.clear();
+    row.DeprStart.clear();
   }
   row.FisYear = slice.FisYear;
   row.APC = slice.APCTotal;
@@ -40,7 +44,6 @@ KXDeprForecastRow RowOf(const DeprValueSetItem& slice, long number, bool first) 
   row.DeprPlan = slice.DprPlan;
   row.SpecDeprPlan = slice.SpecCurrentAuto.GetTotal() + slice.SpecCurrentManual.GetTotal();
   row.NBV = slice.NBVEnd;
-  return row;
 }
 
 // The forecast's asset for reading only while it runs (nothing of it is written back).
@@ -64,11 +67,14 @@ template <class Take>
 void ForEachRow(const CKXDeprValueSetByYear& years, const Take& take) {
   long count = 0;
   const std::string* previous = nullptr;
+  // One row filled again for each year: its texts are not made anew.
+  KXDeprForecastRow row;
   for (int year = 0; year < years.GetCount(); ++year) {
     if (years.GetItemCount(year) == 0) continue;
     const DeprValueSetItem& slice = years.GetItem(year, 0);
     ++count;
-    take(RowOf(slice, count, previous == nullptr || slice.AsstNum != *previous));
+    RowOf(slice, count, previous == nullptr || slice.AsstNum != *previous, row);
+    take(row);
     previous = &slice.AsstNum;
   }
 }
