@@ -38,6 +38,18 @@ void CKXFixedAssetCalculator::ComputeBookValues() {
   ComputeAmounts();
 }
 
+void CKXFixedAssetCalculator::AddDeprOfRange(const CNQCurrency& ordinary,
+                                             const CNQCurrency& unplanned,
+                                             const CNQCurrency& special) {
+  ord_of_year_ += ordinary;
+  ord_acc_end_ += ordinary;
+  unp_of_year_ += unplanned;
+  unp_acc_end_ += unplanned;
+  spec_of_year_ += special;
+  spec_acc_end_ += special;
+  nbv_end_ -= ordinary + unplanned + special;
+}
+
 void CKXFixedAssetCalculator::AddChangesBeforeRange() {
   apc_begin_ += prev_apc_acq_ + prev_apc_ret_ + prev_apc_trn_;
   ord_acc_begin_ += prev_ord_ret_ + prev_ord_trn_ + prev_ord_man_ + prev_ord_plan_;

@@ -24,6 +24,11 @@ class CKXFixedAssetCalculator {
   // The changes before the range stay out (a planned year has none), so that it may be called
   // again after an input changed.
   void ComputeBookValues();
+  // Adds depreciation of the range to its inputs and to what ComputeBookValues gave for them
+  // (the accumulated ends and the net book value at the end), without computing the rest again:
+  // the values must be those of the inputs as they are.
+  void AddDeprOfRange(const CNQCurrency& ordinary, const CNQCurrency& unplanned,
+                      const CNQCurrency& special);
 
   // Inputs.
   void SetAPCBeginOfYear(const CNQCurrency& v) { apc_begin_ = v; }
