@@ -179,7 +179,7 @@ HRESULT CKXDeprForecast::RunComputed(
                                      false, S_OK);
   // A host error of the computation or of the sink (which then shows none of the asset's
   // rows) fails this asset alone.
-  const HRESULT result = KXGuard(scope, KXMapDataErrors, [&] {
+  const auto run = [&] {
     // The sets and slices of the asset before serve this one.
     years_.Recycle();
     HRESULT computed = compute(years_);
@@ -187,7 +187,9 @@ HRESULT CKXDeprForecast::RunComputed(
     if (FAILED(computed)) return computed;
     ForEachRow(years_, [&](const KXDeprForecastRow& row) { sink(row); });
     return computed;
-  });
+  };
+  // By reference: nothing is allocated for the asset's run.
+  const HRESULT result = KXGuard(scope, KXMapDataErrors, std::ref(run));
   if (FAILED(result)) {
     failed_.push_back(asstNum);
     scope.LogWarning("The forecast of asset '%s' could not be computed.", asstNum);
