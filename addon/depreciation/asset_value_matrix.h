@@ -19,10 +19,16 @@ class CKXFixedAssetCalculator {
   void Reset();
   // Adds the before-range inputs to the beginning values and derives ends and net book values.
   void Compute();
-  // The part of Compute a planned year reads: the amounts' beginning and end values and the
-  // net book value at the beginning and the end (not the quantities, nor the net book value's
-  // changes by kind).
+  // The part of Compute a planned year reads: the amounts' end values and the net book value at
+  // the beginning and the end (not the quantities, nor the net book value's changes by kind).
+  // The changes before the range stay out (a planned year has none), so that it may be called
+  // again after an input changed.
   void ComputeBookValues();
+  // Adds depreciation of the range to its inputs and to what ComputeBookValues gave for them
+  // (the accumulated ends and the net book value at the end), without computing the rest again:
+  // the values must be those of the inputs as they are.
+  void AddDeprOfRange(const CNQCurrency& ordinary, const CNQCurrency& unplanned,
+                      const CNQCurrency& special);
 
   // Inputs.
   void SetAPCBeginOfYear(const CNQCurrency& v) { apc_begin_ = v; }
@@ -109,7 +115,9 @@ class CKXFixedAssetCalculator {
   const CNQCurrency& GetNBVEndOfYear() const { return nbv_end_; }
 
  private:
-  // The amounts' beginning and end values and the net book value at both.
+  // The changes before the range into the beginning values.
+  void AddChangesBeforeRange();
+  // The amounts' end values and the net book value at the beginning and the end.
   void ComputeAmounts();
 
   // APC column.

@@ -62,6 +62,12 @@ Row* CarriedInPlace(KXAssetRows* asset, std::vector<Row> KXAssetRows::*rows, con
   return &held[static_cast<std::size_t>(found - held.data())];
 }
 
+// The value held, or null.
+template <class T>
+T* OrNull(std::optional<T>& value) {
+  return value ? &*value : nullptr;
+}
+
 // The parameters the year's last slice leaves to the next year.
 void CarryParams(const DeprValueSetItem& l, const std::string& next,
                  CKXFixedAssetsCntrParamsEx& row) {
@@ -82,20 +88,21 @@ void CarryYearValues(const DeprValueSetItem& l, const std::string& next,
   row.SetOrDpAcc(l.DprAcc + l.DprAccRetm + l.DprAccTrns + l.DprManOrd + l.DprPlan + l.DprPlanPrv);
   row.SetUnDpAcc(l.DprUnpRetm + l.DprUnpTrns + l.DprManUnp);
   row.SetSpDpKey(l.SpDpKey);
-  std::string keys[3];
-  CNQCurrency sums[3];
-  for (int k = 0; k < 3; ++k) {
-    keys[k] = l.SpecAccumulated.GetKey(k + 1);
-    if (keys[k].empty()) continue;
-    sums[k] = l.SpecCurrentManual.GetByKey(keys[k]) + l.SpecCurrentAuto.GetByKey(keys[k]) +
-              l.SpecPreviousAuto.GetByKey(keys[k]) + l.SpecAccumulated.GetByKey(keys[k]);
-  }
-  row.SetSpDpKey1(keys[0]);
-  row.SetSpDpAcc1(sums[0]);
-  row.SetSpDpKey2(keys[1]);
-  row.SetSpDpAcc2(sums[1]);
-  row.SetSpDpKey3(keys[2]);
-  row.SetSpDpAcc3(sums[2]);
+  // Each key of the accumulated special depreciation with its sum over the records.
+  const auto sum = [&](const std::string& key) {
+    if (key.empty()) return CNQCurrency();
+    return l.SpecCurrentManual.GetByKey(key) + l.SpecCurrentAuto.GetByKey(key) +
+           l.SpecPreviousAuto.GetByKey(key) + l.SpecAccumulated.GetByKey(key);
+  };
+  const std::string& key1 = l.SpecAccumulated.GetKey(1);
+  const std::string& key2 = l.SpecAccumulated.GetKey(2);
+  const std::string& key3 = l.SpecAccumulated.GetKey(3);
+  row.SetSpDpKey1(key1);
+  row.SetSpDpAcc1(sum(key1));
+  row.SetSpDpKey2(key2);
+  row.SetSpDpAcc2(sum(key2));
+  row.SetSpDpKey3(key3);
+  row.SetSpDpAcc3(sum(key3));
 }
 
 // The type of an asset whose type cannot be found: cleared.
@@ -352,6 +359,13 @@ HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
   methodContext.SecondType = secondType;
   methodContext.LogContext = GetLogContext();
   CKXDeprMethods methods(std::move(methodContext));
+  KXDeprYearContext yearContext;
+  yearContext.DeprType = [this](const std::string& id, const std::string& rules) {
+    return GetDeprType(id, rules);
+  };
+  yearContext.InvalidType = [this](const std::string& id, const CNQDateTime& from,
+                                   const CNQDateTime& to) { ReportInvalidType(id, from, to); };
+  CKXDeprYearCalculation calculation(methods, slices, std::move(yearContext));
 
   result.Reserve(fis_years_->GetSize());
   HRESULT hr = S_OK;
@@ -364,7 +378,7 @@ HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
       hr = E_FAIL;
       break;
     }
-    hr = CalcYear(area, year, slices, methods, *set);
+    hr = CalcYear(area, year, slices, methods, calculation, *set);
     if (SUCCEEDED(hr) && next != nullptr) {
       hr = UpdateAssetEvalParams(area, year.GetCategory(), next->GetCategory(), *set);
       if (SUCCEEDED(hr)) {
@@ -386,16 +400,23 @@ void CKXDeprCalculator::ItemsOf(const std::vector<CKXTransactionLineItemCntr>& r
 }
 
 HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKXDeprSlices& slices,
-                                    CKXDeprMethods& methods, CKXDeprValueSet& set) {
+                                    CKXDeprMethods& methods, CKXDeprYearCalculation& calculation,
+                                    CKXDeprValueSet& set) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::CalcYear", GetLogContext(), false);
-  const std::string code = year.GetCategory();
-  // The rows worked are read in place; without a row of its own the year starts from empty
-  // parameters (or what the asset object left in them) and zero values.
-  CKXFixedAssetsCntrParamsEx read;
-  const CKXFixedAssetsCntrParamsEx* params = ParamsOfYear(area, code, read);
-  if (params == nullptr) params = &read;
-  CKXFixedAssetsCntrValuesEx readValues;
-  const CKXFixedAssetsCntrValuesEx* values = YearValuesOf(area, code, readValues);
+  const std::string& code = year.GetCategory();
+  // The rows worked are read in place, the asset object's into `read`; without a row of its own
+  // the year starts from empty parameters (or what the asset object left in them) and zero
+  // values.
+  std::optional<CKXFixedAssetsCntrParamsEx> read;
+  std::optional<CKXFixedAssetsCntrValuesEx> readValues;
+  if (!rows_) {
+    read.emplace();
+    readValues.emplace();
+  }
+  const CKXFixedAssetsCntrParamsEx* params = ParamsOfYear(area, code, OrNull(read));
+  static const CKXFixedAssetsCntrParamsEx kNoParams;
+  if (params == nullptr) params = read ? &*read : &kNoParams;
+  const CKXFixedAssetsCntrValuesEx* values = YearValuesOf(area, code, OrNull(readValues));
   static const CKXFixedAssetsCntrValuesEx kNoValues;
   if (values == nullptr) values = &kNoValues;
 
@@ -417,13 +438,6 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKX
     }
     if (result != S_OK) return result;
     methods.GetContext().SalvageValue = SalvageFloor(area, code, *values);
-    KXDeprYearContext yearContext;
-    yearContext.DeprType = [this](const std::string& id, const std::string& rules) {
-      return GetDeprType(id, rules);
-    };
-    yearContext.InvalidType = [this](const std::string& id, const CNQDateTime& from,
-                                     const CNQDateTime& to) { ReportInvalidType(id, from, to); };
-    CKXDeprYearCalculation calculation(methods, slices, yearContext);
     return calculation.calcDepreciation(set);
   };
   // By reference: the step is not copied (nor allocated) for each year.
@@ -500,7 +514,7 @@ const CKXDeprTypesCntr* CKXDeprCalculator::GetSecondDeprType(const std::string& 
 
 HRESULT CKXDeprCalculator::GetAssetEvalParamsByYear(long area, const std::string& fisYear,
                                                     CKXFixedAssetsCntrParamsEx& row) {
-  const CKXFixedAssetsCntrParamsEx* found = ParamsOfYear(area, fisYear, row);
+  const CKXFixedAssetsCntrParamsEx* found = ParamsOfYear(area, fisYear, &row);
   if (found != nullptr && found != &row) row.Assign(*found);
   return found != nullptr ? S_OK : E_FAIL;
 }
@@ -509,13 +523,13 @@ HRESULT CKXDeprCalculator::GetAssetYearValuesByYear(long area, const std::string
                                                     CKXFixedAssetsCntrValuesEx& row) {
   CKXFixedAssetsCntrValuesEx read;
   // Set only when a row is found.
-  if (const CKXFixedAssetsCntrValuesEx* found = YearValuesOf(area, fisYear, read))
+  if (const CKXFixedAssetsCntrValuesEx* found = YearValuesOf(area, fisYear, &read))
     row.Assign(*found);
   return S_OK;
 }
 
 const CKXFixedAssetsCntrParamsEx* CKXDeprCalculator::ParamsOfYear(
-    long area, const std::string& fisYear, CKXFixedAssetsCntrParamsEx& read) {
+    long area, const std::string& fisYear, CKXFixedAssetsCntrParamsEx* read) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::GetAssetEvalParamsByYear", GetLogContext(),
                                      false);
   const CKXFixedAssetsCntrParamsEx* found = nullptr;
@@ -523,7 +537,7 @@ const CKXFixedAssetsCntrParamsEx* CKXDeprCalculator::ParamsOfYear(
     found = RowOfYear(std::as_const(rows_->Params), fisYear, area);
   } else {
     asset_->SetFisYear(fisYear);
-    if (asset_->getParams(area, read)) found = &read;
+    if (asset_->getParams(area, *read)) found = read;
   }
   if (found != nullptr) {
     scope.SetReturnValue(S_OK);
@@ -536,9 +550,9 @@ const CKXFixedAssetsCntrParamsEx* CKXDeprCalculator::ParamsOfYear(
 }
 
 const CKXFixedAssetsCntrValuesEx* CKXDeprCalculator::YearValuesOf(
-    long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx& read) {
+    long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx* read) {
   if (rows_) return RowOfYear(std::as_const(rows_->Values), fisYear, area);
-  return FindYearValues(area, fisYear, read) ? &read : nullptr;
+  return FindYearValues(area, fisYear, *read) ? read : nullptr;
 }
 
 std::string CKXDeprCalculator::AssetNumber() const {
@@ -590,16 +604,20 @@ HRESULT CKXDeprCalculator::UpdateAssetEvalParams(long area, const std::string& f
     scope.LogError("Result array is empty!");
     return scope.SetReturnValue(E_FAIL);
   }
-  CKXFixedAssetsCntrParamsEx row;
-  const CKXFixedAssetsCntrParamsEx* found = ParamsOfYear(area, fisYear, row);
+  // The asset object's row is read into `row`; one of the rows worked is made only where it is
+  // not carried in place.
+  std::optional<CKXFixedAssetsCntrParamsEx> row;
+  if (!rows_) row.emplace();
+  const CKXFixedAssetsCntrParamsEx* found = ParamsOfYear(area, fisYear, OrNull(row));
   if (CKXFixedAssetsCntrParamsEx* carried =
           CarriedInPlace(rows_, &KXAssetRows::Params, found, next, area)) {
     CarryParams(set.GetItem(last), next, *carried);
     return scope.SetReturnValue(S_OK);
   }
-  if (found != nullptr && found != &row) row.Assign(*found);
-  CarryParams(set.GetItem(last), next, row);
-  return scope.SetReturnValue(KeepParams(std::move(row)));
+  if (!row) row.emplace();
+  if (found != nullptr && found != &*row) row->Assign(*found);
+  CarryParams(set.GetItem(last), next, *row);
+  return scope.SetReturnValue(KeepParams(std::move(*row)));
 }
 
 HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& fisYear,
@@ -612,8 +630,9 @@ HRESULT CKXDeprCalculator::UpdateAssetYearValues(long area, const std::string& f
     scope.LogError("Result array is empty!");
     return scope.SetReturnValue(E_FAIL);
   }
-  CKXFixedAssetsCntrValuesEx read;
-  const CKXFixedAssetsCntrValuesEx* found = YearValuesOf(area, fisYear, read);
+  std::optional<CKXFixedAssetsCntrValuesEx> read;
+  if (!rows_) read.emplace();
+  const CKXFixedAssetsCntrValuesEx* found = YearValuesOf(area, fisYear, OrNull(read));
   if (CKXFixedAssetsCntrValuesEx* carried =
           CarriedInPlace(rows_, &KXAssetRows::Values, found, next, area)) {
     CarryYearValues(set.GetItem(last), next, *carried);

@@ -33,6 +33,7 @@
 class CKXBoFixedAssets;
 class CKXDeprMethods;
 class CKXDeprSlices;
+class CKXDeprYearCalculation;
 class CLogScope;
 class CKXDeprPlanStore;
 class CKXDeprTypeCache;
@@ -176,18 +177,20 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   HRESULT UpdateDeprOf(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
                        bool rollForward, bool addRowsOnly, bool paramsAsStored);
   HRESULT CalcYears(const CLogScope& scope, long area, CKXDeprValueSetByYear& result);
-  // With the slices and methods of the asset worked.
+  // With the slices, methods and year calculation of the asset worked.
   HRESULT CalcYear(long area, const HmxUtilities::CboFisYear& year, const CKXDeprSlices& slices,
-                   CKXDeprMethods& methods, CKXDeprValueSet& set);
+                   CKXDeprMethods& methods, CKXDeprYearCalculation& calculation,
+                   CKXDeprValueSet& set);
   // The asset worked: the rows given to CalcDeprByArea while it runs, else the asset object.
   std::string AssetNumber() const;
   // The parameters of the year and area: the row worked itself (not copied), or the asset
-  // object's read into `read`; null (logged) when there are none.
+  // object's read into `read` (which only the asset object needs); null (logged) when there
+  // are none.
   const CKXFixedAssetsCntrParamsEx* ParamsOfYear(long area, const std::string& fisYear,
-                                                 CKXFixedAssetsCntrParamsEx& read);
+                                                 CKXFixedAssetsCntrParamsEx* read);
   // The year values as ParamsOfYear finds the parameters; null when there are none.
   const CKXFixedAssetsCntrValuesEx* YearValuesOf(long area, const std::string& fisYear,
-                                                 CKXFixedAssetsCntrValuesEx& read);
+                                                 CKXFixedAssetsCntrValuesEx* read);
   bool FindYearValues(long area, const std::string& fisYear, CKXFixedAssetsCntrValuesEx& row);
   // Carries a row into the asset worked (merged into the row of its year and area, if any).
   HRESULT KeepParams(CKXFixedAssetsCntrParamsEx row);

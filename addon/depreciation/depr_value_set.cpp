@@ -65,6 +65,8 @@ CKXDeprValueSet::~CKXDeprValueSet() {
 }
 
 int CKXDeprValueSet::GetNextIndex(int i) const {
+  // The slice of a set of one (most years) is followed by none.
+  if (GetCount() == 1) return -1;
   CNQDateTime next = GetItem(i).To.DateOnly();
   next.AddDays(1);
   return FindByFrom(next);
@@ -142,8 +144,8 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   // The earlier part's share of the year by its calendar (months, or the periods that end in
   // it); the later part keeps the rest.
   const long unitsBefore = old.Periods;
-  old.Periods = calendar_ ? KXShareUnits(*calendar_, old.From, old.To)
-                          : KXMonthsOfStretch(old.From, old.To);
+  old.Periods =
+      calendar_ ? KXShareUnits(*calendar_, old.From, old.To) : KXMonthsOfStretch(old.From, old.To);
   later.Periods = unitsBefore - old.Periods;
   return added;
 }

@@ -156,7 +156,8 @@ CKXDeprYearCalculation::SliceAmounts CKXDeprYearCalculation::KeptForLaterItems(
     const int at = order[--ordered];
     needed = std::max(CNQCurrency(), needed - EndBookValueChange(set.GetItem(at)));
     kept[static_cast<std::size_t>(at)] = needed;
-    needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(at)));
+    // The first slice's own change concerns no slice before it.
+    if (ordered > 0) needed = std::max(CNQCurrency(), needed - OwnBookValueChange(set.GetItem(at)));
   }
   return kept;
 }
@@ -168,6 +169,8 @@ CKXDeprYearCalculation::SliceAmounts CKXDeprYearCalculation::KeptForLaterItems(
 void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type,
                                        const CNQCurrency& later) {
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && !(s.Start > s.To);
+  // Whether the method saw the acquisitions lowered by a special depreciation.
+  bool lowered = false;
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
   } else if (s.RetmTotal) {
@@ -176,6 +179,7 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     // The method sees the acquisitions without the special depreciation that lowers the basis;
     // without one the matrix holds the values it sees already.
     if (!s.DprManSpcDec.IsZero()) {
+      lowered = true;
       matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
       matrix_.ComputeBookValues();
       ReadMatrix(s);
@@ -185,13 +189,20 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     if (s.RetmPart || later > CNQCurrency()) {
       s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, KeptBookValue(s, later)));
     }
-    matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
-    matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec);
   }
-  matrix_.AddOrdDeprOfYear(s.DprPlan);
-  matrix_.SetUnpDeprOfYear(s.DprManOrd + s.DprManUnp);
-  matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.SpecCurrentAuto.GetTotal());
-  matrix_.ComputeBookValues();
+  const CNQCurrency unplanned = s.DprManOrd + s.DprManUnp;
+  const CNQCurrency special = s.SpecCurrentAuto.GetTotal();
+  if (!lowered) {
+    // The matrix holds the values of its inputs (the unplanned depreciation of the range is 0
+    // still): the plan and the rest of the range's depreciation are added to them.
+    matrix_.AddDeprOfRange(s.DprPlan, unplanned, special);
+  } else {
+    matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() + s.DprManSpcDec);
+    matrix_.AddOrdDeprOfYear(s.DprPlan);
+    matrix_.SetUnpDeprOfYear(unplanned);
+    matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + s.DprManSpcDec + special);
+    matrix_.ComputeBookValues();
+  }
   ReadMatrix(s);
 }
 

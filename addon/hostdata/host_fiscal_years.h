@@ -77,8 +77,8 @@ class CboFisYear {
 
   CNQDateTime GetStartDate() const { return start_; }
   CNQDateTime GetEndDate() const { return end_; }
-  std::string GetCategory() const { return category_; }
-  std::string GetSubType() const { return sub_type_; }
+  const std::string& GetCategory() const { return category_; }
+  const std::string& GetSubType() const { return sub_type_; }
   // The number of sub-periods of the category (OACP PeriodNum).
   long GetPeriodNum() const { return period_num_; }
   long GetSubNum() const { return period_num_; }

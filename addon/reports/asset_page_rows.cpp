@@ -78,8 +78,13 @@ void InsertInOrder(std::vector<CKXTransactionLineItemCntr>& items,
 
 void CKXAssetPageRows::AddLineItem(CKXTransactionLineItemCntr item) {
   KXAssetRows* receiver = Find(item.GetTrnfAsst());
-  if (KXAssetRows* poster = Find(item.GetAccount())) InsertInOrder(poster->Posted, item);
-  if (receiver) InsertInOrder(receiver->Received, std::move(item));
+  KXAssetRows* poster = Find(item.GetAccount());
+  // Copied only for an item that both a held asset posts and a held one receives.
+  if (poster != nullptr && receiver != nullptr)
+    InsertInOrder(poster->Posted, item);
+  else if (poster != nullptr)
+    InsertInOrder(poster->Posted, std::move(item));
+  if (receiver != nullptr) InsertInOrder(receiver->Received, std::move(item));
 }
 
 QELtvbsCOM::IRecordset& CKXAssetPageRows::Query(std::size_t kind, const std::string& sql) {

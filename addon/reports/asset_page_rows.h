@@ -4,7 +4,9 @@
 // so share the statement), and a stored row read through its field list.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,17 @@ std::vector<std::string> KXColumnsOf(KXFieldList<Row> fields) {
   std::vector<std::string> columns;
   for (const KXField<Row>& field : fields) columns.emplace_back(field.column);
   return columns;
+}
+
+// The fields of the list but those of the columns named, in the list's order.
+template <class Row>
+std::vector<KXField<Row>> KXFieldsWithout(KXFieldList<Row> fields,
+                                          std::initializer_list<std::string_view> columns) {
+  std::vector<KXField<Row>> kept;
+  for (const KXField<Row>& field : fields)
+    if (std::find(columns.begin(), columns.end(), field.column) == columns.end())
+      kept.push_back(field);
+  return kept;
 }
 
 // The recordset's current row from column `first` on, read as the field list reads a stored

@@ -9,6 +9,27 @@
 #include "host/data/recordset.h"
 #include "platform/com_error.h"
 
+namespace {
+
+// Of the year values the columns the calculator reads: not the historical or alternative cost,
+// nor the quantity.
+KXFieldList<CKXFixedAssetsCntrValues> ComputedYearValueFields() {
+  static const std::vector<KXField<CKXFixedAssetsCntrValues>> fields =
+      KXFieldsWithout(KXYearValuesFields(), {"U_APCHist", "U_APCAlt", "U_Qty"});
+  return fields;
+}
+
+// Of a line item the columns the calculator reads: not the posting period, the revenues and
+// expenses of a retirement, the remaining life, the quantity or the salvage value.
+KXFieldList<CKXTransactionLineItemCntr> ComputedLineItemFields() {
+  static const std::vector<KXField<CKXTransactionLineItemCntr>> fields = KXFieldsWithout(
+      KXLineItemFields(),
+      {"U_PostPrd", "U_SalesRev", "U_RetirExp", "U_RetirRev", "U_RemLife", "U_Qty", "U_SalvageV"});
+  return fields;
+}
+
+}  // namespace
+
 CKXAssetRowPages::CKXAssetRowPages(std::shared_ptr<QELtvbsCOM::ICompany> company,
                                    std::vector<std::string> years, std::vector<long> areas)
     : company_(company), years_(std::move(years)), areas_(std::move(areas)), page_(company) {}
@@ -74,7 +95,7 @@ void CKXAssetRowPages::ReadParams(const Assets& assets) {
 
 template <class Assets>
 void CKXAssetRowPages::ReadYearValues(const Assets& assets) {
-  const KXFieldList<CKXFixedAssetsCntrValues> fields = KXYearValuesFields();
+  const KXFieldList<CKXFixedAssetsCntrValues> fields = ComputedYearValueFields();
   auto& rows =
       page_.Query(kYearValues, AssetYearRowsSQL(company_->DbServerType(), "@KX_OAMD3",
                                                 KXColumnsOf(fields), assets, years_, areas_));
@@ -88,11 +109,11 @@ void CKXAssetRowPages::ReadYearValues(const Assets& assets) {
 
 template <class Assets>
 void CKXAssetRowPages::ReadLineItems(const Assets& assets) {
-  const KXFieldList<CKXTransactionLineItemCntr> fields = KXLineItemFields();
+  const KXFieldList<CKXTransactionLineItemCntr> fields = ComputedLineItemFields();
   const std::vector<long> all;
-  auto& rows = page_.Query(kLineItems, AssetLineItemsSQL(company_->DbServerType(),
-                                                         KXColumnsOf(fields), assets,
-                                                         items_of_areas_only_ ? areas_ : all));
+  auto& rows =
+      page_.Query(kLineItems, AssetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields),
+                                                assets, items_of_areas_only_ ? areas_ : all));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     KXReadFields(rows, fields, 0, item);

@@ -1,7 +1,8 @@
 // A report's read of the register into plain rows (asset_rows.h), a page of assets at a time:
 // one statement per kind of row for the page (master data, parameters, year values, line
-// items), and of the parameters and year values only the years and areas the report computes.
-// No collection, field map or asset object is made for an asset.
+// items), and of the parameters and year values only the years and areas the report computes;
+// of the year values and line items only the columns the calculator reads (the rows' others
+// stay empty). No collection, field map or asset object is made for an asset.
 #pragma once
 
 #include <memory>

@@ -24,13 +24,17 @@ std::string StartText(const CNQDateTime& start) {
   return start.IsValid() && !start.IsNull() ? start.GetDateAsBSTR() : "N/A";
 }
 
-KXDeprForecastRow RowOf(const DeprValueSetItem& slice, long number, bool first) {
-  KXDeprForecastRow row;
+// The slice's row, filled into `row`: number, name and start in the asset's first row only.
+void RowOf(const DeprValueSetItem& slice, long number, bool first, KXDeprForecastRow& row) {
   row.No = number;
   if (first) {
     row.AsstNum = slice.AsstNum;
     row.Desc = slice.Desc;
     row.DeprStart = StartText(slice.Start);
+  } else {
+    row.AsstNum.clear();
+    row.Desc.clear();
+    row.DeprStart.clear();
   }
   row.FisYear = slice.FisYear;
   row.APC = slice.APCTotal;
@@ -40,7 +44,6 @@ KXDeprForecastRow RowOf(const DeprValueSetItem& slice, long number, bool first) 
   row.DeprPlan = slice.DprPlan;
   row.SpecDeprPlan = slice.SpecCurrentAuto.GetTotal() + slice.SpecCurrentManual.GetTotal();
   row.NBV = slice.NBVEnd;
-  return row;
 }
 
 // The forecast's asset for reading only while it runs (nothing of it is written back).
@@ -64,11 +67,14 @@ template <class Take>
 void ForEachRow(const CKXDeprValueSetByYear& years, const Take& take) {
   long count = 0;
   const std::string* previous = nullptr;
+  // One row filled again for each year: its texts are not made anew.
+  KXDeprForecastRow row;
   for (int year = 0; year < years.GetCount(); ++year) {
     if (years.GetItemCount(year) == 0) continue;
     const DeprValueSetItem& slice = years.GetItem(year, 0);
     ++count;
-    take(RowOf(slice, count, previous == nullptr || slice.AsstNum != *previous));
+    RowOf(slice, count, previous == nullptr || slice.AsstNum != *previous, row);
+    take(row);
     previous = &slice.AsstNum;
   }
 }
@@ -173,7 +179,7 @@ HRESULT CKXDeprForecast::RunComputed(
                                      false, S_OK);
   // A host error of the computation or of the sink (which then shows none of the asset's
   // rows) fails this asset alone.
-  const HRESULT result = KXGuard(scope, KXMapDataErrors, [&] {
+  const auto run = [&] {
     // The sets and slices of the asset before serve this one.
     years_.Recycle();
     HRESULT computed = compute(years_);
@@ -181,7 +187,9 @@ HRESULT CKXDeprForecast::RunComputed(
     if (FAILED(computed)) return computed;
     ForEachRow(years_, [&](const KXDeprForecastRow& row) { sink(row); });
     return computed;
-  });
+  };
+  // By reference: nothing is allocated for the asset's run.
+  const HRESULT result = KXGuard(scope, KXMapDataErrors, std::ref(run));
   if (FAILED(result)) {
     failed_.push_back(asstNum);
     scope.LogWarning("The forecast of asset '%s' could not be computed.", asstNum);
