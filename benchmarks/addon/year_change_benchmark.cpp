@@ -3,7 +3,8 @@
 // SQLite takes to write the same number of rows raw beside it, and against its own floor and
 // the least work (the rows it writes, written again after the reads that decide them). Reports
 // assets per second and, at each size, the cost per asset over that of the first (smallest)
-// size run.
+// size run: in wall time, in the job's CPU time and in its own floor's, so that a growth that
+// the raw replay of the job's statements shows too is told from one of the job's own.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -24,6 +25,8 @@
 namespace {
 
 double first_seconds_per_asset = 0;
+double first_job_cpu_per_asset = 0;
+double first_floor_cpu_per_asset = 0;
 
 // The tables whose rows of the new year the change writes: parameters, year values and the
 // plan by slice and by period.
@@ -46,6 +49,14 @@ std::vector<std::string> YearChangeReads(int oldYear) {
       "SELECT U_AsstNum, U_DprArID, U_Period, U_OrDpPlan, U_OrDpAct, U_SpDpPlan, U_SpDpAct FROM "
       "\"@KX_ODPV\" WHERE U_FisYear = " +
           year};
+}
+
+// The CPU seconds per asset of `seconds` over those of the first size reported (kept in
+// `firstPerAsset`).
+double CpuRatioToFirst(double seconds, int assets, double& firstPerAsset) {
+  const double perAsset = seconds / assets;
+  if (firstPerAsset <= 0) firstPerAsset = perAsset;
+  return perAsset / firstPerAsset;
 }
 
 // The rows of the new year the change writes.
@@ -119,6 +130,10 @@ void BM_YearChange(benchmark::State& state) {
   bench::ReportAssetScaling(state, assets, changeSeconds, rows, rawSeconds, first_seconds_per_asset,
                             "change_to_raw_ratio");
   floor->Report(state);
+  state.counters["job_cpu_ratio_to_first"] =
+      CpuRatioToFirst(floor->JobCpuSeconds(), assets, first_job_cpu_per_asset);
+  state.counters["floor_cpu_ratio_to_first"] =
+      CpuRatioToFirst(floor->FloorCpuSeconds(), assets, first_floor_cpu_per_asset);
   least->Report(state, floor->JobCpuSeconds());
   checksum.Report(state);
 }
