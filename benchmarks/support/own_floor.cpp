@@ -202,6 +202,15 @@ void Check(sqlite3* db, int result, const char* what) {
   if (result != SQLITE_OK) throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// A statement of the job may fail as it failed in the job; a full disk or a failing file may not
+// (the floor would be measured on less than the job did).
+int CheckStep(sqlite3* db, int result, const std::string& sql) {
+  const int primary = result & 0xff;
+  if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
+    throw std::runtime_error("replaying \"" + sql + "\": " + sqlite3_errmsg(db));
+  return result;
+}
+
 // The copy opened as the company's connection is set up.
 sqlite3* OpenCopy(const std::string& path) {
   sqlite3* db = nullptr;
@@ -331,7 +340,8 @@ bool OwnFloor::RecordedRun(const Run& job) {
   }
   sqlite3_trace_v2(company.Connection(), 0, nullptr, nullptr);
   profile_.reset();
-  std::fflush(log_);
+  if (std::fflush(log_) != 0 || std::ferror(log_) != 0)
+    throw std::runtime_error("the statement log could not be written in full (disk full?)");
   return succeeded;
 }
 
@@ -416,9 +426,10 @@ double OwnFloor::Replay() {
       BindValues(log_, statement);
       if (statement == nullptr) continue;
       if (rows == 0) {
-        sqlite3_step(statement);
+        CheckStep(db, sqlite3_step(statement), texts[id]);
       } else {
-        for (std::uint32_t row = 0; row < rows && sqlite3_step(statement) == SQLITE_ROW; ++row)
+        for (std::uint32_t row = 0;
+             row < rows && CheckStep(db, sqlite3_step(statement), texts[id]) == SQLITE_ROW; ++row)
           ReadColumns(statement);
       }
       sqlite3_reset(statement);
