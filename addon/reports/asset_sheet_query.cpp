@@ -145,15 +145,17 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
       row.SetAcBalanc(kNoAccount);
       row.SetAcBalancName(kNoAccount);
     }
+    // The asset's number and description as its rows have them: each read once.
+    KXAssetRows asset = CKXHistorySheetPages::ReadAsset(*recordset, kAssetColumns);
     row.SetItemCode(KXTextOf(recordset->FieldValue(1)));
-    row.SetAsstNum(KXTextOf(recordset->FieldValue(2)));
-    row.SetDesc(KXTextOf(recordset->FieldValue(3)));
+    row.SetAsstNum(asset.AsstNum);
+    row.SetDesc(asset.Desc);
     row.SetAcqDate(acquired);
     row.SetDprArID(recordset->FieldValue(4).ToLong());
     row.SetAcctDetn(recordset->FieldValue(5).ToLong());
     NameAccount(row);
     NameClass(row);
-    rowPages.Hold(CKXHistorySheetPages::ReadAsset(*recordset, kAssetColumns));
+    rowPages.Hold(std::move(asset));
     page.push_back(std::move(row));
     if (page.size() == CKXAssetPages::kPageSize) FilePage(page, pages, rowPages, sink, keep);
   }

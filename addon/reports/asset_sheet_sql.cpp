@@ -232,12 +232,11 @@ std::string YearRowsSQL(int serverType, const std::string& table,
          ")";
 }
 
-// `areas`: all when empty; `fisYear`: every year when empty; `ordered`: in the order of
-// document, line and area, else as the server finds them.
+// The line items posted on or received by the assets, of the areas (all when empty), as the
+// server finds them.
 template <class Assets>
 std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                         const Assets& assets, const std::vector<long>& areas,
-                         const std::string& fisYear = {}, bool ordered = true) {
+                         const Assets& assets, const std::vector<long>& areas) {
   const auto& asstNums = Selection(serverType, assets);
   std::string condition = AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) +
                           " OR " +
@@ -245,12 +244,8 @@ std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns
   if (!areas.empty())
     condition = "(" + condition + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
                 AreaList(areas) + ")";
-  if (!fisYear.empty())
-    condition += " AND " + Column(serverType, "", "U_FisYear") + " = " + Literal(serverType, fisYear);
-  std::string sql = "SELECT " + Columns(serverType, columns) + " FROM " +
-                    Table(serverType, "@KX_ODOC3") + " WHERE " + condition;
-  if (ordered) sql += " ORDER BY " + Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
-  return sql;
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + condition;
 }
 
 }  // namespace
@@ -282,18 +277,25 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums,
                               const std::vector<long>& areas) {
-  return LineItemsSQL(serverType, columns, asstNums, areas, {}, false);
+  return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const KXAssetNumberRange& asstNums, const std::vector<long>& areas) {
-  return LineItemsSQL(serverType, columns, asstNums, areas, {}, false);
+  return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                                      const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear, long dprArID) {
-  return LineItemsSQL(serverType, columns, asstNums, {dprArID}, fisYear);
+                                     const std::string& fisYear, long dprArID,
+                                     KXLineItemSide side) {
+  // One list, one index: no union of two lookups for the server to merge.
+  const auto col = [&](const char* name) { return Column(serverType, "", name); };
+  const char* assetColumn = side == KXLineItemSide::Posted ? "U_Account" : "U_TrnfAsst";
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + AssetsIn(serverType, col(assetColumn), Selection(serverType, asstNums)) +
+         " AND " + col("U_DprArID") + " = " + std::to_string(dprArID) + " AND " +
+         col("U_FisYear") + " = " + Literal(serverType, fisYear);
 }
 
 std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,

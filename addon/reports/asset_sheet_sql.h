@@ -15,11 +15,15 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisY
                             const std::string& assetClass, const std::string& balanceAccount,
                             const std::vector<std::string>& paramColumns,
                             const std::vector<std::string>& valueColumns);
-// The columns of the line items of the fiscal year and area posted on the assets of the list or
-// received by them, in the order of document, line and area; the list must not be empty.
+// Whose line items a statement reads: those posted on the assets, or those they receive (by a
+// transfer, U_TrnfAsst).
+enum class KXLineItemSide { Posted, Received };
+// The columns of the line items of the fiscal year and area posted on the assets of the list, or
+// received by them, in no particular order; the list must not be empty.
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                                      const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear, long dprArID);
+                                     const std::string& fisYear, long dprArID,
+                                     KXLineItemSide side);
 // The stored plan by slice (@KX_ODPVN: U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, U_OrDpPlan,
 // U_SpDpKey, U_SpDpPlan) of the assets of the list in the fiscal year and area, in key order;
 // the list must not be empty.

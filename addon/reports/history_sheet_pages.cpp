@@ -1,6 +1,7 @@
 #include "addon/reports/history_sheet_pages.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -25,12 +26,14 @@ void ReadJoined(const QELtvbsCOM::IRecordset& recordset, KXFieldList<Row> fields
 }
 
 // Of a line item the sheet reads what its values count: the area, the state, the asset, the
-// year, the kind, the date, the amounts and the receiving asset.
+// year, the kind, the date, the amounts and the receiving asset; and its document and line,
+// which order an asset's items.
 const std::vector<KXField<CKXTransactionLineItemCntr>>& SheetLineItemFields() {
   static const std::vector<KXField<CKXTransactionLineItemCntr>> fields = [] {
     const std::set<std::string> used = {
         "U_DprArID", "U_Canceled", "U_Account", "U_FisYear", "U_TrnsID",   "U_PostDate", "U_APC",
-        "U_OrDp",    "U_UnDp",     "U_SpDpKey", "U_SpDp",    "U_TrnfAsst", "U_Qty"};
+        "U_OrDp",    "U_UnDp",     "U_SpDpKey", "U_SpDp",    "U_TrnfAsst", "U_Qty",
+        "U_DocNum",  "U_PosNum"};
     std::vector<KXField<CKXTransactionLineItemCntr>> kept;
     const KXFieldList<CKXTransactionLineItemCntr> all = KXLineItemFields();
     std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
@@ -78,14 +81,27 @@ void CKXHistorySheetPages::Read() {
 }
 
 void CKXHistorySheetPages::ReadLineItems(const std::vector<std::string>& assets) {
+  // Each item goes to its asset and to the one receiving it as the page holds them; one that
+  // an asset of the page receives from an asset of another page comes only by the second read.
+  ReadLineItems(kPostedItems, KXLineItemSide::Posted, assets,
+                [](const CKXTransactionLineItemCntr&) { return true; });
+  ReadLineItems(kReceivedItems, KXLineItemSide::Received, assets,
+                [&](const CKXTransactionLineItemCntr& item) {
+                  return page_.Find(item.GetAccount()) == nullptr;
+                });
+}
+
+void CKXHistorySheetPages::ReadLineItems(
+    Kind kind, KXLineItemSide side, const std::vector<std::string>& assets,
+    const std::function<bool(const CKXTransactionLineItemCntr&)>& wanted) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = SheetLineItemFields();
-  auto& rows = page_.Query(
-      kLineItems, HistorySheetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields), assets,
-                                           fis_year_, dpr_ar_id_));
+  auto& rows = page_.Query(kind, HistorySheetLineItemsSQL(company_->DbServerType(),
+                                                          KXColumnsOf(fields), assets, fis_year_,
+                                                          dpr_ar_id_, side));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     KXReadFields(rows, fields, 0, item);
-    page_.AddLineItem(std::move(item));
+    if (wanted(item)) page_.AddLineItem(std::move(item));
   }
 }
 
