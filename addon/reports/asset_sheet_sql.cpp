@@ -86,12 +86,17 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisY
            col("U_AsstNum") + " = " + a("U_AsstNum") + " AND " + col("U_FisYear") + " = " +
            Literal(serverType, fisYear) + " AND " + col("U_DprArID") + " = " + b("U_DprArID");
   };
+  // 1 when the master-data transfer wrote the asset: one lookup of its number per asset.
+  const std::string imported = "CASE WHEN EXISTS (SELECT 1 FROM " + Table(serverType, "@KX_MDIM2") +
+                               " M WHERE " + Column(serverType, "M", "U_AsstNum") + " = " +
+                               a("U_AsstNum") + ") THEN 1 ELSE 0 END";
   std::string yearColumns;
   for (const auto& [alias, names] : {std::pair{"P", &paramColumns}, {"V", &valueColumns}})
     for (const std::string& name : *names) yearColumns += ", " + Column(serverType, alias, name);
   return "SELECT " + c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum") + ", " +
          a("U_Desc") + ", " + b("U_DprArID") + ", " + c("U_AcctDetn") + ", " + a("U_AcqDate") +
-         ", " + a("U_RetDate") + ", " + a("U_CapDate") + ", " + a("U_DxDate") + yearColumns +
+         ", " + a("U_RetDate") + ", " + a("U_CapDate") + ", " + a("U_DxDate") + ", " + imported +
+         yearColumns +
          " FROM         " + Table(serverType, "@KX_OAMD") + " A INNER JOIN " + areaRows +
          " B ON " + a("U_ItemCode") + " = " + b("U_ItemCode") + " LEFT OUTER JOIN " +
          Table(serverType, "@KX_CDTN") + " C ON " + b("U_AcctDetn") + " = " + c("U_AcctDetn") +
@@ -160,12 +165,6 @@ std::string DeprForecastAccountListSQL(int serverType, const std::string& segmen
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {
   return "SELECT * FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " +
          Column(serverType, "", "U_AsstNum") + " = " + Literal(serverType, asstNum);
-}
-
-std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums) {
-  const std::string number = Column(serverType, "", "U_AsstNum");
-  return "SELECT " + number + " FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " + number +
-         " IN (" + Literals(serverType, asstNums) + ")";
 }
 
 namespace {

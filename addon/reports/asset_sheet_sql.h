@@ -8,7 +8,8 @@
 // The assets of the area whose class has an active row of it, with balance account, class,
 // number, description, area, account determination, acquisition and retirement date, ordered
 // by account, class and number; optionally of one class and one balance account. Then what the
-// sheet computes an asset from: its capitalisation and data-transfer date, and the columns of
+// sheet computes an asset from: its capitalisation and data-transfer date, 1 when the
+// master-data transfer wrote it (else 0), and the columns of
 // its parameter row (@KX_OAMD2) and of its year-values row (@KX_OAMD3) of the fiscal year and
 // area, null when it has none.
 std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisYear,
@@ -46,9 +47,6 @@ std::string DeprForecastAccountListSQL(int serverType, const std::string& segmen
                                        const std::string& nameCaption, const std::string& pattern);
 // The rows the master-data transfer wrote for the asset.
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
-// The numbers (column U_AsstNum) of the assets of the list the master-data transfer wrote rows
-// for, once per row; the list must not be empty.
-std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums);
 // The assets of a page read by their numbers' range: every asset from the first number to the
 // last, both included.
 struct KXAssetNumberRange {
