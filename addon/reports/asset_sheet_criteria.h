@@ -85,6 +85,9 @@ class HistorySheetRow {
   void SetDprArID(int id) { dpr_ar_id_ = id; }
   int GetAcctDetn() const { return acct_detn_; }
   void SetAcctDetn(int id) { acct_detn_ = id; }
+  // Whether the master-data transfer wrote the asset.
+  bool IsImported() const { return imported_; }
+  void SetImported(bool imported) { imported_ = imported; }
 
  private:
   std::string ac_balanc_;
@@ -96,4 +99,5 @@ class HistorySheetRow {
   CNQDateTime acq_date_;
   int dpr_ar_id_ = 0;
   int acct_detn_ = 0;
+  bool imported_ = false;
 };

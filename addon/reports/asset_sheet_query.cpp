@@ -1,5 +1,7 @@
 #include "addon/reports/asset_sheet_query.h"
 
+#include <unordered_set>
+
 #include "addon/assets/asset_pages.h"
 #include "addon/base/field_values.h"
 #include "addon/config/account_determination.h"
@@ -24,7 +26,9 @@ constexpr const char* kNoAccount = "n/a";
 
 // Where the sheet's statement (HistorySheetSQL) has an asset's master data and its year rows.
 constexpr CKXHistorySheetPages::MasterColumns kAssetColumns = {
-    .asstNum = 2, .desc = 3, .acqDate = 6, .capDate = 8, .dxDate = 9, .firstYearColumn = 10};
+    .asstNum = 2, .desc = 3, .acqDate = 6, .capDate = 8, .dxDate = 9, .firstYearColumn = 11};
+// Where it has whether the master-data transfer wrote the asset.
+constexpr int kImportedColumn = 10;
 
 // The sink of a sheet that is only collected.
 class NoSink : public IKXHistorySheetSink {
@@ -145,15 +149,18 @@ HRESULT CKXAssetSheetQuery::Run(IKXHistorySheetSink& sink, bool keep) {
       row.SetAcBalanc(kNoAccount);
       row.SetAcBalancName(kNoAccount);
     }
+    // The asset's number and description as its rows have them: each read once.
+    KXAssetRows asset = CKXHistorySheetPages::ReadAsset(*recordset, kAssetColumns);
     row.SetItemCode(KXTextOf(recordset->FieldValue(1)));
-    row.SetAsstNum(KXTextOf(recordset->FieldValue(2)));
-    row.SetDesc(KXTextOf(recordset->FieldValue(3)));
+    row.SetAsstNum(asset.AsstNum);
+    row.SetDesc(asset.Desc);
     row.SetAcqDate(acquired);
     row.SetDprArID(recordset->FieldValue(4).ToLong());
     row.SetAcctDetn(recordset->FieldValue(5).ToLong());
+    row.SetImported(recordset->FieldValue(kImportedColumn).ToLong() != 0);
     NameAccount(row);
     NameClass(row);
-    rowPages.Hold(CKXHistorySheetPages::ReadAsset(*recordset, kAssetColumns));
+    rowPages.Hold(std::move(asset));
     page.push_back(std::move(row));
     if (page.size() == CKXAssetPages::kPageSize) FilePage(page, pages, rowPages, sink, keep);
   }
@@ -172,7 +179,6 @@ void CKXAssetSheetQuery::FilePage(std::vector<HistorySheetRow>& rows, CKXAssetPa
   for (const HistorySheetRow& row : rows)
     if (seen.insert(row.GetAsstNum()).second) assets.push_back(row.GetAsstNum());
   pages.SetPage(assets);
-  imported_ = ImportedOf(assets);
   const bool read = ReadRows(rowPages);
   for (const HistorySheetRow& row : rows) {
     pages.SetCurrent(row.GetAsstNum());
@@ -196,17 +202,6 @@ bool CKXAssetSheetQuery::ReadRows(CKXHistorySheetPages& rowPages) const {
   }
 }
 
-std::unordered_set<std::string> CKXAssetSheetQuery::ImportedOf(
-    const std::vector<std::string>& assets) const {
-  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
-  recordset->DoQuery(ImportedAssetsSQL(company_->DbServerType(), assets));
-  std::unordered_set<std::string> imported;
-  for (; !recordset->EoF(); recordset->MoveNext())
-    imported.emplace(KXStoredText(KXTextOf(recordset->FieldValue(0))));
-  return imported;
-}
-
 void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, const KXAssetRows* assetRows,
                                  IKXHistorySheetSink& sink, bool keep) {
   // Groups as the statement sorts: codes that differ in trailing blanks only are one group.
@@ -226,7 +221,7 @@ void CKXAssetSheetQuery::FileRow(const HistorySheetRow& row, const KXAssetRows* 
   last_asset_ = row.GetAsstNum();
   auto asset = std::make_unique<CKXHistorySheetAsset>(company_, row.GetAsstNum(), row.GetDesc(),
                                                       row.GetAcqDate());
-  asset->SetImported(imported_.contains(std::string(KXStoredText(row.GetAsstNum()))));
+  asset->SetImported(row.IsImported());
   asset->computeAssetValue(criteria_, assetRows);
   if (!asset->IsComputed()) failed_.push_back(asset->GetAsstNum());
   sink.OnAsset(*asset);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "addon/reports/asset_sheet_criteria.h"
@@ -55,8 +54,6 @@ class CKXAssetSheetQuery {
                 CKXHistorySheetPages& rowPages, IKXHistorySheetSink& sink, bool keep);
   // Reads the line items and plan of the page's assets; false (logged) when they cannot be read.
   bool ReadRows(CKXHistorySheetPages& rowPages) const;
-  // The assets of the list the master-data transfer wrote, as the stored texts compare.
-  std::unordered_set<std::string> ImportedOf(const std::vector<std::string>& assets) const;
   // Files the row: closes the groups it leaves, opens its own and computes its asset (the first
   // row of an asset only: an asset has a row per area row of its class).
   // `assetRows`: the asset's rows read with its page, when they were.
@@ -80,8 +77,6 @@ class CKXAssetSheetQuery {
   std::unique_ptr<CKXHistorySheetAccount> account_;
   std::unique_ptr<CKXHistorySheetClass> class_;
   std::optional<std::string> last_asset_;
-  // The imported assets of the page being filed.
-  std::unordered_set<std::string> imported_;
   std::vector<std::string> failed_;
   std::unique_ptr<CKXAccountDetermination> determinations_;
   std::unique_ptr<CKXAssetClasses> classes_;

@@ -86,12 +86,17 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisY
            col("U_AsstNum") + " = " + a("U_AsstNum") + " AND " + col("U_FisYear") + " = " +
            Literal(serverType, fisYear) + " AND " + col("U_DprArID") + " = " + b("U_DprArID");
   };
+  // 1 when the master-data transfer wrote the asset: one lookup of its number per asset.
+  const std::string imported = "CASE WHEN EXISTS (SELECT 1 FROM " + Table(serverType, "@KX_MDIM2") +
+                               " M WHERE " + Column(serverType, "M", "U_AsstNum") + " = " +
+                               a("U_AsstNum") + ") THEN 1 ELSE 0 END";
   std::string yearColumns;
   for (const auto& [alias, names] : {std::pair{"P", &paramColumns}, {"V", &valueColumns}})
     for (const std::string& name : *names) yearColumns += ", " + Column(serverType, alias, name);
   return "SELECT " + c("U_AcBalanc") + ", " + a("U_ItemCode") + ", " + a("U_AsstNum") + ", " +
          a("U_Desc") + ", " + b("U_DprArID") + ", " + c("U_AcctDetn") + ", " + a("U_AcqDate") +
-         ", " + a("U_RetDate") + ", " + a("U_CapDate") + ", " + a("U_DxDate") + yearColumns +
+         ", " + a("U_RetDate") + ", " + a("U_CapDate") + ", " + a("U_DxDate") + ", " + imported +
+         yearColumns +
          " FROM         " + Table(serverType, "@KX_OAMD") + " A INNER JOIN " + areaRows +
          " B ON " + a("U_ItemCode") + " = " + b("U_ItemCode") + " LEFT OUTER JOIN " +
          Table(serverType, "@KX_CDTN") + " C ON " + b("U_AcctDetn") + " = " + c("U_AcctDetn") +
@@ -162,12 +167,6 @@ std::string ImportedAssetSQL(int serverType, const std::string& asstNum) {
          Column(serverType, "", "U_AsstNum") + " = " + Literal(serverType, asstNum);
 }
 
-std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums) {
-  const std::string number = Column(serverType, "", "U_AsstNum");
-  return "SELECT " + number + " FROM " + Table(serverType, "@KX_MDIM2") + " WHERE " + number +
-         " IN (" + Literals(serverType, asstNums) + ")";
-}
-
 namespace {
 
 // The areas as a list of numbers: "100, 300".
@@ -232,12 +231,11 @@ std::string YearRowsSQL(int serverType, const std::string& table,
          ")";
 }
 
-// `areas`: all when empty; `fisYear`: every year when empty; `ordered`: in the order of
-// document, line and area, else as the server finds them.
+// The line items posted on or received by the assets, of the areas (all when empty), as the
+// server finds them.
 template <class Assets>
 std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                         const Assets& assets, const std::vector<long>& areas,
-                         const std::string& fisYear = {}, bool ordered = true) {
+                         const Assets& assets, const std::vector<long>& areas) {
   const auto& asstNums = Selection(serverType, assets);
   std::string condition = AssetsIn(serverType, Column(serverType, "", "U_Account"), asstNums) +
                           " OR " +
@@ -245,12 +243,8 @@ std::string LineItemsSQL(int serverType, const std::vector<std::string>& columns
   if (!areas.empty())
     condition = "(" + condition + ") AND " + Column(serverType, "", "U_DprArID") + " IN (" +
                 AreaList(areas) + ")";
-  if (!fisYear.empty())
-    condition += " AND " + Column(serverType, "", "U_FisYear") + " = " + Literal(serverType, fisYear);
-  std::string sql = "SELECT " + Columns(serverType, columns) + " FROM " +
-                    Table(serverType, "@KX_ODOC3") + " WHERE " + condition;
-  if (ordered) sql += " ORDER BY " + Columns(serverType, {"U_DocNum", "U_PosNum", "U_DprArID"});
-  return sql;
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + condition;
 }
 
 }  // namespace
@@ -282,18 +276,25 @@ std::string AssetYearRowsSQL(int serverType, const std::string& table,
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const std::vector<std::string>& asstNums,
                               const std::vector<long>& areas) {
-  return LineItemsSQL(serverType, columns, asstNums, areas, {}, false);
+  return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
 std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                               const KXAssetNumberRange& asstNums, const std::vector<long>& areas) {
-  return LineItemsSQL(serverType, columns, asstNums, areas, {}, false);
+  return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                                      const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear, long dprArID) {
-  return LineItemsSQL(serverType, columns, asstNums, {dprArID}, fisYear);
+                                     const std::string& fisYear, long dprArID,
+                                     KXLineItemSide side) {
+  // One list, one index: no union of two lookups for the server to merge.
+  const auto col = [&](const char* name) { return Column(serverType, "", name); };
+  const char* assetColumn = side == KXLineItemSide::Posted ? "U_Account" : "U_TrnfAsst";
+  return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
+         " WHERE " + AssetsIn(serverType, col(assetColumn), Selection(serverType, asstNums)) +
+         " AND " + col("U_DprArID") + " = " + std::to_string(dprArID) + " AND " +
+         col("U_FisYear") + " = " + Literal(serverType, fisYear);
 }
 
 std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,

@@ -8,18 +8,23 @@
 // The assets of the area whose class has an active row of it, with balance account, class,
 // number, description, area, account determination, acquisition and retirement date, ordered
 // by account, class and number; optionally of one class and one balance account. Then what the
-// sheet computes an asset from: its capitalisation and data-transfer date, and the columns of
+// sheet computes an asset from: its capitalisation and data-transfer date, 1 when the
+// master-data transfer wrote it (else 0), and the columns of
 // its parameter row (@KX_OAMD2) and of its year-values row (@KX_OAMD3) of the fiscal year and
 // area, null when it has none.
 std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisYear,
                             const std::string& assetClass, const std::string& balanceAccount,
                             const std::vector<std::string>& paramColumns,
                             const std::vector<std::string>& valueColumns);
-// The columns of the line items of the fiscal year and area posted on the assets of the list or
-// received by them, in the order of document, line and area; the list must not be empty.
+// Whose line items a statement reads: those posted on the assets, or those they receive (by a
+// transfer, U_TrnfAsst).
+enum class KXLineItemSide { Posted, Received };
+// The columns of the line items of the fiscal year and area posted on the assets of the list, or
+// received by them, in no particular order; the list must not be empty.
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
                                      const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear, long dprArID);
+                                     const std::string& fisYear, long dprArID,
+                                     KXLineItemSide side);
 // The stored plan by slice (@KX_ODPVN: U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, U_OrDpPlan,
 // U_SpDpKey, U_SpDpPlan) of the assets of the list in the fiscal year and area, in key order;
 // the list must not be empty.
@@ -42,9 +47,6 @@ std::string DeprForecastAccountListSQL(int serverType, const std::string& segmen
                                        const std::string& nameCaption, const std::string& pattern);
 // The rows the master-data transfer wrote for the asset.
 std::string ImportedAssetSQL(int serverType, const std::string& asstNum);
-// The numbers (column U_AsstNum) of the assets of the list the master-data transfer wrote rows
-// for, once per row; the list must not be empty.
-std::string ImportedAssetsSQL(int serverType, const std::vector<std::string>& asstNums);
 // The assets of a page read by their numbers' range: every asset from the first number to the
 // last, both included.
 struct KXAssetNumberRange {

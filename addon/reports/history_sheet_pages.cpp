@@ -1,6 +1,7 @@
 #include "addon/reports/history_sheet_pages.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -24,19 +25,33 @@ void ReadJoined(const QELtvbsCOM::IRecordset& recordset, KXFieldList<Row> fields
   rows.push_back(std::move(row));
 }
 
+// The fields of the list whose columns are `used`, in the list's order.
+template <class Row>
+std::vector<KXField<Row>> FieldsOf(KXFieldList<Row> all, const std::set<std::string>& used) {
+  std::vector<KXField<Row>> kept;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+               [&](const auto& field) { return used.contains(field.column); });
+  return kept;
+}
+
 // Of a line item the sheet reads what its values count: the area, the state, the asset, the
-// year, the kind, the date, the amounts and the receiving asset.
+// year, the kind, the date, the amounts and the receiving asset; and its document and line,
+// which order an asset's items.
 const std::vector<KXField<CKXTransactionLineItemCntr>>& SheetLineItemFields() {
-  static const std::vector<KXField<CKXTransactionLineItemCntr>> fields = [] {
-    const std::set<std::string> used = {
-        "U_DprArID", "U_Canceled", "U_Account", "U_FisYear", "U_TrnsID",   "U_PostDate", "U_APC",
-        "U_OrDp",    "U_UnDp",     "U_SpDpKey", "U_SpDp",    "U_TrnfAsst", "U_Qty"};
-    std::vector<KXField<CKXTransactionLineItemCntr>> kept;
-    const KXFieldList<CKXTransactionLineItemCntr> all = KXLineItemFields();
-    std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
-                 [&](const auto& field) { return used.contains(field.column); });
-    return kept;
-  }();
+  static const std::vector<KXField<CKXTransactionLineItemCntr>> fields =
+      FieldsOf(KXLineItemFields(), {"U_DprArID", "U_Canceled", "U_Account", "U_FisYear",
+                                    "U_TrnsID", "U_PostDate", "U_APC", "U_OrDp", "U_UnDp",
+                                    "U_SpDpKey", "U_SpDp", "U_TrnfAsst", "U_Qty", "U_DocNum",
+                                    "U_PosNum"});
+  return fields;
+}
+
+// Of a parameter row the sheet reads its key (the asset, year and area) and what it shows: the
+// depreciation type, the useful life and the depreciation start the remaining life counts from.
+const std::vector<KXField<CKXFixedAssetsCntrParams>>& SheetParamFields() {
+  static const std::vector<KXField<CKXFixedAssetsCntrParams>> fields =
+      FieldsOf(KXParamsFields(), {"U_AsstNum", "U_FisYear", "U_DprArID", "U_DprTypID",
+                                  "U_UseLife", "U_DprDate"});
   return fields;
 }
 
@@ -47,7 +62,7 @@ CKXHistorySheetPages::CKXHistorySheetPages(std::shared_ptr<QELtvbsCOM::ICompany>
     : company_(company), fis_year_(std::move(fisYear)), dpr_ar_id_(dprArID), page_(company) {}
 
 std::vector<std::string> CKXHistorySheetPages::ParamColumns() {
-  return KXColumnsOf(KXParamsFields());
+  return KXColumnsOf<CKXFixedAssetsCntrParams>(SheetParamFields());
 }
 
 std::vector<std::string> CKXHistorySheetPages::ValueColumns() {
@@ -63,7 +78,7 @@ KXAssetRows CKXHistorySheetPages::ReadAsset(const QELtvbsCOM::IRecordset& row,
   asset.AcqDate = KXDateOf(row.FieldValue(columns.acqDate));
   const CNQDateTime transferKey = KXDateOf(row.FieldValue(columns.dxDate));
   asset.FirstValueDate = transferKey.IsNull() ? asset.AcqDate : transferKey;
-  const KXFieldList<CKXFixedAssetsCntrParams> params = KXParamsFields();
+  const KXFieldList<CKXFixedAssetsCntrParams> params = SheetParamFields();
   ReadJoined(row, params, columns.firstYearColumn, asset.Params);
   ReadJoined(row, KXYearValuesFields(), columns.firstYearColumn + static_cast<int>(params.size()),
              asset.Values);
@@ -78,14 +93,27 @@ void CKXHistorySheetPages::Read() {
 }
 
 void CKXHistorySheetPages::ReadLineItems(const std::vector<std::string>& assets) {
+  // Each item goes to its asset and to the one receiving it as the page holds them; one that
+  // an asset of the page receives from an asset of another page comes only by the second read.
+  ReadLineItems(kPostedItems, KXLineItemSide::Posted, assets,
+                [](const CKXTransactionLineItemCntr&) { return true; });
+  ReadLineItems(kReceivedItems, KXLineItemSide::Received, assets,
+                [&](const CKXTransactionLineItemCntr& item) {
+                  return page_.Find(item.GetAccount()) == nullptr;
+                });
+}
+
+void CKXHistorySheetPages::ReadLineItems(
+    Kind kind, KXLineItemSide side, const std::vector<std::string>& assets,
+    const std::function<bool(const CKXTransactionLineItemCntr&)>& wanted) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = SheetLineItemFields();
-  auto& rows = page_.Query(
-      kLineItems, HistorySheetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields), assets,
-                                           fis_year_, dpr_ar_id_));
+  auto& rows = page_.Query(kind, HistorySheetLineItemsSQL(company_->DbServerType(),
+                                                          KXColumnsOf(fields), assets, fis_year_,
+                                                          dpr_ar_id_, side));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     KXReadFields(rows, fields, 0, item);
-    page_.AddLineItem(std::move(item));
+    if (wanted(item)) page_.AddLineItem(std::move(item));
   }
 }
 

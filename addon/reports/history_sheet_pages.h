@@ -1,17 +1,20 @@
 // The history sheet's read of its assets a page at a time. The sheet's own statement gives each
 // asset's master data, parameters and year values of the year and area (HistorySheetSQL); the
-// page adds, in one statement each for all its assets, their line items and their stored plan
-// of the year and area, and hands each asset its rows (asset_rows.h). No
+// page adds, in one statement each for all its assets, the line items posted on them, those
+// they receive and their stored plan of the year and area, and hands each asset its rows
+// (asset_rows.h), its items in the order of document, line and area. No
 // collection, field map or asset object is made for an asset.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "addon/reports/asset_page_rows.h"
+#include "addon/reports/asset_sheet_sql.h"
 
 class CKXHistorySheetPages {
  public:
@@ -39,8 +42,11 @@ class CKXHistorySheetPages {
   void Clear() { page_.Clear(); }
 
  private:
-  enum Kind : std::size_t { kLineItems, kPlan };
+  enum Kind : std::size_t { kPostedItems, kReceivedItems, kPlan };
   void ReadLineItems(const std::vector<std::string>& assets);
+  // The items of one side, those `wanted` handed to the page's assets.
+  void ReadLineItems(Kind kind, KXLineItemSide side, const std::vector<std::string>& assets,
+                     const std::function<bool(const CKXTransactionLineItemCntr&)>& wanted);
   void ReadPlan(const std::vector<std::string>& assets);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;

@@ -4,6 +4,7 @@
 // nothing in any dialect; an asset that cannot be computed is reported, the others shown.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -233,9 +234,9 @@ TEST_F(HistorySheetListingTest, PeriodStatementsRunInEveryDialectAndQuoteTheirTe
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
 }
 
-// The imported assets of a page in every dialect: numbers full of SQL are texts that select
-// nothing more, and a stored number with trailing blanks is the number without them.
-TEST_F(HistorySheetListingTest, ImportedAssetsOfAPageInEveryDialect) {
+// In every dialect the sheet finds an asset's import rows by its number: a number full of SQL,
+// and one the import stored with trailing blanks; an asset without such a row is no import.
+TEST_F(HistorySheetListingTest, ImportedAssetsAreFoundByTheirNumbersInEveryDialect) {
   const std::string quoted = "A'1' OR '1";
   int code = 0;
   for (const std::string& number : {quoted, std::string("B2  ")}) {
@@ -243,16 +244,23 @@ TEST_F(HistorySheetListingTest, ImportedAssetsOfAPageInEveryDialect) {
     Exec("INSERT INTO \"@KX_MDIM2\" (Code, Name, U_ImpID, U_AsstNum) VALUES ('" + text + "', '" +
          text + "', 1, " + host::data::QuoteSqlText(number) + ")");
   }
-  const std::vector<std::string> page = {quoted, "B2", "C3", "x') OR ('1'='1"};
+  for (const std::string& number : {quoted, std::string("B2"), std::string("C3")}) {
+    AddMasterRow(number, "AC1", "'20240105'");
+    Exec("UPDATE \"@KX_OAMD\" SET U_CapDate = '20190701' WHERE U_AsstNum = " +
+         host::data::QuoteSqlText(number));
+  }
+  const std::map<std::string, CNQDateTime> expected = {{quoted, CNQDateTime(2019, 7, 1)},
+                                                       {"B2", CNQDateTime(2019, 7, 1)},
+                                                       {"C3", CNQDateTime(2024, 1, 5)}};
   for (int type : {QELtvbsCOM::kDefaultServerType, 2, 3, 5}) {
     company_->SetDbServerType(type);
     SCOPED_TRACE("server type " + std::to_string(type));
-    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-    recordset->DoQuery(ImportedAssetsSQL(type, page));
-    std::set<std::string> found;
-    for (; !recordset->EoF(); recordset->MoveNext())
-      found.insert(recordset->FieldValue(0).ToString());
-    EXPECT_EQ(found, (std::set<std::string>{quoted, "B2  "}));
+    const auto query = Run(Criteria(1, 12));
+    std::map<std::string, CNQDateTime> dates;
+    for (const auto& [account, accountNode] : query->GetCompany()->GetAccounts())
+      for (const auto& [itemCode, classNode] : accountNode->GetClasses())
+        for (const auto& [asset, node] : classNode->GetAssets()) dates[asset] = node->GetAcqDate();
+    EXPECT_EQ(dates, expected);
   }
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
 }

@@ -1,7 +1,8 @@
 // The statements a job runs once per asset never scan a table that grows with the register:
 // every text run at least once per asset or once per page of assets (the history sheet and the
 // forecast over a company of several assets, some of them imported) is asked for its query plan, which must not SCAN such a
-// table (a full read per asset makes the job quadratic in the register).
+// table (a full read per asset makes the job quadratic in the register); nor may any text scan
+// one in a subquery it runs per row.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -73,23 +74,40 @@ std::set<std::string> GrowingNames(const std::string& sql) {
   return names;
 }
 
+// A line of a plan that scans a growing table; `correlated` when it is part of a subquery run
+// per row of the statement.
+struct GrowingScan {
+  std::string detail;
+  bool correlated = false;
+};
+
 // The plan's lines that scan a growing table.
-std::vector<std::string> GrowingScans(sqlite3* db, const std::string& sql) {
+std::vector<GrowingScan> GrowingScans(sqlite3* db, const std::string& sql) {
   const std::set<std::string> names = GrowingNames(sql);
-  std::vector<std::string> scans;
   sqlite3_stmt* plan = nullptr;
   if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plan, nullptr) !=
       SQLITE_OK) {
     sqlite3_finalize(plan);
-    return {"no plan: " + std::string(sqlite3_errmsg(db))};
+    return {{"no plan: " + std::string(sqlite3_errmsg(db)), true}};
   }
-  while (sqlite3_step(plan) == SQLITE_ROW) {
-    const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+  // Each line by its id: its parent's id and its text.
+  std::map<int, std::pair<int, std::string>> lines;
+  while (sqlite3_step(plan) == SQLITE_ROW)
+    lines[sqlite3_column_int(plan, 0)] = {
+        sqlite3_column_int(plan, 1), reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))};
+  sqlite3_finalize(plan);
+  std::vector<GrowingScan> scans;
+  for (const auto& [id, line] : lines) {
+    const std::string& detail = line.second;
     if (detail.rfind("SCAN ", 0) != 0) continue;
     const std::string name = detail.substr(5, detail.find(' ', 5) - 5);
-    if (names.count(name) > 0) scans.push_back(detail);
+    if (names.count(name) == 0) continue;
+    GrowingScan scan{detail};
+    for (auto up = lines.find(line.first); up != lines.end() && !scan.correlated;
+         up = lines.find(up->second.first))
+      scan.correlated = up->second.second.rfind("CORRELATED", 0) == 0;
+    scans.push_back(scan);
   }
-  sqlite3_finalize(plan);
   return scans;
 }
 
@@ -117,14 +135,16 @@ class PerAssetStatementsTest : public HistorySheetTest {
   }
 
   // Every text the job ran once per asset or more, or once per page of assets (a list of
-  // them), that scans a growing table, with its plan.
+  // them), that scans a growing table, and every text that scans one per row, with its plan.
   std::vector<std::string> PerAssetScans(const test_support::StatementTrace& trace) {
     std::vector<std::string> found;
     for (const auto& [text, shape] : Shapes(trace)) {
       const bool perPage = text.find(" IN (") != std::string::npos;
-      if (shape.runs < static_cast<int>(assets_.size()) && !perPage) continue;
-      for (const std::string& scan : GrowingScans(company_->Connection(), shape.example))
-        found.push_back(std::to_string(shape.runs) + " runs of " + shape.example + "\n  " + scan);
+      const bool perAsset = shape.runs >= static_cast<int>(assets_.size()) || perPage;
+      for (const GrowingScan& scan : GrowingScans(company_->Connection(), shape.example))
+        if (perAsset || scan.correlated)
+          found.push_back(std::to_string(shape.runs) + " runs of " + shape.example + "\n  " +
+                          scan.detail);
     }
     return found;
   }
@@ -155,7 +175,7 @@ TEST_F(PerAssetStatementsTest, TheForecastSearchesWhatItReadsPerAsset) {
 }
 
 // Without the index of the imported assets by number (a company before release delta 19530)
-// the sheet's lookup of a page's import rows reads them all.
+// the sheet's lookup of an asset's import rows reads them all.
 TEST_F(PerAssetStatementsTest, WithoutTheIndexTheSheetScansTheImportRowsPerAsset) {
   Exec("DROP INDEX \"@KX_MDIM2_AsstNum\"");
   const test_support::StatementTrace trace(company_->Connection());
