@@ -414,12 +414,11 @@ void CKXDeprPlanStore::ReadSlices(CKXDeprValuesPlan& rows, const CboFisYear& yea
 
 bool CKXDeprPlanStore::PlanStored(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                   const std::string& asstNum, const std::string& year) {
-  CKXDeprValuesPlan slices(company, asstNum, year);
-  slices.First();
-  if (!slices.EoF()) return true;
-  CKXDeprValuesPosted periods(company, asstNum, year);
-  periods.First();
-  return !periods.EoF();
+  // The collections alone: a read that fails throws.
+  CKXDeprValuesCntr slice;
+  if (CKXDeprValuesPCol(company, asstNum, year).First(slice) == S_OK) return true;
+  CKXDeprValuesPostedCntr period;
+  return CKXDeprValuesPostedPCol(company, asstNum, year).First(period) == S_OK;
 }
 
 HRESULT CKXDeprPlanStore::UpdatePlanDepr(const std::string& asstNum, const CboFisYear& year,

@@ -72,7 +72,7 @@ class CKXDeprPlanStore {
   // leftover row).
   void NothingStored() { nothing_stored_ = true; }
   // Whether a slice or a period row of the year is stored for the asset (a job reading a page
-  // of assets has it answered for the page).
+  // of assets has it answered for the page); throws when the rows cannot be read.
   static bool PlanStored(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                          const std::string& asstNum, const std::string& year);
 
