@@ -119,6 +119,13 @@ HRESULT CKXDeprPeriodSplit::AddPeriodRows(const CboFisYear& year, const DeprValu
 // ---------------------------------------------------------------------------------------------
 // CKXStoredPeriodRows
 
+CKXStoredPeriodRows::CKXStoredPeriodRows(const CboFisYear& year, bool byMonths)
+    : year_(year), by_months_(byMonths) {
+  const auto periods = static_cast<std::size_t>(std::max(year.GetPeriodCount(), 0));
+  rows_.reserve(periods);
+  plans_.reserve(periods);
+}
+
 HRESULT CKXStoredPeriodRows::Add(const DeprValueSetItem& slice, const CLogScope& scope) {
   try {
     return CKXDeprPeriodSplit::ForEachPart(year_, slice, by_months_, scope,

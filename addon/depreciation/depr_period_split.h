@@ -119,8 +119,8 @@ class CKXDeprPeriodSplit {
 // amounts of the later slice added by key, its first key taken where the row has none).
 class CKXStoredPeriodRows {
  public:
-  CKXStoredPeriodRows(const HmxUtilities::CboFisYear& year, bool byMonths)
-      : year_(year), by_months_(byMonths) {}
+  // Room for a row per period of the year (the most one area's plan has).
+  CKXStoredPeriodRows(const HmxUtilities::CboFisYear& year, bool byMonths);
 
   // Adds the rows of the slice's parts; E_FAIL (logged) when a period is missing.
   HRESULT Add(const DeprValueSetItem& slice, const CLogScope& scope);
