@@ -444,14 +444,22 @@ int StatementCache::Run(host::data::Statement& statement, const std::vector<_var
 }
 
 int StatementCache::Run(host::data::Statement& statement,
-                        std::span<const std::vector<_variant_t>* const> lists) {
+                        std::span<const std::vector<_variant_t>* const> lists,
+                        const TyInsertBinds& binds) {
   try {
     statement.Reset();
     ResetOnExit reset(statement);
     // The values outlive the run; the reset at its end comes before they go.
     int index = 0;
+    bool first = true;
     for (const std::vector<_variant_t>* values : lists) {
-      for (const _variant_t& value : *values) statement.BindKept(++index, value);
+      for (std::size_t i = 0; i < values->size(); ++i) {
+        const TyInsertBind bind = binds.empty() ? TyInsertBind::kEachRow : binds[i];
+        if (bind == TyInsertBind::kEachRow || (bind == TyInsertBind::kFirstRow && first)) {
+          statement.BindKept(++index, (*values)[i]);
+        }
+      }
+      first = false;
     }
     statement.Run();
     return statement.Changes();

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/conditions.h"
@@ -108,14 +109,26 @@ void AppendFieldComparisons(SqlText& out, const TyFieldValues& fields,
 void AppendFieldComparisons(SqlText& out, const TyFieldConditions& fields,
                             const std::string& qualifier);
 
+// How a multi-row INSERT binds a column's values: in every row; in the first row only, when
+// every row holds the first row's value (the later rows name its parameter); or never, for an
+// appended Name, which names the parameter of its row's Code (it holds the same value).
+enum class TyInsertBind : char { kEachRow, kFirstRow, kAsCode };
+using TyInsertBinds = std::vector<TyInsertBind>;
+
 // The INSERT of one column list of a table: its text for one row (the texts for several are
 // made on demand), the placeholders of one row, and where Code and Name are (or are appended).
 struct TyInsertShape {
+  // The most texts of several rows with values bound once that a shape keeps (each is a
+  // prepared statement of the table's cache).
+  static constexpr std::size_t kMaxOnceTexts = 8;
+
   std::shared_ptr<const TyFieldNames> columns;
   bool user_table = true;
   std::string sql;
   std::string row;
   std::vector<std::string> texts;
+  // The texts of several rows by their count and the binds of their columns.
+  std::map<std::pair<std::size_t, TyInsertBinds>, std::string> once_texts;
   std::size_t code = 0;
   std::size_t name = 0;
   bool append_code = false;
@@ -149,9 +162,10 @@ class StatementCache {
   // Runs a statement of PreparedText with the values bound in order; the rows it changed.
   int Run(host::data::Statement& statement, const std::vector<_variant_t>& values);
   // The same with the values of several lists, one after the other (the rows of a multi-row
-  // INSERT bound where they are, not gathered into one list first).
-  int Run(host::data::Statement& statement,
-          std::span<const std::vector<_variant_t>* const> lists);
+  // INSERT bound where they are, not gathered into one list first). With `binds` (one per
+  // value of a list), a value is bound as its column's bind says; without, every value.
+  int Run(host::data::Statement& statement, std::span<const std::vector<_variant_t>* const> lists,
+          const TyInsertBinds& binds = {});
 
   QELtvbsCOM::ICompany& Company() const { return company_; }
   // The field map the table's collections hand their rows to MapToContainer in: built once per

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 
 #include "framework/code_marks.h"
@@ -694,6 +695,74 @@ void CNQPersistentCollection::InsertDrawingCode(TyInsertRow& row) {
   if (!code.empty()) detail::NoteUserTableCodeInserted(statements, table_, code);
 }
 
+namespace {
+
+using detail::TyInsertBind;
+using detail::TyInsertBinds;
+using TyValueLists = std::vector<const std::vector<_variant_t>*>;
+
+// Whether two values are stored alike: the same type and value (a zero of either sign as it is).
+bool SameValue(const _variant_t& a, const _variant_t& b) {
+  if (a.vt() != b.vt() || !(a == b)) return false;
+  if (a.vt() == VT_R8) return std::signbit(a.ToDouble()) == std::signbit(b.ToDouble());
+  if (a.vt() == VT_DATE) return std::signbit(a.ToDate()) == std::signbit(b.ToDate());
+  return true;
+}
+
+// The binds of several rows of the shape: a column whose value every row repeats is bound once,
+// an appended Name not at all. None when every value is bound (nothing repeats).
+TyInsertBinds OnceBinds(const detail::TyInsertShape& shape, const TyValueLists& lists) {
+  const std::vector<_variant_t>& first = *lists.front();
+  TyInsertBinds binds(first.size(), TyInsertBind::kEachRow);
+  bool once = false;
+  for (std::size_t column = 0; column < first.size(); ++column) {
+    const bool repeated = std::all_of(lists.begin() + 1, lists.end(), [&](const auto* values) {
+      return SameValue((*values)[column], first[column]);
+    });
+    if (repeated) binds[column] = TyInsertBind::kFirstRow;
+    once = once || repeated;
+  }
+  if (shape.append_name) {
+    binds[shape.name] = TyInsertBind::kAsCode;
+    once = true;
+  }
+  return once ? binds : TyInsertBinds();
+}
+
+// The INSERT of `count` rows with numbered parameters as `binds` binds them (parameters in the
+// order of binding); null when the shape keeps as many such texts as it may.
+const std::string* OnceText(detail::TyInsertShape& shape, std::size_t count,
+                            const TyInsertBinds& binds) {
+  const auto key = std::make_pair(count, binds);
+  if (const auto kept = shape.once_texts.find(key); kept != shape.once_texts.end()) {
+    return &kept->second;
+  }
+  if (shape.once_texts.size() >= detail::TyInsertShape::kMaxOnceTexts) return nullptr;
+  std::string text = shape.sql.substr(0, shape.sql.size() - shape.row.size());
+  std::vector<std::size_t> firstRow(binds.size());
+  std::size_t next = 0;
+  for (std::size_t row = 0; row < count; ++row) {
+    text += row == 0 ? "(" : ", (";
+    std::size_t code = 0;
+    for (std::size_t column = 0; column < binds.size(); ++column) {
+      std::size_t number = 0;
+      switch (binds[column]) {
+        case TyInsertBind::kEachRow: number = ++next; break;
+        case TyInsertBind::kFirstRow:
+          number = row == 0 ? (firstRow[column] = ++next) : firstRow[column];
+          break;
+        case TyInsertBind::kAsCode: number = code; break;
+      }
+      if (column == shape.code) code = number;
+      text += (column == 0 ? "?" : ", ?") + std::to_string(number);
+    }
+    text += ")";
+  }
+  return &shape.once_texts.emplace(key, std::move(text)).first->second;
+}
+
+}  // namespace
+
 // The rows from `first` that share its columns, at most as many as one statement binds; the
 // index after them. `codes` holds every row's Code, or none when no row needs one.
 std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows, std::size_t first,
@@ -701,7 +770,7 @@ std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows,
   TyInsertShape& shape = InsertShape(rows[first].columns);
   const std::size_t most = GroupSize(shape);
   // Each row's values are bound where they are.
-  std::vector<const std::vector<_variant_t>*> lists;
+  TyValueLists lists;
   lists.reserve(std::min(most, rows.size() - first));
   std::size_t end = first;
   while (end < rows.size() && end - first < most &&
@@ -710,8 +779,16 @@ std::size_t CNQPersistentCollection::InsertGroup(std::vector<TyInsertRow>& rows,
     lists.push_back(&rows[end].values);
     ++end;
   }
+  // A value that every row of the group repeats is bound once.
+  const std::size_t count = end - first;
+  TyInsertBinds binds = count > 1 ? OnceBinds(shape, lists) : TyInsertBinds();
+  const std::string* text = binds.empty() ? nullptr : OnceText(shape, count, binds);
+  if (text == nullptr) {
+    binds.clear();
+    text = &InsertText(shape, count);
+  }
   detail::StatementCache& statements = Statements();
-  statements.Run(statements.PreparedText(InsertText(shape, end - first)), lists);
+  statements.Run(statements.PreparedText(*text), lists, binds);
   return end;
 }
 

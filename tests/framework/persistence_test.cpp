@@ -720,6 +720,42 @@ TEST_F(PersistenceTest, AddRowsKeepsGivenCodesAndNamesAndNumbersTheOthers) {
             "ZZ=ZZ:1 00000000=00000000:2 X1=X1:3 00000001=named:4 00000002=00000002:5");
 }
 
+// Rows of one INSERT bind a value that every row repeats once, and each row's Name names its
+// Code: every row is stored with its own values, whatever repeats (also in more groups of rows
+// than a table keeps such statements for).
+TEST_F(PersistenceTest, AddRowsStoresEachRowAsGivenWhateverValuesRepeat) {
+  CTstItems writer(company_, 1);
+  std::vector<CTstItemCntr> rows;
+  std::vector<std::string> expected;
+  for (int count = 1; count <= 12; ++count) {
+    rows.assign(static_cast<std::size_t>(count), CTstItemCntr());
+    for (int i = 0; i < count; ++i) {
+      CTstItemCntr& row = rows[static_cast<std::size_t>(i)];
+      row.ID = 100 * count + i;
+      // The text repeats in all rows but the last, the date in every row of an even count,
+      // the amount in every row.
+      row.Text = i == count - 1 ? "last" : "same";
+      row.Date = CNQDateTime(2024, 1, count % 2 == 0 ? 1 : 1 + i);
+      row.Amount = CNQCurrency(7);
+      expected.push_back(std::to_string(row.ID) + ":" + row.Text + ":" +
+                         row.Date.GetDateAsBSTR_ISO8601() + ":7");
+    }
+    ASSERT_EQ(writer.PCol().AddRows(
+                  rows.size(), [&](std::size_t i) -> const CNQValueContainer& { return rows[i]; }),
+              S_OK);
+  }
+  std::string all;
+  for (const std::string& row : expected) all += (all.empty() ? "" : " ") + row;
+  EXPECT_EQ(Scalar("SELECT group_concat(U_ID || ':' || U_Text || ':' || substr(U_Date, 1, 4) || "
+                   "'-' || substr(U_Date, 5, 2) || '-' || substr(U_Date, 7, 2) || ':' || "
+                   "CAST(U_Amount AS INTEGER), ' ') FROM (SELECT * FROM \"@TST_ITEM\" ORDER BY "
+                   "Code)"),
+            all);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM \"@TST_ITEM\" WHERE Name IS NOT Code"), "0");
+  EXPECT_EQ(Scalar("SELECT count(DISTINCT Code) FROM \"@TST_ITEM\""),
+            std::to_string(expected.size()));
+}
+
 // A browser whose rows cannot be read keeps the failure: the move returns its code and the
 // end test throws it, so the walk never ends as if the table were empty.
 TEST_F(PersistenceTest, ABrowserWhoseReadFailedReportsItInsteadOfEnding) {
