@@ -3,11 +3,8 @@
 // cost per asset over that of the first (smallest) size run, the ratio to the floor of the sheet's
 // own reads, the peak memory and a checksum of every asset's values.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,23 +31,6 @@ CKXAssetSheetCriteria WholeYear(int year) {
   criteria.SetDateFrom(CNQDateTime(year, 1, 1));
   criteria.SetDateTo(CNQDateTime(year, 12, 31));
   return criteria;
-}
-
-// Writes the company's file and the copies made of it for the floors (every file whose name
-// begins with the company's) to disk, so that the kernel's writeback of what the benchmark has
-// just written runs neither while the job is timed nor while its floors are: all are timed on
-// the same settled files, as a company's files are when a user runs the sheet.
-void SettleCompanyFiles(const std::string& companyPath) {
-  namespace fs = std::filesystem;
-  const fs::path company(companyPath);
-  const std::string name = company.filename().string();
-  for (const fs::directory_entry& entry : fs::directory_iterator(company.parent_path())) {
-    if (!entry.is_regular_file() || entry.path().filename().string().rfind(name, 0) != 0) continue;
-    const int file = ::open(entry.path().c_str(), O_RDONLY);
-    if (file < 0) continue;
-    ::fdatasync(file);
-    ::close(file);
-  }
 }
 
 // The sheet's rows in one set-based SELECT over the same tables: per asset of the area in the
@@ -114,7 +94,6 @@ void BM_HistorySheet(benchmark::State& state) {
     const CKXAssetSheetCriteria criteria = WholeYear(generated->Options().year);
     floor = std::make_unique<bench::OwnFloor>(*generated);
     least = std::make_unique<bench::MinFloor>(*generated);
-    SettleCompanyFiles(generated->Company()->Path());
     bench::SetChecksum assets;
     const auto sheetSeconds = floor->Job([&](bench::GeneratedCompany& company) {
       checksum = bench::RowsChecksum();

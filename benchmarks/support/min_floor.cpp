@@ -246,6 +246,7 @@ double MinFloor::Writer(const std::vector<std::string>& reads) {
     }
     sqlite3_finalize(statement);
   };
+  SettleCompanyFiles(generated_.Company()->Path());
   const double cpu = ProcessCpuSeconds();
   connection.Exec("BEGIN");
   for (const std::string& read : reads) {
@@ -264,6 +265,7 @@ double MinFloor::Writer(const std::vector<std::string>& reads) {
 
 double MinFloor::Reader(const std::vector<std::string>& selects, const Row& row) {
   Connection connection(copy_);
+  SettleCompanyFiles(generated_.Company()->Path());
   const double cpu = ProcessCpuSeconds();
   for (const std::string& select : selects) {
     connection.Each(select, row);

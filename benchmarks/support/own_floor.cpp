@@ -1,5 +1,6 @@
 #include "benchmarks/support/own_floor.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -346,6 +347,7 @@ bool OwnFloor::RecordedRun(const Run& job) {
 }
 
 std::optional<double> OwnFloor::TimedRun(const Run& job) {
+  SettleCompanyFiles(generated_.Company()->Path());
   Persistence::CDBRecordCache::ClearAllCaches();
   ResetPeakRss();
   start_rss_mb_ = bench::PeakRssMb();
@@ -401,6 +403,7 @@ void OwnFloor::Record(sqlite3_stmt* statement) {
 double OwnFloor::Replay() {
   std::rewind(log_);
   sqlite3* db = OpenCopy(copy_);
+  SettleCompanyFiles(generated_.Company()->Path());
   // Per text its statement, prepared at its first run (a table the job makes meanwhile exists
   // only then); null when it cannot be prepared.
   std::vector<std::string> texts;
@@ -442,6 +445,18 @@ double OwnFloor::Replay() {
   floor_cpu_ = CpuSeconds() - cpu;
   finalize();
   return floor_cpu_;
+}
+
+void SettleCompanyFiles(const std::string& companyPath) {
+  const fs::path company(companyPath);
+  const std::string name = company.filename().string();
+  for (const fs::directory_entry& entry : fs::directory_iterator(company.parent_path())) {
+    if (!entry.is_regular_file() || !entry.path().filename().string().starts_with(name)) continue;
+    const int file = ::open(entry.path().c_str(), O_RDONLY);
+    if (file < 0) continue;
+    ::fdatasync(file);
+    ::close(file);
+  }
 }
 
 void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuSeconds,

@@ -40,6 +40,12 @@ double PeakRssMb();
 // Reads every column of the statement's row by its stored kind, as the job reads it.
 void ReadColumns(sqlite3_stmt* statement);
 
+// Writes every file whose name begins with the company file's (the company, the floors' copies
+// and the statement log) to disk, so that the kernel's writeback of what the benchmark has just
+// written runs while nothing is timed: the job and its floors are timed on settled files, as a
+// company's files are when a user starts a job.
+void SettleCompanyFiles(const std::string& companyPath);
+
 // The counters of a job measured against its floor: job_cpu_seconds, floor_cpu_seconds,
 // vs_own_floor (their ratio) and peak_rss_mb.
 void ReportFloor(benchmark::State& state, double jobCpuSeconds, double floorCpuSeconds,
