@@ -24,22 +24,40 @@ std::optional<int> KXInventoryNumbers::Find(const std::string& number,
     const Slot& slot = slots_[at];
     if (slot.hash != hash) continue;
     const bool saved = (slot.line & kSaved) != 0;
-    if (saved ? savedHolds() : unsaved_.at(LineOf(slot)) == number) return LineOf(slot);
+    if (saved ? savedHolds() : UnsavedText(LineOf(slot)) == number) return LineOf(slot);
   }
   return std::nullopt;
 }
 
+const std::string& KXInventoryNumbers::UnsavedText(int line) const {
+  if (last_at_ && LineOf(slots_[*last_at_]) == line) return last_text_;
+  return unsaved_.at(line);
+}
+
+void KXInventoryNumbers::KeepLastUnsaved() {
+  if (!last_at_) return;
+  unsaved_.emplace(LineOf(slots_[*last_at_]), last_text_);
+  last_at_.reset();
+}
+
 void KXInventoryNumbers::Add(const std::string& number, int line) {
+  KeepLastUnsaved();
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   const std::uint32_t hash = HashOf(number);
   std::size_t at = Home(hash);
   while (slots_[at].line != 0) at = After(at);
   slots_[at] = Slot{hash, static_cast<std::uint32_t>(line)};
   ++used_;
-  unsaved_.emplace(line, number);
+  last_at_ = at;
+  last_text_ = number;
 }
 
 void KXInventoryNumbers::MarkSaved(const std::string& number, int line) {
+  if (last_at_ && slots_[*last_at_].line == static_cast<std::uint32_t>(line)) {
+    slots_[*last_at_].line |= kSaved;
+    last_at_.reset();
+    return;
+  }
   if (slots_.empty()) return;
   for (std::size_t at = Home(HashOf(number)); slots_[at].line != 0; at = After(at)) {
     if (slots_[at].line != static_cast<std::uint32_t>(line)) continue;
@@ -65,4 +83,6 @@ void KXInventoryNumbers::Clear() {
   slots_.shrink_to_fit();
   used_ = 0;
   unsaved_.clear();
+  last_at_.reset();
+  last_text_.clear();
 }

@@ -2,7 +2,8 @@
 // line that gave it and whether that line's asset was saved. A number is kept by a hash of 32
 // bits in a slot of 8 bytes; only the numbers of lines that were not saved (few) are kept whole.
 // A match by hash is confirmed: an unsaved line's by its text, a saved line's by the caller,
-// since the saved asset holds the number.
+// since the saved asset holds the number. The number added last waits for its line's end in
+// place: marking it saved touches its slot only, with no search and no copy kept of it.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,15 @@ class KXInventoryNumbers {
   std::size_t Home(std::uint32_t hash) const;
   std::size_t After(std::size_t at) const;
   void Grow();
+  // The text of an unsaved line's number.
+  const std::string& UnsavedText(int line) const;
+  // The number added last, not saved, joins the unsaved numbers kept whole.
+  void KeepLastUnsaved();
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
-  std::unordered_map<std::int32_t, std::string> unsaved_;  // by line
+  std::unordered_map<std::int32_t, std::string> unsaved_;  // by line, but for the last added
+  // The number added last while its line is not saved: its slot and text.
+  std::optional<std::size_t> last_at_;
+  std::string last_text_;
 };

@@ -5,6 +5,12 @@
 // memory and a checksum of the rows it wrote; for the undo that no row of the imported assets
 // is left. KX_BENCH_SQL_PROFILE shows the costliest statements of the import (its recorded run)
 // and of the undo.
+// The class's numbers begin at 100001, so at 1,000,000 lines the last tenth of the assets get
+// seven digits. As text these sort between the six-digit numbers, in every index that begins
+// with the asset number: those lines insert into the middle of full index pages instead of at
+// their end, and cost more per line, in the raw replay of the import's statements too (at
+// 100,000 lines numbered from 10001 the same tenth adds 11-20 % to the import, 15-19 % to the
+// replay; at 1,000,000 lines numbered from 1000000 the replay costs 7 % less).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

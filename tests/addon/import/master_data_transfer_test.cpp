@@ -258,16 +258,20 @@ TEST_F(MasterDataTransferTest, EarlierLinesNumbersCountWhetherTheirAssetWasSaved
   lines.push_back(Line({{0, "N-1"}}));
   lines.push_back(Line({{0, "BAD"}}));
   lines.push_back(Line({{0, "N-40"}}));
+  lines.push_back(Line({{0, "N-41"}}));
+  lines.push_back(Line({{0, "BAD"}}));
   const import_test::ImportRun run = Import(lines);
   ASSERT_EQ(run.result, S_OK) << Log();
-  EXPECT_EQ(run.saved, 40);
+  EXPECT_EQ(run.saved, 41);
   for (const char* refusal :
        {"Line 43: Duplicate Inventory Number: the inventory number N-1 is in line 2 of the file "
         "already (asset 100001)",
         "Line 44: Duplicate Inventory Number: the inventory number BAD is in line 42 of the file "
         "already\n",
         "Line 45: Duplicate Inventory Number: the inventory number N-40 is in line 41 of the file "
-        "already (asset 100040)"})
+        "already (asset 100040)",
+        "Line 47: Duplicate Inventory Number: the inventory number BAD is in line 42 of the file "
+        "already\n"})
     EXPECT_NE(Log().find(refusal), std::string::npos) << refusal << "\n" << Log();
 }
 
