@@ -369,7 +369,7 @@ HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool s
     return fail(kxmsg::kLaterIncompatiblePostings,
                 DocumentMessage(kxmsg::kLaterIncompatiblePostings, code));
   }
-  // A part retired before a later posting is forecast with it when it is posted.
+  // A part retired before later postings is checked with them once it is stored.
   CurrentRetLine().SetLaterPostings(later == 2);
   return ValidateAccounts(i, skipRevenue);
 }
@@ -428,14 +428,14 @@ bool CKXRetirement_Lines::BookValuesHoldAfter(const CNQDateTime& date) {
     for (long index = 0; holds && index < assets.getParamsCount(); ++index) {
       CKXFixedAssetsCntrParamsEx params;
       if (!assets.getParamsByIndex(index, params)) continue;
-      // The stored values as they are now: a new calculator reads them.
-      const auto values = NewValuesCalculator(asset);
+      // The stored values as they are now (items and plan): a new calculator reads them.
+      CKXFixedAssetCalculatorExtended values(Company(), asset);
       // An area that cannot be computed is not judged.
-      if (values->computeAssetValue(year, params.GetDprArID(), end, end, CNQDateTime(),
-                                    CNQDateTime()) != S_OK) {
+      if (values.computeAssetValue(year, params.GetDprArID(), end, end, CNQDateTime(),
+                                   CNQDateTime()) != S_OK) {
         continue;
       }
-      holds = values->GetNBVEndOfYear() >= CNQCurrency();
+      holds = values.GetNBVEndOfYear() >= CNQCurrency();
     }
   }
   assets.SetFisYear(fisYear);
