@@ -164,8 +164,8 @@ class StatementCache {
   // The same with the values of several lists, one after the other (the rows of a multi-row
   // INSERT bound where they are, not gathered into one list first). With `binds` (one per
   // value of a list), a value is bound as its column's bind says; without, every value.
-  int Run(host::data::Statement& statement, std::span<const std::vector<_variant_t>* const> lists,
-          const TyInsertBinds& binds = {});
+  int Run(host::data::Statement& statement,
+          std::span<const std::vector<_variant_t>* const> lists, const TyInsertBinds& binds = {});
 
   QELtvbsCOM::ICompany& Company() const { return company_; }
   // The field map the table's collections hand their rows to MapToContainer in: built once per

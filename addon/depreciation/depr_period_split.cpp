@@ -1,8 +1,6 @@
 #include "addon/depreciation/depr_period_split.h"
 
 #include <algorithm>
-#include <new>
-#include <utility>
 
 #include "addon/depreciation/depr_year_share.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -95,12 +93,14 @@ CNQCurrency CKXDeprPeriodSplit::GetSpecial() const {
 HRESULT CKXDeprPeriodSplit::AddPeriodRows(const CboFisYear& year, const DeprValueSetItem& slice,
                                           bool byMonths, CKXDeprValueSet& rows,
                                           const CLogScope& scope) {
+  CKXDeprPeriodSplit split(year, slice, byMonths);
+  if (!split.HasParts(scope)) return S_OK;
   DeprValueSetItem row;
   row.Assign(slice);
   row.Periods = 1;
   row.DprPlanAcc = CNQCurrency();
   row.DprPlanNew = CNQCurrency();
-  return ForEachPart(year, slice, byMonths, scope, [&](const CKXDeprPeriodSplit& split) {
+  while (split.Next(scope)) {
     if (!split.IsFirst()) {
       row.SpecCurrentAuto.Reset();
       row.SpDpKey.clear();
@@ -110,92 +110,10 @@ HRESULT CKXDeprPeriodSplit::AddPeriodRows(const CboFisYear& year, const DeprValu
     row.From = split.GetPeriod().GetFRefDate();
     row.To = split.GetPeriod().GetTRefDate();
     row.DprPlan = split.GetOrdinary();
-    if (rows.AddItem(row, true)) return S_OK;
-    scope.LogError("Adding fiscal period values failed!");
-    return E_FAIL;
-  });
-}
-
-// ---------------------------------------------------------------------------------------------
-// CKXStoredPeriodRows
-
-CKXStoredPeriodRows::CKXStoredPeriodRows(const CboFisYear& year, bool byMonths)
-    : year_(year), by_months_(byMonths) {
-  const auto periods = static_cast<std::size_t>(std::max(year.GetPeriodCount(), 0));
-  rows_.reserve(periods);
-  plans_.reserve(periods);
-}
-
-HRESULT CKXStoredPeriodRows::Add(const DeprValueSetItem& slice, const CLogScope& scope) {
-  try {
-    return CKXDeprPeriodSplit::ForEachPart(year_, slice, by_months_, scope,
-                                           [&](const CKXDeprPeriodSplit& split) {
-                                             AddPart(slice, split);
-                                             return S_OK;
-                                           });
-  } catch (const std::bad_alloc&) {
-    scope.LogError("Adding fiscal period values failed!");
-    return E_FAIL;
-  }
-}
-
-void CKXStoredPeriodRows::AddPart(const DeprValueSetItem& slice, const CKXDeprPeriodSplit& split) {
-  const long period = split.GetPeriod().GetSubNum();
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    const CKXDeprValuesPostedCntr& kept = rows_[row];
-    if (kept.GetPeriod() == period && kept.GetDprArID() == slice.DprArID &&
-        kept.GetAsstNum() == slice.AsstNum) {
-      Merge(row, slice, split);
-      return;
+    if (!rows.AddItem(row, true)) {
+      scope.LogError("Adding fiscal period values failed!");
+      return E_FAIL;
     }
   }
-  CKXDeprValuesPostedCntr& row = rows_.emplace_back();
-  row.SetAsstNum(slice.AsstNum);
-  row.SetDprArID(slice.DprArID);
-  row.SetFisYear(slice.FisYear);
-  row.SetPeriod(period);
-  row.SetDateFrom(split.GetPeriod().GetFRefDate());
-  row.SetDateTo(split.GetPeriod().GetTRefDate());
-  plans_.push_back(split.GetOrdinary());
-  row.SetPrftCntr(slice.PrftCntr);
-  row.SetProject(slice.Project);
-  if (!split.IsFirst()) return;
-  // The slice's special amounts go with its first part (without the spare amount, as a copy of
-  // the slice in a value set holds them).
-  Special special{slice.SpDpKey, slice.SpecCurrentAuto};
-  special.amounts.GetAmountRef(0) = CNQCurrency();
-  specials_.emplace_back(rows_.size() - 1, std::move(special));
-}
-
-void CKXStoredPeriodRows::Merge(std::size_t row, const DeprValueSetItem& slice,
-                                const CKXDeprPeriodSplit& split) {
-  plans_[row] += split.GetOrdinary();
-  if (!split.IsFirst()) return;
-  // Slot 3 first (GetKey(0)), then 1 and 2.
-  for (int n = 0; n < 3; ++n) {
-    const std::string& key = slice.SpecCurrentAuto.GetKey(n);
-    if (key.empty()) continue;
-    Special& special = SpecialOf(row);
-    if (special.key.empty()) special.key = key;
-    special.amounts.AddByKey(key, slice.SpecCurrentAuto.GetByKey(key));
-  }
-}
-
-CKXStoredPeriodRows::Special& CKXStoredPeriodRows::SpecialOf(std::size_t row) {
-  for (auto& [place, special] : specials_) {
-    if (place == row) return special;
-  }
-  return specials_.emplace_back(row, Special()).second;
-}
-
-std::vector<CKXDeprValuesPostedCntr> CKXStoredPeriodRows::Take() {
-  for (std::size_t row = 0; row < rows_.size(); ++row) rows_[row].SetOrDpPlan(plans_[row]);
-  plans_.clear();
-  for (const auto& [row, special] : specials_) {
-    rows_[row].SetSpDpKey(special.key);
-    rows_[row].SetSpDpPlan(special.key.empty() ? CNQCurrency()
-                                               : special.amounts.GetByKey(special.key));
-  }
-  specials_.clear();
-  return std::exchange(rows_, {});
+  return split.Failed() ? E_FAIL : S_OK;
 }

@@ -15,13 +15,9 @@
 // without periods has nothing to split.
 #pragma once
 
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "addon/depreciation/depr_value_set.h"
-#include "addon/depreciation/posted_depreciation.h"
-#include "addon/depreciation/spec_depr_value.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -66,19 +62,6 @@ class CKXDeprPeriodSplit {
   // is missing or a row cannot be added; S_OK for a slice with nothing to split.
   static HRESULT AddPeriodRows(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& slice,
                                bool byMonths, CKXDeprValueSet& rows, const CLogScope& scope);
-  // Calls part(split) at each part of the slice: S_OK for a slice with nothing to split, the
-  // first failure of a part, or E_FAIL (logged) when a period is missing.
-  template <class Part>
-  static HRESULT ForEachPart(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& slice,
-                             bool byMonths, const CLogScope& scope, Part&& part) {
-    CKXDeprPeriodSplit split(year, slice, byMonths);
-    if (!split.HasParts(scope)) return S_OK;
-    while (split.Next(scope)) {
-      const HRESULT hr = part(split);
-      if (FAILED(hr)) return hr;
-    }
-    return split.Failed() ? E_FAIL : S_OK;
-  }
 
  private:
   // The units part `index` (in `period`) weighs: its months in a calendar of month periods,
@@ -111,38 +94,4 @@ class CKXDeprPeriodSplit {
   CNQCurrency ordinary_;
   // The shares of the parts before the current one.
   CNQCurrency earlier_;
-};
-
-// The period rows (@KX_ODPV) of the slices of one plan, made from each slice's parts as
-// AddPeriodRows makes its rows, without a copy of the slice per period: a period that slices
-// share is one row, merged as CKXDeprValueSet::AddItem merges (the plans added, the special
-// amounts of the later slice added by key, its first key taken where the row has none).
-class CKXStoredPeriodRows {
- public:
-  // Room for a row per period of the year (the most one area's plan has).
-  CKXStoredPeriodRows(const HmxUtilities::CboFisYear& year, bool byMonths);
-
-  // Adds the rows of the slice's parts; E_FAIL (logged) when a period is missing.
-  HRESULT Add(const DeprValueSetItem& slice, const CLogScope& scope);
-  // The rows made, each with its special key and amount; the maker is empty afterwards.
-  std::vector<CKXDeprValuesPostedCntr> Take();
-
- private:
-  // A row's special amounts by key, while another slice may still add to them.
-  struct Special {
-    std::string key;
-    CKXSpecDeprValue amounts;
-  };
-
-  void AddPart(const DeprValueSetItem& slice, const CKXDeprPeriodSplit& split);
-  void Merge(std::size_t row, const DeprValueSetItem& slice, const CKXDeprPeriodSplit& split);
-  Special& SpecialOf(std::size_t row);
-
-  const HmxUtilities::CboFisYear& year_;
-  const bool by_months_;
-  std::vector<CKXDeprValuesPostedCntr> rows_;
-  // Each row's plan as its parts add up (a row holds it rounded).
-  std::vector<CNQCurrency> plans_;
-  // The rows with special amounts, by their place in rows_.
-  std::vector<std::pair<std::size_t, Special>> specials_;
 };

@@ -21,13 +21,13 @@ using HmxUtilities::CboFisYear;
 
 namespace {
 
-// The area of every row of the sets, or none when they are of several areas or there are none.
-std::optional<long> OnlyArea(const std::vector<const std::vector<CKXDeprValuesPostedCntr>*>& sets) {
+// The area of every item of the sets, or none when they are of several areas or there are none.
+std::optional<long> OnlyArea(const std::vector<const CKXDeprValueSet*>& sets) {
   std::optional<long> area;
-  for (const auto* rows : sets) {
-    for (const CKXDeprValuesPostedCntr& row : *rows) {
-      if (area && row.GetDprArID() != *area) return std::nullopt;
-      area = row.GetDprArID();
+  for (const CKXDeprValueSet* items : sets) {
+    for (int i = 0; i < items->GetCount(); ++i) {
+      if (area && items->GetItem(i).DprArID != *area) return std::nullopt;
+      area = items->GetItem(i).DprArID;
     }
   }
   return area;
@@ -58,25 +58,24 @@ HRESULT CKXDeprPlanStore::SaveDeprByAreas(const std::string& asstNum, const CboF
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::SaveDeprByArea", GetLogContext(), false);
   // Each area's plan and its periods; an area that cannot be copied or split stays as stored.
   std::vector<std::unique_ptr<CKXDeprValueSet>> made;
-  std::vector<PeriodRows> split;
   AreaPlans plans;
+  PeriodSets periods;
   HRESULT failed = S_OK;
   for (const auto& [area, result] : results) {
     auto plan = std::make_unique<CKXDeprValueSet>(year, area);
-    PeriodRows rows;
+    auto split = std::make_unique<CKXDeprValueSet>();
     HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, *result, *plan);
-    if (SUCCEEDED(hr)) hr = PeriodRowsOf(year, *plan, rows);
+    if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, *plan, *split);
     if (FAILED(hr)) {
       if (SUCCEEDED(failed)) failed = hr;
       continue;
     }
     plans.emplace_back(area, plan.get());
-    split.push_back(std::move(rows));
+    periods.push_back(split.get());
     made.push_back(std::move(plan));
+    made.push_back(std::move(split));
   }
   if (plans.empty()) return scope.SetReturnValue(failed);
-  PeriodSets periods;
-  for (const PeriodRows& rows : split) periods.push_back(&rows);
   HRESULT written = WriteAreas(asstNum, year, plans, periods, addRowsOnly, scope);
   if (FAILED(written) && level_ == KXWriteLevel::kOwn && plans.size() > 1) {
     // The level took every area back: one area that cannot be stored does not keep the others
@@ -229,34 +228,12 @@ HRESULT CKXDeprPlanStore::splitDeprValuesByPeriod(const CboFisYear& year,
   return scope.SetReturnValue(result);
 }
 
-HRESULT CKXDeprPlanStore::PeriodRowsOf(const CboFisYear& year, const CKXDeprValueSet& plan,
-                                       PeriodRows& rows) {
-  CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::splitDeprValuesByPeriod", GetLogContext(),
-                                     false);
-  CKXStoredPeriodRows made(year, deprCalc_ == "MB");
-  HRESULT result = S_OK;
-  for (int i = 0; i < plan.GetCount(); ++i) {
-    const HRESULT hr = made.Add(plan.GetItem(i), scope);
-    if (FAILED(hr)) result = hr;
-  }
-  rows = made.Take();
-  return scope.SetReturnValue(result);
-}
-
 HRESULT CKXDeprPlanStore::saveDeprValuesByPeriod(const std::string& asstNum, const CboFisYear& year,
                                                  const CKXDeprValueSet& periods, bool addRowsOnly) {
-  PeriodRows rows;
-  rows.reserve(static_cast<std::size_t>(periods.GetCount()));
-  for (int i = 0; i < periods.GetCount(); ++i) rows.push_back(NewPeriodRow(periods.GetItem(i)));
-  return SavePeriodRows(asstNum, year, rows, addRowsOnly);
-}
-
-HRESULT CKXDeprPlanStore::SavePeriodRows(const std::string& asstNum, const CboFisYear& year,
-                                         const PeriodRows& rows, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::saveDeprValuesByPeriod", GetLogContext(),
                                      false);
   return scope.SetReturnValue(KXInTransaction(owner_, scope, kPlanWrite, level_, [&] {
-    return WritePeriodRows(asstNum, year, {&rows}, addRowsOnly, scope);
+    return WritePeriodRows(asstNum, year, {&periods}, addRowsOnly, scope);
   }));
 }
 
@@ -278,7 +255,7 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
   std::vector<CKXDeprValuesPostedCntr> added;
   std::vector<std::pair<std::pair<long, long>, std::size_t>> pending;
   std::size_t count = 0;
-  for (const PeriodRows* set : periods) count += set->size();
+  for (const CKXDeprValueSet* set : periods) count += static_cast<std::size_t>(set->GetCount());
   added.reserve(count);
   pending.reserve(count);
   const auto pendingRow = [&](const std::pair<long, long>& key) {
@@ -286,21 +263,22 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
                                     [&](const auto& entry) { return entry.first == key; });
     return again == pending.rend() ? nullptr : &added[again->second];
   };
-  for (const PeriodRows* set : periods) {
-    for (const CKXDeprValuesPostedCntr& wanted : *set) {
-      const std::pair<long, long> key{wanted.GetDprArID(), wanted.GetPeriod()};
+  for (const CKXDeprValueSet* set : periods) {
+    for (int i = 0; i < set->GetCount(); ++i) {
+      const DeprValueSetItem& s = set->GetItem(i);
+      const std::pair<long, long> key{s.DprArID, s.Period};
       if (const auto found = stored.find(key); found != stored.end()) {
-        const HRESULT hr = UpdatePeriodRow(*rows, wanted, found->second);
+        const HRESULT hr = UpdatePeriodRow(*rows, s, found->second);
         if (FAILED(hr)) {
           scope.LogError("Error while saving values! (%s, %s\n", asstNum,
-                         wanted.GetDateFrom().GetDateAsBSTR_ISO8601());
+                         s.From.GetDateAsBSTR_ISO8601());
           return hr;
         }
       } else if (CKXDeprValuesPostedCntr* again = addRowsOnly ? nullptr : pendingRow(key)) {
-        TakePlan(*again, wanted);
+        TakePlan(*again, s);
       } else {
         pending.emplace_back(key, added.size());
-        added.push_back(wanted);
+        added.push_back(NewPeriodRow(s));
       }
     }
   }
@@ -341,32 +319,28 @@ bool CKXDeprPlanStore::SameSlice(const CKXDeprValuesCntr& stored, const CKXDeprV
          stored.GetSpDpKey() == row.GetSpDpKey() && stored.GetSpDpPlan() == row.GetSpDpPlan();
 }
 
-bool CKXDeprPlanStore::TakePlan(CKXDeprValuesPostedCntr& row,
-                                const CKXDeprValuesPostedCntr& wanted) {
-  const bool same =
-      row.GetOrDpPlan() == wanted.GetOrDpPlan() && row.GetSpDpKey() == wanted.GetSpDpKey() &&
-      row.GetSpDpPlan() == wanted.GetSpDpPlan() && row.GetPrftCntr() == wanted.GetPrftCntr() &&
-      row.GetProject() == wanted.GetProject() && row.GetDateFrom() == wanted.GetDateFrom();
+bool CKXDeprPlanStore::TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s) {
+  const bool same = row.GetOrDpPlan() == s.DprPlan && row.GetSpDpKey() == s.SpDpKey &&
+                    row.GetSpDpPlan() == SpecialOf(s) && row.GetPrftCntr() == s.PrftCntr &&
+                    row.GetProject() == s.Project && row.GetDateFrom() == s.From;
   if (same) return false;
-  row.SetOrDpPlan(wanted.GetOrDpPlan());
-  row.SetSpDpKey(wanted.GetSpDpKey());
-  row.SetSpDpPlan(wanted.GetSpDpPlan());
-  row.SetPrftCntr(wanted.GetPrftCntr());
-  row.SetProject(wanted.GetProject());
-  row.SetDateFrom(wanted.GetDateFrom());
+  row.SetOrDpPlan(s.DprPlan);
+  row.SetSpDpKey(s.SpDpKey);
+  row.SetSpDpPlan(SpecialOf(s));
+  row.SetPrftCntr(s.PrftCntr);
+  row.SetProject(s.Project);
+  row.SetDateFrom(s.From);
   return true;
 }
 
 // Rewrites a stored period row with the plan's figures; a row that already holds them is left.
-HRESULT CKXDeprPlanStore::UpdatePeriodRow(CKXDeprValuesPosted& rows,
-                                          const CKXDeprValuesPostedCntr& wanted,
+HRESULT CKXDeprPlanStore::UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                           CKXDeprValuesPostedCntr& row) {
-  if (!TakePlan(row, wanted)) return S_OK;
+  if (!TakePlan(row, s)) return S_OK;
   rows.SetData(row);
   return rows.Update(false);
 }
 
-// The period row of a period of a split plan (a new row: nothing posted).
 CKXDeprValuesPostedCntr CKXDeprPlanStore::NewPeriodRow(const DeprValueSetItem& s) {
   CKXDeprValuesPostedCntr row;
   row.SetAsstNum(s.AsstNum);
@@ -380,6 +354,8 @@ CKXDeprValuesPostedCntr CKXDeprPlanStore::NewPeriodRow(const DeprValueSetItem& s
   row.SetSpDpPlan(SpecialOf(s));
   row.SetPrftCntr(s.PrftCntr);
   row.SetProject(s.Project);
+  row.SetOrDpArd(CNQCurrency());
+  row.SetSpDpArd(CNQCurrency());
   return row;
 }
 
@@ -425,9 +401,9 @@ HRESULT CKXDeprPlanStore::UpdatePlanDepr(const std::string& asstNum, const CboFi
                                          bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::UpdatePlanDepr", GetLogContext(), false);
   CKXDeprValueSet plan;
-  PeriodRows periods;
+  CKXDeprValueSet periods;
   HRESULT hr = GetPlannedDeprValues(asstNum, year, plan);
-  if (SUCCEEDED(hr)) hr = PeriodRowsOf(year, plan, periods);
-  if (SUCCEEDED(hr)) hr = SavePeriodRows(asstNum, year, periods, addRowsOnly);
+  if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, periods);
+  if (SUCCEEDED(hr)) hr = saveDeprValuesByPeriod(asstNum, year, periods, addRowsOnly);
   return scope.SetReturnValue(hr);
 }

@@ -77,22 +77,15 @@ class CKXDeprPlanStore {
                          const std::string& asstNum, const std::string& year);
 
  private:
-  // The plans of a write by area, and the period rows of a write (of one area or several).
+  // The plans of a write by area, and the period sets of a write (of one area or several).
   using AreaPlans = std::vector<std::pair<long, const CKXDeprValueSet*>>;
-  using PeriodRows = std::vector<CKXDeprValuesPostedCntr>;
-  using PeriodSets = std::vector<const PeriodRows*>;
+  using PeriodSets = std::vector<const CKXDeprValueSet*>;
   // Stored slice rows of an asset's year by area and first day (its day number).
   using SliceKey = std::pair<long, double>;
   using StoredSlices = std::map<SliceKey, CKXDeprValuesCntr>;
   // Stored period rows of an asset's year by area and period.
   using StoredPeriods = std::map<std::pair<long, long>, CKXDeprValuesPostedCntr>;
 
-  // The period rows of a plan (CKXStoredPeriodRows), in the split's log scope.
-  HRESULT PeriodRowsOf(const HmxUtilities::CboFisYear& year, const CKXDeprValueSet& plan,
-                       PeriodRows& rows);
-  // Stores period rows in a level (the store's or the caller's).
-  HRESULT SavePeriodRows(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
-                         const PeriodRows& rows, bool addRowsOnly);
   // The areas' slices and their periods in one level: all, or none.
   HRESULT WriteAreas(const std::string& asstNum, const HmxUtilities::CboFisYear& year,
                      const AreaPlans& plans, const PeriodSets& periods, bool addRowsOnly,
@@ -113,9 +106,9 @@ class CKXDeprPlanStore {
   static SliceKey KeyOf(const CKXDeprValuesCntr& row);
   // Whether the stored slice already holds the row's figures.
   static bool SameSlice(const CKXDeprValuesCntr& stored, const CKXDeprValuesCntr& row);
-  // Puts the plan's figures of the wanted row into the row; false when it already holds them.
-  static bool TakePlan(CKXDeprValuesPostedCntr& row, const CKXDeprValuesPostedCntr& wanted);
-  static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const CKXDeprValuesPostedCntr& wanted,
+  // Puts the plan's figures into the row; false when it already holds them.
+  static bool TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s);
+  static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
   static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);
 

@@ -4,9 +4,7 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "addon/depreciation/depr_period_split.h"
 #include "addon/depreciation/depreciation_fixture.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
@@ -104,67 +102,6 @@ TEST_F(DeprPlanStoreTest, SlicesMeetingInAPeriodMergeAndSpecialStaysInTheFirstPe
   EXPECT_EQ(PeriodRow(periods, 1)->SpecCurrentAuto.GetByKey(std::string("K1")), Amount("60"));
   EXPECT_EQ(PeriodRow(periods, 2)->SpecCurrentAuto.GetTotal(), CNQCurrency());
   EXPECT_EQ(PeriodRow(periods, 2)->SpDpKey, "");
-}
-
-// The rows the store makes of a plan are those of the split's merged periods, to the cent:
-// periods that two or three slices share, special amounts under keys in any slot (slot 3 is
-// met first), plans of more than two decimals rounded once for the merged period.
-TEST_F(DeprPlanStoreTest, StoredRowsAreTheMergedSplitOfTheSlices) {
-  const auto special = [](DeprValueSetItem& s, const char* key, int slot, const char* amount) {
-    s.SpecCurrentAuto.GetKeyRef(slot) = key;
-    s.SpecCurrentAuto.GetAmountRef(slot) = Amount(amount);
-  };
-  DeprValueSetItem first = Slice(Day(2024, 1, 1), Day(2024, 3, 15), "30.005");
-  first.SpDpKey = "K1";
-  first.PrftCntr = "PC1";
-  special(first, "K1", 1, "60");
-  DeprValueSetItem plain = first;
-  plain.SpDpKey.clear();
-  plain.SpecCurrentAuto.Reset();
-  DeprValueSetItem second = Slice(Day(2024, 3, 16), Day(2024, 3, 20), "10.005");
-  second.SpDpKey = "K1";
-  second.PrftCntr = "PC2";
-  special(second, "K1", 1, "7");
-  special(second, "K3", 3, "5");
-  DeprValueSetItem third = Slice(Day(2024, 3, 21), Day(2024, 12, 31), "100");
-  third.SpDpKey = "K2";
-  special(third, "K2", 2, "9.004");
-  const struct {
-    const char* name;
-    std::vector<DeprValueSetItem> slices;
-    const char* basis;
-  } cases[] = {
-      {"three slices in March, by months", {first, second, third}, "MB"},
-      {"three slices in March, by days", {first, second, third}, "DB"},
-      {"a first slice without special", {plain, second, third}, "MB"},
-      {"one slice", {third}, "DB"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CKXDeprValueSet plan;
-    for (const DeprValueSetItem& s : c.slices) plan.AddItem(s, false);
-    const auto split = Split(plan, c.basis);
-    CKXStoredPeriodRows made(*year_, std::string(c.basis) == "MB");
-    const CLogBase<CReturnValue<void>> scope("DeprPlanStoreTest", 0, false);
-    for (int i = 0; i < plan.GetCount(); ++i) ASSERT_EQ(made.Add(plan.GetItem(i), scope), S_OK);
-    const std::vector<CKXDeprValuesPostedCntr> rows = made.Take();
-    ASSERT_EQ(static_cast<int>(rows.size()), split->GetCount());
-    for (int i = 0; i < split->GetCount(); ++i) {
-      const DeprValueSetItem& s = split->GetItem(i);
-      const CKXDeprValuesPostedCntr& row = rows[static_cast<std::size_t>(i)];
-      SCOPED_TRACE(s.Period);
-      EXPECT_EQ(row.GetAsstNum(), "P1");
-      EXPECT_EQ(row.GetPeriod(), s.Period);
-      EXPECT_EQ(row.GetOrDpPlan(), s.DprPlan.Rounded(2));
-      EXPECT_EQ(row.GetSpDpKey(), s.SpDpKey);
-      EXPECT_EQ(row.GetSpDpPlan(), s.SpDpKey.empty()
-                                       ? CNQCurrency()
-                                       : s.SpecCurrentAuto.GetByKey(s.SpDpKey).Rounded(2));
-      EXPECT_EQ(row.GetPrftCntr(), s.PrftCntr);
-      EXPECT_EQ(row.GetDateFrom(), s.From);
-      EXPECT_EQ(row.GetDateTo(), s.To);
-    }
-  }
 }
 
 TEST_F(DeprPlanStoreTest, ASliceWithoutDaysGivesNoRows) {
