@@ -218,7 +218,8 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // not negative, a skipped one logs its text with the result so far.
   HRESULT RunStep(const CLogScope& scope, HRESULT result, const char* skipped,
                   const std::function<HRESULT()>& step);
-  HRESULT DeleteMasterParamsValues(const CLogScope& scope, HRESULT result);
+  // The asset's master, parameter, value and stored plan rows, step after step.
+  HRESULT DeleteAssetRows(const CLogScope& scope, HRESULT result);
   HRESULT DeleteStoredDepreciation(const CLogScope& scope);
   // A new asset number from the class's range; empty when none can be drawn.
   std::string DrawAssetNumber(long rangeId);

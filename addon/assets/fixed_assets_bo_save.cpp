@@ -257,16 +257,17 @@ HRESULT CKXBoFixedAssets::DeleteDetailValues() {
   }));
 }
 
-HRESULT CKXBoFixedAssets::DeleteMasterParamsValues(const CLogScope& scope, HRESULT result) {
+HRESULT CKXBoFixedAssets::DeleteAssetRows(const CLogScope& scope, HRESULT result) {
   result =
       RunStep(scope, result, "No delete of asset master due to error in previous step: ErrNo=%d",
               [&] { return assets_->Remove(master_.GetAsstNum()); });
   result = RunStep(scope, result,
                    "No delete of evaluation parameters due to error in previous step: ErrNo=%d",
                    [&] { return DeleteDetailParams(); });
-  return RunStep(scope, result,
-                 "No delete of year-based values due to error in previous step: ErrNo=%d",
-                 [&] { return DeleteDetailValues(); });
+  result = RunStep(scope, result,
+                   "No delete of year-based values due to error in previous step: ErrNo=%d",
+                   [&] { return DeleteDetailValues(); });
+  return SUCCEEDED(result) ? DeleteStoredDepreciation(scope) : result;
 }
 
 HRESULT CKXBoFixedAssets::Delete() {
@@ -280,7 +281,7 @@ HRESULT CKXBoFixedAssets::Delete() {
                      master_.GetAsstNum());
       steps = E_FAIL;
     }
-    return DeleteMasterParamsValues(scope, steps);
+    return DeleteAssetRows(scope, steps);
   });
   if (SUCCEEDED(result)) {
     Refresh();
@@ -307,8 +308,7 @@ HRESULT CKXBoFixedAssets::DeleteAssetsFromImport() {
   CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::DeleteAssetsFromImport", GetLogContext(),
                                      false, S_OK);
   const HRESULT result = WriteSteps(scope, S_OK, [&](HRESULT steps) {
-    steps = DeleteMasterParamsValues(scope, steps);
-    return SUCCEEDED(steps) ? DeleteStoredDepreciation(scope) : steps;
+    return DeleteAssetRows(scope, steps);
   });
   if (SUCCEEDED(result)) Clear();
   return scope.SetReturnValue(result);

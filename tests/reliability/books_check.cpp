@@ -51,6 +51,7 @@ class Checker {
     CheckNumbers();
     CheckStatus();
     CheckParameters();
+    CheckAssetRows();
     CheckImportLog();
     CheckRegister();
     return std::move(violations_);
@@ -285,6 +286,25 @@ class Checker {
            "v.U_AsstNum, v.U_FisYear, v.U_DprArID FROM \"@KX_OAMD3\" v WHERE NOT EXISTS (SELECT 1 "
            "FROM \"@KX_OAMD2\" p WHERE p.U_AsstNum = v.U_AsstNum AND p.U_FisYear = v.U_FisYear "
            "AND p.U_DprArID = v.U_DprArID)");
+  }
+
+  // The rows an asset owns go with it: its parameters, values, stored plan, the run rows that
+  // posted it and the line items of documents that moved its values and still stand. An asset
+  // whose acquisition a cancellation took away can be deleted: the cancelled documents and the
+  // parameter changes (5xx), which move no value, go on naming it.
+  void CheckAssetRows() {
+    const std::vector<std::pair<std::string, std::string>> owned = {
+        {"@KX_OAMD2", "U_AsstNum"}, {"@KX_OAMD3", "U_AsstNum"}, {"@KX_ODPV", "U_AsstNum"},
+        {"@KX_ODPVN", "U_AsstNum"}, {"@KX_ODRN3", "U_AsstNum"}, {"@KX_ODOC3", "U_Account"}};
+    for (const auto& [table, column] : owned) {
+      const std::string standing =
+          table == "@KX_ODOC3" ? " AND ifnull(r.U_Canceled, 'N') <> 'Y' AND r.U_TrnsID < 500"
+                               : "";
+      Expect("rows-without-asset",
+             "SELECT '" + table + "', r." + column + ", COUNT(*) FROM \"" + table +
+                 "\" r WHERE NOT EXISTS (SELECT 1 FROM \"@KX_OAMD\" a WHERE a.U_AsstNum = r." +
+                 column + ")" + standing + " GROUP BY r." + column);
+    }
   }
 
   // The import log names assets that exist, but for an undo that stopped at an asset with

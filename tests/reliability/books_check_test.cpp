@@ -50,7 +50,7 @@ std::string LogRow(const std::string& code, const std::string& asset) {
 }
 
 struct Corruption {
-  const char* name;
+  std::string name;
   std::vector<std::string> statements;
   const char* invariant;  // what the checker must report
 };
@@ -90,8 +90,8 @@ std::vector<std::string> PostedTwice(const std::string& row = kPostedRow) {
   };
 }
 
-const std::vector<Corruption>& Corruptions() {
-  static const std::vector<Corruption> corruptions = {
+std::vector<Corruption> EditedBooks() {
+  return {
       {"a ledger line off by 0.01",
        {"UPDATE JDT1 SET Debit = Debit + 0.01 WHERE rowid = (SELECT MIN(rowid) FROM JDT1 WHERE "
         "Debit > 0)"},
@@ -170,6 +170,29 @@ const std::vector<Corruption>& Corruptions() {
         "= (SELECT MIN(rowid) FROM \"@KX_ODOC2\" WHERE U_DebitLC > 0)"},
        "document-line-amounts"},
   };
+}
+
+// One row of each table an asset owns moved to an asset that is not in the register.
+std::vector<Corruption> RowsOfAGoneAsset() {
+  const std::pair<const char*, const char*> owned[] = {
+      {"@KX_OAMD2", "U_AsstNum"}, {"@KX_OAMD3", "U_AsstNum"}, {"@KX_ODPV", "U_AsstNum"},
+      {"@KX_ODPVN", "U_AsstNum"}, {"@KX_ODRN3", "U_AsstNum"}, {"@KX_ODOC3", "U_Account"}};
+  std::vector<Corruption> corruptions;
+  for (const auto& [table, column] : owned) {
+    corruptions.push_back({std::string("a row of ") + table + " naming an asset that is gone",
+                           {std::string("UPDATE \"") + table + "\" SET " + column +
+                            " = 'GONE' WHERE rowid = (SELECT MIN(rowid) FROM \"" + table + "\")"},
+                           "rows-without-asset"});
+  }
+  return corruptions;
+}
+
+const std::vector<Corruption>& Corruptions() {
+  static const std::vector<Corruption> corruptions = [] {
+    std::vector<Corruption> all = EditedBooks();
+    for (Corruption& corruption : RowsOfAGoneAsset()) all.push_back(std::move(corruption));
+    return all;
+  }();
   return corruptions;
 }
 

@@ -57,6 +57,7 @@ const ActionInfo kActions[] = {
     {Action::kSeveralLines, "document of several lines", 2},
     {Action::kRetirementsThenChange, "retirements then a change", 1},
     {Action::kBackDatedRetirement, "back-dated retirement", 1},
+    {Action::kAssetDelete, "asset delete", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -90,7 +91,8 @@ Limits Limits::SecondWriter() {
                     Action::kManualDepreciation, Action::kCancellation, Action::kYearChange,
                     Action::kImport,        Action::kImportUndo,   Action::kAssetChange,
                     Action::kYearChangeJob, Action::kSeveralLines,
-                    Action::kRetirementsThenChange, Action::kBackDatedRetirement};
+                    Action::kRetirementsThenChange, Action::kBackDatedRetirement,
+                    Action::kAssetDelete};
   return limits;
 }
 
@@ -253,6 +255,8 @@ class Driver::Impl {
         return RetirementsThenChange(d);
       case Action::kBackDatedRetirement:
         return BackDatedRetirement(d);
+      case Action::kAssetDelete:
+        return DeleteAsset(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -405,6 +409,33 @@ class Driver::Impl {
     std::string made;
     AsTheFormDoes([&] { made = MakeAsset(classes_[draw % classes_.size()]); });
     return made;
+  }
+
+  // The user deletes an asset on its master data form: mostly one without an acquisition (never
+  // bought, or its acquisition cancelled), else any, which the form refuses when it has postings.
+  std::string DeleteAsset(const std::uint32_t* d) {
+    std::vector<std::string> assets;
+    if (d[1] % 4 != 0) {
+      assets = Column("SELECT U_AsstNum FROM \"@KX_OAMD\" WHERE ifnull(U_AcqDate, '') = '' "
+                      "ORDER BY 1");
+    }
+    const std::string asset =
+        assets.empty() ? PickAsset(d[0], Pick::kAny) : assets[d[0] % assets.size()];
+    if (asset.empty()) return "nothing to do";
+    CKXBoFixedAssets object(company_, application_);
+    std::string outcome;
+    AsTheFormDoes([&] {
+      if (object.Goto(asset) != S_OK) {
+        outcome = Refused();
+      } else if (object.hasPostings()) {
+        outcome = "refused: " + asset + " has postings";
+      } else if (object.Delete() != S_OK) {
+        outcome = "refused: [783] the delete of " + asset + " failed";
+      } else {
+        outcome = "deleted " + asset;
+      }
+    });
+    return outcome;
   }
 
   std::string MakeAsset(const std::string& itemCode) {

@@ -5,7 +5,8 @@
 // year change: the new year starts with the ordinary and the unplanned depreciation the ledger
 // holds, a document of the old year cancelled after it leaves both years whole, and an asset
 // made in the old year is bought in the new one. The import's undo leaves
-// an asset whose depreciation a run posted.
+// an asset whose depreciation a run posted. An asset whose acquisition was cancelled is deleted
+// with its stored plan.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,6 +72,25 @@ TEST_F(BooksSequenceTest, ACancelledTransferLeavesTheReceivingAssetWithoutDeprec
   const std::vector<std::string> outcomes = Replay(steps);
   ASSERT_EQ(outcomes.size(), steps.size());
   EXPECT_EQ(outcomes[4].rfind("cancelled ", 0), 0u) << outcomes[4];
+}
+
+// Once a cancellation took an asset's acquisition away, the user can delete it: its stored plan
+// goes with it. The asset bought and cancelled, and the receiving asset of a cancelled transfer.
+TEST_F(BooksSequenceTest, AnAssetWhoseAcquisitionWasCancelledIsDeletedWithItsPlan) {
+  const std::vector<books::Step> cancelledPurchase = {
+      {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kCancellation, {0, 0, 0, 0}},
+  };
+  std::vector<books::Step> cancelledTransfer = kTransferInTheNewYear;
+  cancelledTransfer.push_back({Action::kCancellation, {1, 0, 0, 0}});
+  for (std::vector<books::Step> steps : {cancelledPurchase, cancelledTransfer}) {
+    steps.push_back({Action::kAssetDelete, {0, 1, 0, 0}});
+    const std::vector<std::string> outcomes = Replay(steps);
+    ASSERT_EQ(outcomes.size(), steps.size());
+    EXPECT_EQ(outcomes[steps.size() - 2].rfind("cancelled ", 0), 0u) << outcomes[steps.size() - 2];
+    EXPECT_EQ(outcomes.back().rfind("deleted ", 0), 0u) << outcomes.back();
+  }
 }
 
 // Half of an asset with unplanned depreciation of 2024 goes on 6 January 2025 to a new asset,
