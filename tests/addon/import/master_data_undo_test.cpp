@@ -469,4 +469,17 @@ TEST_F(MasterDataUndoRaceTest, ABatchThatCannotBeRemovedFailsTheUndoAndStaysWhol
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The other side of the race: a document typed while its asset was stored and posted after the
+// undo removed it is refused whole, its journal entry included.
+TEST_F(MasterDataUndoRaceTest, ADocumentPostedAfterItsAssetWasRemovedIsRefused) {
+  std::unique_ptr<CKXAcquisition> document = Acquisition(2);
+  HRESULT posted = S_OK;
+  const import_test::ImportRun undo = UndoWith(2, [&] { posted = document->Add(); });
+  EXPECT_EQ(undo.result, S_OK) << Log();
+  EXPECT_NE(posted, S_OK);
+  EXPECT_EQ(Count("SELECT (SELECT COUNT(*) FROM \"@KX_ODOC\") + (SELECT COUNT(*) FROM "
+                  "\"@KX_ODOC3\") + (SELECT COUNT(*) FROM OJDT)"),
+            0);
+}
+
 }  // namespace
