@@ -1,8 +1,10 @@
 #include "addon/import/master_data_transfer.h"
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -50,8 +52,6 @@ constexpr long kDetailBatch = 256;
 // The stored inventory numbers read at once per line of the file at most: reading a number
 // costs a fraction of looking one up.
 constexpr std::size_t kStoredNumbersPerLine = 4;
-// The assets the undo removes together, in one transaction.
-constexpr long kUndoBatch = 2000;
 
 // The calculator of the job: the job's types, and the add-on's fiscal years read once (no year
 // change can run while the import holds the company).
@@ -622,11 +622,9 @@ HRESULT CKXMasterDataTransfer::doUndoImport() {
   removed_ = 0;
   if (result != S_OK) return scope.SetReturnValue(result);
   const KXImportUndoStatements sql(company_->DbServerType(), choice_.undoImportId);
+  result =
+      KXCatchDataErrors(scope, [&] { logged_ = static_cast<int>(CountOf(sql.DetailCount())); });
   std::string posted;
-  result = KXCatchDataErrors(scope, [&] {
-    logged_ = static_cast<int>(CountOf(sql.DetailCount()));
-    posted = FirstPostedAsset(sql);
-  });
   if (SUCCEEDED(result)) result = RemoveAssetsBefore(scope, sql, posted);
   if (SUCCEEDED(result) && !posted.empty()) {
     const std::string refusal = Text(kxmsg::kPostingsPreventRemoval);
@@ -639,8 +637,8 @@ HRESULT CKXMasterDataTransfer::doUndoImport() {
   return scope.SetReturnValue(result);
 }
 
-std::string CKXMasterDataTransfer::FirstPostedAsset(const KXImportUndoStatements& sql) {
-  std::string after;
+std::string CKXMasterDataTransfer::FirstPostedAsset(const KXImportUndoStatements& sql,
+                                                    std::string after) {
   for (;;) {
     const std::string candidate = NthRow(sql.PostingCandidatesAfter(after), 1);
     if (candidate.empty()) return candidate;
@@ -649,19 +647,29 @@ std::string CKXMasterDataTransfer::FirstPostedAsset(const KXImportUndoStatements
   }
 }
 
+// Each batch's transaction holds the company's write lock from its start, so what it reads
+// there stays true until its delete commits. The first posted asset is decided in the first
+// batch's transaction and again in every later one in which the company's data version shows
+// that another connection committed since (a posting, a run, a cancellation): a decision is
+// never older than the last write of another user.
 HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
                                                   const KXImportUndoStatements& sql,
-                                                  const std::string& before) {
+                                                  std::string& posted) {
+  std::optional<std::int64_t> decidedAt;
   std::string after;
   for (;;) {
     std::string last;
-    HRESULT result = KXCatchDataErrors(
-        scope, [&] { last = NthRow(sql.AssetsAfter(after, before), kUndoBatch); });
-    if (FAILED(result) || last.empty()) return result;
     long stored = 0;
-    result = KXWriteInTransaction(*log_, scope, [&] {
+    const HRESULT result = KXWriteInTransaction(*log_, scope, [&] {
+      const std::int64_t version = company_->DataVersion();
+      if (decidedAt != version) {
+        posted = FirstPostedAsset(sql, after);
+        decidedAt = version;
+      }
+      last = NthRow(sql.AssetsAfter(after, posted), undo_batch_);
       // The master rows go last: their delete counts the assets removed.
-      for (const std::string& text : sql.DeleteAssets(after, last)) {
+      for (const std::string& text :
+           last.empty() ? std::vector<std::string>() : sql.DeleteAssets(after, last)) {
         const auto recordset = Query();
         recordset->DoQuery(text);
         stored = recordset->ChangedRows();
@@ -672,6 +680,7 @@ HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
       scope.LogError("Failed to remove the assets after %s up to %s", after, last);
       return result;
     }
+    if (last.empty()) return result;
     removed_ += static_cast<int>(stored);
     progress_.show(undo_text_, logged_ > 0 ? removed_ * kProgressEnd / logged_ : 0);
     after = last;

@@ -10,7 +10,9 @@
 // caller's transaction around the job decides the run (KXRunImportInTransaction). The undo removes
 // the run's assets in the order of their numbers, a batch of them in each transaction, up to the
 // first asset with an uncancelled line item or with depreciation a run posted (it stops there),
-// and deletes the log rows when all are gone.
+// and deletes the log rows when all are gone. Which asset is the first posted one is decided
+// inside the transaction that deletes a batch, so that another user's posting committed while
+// the undo runs keeps its asset.
 #pragma once
 
 #include <functional>
@@ -87,6 +89,9 @@ class CKXMasterDataTransfer {
   HRESULT startTransfer();
   // 0, E_ABORT when an asset has postings, else the failing step's result.
   HRESULT startUndo();
+  // The assets the undo removes together, in one transaction (kUndoBatch unless set).
+  static constexpr long kUndoBatch = 2000;
+  void setUndoBatch(long assets) { undo_batch_ = assets; }
 
   int getLinesRead() const { return lines_read_; }
   // The asset lines the import pass read (the header line not counted).
@@ -105,11 +110,13 @@ class CKXMasterDataTransfer {
   bool hasAssetPostings(CKXBoFixedAssets& asset);
 
  private:
-  // Steps of the undo. The run's first stored asset with postings; empty when none has any.
-  std::string FirstPostedAsset(const KXImportUndoStatements& sql);
-  // Removes the run's stored assets numbered before `before` (all when empty), batch by batch.
+  // Steps of the undo. The run's first stored asset after `after` with postings; empty when
+  // none has any.
+  std::string FirstPostedAsset(const KXImportUndoStatements& sql, std::string after);
+  // Removes the run's stored assets batch by batch, up to the first one with postings, which
+  // it gives in `posted` (empty when it removed all).
   HRESULT RemoveAssetsBefore(const CLogScope& scope, const KXImportUndoStatements& sql,
-                             const std::string& before);
+                             std::string& posted);
   std::shared_ptr<QELtvbsCOM::IRecordset> Query() const;
   // The first column of the first row of the query as a number (0 without rows).
   long CountOf(const std::string& sql) const;
@@ -166,6 +173,7 @@ class CKXMasterDataTransfer {
   int lines_of_file_ = 0;
   int logged_ = 0;
   int removed_ = 0;
+  long undo_batch_ = kUndoBatch;
   int posting_area_ = 0;
   int derived_area_ = 0;
   std::unique_ptr<CKXMasterDataReader> reader_;

@@ -119,7 +119,7 @@ std::string DriverJobs::RunImportJob(const std::string& file) {
 
 // The undo as its job runs it, but for the progress form, which the job opens through the
 // form's services the driver has not (the undo stops when it cannot show its progress).
-std::string DriverJobs::RunUndo(int importId) {
+std::string DriverJobs::RunUndo(int importId, long batch) {
   KXImportJobChoice choice;
   choice.import = false;
   choice.undoImportId = importId;
@@ -129,6 +129,7 @@ std::string DriverJobs::RunUndo(int importId) {
   {
     const NoPauses noPauses;
     CKXMasterDataTransfer engine(tools_.Company(), tools_.Application(), choice);
+    engine.setUndoBatch(batch);
     result = engine.startUndo();
     if (box_.empty()) {
       box_ = "removed " + std::to_string(engine.getRemovedCount()) + " of " +
@@ -356,7 +357,9 @@ std::string DriverJobs::Undo(const std::uint32_t* d) {
       tools_.Column("SELECT U_ImpID FROM \"@KX_CMDIM\" ORDER BY 1");
   if (imports.empty()) return "nothing to do";
   const std::string importId = imports[d[0] % imports.size()];
-  const std::string box = RunUndo(std::stoi(importId));
+  // An import has up to four assets: removed one to four at a time, so that another writer's
+  // posting may fall between two of the undo's transactions.
+  const std::string box = RunUndo(std::stoi(importId), 1 + static_cast<long>(d[1] % 4));
   ++Counts().undos;
   ReverseRemovedImports();
   if (box.empty()) return "fault: the undo job showed no result";

@@ -98,7 +98,8 @@ class DriverJobs {
   std::string ImportLine(const std::string& inventory, const std::string& itemCode,
                          std::uint32_t draw);
   std::string RunImportJob(const std::string& file);
-  std::string RunUndo(int importId);
+  // `batch`: the assets the undo removes in one transaction.
+  std::string RunUndo(int importId, long batch);
   void BookImportedValues();
   void ReverseRemovedImports();
   void SetSystemMode(int mode);
