@@ -264,6 +264,9 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   // The current line's price in local currency; 1 after 21162 when the line's currency has no
   // rate at the posting date.
   HRESULT TakeLocalPrice();
+  // An "OD" record of a reversal; an amount below zero (a manual write-up, or a plan that
+  // gives depreciation back) goes on the other side, one of zero writes nothing, so that the
+  // entry posts on the asset account what the net book value counts.
   void AddReversal(int side, const std::string& account, const CNQCurrency& amount,
                    const std::string& project, const std::string& distrRule,
                    CKXDocument_LinePostings& postings);
