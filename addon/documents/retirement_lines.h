@@ -217,8 +217,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
                                std::string& messageText);
 
   // After the journal entry was read back (posted given), the stored lines' system amounts from
-  // their posted asset records; without an entry the local amounts converted at the posting
-  // date's rate of the system currency.
+  // their posted asset records; without an entry, or when the record also reverses depreciation
+  // of the year, the local amounts converted at the posting date's rate of the system currency.
   HRESULT CompleteStoredAmounts(const std::string& docNum, CKXDocument_LinePostings* posted,
                                 const CNQDateTime& postingDate);
 

@@ -381,6 +381,11 @@ TEST_F(RetirementTest, ReversesManualWriteUpsOnTheOtherSides) {
               Money(netBookValue + CNQCurrency(c.reversed)));
     EXPECT_EQ(Text("SELECT printf('%.2f', U_Credit) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 220"),
               Money(netBookValue));
+    // In system currency too, without the reversal.
+    const CNQCurrency rate(
+        Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = '20240615'"));
+    EXPECT_EQ(Text("SELECT printf('%.2f', U_CreditSC) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 220"),
+              Money(CNQCurrency::MulDiv(netBookValue, 1, rate, 2)));
     EXPECT_EQ(Text("SELECT printf('%.2f/%.2f/%.2f', U_APC, U_OrDp, U_UnDp) FROM \"@KX_ODOC3\" "
                    "WHERE U_DprArID = 100 AND U_TrnsID = 220"),
               Money(-values.apc) + "/" + Money(-values.ordinary) + "/" + Money(-values.unplanned));
