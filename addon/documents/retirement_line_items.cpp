@@ -267,13 +267,16 @@ HRESULT CKXRetirement_Lines::CompleteStoredAmounts(const std::string& docNum,
   for (int i = 0; i < GetLineCount(); ++i) {
     const CKXRetirement_Line& line = RetLine(i);
     if (line.GetCode().empty() || !lines.Find(i + 1, row)) continue;
-    if (posted) {
-      const int found = posted->FindPosting(1, i + 1, "FA");
-      if (found < 0) continue;
-      const CKXDocument_LinePosting& posting = posted->GetPosting(found);
-      row.SetDebitSC(posting.GetDebitSys());
-      row.SetCreditSC(posting.GetCreditSys());
+    const int found = posted ? posted->FindPosting(1, i + 1, "FA") : -1;
+    const CKXDocument_LinePosting* posting = found < 0 ? nullptr : &posted->GetPosting(found);
+    // The entry's asset record holds the stored amounts unless it also reverses depreciation
+    // of the year, which the stored amounts leave out.
+    if (posting && posting->GetDebit() == row.GetDebitLC() &&
+        posting->GetCredit() == row.GetCreditLC()) {
+      row.SetDebitSC(posting->GetDebitSys());
+      row.SetCreditSC(posting->GetCreditSys());
     } else {
+      if (posted && row.GetDebitLC().IsZero() && row.GetCreditLC().IsZero()) continue;
       const CNQCurrency rate = systemRate();
       if (rate.IsZero()) continue;
       row.SetDebitSC(CNQCurrency::MulDiv(row.GetDebitLC(), 1, rate, 2));

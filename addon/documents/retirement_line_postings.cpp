@@ -299,10 +299,12 @@ void CKXRetirement_Lines::AddReversal(int side, const std::string& account,
                                       const CNQCurrency& amount, const std::string& project,
                                       const std::string& distrRule,
                                       CKXDocument_LinePostings& postings) {
+  if (amount.IsZero()) return;
   const CKXRetirement_Line& line = CurrentRetLine();
-  CKXDocument_LinePosting posting = NewValuePosting(side, false);
+  const bool below = amount < CNQCurrency();
+  CKXDocument_LinePosting posting = NewValuePosting(below ? 1 - side : side, false);
   posting.SetAccount(account);
-  posting.SetAmount(true, amount);
+  posting.SetAmount(true, below ? -amount : amount);
   posting.SetUserKey("OD");
   posting.SetReference("GL");
   posting.SetDesc(line.GetCode());
@@ -312,7 +314,8 @@ void CKXRetirement_Lines::AddReversal(int side, const std::string& account,
 }
 
 // The manual depreciation items of the year, each reversed by the percentage against the
-// balance-sheet account.
+// balance-sheet account, rounded to the cent as the ledger holds it: what the net book value
+// counts is what the entry posts.
 void CKXRetirement_Lines::ReverseManualItems(const KXLineItemList& items, bool ordinary,
                                              CKXDocument_LinePostings& postings,
                                              CNQCurrency& reversed) {
@@ -320,9 +323,9 @@ void CKXRetirement_Lines::ReverseManualItems(const KXLineItemList& items, bool o
   const std::string& account = line.GetAcc(ordinary ? kxRetAcOrd : kxRetAcUnp);
   for (const CKXTransactionLineItemCntr& item : items) {
     const CNQCurrency amount = CNQCurrency::MulDiv(ordinary ? item.GetOrDp() : item.GetUnDp(),
-                                                   line.GetReversalPercent(), 100);
+                                                   line.GetReversalPercent(), 100, 2);
     reversed += amount;
-    if (amount <= CNQCurrency()) continue;
+    if (amount.IsZero()) continue;
     AddReversal(0, line.GetAcc(kxRetAcBalanc), amount, "", "", postings);
     CKXDocument_LinePosting assigned = NewValuePosting(1, false);
     ApplyCostAccouningToLine(account, item.GetPostDate(), assigned);
@@ -415,7 +418,7 @@ HRESULT CKXRetirement_Lines::DoReversedDeprByPerc(const HmxUtilities::CboFisYear
     total += amount;
     AddReversal(1, line.GetAcc(kxRetAcSp), amount, group.PrjCode2, group.OCRCode2, postings);
   }
-  if (total > CNQCurrency()) AddReversal(0, line.GetAcc(kxRetAcBalanc), total, "", "", postings);
+  AddReversal(0, line.GetAcc(kxRetAcBalanc), total, "", "", postings);
   reversed += total;
   return scope.SetReturnValue(S_OK);
 }

@@ -217,8 +217,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
                                std::string& messageText);
 
   // After the journal entry was read back (posted given), the stored lines' system amounts from
-  // their posted asset records; without an entry the local amounts converted at the posting
-  // date's rate of the system currency.
+  // their posted asset records; without an entry, or when the record also reverses depreciation
+  // of the year, the local amounts converted at the posting date's rate of the system currency.
   HRESULT CompleteStoredAmounts(const std::string& docNum, CKXDocument_LinePostings* posted,
                                 const CNQDateTime& postingDate);
 
@@ -264,6 +264,9 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   // The current line's price in local currency; 1 after 21162 when the line's currency has no
   // rate at the posting date.
   HRESULT TakeLocalPrice();
+  // An "OD" record of a reversal; an amount below zero (a manual write-up, or a plan that
+  // gives depreciation back) goes on the other side, one of zero writes nothing, so that the
+  // entry posts on the asset account what the net book value counts.
   void AddReversal(int side, const std::string& account, const CNQCurrency& amount,
                    const std::string& project, const std::string& distrRule,
                    CKXDocument_LinePostings& postings);

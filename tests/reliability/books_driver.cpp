@@ -9,6 +9,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/depr_types.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/acquisition.h"
@@ -58,6 +59,7 @@ const ActionInfo kActions[] = {
     {Action::kRetirementsThenChange, "retirements then a change", 1},
     {Action::kBackDatedRetirement, "back-dated retirement", 1},
     {Action::kAssetDelete, "asset delete", 1},
+    {Action::kWriteUpThenRetirement, "write-up then retirement", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -92,7 +94,7 @@ Limits Limits::SecondWriter() {
                     Action::kImport,        Action::kImportUndo,   Action::kAssetChange,
                     Action::kYearChangeJob, Action::kSeveralLines,
                     Action::kRetirementsThenChange, Action::kBackDatedRetirement,
-                    Action::kAssetDelete};
+                    Action::kAssetDelete, Action::kWriteUpThenRetirement};
   return limits;
 }
 
@@ -257,6 +259,8 @@ class Driver::Impl {
         return BackDatedRetirement(d);
       case Action::kAssetDelete:
         return DeleteAsset(d);
+      case Action::kWriteUpThenRetirement:
+        return WriteUpThenRetirement(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -622,14 +626,78 @@ class Driver::Impl {
   std::string ManualDepreciation(const std::uint32_t* d) {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
-    auto document = New<CKXManDepreciation>(Date(d[3]));
-    document->SetDocType(d[1] % 2 ? "UP" : "PL");
+    return ManualDepreciationOn(asset, d[1] % 2 ? "UP" : "PL",
+                                CNQCurrency(std::to_string(1 + d[2] % 300) + ".50"), Date(d[3]));
+  }
+
+  // A manual depreciation of the type ("PL" or "UP") in every area; below zero a write-up.
+  std::string ManualDepreciationOn(const std::string& asset, const std::string& type,
+                                   const CNQCurrency& amount, const CNQDateTime& date) {
+    auto document = New<CKXManDepreciation>(date);
+    document->SetDocType(type);
     CKXManDepreciation_Lines& lines = document->ManLines();
     if (lines.SetCode(asset) != S_OK) return Refused();
     lines.SetDprArea("*");
-    lines.SetPrice(CNQCurrency(std::to_string(1 + d[2] % 300) + ".50"), false);
+    lines.SetPrice(amount, false);
     lines.Add();
     return Post(*document);
+  }
+
+  // A total retirement that reverses the year's depreciation after a write-up: the type of the
+  // asset's area that posts to the ledger is saved with a reversal percentage from a draw (0,
+  // 33, 50 or 100), the asset gets a manual depreciation and a write-up of part or all of it
+  // (a manual depreciation below zero), then it is retired whole. Its entry must post on the
+  // asset account what its net book value counts. A type that retires at the period's start
+  // refuses the retirement when the write-up falls in its period (a later posting).
+  std::string WriteUpThenRetirement(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
+    if (asset.empty()) return "nothing to do";
+    static const int kPercents[] = {0, 33, 50, 100};
+    std::string outcome = SaveReversalPercent(asset, kPercents[d[1] % 4]);
+    if (outcome.rfind("type ", 0) != 0) return outcome;
+    const std::string type = d[1] / 4 % 2 ? "UP" : "PL";
+    const std::uint32_t whole = 1 + d[2] % 300;
+    const std::string given = std::to_string(whole) + ".50";
+    const std::string posted = ManualDepreciationOn(asset, type, CNQCurrency(given), Date(d[3]));
+    outcome += "; " + type + " " + posted;
+    if (posted.rfind("posted", 0) != 0) return outcome;
+    // All of it back, or a part ending in .25, of which 33 % is no whole cent.
+    const std::string back =
+        d[1] / 8 % 5 == 0 ? given : std::to_string(d[1] / 40 % whole) + ".25";
+    const std::string writeUp =
+        ManualDepreciationOn(asset, type, -CNQCurrency(back), Date(d[3] / 22));
+    outcome += "; write-up of " + back + " " + writeUp;
+    if (writeUp.rfind("posted", 0) != 0) return outcome;
+    // Retired whole, a day or more after the write-up.
+    const std::uint32_t total[4] = {
+        d[0], d[1], d[2] - 7 * static_cast<std::uint32_t>(RetirementVariant(d[2])),
+        1 + d[3] / 484 % 21};
+    return outcome + "; " + RetireOn(asset, total, Date(total[3])).first;
+  }
+
+  // The reversal percentage saved on the type of the asset's area that posts to the ledger,
+  // as the type form saves it (its salvage and reversal percentages written as fractions).
+  std::string SaveReversalPercent(const std::string& asset, int percent) {
+    const std::vector<std::string> type =
+        Column("SELECT U_DprTypID FROM \"@KX_OAMD2\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2 "
+               "AND U_DprArID = ?3",
+               {asset, std::to_string(year_), std::to_string(area_)});
+    if (type.empty() || type[0].empty()) return "nothing to do";
+    // Some countries' default classes name a type their default types lack: no form shows it.
+    HRESULT saved = S_FALSE;
+    AsTheFormDoes([&] {
+      CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
+      if (types.Goto(type[0]) != S_OK) return;
+      CKXDeprTypesCntr row;
+      types.GetData(row);
+      row.SetSalvPerc(row.GetSalvPerc() / CNQCurrency(100));
+      row.SetPerDpRev(CNQCurrency(percent) / CNQCurrency(100));
+      types.SetData(row);
+      saved = types.Update();
+    });
+    if (saved == S_FALSE) return "nothing to do: no type " + type[0];
+    if (saved != S_OK) return "refused: type " + type[0] + " not saved";
+    return "type " + type[0] + " reverses " + std::to_string(percent) + " %";
   }
 
   template <class Document>

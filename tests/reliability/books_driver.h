@@ -2,8 +2,9 @@
 // forms make) and jobs: assets, acquisitions, credit memos, retirements, transfers, manual
 // depreciation, cancellations, depreciation runs, year changes, bad input, the master-data
 // import and its undo, changes of an asset's life or type (also after partial retirements of the
-// year), documents of several lines, retirements dated back before a run (then a run), deleting
-// an asset, with the books' checker and the reports' check after every step.
+// year), documents of several lines, retirements dated back before a run (then a run), a
+// write-up before a total retirement that reverses the year's depreciation, deleting an asset,
+// with the books' checker and the reports' check after every step.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ enum class Action {
   kRetirementsThenChange,
   kBackDatedRetirement,
   kAssetDelete,
+  kWriteUpThenRetirement,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

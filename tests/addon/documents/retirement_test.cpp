@@ -10,6 +10,7 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
+#include "addon/documents/manual_depreciation.h"
 #include "addon/documents/retirement_fixture.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "host/data/journal_entry.h"
@@ -304,6 +305,92 @@ TEST_F(RetirementTest, ReversesHalfOfTheRetirementYearsDepreciation) {
   EXPECT_EQ(Text("SELECT printf('%.2f', U_RetirExp) FROM \"@KX_ODOC3\" WHERE U_DprArID = 100 "
                  "AND U_TrnsID = 220"),
             Money(netBookValue));
+}
+
+// The year's manual depreciation comes back signed: a write-up (a manual amount below zero)
+// goes back on the other sides, so that the asset account posts what the net book value counts
+// and the ledger keeps to the register whatever the manual amounts add up to. Each manual
+// amount is reversed to the cent as the ledger posts it (33 % of 100.50 and of 200.50 are 33.17
+// and 66.17, not 99.33 together), the plan's 6 x 200 by the percentage; the document line and
+// its items keep the values at the retirement date.
+TEST_F(RetirementTest, ReversesManualWriteUpsOnTheOtherSides) {
+  struct Manual {
+    const char* type;  // "PL" ordinary, "UP" unplanned
+    const char* amount;
+  };
+  struct Case {
+    const char* name;
+    int percent;
+    std::vector<Manual> manual;
+    const char* plannedPeriod;  // the plan of each period; nullptr: no plan in the year
+    const char* reversed;       // net credit on the depreciation accounts
+  };
+  const std::vector<Case> cases = {
+      {"positive only, a part", 33, {{"PL", "100.50"}, {"PL", "200.50"}}, "200", "495.34"},
+      {"one write-up, a part", 33, {{"PL", "300"}, {"PL", "-100.50"}}, "200", "461.83"},
+      {"net zero", 100, {{"PL", "250"}, {"PL", "-250"}}, "200", "1200.00"},
+      {"net below zero, no plan", 100, {{"PL", "100"}, {"PL", "-400"}}, nullptr, "-300.00"},
+      {"unplanned write-up", 50, {{"UP", "200"}, {"UP", "-300"}}, "200", "550.00"},
+      {"percentage 0", 0, {{"PL", "300"}, {"PL", "-100.50"}}, "200", "0.00"},
+      {"a plan that gives depreciation back", 100, {}, "-50", "-300.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Exec("UPDATE \"@KX_CDPT\" SET U_PerDpRev = " + std::to_string(c.percent));
+    Exec("DELETE FROM \"@KX_ODPVN\"");
+    Exec("DELETE FROM \"@KX_ODPV\"");
+    if (c.plannedPeriod != nullptr) {
+      const CNQCurrency year = CNQCurrency(c.plannedPeriod) * 12;
+      StorePlan(asset_, 100, depreciation_test::Day(2024, 1, 1),
+                depreciation_test::Day(2024, 12, 31), year.ToBSTR().c_str());
+      for (long period = 1; period <= 12; ++period) StorePeriod(asset_, 100, period, c.plannedPeriod);
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const books::LedgerRegister check(company_, "2024", CNQDateTime(2024, 6, 30));
+    ASSERT_TRUE(check.OpenLedger("1200")) << company_->LastErrorText();
+    for (std::size_t i = 0; i < c.manual.size(); ++i) {
+      auto manual = std::make_unique<CKXManDepreciation>(application_, company_);
+      manual->SetServices(services_);
+      ASSERT_EQ(manual->SetDocumentDate(CNQDateTime(2024, 3 + static_cast<int>(i), 10).GetOleDate()),
+                S_OK);
+      manual->SetDocType(c.manual[i].type);
+      CKXManDepreciation_Lines& lines = manual->ManLines();
+      ASSERT_EQ(lines.SetCode(asset_), S_OK) << Log();
+      lines.SetDprArea("*");
+      lines.SetPrice(CNQCurrency(c.manual[i].amount), false);
+      lines.Add();
+      ASSERT_EQ(manual->Validate(), S_OK) << ErrorText();
+      ASSERT_EQ(manual->Add(), S_OK) << ErrorText();
+    }
+    const books::RegisterValues values = check.Values(asset_, 100);
+    const CNQCurrency netBookValue = values.apc - values.ordinary - values.unplanned;
+
+    auto document = Retirement("SC", 0);
+    const std::string transId = Post(*document);
+    const std::vector<EntryLine> entry = Entry(transId);
+    ExpectBalanced(entry);
+    CNQCurrency reversed;
+    for (const EntryLine& line : entry) {
+      if (line.account != "4830" && line.account != "4840") continue;
+      reversed += line.side == "C" ? CNQCurrency(line.amount) : -CNQCurrency(line.amount);
+    }
+    EXPECT_EQ(Money(reversed), c.reversed);
+    EXPECT_EQ(Text("SELECT printf('%.2f', Credit) FROM JDT1 WHERE TransId = " + transId +
+                   " AND Ref2 = 'N1'"),
+              Money(netBookValue + CNQCurrency(c.reversed)));
+    EXPECT_EQ(Text("SELECT printf('%.2f', U_Credit) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 220"),
+              Money(netBookValue));
+    // In system currency too, without the reversal.
+    const CNQCurrency rate(
+        Text("SELECT Rate FROM ORTT WHERE Currency = 'USD' AND RateDate = '20240615'"));
+    EXPECT_EQ(Text("SELECT printf('%.2f', U_CreditSC) FROM \"@KX_ODOC2\" WHERE U_TrnsID = 220"),
+              Money(CNQCurrency::MulDiv(netBookValue, 1, rate, 2)));
+    EXPECT_EQ(Text("SELECT printf('%.2f/%.2f/%.2f', U_APC, U_OrDp, U_UnDp) FROM \"@KX_ODOC3\" "
+                   "WHERE U_DprArID = 100 AND U_TrnsID = 220"),
+              Money(-values.apc) + "/" + Money(-values.ordinary) + "/" + Money(-values.unplanned));
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+  }
 }
 
 // Planned special depreciation (600 for the year, 50 per period) is reversed on the special
