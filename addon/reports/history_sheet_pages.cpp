@@ -56,6 +56,14 @@ const std::vector<KXField<CKXFixedAssetsCntrParams>>& SheetParamFields() {
   return fields;
 }
 
+// Of a year-values row the sheet reads all but the alternative cost and the quantity, which
+// neither its calculator nor its columns read.
+KXFieldList<CKXFixedAssetsCntrValues> SheetValueFields() {
+  static const std::vector<KXField<CKXFixedAssetsCntrValues>> fields =
+      KXFieldsWithout(KXYearValuesFields(), {"U_APCAlt", "U_Qty"});
+  return fields;
+}
+
 }  // namespace
 
 CKXHistorySheetPages::CKXHistorySheetPages(std::shared_ptr<QELtvbsCOM::ICompany> company,
@@ -67,7 +75,7 @@ std::vector<std::string> CKXHistorySheetPages::ParamColumns() {
 }
 
 std::vector<std::string> CKXHistorySheetPages::ValueColumns() {
-  return KXColumnsOf(KXYearValuesFields());
+  return KXColumnsOf(SheetValueFields());
 }
 
 KXAssetRows CKXHistorySheetPages::ReadAsset(const QELtvbsCOM::IRecordset& row,
@@ -81,7 +89,7 @@ KXAssetRows CKXHistorySheetPages::ReadAsset(const QELtvbsCOM::IRecordset& row,
   asset.FirstValueDate = transferKey.IsNull() ? asset.AcqDate : transferKey;
   const KXFieldList<CKXFixedAssetsCntrParams> params = SheetParamFields();
   ReadJoined(row, params, columns.firstYearColumn, asset.Params);
-  ReadJoined(row, KXYearValuesFields(), columns.firstYearColumn + static_cast<int>(params.size()),
+  ReadJoined(row, SheetValueFields(), columns.firstYearColumn + static_cast<int>(params.size()),
              asset.Values);
   return asset;
 }
