@@ -176,13 +176,8 @@ std::string AreaList(const std::vector<long>& areas) {
   return list;
 }
 
-// The assets of a list as its literals, made once for every column that is compared with them.
-struct ListedAssets {
-  std::string literals;
-};
-
-ListedAssets Selection(int serverType, const std::vector<std::string>& asstNums) {
-  return {Literals(serverType, asstNums)};
+KXListedAssets Selection(int serverType, const std::vector<std::string>& asstNums) {
+  return KXListAssets(serverType, asstNums);
 }
 
 const KXAssetNumberRange& Selection(int /*serverType*/, const KXAssetNumberRange& range) {
@@ -190,7 +185,7 @@ const KXAssetNumberRange& Selection(int /*serverType*/, const KXAssetNumberRange
 }
 
 // The condition that the column holds an asset of the list.
-std::string AssetsIn(int /*serverType*/, const std::string& column, const ListedAssets& listed) {
+std::string AssetsIn(int /*serverType*/, const std::string& column, const KXListedAssets& listed) {
   return column + " IN (" + listed.literals + ")";
 }
 
@@ -284,27 +279,38 @@ std::string AssetLineItemsSQL(int serverType, const std::vector<std::string>& co
   return LineItemsSQL(serverType, columns, asstNums, areas);
 }
 
+KXListedAssets KXListAssets(int serverType, const std::vector<std::string>& asstNums) {
+  return {Literals(serverType, asstNums)};
+}
+
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                                     const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear, long dprArID,
-                                     KXLineItemSide side) {
+                                     const KXListedAssets& assets, const std::string& fisYear,
+                                     long dprArID, KXLineItemSide side) {
   // One list, one index: no union of two lookups for the server to merge.
   const auto col = [&](const char* name) { return Column(serverType, "", name); };
   const char* assetColumn = side == KXLineItemSide::Posted ? "U_Account" : "U_TrnfAsst";
   return "SELECT " + Columns(serverType, columns) + " FROM " + Table(serverType, "@KX_ODOC3") +
-         " WHERE " + AssetsIn(serverType, col(assetColumn), Selection(serverType, asstNums)) +
-         " AND " + col("U_DprArID") + " = " + std::to_string(dprArID) + " AND " +
-         col("U_FisYear") + " = " + Literal(serverType, fisYear);
+         " WHERE " + AssetsIn(serverType, col(assetColumn), assets) + " AND " + col("U_DprArID") +
+         " = " + std::to_string(dprArID) + " AND " + col("U_FisYear") + " = " +
+         Literal(serverType, fisYear);
 }
 
-std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,
+std::string HistorySheetTransfersSQL(int serverType, const std::string& fisYear, long dprArID) {
+  // Blank and null receivers (every item but a transfer's) lie before the range of the index.
+  const auto col = [&](const char* name) { return Column(serverType, "", name); };
+  return "SELECT 1 FROM " + Table(serverType, "@KX_ODOC3") + " WHERE " + col("U_TrnfAsst") + " > " +
+         Literal(serverType, "") + " AND " + col("U_DprArID") + " = " + std::to_string(dprArID) +
+         " AND " + col("U_FisYear") + " = " + Literal(serverType, fisYear);
+}
+
+std::string HistorySheetPlanSQL(int serverType, const KXListedAssets& assets,
                                 const std::string& fisYear, long dprArID) {
   const auto col = [&](const char* name) { return Column(serverType, "", name); };
   return "SELECT " +
          Columns(serverType, {"U_AsstNum", "U_DprArID", "U_RefFrom", "U_RefTo", "U_OrDpPlan",
                               "U_SpDpKey", "U_SpDpPlan"}) +
-         " FROM " + Table(serverType, "@KX_ODPVN") + " WHERE " + col("U_AsstNum") + " IN (" +
-         Literals(serverType, asstNums) + ") AND " + col("U_FisYear") + " = " +
+         " FROM " + Table(serverType, "@KX_ODPVN") + " WHERE " +
+         AssetsIn(serverType, col("U_AsstNum"), assets) + " AND " + col("U_FisYear") + " = " +
          Literal(serverType, fisYear) + " AND " + col("U_DprArID") + " = " +
          std::to_string(dprArID) + " ORDER BY " +
          Columns(serverType, {"U_AsstNum", "U_DprArID", "U_RefFrom"});

@@ -16,19 +16,26 @@ std::string HistorySheetSQL(int serverType, int dprArID, const std::string& fisY
                             const std::string& assetClass, const std::string& balanceAccount,
                             const std::vector<std::string>& paramColumns,
                             const std::vector<std::string>& valueColumns);
+// The assets of a page as its statements name them: their literals, made once for all of them.
+struct KXListedAssets {
+  std::string literals;
+};
+// The list must not be empty.
+KXListedAssets KXListAssets(int serverType, const std::vector<std::string>& asstNums);
 // Whose line items a statement reads: those posted on the assets, or those they receive (by a
 // transfer, U_TrnfAsst).
 enum class KXLineItemSide { Posted, Received };
 // The columns of the line items of the fiscal year and area posted on the assets of the list, or
-// received by them, in no particular order; the list must not be empty.
+// received by them, in no particular order.
 std::string HistorySheetLineItemsSQL(int serverType, const std::vector<std::string>& columns,
-                                     const std::vector<std::string>& asstNums,
-                                     const std::string& fisYear, long dprArID,
-                                     KXLineItemSide side);
+                                     const KXListedAssets& assets, const std::string& fisYear,
+                                     long dprArID, KXLineItemSide side);
+// A row when a line item of the fiscal year and area names a receiving asset (a transfer), none
+// when no item does.
+std::string HistorySheetTransfersSQL(int serverType, const std::string& fisYear, long dprArID);
 // The stored plan by slice (@KX_ODPVN: U_AsstNum, U_DprArID, U_RefFrom, U_RefTo, U_OrDpPlan,
 // U_SpDpKey, U_SpDpPlan) of the assets of the list in the fiscal year and area, in key order;
-// the list must not be empty.
-std::string HistorySheetPlanSQL(int serverType, const std::vector<std::string>& asstNums,
+std::string HistorySheetPlanSQL(int serverType, const KXListedAssets& assets,
                                 const std::string& fisYear, long dprArID);
 // The assets to forecast (column U_AsstNum): those whose class posts to the balance-sheet account
 // in the area, or every asset, in the order of numbers, when the account is empty.

@@ -11,6 +11,7 @@
 #include "addon/reports/asset_sheet_sql.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
+#include "platform/com_error.h"
 
 namespace {
 
@@ -55,6 +56,14 @@ const std::vector<KXField<CKXFixedAssetsCntrParams>>& SheetParamFields() {
   return fields;
 }
 
+// Of a year-values row the sheet reads all but the alternative cost and the quantity, which
+// neither its calculator nor its columns read.
+KXFieldList<CKXFixedAssetsCntrValues> SheetValueFields() {
+  static const std::vector<KXField<CKXFixedAssetsCntrValues>> fields =
+      KXFieldsWithout(KXYearValuesFields(), {"U_APCAlt", "U_Qty"});
+  return fields;
+}
+
 }  // namespace
 
 CKXHistorySheetPages::CKXHistorySheetPages(std::shared_ptr<QELtvbsCOM::ICompany> company,
@@ -66,7 +75,7 @@ std::vector<std::string> CKXHistorySheetPages::ParamColumns() {
 }
 
 std::vector<std::string> CKXHistorySheetPages::ValueColumns() {
-  return KXColumnsOf(KXYearValuesFields());
+  return KXColumnsOf(SheetValueFields());
 }
 
 KXAssetRows CKXHistorySheetPages::ReadAsset(const QELtvbsCOM::IRecordset& row,
@@ -80,23 +89,43 @@ KXAssetRows CKXHistorySheetPages::ReadAsset(const QELtvbsCOM::IRecordset& row,
   asset.FirstValueDate = transferKey.IsNull() ? asset.AcqDate : transferKey;
   const KXFieldList<CKXFixedAssetsCntrParams> params = SheetParamFields();
   ReadJoined(row, params, columns.firstYearColumn, asset.Params);
-  ReadJoined(row, KXYearValuesFields(), columns.firstYearColumn + static_cast<int>(params.size()),
+  ReadJoined(row, SheetValueFields(), columns.firstYearColumn + static_cast<int>(params.size()),
              asset.Values);
   return asset;
 }
 
 void CKXHistorySheetPages::Read() {
   if (page_.Empty()) return;
-  const std::vector<std::string> assets = page_.Numbers();
-  ReadLineItems(assets);
-  ReadPlan(assets);
+  const std::vector<std::string> numbers = page_.Numbers();
+  // The page's numbers as literals once, for each of its statements.
+  const KXListedAssets assets = KXListAssets(company_->DbServerType(), numbers);
+  ReadLineItems(assets, MayReceive(numbers));
+  ReadPlan(numbers, assets);
 }
 
-void CKXHistorySheetPages::ReadLineItems(const std::vector<std::string>& assets) {
+bool CKXHistorySheetPages::MayReceive(const std::vector<std::string>& numbers) {
+  // A blank number would match the blank receiver of every item but a transfer's.
+  const bool blank = std::any_of(numbers.begin(), numbers.end(), [](const std::string& number) {
+    return KXStoredText(number).empty();
+  });
+  if (blank) return true;
+  if (!transfers_) {
+    auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+    if (!recordset) throw _com_error(E_FAIL, "GetBusinessObject(oRecordset) failed");
+    // The first row answers: the rest is not read.
+    recordset->DoQueryForward(
+        HistorySheetTransfersSQL(company_->DbServerType(), fis_year_, dpr_ar_id_));
+    transfers_ = !recordset->EoF();
+  }
+  return *transfers_;
+}
+
+void CKXHistorySheetPages::ReadLineItems(const KXListedAssets& assets, bool mayReceive) {
   // Each item goes to its asset and to the one receiving it as the page holds them; one that
   // an asset of the page receives from an asset of another page comes only by the second read.
   ReadLineItems(kPostedItems, KXLineItemSide::Posted, assets,
                 [](const CKXTransactionLineItemCntr&) { return true; });
+  if (!mayReceive) return;
   ReadLineItems(kReceivedItems, KXLineItemSide::Received, assets,
                 [&](const CKXTransactionLineItemCntr& item) {
                   return page_.Find(item.GetAccount()) == nullptr;
@@ -104,12 +133,12 @@ void CKXHistorySheetPages::ReadLineItems(const std::vector<std::string>& assets)
 }
 
 void CKXHistorySheetPages::ReadLineItems(
-    Kind kind, KXLineItemSide side, const std::vector<std::string>& assets,
+    Kind kind, KXLineItemSide side, const KXListedAssets& assets,
     const std::function<bool(const CKXTransactionLineItemCntr&)>& wanted) {
   const KXFieldList<CKXTransactionLineItemCntr> fields = SheetLineItemFields();
-  auto& rows = page_.Query(kind, HistorySheetLineItemsSQL(company_->DbServerType(),
-                                                          KXColumnsOf(fields), assets, fis_year_,
-                                                          dpr_ar_id_, side));
+  auto& rows =
+      page_.Query(kind, HistorySheetLineItemsSQL(company_->DbServerType(), KXColumnsOf(fields),
+                                                 assets, fis_year_, dpr_ar_id_, side));
   for (; !rows.EoF(); rows.MoveNext()) {
     CKXTransactionLineItemCntr item;
     KXReadFields(rows, fields, 0, item);
@@ -117,8 +146,9 @@ void CKXHistorySheetPages::ReadLineItems(
   }
 }
 
-void CKXHistorySheetPages::ReadPlan(const std::vector<std::string>& assets) {
-  for (const std::string& number : assets) page_.Find(number)->Plan.emplace();
+void CKXHistorySheetPages::ReadPlan(const std::vector<std::string>& numbers,
+                                    const KXListedAssets& assets) {
+  for (const std::string& number : numbers) page_.Find(number)->Plan.emplace();
   auto& rows = page_.Query(
       kPlan, HistorySheetPlanSQL(company_->DbServerType(), assets, fis_year_, dpr_ar_id_));
   for (; !rows.EoF(); rows.MoveNext()) {

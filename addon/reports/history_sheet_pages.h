@@ -1,7 +1,8 @@
 // The history sheet's read of its assets a page at a time. The sheet's own statement gives each
 // asset's master data, parameters and year values of the year and area (HistorySheetSQL); the
 // page adds, in one statement each for all its assets, the line items posted on them, those
-// they receive and their stored plan of the year and area, and hands each asset its rows
+// they receive (when an item of the year and area names a receiving asset at all) and their
+// stored plan of the year and area, and hands each asset its rows
 // (asset_rows.h), its items in the order of document, line and area. No
 // collection, field map or asset object is made for an asset.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,14 +45,21 @@ class CKXHistorySheetPages {
 
  private:
   enum Kind : std::size_t { kPostedItems, kReceivedItems, kPlan };
-  void ReadLineItems(const std::vector<std::string>& assets);
+  // False when no asset of the page can receive an item: none has a blank number and no item
+  // of the year and area names a receiving asset (asked once).
+  bool MayReceive(const std::vector<std::string>& numbers);
+  // The items posted on the page's assets and, when `mayReceive`, those they receive.
+  void ReadLineItems(const KXListedAssets& assets, bool mayReceive);
   // The items of one side, those `wanted` handed to the page's assets.
-  void ReadLineItems(Kind kind, KXLineItemSide side, const std::vector<std::string>& assets,
+  void ReadLineItems(Kind kind, KXLineItemSide side, const KXListedAssets& assets,
                      const std::function<bool(const CKXTransactionLineItemCntr&)>& wanted);
-  void ReadPlan(const std::vector<std::string>& assets);
+  // `numbers`: the page's assets, `assets` the same as the statements name them.
+  void ReadPlan(const std::vector<std::string>& numbers, const KXListedAssets& assets);
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string fis_year_;
   long dpr_ar_id_;
   CKXAssetPageRows page_;
+  // Whether an item of the year and area names a receiving asset, once asked.
+  std::optional<bool> transfers_;
 };

@@ -155,6 +155,9 @@ std::string DateToStorage(double ole_date) {
 
 double DateFromStorage(std::string_view text) {
   if (text.empty()) return 0;
+  // The stored form itself needs no parser (and gives the parser's date).
+  if (const std::int64_t number = StoredDateNumber(text); number >= 0)
+    return DateFromNumber(number);
   const double date = platform::OleDateFromText(std::string(text));
   // Stored dates carry no time of day.
   return std::floor(date);

@@ -459,11 +459,19 @@ class StatementRewriter {
     return at >= 1 && IsDateColumn(t_[at - 1]);
   }
 
-  // The literal at i inside "col [NOT] IN ('..', '..')".
+  // The literal at i inside "col [NOT] IN ('..', '..')". Literals are asked in their order: the
+  // answer for one holds for the next of its list, so that a long list is walked once.
   bool InDateList(std::size_t i) const {
+    if (i >= 2 && last_list_literal_ == i - 2 && IsOp(t_[i - 1], ",")) {
+      last_list_literal_ = i;
+      return last_in_date_list_;
+    }
     std::size_t k = i;
     while (k >= 2 && IsOp(t_[k - 1], ",") && t_[k - 2].kind == Kind::String) k -= 2;
-    return k >= 2 && IsOp(t_[k - 1], "(") && IsWord(t_[k - 2], "IN") && FollowsDateColumn(k - 2);
+    last_list_literal_ = i;
+    last_in_date_list_ =
+        k >= 2 && IsOp(t_[k - 1], "(") && IsWord(t_[k - 2], "IN") && FollowsDateColumn(k - 2);
+    return last_in_date_list_;
   }
 
   std::optional<Comparison> FindDateComparison(std::size_t i) const {
@@ -850,6 +858,9 @@ class StatementRewriter {
 
   std::vector<Token>& t_;
   const SqlDialectContext& context_;
+  // The literal InDateList answered last and its answer.
+  mutable std::size_t last_list_literal_ = static_cast<std::size_t>(-1);
+  mutable bool last_in_date_list_ = false;
 };
 
 // The statement's text; a literal whose index is set in `parameters` becomes the next ?n.

@@ -16,6 +16,7 @@
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/reports/depr_forecast.h"
 #include "addon/reports/history_sheet_fixture.h"
+#include "addon/reports/history_sheet_pages.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 
@@ -102,6 +103,42 @@ TEST_F(AssetRowPagesTest, APageHoldsTheAssetsRowsOfTheYearsAndAreasAskedForInEve
       EXPECT_EQ(Items(rows.Posted), std::vector<std::string>{"D1/2/200"});
       EXPECT_TRUE(rows.Received.empty());
     }
+  company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
+}
+
+// The sheet's page reads the items its assets receive only while an item of its year and area
+// names a receiver: in every dialect it finds such a transfer, and without one (a transfer of
+// another area or year only) its assets receive nothing.
+TEST_F(AssetRowPagesTest, TheSheetsPageGivesItsAssetsTheItemsTheyReceiveInEveryDialect) {
+  AddItem("D2", 1, 300, "Z9", "H2");  // another area
+  AddItem("D3", 1, 100, "Z9", "");    // no receiver
+  Exec("INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Account, "
+       "U_TrnfAsst, U_FisYear) VALUES ('D4', 'n', 'D4', 1, 100, 'Z9', 'H2', '2023')");
+  const struct {
+    bool transfer;  // D1 of the year and area, received by H1
+    std::vector<std::string> received;
+  } cases[] = {{true, {"D1/1/100"}}, {false, {}}};
+  for (const auto& c : cases) {
+    if (c.transfer) AddItem("D1", 1, 100, "Z9", "H1 ");
+    for (int type : {QELtvbsCOM::kServerTypeFetchFirst, QELtvbsCOM::kServerTypeRowCount,
+                     QELtvbsCOM::kServerTypeQuoted, QELtvbsCOM::kDefaultServerType}) {
+      SCOPED_TRACE(std::to_string(type) + (c.transfer ? " with" : " without") + " a transfer");
+      company_->SetDbServerType(type);
+      CKXHistorySheetPages pages(company_, "2024", 100);
+      for (const char* number : {"H1", "H2"}) {
+        KXAssetRows asset;
+        asset.AsstNum = number;
+        pages.Hold(std::move(asset));
+      }
+      pages.Read();
+      KXAssetRows h1, h2;
+      ASSERT_TRUE(pages.Take("H1", h1));
+      ASSERT_TRUE(pages.Take("H2", h2));
+      EXPECT_EQ(Items(h1.Received), c.received);
+      EXPECT_TRUE(h2.Received.empty());
+    }
+    Exec("DELETE FROM \"@KX_ODOC3\" WHERE U_DocNum = 'D1'");
+  }
   company_->SetDbServerType(QELtvbsCOM::kDefaultServerType);
 }
 
