@@ -125,17 +125,17 @@ HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
     return scope.SetReturnValue(E_FAIL);
   }
   for (int i = 0; i < source->GetCount(); ++i) {
-    DeprValueSetItem copy;
-    copy.Assign(source->GetItem(i));
+    // The slice copied as AddItem copies, then given the figures of the stored plan.
+    if (!plan.AddItem(source->GetItem(i), false)) {
+      scope.LogError("Adding fiscal period values failed!");
+      return scope.SetReturnValue(E_FAIL);
+    }
+    DeprValueSetItem& copy = plan.GetItem(plan.GetCount() - 1);
     copy.Periods = year.CountPeriodsInRange(copy.From, copy.To);
     copy.Days = copy.To.GetDayCountFrom(copy.From);
     copy.YearDays = year.GetNumberOfDays();
     copy.DprPlanAcc = CNQCurrency();
     copy.DprPlanNew = CNQCurrency();
-    if (!plan.AddItem(copy, false)) {
-      scope.LogError("Adding fiscal period values failed!");
-      return scope.SetReturnValue(E_FAIL);
-    }
   }
   return scope.SetReturnValue(S_OK);
 }
