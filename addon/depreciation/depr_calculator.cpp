@@ -806,6 +806,7 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
   }
   scope.LogInfo("Before SaveDeprByArea");
   CKXDeprPlanStore store = PlanStore();
+  store.UseValueSets(plan_sets_);
   if (!new_asset_.empty() && new_asset_ == asstNum) store.NothingStored();
   hr = store.SaveDeprByAreas(asstNum, year, results, addRowsOnly);
   return scope.SetReturnValue(FAILED(failed) ? failed : hr);

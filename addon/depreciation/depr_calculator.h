@@ -272,6 +272,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   std::string loaded_asset_;
   std::optional<CNQDateTime> items_up_to_;
   std::string new_asset_;  // see UseNewAsset
+  // The value sets each plan store of CalcAndSaveAreas fills, kept for the next asset's.
+  std::vector<std::unique_ptr<CKXDeprValueSet>> plan_sets_;
 };
 
 // A plan source for CKXFixedAssetValues::SetPlanUpTo: a calculator of its own for each call

@@ -57,23 +57,27 @@ HRESULT CKXDeprPlanStore::SaveDeprByAreas(const std::string& asstNum, const CboF
                                           const AreaResults& results, bool addRowsOnly) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::SaveDeprByArea", GetLogContext(), false);
   // Each area's plan and its periods; an area that cannot be copied or split stays as stored.
-  std::vector<std::unique_ptr<CKXDeprValueSet>> made;
+  ValueSets own;
+  ValueSets& sets = value_sets_ != nullptr ? *value_sets_ : own;
+  std::size_t used = 0;
+  const auto nextSet = [&]() -> CKXDeprValueSet& {
+    if (used == sets.size()) sets.push_back(std::make_unique<CKXDeprValueSet>());
+    return *sets[used++];
+  };
   AreaPlans plans;
   PeriodSets periods;
   HRESULT failed = S_OK;
   for (const auto& [area, result] : results) {
-    auto plan = std::make_unique<CKXDeprValueSet>(year, area);
-    auto split = std::make_unique<CKXDeprValueSet>();
-    HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, *result, *plan);
-    if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, *plan, *split);
+    CKXDeprValueSet& plan = nextSet();
+    CKXDeprValueSet& split = nextSet();
+    HRESULT hr = copyPlanDeprValuesByYear(asstNum, year, area, *result, plan);
+    if (SUCCEEDED(hr)) hr = splitDeprValuesByPeriod(year, plan, split);
     if (FAILED(hr)) {
       if (SUCCEEDED(failed)) failed = hr;
       continue;
     }
-    plans.emplace_back(area, plan.get());
-    periods.push_back(split.get());
-    made.push_back(std::move(plan));
-    made.push_back(std::move(split));
+    plans.emplace_back(area, &plan);
+    periods.push_back(&split);
   }
   if (plans.empty()) return scope.SetReturnValue(failed);
   HRESULT written = WriteAreas(asstNum, year, plans, periods, addRowsOnly, scope);
@@ -106,7 +110,7 @@ HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
                                                    CKXDeprValueSet& plan) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::copyPlanDeprValuesByYear", GetLogContext(),
                                      false);
-  plan.RemoveAll();
+  plan.Recycle();
   const CKXDeprValueSet* source = nullptr;
   for (int i = 0; i < result.GetCount() && source == nullptr; ++i) {
     const CKXDeprValueSet* set = result.GetValueSet(i);
@@ -121,17 +125,17 @@ HRESULT CKXDeprPlanStore::copyPlanDeprValuesByYear(const std::string& asstNum,
     return scope.SetReturnValue(E_FAIL);
   }
   for (int i = 0; i < source->GetCount(); ++i) {
-    DeprValueSetItem copy;
-    copy.Assign(source->GetItem(i));
+    // The slice copied as AddItem copies, then given the figures of the stored plan.
+    if (!plan.AddItem(source->GetItem(i), false)) {
+      scope.LogError("Adding fiscal period values failed!");
+      return scope.SetReturnValue(E_FAIL);
+    }
+    DeprValueSetItem& copy = plan.GetItem(plan.GetCount() - 1);
     copy.Periods = year.CountPeriodsInRange(copy.From, copy.To);
     copy.Days = copy.To.GetDayCountFrom(copy.From);
     copy.YearDays = year.GetNumberOfDays();
     copy.DprPlanAcc = CNQCurrency();
     copy.DprPlanNew = CNQCurrency();
-    if (!plan.AddItem(copy, false)) {
-      scope.LogError("Adding fiscal period values failed!");
-      return scope.SetReturnValue(E_FAIL);
-    }
   }
   return scope.SetReturnValue(S_OK);
 }
@@ -218,7 +222,7 @@ HRESULT CKXDeprPlanStore::splitDeprValuesByPeriod(const CboFisYear& year,
                                                   CKXDeprValueSet& periods) {
   CLogBase<CReturnValue<long>> scope("CKXDeprCalculator::splitDeprValuesByPeriod", GetLogContext(),
                                      false);
-  periods.RemoveAll();
+  periods.Recycle();
   HRESULT result = S_OK;
   for (int i = 0; i < plan.GetCount(); ++i) {
     const HRESULT hr =
@@ -278,7 +282,7 @@ HRESULT CKXDeprPlanStore::WritePeriodRows(const std::string& asstNum, const CboF
         TakePlan(*again, s);
       } else {
         pending.emplace_back(key, added.size());
-        added.push_back(NewPeriodRow(s));
+        NewPeriodRow(s, added.emplace_back());
       }
     }
   }
@@ -341,8 +345,7 @@ HRESULT CKXDeprPlanStore::UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprV
   return rows.Update(false);
 }
 
-CKXDeprValuesPostedCntr CKXDeprPlanStore::NewPeriodRow(const DeprValueSetItem& s) {
-  CKXDeprValuesPostedCntr row;
+void CKXDeprPlanStore::NewPeriodRow(const DeprValueSetItem& s, CKXDeprValuesPostedCntr& row) {
   row.SetAsstNum(s.AsstNum);
   row.SetDprArID(s.DprArID);
   row.SetFisYear(s.FisYear);
@@ -356,7 +359,6 @@ CKXDeprValuesPostedCntr CKXDeprPlanStore::NewPeriodRow(const DeprValueSetItem& s
   row.SetProject(s.Project);
   row.SetOrDpArd(CNQCurrency());
   row.SetSpDpArd(CNQCurrency());
-  return row;
 }
 
 HRESULT CKXDeprPlanStore::GetPlannedDeprValues(const std::string& asstNum, const CboFisYear& year,

@@ -71,6 +71,11 @@ class CKXDeprPlanStore {
   // and periods are written without reading stored ones (the tables' unique keys refuse a
   // leftover row).
   void NothingStored() { nothing_stored_ = true; }
+  // The value sets SaveDeprByAreas fills with each area's plan and its periods. A caller that
+  // stores the plans of asset after asset hands the same sets to each of its stores (one store
+  // at a time), so that their slices are allocated once.
+  using ValueSets = std::vector<std::unique_ptr<CKXDeprValueSet>>;
+  void UseValueSets(ValueSets& sets) { value_sets_ = &sets; }
   // Whether a slice or a period row of the year is stored for the asset (a job reading a page
   // of assets has it answered for the page); throws when the rows cannot be read.
   static bool PlanStored(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -110,10 +115,12 @@ class CKXDeprPlanStore {
   static bool TakePlan(CKXDeprValuesPostedCntr& row, const DeprValueSetItem& s);
   static HRESULT UpdatePeriodRow(CKXDeprValuesPosted& rows, const DeprValueSetItem& s,
                                  CKXDeprValuesPostedCntr& row);
-  static CKXDeprValuesPostedCntr NewPeriodRow(const DeprValueSetItem& s);
+  // Fills a new (empty) row with the period's figures.
+  static void NewPeriodRow(const DeprValueSetItem& s, CKXDeprValuesPostedCntr& row);
 
   Persistence::CNQBusinessObject& owner_;
   std::string deprCalc_;
   KXWriteLevel level_;
   bool nothing_stored_ = false;
+  ValueSets* value_sets_ = nullptr;
 };

@@ -177,10 +177,18 @@ bool CKXDeprValueSet::AddItem(const DeprValueSetItem& item, bool merge) {
       }
     }
   }
-  // A copy as Assign makes it (one copy, not a cleared slice assigned to): the spare amounts of
-  // its special-depreciation records are those of a new slice.
+  // A copy as Assign makes it (every field copied, not a cleared slice assigned to), into a
+  // spare slice where there is one: the spare amounts of its special-depreciation records are
+  // those of a new slice.
   try {
-    auto copy = std::make_unique<DeprValueSetItem>(item);
+    std::unique_ptr<DeprValueSetItem> copy;
+    if (spare_.empty()) {
+      copy = std::make_unique<DeprValueSetItem>(item);
+    } else {
+      copy = std::move(spare_.back());
+      spare_.pop_back();
+      *copy = item;
+    }
     for (CKXSpecDeprValue* record : {&copy->SpecAccumulated, &copy->SpecPreviousAuto,
                                      &copy->SpecCurrentAuto, &copy->SpecCurrentManual}) {
       record->GetAmountRef(0) = CNQCurrency();
@@ -244,9 +252,13 @@ bool CKXDeprValueSet::AddFirstItem(const CboFisYear& fisYear, long dprArID) {
 
 void CKXDeprValueSet::RemoveAll() { items_.clear(); }
 
-bool CKXDeprValueSet::Restart(const CboFisYear& fisYear, long dprArID) {
+void CKXDeprValueSet::Recycle() {
   for (auto& item : items_) spare_.push_back(std::move(item));
   items_.clear();
+}
+
+bool CKXDeprValueSet::Restart(const CboFisYear& fisYear, long dprArID) {
+  Recycle();
   calendar_.reset();
   return AddFirstItem(fisYear, dprArID);
 }

@@ -147,6 +147,9 @@ class CKXDeprValueSet {
   int AppendNewItem();
   bool AddFirstItem(const HmxUtilities::CboFisYear& fisYear, long dprArID);
   void RemoveAll();
+  // Empties the set as RemoveAll does, but keeps its slices for those AddItem and
+  // AppendNewItem add next: a job that fills the set asset after asset allocates none.
+  void Recycle();
   // As a set made of the year and area: the slices held before are kept for AppendNewItem.
   bool Restart(const HmxUtilities::CboFisYear& fisYear, long dprArID);
   void Log() const;
@@ -155,7 +158,7 @@ class CKXDeprValueSet {
   static void MergeInto(DeprValueSetItem& target, const DeprValueSetItem& item);
 
   std::vector<std::unique_ptr<DeprValueSetItem>> items_;
-  // Slices of an earlier Restart, made anew as they are appended again.
+  // Slices of an earlier Restart or Recycle, made anew as they are appended again.
   std::vector<std::unique_ptr<DeprValueSetItem>> spare_;
   // The months of the last year of month periods the set was made of (its first slice's).
   struct YearMonths {

@@ -88,6 +88,49 @@ TEST(DeprValueSet, AddItemMergesPlanAndSpecialAmountsByKey) {
   EXPECT_EQ(merged.GetCount(), 2);
 }
 
+// A slice added to a recycled set is the copy a new set takes: no field of the slice it reuses
+// stays, and the spare amounts of its special records are those of a new slice.
+TEST(DeprValueSet, RecycledSetAddsTheCopyANewSetAdds) {
+  DeprValueSetItem old;
+  old.AsstNum = "OLD";
+  old.Desc = "a long description that does not fit in place";
+  old.Period = 7;
+  old.DprPlan = Amount("70");
+  old.SpDpKey = "S9";
+  old.SpecCurrentAuto.SetByKey("S9", Amount("9"));
+  old.SpecCurrentManual.GetAmountRef(0) = Amount("3");
+  DeprValueSetItem item;
+  item.AsstNum = "A1";
+  item.Period = 2;
+  item.DprPlan = Amount("12.34");
+  item.SpecCurrentAuto.SetByKey("S1", Amount("1"));
+  item.SpecAccumulated.GetAmountRef(0) = Amount("5");
+
+  CKXDeprValueSet recycled;
+  ASSERT_TRUE(recycled.AddItem(old, false));
+  ASSERT_TRUE(recycled.AddItem(old, false));
+  recycled.Recycle();
+  EXPECT_EQ(recycled.GetCount(), 0);
+  ASSERT_TRUE(recycled.AddItem(item, true));
+  CKXDeprValueSet fresh;
+  ASSERT_TRUE(fresh.AddItem(item, true));
+
+  ASSERT_EQ(recycled.GetCount(), 1);
+  DeprValueSetItem& got = recycled.GetItem(0);
+  const DeprValueSetItem& want = fresh.GetItem(0);
+  EXPECT_EQ(got.AsstNum, want.AsstNum);
+  EXPECT_EQ(got.Desc, "");
+  EXPECT_EQ(got.Period, 2);
+  EXPECT_EQ(got.DprPlan, want.DprPlan);
+  EXPECT_EQ(got.SpDpKey, "");
+  EXPECT_EQ(got.SpecCurrentAuto.GetByKey(std::string("S1")), Amount("1"));
+  EXPECT_EQ(got.SpecCurrentAuto.GetByKey(std::string("S9")), CNQCurrency());
+  for (CKXSpecDeprValue* record : {&got.SpecAccumulated, &got.SpecPreviousAuto,
+                                   &got.SpecCurrentAuto, &got.SpecCurrentManual}) {
+    EXPECT_EQ(record->GetAmountRef(0), CNQCurrency());
+  }
+}
+
 class DeprValueSetYearTest : public depreciation_test::DepreciationCompanyTest {};
 
 TEST_F(DeprValueSetYearTest, SplitsKeepTheDateChainWhateverTheArrayOrder) {
