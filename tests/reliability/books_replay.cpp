@@ -68,9 +68,11 @@ std::optional<Failure> ReplayWriters(
                                      [](const ReplayStep& step) { return step.meanwhile; });
   const auto secondCompany = meanwhile ? OpenCompany(work) : company;
   const std::array<std::shared_ptr<QELtvbsCOM::ICompany>, 2> companies = {company, secondCompany};
-  // Both writers start on the empty company, so that each clock starts on its first day.
-  std::array<std::unique_ptr<Driver>, 2> drivers = {std::make_unique<Driver>(company),
-                                                    std::make_unique<Driver>(secondCompany)};
+  // Both writers start on the empty company, so that each clock starts on its first day; with
+  // a step meanwhile each works as beside another writer.
+  std::array<std::unique_ptr<Driver>, 2> drivers = {
+      std::make_unique<Driver>(company, meanwhile),
+      std::make_unique<Driver>(secondCompany, meanwhile)};
   std::optional<Step> pending;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const int writer = steps[i].writer == 2 ? 1 : 0;
@@ -82,7 +84,7 @@ std::optional<Failure> ReplayWriters(
     }
     if (steps[i].step.action == Action::kResume) {
       Persistence::CDBRecordCache::ClearAllCaches();
-      driver = std::make_unique<Driver>(companies[writer]);
+      driver = std::make_unique<Driver>(companies[writer], meanwhile);
     }
     std::string outcome = pending && writer == 0
                               ? DoWithMeanwhile(*driver, steps[i].step, *drivers[1], *pending)
