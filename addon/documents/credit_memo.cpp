@@ -108,6 +108,11 @@ HRESULT CKXCreditMemo::Add() {
       [&] { return PostDocument(kCreditMemoTexts); });
 }
 
+HRESULT CKXCreditMemo::CheckStoredValues(KXPostingStep& step) {
+  return GetLines()->CheckStoredBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
+                                           step.messageText);
+}
+
 std::string CKXCreditMemo::DocumentListSQL(int serverType, const std::string& number,
                                            const std::string& date, const std::string& description,
                                            const std::string& condition) {

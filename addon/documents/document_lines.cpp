@@ -1,5 +1,8 @@
 #include "addon/documents/document_lines.h"
 
+#include <map>
+#include <set>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
@@ -388,6 +391,65 @@ HRESULT CKXDocument_Lines::ValueForecast(const CKXTransactionLineItemCntr& lineI
   CKXTransactionLineItemCntr last;
   later_postings_->GetData(last);
   return services_->ValueForecast(*fixed_assets_, lineItem, last);
+}
+
+HRESULT CKXDocument_Lines::CheckStoredBookValues(const CNQDateTime& documentDate,
+                                                 long& messageId, std::string& messageText) {
+  CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::CheckStoredBookValues", GetLogContext(),
+                                     false, S_OK);
+  std::set<std::string> checked;
+  for (const auto& line : lines_) {
+    const std::string asset = line->GetCode();
+    if (asset.empty() || LineTargetFromCode(line->GetItemType()) != 1) continue;
+    if (!checked.insert(asset).second || BookValuesHold(asset, documentDate, true)) continue;
+    messageId = kxmsg::kValueWouldDropBelowZero;
+    messageText = DocumentMessage(kxmsg::kValueWouldDropBelowZero, asset);
+    scope.LogError("Error during transactiont: %s\n", messageText);
+    return scope.SetReturnValue(1);
+  }
+  return scope.SetReturnValue(S_OK);
+}
+
+bool CKXDocument_Lines::BookValuesHold(const std::string& asset, const CNQDateTime& date,
+                                       bool withOwnYear) {
+  // Step 1: the years to judge, each with its end.
+  std::map<std::string, CNQDateTime> yearEnds;
+  const auto addYear = [&](const std::string& fisYear, const CNQDateTime& day) {
+    if (!yearEnds.contains(fisYear)) {
+      yearEnds[fisYear] = HmxUtilities::CboFisYear(company_, day).GetEndDate();
+    }
+  };
+  if (withOwnYear) {
+    const HmxUtilities::CboFisYear own(company_, date);
+    addYear(own.GetCategory(), date);
+  }
+  CKXTransactionLineItems later(company_, asset, date);
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = later.First(); moved == S_OK && !later.EoF(); moved = later.Next()) {
+    later.GetData(item);
+    addYear(item.GetFisYear(), item.GetPostDate());
+  }
+  // Step 2: the book value of each area at each year's end, as stored now.
+  CKXBoFixedAssets& assets = *fixed_assets_;
+  if (assets.Goto(asset) != S_OK) return true;
+  const std::string fisYear = assets.GetFisYear();
+  bool holds = true;
+  for (const auto& [year, end] : yearEnds) {
+    assets.SetFisYear(year);
+    for (long index = 0; holds && index < assets.getParamsCount(); ++index) {
+      CKXFixedAssetsCntrParamsEx params;
+      if (!assets.getParamsByIndex(index, params)) continue;
+      // A new calculator reads the stored items and plan.
+      CKXFixedAssetCalculatorExtended values(company_, asset);
+      if (values.computeAssetValue(year, params.GetDprArID(), end, end, CNQDateTime(),
+                                   CNQDateTime()) != S_OK) {
+        continue;
+      }
+      holds = values.GetNBVEndOfYear() >= CNQCurrency();
+    }
+  }
+  assets.SetFisYear(fisYear);
+  return holds;
 }
 
 std::unique_ptr<CKXFixedAssetCalculatorExtended> CKXDocument_Lines::NewValuesCalculator(

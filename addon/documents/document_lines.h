@@ -231,6 +231,13 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT ValueForecast(const CKXTransactionLineItemCntr& lineItem);
   // ValueForecast, and without later postings the forecast to the end of the item's own year.
   HRESULT ValueForecastToYearEnd(const CKXTransactionLineItemCntr& lineItem);
+  // Once the document's rows are stored and its assets recalculated, inside the write: each
+  // line's asset keeps a book value of at least zero at the end of the document date's year
+  // and of each year holding a later posting. The forecasts judge what the document will do;
+  // this judges what it did, with another user's postings committed before the write began.
+  // 0, or 1 with 21117 naming the asset in messageId/messageText.
+  HRESULT CheckStoredBookValues(const CNQDateTime& documentDate, long& messageId,
+                                std::string& messageText);
 
  protected:
   // Where a stored line row starts.
@@ -302,6 +309,11 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // computed is not judged.
   bool LaterValuesHold(long area, const std::string& fisYear, const CNQCurrency& apc,
                        const CNQCurrency& quantity, const std::vector<CNQDateTime>& dates);
+  // Whether the asset, as stored now (its line items and plan), keeps in every area a book
+  // value of at least zero at the end of each year in which it has a posting after the date,
+  // and with `withOwnYear` at the end of the date's own year too. An area whose values cannot
+  // be computed is not judged.
+  bool BookValuesHold(const std::string& asset, const CNQDateTime& date, bool withOwnYear);
   // A calculator of the asset's values for a line that may be dated before later postings:
   // its depreciation at a key date is that of the postings up to the second key date (the
   // stored plan holds them all, a later acquisition depreciating from before its own date).

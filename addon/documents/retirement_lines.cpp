@@ -397,7 +397,7 @@ HRESULT CKXRetirement_Lines::CheckLaterBookValues(const CNQDateTime& documentDat
     SelectLine(i);
     const CKXRetirement_Line& line = CurrentRetLine();
     if (line.GetCode().empty() || !line.IsPartial() || !line.HasLaterPostings()) continue;
-    if (BookValuesHoldAfter(LaterPostingsFrom(documentDate))) continue;
+    if (BookValuesHold(line.GetCode(), LaterPostingsFrom(documentDate), false)) continue;
     messageId = kxmsg::kValueWouldDropBelowZero;
     messageText = DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode());
     scope.LogError("Error during transactiont: %s\n", messageText);
@@ -405,41 +405,6 @@ HRESULT CKXRetirement_Lines::CheckLaterBookValues(const CNQDateTime& documentDat
   }
   SelectLine(current);
   return scope.SetReturnValue(result);
-}
-
-bool CKXRetirement_Lines::BookValuesHoldAfter(const CNQDateTime& date) {
-  const std::string asset = GetCode();
-  std::map<std::string, CNQDateTime> yearEnds;
-  CKXTransactionLineItems later(Company(), asset, date);
-  CKXTransactionLineItemCntr item;
-  for (HRESULT moved = later.First(); moved == S_OK && !later.EoF(); moved = later.Next()) {
-    later.GetData(item);
-    if (!yearEnds.contains(item.GetFisYear())) {
-      yearEnds[item.GetFisYear()] =
-          HmxUtilities::CboFisYear(Company(), item.GetPostDate()).GetEndDate();
-    }
-  }
-  CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(asset) != S_OK) return true;
-  const std::string fisYear = assets.GetFisYear();
-  bool holds = true;
-  for (const auto& [year, end] : yearEnds) {
-    assets.SetFisYear(year);
-    for (long index = 0; holds && index < assets.getParamsCount(); ++index) {
-      CKXFixedAssetsCntrParamsEx params;
-      if (!assets.getParamsByIndex(index, params)) continue;
-      // The stored values as they are now (items and plan): a new calculator reads them.
-      CKXFixedAssetCalculatorExtended values(Company(), asset);
-      // An area that cannot be computed is not judged.
-      if (values.computeAssetValue(year, params.GetDprArID(), end, end, CNQDateTime(),
-                                   CNQDateTime()) != S_OK) {
-        continue;
-      }
-      holds = values.GetNBVEndOfYear() >= CNQCurrency();
-    }
-  }
-  assets.SetFisYear(fisYear);
-  return holds;
 }
 
 HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {

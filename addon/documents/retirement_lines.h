@@ -238,9 +238,6 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   // After which date the current line's postings are later: its retirement date when that comes
   // before the document date (the asset's values are taken there), else the document date.
   CNQDateTime LaterPostingsFrom(const CNQDateTime& documentDate);
-  // Whether the current line's asset keeps a book value of at least zero at the end of each
-  // year in which it has a posting after the date.
-  bool BookValuesHoldAfter(const CNQDateTime& date);
   HRESULT ValidateSpecialAccount(int i);
   HRESULT Refuse(long id, const std::string& text);
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asstNum);

@@ -2,7 +2,11 @@
 // prints it ("12. retirement [1 2 3 4]"); a line "writer 2: <step>" is a step of a second user
 // working on the company beside the first, with a clock of its own that starts, as the
 // first's, on the company's first day. So a sequence two writers found, a document dated
-// before another user's earlier one among it, runs again in one order.
+// before another user's earlier one among it, runs again in one order. A line "writer 2
+// meanwhile: <step>" is a step the second user finishes while the first does its next step:
+// after the first has read what it shows and checks, just before its write's transaction
+// starts (or after its step, when that writes nothing); the second user then works on a
+// connection of its own.
 #pragma once
 
 #include <functional>
@@ -16,6 +20,7 @@ namespace books {
 
 struct ReplayStep {
   int writer = 1;  // 1 or 2
+  bool meanwhile = false;  // the second writer's step inside the first's next one
   Step step{};
 };
 

@@ -15,7 +15,9 @@
 #include "addon/config/asset_classes.h"
 #include "addon/config/config_company_fixture.h"
 #include "addon/config/depr_types.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/documents/credit_memo.h"
+#include "addon/documents/manual_depreciation.h"
 #include "addon/documents/recording_document_services.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/documents/engine_document_services.h"
@@ -815,6 +817,24 @@ class CreditMemoTest : public AcquisitionTest {
     lines.Add();
     return document;
   }
+
+  // An unplanned depreciation of the asset in every area, typed as the form does (the
+  // determination given its accounts).
+  std::unique_ptr<CKXManDepreciation> Depreciation(
+      const CNQCurrency& amount, const CNQDateTime& date,
+      const std::shared_ptr<QELtvbsCOM::ICompany>& company = nullptr) {
+    Run("UPDATE \"@KX_CDTN\" SET U_AcUnp = '4840', U_AcUnpAcc = '0065'");
+    auto document = std::make_unique<CKXManDepreciation>(application_, company ? company : company_);
+    document->SetServices(services_);
+    EXPECT_EQ(document->SetDocumentDate(date.GetOleDate()), S_OK);
+    document->SetDocType("UP");
+    CKXManDepreciation_Lines& lines = document->ManLines();
+    EXPECT_EQ(lines.SetCode(asset_), S_OK) << Log();
+    lines.SetDprArea("*");
+    lines.SetPrice(amount, false);
+    lines.Add();
+    return document;
+  }
 };
 
 TEST_F(CreditMemoTest, AmountUpToTheAcquisitionCostPasses) {
@@ -949,6 +969,31 @@ TEST_F(CreditMemoTest, ForecastBelowRemainderIsRefusedAndRolledBack) {
   AddLineItem(CNQDateTime(2024, 7, 1), 210, 2);
   EXPECT_EQ(CreditMemo(CNQCurrency(10))->Validate(), 1);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21116});
+}
+
+// The forecast judges a credit before it is stored; once stored and recalculated, inside the
+// write, the asset's book value is judged again. A forecast that misjudged (here one that
+// passes everything) does not let a book value below zero stand: a credit of 3,500.00 before a
+// depreciation of 9,000.00 leaves 12,000.00 less 12,500.00, refused with 21117 and rolled back;
+// 3,000.00 leaves nothing and passes.
+TEST_F(CreditMemoTest, StoredBookValueBelowZeroIsRefusedWhateverTheForecast) {
+  long item = 0;
+  for (const auto& [net, refused] : {std::pair{"3500", true}, std::pair{"3000", false}}) {
+    SCOPED_TRACE(net);
+    asset_ = NewAsset("AC1", net);
+    ASSERT_EQ(Acquisition({{asset_, CNQCurrency(12000)}})->Add(), S_OK) << Log();
+    AddLineItem(CNQDateTime(2024, 6, 30), kxManualOrdinary, ++item, CNQCurrency(9000));
+    services_->forecast = S_OK;
+    services_->errors.clear();
+    auto document = CreditMemo(CNQCurrency(net));
+    ASSERT_EQ(document->Validate(), S_OK) << testing::PrintToString(ErrorIds());
+    const long long before = StoredRows();
+    const std::string range = Range();
+    EXPECT_EQ(document->Add() == S_OK, !refused) << Log();
+    EXPECT_EQ(ErrorIds(), refused ? std::vector<long>{21117} : std::vector<long>{});
+    // A refused credit leaves no row and no number drawn.
+    EXPECT_EQ(StoredRows() == before && Range() == range, refused);
+  }
 }
 
 // A Canadian company: the class's purchases carry GSTI, a one-line sales-tax code valid for
@@ -1254,6 +1299,57 @@ TEST_F(EngineDocumentTest, CreditMemoForecastBelowTheRemainderIsRolledBack) {
   EXPECT_EQ(accepted->Add(), S_OK) << Log();
   EXPECT_TRUE(services_->errors.empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC3\" WHERE U_TrnsID = 120"), 2);
+}
+
+// Two users take the same book value of the asset (12,000.00): a credit of 7,000.00 and an
+// unplanned depreciation of 6,000.00, each within what the asset holds alone. The second
+// checked its document on a connection of its own before the first was posted; checked again
+// inside its own write, it is refused, whichever comes first and whether the first is dated on
+// the period's first day, inside it or on its last day. The asset stays no less than zero.
+TEST_F(EngineDocumentTest, TwoUsersCannotTakeTheSameBookValue) {
+  struct Case {
+    bool creditFirst;
+    CNQDateTime firstDate;
+    long refusal;
+  };
+  const CNQDateTime inside(2024, 6, 15);
+  for (const Case& c : {Case{true, CNQDateTime(2024, 6, 1), 22109}, Case{true, inside, 22109},
+                        Case{true, CNQDateTime(2024, 6, 30), 22109},
+                        Case{false, CNQDateTime(2024, 6, 1), 18752}, Case{false, inside, 18752},
+                        Case{false, CNQDateTime(2024, 6, 30), 18752}}) {
+    SCOPED_TRACE(std::string(c.creditFirst ? "credit" : "depreciation") + " first on " +
+                 c.firstDate.GetDateAsBSTR_ISO8601());
+    asset_ = NewAsset("AC1", "Press");
+    ASSERT_EQ(Acquisition({{asset_, CNQCurrency(12000)}})->Add(), S_OK) << Log();
+    const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+    std::unique_ptr<CKXDocument> second;
+    if (c.creditFirst) {
+      second = Depreciation(CNQCurrency(6000), inside, other);
+    } else {
+      second = CreditMemo(CNQCurrency(7000), inside, other);
+    }
+    ASSERT_EQ(second->Validate(), S_OK) << testing::PrintToString(ErrorIds());
+    std::unique_ptr<CKXDocument> first;
+    if (c.creditFirst) {
+      first = CreditMemo(CNQCurrency(7000), c.firstDate);
+    } else {
+      first = Depreciation(CNQCurrency(6000), c.firstDate);
+    }
+    ASSERT_EQ(first->Add(), S_OK) << Log();
+    services_->errors.clear();
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const long long before = StoredRows();
+    EXPECT_NE(second->Add(), S_OK);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{c.refusal});
+    EXPECT_EQ(StoredRows(), before);
+    for (const long area : {100L, 300L}) {
+      CKXFixedAssetCalculatorExtended values(company_, asset_);
+      ASSERT_EQ(values.computeAssetValue("2024", area, CNQDateTime(), CNQDateTime(), CNQDateTime(),
+                                         CNQDateTime()),
+                S_OK);
+      EXPECT_GE(values.GetNBVEndOfYear(), CNQCurrency()) << area;
+    }
+  }
 }
 
 }  // namespace

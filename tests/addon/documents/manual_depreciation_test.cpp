@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/transaction_line_items.h"
 #include "addon/documents/asset_document_fixture.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -225,6 +226,37 @@ TEST_F(ManualDepreciationTest, FailuresAfterTheNumberRollBackAndShowTheirStep) {
   ASSERT_EQ(unposted->Add(), S_OK) << Log();
   EXPECT_TRUE(unposted->GetGLDocNum().empty());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM OJDT"), 0);
+}
+
+// The forecast judges a depreciation before it is stored; once stored, inside the write, the
+// asset's book value is judged again. With a forecast that passes everything and a later credit
+// of 500 in the ledger's area (another document's item), 600 - 500 leaves 100: a depreciation
+// of 100 stands, one of 100.01 is refused with 21117 and rolled back.
+TEST_F(ManualDepreciationTest, StoredBookValueBelowZeroIsRefusedWhateverTheForecast) {
+  long item = 0;
+  for (const auto& [amount, refused] : {std::pair{"100", false}, std::pair{"100.01", true}}) {
+    SCOPED_TRACE(amount);
+    const std::string asset = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 1000, 400, 1);
+    CKXTransactionLineItemPCol items(company_, "D8", 0, false);
+    CKXTransactionLineItemCntr credit;
+    credit.SetDocNum("D8");
+    credit.SetPosNum(++item);
+    credit.SetDprArID(100);
+    credit.SetAccount(asset);
+    credit.SetFisYear("2024");
+    credit.SetTrnsID(kxTrnsCreditMemo);
+    credit.SetPostDate(CNQDateTime(2024, 5, 1));
+    credit.SetAPC(-500);
+    items.Add(credit);
+    Persistence::CDBRecordCache::ClearAllCaches();
+    services_->errors.clear();
+    auto document = Depreciation("PL", {{asset, CNQCurrency(amount)}});
+    ASSERT_EQ(document->Validate(), S_OK) << Log();
+    const long long stored = StoredRows();
+    EXPECT_EQ(document->Add() == S_OK, !refused) << Log();
+    EXPECT_EQ(ErrorIds(), refused ? std::vector<long>{21117} : std::vector<long>{});
+    EXPECT_EQ(StoredRows() == stored, refused);
+  }
 }
 
 TEST_F(ManualDepreciationTest, DocumentListQuotesItsAliasesInEveryDialect) {
