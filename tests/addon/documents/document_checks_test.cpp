@@ -156,6 +156,19 @@ TEST_F(DocumentChecksTest, SameAssetTwiceIsRefusedOnEveryDocument) {
   }
 }
 
+// An asset another user deleted after the list showed it: its code is refused with the reason,
+// and the line stays empty.
+TEST_F(DocumentChecksTest, AnAssetDeletedSinceTheListShowedItIsRefusedWithTheReason) {
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = kind.make(*this);
+    EXPECT_NE(Enter(kind, *document, "999999"), S_OK);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
+    EXPECT_TRUE(document->GetLines()->GetLines()[0]->GetCode().empty());
+  }
+}
+
 TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
   using Edit = std::function<void(DocumentChecksTest&, CKXDocument&)>;
   struct Case {
