@@ -568,15 +568,21 @@ class Driver::Impl {
     if (!(from < keyDate)) return "nothing to do";
     const int span = static_cast<int>(keyDate.GetOleDate() - from.GetOleDate());
     const CNQDateTime date(from.GetOleDate() + static_cast<int>(d[3] % span));
+    const std::int64_t version = company_->DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted", 0) != 0) return posted;
     const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty() &&
                          KXRunPostedOnAssetFrom(company_, asset, date).has_value();
-    if (offPlan && warning.empty()) {
+    // Beside another writer, the warning is judged only when that writer committed nothing
+    // meanwhile (its run may have posted the difference since, its document changed the plan).
+    const bool judged = !shared_ || company_->DataVersion() == version;
+    if (judged && offPlan && warning.empty()) {
       return "fault: " + posted + " on " + date.GetDateAsBSTR_ISO8601() +
              " changed the plan of posted periods without a warning";
     }
-    if (!offPlan && !warning.empty()) return "fault: a warning without a changed plan: " + warning;
+    if (judged && !offPlan && !warning.empty()) {
+      return "fault: a warning without a changed plan: " + warning;
+    }
     const std::string again = RunTo(done, d[1], true);
     if (!shared_ && offPlan && !KXPostedOffPlan(company_, asset, year).empty()) {
       return "fault: the run after " + posted + " left periods off the plan (" + again + ")";
