@@ -164,7 +164,7 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
     CNQDateTime retirementDate;
     DeterminateRetirementDate(retirementDate, params.GetDprTypID(), args.documentDate,
                               *args.fiscalYear);
-    CNQCurrency apc, ordinary, unplanned;
+    CNQCurrency apc, ordinary, unplanned, special;
     try {
       CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(line.GetCode());
       const HRESULT computed = calculator.computeAssetValue(
@@ -173,15 +173,18 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
       apc = calculator.GetAPCEndOfYear();
       ordinary = calculator.GetOrdDeprAccEnd();
       unplanned = calculator.GetUnpDeprAccEnd();
+      special = calculator.GetSpecDeprAccEnd();
     } catch (const _com_error&) {
       CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false);
       scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
       throw;
     }
     if (line.IsPartial()) {
-      apc = line.ShareOf(apc);
-      ordinary = line.ShareOf(ordinary);
-      unplanned = line.ShareOf(unplanned);
+      // Bounded with the special depreciation as the postings are, though items leave it out.
+      const KXRetiredValues part = line.SharesOf(apc, ordinary, unplanned, special);
+      apc = part.apc;
+      ordinary = part.ordinary;
+      unplanned = part.unplanned;
     } else if (IsLowValueDocType(args.docType)) {
       apc = 0;
     }

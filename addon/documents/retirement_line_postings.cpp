@@ -155,11 +155,12 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   CNQCurrency special = line.GetSpecDepr();
   netBookValue = line.GetNBV();
   if (line.IsPartial()) {
-    apc = line.ShareOf(apc);
-    ordinary = line.ShareOf(ordinary);
-    unplanned = line.ShareOf(unplanned);
-    special = line.ShareOf(special);
-    netBookValue = apc - ordinary - unplanned - special;
+    const KXRetiredValues part = line.SharesOf(apc, ordinary, unplanned, special);
+    apc = part.apc;
+    ordinary = part.ordinary;
+    unplanned = part.unplanned;
+    special = part.special;
+    netBookValue = part.NetBookValue();
   }
   if (!line.IsDirectDepr()) {
     result = DoIndirectDprPostings(ordinary, unplanned, special, postings);

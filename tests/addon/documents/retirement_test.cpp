@@ -896,6 +896,99 @@ TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
   }
 }
 
+// The part's shares of APC and depreciation, each rounded to the cent: when the asset's book
+// value is no less than zero, the depreciation retired leaves neither the part nor the rest a
+// book value below zero, a cent going to the share whose rounding lost most that way.
+TEST_F(RetirementTest, PartialSharesKeepBothBookValuesNoLessThanZero) {
+  struct Case {
+    const char* name;
+    CNQCurrency assetQuantity;
+    CNQCurrency quantity;
+    CNQCurrency retiredAPC;
+    CNQCurrency apc;
+    CNQCurrency ordinary;
+    CNQCurrency unplanned;
+    const char* shares;  // APC/ordinary/unplanned retired
+  };
+  const std::vector<Case> cases = {
+      // 40.3281/40.2142/0.1139 round to 40.33/40.21/0.11: the rest would keep -0.01.
+      {"book value zero, by quantity", CNQCurrency("16.992153"), CNQCurrency("0.007476"), 0,
+       CNQCurrency("91661.14"), CNQCurrency("91402.26"), CNQCurrency("258.88"),
+       "40.33/40.22/0.11"},
+      {"book value zero, by amount", CNQCurrency("16.992153"), 0, CNQCurrency("40.33"),
+       CNQCurrency("91661.14"), CNQCurrency("91402.26"), CNQCurrency("258.88"),
+       "40.33/40.22/0.11"},
+      // 285.714/171.4286/114.2857 round to 285.71/171.43/114.29: the part would keep -0.01.
+      {"shares rounded up", 7, 2, 0, 1000, 600, 400, "285.71/171.43/114.28"},
+      // 285.714/171.4314/112.8543 round down to a part of 1.43 of the asset's 5.
+      {"shares rounded down within the book value", 7, 2, 0, 1000, CNQCurrency("600.01"),
+       CNQCurrency("394.99"), "285.71/171.43/112.85"},
+      {"depreciated beyond its cost", 3, 1, 0, 100, CNQCurrency("100.03"), 0, "33.33/33.34/0"},
+  };
+  auto document = NewDocument();
+  CKXRetirement_Lines& lines = document->RetirementLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKXRetirement_Line& line = lines.CurrentRetLine();
+    line.SetValues(c.apc, c.apc - c.ordinary - c.unplanned, c.assetQuantity, c.ordinary,
+                   c.unplanned, 0);
+    CNQCurrency quantity = c.quantity;
+    CNQCurrency retiredAPC = c.retiredAPC;
+    ASSERT_EQ(lines.CalculatePartialRetirement(quantity, retiredAPC), S_OK);
+    const KXRetiredValues part = line.SharesOf(c.apc, c.ordinary, c.unplanned, 0);
+    EXPECT_EQ(part.apc.ToBSTR() + "/" + part.ordinary.ToBSTR() + "/" + part.unplanned.ToBSTR(),
+              c.shares);
+  }
+}
+
+// A part of an asset depreciated to a book value of zero, then the rest: the part by amount is
+// validated twice, the second time by the quantity the first derived (0.007476 of 16.992153
+// pieces). Each posts, the ledger keeps to the register and no book value drops below zero.
+TEST_F(RetirementTest, APartOfADepreciatedAssetTakesItsWholeCostInDepreciation) {
+  struct Case {
+    const char* name;
+    bool byAmount;
+    const char* part;  // area 100's stored APC/ordinary/unplanned
+  };
+  const std::vector<Case> cases = {
+      {"by amount", true, "-40.33/-40.22/-0.11"},
+      {"by quantity", false, "-40.33/-40.22/-0.11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Exec("UPDATE \"@KX_OAMD3\" SET U_APC = 91661.14, U_OrDpAcc = 91402.26, U_UnDpAcc = 258.88, "
+         "U_Qty = 16.992153");
+    Exec("DELETE FROM \"@KX_ODPVN\"");
+    Exec("DELETE FROM \"@KX_ODPV\"");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    const books::LedgerRegister check(company_, "2024", CNQDateTime(2024, 6, 30));
+    ASSERT_TRUE(check.OpenLedger("1200")) << company_->LastErrorText();
+    auto document = Retirement("SC", 0);
+    CKXRetirement_Lines& lines = document->RetirementLines();
+    lines.SetCurrentLinePartial(true);
+    if (c.byAmount) {
+      lines.SetCurrentLineAPC(CNQCurrency("40.33"));
+    } else {
+      lines.SetQuantity(CNQCurrency("0.007476"));
+    }
+    EXPECT_FALSE(Post(*document).empty());
+    EXPECT_EQ(Text("SELECT printf('%.2f/%.2f/%.2f', U_APC, U_OrDp, U_UnDp) FROM \"@KX_ODOC3\" "
+                   "WHERE U_DprArID = 100"),
+              c.part);
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(check.NegativeAssets(), std::vector<std::string>{});
+    auto rest = Retirement("SC", 0);
+    Post(*rest);
+    EXPECT_EQ(check.Differences(), std::vector<std::string>{});
+    EXPECT_EQ(check.LedgerBalance("0210"), CNQCurrency());
+    const books::RegisterValues left = check.Values(asset_, 100);
+    EXPECT_EQ(left.apc.ToBSTR() + "/" + left.ordinary.ToBSTR() + "/" + left.unplanned.ToBSTR() +
+                  "/" + left.quantity.ToBSTR(),
+              "0/0/0/0");
+  }
+}
+
 // A retirement method other than gross or net is refused when the asset is set.
 TEST_F(RetirementTest, UnknownRetirementMethodRaisesFailure) {
   SetArea(false, 3);
