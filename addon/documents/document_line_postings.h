@@ -134,4 +134,9 @@ struct KXAssetShare {
     if (whole.IsZero()) return CNQCurrency::MulDiv(value, percentage, 100, 2);
     return CNQCurrency::MulDiv(value, part, whole, 2);
   }
+  // The same share unrounded (to the currency's sixth decimal).
+  CNQCurrency Exact(const CNQCurrency& value, const CNQCurrency& percentage) const {
+    if (whole.IsZero()) return CNQCurrency::MulDiv(value, percentage, 100);
+    return CNQCurrency::MulDiv(value, part, whole);
+  }
 };

@@ -407,17 +407,23 @@ HRESULT CKXDocument_Lines::CheckStoredBookValues(const CNQDateTime& documentDate
                                                  long& messageId, std::string& messageText) {
   CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::CheckStoredBookValues", GetLogContext(),
                                      false, S_OK);
+  const int current = GetCurrentIndex();
   std::set<std::string> checked;
-  for (const auto& line : lines_) {
-    const std::string asset = line->GetCode();
-    if (asset.empty() || LineTargetFromCode(line->GetItemType()) != 1) continue;
-    if (!checked.insert(asset).second || BookValuesHold(asset, documentDate, true)) continue;
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
+    SelectLine(i);
+    const std::string asset = GetCode();
+    if (asset.empty() || LineTargetFromCode(GetItemType()) != 1) continue;
+    if (!checked.insert(asset).second) continue;
+    const std::optional<KXStoredCheck> check = StoredCheckOf(documentDate);
+    if (!check || BookValuesHold(asset, check->from, check->withOwnYear)) continue;
     messageId = kxmsg::kValueWouldDropBelowZero;
     messageText = DocumentMessage(kxmsg::kValueWouldDropBelowZero, asset);
     scope.LogError("Error during transactiont: %s\n", messageText);
-    return scope.SetReturnValue(1);
+    result = 1;
   }
-  return scope.SetReturnValue(S_OK);
+  SelectLine(current);
+  return scope.SetReturnValue(result);
 }
 
 bool CKXDocument_Lines::BookValuesHold(const std::string& asset, const CNQDateTime& date,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -232,12 +233,23 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // ValueForecast, and without later postings the forecast to the end of the item's own year.
   HRESULT ValueForecastToYearEnd(const CKXTransactionLineItemCntr& lineItem);
   // Once the document's rows are stored and its assets recalculated, inside the write: each
-  // line's asset keeps a book value of at least zero at the end of the document date's year
-  // and of each year holding a later posting. The forecasts judge what the document will do;
-  // this judges what it did, with another user's postings committed before the write began.
+  // line's asset keeps a book value of at least zero at the end of the years its line judges
+  // (StoredCheckOf). The forecasts judge what the document will do; this judges what it did,
+  // with another user's postings committed before the write began.
   // 0, or 1 with 21117 naming the asset in messageId/messageText.
   HRESULT CheckStoredBookValues(const CNQDateTime& documentDate, long& messageId,
                                 std::string& messageText);
+  // What CheckStoredBookValues judges of the current line's asset: the years of its postings
+  // after `from`, and with `withOwnYear` the year of `from` too.
+  struct KXStoredCheck {
+    CNQDateTime from;
+    bool withOwnYear = true;
+  };
+  // By default the document date's year and each year holding a later posting; none: the line
+  // is not judged.
+  virtual std::optional<KXStoredCheck> StoredCheckOf(const CNQDateTime& documentDate) {
+    return KXStoredCheck{documentDate, true};
+  }
 
  protected:
   // Where a stored line row starts.

@@ -324,8 +324,8 @@ HRESULT CKXRetirement::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscal
 }
 
 HRESULT CKXRetirement::CheckStoredValues(KXPostingStep& step) {
-  return RetirementLines().CheckLaterBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
-                                                step.messageText);
+  return RetirementLines().CheckStoredBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
+                                                 step.messageText);
 }
 
 HRESULT CKXRetirement::FillEntryPostings(KXPostingStep& step) {

@@ -1,7 +1,5 @@
 #include "addon/documents/retirement_lines.h"
 
-#include <map>
-
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
@@ -77,11 +75,6 @@ void CKXRetirement_Line::SetValues(const CNQCurrency& apc, const CNQCurrency& nb
   spec_depr_ = special;
 }
 
-CNQCurrency CKXRetirement_Line::ExactShareOf(const CNQCurrency& value) const {
-  if (share_.whole.IsZero()) return CNQCurrency::MulDiv(value, partial_percent_, 100);
-  return CNQCurrency::MulDiv(value, share_.part, share_.whole);
-}
-
 KXRetiredValues CKXRetirement_Line::SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
                                              const CNQCurrency& unplanned,
                                              const CNQCurrency& special) const {
@@ -121,7 +114,7 @@ int CKXRetirement_Line::FurthestRounded(const CNQCurrency (&whole)[3],
   CNQCurrency furthestLost;
   for (int i = 0; i < 3; ++i) {
     if (whole[i].IsZero()) continue;
-    const CNQCurrency exact = ExactShareOf(whole[i]);
+    const CNQCurrency exact = share_.Exact(whole[i], partial_percent_);
     const CNQCurrency lost = up ? exact - *shares[i] : *shares[i] - exact;
     if (furthest < 0 || lost > furthestLost) {
       furthest = i;
@@ -441,24 +434,11 @@ CNQDateTime CKXRetirement_Lines::LaterPostingsFrom(const CNQDateTime& documentDa
   return retired < documentDate.DateOnly() ? retired : documentDate;
 }
 
-HRESULT CKXRetirement_Lines::CheckLaterBookValues(const CNQDateTime& documentDate, long& messageId,
-                                                  std::string& messageText) {
-  CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::CheckLaterBookValues", GetLogContext(),
-                                     false, S_OK);
-  const int current = GetCurrentIndex();
-  HRESULT result = S_OK;
-  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
-    SelectLine(i);
-    const CKXRetirement_Line& line = CurrentRetLine();
-    if (line.GetCode().empty() || !line.IsPartial() || !line.HasLaterPostings()) continue;
-    if (BookValuesHold(line.GetCode(), LaterPostingsFrom(documentDate), false)) continue;
-    messageId = kxmsg::kValueWouldDropBelowZero;
-    messageText = DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode());
-    scope.LogError("Error during transactiont: %s\n", messageText);
-    result = 1;
-  }
-  SelectLine(current);
-  return scope.SetReturnValue(result);
+std::optional<CKXDocument_Lines::KXStoredCheck> CKXRetirement_Lines::StoredCheckOf(
+    const CNQDateTime& documentDate) {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  if (!line.IsPartial() || !line.HasLaterPostings()) return std::nullopt;
+  return KXStoredCheck{LaterPostingsFrom(documentDate), false};
 }
 
 HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {

@@ -107,8 +107,6 @@ class CKXRetirement_Line : public CKXDocument_Line {
                  const CNQCurrency& special);
 
  private:
-  // The value's share unrounded (to the sixth decimal).
-  CNQCurrency ExactShareOf(const CNQCurrency& value) const;
   // Of the depreciation shares whose whole is not zero, the one whose rounding lost most
   // downwards (`up`) or upwards; -1 when none.
   int FurthestRounded(const CNQCurrency (&whole)[3], const CNQCurrency* const (&shares)[3],
@@ -235,11 +233,10 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   HRESULT PostLines(const KXRetirementPostArgs& args, CKXDocument_LinePostings& firstPostings,
                     long& messageId, std::string& messageText);
 
-  // A part retired before later postings of its asset: once stored, the asset's book value at
-  // the end of each year holding a later posting must not be below zero (a later manual
-  // depreciation stays whole on what is left). 0, or 21117 in messageId/messageText.
-  HRESULT CheckLaterBookValues(const CNQDateTime& documentDate, long& messageId,
-                               std::string& messageText);
+  // Of the stored values only a part retired before later postings of its asset is judged:
+  // its book value at the end of each year holding a later posting must not be below zero (a
+  // later manual depreciation stays whole on what is left).
+  std::optional<KXStoredCheck> StoredCheckOf(const CNQDateTime& documentDate) override;
 
   // After the journal entry was read back (posted given), the stored lines' system amounts from
   // their posted asset records; without an entry, or when the record also reverses depreciation
