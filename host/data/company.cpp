@@ -251,12 +251,14 @@ void ApplyFormatColumn(const std::string& column, const std::string& value,
 }
 
 // Pragmas that take an argument and leave the schema as it is: those that read it (the pragma
-// functions, as pragma_table_info(...), run as one of them), the checks, the checkpoint and
-// the page cache's size.
+// functions, as pragma_table_info(...), run as one of them), the checks, the checkpoint, the
+// page cache's size and where sorts spill (which touches only the temporary database, not the
+// tables the schema describes).
 bool LeavesSchema(const char* pragma) {
   for (const char* reader :
        {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
-        "foreign_key_list", "quick_check", "integrity_check", "wal_checkpoint", "cache_size"}) {
+        "foreign_key_list", "quick_check", "integrity_check", "wal_checkpoint", "cache_size",
+        "temp_store"}) {
     if (sqlite3_stricmp(pragma, reader) == 0) return true;
   }
   return false;

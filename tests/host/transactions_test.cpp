@@ -12,6 +12,7 @@
 
 #include "common/child_processes.h"
 #include "host/company/company_tool.h"
+#include "host/data/sort_spill.h"
 #include "host/data/sqlite_statement.h"
 #include "hostdata_fixture.h"
 
@@ -272,6 +273,11 @@ TEST_F(TransactionsTest, VersionsAreReadOncePerSnapshot) {
   EXPECT_EQ(company_->SchemaVersion(), before);
   EXPECT_EQ(company_->DataVersion(), company_->DataVersion());
   EXPECT_EQ(pragmas, written + 1);  // the data version; the schema version was read already
+  // Moving where sorts spill leaves the schema: the version is not read again.
+  { const host::data::SortSpillScope spill(*company_); }
+  const int spilled = pragmas;
+  EXPECT_EQ(company_->SchemaVersion(), before);
+  EXPECT_EQ(pragmas, spilled);
   company_->Execute("CREATE TABLE made_inside (x INTEGER)");
   EXPECT_GT(company_->SchemaVersion(), before);
   company_->EndTransaction(TransactionEnd::Commit);
