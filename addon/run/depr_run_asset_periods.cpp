@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addon/base/field_values.h"
+#include "addon/hostdata/host_posting_periods.h"
 #include "addon/run/depr_run_sql_names.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -126,7 +127,8 @@ bool StoredBefore(const CodedSlice& a, const CodedSlice& b) {
 
 }  // namespace
 
-std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area) {
+std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area,
+                                    const CNQDateTime& keyDate) {
   const auto column = [&](const char* alias, const char* name) {
     return Column(serverType, alias, name);
   };
@@ -142,10 +144,17 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
     columns += column("P", name) + ", ";
   }
   columns += column("P", "U_SpDpKey");
+  const auto period = [&](const char* name) { return column("P", name); };
+  const std::string to = period("U_DateTo");
+  const std::string decides =
+      "(" + to + " IS NULL OR " + to +
+      " <= " + HmxUtilities::CNQPersistentOFPR::DateLiteral(serverType, keyDate) + " OR " +
+      KXRunAmountsHeld(period) + ")";
   return "SELECT " + columns + " FROM " + masters + " M LEFT JOIN " + periods + " P ON " +
          column("P", "U_AsstNum") + " = " + column("M", "U_AsstNum") + " AND " +
          column("P", "U_FisYear") + " = " + literal + " AND " + column("P", "U_DprArID") + " = " +
-         std::to_string(area) + " ORDER BY " + column("M", "U_AsstNum") + " ASC";
+         std::to_string(area) + " AND " + decides + " ORDER BY " + column("M", "U_AsstNum") +
+         " ASC";
 }
 
 std::string KXPlanSlicesStatement(int serverType, const std::string& year) {
@@ -171,11 +180,11 @@ std::string KXAssignmentsStatement(int serverType, bool projects) {
 }
 
 HRESULT KXForEachAssetPeriods(QELtvbsCOM::ICompany& company, const std::string& year, int area,
-                              KXRunAssignments assignments,
+                              const CNQDateTime& keyDate, KXRunAssignments assignments,
                               const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step) {
   auto rows = company.GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!rows) throw _com_error(E_FAIL, "No recordset");
-  rows->DoQueryForward(KXAssetPeriodsStatement(company.DbServerType(), year, area));
+  rows->DoQueryForward(KXAssetPeriodsStatement(company.DbServerType(), year, area, keyDate));
   const int type = company.DbServerType();
   std::optional<AssetOrderedRows<KXCostAccountingAssignment>> projects;
   std::optional<AssetOrderedRows<KXCostAccountingAssignment>> rules;

@@ -54,9 +54,11 @@ struct KXRunAssignments {
 };
 
 // Every asset of the register with its period rows of the year and area (none: one row of the
-// asset with NULL period columns), in the order of asset numbers, in the company's dialect (server type 2, 3, 5 or another),
-// the year as a quoted literal.
-std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area);
+// asset with NULL period columns), in the order of asset numbers, in the company's dialect
+// (server type 2, 3, 5 or another), the year as a quoted literal. A row that ends after the key
+// date and holds nothing a run posted or took over adds nothing to the run: it is left out.
+std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int area,
+                                    const CNQDateTime& keyDate);
 // Every project (`projects`) or distribution-rule assignment of the register in the order of
 // asset numbers and positions: asset, valid from, valid to, code.
 std::string KXAssignmentsStatement(int serverType, bool projects);
@@ -67,5 +69,5 @@ std::string KXPlanSlicesStatement(int serverType, const std::string& year);
 // Calls `step` on every asset of the register in the order of numbers, with its place from 1.
 // The first failing step ends the walk and is its result; a failed read throws.
 HRESULT KXForEachAssetPeriods(QELtvbsCOM::ICompany& company, const std::string& year, int area,
-                              KXRunAssignments assignments,
+                              const CNQDateTime& keyDate, KXRunAssignments assignments,
                               const std::function<HRESULT(const KXRunAssetPeriods&, long)>& step);

@@ -70,9 +70,7 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   const std::string assetClass = "(SELECT COALESCE(M." + column("U_ItemCode") + ", '') FROM " +
                                  masters + " M WHERE M." + column("U_AsstNum") + " = P." +
                                  column("U_AsstNum") + ") AS ItemCode";
-  const std::string decides = "(" + upTo + " OR " + column("U_OrDpAct") + " <> 0 OR " +
-                              column("U_SpDpAct") + " <> 0 OR " + column("U_OrDpArd") +
-                              " <> 0 OR " + column("U_SpDpArd") + " <> 0)";
+  const std::string decides = "(" + upTo + " OR " + KXRunAmountsHeld(column) + ")";
   return "SELECT " + column("U_AsstNum") + ", " + ordPlan + " AS SumOrdPlan, " + sum("U_OrDpAct") +
          " AS SumOrdAct, " + specPlan + " AS SumSpPlan, " + sum("U_SpDpAct") + " AS SumSpAct, " +
          assetClass + ", " + unmarked(" < " + number) + " AS MarksBefore, " +
@@ -351,7 +349,8 @@ HRESULT CKXDepreciationRunEngine::collectDeprValuesWithCA(const CKXDeprRunParams
   const KXRunAssignments assignments{params.GetSumByProject(), params.GetSumByDistrRule(),
                                      split.planYear ? split.planYear->GetCategory() : ""};
   return scope.SetReturnValue(KXForEachAssetPeriods(*GetCompany(), params.GetToFisYear(),
-                                                    params.GetDprArID(), assignments, step));
+                                                    params.GetDprArID(), params.GetKeyDate(),
+                                                    assignments, step));
 }
 
 HRESULT CKXDepreciationRunEngine::CollectAssetWithCA(const CKXDeprRunParams& params,

@@ -495,6 +495,7 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
   Exec(
       "UPDATE \"@KX_ODPV\" SET U_OrDpAct = 4, U_OrDpArd = 7, U_SpDpKey = 'K1' WHERE U_AsstNum "
       "= 'A3' AND U_Period = 2");
+  Exec("UPDATE \"@KX_ODPV\" SET U_SpDpArd = 1 WHERE U_AsstNum = 'A1' AND U_Period = 3");
   Exec(
       "INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
       "U_ToDate) VALUES ('1', '1', 'A3', 2, 'P2', '20240301', '20241231'), ('2', '2', 'A0', 1, "
@@ -511,7 +512,8 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
       "'K1', 2), ('3', '3', 'A3', 1, '20240101', '20240630', '2024', 5, '', 0), ('4', '4', "
       "'A3', 1, NULL, NULL, '2024', 1, '', 0), ('5', '5', 'A0', 1, '20240101', '20241231', "
       "'2024', 7, '', 0), ('6', '6', 'A2', 1, '20230101', '20231231', '2023', 8, '', 0)");
-  const auto walk = [this](const std::string& year, KXRunAssignments assignments) {
+  const auto walk = [this](const std::string& year, KXRunAssignments assignments,
+                           const CNQDateTime& keyDate = CNQDateTime(2024, 12, 31)) {
     std::string assets;
     const auto step = [&](const KXRunAssetPeriods& asset, long count) {
       assets += std::to_string(count) + ":" + asset.asset + ":" + asset.assetClass + ":" +
@@ -532,7 +534,7 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
       assets += "; ";
       return S_OK;
     };
-    EXPECT_EQ(KXForEachAssetPeriods(*company_, year, 1, assignments, step), S_OK);
+    EXPECT_EQ(KXForEachAssetPeriods(*company_, year, 1, keyDate, assignments, step), S_OK);
     return assets;
   };
   for (const int type : {1, 2, 3, 5}) {
@@ -554,6 +556,29 @@ TEST_F(DeprRunEngineTest, TheAssetWalkGivesEachAssetWithItsRows) {
               "S2/9/0/2024; ");
     EXPECT_EQ(walk("x", {.planYear = "2024' OR '1'='1"}),
               "1:A1:KL-A:N; 2:A2:KL-A:Y; 3:A3:KL-B:Y; ");
+    // Rows that end after the key date come only while they hold an amount a run posted or
+    // took over (A1's third period, A3's second); the key date on a period's last day takes
+    // that period.
+    const auto periodsOf = [&](const CNQDateTime& keyDate) {
+      std::string periods;
+      const auto step = [&](const KXRunAssetPeriods& asset, long) {
+        periods += asset.asset + ":";
+        for (const KXRunPeriodRow& p : asset.periods) periods += std::to_string(p.period);
+        periods += " ";
+        return S_OK;
+      };
+      EXPECT_EQ(KXForEachAssetPeriods(*company_, "2024", 1, keyDate, {}, step), S_OK);
+      return periods;
+    };
+    const std::vector<std::pair<CNQDateTime, std::string>> cases = {
+        {CNQDateTime(2024, 1, 27), "A1:3 A2: A3:2 "},
+        {CNQDateTime(2024, 1, 28), "A1:13 A2: A3:12 "},
+        {CNQDateTime(2024, 2, 27), "A1:13 A2: A3:12 "},
+        {CNQDateTime(2024, 2, 28), "A1:123 A2: A3:12 "},
+        {CNQDateTime(2024, 3, 28), "A1:123 A2: A3:123 "}};
+    for (const auto& [keyDate, periods] : cases) {
+      EXPECT_EQ(periodsOf(keyDate), periods) << keyDate.GetDateAsBSTR();
+    }
   }
 }
 
