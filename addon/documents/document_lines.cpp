@@ -234,15 +234,16 @@ HRESULT CKXDocument_Lines::SetCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::SetCode", GetLogContext(), false, S_OK);
   return scope.SetReturnValue(ReportDataErrors(scope, [&] {
     const HRESULT taken = TakeCode(code);
-    // An asset the list showed and another user deleted since: said, not an empty line left.
-    if (taken != S_OK && !code.empty() && GetCurrentLine()->IsFixedAssetLine() &&
-        AssetExists(code) != S_OK) {
-      services_->StatusBarErrorText(
-          application_, kxmsg::kLineAssetDoesNotExist,
-          DocumentMessage(kxmsg::kLineAssetDoesNotExist, code, GetCurrentIndex() + 1));
-    }
+    if (GetCurrentLine()->IsFixedAssetLine()) SayWhenAssetIsGone(taken, code);
     return taken;
   }));
+}
+
+void CKXDocument_Lines::SayWhenAssetIsGone(HRESULT taken, const std::string& code) {
+  if (taken == S_OK || code.empty() || AssetExists(code) == S_OK) return;
+  services_->StatusBarErrorText(
+      application_, kxmsg::kLineAssetDoesNotExist,
+      DocumentMessage(kxmsg::kLineAssetDoesNotExist, code, GetCurrentIndex() + 1));
 }
 
 HRESULT CKXDocument_Lines::ReportDataErrors(const CLogScope& scope,

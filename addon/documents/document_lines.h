@@ -201,6 +201,9 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT AssetExists(const std::string& asstNum);
   // AssetExists, logging in the scope when the asset does not exist.
   HRESULT GotoAsset(const std::string& asstNum, const CLogScope& scope);
+  // A code not taken because its asset no longer exists (another user deleted it after the
+  // list showed it) is said on the status bar with the line, not left as an empty line.
+  void SayWhenAssetIsGone(HRESULT taken, const std::string& code);
   bool IsAssetActive();
   bool IsAssetRetired();
   bool HasAcquisitionPosting();

@@ -143,7 +143,11 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
 HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCodeO", GetLogContext(), false,
                                      S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&] { return TakeCodeO(code, scope); }));
+  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
+    const HRESULT taken = TakeCodeO(code, scope);
+    SayWhenAssetIsGone(taken, code);
+    return taken;
+  }));
 }
 
 HRESULT CKXTransferPostings_Lines::TakeCodeO(const std::string& code, const CLogScope& scope) {

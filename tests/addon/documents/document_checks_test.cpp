@@ -167,6 +167,16 @@ TEST_F(DocumentChecksTest, AnAssetDeletedSinceTheListShowedItIsRefusedWithTheRea
     EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
     EXPECT_TRUE(document->GetLines()->GetLines()[0]->GetCode().empty());
   }
+  // A transfer's receiving asset as well.
+  Reset();
+  CKXTransferPostings transfer(application_, company_);
+  transfer.SetServices(services_);
+  ASSERT_EQ(transfer.SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+  CKXTransferPostings_Lines& lines = transfer.TransferLines();
+  ASSERT_EQ(lines.SetCode(asset_), S_OK) << Log() << ErrorText();
+  EXPECT_NE(lines.SetCodeO("999999"), S_OK);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
+  EXPECT_TRUE(lines.GetNewAsset().empty());
 }
 
 TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
