@@ -191,6 +191,8 @@ class TKXFieldListPCol : public Base {
   }
 
  protected:
+  // A list that lives as long as the program (a static list): its address names it where the
+  // columns' positions are kept (RowToContainer).
   virtual KXFieldList<C> Fields() const = 0;
   // What a row derives from its columns once they are read (a name that falls back to the
   // default name, a stamp made of a date, a time and a user); nothing by default.
