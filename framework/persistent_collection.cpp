@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 #include "framework/code_marks.h"
@@ -509,6 +510,7 @@ namespace {
 // The positions of a field list in the rows of one column list.
 struct FieldPlaces {
   const void* list = nullptr;
+  std::size_t count = 0;          // the list's fields: a shorter list may start at the same place
   detail::TyColumnNames columns;  // held: the list's identity stays its own
   std::vector<std::size_t> places;
 };
@@ -534,13 +536,17 @@ const std::vector<std::size_t>* CNQPersistentCollection::TyReadRow::Places(
     const std::function<std::string_view(std::size_t)>& name) const {
   const detail::TyColumnNames& columns = rows_.columns;
   if (rows_.rows.at(row_).size() < columns.size()) return nullptr;
-  thread_local std::vector<FieldPlaces> known;
-  for (const FieldPlaces& entry : known)
-    if (entry.list == list && entry.columns.SameList(columns)) return &entry.places;
+  // A deque: the positions handed out stay where they are while others are added.
+  thread_local std::deque<FieldPlaces> known;
+  for (const FieldPlaces& entry : known) {
+    if (entry.list == list && entry.count == count && entry.columns.SameList(columns)) {
+      return &entry.places;
+    }
+  }
   if (known.size() >= kMaxFieldPlaces) known.clear();
   // As ValueOf finds a field in the map: the exact name, else the name in upper case; the
   // map holds the first column of a name.
-  FieldPlaces entry{list, columns, {}};
+  FieldPlaces entry{list, count, columns, {}};
   entry.places.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view field = name(i);

@@ -171,8 +171,9 @@ class TKXFieldListPCol : public Base {
   void RowToContainer(const Persistence::CNQPersistentCollection::TyReadRow& read,
                       Persistence::CNQValueContainer& container) final {
     const KXFieldList<C> fields = Fields();
-    const std::vector<std::size_t>* places = read.Places(
-        fields.data(), fields.size(), [&](std::size_t i) { return std::string_view(fields[i].column); });
+    const std::vector<std::size_t>* places =
+        read.Places(fields.data(), fields.size(),
+                    [&](std::size_t i) { return std::string_view(fields[i].column); });
     if (places == nullptr) {
       MapToContainer(read.Fields(), container);
       return;
