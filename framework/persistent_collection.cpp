@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <optional>
 
 #include "framework/code_marks.h"
@@ -401,7 +402,7 @@ std::size_t CNQPersistentCollection::RowCount() const { return rows_ ? rows_->ro
 
 void CNQPersistentCollection::FillAt(long position, CNQValueContainer& container) {
   position_ = position;
-  MapToContainer(Statements().FieldMap().Of(*rows_, static_cast<std::size_t>(position)),
+  RowToContainer(TyReadRow(*rows_, static_cast<std::size_t>(position), Statements().FieldMap()),
                  container);
 }
 
@@ -486,7 +487,7 @@ std::shared_ptr<const TyRowSet> CNQPersistentCollection::FirstRow(const SqlText&
 bool CNQPersistentCollection::Find(const TyFieldValues& fields, CNQValueContainer& container) {
   const auto found = FirstRow(Select(Purpose::kFind, &fields));
   if (!found) return false;
-  MapToContainer(Statements().FieldMap().Of(*found, 0), container);
+  RowToContainer(TyReadRow(*found, 0, Statements().FieldMap()), container);
   return true;
 }
 
@@ -494,12 +495,80 @@ HRESULT CNQPersistentCollection::Seek(SeekMove move, const TyFieldValues& from,
                                       CNQValueContainer& container) {
   const auto found = FirstRow(SeekSelect(move, from));
   if (!found) return S_FALSE;
-  MapToContainer(Statements().FieldMap().Of(*found, 0), container);
+  RowToContainer(TyReadRow(*found, 0, Statements().FieldMap()), container);
   return S_OK;
 }
 
 bool CNQPersistentCollection::Exists(const TyFieldValues& fields) {
   return !Statements().QueryValue(Select(Purpose::kExists, &fields)).IsEmpty();
+}
+
+// ---- rows handed to containers ----
+
+namespace {
+
+// The positions of a field list in the rows of one column list.
+struct FieldPlaces {
+  const void* list = nullptr;
+  std::size_t count = 0;          // the list's fields: a shorter list may start at the same place
+  detail::TyColumnNames columns;  // held: the list's identity stays its own
+  std::vector<std::size_t> places;
+};
+
+// Beyond this count of field and column lists the positions are all found anew.
+constexpr std::size_t kMaxFieldPlaces = 64;
+
+// The first column of the name, kAbsent without one.
+std::size_t ColumnOf(const detail::TyColumnNames& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == name) return i;
+  return CNQPersistentCollection::TyReadRow::kAbsent;
+}
+
+}  // namespace
+
+const TyFieldValues& CNQPersistentCollection::TyReadRow::Fields() const {
+  return field_map_.Of(rows_, row_);
+}
+
+const std::vector<std::size_t>* CNQPersistentCollection::TyReadRow::Places(
+    const void* list, std::size_t count,
+    const std::function<std::string_view(std::size_t)>& name) const {
+  const detail::TyColumnNames& columns = rows_.columns;
+  if (rows_.rows.at(row_).size() < columns.size()) return nullptr;
+  // A deque: the positions handed out stay where they are while others are added.
+  thread_local std::deque<FieldPlaces> known;
+  for (const FieldPlaces& entry : known) {
+    if (entry.list == list && entry.count == count && entry.columns.SameList(columns)) {
+      return &entry.places;
+    }
+  }
+  if (known.size() >= kMaxFieldPlaces) known.clear();
+  // As ValueOf finds a field in the map: the exact name, else the name in upper case; the
+  // map holds the first column of a name.
+  FieldPlaces entry{list, count, columns, {}};
+  entry.places.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view field = name(i);
+    std::size_t place = ColumnOf(columns, field);
+    if (place == kAbsent) {
+      std::string upper(field);
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      place = ColumnOf(columns, upper);
+    }
+    entry.places.push_back(place);
+  }
+  known.push_back(std::move(entry));
+  return &known.back().places;
+}
+
+const _variant_t& CNQPersistentCollection::TyReadRow::At(std::size_t place) const {
+  static const _variant_t kAbsentValue(std::int32_t{0});
+  return place == kAbsent ? kAbsentValue : rows_.rows[row_][place];
+}
+
+void CNQPersistentCollection::RowToContainer(const TyReadRow& row, CNQValueContainer& container) {
+  MapToContainer(row.Fields(), container);
 }
 
 _variant_t CNQPersistentCollection::GetValue(const TyFieldValues& values,

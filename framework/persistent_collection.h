@@ -159,6 +159,34 @@ class CNQPersistentCollection {
   virtual void MapToContainer(const TyFieldValues& values, CNQValueContainer& container) = 0;
   virtual void ContainerToMap(const CNQValueContainer& container, TyFieldValues& values) = 0;
 
+  // One row a move or lookup hands to its container: the row's values by column position and,
+  // made when asked for, its field map.
+  class TyReadRow {
+   public:
+    TyReadRow(const detail::TyRowSet& rows, std::size_t row, detail::TyRowFields& fieldMap)
+        : rows_(rows), row_(row), field_map_(fieldMap) {}
+    // The field map MapToContainer gets.
+    const TyFieldValues& Fields() const;
+    // Per field of a fixed list, the position of the value ValueOf finds for it in the field
+    // map (kAbsent where it finds none); null for a row that falls short of its columns, which
+    // is read through its field map. `list` names the list (a static list's address), whose
+    // field `i` is name(i); the positions are found once per list and column list.
+    static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    const std::vector<std::size_t>* Places(
+        const void* list, std::size_t count,
+        const std::function<std::string_view(std::size_t)>& name) const;
+    // The value at a position of Places (VT_I4 0 at kAbsent).
+    const _variant_t& At(std::size_t place) const;
+
+   private:
+    const detail::TyRowSet& rows_;
+    std::size_t row_;
+    detail::TyRowFields& field_map_;
+  };
+  // Fills the container from a row read: MapToContainer with the row's field map, unless the
+  // collection reads the row by position.
+  virtual void RowToContainer(const TyReadRow& row, CNQValueContainer& container);
+
   // A row to insert: the columns of the table it names, and their values in that order. A
   // collection that writes every row with the same columns may hand out one shared list.
   struct TyInsertRow {

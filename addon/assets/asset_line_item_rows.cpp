@@ -8,10 +8,10 @@
 CKXAssetLineItemRows::CKXAssetLineItemRows(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                            const std::string& asset)
     : asset_(asset) {
-  CKXTransactionLineItems items(asset, "", company);
+  // The collection walked as it stands: no browser, no container of its own.
+  CKXTransactionLineItemPCol items(asset, "", company);
   CKXTransactionLineItemCntr item;
-  for (items.First(); !items.EoF(); items.Next()) {
-    items.GetData(item);
+  for (HRESULT moved = items.First(item); moved == S_OK; moved = items.Next(item)) {
     rows_.push_back(item);
   }
 }

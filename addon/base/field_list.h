@@ -15,8 +15,9 @@
 //   };
 //
 // TKXFieldListPCol<C, Base> implements MapToContainer and ContainerToMap from the collection's
-// Fields(): reading sets every read column in the list's order through the collection's
-// GetValue (an absent field reads as the integer 0), then calls AfterRead for what a row
+// Fields(): reading sets every read column in the list's order to the value the collection's
+// GetValue finds in the row's field map (an absent field reads as the integer 0; a row read
+// takes it from the column's position, RowToContainer), then calls AfterRead for what a row
 // derives from its columns; writing clears the map, puts every written column and calls
 // AfterWrite. Collections that insert many rows build their insert rows from the same list
 // (FieldsToInsertRow: the written columns only, in the list's order).
@@ -28,6 +29,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -159,10 +161,28 @@ class TKXFieldListPCol : public Base {
   using Base::Base;
 
   void MapToContainer(const Persistence::TyFieldValues& values,
-                      Persistence::CNQValueContainer& container) override {
+                      Persistence::CNQValueContainer& container) final {
     auto& row = static_cast<C&>(container);
     KXReadFields<C>(*this, Fields(), values, row);
     AfterRead(row, values);
+  }
+  // The columns read by their position in the row, found once per column list; the field map
+  // only for AfterRead.
+  void RowToContainer(const Persistence::CNQPersistentCollection::TyReadRow& read,
+                      Persistence::CNQValueContainer& container) final {
+    const KXFieldList<C> fields = Fields();
+    const std::vector<std::size_t>* places =
+        read.Places(fields.data(), fields.size(),
+                    [&](std::size_t i) { return std::string_view(fields[i].column); });
+    if (places == nullptr) {
+      MapToContainer(read.Fields(), container);
+      return;
+    }
+    auto& row = static_cast<C&>(container);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].read) fields[i].read(row, read.At((*places)[i]));
+    }
+    AfterRead(row, read.Fields());
   }
   void ContainerToMap(const Persistence::CNQValueContainer& container,
                       Persistence::TyFieldValues& values) override {
@@ -172,6 +192,8 @@ class TKXFieldListPCol : public Base {
   }
 
  protected:
+  // A list that lives as long as the program (a static list): its address names it where the
+  // columns' positions are kept (RowToContainer).
   virtual KXFieldList<C> Fields() const = 0;
   // What a row derives from its columns once they are read (a name that falls back to the
   // default name, a stamp made of a date, a time and a user); nothing by default.

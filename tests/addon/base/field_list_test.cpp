@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "framework/persistence_sql.h"
 
 namespace {
 
@@ -127,6 +130,58 @@ TEST(FieldListTest, ReadsEveryReadColumnByItsKindAndDerivesAfterwards) {
     EXPECT_EQ(row.GetFlag(), c.flag);
     EXPECT_EQ(row.GetText(), c.text);
     EXPECT_EQ(row.GetStamp(), c.name + "/" + KXTextOf(collection.GetValue(c.values, "U_User")));
+  }
+}
+
+// What a row reads: every getter, the date as its OLE value.
+std::vector<std::string> Read(const Row& row) {
+  return {row.GetName(),
+          std::to_string(row.GetCount()),
+          std::to_string(row.GetCode()),
+          row.GetAmount().ToBSTR(),
+          std::to_string(row.GetDate().GetOleDate()),
+          row.GetFlag() ? "Y" : "N",
+          row.GetText(),
+          row.GetStamp()};
+}
+
+// A row read by its columns' positions reads as its field map does: the exact name before the
+// upper case, the first of two equal names, an absent column as 0; the positions follow each
+// column list, and a row short of its columns is read through its field map.
+TEST(FieldListTest, ARowReadByPositionReadsAsItsFieldMap) {
+  using Persistence::detail::TyColumnNames;
+  using Persistence::detail::TyRowSet;
+  const auto rows = [](std::vector<std::string> names, std::vector<_variant_t> values) {
+    TyRowSet set;
+    set.columns = TyColumnNames(std::move(names));
+    set.rows.push_back(std::move(values));
+    return set;
+  };
+  const _variant_t date = _variant_t::FromDate(CNQDateTime(2024, 2, 29).GetOleDate());
+  const TyRowSet cases[] = {
+      rows({"U_Name", "U_COUNT", "U_Code", "U_Amount", "U_Date", "U_Flag", "T.U_Text", "U_User"},
+           {_variant_t("Plant"), _variant_t(std::int32_t{7}), _variant_t(std::int32_t{2}),
+            _variant_t(12.5), date, _variant_t("Y"), _variant_t("joined"), _variant_t("anna")}),
+      // Reordered, a name twice, both forms of one name, no date and no joined text.
+      rows({"U_User", "U_Flag", "U_Name", "U_COUNT", "U_Count", "U_Name", "U_Amount", "U_Code"},
+           {_variant_t("bob"), _variant_t("N"), _variant_t("Mill"), _variant_t(std::int32_t{1}),
+            _variant_t(std::int32_t{5}), _variant_t("second"), _variant_t::Null(),
+            _variant_t(std::int32_t{9})}),
+      // Short of its columns.
+      rows({"U_Name", "U_Count", "U_User"}, {_variant_t("Shed"), _variant_t(std::int32_t{3})}),
+  };
+  RowPCol collection;
+  Persistence::detail::TyRowFields fieldMap;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const TyRowSet& set : cases) {
+      SCOPED_TRACE(set.columns.size());
+      Row byMap;
+      collection.MapToContainer(set.RowToMap(0), byMap);
+      Row byPosition;
+      collection.RowToContainer(
+          Persistence::CNQPersistentCollection::TyReadRow(set, 0, fieldMap), byPosition);
+      EXPECT_EQ(Read(byPosition), Read(byMap));
+    }
   }
 }
 
