@@ -20,6 +20,7 @@
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
 #include "framework/log.h"
+#include "platform/com_error.h"
 #include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
@@ -1085,6 +1086,10 @@ Driver::~Driver() = default;
 std::string Driver::Do(const Step& step) {
   try {
     return impl_->Do(step);
+  } catch (const _com_error& error) {
+    // What the company said: the replay of a seed shows where it came from.
+    return "fault: exception COM error " + std::to_string(error.Error()) + " " +
+           error.Description();
   } catch (const std::exception& error) {
     return std::string("fault: exception ") + error.what();
   } catch (...) {
