@@ -108,11 +108,6 @@ HRESULT CKXCreditMemo::Add() {
       [&] { return PostDocument(kCreditMemoTexts); });
 }
 
-HRESULT CKXCreditMemo::CheckStoredValues(KXPostingStep& step) {
-  return GetLines()->CheckStoredBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
-                                           step.messageText);
-}
-
 std::string CKXCreditMemo::DocumentListSQL(int serverType, const std::string& number,
                                            const std::string& date, const std::string& description,
                                            const std::string& condition) {

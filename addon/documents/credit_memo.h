@@ -35,5 +35,5 @@ class CKXCreditMemo : public CKXAcquisition {
 
  private:
   HRESULT ValidateValues();
-  HRESULT CheckStoredValues(KXPostingStep& step) override;
+  bool ChecksStoredValues() const override { return true; }
 };

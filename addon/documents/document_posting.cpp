@@ -114,8 +114,11 @@ class CKXPostingRun {
                       CLogScope::xstrerror(result));
       return Fail(KXPostingFailure::kStep, result);
     }
-    result = steps_.CheckStoredValues(step);
-    if (result != S_OK) return Fail(KXPostingFailure::kStep, result);
+    if (steps_.ChecksStoredValues()) {
+      result = document_.GetLines()->CheckStoredBookValues(documentDate, step.messageId,
+                                                           step.messageText);
+      if (result != S_OK) return Fail(KXPostingFailure::kStep, result);
+    }
     if (steps_.PostsEntryLast()) {
       result = PostEntryLast(entry, glPosting, hostYear, periodNumber);
       if (result != S_OK) return result;

@@ -77,9 +77,9 @@ class CKXDocumentPostingSteps {
   virtual HRESULT PostLines(KXPostingStep& step) = 0;
   // A nonzero result is logged and rolls back.
   virtual HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) = 0;
-  // The values once stored and recalculated; a nonzero result rolls back with the step's
-  // message.
-  virtual HRESULT CheckStoredValues(KXPostingStep& /*step*/) { return S_OK; }
+  // Whether the values once stored and recalculated are judged inside the write
+  // (`CKXDocument_Lines::CheckStoredBookValues`: a book value below zero rolls back with 21117).
+  virtual bool ChecksStoredValues() const { return false; }
   // Whether the journal entry is made after the lines are stored, of the postings that
   // FillEntryPostings gives then (else before the header, of the prepared postings).
   virtual bool PostsEntryLast() const { return false; }

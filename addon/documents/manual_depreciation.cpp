@@ -136,11 +136,6 @@ HRESULT CKXManDepreciation::UpdateDepreciation(const HmxUtilities::CboFisYear& f
   return GetLines()->UpdateDepreciation(fiscalYear);
 }
 
-HRESULT CKXManDepreciation::CheckStoredValues(KXPostingStep& step) {
-  return GetLines()->CheckStoredBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
-                                           step.messageText);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loading, lists and logging
 

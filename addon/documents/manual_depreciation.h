@@ -37,7 +37,7 @@ class CKXManDepreciation
   void StoreHeader(long periodNumber) override;
   HRESULT PostLines(KXPostingStep& step) override;
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
-  HRESULT CheckStoredValues(KXPostingStep& step) override;
+  bool ChecksStoredValues() const override { return true; }
   HRESULT ValidateHeader();
 
   std::string doc_type_;

@@ -323,11 +323,6 @@ HRESULT CKXRetirement::UpdateDepreciation(const HmxUtilities::CboFisYear& fiscal
   return RetirementLines().UpdateDepreciation(fiscalYear);
 }
 
-HRESULT CKXRetirement::CheckStoredValues(KXPostingStep& step) {
-  return RetirementLines().CheckStoredBookValues(CNQDateTime(GetDocumentDate()), step.messageId,
-                                                 step.messageText);
-}
-
 HRESULT CKXRetirement::FillEntryPostings(KXPostingStep& step) {
   return RetirementLines().FillReverseDeprLines(BPType(), GetCardCode(), GetFisYear(),
                                                 step.fiscalYear, CNQDateTime(GetDocumentDate()),

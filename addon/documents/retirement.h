@@ -72,7 +72,7 @@ class CKXRetirement : public TKXDocument<CKXRetirement_Lines, kxDocRetirement> {
   void StoreHeader(long periodNumber) override;
   HRESULT PostLines(KXPostingStep& step) override;
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
-  HRESULT CheckStoredValues(KXPostingStep& step) override;
+  bool ChecksStoredValues() const override { return true; }
   bool PostsEntryLast() const override { return true; }
   HRESULT FillEntryPostings(KXPostingStep& step) override;
   bool AddsEntry(const CKXDocument_LinePostings& postings) const override;
