@@ -19,6 +19,7 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depreciation_messages.h"
+#include "addon/depreciation/plan_change_counts.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
@@ -532,6 +533,8 @@ HRESULT CKXPeriodClosing::DoYearChange(const std::string& oldYear) {
     hr = KXGuard(scope, frame.mapError, [&] {
       const CNQDateTime yearEnd = years_->GetDateTo();
       return KXInTransaction(*this, scope, frame, [&] {
+        // The new year's rows of every asset count as one change of the plan.
+        KXCountPlanChangesOnceInTransaction(*GetCompany());
         HRESULT changed = ChangeAllAssets(oldYear, newYear, yearEnd);
         if (FAILED(changed)) return changed;
         ShowProgress(kxmsg::kUpdatingFiscalYear, "Update fiscal year %s ...", oldYear, 95);

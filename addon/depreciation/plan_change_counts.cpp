@@ -50,6 +50,12 @@ std::optional<KXPlanChangeCounts> KXPlanChangeCountsOf(QELtvbsCOM::ICompany& com
   return counts;
 }
 
+void KXCountPlanChangesOnceInTransaction(QELtvbsCOM::ICompany& company) {
+  std::vector<std::string> names;
+  for (const KXPlanTable& table : PlanTables()) names.emplace_back(table.name);
+  host::data::CountChangesOnceInTransaction(company, names);
+}
+
 void KXNotePeriodAmountsWritten(QELtvbsCOM::ICompany& company) {
   host::data::RaiseTableChangeCount(company, kPeriodRows);
 }

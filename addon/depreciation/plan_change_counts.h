@@ -22,5 +22,8 @@ using KXPlanChangeCounts = std::array<std::uint64_t, 3>;
 void KXCountPlanChanges(QELtvbsCOM::ICompany& company);
 // The counts; nothing while the company does not count every table.
 std::optional<KXPlanChangeCounts> KXPlanChangeCountsOf(QELtvbsCOM::ICompany& company);
+// For a job that writes the plans of many assets in the caller's write transaction: the counts
+// rise once for the whole transaction instead of once per row inserted or deleted.
+void KXCountPlanChangesOnceInTransaction(QELtvbsCOM::ICompany& company);
 // For a statement that wrote only the run's amounts, marks or special keys of period rows.
 void KXNotePeriodAmountsWritten(QELtvbsCOM::ICompany& company);

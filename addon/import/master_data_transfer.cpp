@@ -19,6 +19,7 @@
 #include "addon/config/number_range_draws.h"
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/plan_change_counts.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/import/import_messages.h"
@@ -667,6 +668,7 @@ HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
         decidedAt = version;
       }
       last = NthRow(sql.AssetsAfter(after, posted), undo_batch_);
+      if (!last.empty()) KXCountPlanChangesOnceInTransaction(*company_);
       // The master rows go last: their delete counts the assets removed.
       for (const std::string& text :
            last.empty() ? std::vector<std::string>() : sql.DeleteAssets(after, last)) {
@@ -733,6 +735,8 @@ HRESULT KXRunImportInTransaction(CKXMasterDataTransfer& engine,
   std::shared_ptr<Persistence::CNQTransaction> transaction;
   try {
     transaction = Persistence::CNQTransactionManager::Start(company);
+    // The imported assets and their plans count as one change of the plan.
+    KXCountPlanChangesOnceInTransaction(*company);
     const HRESULT result = engine.startTransfer();
     const HRESULT ended = FAILED(result) ? transaction->Rollback() : transaction->Commit();
     return scope.SetReturnValue(FAILED(result) ? result : (FAILED(ended) ? ended : result));

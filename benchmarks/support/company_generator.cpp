@@ -13,6 +13,7 @@
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/plan_change_counts.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/setup/default_asset_classes.h"
@@ -474,6 +475,8 @@ std::unique_ptr<GeneratedCompany> GenerateCompany(const GeneratorOptions& option
     });
     writer.MarkCodes();
   });
+  // As in a company after its first depreciation run.
+  KXCountPlanChanges(company);
   return generated;
 }
 
@@ -496,6 +499,7 @@ std::unique_ptr<GeneratedCompany> OpenCopy(const GeneratedCompany& generated,
 void WritePlans(GeneratedCompany& generated) {
   QELtvbsCOM::ICompany& company = *generated.Company();
   InOneTransaction(company, [&] {
+    KXCountPlanChangesOnceInTransaction(company);
     PlanWriter writer(company, generated.Options().year);
     ForEachAsset(company, generated.Options(),
                  [&](const AssetPlan& asset, const ClassAreas& areas) {
@@ -517,6 +521,7 @@ HRESULT StorePlans(GeneratedCompany& generated, std::string& error) {
   CKXDeprCalculator calculator(company, asset, nullptr, settings);
   const HmxUtilities::CboFisYear year(std::to_string(generated.Options().year), company);
   auto transaction = Persistence::CNQTransactionManager::Start(company);
+  KXCountPlanChangesOnceInTransaction(*company);  // as the year change
   std::string failed;
   const HRESULT result = PlanPages(company).Store(calculator, generated.Assets(), year, failed);
   if (result != S_OK) {

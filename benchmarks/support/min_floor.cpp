@@ -41,6 +41,9 @@ class Connection {
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; "
         "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768;");
     host::data::RegisterExactAggregates(db_);
+    // The job's rows are written as they are, the company's counts of changes among them:
+    // no trigger of the company runs again for them.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   }
   ~Connection() { sqlite3_close(db_); }
   Connection(const Connection&) = delete;

@@ -1,8 +1,12 @@
 #include "host/data/change_counts.h"
 
+#include <map>
+#include <memory>
+
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
 #include "host/data/sqlite_statement.h"
+#include "host/data/transactions.h"
 
 namespace host::data {
 namespace {
@@ -40,6 +44,53 @@ bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
                    TriggerName(table, 'u'));
 }
 
+// The insert and delete triggers a transaction left out, made again just before its commit.
+class HeldTriggers : public TransactionObserver {
+ public:
+  explicit HeldTriggers(QELtvbsCOM::ICompany& company) : company_(company) {}
+
+  static HeldTriggers& Of(QELtvbsCOM::ICompany& company) {
+    static constexpr char key = 0;
+    std::shared_ptr<void>& slot = company.Attachment(&key);
+    if (!slot) {
+      auto held = std::make_shared<HeldTriggers>(company);
+      company.AddTransactionObserver(held);
+      slot = held;
+    }
+    return *static_cast<HeldTriggers*>(slot.get());
+  }
+
+  // Drops the trigger when it is there, keeping its text.
+  void Hold(const std::string& name) {
+    Statement text(company_, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
+    text.Bind(1, name);
+    if (!text.Step()) return;
+    held_.emplace(name, text.ColumnText(0));
+    text.Reset();
+    company_.ChangeTriggers("DROP TRIGGER " + QuoteSqlIdentifier(name));
+  }
+
+  // A savepoint rolled back may have made a held trigger again: each is made only when missing.
+  void BeforeCommit() override {
+    const std::string made = "CREATE TRIGGER ";
+    for (const auto& [name, sql] : held_) {
+      company_.ChangeTriggers(sql.starts_with(made)
+                                  ? made + "IF NOT EXISTS " + sql.substr(made.size())
+                                  : sql);
+    }
+  }
+  void Released(int depth) override {
+    if (depth == 1) held_.clear();
+  }
+  void RolledBack(int depth) override {
+    if (depth == 1) held_.clear();
+  }
+
+ private:
+  QELtvbsCOM::ICompany& company_;
+  std::map<std::string, std::string> held_;  // name -> text as stored
+};
+
 }  // namespace
 
 void CountTableChanges(QELtvbsCOM::ICompany& company, const std::string& name,
@@ -54,11 +105,12 @@ void CountTableChanges(QELtvbsCOM::ICompany& company, const std::string& name,
                   QuoteSqlText(table) + ", 1) ON CONFLICT (TableName) DO UPDATE SET Changes = " +
                   "Changes + 1");
   for (const char kind : {'i', 'd'}) {
-    company.Execute("CREATE TRIGGER IF NOT EXISTS " + QuoteSqlIdentifier(TriggerName(table, kind)) +
+    company.ChangeTriggers("CREATE TRIGGER IF NOT EXISTS " +
+                           QuoteSqlIdentifier(TriggerName(table, kind)) +
                     (kind == 'i' ? " AFTER INSERT ON " : " AFTER DELETE ON ") + quoted +
                     RaiseCount(table));
   }
-  company.Execute(UpdateTrigger(table, counting));
+  company.ChangeTriggers(UpdateTrigger(table, counting));
 }
 
 void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& name) {
@@ -67,6 +119,21 @@ void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& nam
                                " SET Changes = Changes + 1 WHERE TableName = ?1");
   raise.Bind(1, company.ResolveTableName(name));
   raise.Run();
+}
+
+void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,
+                                   const std::vector<std::string>& names) {
+  if (!company.InTransaction()) {
+    company.Fail(QELtvbsCOM::herrTransaction, "Rows counted once need an open transaction");
+  }
+  if (!company.TableExists(kCountTable)) return;
+  HeldTriggers& held = HeldTriggers::Of(company);
+  for (const std::string& name : names) {
+    const std::string table = company.ResolveTableName(name);
+    if (!IsCounted(company, table)) continue;
+    RaiseTableChangeCount(company, table);
+    for (const char kind : {'i', 'd'}) held.Hold(TriggerName(table, kind));
+  }
 }
 
 std::optional<std::uint64_t> TableChangeCount(QELtvbsCOM::ICompany& company,

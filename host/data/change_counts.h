@@ -46,4 +46,13 @@ void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& tab
 std::optional<std::uint64_t> TableChangeCount(QELtvbsCOM::ICompany& company,
                                               const std::string& table);
 
+// For a job that writes many rows of counted tables in one write transaction (the caller's,
+// open): raises each counted table's count once now, and from here to the transaction's end the
+// tables' inserts and deletes raise it no more row by row (each would run a trigger). A count
+// read before the transaction still never equals one read after its commit; updates count as
+// before. The commit makes the insert and delete triggers again before it ends, from their own
+// text; a rollback keeps them anyway. Tables not counted are left alone.
+void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,
+                                   const std::vector<std::string>& tables);
+
 }  // namespace host::data

@@ -679,4 +679,16 @@ void ICompany::Execute(const std::string& sqlite_sql) {
   FailSql(rc, text, sqlite_sql);
 }
 
+void ICompany::ChangeTriggers(const std::string& sqlite_sql) {
+  const std::uint64_t noted = schema_statement_serial_;
+  const std::int64_t before = SchemaVersion();
+  Execute(sqlite_sql);
+  // The text has run to its end and its statements are gone: what it changed is known now.
+  schema_statement_serial_ = noted;
+  const std::int64_t after = ReadPragma(schema_version_stmt_, "PRAGMA schema_version");
+  schema_version_read_ = {StableSnapshot(), after};
+  // Triggers leave the columns: the column types read at the version before still hold.
+  if (schema_ && schema_version_ == before) schema_version_ = after;
+}
+
 }  // namespace QELtvbsCOM

@@ -233,6 +233,10 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
 
   // Runs SQL text that is already SQLite (DDL, PRAGMA); throws on failure.
   void Execute(const std::string& sqlite_sql);
+  // Runs SQL text (already SQLite) that makes or drops triggers and nothing else. The tables'
+  // columns stay as they are, and the new schema version is read once the text has run, so the
+  // statements after it in the transaction need not ask for the version again.
+  void ChangeTriggers(const std::string& sqlite_sql);
 
   // The connection's idle prepared statements and rewritten dialect texts; both are cleared
   // when the schema changes (GetSchema sees a new version, InvalidateSchema).

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "host/data/company.h"
+#include "host/data/sqlite_statement.h"
 #include "hostdata_fixture.h"
 
 namespace {
@@ -94,6 +96,60 @@ TEST_F(ChangeCountsTest, CountingThatStartsAgainNeverRepeatsACount) {
   const std::optional<std::uint64_t> counted = TableChangeCount(*company_, "@KX_COUNTED");
   CountTableChanges(*company_, "@KX_COUNTED");
   EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), counted);
+}
+
+// The trigger texts of a table, by name.
+std::map<std::string, std::string> Triggers(ICompany& company) {
+  std::map<std::string, std::string> triggers;
+  host::data::Statement read(company,
+                             "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+  while (read.Step()) triggers[read.ColumnText(0)] = read.ColumnText(1);
+  return triggers;
+}
+
+// A job's many rows raise the count once per transaction; the triggers are the same after its
+// commit or rollback, and count every later change again.
+TEST_F(ChangeCountsTest, RowsCountedOnceRaiseTheCountOncePerTransaction) {
+  CountTableChanges(*company_, "@KX_COUNTED", {.columns = {"U_A"}});
+  company_->Execute("CREATE TABLE \"@KX_OTHER\" (Code TEXT PRIMARY KEY)");
+  const auto triggers = Triggers(*company_);
+  auto other = ICompany::Open(path_, "other");
+  const auto count = [&] { return *TableChangeCount(*other, "@KX_COUNTED"); };
+  const auto insert = [&](ICompany& company, const std::string& code) {
+    company.Execute("INSERT INTO \"@KX_COUNTED\" VALUES ('" + code + "', 0, 0)");
+  };
+  struct Case {
+    const char* name;
+    TransactionEnd end;
+    bool savepointRolledBack;  // the rows and the counting once in a savepoint rolled back
+    std::uint64_t raisedBy;
+  };
+  const Case cases[] = {
+      {"committed", TransactionEnd::Commit, false, 1},
+      {"rolled back", TransactionEnd::RollBack, false, 0},
+      {"savepoint rolled back", TransactionEnd::Commit, true, 0},
+  };
+  int code = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = count();
+    company_->StartTransaction();
+    if (c.savepointRolledBack) company_->StartTransaction();
+    host::data::CountChangesOnceInTransaction(*company_, {"@KX_COUNTED", "@KX_OTHER"});
+    for (int i = 0; i < 3; ++i) insert(*company_, std::to_string(++code));
+    company_->Execute("DELETE FROM \"@KX_COUNTED\" WHERE Code = '" + std::to_string(code) + "'");
+    company_->Execute("UPDATE \"@KX_COUNTED\" SET U_A = 7");  // updates count as before
+    const std::uint64_t updates = c.savepointRolledBack ? 0 : 3;
+    if (c.savepointRolledBack) company_->EndTransaction(TransactionEnd::RollBack);
+    company_->EndTransaction(c.end);
+    EXPECT_EQ(count(), before + (c.end == TransactionEnd::Commit ? c.raisedBy + updates : 0));
+    EXPECT_EQ(Triggers(*company_), triggers);
+    // Another connection's insert counts again.
+    insert(*other, std::to_string(++code));
+    EXPECT_EQ(TableChangeCount(*company_, "@KX_COUNTED"), count());
+    EXPECT_EQ(count(), before + (c.end == TransactionEnd::Commit ? c.raisedBy + updates : 0) + 1);
+  }
+  EXPECT_THROW(host::data::CountChangesOnceInTransaction(*company_, {"@KX_COUNTED"}), _com_error);
 }
 
 }  // namespace

@@ -278,8 +278,17 @@ TEST_F(TransactionsTest, VersionsAreReadOncePerSnapshot) {
   const int spilled = pragmas;
   EXPECT_EQ(company_->SchemaVersion(), before);
   EXPECT_EQ(pragmas, spilled);
+  // A trigger made and dropped has run to its end: the version is read once after each.
+  company_->ChangeTriggers(
+      "CREATE TRIGGER made_inside AFTER INSERT ON [@KX_ODOC] BEGIN SELECT 1; END");
+  const std::int64_t triggered = company_->SchemaVersion();
+  company_->ChangeTriggers("DROP TRIGGER made_inside");
+  const int dropped = pragmas;
+  EXPECT_GT(company_->SchemaVersion(), triggered);
+  EXPECT_GT(triggered, before);
+  EXPECT_EQ(pragmas, dropped);
   company_->Execute("CREATE TABLE made_inside (x INTEGER)");
-  EXPECT_GT(company_->SchemaVersion(), before);
+  EXPECT_GT(company_->SchemaVersion(), triggered + 1);
   company_->EndTransaction(TransactionEnd::Commit);
   sqlite3_trace_v2(company_->Connection(), 0, nullptr, nullptr);
 }

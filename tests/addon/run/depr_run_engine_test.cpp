@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "addon/depreciation/plan_change_counts.h"
 #include "addon/run/depr_run_fixture.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/company.h"
@@ -252,6 +253,7 @@ struct WriteMeanwhile {
   const char* statement;
   bool changesPlan;
   const char* posted;  // per asset posted/planned, the ledger, then the credit per determination
+  bool job = false;    // written by a job whose rows count once for its transaction
 };
 
 void PrintTo(const WriteMeanwhile& c, std::ostream* out) { *out << c.what; }
@@ -262,7 +264,7 @@ class DeprRunComputingTest
  protected:
   // Runs period 3 with the statement run and committed on another connection meanwhile; the
   // other connection's refusal (empty when it wrote).
-  std::string RunWithWriteMeanwhile(const std::string& statement) {
+  std::string RunWithWriteMeanwhile(const std::string& statement, bool job) {
     auto other = QELtvbsCOM::ICompany::Open(path_, "other");
     sqlite3_busy_timeout(other->Connection(), 0);  // a held write lock refuses at once
     std::string refusal = "not written";
@@ -271,6 +273,7 @@ class DeprRunComputingTest
       if (percent != 90 || refusal != "not written") return;
       try {
         other->StartTransaction();
+        if (job) KXCountPlanChangesOnceInTransaction(*other);
         other->Execute(statement);
         other->EndTransaction(QELtvbsCOM::TransactionEnd::Commit);
         refusal.clear();
@@ -300,7 +303,7 @@ class DeprRunComputingTest
 TEST_P(DeprRunComputingTest, ThePlanOfWhenTheRunWritesIsPosted) {
   const auto& [c, counted] = GetParam();
   if (counted) CKXDepreciationRunEngine(nullptr, company_).CountOpenPlanChanges();
-  EXPECT_EQ(RunWithWriteMeanwhile(c.statement), "");
+  EXPECT_EQ(RunWithWriteMeanwhile(c.statement, c.job), "");
   EXPECT_EQ(PostedAndPlanned(), c.posted);
   EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || (SELECT printf('%g', U_SumDepr) "
                  "FROM \"@KX_ODRN\") FROM \"@KX_ODPV\""),
@@ -325,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
             WriteMeanwhile{"plan of an asset removed",
                            "DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A2'", true,
                            "A1:300/300 A3:30/30 ledger 330 11:300 12:30"},
+            WriteMeanwhile{"plan of an asset removed by a job",
+                           "DELETE FROM \"@KX_ODPV\" WHERE U_AsstNum = 'A2'", true,
+                           "A1:300/300 A3:30/30 ledger 330 11:300 12:30", true},
             WriteMeanwhile{"class of an asset",
                            "UPDATE \"@KX_OAMD\" SET U_ItemCode = 'KL-B' WHERE U_AsstNum = 'A1'",
                            true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:150 12:330"}),
