@@ -3,8 +3,10 @@
 // posting that cannot be loaded again, and a cancellation in a closed year or after a
 // depreciation run posted on the document's asset.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,61 @@
 namespace {
 
 const CNQDateTime kDocumentDate(2024, 6, 15);
+
+// Another user deletes the asset's rows on a connection of its own, as the asset form deletes
+// them (the form would refuse an asset with postings: the documents must not count on it).
+void DeleteAsAnotherUser(const std::string& path, const std::string& asset) {
+  std::string sql = "BEGIN IMMEDIATE;";
+  for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN"}) {
+    sql += std::string(" DELETE FROM \"") + table + "\" WHERE U_AsstNum = '" + asset + "';";
+  }
+  QELtvbsCOM::ICompany::Open(path, "other")->Execute(sql + " COMMIT;");
+}
+
+// Another user deletes an asset meanwhile (DeleteAsAnotherUser): just before the company's
+// connection runs its n-th read of an asset's rows (or begins its n-th transaction) from now,
+// but never once that connection has begun to write (the other user would wait for its lock).
+class DeleteMeanwhile {
+ public:
+  DeleteMeanwhile(const std::shared_ptr<QELtvbsCOM::ICompany>& company, std::string asset, long at)
+      : db_(company->Connection()),
+        path_(company->Path()),
+        asset_(std::move(asset)),
+        at_(at) {
+    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, OnTrace, this);
+  }
+  ~DeleteMeanwhile() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+  DeleteMeanwhile(const DeleteMeanwhile&) = delete;
+  DeleteMeanwhile& operator=(const DeleteMeanwhile&) = delete;
+
+  // The statement before which the asset was deleted; empty while it stands.
+  const std::string& Before() const { return before_; }
+
+ private:
+  static int OnTrace(unsigned, void* context, void* statement, void* detail) {
+    auto& self = *static_cast<DeleteMeanwhile*>(context);
+    // A trigger's start is reported again with its name as a comment: not another run.
+    const char* text = static_cast<const char*>(detail);
+    if (self.seen_ < 0 || (text != nullptr && std::strncmp(text, "--", 2) == 0)) return 0;
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    const std::string run = sql ? sql : "";
+    const bool counts = run.rfind("BEGIN", 0) == 0 || run.find("\"@KX_OAMD") != std::string::npos ||
+                        run.find("\"@KX_ODPV") != std::string::npos;
+    if (counts && ++self.seen_ == self.at_) {
+      DeleteAsAnotherUser(self.path_, self.asset_);
+      self.before_ = run;
+    }
+    if (!self.before_.empty() || run.rfind("BEGIN IMMEDIATE", 0) == 0) self.seen_ = -1;
+    return 0;
+  }
+
+  sqlite3* db_;
+  std::string path_;
+  std::string asset_;
+  long at_;
+  long seen_ = 0;
+  std::string before_;
+};
 
 class DocumentChecksTest : public retirement_test::RetirementTest {
  public:
@@ -177,6 +234,69 @@ TEST_F(DocumentChecksTest, AnAssetDeletedSinceTheListShowedItIsRefusedWithTheRea
   EXPECT_NE(lines.SetCodeO("999999"), S_OK);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
   EXPECT_TRUE(lines.GetNewAsset().empty());
+}
+
+// Another user deletes the asset of a line (or the transfer's receiving asset) while the line
+// takes it or the document is checked or posted: wherever the delete lands before the write
+// begins, the document is refused with the asset's number and line, and stores nothing.
+TEST_F(DocumentChecksTest, AnAssetDeletedWhileTheDocumentIsMadeRefusesIt) {
+  for (const Kind& kind : Kinds()) {
+    for (const bool receiving : {false, true}) {
+      if (receiving && std::string(kind.name) != "transfer") continue;
+      for (long at = 1;; ++at) {
+        SCOPED_TRACE(std::string(kind.name) + (receiving ? ", receiving asset" : "") +
+                     ", delete before read " + std::to_string(at));
+        Reset();
+        const std::string asset = NewAsset("AC1", "Vanishing");
+        if (receiving) target_ = asset;
+        auto document = kind.make(*this);
+        const long long stored = StoredRows();
+        HRESULT result = E_FAIL;
+        std::string before;
+        {
+          DeleteMeanwhile meanwhile(company_, asset, at);
+          try {
+            result = Enter(kind, *document, receiving ? asset_ : asset);
+            // A refused code ends the case as it ends the user's entry.
+            if (!services_->errors.empty()) result = 1;
+            if (result == S_OK) result = document->Validate();
+            if (result == S_OK) result = document->Add();
+          } catch (const _com_error& error) {
+            result = E_FAIL;
+            ADD_FAILURE() << "thrown " << error.Error() << " '" << error.Description()
+                          << "' after the delete before " << meanwhile.Before();
+          }
+          before = meanwhile.Before();
+        }
+        if (before.empty()) {
+          // The document was written before the other user could delete.
+          EXPECT_EQ(result, S_OK) << ErrorText();
+          break;
+        }
+        SCOPED_TRACE("deleted before " + before);
+        EXPECT_NE(result, S_OK);
+        EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
+        EXPECT_EQ(ErrorText(), "Fixed asset " + asset + " does not exist (line item 1)\n");
+        EXPECT_EQ(StoredRows(), stored);
+      }
+    }
+  }
+}
+
+// The source of a transfer line deleted by another user before the share of a partial transfer
+// is computed: the share is refused with the asset's number and line, not failed without one.
+TEST_F(DocumentChecksTest, ATransferShareOfAnAssetDeletedMeanwhileIsRefusedWithTheReason) {
+  const std::string source = NewAsset("AC1", "Vanishing");
+  CKXTransferPostings transfer(application_, company_);
+  transfer.SetServices(services_);
+  ASSERT_EQ(transfer.SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+  CKXTransferPostings_Lines& lines = transfer.TransferLines();
+  ASSERT_EQ(lines.SetCode(source), S_OK) << Log() << ErrorText();
+  ASSERT_EQ(lines.SetCodeO(target_), S_OK) << Log() << ErrorText();
+  DeleteAsAnotherUser(company_->Path(), source);
+  EXPECT_NE(lines.CalculateSource(kDocumentDate, "2024"), S_OK);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
+  EXPECT_EQ(ErrorText(), "Fixed asset " + source + " does not exist (line item 1)\n");
 }
 
 TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
