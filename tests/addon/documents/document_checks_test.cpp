@@ -3,10 +3,8 @@
 // posting that cannot be loaded again, and a cancellation in a closed year or after a
 // depreciation run posted on the document's asset.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +15,7 @@
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/retirement_fixture.h"
 #include "addon/documents/transfer.h"
+#include "common/statement_trigger.h"
 
 namespace {
 
@@ -31,51 +30,6 @@ void DeleteAsAnotherUser(const std::string& path, const std::string& asset) {
   }
   QELtvbsCOM::ICompany::Open(path, "other")->Execute(sql + " COMMIT;");
 }
-
-// Another user deletes an asset meanwhile (DeleteAsAnotherUser): just before the company's
-// connection runs its n-th read of an asset's rows (or begins its n-th transaction) from now,
-// but never once that connection has begun to write (the other user would wait for its lock).
-class DeleteMeanwhile {
- public:
-  DeleteMeanwhile(const std::shared_ptr<QELtvbsCOM::ICompany>& company, std::string asset, long at)
-      : db_(company->Connection()),
-        path_(company->Path()),
-        asset_(std::move(asset)),
-        at_(at) {
-    sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, OnTrace, this);
-  }
-  ~DeleteMeanwhile() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-  DeleteMeanwhile(const DeleteMeanwhile&) = delete;
-  DeleteMeanwhile& operator=(const DeleteMeanwhile&) = delete;
-
-  // The statement before which the asset was deleted; empty while it stands.
-  const std::string& Before() const { return before_; }
-
- private:
-  static int OnTrace(unsigned, void* context, void* statement, void* detail) {
-    auto& self = *static_cast<DeleteMeanwhile*>(context);
-    // A trigger's start is reported again with its name as a comment: not another run.
-    const char* text = static_cast<const char*>(detail);
-    if (self.seen_ < 0 || (text != nullptr && std::strncmp(text, "--", 2) == 0)) return 0;
-    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-    const std::string run = sql ? sql : "";
-    const bool counts = run.rfind("BEGIN", 0) == 0 || run.find("\"@KX_OAMD") != std::string::npos ||
-                        run.find("\"@KX_ODPV") != std::string::npos;
-    if (counts && ++self.seen_ == self.at_) {
-      DeleteAsAnotherUser(self.path_, self.asset_);
-      self.before_ = run;
-    }
-    if (!self.before_.empty() || run.rfind("BEGIN IMMEDIATE", 0) == 0) self.seen_ = -1;
-    return 0;
-  }
-
-  sqlite3* db_;
-  std::string path_;
-  std::string asset_;
-  long at_;
-  long seen_ = 0;
-  std::string before_;
-};
 
 class DocumentChecksTest : public retirement_test::RetirementTest {
  public:
@@ -254,7 +208,9 @@ TEST_F(DocumentChecksTest, AnAssetDeletedWhileTheDocumentIsMadeRefusesIt) {
         HRESULT result = E_FAIL;
         std::string before;
         {
-          DeleteMeanwhile meanwhile(company_, asset, at);
+          const test_support::StatementTrigger meanwhile(
+              company_->Connection(), at, test_support::TouchesAssetRows,
+              [&] { DeleteAsAnotherUser(company_->Path(), asset); });
           try {
             result = Enter(kind, *document, receiving ? asset_ : asset);
             // A refused code ends the case as it ends the user's entry.
