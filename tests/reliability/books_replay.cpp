@@ -40,8 +40,7 @@ std::string DoWithMeanwhile(Driver& first, QELtvbsCOM::ICompany& company, const 
   };
   std::optional<test_support::StatementTrigger> atRead;
   if (meanwhile.atRead > 0) {
-    atRead.emplace(company.Connection(), meanwhile.atRead, test_support::TouchesAssetRows,
-                   doOther);
+    atRead.emplace(company.Connection(), meanwhile.atRead, test_support::TouchesAssetRows, doOther);
   }
   KXSetBeforeTransactionStartForTesting(doOther);
   const std::string outcome = first.Do(step);
@@ -109,10 +108,9 @@ std::optional<Failure> ReplayWriters(
       Persistence::CDBRecordCache::ClearAllCaches();
       driver = std::make_unique<Driver>(companies[writer], meanwhile);
     }
-    std::string outcome = pending && writer == 0
-                              ? DoWithMeanwhile(*driver, *company, steps[i].step, *drivers[1],
-                                                *pending)
-                              : driver->Do(steps[i].step);
+    std::string outcome = pending && writer == 0 ? DoWithMeanwhile(*driver, *company, steps[i].step,
+                                                                   *drivers[1], *pending)
+                                                 : driver->Do(steps[i].step);
     if (writer == 0) pending.reset();
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();
