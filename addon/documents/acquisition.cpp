@@ -213,7 +213,7 @@ HRESULT CKXAcquisition::ValidatePurchase(long dateMessage, long yearMessage, lon
 
 HRESULT CKXAcquisition::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXAcquisition::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&] {
     return ValidatePurchase(kxmsg::kAcquisitionEnterDocumentDate,
                             kxmsg::kAcquisitionDefineFiscalYear, kxmsg::kAcquisitionEnterPartner,
                             GetFisYear());

@@ -335,8 +335,8 @@ HRESULT CKXAcquisition_Lines::CheckLowValue(const std::string& fisYear, int n) {
 }
 
 bool CKXAcquisition_Lines::IsLowValueAsset(CNQCurrency& upperLimit, CNQCurrency& lowerLimit) {
-  const HRESULT loaded = GetFixedAsset()->Goto(GetCurrentLine()->GetCode());
-  if (loaded != S_OK) throw _com_error(loaded);
+  const std::string& code = GetCurrentLine()->GetCode();
+  if (GetFixedAsset()->Goto(code) != S_OK) RaiseAssetGone(code);
   CKXAssetClasses classes(Company(), EnglishLanguage(), CKXCountry(Company()->Country()));
   const HRESULT found = classes.Goto(GetFixedAsset()->GetItemCode());
   if (found != S_OK) throw _com_error(found);
@@ -461,7 +461,7 @@ long CKXAcquisition_Lines::PostingType(const CKXDocument_Line& line) {
   if (loaded != S_OK) {
     CLogBase<CReturnValue<void>> scope("CKXAcquisition_Lines::PostLines", GetLogContext(), false);
     scope.LogError("Asset with num='%s' does not exist.\n", line.GetCode());
-    throw _com_error(loaded);
+    RaiseAssetGone(line.GetCode());
   }
   return GetFixedAsset()->hasPostings() ? kxTrnsSubsequentAcquisition : kxTrnsAcquisition;
 }

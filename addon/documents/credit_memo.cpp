@@ -81,7 +81,7 @@ HRESULT CKXCreditMemo::ValidateValues() {
 
 HRESULT CKXCreditMemo::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXCreditMemo::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&]() -> HRESULT {
     HRESULT result = ValidatePurchase(kxmsg::kCreditMemoEnterDocumentDate, kxmsg::kDefineFiscalYear,
                                       kxmsg::kCreditMemoEnterPartner, "");
     if (result == S_OK) result = ValidateValues();

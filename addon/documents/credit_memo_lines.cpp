@@ -98,8 +98,7 @@ HRESULT CKXCreditMemo_Lines::PostLines(const KXPostLinesArgs& args,
     const CKXDocument_Line& line = *GetCurrentLine();
     if (line.GetAccount().empty()) continue;
     const int n = i + 1;
-    const HRESULT loaded = GotoAsset(line.GetCode(), scope);
-    if (loaded != S_OK) throw _com_error(loaded);
+    if (GotoAsset(line.GetCode(), scope) != S_OK) RaiseAssetGone(line.GetCode());
     const int id = postings.FindPosting(1, n, "FA");
     if (id < 0) {
       scope.LogError("Panic: Line not found in GL document: %d", n);

@@ -168,6 +168,11 @@ HRESULT CKXDocument::ReportDataErrors(const CLogScope& scope,
   return KXReportDataErrors(scope, *services_, application_, *GetCompany(), call);
 }
 
+HRESULT CKXDocument::ReportCheckErrors(const CLogScope& scope,
+                                       const std::function<HRESULT()>& call) const {
+  return KXReportCheckErrors(scope, *services_, application_, *GetCompany(), call);
+}
+
 void CKXDocument::ShowError(long id, const std::string& text) const {
   services_->StatusBarErrorText(application_, id, text);
 }

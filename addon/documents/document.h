@@ -169,8 +169,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   void ShowWriteError(long id, const std::string& text) const;
 
  protected:
-  // KXReportDataErrors for the document's own calls.
+  // KXReportDataErrors for the document's own calls; KXReportCheckErrors for its checks.
   HRESULT ReportDataErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;
+  HRESULT ReportCheckErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;
   void ShowError(long id, const std::string& text) const;
   void ShowSuccess(long id, const std::string& text) const;
   CKXFiscalYears& FiscalYears() const { return *fiscal_years_; }

@@ -11,6 +11,7 @@
 #include "addon/config/account_determination.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/documents/document_messages.h"
+#include "addon/documents/document_refusal.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 #include "framework/persistence_exception.h"
@@ -232,7 +233,7 @@ bool CKXDocument_Lines::LoadCurrentAsset() {
 
 HRESULT CKXDocument_Lines::SetCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXDocument_Lines::SetCode", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&] {
     const HRESULT taken = TakeCode(code);
     if (GetCurrentLine()->IsFixedAssetLine()) SayWhenAssetIsGone(taken, code);
     return taken;
@@ -249,6 +250,17 @@ void CKXDocument_Lines::SayWhenAssetIsGone(HRESULT taken, const std::string& cod
 HRESULT CKXDocument_Lines::ReportDataErrors(const CLogScope& scope,
                                             const std::function<HRESULT()>& call) const {
   return KXReportDataErrors(scope, *services_, application_, *company_, call);
+}
+
+HRESULT CKXDocument_Lines::ReportCheckErrors(const CLogScope& scope,
+                                             const std::function<HRESULT()>& call) const {
+  return KXReportCheckErrors(scope, *services_, application_, *company_, call);
+}
+
+void CKXDocument_Lines::RaiseAssetGone(const std::string& asstNum) const {
+  throw KXDocumentRefusal(
+      kxmsg::kLineAssetDoesNotExist,
+      DocumentMessage(kxmsg::kLineAssetDoesNotExist, asstNum, GetCurrentIndex() + 1));
 }
 
 void CKXDocument_Lines::RaiseFailedLookup(HRESULT found) const {

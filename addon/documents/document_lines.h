@@ -117,11 +117,15 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // errors are raised, so that a document is never loaded in part.
   HRESULT SetCode(const std::string& code);
   virtual HRESULT TakeCode(const std::string& code) = 0;
-  // KXReportDataErrors for the lines' own calls.
+  // KXReportDataErrors for the lines' own calls; KXReportCheckErrors for a code taken.
   HRESULT ReportDataErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;
+  HRESULT ReportCheckErrors(const CLogScope& scope, const std::function<HRESULT()>& call) const;
   // Raises a lookup that found nothing (E_FAIL) or failed: a failure's code with the company's
   // last error (the read the database refused) as its text.
   [[noreturn]] void RaiseFailedLookup(HRESULT found) const;
+  // Raises the refusal of an asset a look-up found gone (another user deleted it since its line
+  // took it): 21101 with the asset's number and the current line (KXDocumentRefusal).
+  [[noreturn]] void RaiseAssetGone(const std::string& asstNum) const;
   virtual HRESULT SetTax(const std::string& taxCode) = 0;
   virtual void Log() = 0;
   virtual int Add() = 0;

@@ -7,11 +7,13 @@
 #include "addon/config/number_ranges.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/documents/document_messages.h"
+#include "addon/documents/document_refusal.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
 #include "framework/string_table.h"
 #include "host/data/company.h"
+#include "host/data/transactions.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
 
@@ -136,6 +138,10 @@ HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services
   company.ClearLastError();
   try {
     return call();
+  } catch (const KXDocumentRefusal& refusal) {
+    scope.LogError("%s", refusal.Description());
+    services.StatusBarErrorText(application, refusal.Id(), refusal.Description());
+    return 1;
   } catch (const _com_error& error) {
     reason = error.Description().empty() ? company.LastErrorText() : error.Description();
     // An error without text and without a failed call of the company is the add-on's own.
@@ -155,4 +161,13 @@ HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services
   services.StatusBarErrorText(application, kxmsg::kCompanyDatabaseNotReadOrWritten,
                               DocumentMessage(kxmsg::kCompanyDatabaseNotReadOrWritten, reason));
   return FAILED(code) ? code : E_FAIL;
+}
+
+HRESULT KXReportCheckErrors(const CLogScope& scope, CKXDocumentServices& services,
+                            const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                            QELtvbsCOM::ICompany& company, const std::function<HRESULT()>& call) {
+  return KXReportDataErrors(scope, services, application, company, [&] {
+    const host::data::ReadTransaction snapshot(company);
+    return call();
+  });
 }

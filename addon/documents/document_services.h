@@ -89,7 +89,16 @@ std::string DocumentMessage(long id, const Args&... args) {
 // another user's write in progress, a read-only company), and its code (E_FAIL when it has
 // none) is the result. A host error without text counts as one when a call of the company
 // failed meanwhile (its last error is the text); otherwise it is the add-on's own refusal and
-// goes on to the caller. The company's last error is cleared first.
+// goes on to the caller. A document's refusal raised inside (KXDocumentRefusal) is shown with
+// its message, and the result is 1. The company's last error is cleared first.
 HRESULT KXReportDataErrors(const CLogScope& scope, CKXDocumentServices& services,
                            const std::shared_ptr<QELtvuiCOM::IApplication>& application,
                            QELtvbsCOM::ICompany& company, const std::function<HRESULT()>& call);
+// KXReportDataErrors for a call that only reads: a document's checks, a line taking its asset.
+// All its reads see one state of the company (a read transaction, or the write transaction it
+// runs in), so that an asset another user deletes meanwhile is gone for each of them or for
+// none: the line's first check then refuses it with its reason (21101), where a later read of
+// the asset would fail without one or judge an asset that has lost its rows.
+HRESULT KXReportCheckErrors(const CLogScope& scope, CKXDocumentServices& services,
+                            const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                            QELtvbsCOM::ICompany& company, const std::function<HRESULT()>& call);

@@ -90,7 +90,7 @@ HRESULT CKXManDepreciation::ValidateHeader() {
 
 HRESULT CKXManDepreciation::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXManDepreciation::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&]() -> HRESULT {
     HRESULT header = ValidateHeader();
     if (header == S_OK) header = ValidateBeforePosting();
     if (header != S_OK) return header;

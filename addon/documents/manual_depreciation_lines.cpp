@@ -258,8 +258,7 @@ HRESULT CKXManDepreciation_Lines::CheckDprArea(long areaId) {
                                      false, S_OK);
   CKXBoFixedAssets& assets = *GetFixedAsset();
   const std::string fisYear = assets.GetFisYear();
-  const HRESULT loaded = GotoAsset(GetCode(), scope);
-  if (loaded != S_OK) throw _com_error(loaded);
+  if (GotoAsset(GetCode(), scope) != S_OK) RaiseAssetGone(GetCode());
   assets.SetFisYear(fisYear.empty() ? posting_period_->GetCategory() : fisYear);
   CKXFixedAssetsCntrParamsEx row;
   return scope.SetReturnValue(assets.getParams(areaId, row) ? S_OK : 1);
@@ -271,8 +270,7 @@ HRESULT CKXManDepreciation_Lines::CheckNBV(const std::string& fisYear,
                                      S_OK);
   const CKXManDepreciation_Line& line = CurrentManLine();
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  const HRESULT loaded = GotoAsset(line.GetCode(), scope);
-  if (loaded != S_OK) throw _com_error(loaded);
+  if (GotoAsset(line.GetCode(), scope) != S_OK) RaiseAssetGone(line.GetCode());
   assets.SetFisYear(fisYear);
   std::vector<CKXFixedAssetsCntrParamsEx> rows;
   if (line.GetDprArea() == kxAllAreas) {

@@ -75,7 +75,7 @@ HRESULT CKXManDepreciation_Lines::PostLines(const std::string& docNum,
     const CKXManDepreciation_Line& line = LineAt(i);
     if (line.GetAccount().empty() || line.GetCode().empty()) continue;
     SelectLine(i);
-    if (GotoAsset(line.GetCode(), scope) != S_OK) throw _com_error(E_FAIL);
+    if (GotoAsset(line.GetCode(), scope) != S_OK) RaiseAssetGone(line.GetCode());
     const int found = postings.FindPosting(1, i + 1, "FA");
     if (found < 0 && line.PostsToGL()) {
       scope.LogError("Panic: Line not found in GL document: %d", i + 1);

@@ -213,7 +213,7 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
 
 HRESULT CKXRetirement::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&]() -> HRESULT {
     GetLines()->SelectLine(0);
     HRESULT result = ValidateHeader();
     if (result == S_OK) result = ValidateBeforePosting();

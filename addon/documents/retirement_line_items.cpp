@@ -43,8 +43,7 @@ HRESULT CKXRetirement_Lines::PostLines(const KXRetirementPostArgs& args,
     SelectLine(i);
     const int n = i + 1;
     const CKXRetirement_Line& line = CurrentRetLine();
-    const HRESULT loaded = GotoAsset(line.GetCode(), scope);
-    if (loaded != S_OK) throw _com_error(loaded);
+    if (GotoAsset(line.GetCode(), scope) != S_OK) RaiseAssetGone(line.GetCode());
     const long transType = RetirementTransType(args.docType, line.IsPartial());
     if (!line.IsPartial()) {
       HRESULT updated = S_OK;

@@ -142,7 +142,7 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   }
   if (FAILED(result)) throw _com_error(result);
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(code) != S_OK) throw _com_error(E_FAIL);
+  if (assets.Goto(code) != S_OK) RaiseAssetGone(code);
   assets.SetFisYear(fiscalYear.GetCategory());
   CKXFixedAssetsCntrParamsEx params;
   if (!assets.getParams(GLArea(), params)) throw _com_error(E_FAIL);

@@ -479,7 +479,7 @@ HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {
 HRESULT CKXRetirement_Lines::ValidateSpecialAccount(int i) {
   const CKXRetirement_Line& line = CurrentRetLine();
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(line.GetCode()) != S_OK) throw _com_error(E_FAIL);
+  if (assets.Goto(line.GetCode()) != S_OK) RaiseAssetGone(line.GetCode());
   CKXFixedAssetsCntrParamsEx params;
   if (!assets.getParams(GLArea(), params)) throw _com_error(E_FAIL);
   const HRESULT found = depr_types_->Goto(params.GetDprTypID());

@@ -96,7 +96,7 @@ HRESULT CKXTransferPostings::ValidateHeader() {
 
 HRESULT CKXTransferPostings::Validate() {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&]() -> HRESULT {
     HRESULT header = ValidateHeader();
     if (header == S_OK) header = ValidateBeforePosting();
     if (header != S_OK) return header;

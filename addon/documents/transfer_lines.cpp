@@ -143,7 +143,7 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
 HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::SetCodeO", GetLogContext(), false,
                                      S_OK);
-  return scope.SetReturnValue(ReportDataErrors(scope, [&] {
+  return scope.SetReturnValue(ReportCheckErrors(scope, [&] {
     const HRESULT taken = TakeCodeO(code, scope);
     SayWhenAssetIsGone(taken, code);
     return taken;
@@ -261,7 +261,7 @@ HRESULT CKXTransferPostings_Lines::Calculate(const CNQDateTime& documentDate,
   CKXTransferPostings_Line& line = CurrentTransferLine();
   const long area = GetServices()->GetDprAreaIDForGL(Company());
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(line.GetCode()) != S_OK) throw _com_error(E_FAIL);
+  if (assets.Goto(line.GetCode()) != S_OK) RaiseAssetGone(line.GetCode());
   assets.SetFisYear(fisYear);
   CKXFixedAssetsCntrParamsEx params;
   if (!assets.getParams(area, params)) throw _com_error(E_FAIL);
@@ -292,7 +292,7 @@ HRESULT CKXTransferPostings_Lines::CalculateSource(const CNQDateTime& documentDa
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::CalculateSource", GetLogContext(),
                                      false, S_OK);
   return scope.SetReturnValue(
-      ReportDataErrors(scope, [&] { return Calculate(documentDate, fisYear); }));
+      ReportCheckErrors(scope, [&] { return Calculate(documentDate, fisYear); }));
 }
 
 HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantity,

@@ -93,7 +93,7 @@ HRESULT CKXTransferPostings_Lines::PostLines(const KXTransferPostArgs& args,
     const CKXTransferPostings_Line& line = LineAt(i);
     if (line.GetAccount().empty() || line.GetCode().empty()) continue;
     SelectLine(i);
-    if (GotoAsset(line.GetCode(), scope) != S_OK) throw _com_error(E_FAIL);
+    if (GotoAsset(line.GetCode(), scope) != S_OK) RaiseAssetGone(line.GetCode());
     const HRESULT updated = UpdateLineMasterData(i, args, messageId, messageText);
     if (updated != S_OK) return scope.SetReturnValue(updated);
     StoreLine(i, args);

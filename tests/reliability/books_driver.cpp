@@ -431,7 +431,9 @@ class Driver::Impl {
     std::string outcome;
     AsTheFormDoes([&] {
       if (object.Goto(asset) != S_OK) {
-        outcome = Refused();
+        // Another user deleted it since the list showed it: there is nothing left to delete.
+        const bool gone = Column("SELECT 1 FROM \"@KX_OAMD\" WHERE U_AsstNum = ?", {asset}).empty();
+        outcome = gone ? "nothing to do: " + asset + " was deleted meanwhile" : Refused();
       } else if (object.hasPostings()) {
         outcome = "refused: " + asset + " has postings";
       } else if (object.Delete() != S_OK) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "addon/base/transaction_frame.h"
+#include "common/statement_trigger.h"
 #include "framework/persistent_collection_cache.h"
 #include "reliability/books_company.h"
 #include "reliability/books_reports.h"
@@ -16,21 +18,35 @@ namespace {
 
 constexpr char kSecondWriter[] = "writer 2: ";
 constexpr char kSecondWriterMeanwhile[] = "writer 2 meanwhile: ";
+constexpr char kSecondWriterAtRead[] = "writer 2 meanwhile at read ";
 
 // An outcome that gives no reason for a refusal is a fault.
 std::string Judged(std::string outcome) {
   return outcome == "refused:" ? "fault: refused without a reason" : outcome;
 }
 
-// Runs the first writer's step with the second writer's step just before the first's write
-// begins (after it, when the first writes nothing); both outcomes.
-std::string DoWithMeanwhile(Driver& first, const Step& step, Driver& second,
-                            const Step& meanwhile) {
+// Runs the first writer's step on its connection with the second writer's step just before the
+// first's n-th read of an asset's rows, or else just before the first's write begins (after it,
+// when the first writes nothing); both outcomes.
+std::string DoWithMeanwhile(Driver& first, QELtvbsCOM::ICompany& company, const Step& step,
+                            Driver& second, const ReplayStep& meanwhile) {
   std::string other;
-  KXSetBeforeTransactionStartForTesting([&] { other = second.Do(meanwhile); });
+  bool done = false;
+  const auto doOther = [&] {
+    if (std::exchange(done, true)) return;
+    // The second writer's own write must not start it again.
+    KXSetBeforeTransactionStartForTesting(nullptr);
+    other = second.Do(meanwhile.step);
+  };
+  std::optional<test_support::StatementTrigger> atRead;
+  if (meanwhile.atRead > 0) {
+    atRead.emplace(company.Connection(), meanwhile.atRead, test_support::TouchesAssetRows, doOther);
+  }
+  KXSetBeforeTransactionStartForTesting(doOther);
   const std::string outcome = first.Do(step);
   KXSetBeforeTransactionStartForTesting(nullptr);
-  if (other.empty()) other = second.Do(meanwhile);
+  atRead.reset();
+  doOther();
   return Judged(outcome) + " (meanwhile writer 2: " + Judged(other) + ")";
 }
 
@@ -39,12 +55,17 @@ std::string DoWithMeanwhile(Driver& first, const Step& step, Driver& second,
 std::optional<ReplayStep> ParseReplayStep(const std::string& line) {
   ReplayStep replayStep;
   std::string text = line;
-  for (const std::string marker : {kSecondWriter, kSecondWriterMeanwhile}) {
+  for (const std::string marker : {kSecondWriter, kSecondWriterMeanwhile, kSecondWriterAtRead}) {
     const auto found = text.find(marker);
     if (found == std::string::npos) continue;
     replayStep.writer = 2;
-    replayStep.meanwhile = marker == kSecondWriterMeanwhile;
+    replayStep.meanwhile = marker != kSecondWriter;
     text.erase(0, found + marker.size());
+    if (marker == kSecondWriterAtRead) {
+      std::size_t digits = 0;
+      replayStep.atRead = std::stol(text, &digits);
+      text.erase(0, text.find(": ", digits) + 2);
+    }
     break;
   }
   const std::optional<Step> step = ParseStep(text);
@@ -54,7 +75,8 @@ std::optional<ReplayStep> ParseReplayStep(const std::string& line) {
 }
 
 std::string Describe(const ReplayStep& step) {
-  const char* writer = step.meanwhile ? kSecondWriterMeanwhile : kSecondWriter;
+  std::string writer = step.meanwhile ? kSecondWriterMeanwhile : kSecondWriter;
+  if (step.atRead > 0) writer = kSecondWriterAtRead + std::to_string(step.atRead) + ": ";
   return (step.writer == 2 ? writer : "") + Describe(step.step);
 }
 
@@ -73,12 +95,12 @@ std::optional<Failure> ReplayWriters(
   std::array<std::unique_ptr<Driver>, 2> drivers = {
       std::make_unique<Driver>(company, meanwhile),
       std::make_unique<Driver>(secondCompany, meanwhile)};
-  std::optional<Step> pending;
+  std::optional<ReplayStep> pending;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const int writer = steps[i].writer == 2 ? 1 : 0;
     std::unique_ptr<Driver>& driver = drivers[writer];
     if (steps[i].meanwhile) {
-      pending = steps[i].step;
+      pending = steps[i];
       if (onStep) onStep(i, "waits for the first writer's next step");
       continue;
     }
@@ -86,9 +108,9 @@ std::optional<Failure> ReplayWriters(
       Persistence::CDBRecordCache::ClearAllCaches();
       driver = std::make_unique<Driver>(companies[writer], meanwhile);
     }
-    std::string outcome = pending && writer == 0
-                              ? DoWithMeanwhile(*driver, steps[i].step, *drivers[1], *pending)
-                              : driver->Do(steps[i].step);
+    std::string outcome = pending && writer == 0 ? DoWithMeanwhile(*driver, *company, steps[i].step,
+                                                                   *drivers[1], *pending)
+                                                 : driver->Do(steps[i].step);
     if (writer == 0) pending.reset();
     if (onStep) onStep(i, outcome);
     Persistence::CDBRecordCache::ClearAllCaches();

@@ -6,7 +6,9 @@
 // meanwhile: <step>" is a step the second user finishes while the first does its next step:
 // after the first has read what it shows and checks, just before its write's transaction
 // starts (or after its step, when that writes nothing); the second user then works on a
-// connection of its own.
+// connection of its own. "writer 2 meanwhile at read <n>: <step>" lands earlier, between two
+// reads of the first's step: just before its n-th read of an asset's rows or start of a
+// transaction (test_support::TouchesAssetRows), if that comes before its write.
 #pragma once
 
 #include <functional>
@@ -21,6 +23,7 @@ namespace books {
 struct ReplayStep {
   int writer = 1;  // 1 or 2
   bool meanwhile = false;  // the second writer's step inside the first's next one
+  long atRead = 0;  // meanwhile: before the first's n-th read of an asset's rows (0: its write)
   Step step{};
 };
 

@@ -15,10 +15,21 @@
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/retirement_fixture.h"
 #include "addon/documents/transfer.h"
+#include "common/statement_trigger.h"
 
 namespace {
 
 const CNQDateTime kDocumentDate(2024, 6, 15);
+
+// Another user deletes the asset's rows on a connection of its own, as the asset form deletes
+// them (the form would refuse an asset with postings: the documents must not count on it).
+void DeleteAsAnotherUser(const std::string& path, const std::string& asset) {
+  std::string sql = "BEGIN IMMEDIATE;";
+  for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN"}) {
+    sql += std::string(" DELETE FROM \"") + table + "\" WHERE U_AsstNum = '" + asset + "';";
+  }
+  QELtvbsCOM::ICompany::Open(path, "other")->Execute(sql + " COMMIT;");
+}
 
 class DocumentChecksTest : public retirement_test::RetirementTest {
  public:
@@ -177,6 +188,71 @@ TEST_F(DocumentChecksTest, AnAssetDeletedSinceTheListShowedItIsRefusedWithTheRea
   EXPECT_NE(lines.SetCodeO("999999"), S_OK);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
   EXPECT_TRUE(lines.GetNewAsset().empty());
+}
+
+// Another user deletes the asset of a line (or the transfer's receiving asset) while the line
+// takes it or the document is checked or posted: wherever the delete lands before the write
+// begins, the document is refused with the asset's number and line, and stores nothing.
+TEST_F(DocumentChecksTest, AnAssetDeletedWhileTheDocumentIsMadeRefusesIt) {
+  for (const Kind& kind : Kinds()) {
+    for (const bool receiving : {false, true}) {
+      if (receiving && std::string(kind.name) != "transfer") continue;
+      for (long at = 1;; ++at) {
+        SCOPED_TRACE(std::string(kind.name) + (receiving ? ", receiving asset" : "") +
+                     ", delete before read " + std::to_string(at));
+        Reset();
+        const std::string asset = NewAsset("AC1", "Vanishing");
+        if (receiving) target_ = asset;
+        auto document = kind.make(*this);
+        const long long stored = StoredRows();
+        HRESULT result = E_FAIL;
+        std::string before;
+        {
+          const test_support::StatementTrigger meanwhile(
+              company_->Connection(), at, test_support::TouchesAssetRows,
+              [&] { DeleteAsAnotherUser(company_->Path(), asset); });
+          try {
+            result = Enter(kind, *document, receiving ? asset_ : asset);
+            // A refused code ends the case as it ends the user's entry.
+            if (!services_->errors.empty()) result = 1;
+            if (result == S_OK) result = document->Validate();
+            if (result == S_OK) result = document->Add();
+          } catch (const _com_error& error) {
+            result = E_FAIL;
+            ADD_FAILURE() << "thrown " << error.Error() << " '" << error.Description()
+                          << "' after the delete before " << meanwhile.Before();
+          }
+          before = meanwhile.Before();
+        }
+        if (before.empty()) {
+          // The document was written before the other user could delete.
+          EXPECT_EQ(result, S_OK) << ErrorText();
+          break;
+        }
+        SCOPED_TRACE("deleted before " + before);
+        EXPECT_NE(result, S_OK);
+        EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
+        EXPECT_EQ(ErrorText(), "Fixed asset " + asset + " does not exist (line item 1)\n");
+        EXPECT_EQ(StoredRows(), stored);
+      }
+    }
+  }
+}
+
+// The source of a transfer line deleted by another user before the share of a partial transfer
+// is computed: the share is refused with the asset's number and line, not failed without one.
+TEST_F(DocumentChecksTest, ATransferShareOfAnAssetDeletedMeanwhileIsRefusedWithTheReason) {
+  const std::string source = NewAsset("AC1", "Vanishing");
+  CKXTransferPostings transfer(application_, company_);
+  transfer.SetServices(services_);
+  ASSERT_EQ(transfer.SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+  CKXTransferPostings_Lines& lines = transfer.TransferLines();
+  ASSERT_EQ(lines.SetCode(source), S_OK) << Log() << ErrorText();
+  ASSERT_EQ(lines.SetCodeO(target_), S_OK) << Log() << ErrorText();
+  DeleteAsAnotherUser(company_->Path(), source);
+  EXPECT_NE(lines.CalculateSource(kDocumentDate, "2024"), S_OK);
+  EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
+  EXPECT_EQ(ErrorText(), "Fixed asset " + source + " does not exist (line item 1)\n");
 }
 
 TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
