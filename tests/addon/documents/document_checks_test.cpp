@@ -16,6 +16,7 @@
 #include "addon/documents/retirement_fixture.h"
 #include "addon/documents/transfer.h"
 #include "common/statement_trigger.h"
+#include "host/data/sql_quote.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ const CNQDateTime kDocumentDate(2024, 6, 15);
 void DeleteAsAnotherUser(const std::string& path, const std::string& asset) {
   std::string sql = "BEGIN IMMEDIATE;";
   for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN"}) {
-    sql += std::string(" DELETE FROM \"") + table + "\" WHERE U_AsstNum = '" + asset + "';";
+    sql += std::string(" DELETE FROM \"") + table +
+           "\" WHERE U_AsstNum = " + host::data::QuoteSqlText(asset) + ";";
   }
   QELtvbsCOM::ICompany::Open(path, "other")->Execute(sql + " COMMIT;");
 }
