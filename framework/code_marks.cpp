@@ -18,18 +18,8 @@ void CreateCodeMarkTable(QELtvbsCOM::ICompany& company) {
 
 CodeMarks::CodeMarks(QELtvbsCOM::ICompany& company) : company_(company) {}
 
-namespace {
-constexpr char kCodeMarksKey = 0;
-}  // namespace
-
 CodeMarks& CodeMarks::Of(QELtvbsCOM::ICompany& company) {
-  std::shared_ptr<void>& slot = company.Attachment(&kCodeMarksKey);
-  if (!slot) {
-    auto marks = std::make_shared<CodeMarks>(company);
-    company.AddTransactionObserver(marks);
-    slot = marks;
-  }
-  return *static_cast<CodeMarks*>(slot.get());
+  return company.KeptObserver<CodeMarks>();
 }
 
 void CodeMarks::Raise(const std::string& table, long long number) {

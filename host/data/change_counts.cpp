@@ -1,7 +1,6 @@
 #include "host/data/change_counts.h"
 
 #include <map>
-#include <memory>
 
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -48,17 +47,6 @@ bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
 class HeldTriggers : public TransactionObserver {
  public:
   explicit HeldTriggers(QELtvbsCOM::ICompany& company) : company_(company) {}
-
-  static HeldTriggers& Of(QELtvbsCOM::ICompany& company) {
-    static constexpr char key = 0;
-    std::shared_ptr<void>& slot = company.Attachment(&key);
-    if (!slot) {
-      auto held = std::make_shared<HeldTriggers>(company);
-      company.AddTransactionObserver(held);
-      slot = held;
-    }
-    return *static_cast<HeldTriggers*>(slot.get());
-  }
 
   // Drops the trigger when it is there, keeping its text.
   void Hold(const std::string& name) {
@@ -127,7 +115,7 @@ void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,
     company.Fail(QELtvbsCOM::herrTransaction, "Rows counted once need an open transaction");
   }
   if (!company.TableExists(kCountTable)) return;
-  HeldTriggers& held = HeldTriggers::Of(company);
+  HeldTriggers& held = company.KeptObserver<HeldTriggers>();
   for (const std::string& name : names) {
     const std::string table = company.ResolveTableName(name);
     if (!IsCounted(company, table)) continue;

@@ -248,6 +248,19 @@ class ICompany : public std::enable_shared_from_this<ICompany> {
   // What an upper layer keeps with the connection, one slot per key (the address of a static
   // of that layer); empty until set. The slots go before the connection closes.
   std::shared_ptr<void>& Attachment(const void* key) { return attachments_[key]; }
+  // The transaction observer of type T kept in a slot of its own: made from the company and
+  // told of every level's end from its first use on.
+  template <class T>
+  T& KeptObserver() {
+    static constexpr char key = 0;
+    std::shared_ptr<void>& slot = Attachment(&key);
+    if (!slot) {
+      auto observer = std::make_shared<T>(*this);
+      AddTransactionObserver(observer);
+      slot = observer;
+    }
+    return *static_cast<T*>(slot.get());
+  }
 
  private:
   struct AdminData;
