@@ -1,7 +1,10 @@
 #include "addon/base/business_object_frame.h"
 
 #include "addon/base/allocation.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
+#include "framework/languages.h"
+#include "framework/nq_bstr.h"
 
 void KXAttachCollectionAndContainer(
     Persistence::CNQBusinessObjectBrowser& object, const CLogScope& scope,
@@ -28,19 +31,24 @@ HRESULT KXWriteInTransaction(Persistence::CNQBusinessObject& object, const CLogS
   return KXInTransaction(object, scope, kFrame, steps);
 }
 
-HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const std::string& what,
-                       const std::string& code, std::size_t maxLength, bool exists) {
+HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const CLogScope& scope,
+                       KXMessageId existsText, const std::string& code, std::size_t maxLength,
+                       bool exists) {
   std::size_t characters = 0;
   for (char c : code)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-  if (characters > maxLength) {
-    object.SetLastError(-1, "The code '" + code + "' is longer than " + std::to_string(maxLength) +
-                                " characters");
-  } else if (exists) {
-    object.SetLastError(-1, what + " '" + code + "' exists already");
-  } else {
-    object.SetLastError(0, "");
-    return S_OK;
-  }
-  return E_FAIL;
+  const auto refuse = [&](KXMessageId id) {
+    const auto text = [&](long language) {
+      CNQBSTR formatted;
+      formatted.Format(language, id, code, static_cast<long>(maxLength));
+      return formatted.str();
+    };
+    scope.LogError("%s", text(nq::kLanguageEnglish));
+    object.SetLastError(-1, text(nq::kLanguageUser));
+    return E_FAIL;
+  };
+  if (characters > maxLength) return refuse(kxmsg::kCodeLongerThan);
+  if (exists) return refuse(existsText);
+  object.SetLastError(0, "");
+  return S_OK;
 }

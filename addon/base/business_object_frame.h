@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "addon/base/message_id.h"
 #include "framework/business_object.h"
 #include "framework/log.h"
 #include "platform/hresult.h"
@@ -34,11 +35,12 @@ HRESULT KXWriteInTransaction(Persistence::CNQBusinessObject& object, const CLogS
                              const std::function<HRESULT()>& steps);
 
 // Refuses the code of a row to be added, before its write: a code of more than `maxLength`
-// characters, or one that `exists`. The object's last error says why ("<what> '<code>' exists
-// already", "The code '<code>' is longer than <n> characters"); E_FAIL, or S_OK for a free code
-// (the last error then cleared).
-HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const std::string& what,
-                       const std::string& code, std::size_t maxLength, bool exists);
+// characters, or one that `exists` (`existsText`, a text with the code's %s). The refusal is
+// logged in English and the object's last error says it in the user's language; E_FAIL, or
+// S_OK for a free code (the last error then cleared).
+HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const CLogScope& scope,
+                       KXMessageId existsText, const std::string& code, std::size_t maxLength,
+                       bool exists);
 
 // The code of a host or persistence error thrown by the call, logged in the scope as a write
 // logs it; S_OK when nothing was thrown. For reads outside a write's frame.

@@ -25,7 +25,8 @@
   X(kOtherLongJobRunning, 25190)     \
   X(kCompanyDatabaseBusy, 25192)     \
   X(kCompanyDatabaseReadOnly, 25193) \
-  X(kChangedMeanwhile, 25196)
+  X(kChangedMeanwhile, 25196)        \
+  X(kCodeLongerThan, 25300)
 
 namespace kxmsg {
 KX_SHARED_MESSAGE_IDS(KX_DECLARE_MESSAGE_ID)

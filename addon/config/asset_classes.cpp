@@ -4,6 +4,7 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/config/asset_class_collections.h"
+#include "addon/config/config_messages.h"
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
 #include "host/data/items.h"
@@ -169,10 +170,9 @@ bool CKXAssetClasses::Exists(const std::string& code) { return PCol().Exists(cod
 HRESULT CKXAssetClasses::Add() {
   CLogBase<CReturnValue<long>> scope("CKXAssetClasses::Add", GetLogContext(), false, S_OK);
   const std::string code = Cntr().GetItemCode();
-  if (FAILED(KXCheckNewCode(*this, "Asset class", code, kCodeLength, Exists(code)))) {
-    scope.LogError("%s", GetLastErrorMessage());
+  if (FAILED(
+          KXCheckNewCode(*this, scope, kxmsg::kAssetClassExists, code, kCodeLength, Exists(code))))
     return scope.SetReturnValue(E_FAIL);
-  }
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     HRESULT step = PersistentItemAdd(Cntr());
     if (SUCCEEDED(step)) step = saveUserFields();

@@ -83,7 +83,10 @@
   X(kFailedToUpdateAssetClass, 20362)          \
   X(kAssetClassNotDeleted, 20363)              \
   X(kActiveStatusFixedByAssets, 20364)         \
-  X(kPercentageOutOfRange, 24003)
+  X(kPercentageOutOfRange, 24003)              \
+  X(kDepreciationTypeExists, 25301)            \
+  X(kAssetClassExists, 25302)                  \
+  X(kUserFieldLabel, 25303)
 
 namespace kxmsg {
 KX_CONFIG_MESSAGE_IDS(KX_DECLARE_MESSAGE_ID)

@@ -6,6 +6,7 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/config/config_messages.h"
 #include "addon/config/depr_method.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
@@ -280,9 +281,7 @@ CKXDeprTypes::CKXDeprTypes(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
 CKXDeprTypes::~CKXDeprTypes() = default;
 
 HRESULT CKXDeprTypes::CheckNewId(const CLogScope& scope, const std::string& id) {
-  if (SUCCEEDED(KXCheckNewCode(*this, "Depreciation type", id, kIdLength, Exists(id)))) return S_OK;
-  scope.LogError("%s", GetLastErrorMessage());
-  return E_FAIL;
+  return KXCheckNewCode(*this, scope, kxmsg::kDepreciationTypeExists, id, kIdLength, Exists(id));
 }
 
 HRESULT CKXDeprTypes::StoreRecord(const std::string& /*id*/) {

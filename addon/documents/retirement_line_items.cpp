@@ -1,5 +1,7 @@
 // The stored rows of the retirement lines: document lines, per-area line items, the retired
 // asset's master record, the reload of a stored document and the undoing on cancellation.
+#include <memory>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
@@ -216,6 +218,8 @@ HRESULT CKXRetirement_Lines::AddLines(const std::string& docNum) {
   RemoveAllLines();
   CKXDocumentLineCntr& row = *GetLineCntr();
   row.Clear();
+  // Read when the document has a partial line.
+  std::unique_ptr<CKXTransactionLineItemPCol> items;
   for (HRESULT moved = First(); moved == S_OK && !EoF(); moved = Next()) {
     const CKXDocumentLineCntr stored = row;
     Add();
@@ -225,11 +229,20 @@ HRESULT CKXRetirement_Lines::AddLines(const std::string& docNum) {
     }
     FillLine(stored);
     CKXRetirement_Line& line = CurrentRetLine();
-    line.SetPartial(false);
-    line.SetRetiredAPC(stored.GetCredit());
+    const bool partial = stored.GetTrnsID() == kxTrnsPartialRetirementSale ||
+                         stored.GetTrnsID() == kxTrnsPartialScrapping;
+    line.SetPartial(partial);
+    // A partial line shows the APC it retired, which its ledger area's item stores; the
+    // entry's credit is the retired book value.
+    CKXTransactionLineItemCntr item;
+    if (partial && !items)
+      items = std::make_unique<CKXTransactionLineItemPCol>(Company(), docNum, 0, false);
+    if (partial && items->Find(stored.GetPosNum(), GLArea(), item)) {
+      line.SetRetiredAPC(-item.GetAPC());
+    } else {
+      line.SetRetiredAPC(stored.GetCredit());
+    }
     SetAccCode(stored.GetAcctRevn());
-    if (stored.GetTrnsID() == kxTrnsPartialRetirementSale ||
-        stored.GetTrnsID() == kxTrnsPartialScrapping) line.SetPartial(true);
     loaded_trns_id_ = TrnsIDToString(stored.GetTrnsID());
     row.Clear();
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "addon/base/common.h"
+#include "addon/import/import_messages.h"
 #include "addon/import/master_data_cntr.h"
 #include "framework/log.h"
 #include "framework/text_cut.h"
@@ -49,17 +50,23 @@ bool ParseUserAmount(const std::string& text, CNQCurrency& value) {
   return CNQCurrency::TryParse(text, value);
 }
 
+// "Invalid value of <name> (field index <index>): '<text>'".
+KXImportText InvalidValue(KXMessageId name, int index, std::string_view text) {
+  return KXImportText(kxmsg::kInvalidFieldValue, {KXImportText(name), std::to_string(index),
+                                                  CKXMasterDataParser::Quote(text)});
+}
+
 }  // namespace
 
 CKXMasterDataParser::CKXMasterDataParser(const CNQDateTime& transferDate, std::string fisYear)
     : transfer_date_(transferDate), fis_year_(std::move(fisYear)) {}
 
-long CKXMasterDataParser::Refuse(const CLogScope& scope, const std::string& reason) const {
+long CKXMasterDataParser::Refuse(const CLogScope& scope, const KXImportText& reason) const {
   refusal_ = reason;
   if (line_number_ > 0) {
-    scope.LogError("Line %d: %s", line_number_, reason);
+    scope.LogError("Line %d: %s", line_number_, reason.English());
   } else {
-    scope.LogError("%s", reason);
+    scope.LogError("%s", reason.English());
   }
   return 1;
 }
@@ -73,11 +80,11 @@ int CKXMasterDataParser::CountSeparators(std::string_view line, std::string_view
   return count;
 }
 
-std::string CKXMasterDataParser::Quote(std::string_view text) {
+KXImportText CKXMasterDataParser::Quote(std::string_view text) {
   const std::size_t characters = CountCharacters(text);
   if (characters <= kMaxQuoted) return std::string(text);
-  return CutToCharacters(text, kMaxQuoted) + "\u2026 (" + std::to_string(characters) +
-         " characters)";
+  return KXImportText(kxmsg::kQuotedCut,
+                      {CutToCharacters(text, kMaxQuoted), std::to_string(characters)});
 }
 
 std::string CKXMasterDataParser::TrimCode(std::string_view text) {
@@ -99,31 +106,25 @@ int CKXMasterDataParser::ConvertToInt(std::string_view text) {
 long CKXMasterDataParser::CheckLineDataFormat(const std::string& line) const {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataParser::CheckLineDataFormat", GetLogContext(),
                                      false, 0);
-  refusal_.clear();
+  refusal_ = {};
   if (line.empty()) {
-    return scope.SetReturnValue(
-        Refuse(scope, "The line is empty; an import line has 67 fields separated by ';'"));
+    return scope.SetReturnValue(Refuse(scope, KXImportText(kxmsg::kLineEmpty)));
   }
   const int separators = CountSeparators(line, ";");
   if (separators != kSeparatorCount) {
-    scope.SetReturnValue(Refuse(scope, "The line has " + std::to_string(separators) +
-                                           " ';' instead of 66: " + Quote(line)));
+    scope.SetReturnValue(Refuse(
+        scope, KXImportText(kxmsg::kLineSeparators, {std::to_string(separators), Quote(line)})));
   }
   const std::size_t first = line.find(';');
   if (first != 0 && first != std::string::npos && line.compare(0, first, kHeaderField0) == 0)
     return scope.GetReturnValue();
   std::string_view field;
   if (FieldBetweenSeparators(line, 2, field) && CountCharacters(field) > kMaxDescription) {
-    scope.SetReturnValue(Refuse(scope,
-                                "The description (field index 2) is longer than 100 "
-                                "characters: " +
-                                    Quote(field)));
+    scope.SetReturnValue(Refuse(scope, KXImportText(kxmsg::kDescriptionTooLong, {Quote(field)})));
   }
   if (FieldBetweenSeparators(line, 3, field) && CountCharacters(field) > kMaxShortDescription) {
-    scope.SetReturnValue(Refuse(scope,
-                                "The short description (field index 3) is longer than 30 "
-                                "characters: " +
-                                    Quote(field)));
+    scope.SetReturnValue(
+        Refuse(scope, KXImportText(kxmsg::kShortDescriptionTooLong, {Quote(field)})));
   }
   return scope.GetReturnValue();
 }
@@ -145,7 +146,7 @@ long CKXMasterDataParser::ConvertLineDataInArr(const std::string& line, Fields& 
     const std::size_t at = rest.find(';');
     if (at == std::string_view::npos) {
       if (i != kFieldCount - 1) {
-        return scope.SetReturnValue(Refuse(scope, "The line has fewer than 67 fields"));
+        return scope.SetReturnValue(Refuse(scope, KXImportText(kxmsg::kLineFewerFields)));
       }
       fields[kFieldCount - 1] = rest;
       break;
@@ -186,7 +187,7 @@ long CKXMasterDataParser::ConvertArrDataInAssetCntr(const Fields& fields,
   CNQDateTime capDate;
   if (ConvertToDate(fields[4], capDate) != 0) {
     return scope.SetReturnValue(
-        Refuse(scope, "Invalid capitalization date (field index 4): " + refusal_));
+        Refuse(scope, KXImportText(kxmsg::kInvalidCapitalizationDate, {refusal_})));
   }
   asset.SetCapDate(capDate);
   asset.SetVendCode(fields[5]);
@@ -196,13 +197,11 @@ long CKXMasterDataParser::ConvertArrDataInAssetCntr(const Fields& fields,
   asset.SetUser02(fields[9]);
   CNQCurrency user;
   if (!ParseUserAmount(fields[10], user)) {
-    return scope.SetReturnValue(Refuse(
-        scope, "Invalid value of User field 3 (field index 10): '" + Quote(fields[10]) + "'"));
+    return scope.SetReturnValue(Refuse(scope, InvalidValue(kxmsg::kFieldUser3, 10, fields[10])));
   }
   asset.SetUser03(user);
   if (!ParseUserAmount(fields[11], user)) {
-    return scope.SetReturnValue(Refuse(
-        scope, "Invalid value of User field 4 (field index 11): '" + Quote(fields[11]) + "'"));
+    return scope.SetReturnValue(Refuse(scope, InvalidValue(kxmsg::kFieldUser4, 11, fields[11])));
   }
   asset.SetUser04(user);
   asset.SetDxDate(transfer_date_);
@@ -222,11 +221,10 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
   };
   // A number field into the row; false (logged) when it is no number.
   // Refuses the line for the field's value.
-  const auto invalidField = [&](const CLogScope& at, const char* name, int index) {
-    return Refuse(at, std::string("Invalid value of ") + name + " (field index " +
-                          std::to_string(index) + "): '" + Quote(field(index)) + "'");
+  const auto invalidField = [&](const CLogScope& at, KXMessageId name, int index) {
+    return Refuse(at, InvalidValue(name, index, field(index)));
   };
-  const auto number = [&](int index, const char* name,
+  const auto number = [&](int index, KXMessageId name,
                           void (CKXFixedAssetsCntrValues::*set)(const CNQCurrency&)) {
     CNQCurrency value;
     if (ConvertToDouble(field(index), value) != 0) {
@@ -238,48 +236,49 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
   };
   params.Clear();
   values.Clear();
-  if (!number(12, "APC", &CKXFixedAssetsCntrValues::SetAPC) ||
-      !number(13, "Quantity", &CKXFixedAssetsCntrValues::SetQty) ||
-      !number(14, "APC History", &CKXFixedAssetsCntrValues::SetAPCHist))
+  if (!number(12, kxmsg::kFieldAPC, &CKXFixedAssetsCntrValues::SetAPC) ||
+      !number(13, kxmsg::kFieldQuantity, &CKXFixedAssetsCntrValues::SetQty) ||
+      !number(14, kxmsg::kFieldAPCHistory, &CKXFixedAssetsCntrValues::SetAPCHist))
     return scope.SetReturnValue(1);
   params.SetFisYear(fis_year_);
   values.SetFisYear(fis_year_);
 
   const int area = ConvertToInt(field(b));
-  if (area == kInvalidInt) return scope.SetReturnValue(invalidField(scope, "Depreciation Area", b));
+  if (area == kInvalidInt)
+    return scope.SetReturnValue(invalidField(scope, kxmsg::kFieldDepreciationArea, b));
   params.SetDprArID(area);
   values.SetDprArID(area);
   CNQDateTime start;
   if (ConvertToDate(field(b + 1), start) != 0) {
-    return scope.SetReturnValue(Refuse(scope, "Invalid depreciation start date (field index " +
-                                                  std::to_string(b + 1) + "): " + refusal_));
+    return scope.SetReturnValue(Refuse(
+        scope, KXImportText(kxmsg::kInvalidDepreciationStart, {std::to_string(b + 1), refusal_})));
   }
   params.SetDprDate(start);
   const int useLife = ConvertToInt(field(b + 2));
   if (useLife == kInvalidInt)
-    return scope.SetReturnValue(invalidField(scope, "Useful life", b + 2));
+    return scope.SetReturnValue(invalidField(scope, kxmsg::kFieldUsefulLife, b + 2));
   params.SetUseLife(useLife);
   const int remLife = ConvertToInt(field(b + 3));
   if (remLife == kInvalidInt) {
-    return scope.SetReturnValue(invalidField(scope, "Remaining useful life", b + 3));
+    return scope.SetReturnValue(invalidField(scope, kxmsg::kFieldRemainingLife, b + 3));
   }
   params.SetRemLife(remLife);
   params.SetDprTypID(TrimCode(field(b + 4)));
-  if (!number(b + 5, "Accumulated Ordinary Depreciation", &CKXFixedAssetsCntrValues::SetOrDpAcc) ||
-      !number(b + 6, "Accumulated Unplanned Depreciation", &CKXFixedAssetsCntrValues::SetUnDpAcc))
+  if (!number(b + 5, kxmsg::kFieldAccumulatedOrdinary, &CKXFixedAssetsCntrValues::SetOrDpAcc) ||
+      !number(b + 6, kxmsg::kFieldAccumulatedUnplanned, &CKXFixedAssetsCntrValues::SetUnDpAcc))
     return scope.SetReturnValue(1);
 
   struct Special {
-    const char* name;
+    KXMessageId name;
     void (CKXFixedAssetsCntrValues::*setKey)(const std::string&);
     void (CKXFixedAssetsCntrValues::*setAmount)(const CNQCurrency&);
   };
   static constexpr std::array<Special, 3> kSpecials = {{
-      {"Special depreciation 01", &CKXFixedAssetsCntrValues::SetSpDpKey1,
+      {kxmsg::kFieldSpecial1, &CKXFixedAssetsCntrValues::SetSpDpKey1,
        &CKXFixedAssetsCntrValues::SetSpDpAcc1},
-      {"Special depreciation 02", &CKXFixedAssetsCntrValues::SetSpDpKey2,
+      {kxmsg::kFieldSpecial2, &CKXFixedAssetsCntrValues::SetSpDpKey2,
        &CKXFixedAssetsCntrValues::SetSpDpAcc2},
-      {"Special depreciation 03", &CKXFixedAssetsCntrValues::SetSpDpKey3,
+      {kxmsg::kFieldSpecial3, &CKXFixedAssetsCntrValues::SetSpDpKey3,
        &CKXFixedAssetsCntrValues::SetSpDpAcc3},
   }};
   for (std::size_t i = 0; i < kSpecials.size(); ++i) {
@@ -293,22 +292,22 @@ long CKXMasterDataParser::ConvertToParamAndValueCntr(const Fields& fields, int g
 }
 
 long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& date) const {
-  const auto refuse = [&](const std::string& reason, const CNQDateTime& kept) {
+  const auto refuse = [&](const KXImportText& reason, const CNQDateTime& kept) {
     date = kept;
     refusal_ = reason;
     return 1L;
   };
-  if (text.empty()) return refuse("no date", CNQDateTime(0.0));
+  if (text.empty()) return refuse(KXImportText(kxmsg::kNoDate), CNQDateTime(0.0));
   std::string stripped;
   for (char c : text)
     if (!IsDateSeparator(c)) stripped += c;
   const bool tenCharacterForm = text.size() == 10 && stripped.size() == 8;
   const bool eightDigitForm = text.size() == 8 && stripped.size() == 8;
-  const auto quoted = [&text] { return "'" + Quote(text) + "'"; };
+  const auto quoted = [&text] { return KXImportText(kxmsg::kQuoted, {Quote(text)}); };
   // The ten-character form has its separators after the year and the month.
   if ((!tenCharacterForm && !eightDigitForm) || !AllDigits(stripped) ||
       (tenCharacterForm && !(IsDateSeparator(text[4]) && IsDateSeparator(text[7])))) {
-    return refuse(quoted() + " is not in the form YYYY-MM-DD or YYYYMMDD", CNQDateTime());
+    return refuse(KXImportText(kxmsg::kDateNotInForm, {quoted()}), CNQDateTime());
   }
   const auto number = [&stripped](std::size_t at, std::size_t length) {
     return ConvertToInt(std::string_view(stripped).substr(at, length));
@@ -316,7 +315,7 @@ long CKXMasterDataParser::ConvertToDate(const std::string& text, CNQDateTime& da
   CNQDateTime result;
   if (!result.SetDate(number(0, 4), number(4, 2), number(6, 2)) || !result.IsValid() ||
       result.IsNull()) {
-    return refuse(quoted() + " is no calendar date", result);
+    return refuse(KXImportText(kxmsg::kNoCalendarDate, {quoted()}), result);
   }
   date = result;
   return 0;

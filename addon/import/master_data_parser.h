@@ -16,6 +16,7 @@
 #include "addon/assets/asset_master_record.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
+#include "addon/import/import_text.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
@@ -45,7 +46,9 @@ class CKXMasterDataParser {
   // The number of the line in the file that the next calls read (0: none, not logged).
   void SetLineNumber(int line) { line_number_ = line; }
   // Why the last failing call refused its line (the field and the reason).
-  const std::string& GetRefusal() const { return refusal_; }
+  // In English, as the log has it; GetRefusalText to be shown in the user's language.
+  std::string GetRefusal() const { return refusal_.English(); }
+  const KXImportText& GetRefusalText() const { return refusal_; }
 
   // Separator count, header recognition and the lengths of fields 2 and 3 (in characters).
   long CheckLineDataFormat(const std::string& line) const;
@@ -69,17 +72,17 @@ class CKXMasterDataParser {
   static int ConvertToInt(std::string_view text);
   // A text as a refusal quotes it: whole up to kMaxQuoted characters, else its first kMaxQuoted
   // followed by "… (<n> characters)".
-  static std::string Quote(std::string_view text);
+  static KXImportText Quote(std::string_view text);
   // A code without the blanks around it, as master data is looked up by it.
   static std::string TrimCode(std::string_view text);
   static int CountSeparators(std::string_view line, std::string_view separator);
 
  private:
   // Notes the reason as refusal and logs it with the line number; always 1.
-  long Refuse(const CLogScope& scope, const std::string& reason) const;
+  long Refuse(const CLogScope& scope, const KXImportText& reason) const;
 
   CNQDateTime transfer_date_;
   std::string fis_year_;
   int line_number_ = 0;
-  mutable std::string refusal_;
+  mutable KXImportText refusal_;
 };

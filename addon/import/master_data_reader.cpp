@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "addon/base/common.h"
+#include "addon/import/import_messages.h"
 #include "framework/log.h"
 
 namespace {
@@ -77,11 +78,11 @@ CKXMasterDataReader::~CKXMasterDataReader() { FileClose(); }
 long CKXMasterDataReader::FileOpen() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataReader::FileOpen", GetLogContext(), false, 0);
   FileClose();
-  error_text_.clear();
+  error_text_ = {};
   std::error_code ignored;
   if (std::filesystem::is_directory(file_name_, ignored)) {
-    error_text_ = file_name_ + " is a folder, not a file";
-    scope.LogError("%s; the file is refused.", error_text_);
+    error_text_ = KXImportText(kxmsg::kFileIsFolder, {file_name_});
+    scope.LogError("%s; the file is refused.", error_text_.English());
     return scope.SetReturnValue(1);
   }
   in_.open(file_name_, std::ios::binary);
@@ -94,7 +95,7 @@ long CKXMasterDataReader::FileOpen() {
   }
   if (!encoding) {
     FileClose();
-    scope.LogError("%s; the file is refused.", error_text_);
+    scope.LogError("%s; the file is refused.", error_text_.English());
     return scope.SetReturnValue(1);
   }
   encoding_ = *encoding;
@@ -160,9 +161,7 @@ std::optional<CKXMasterDataReader::Encoding> CKXMasterDataReader::DetectEncoding
   }
   if (firstInvalidLine == 0) return multibyte ? Encoding::kUtf8 : Encoding::kLatin1;
   if (!multibyte) return Encoding::kLatin1;
-  error_text_ = "Line " + std::to_string(firstInvalidLine) +
-                " holds bytes that are no UTF-8 text while other lines are UTF-8: the file "
-                "mixes encodings";
+  error_text_ = KXImportText(kxmsg::kFileMixesEncodings, {std::to_string(firstInvalidLine)});
   return std::nullopt;
 }
 
@@ -261,10 +260,10 @@ long CKXMasterDataReader::ReadLine(std::optional<std::string>& line) {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataReader::ReadLine", GetLogContext(), false, 0);
   line.reset();
   if (!open_ || FileEnde() == 0 || error_) return scope.SetReturnValue(1);
-  const auto refuse = [&](const std::string& text) {
+  const auto refuse = [&](const KXImportText& text) {
     error_ = true;
     error_text_ = text;
-    scope.LogError("%s; the file is refused.", error_text_);
+    scope.LogError("%s; the file is refused.", error_text_.English());
     return scope.SetReturnValue(1);
   };
   std::string text;
@@ -290,11 +289,10 @@ long CKXMasterDataReader::ReadLine(std::optional<std::string>& line) {
     }
     readAny = true;
     if (invalid) {
-      return refuse("Line " + std::to_string(line_number_ + 1) +
-                    (character == 0
-                         ? " holds a NUL character"
-                         : " holds bytes that are no " + std::string(GetEncodingName()) + " text") +
-                    " (the file is read as " + GetEncodingName() + ")");
+      const std::string line = std::to_string(line_number_ + 1);
+      return refuse(character == 0 ? KXImportText(kxmsg::kLineHoldsNul, {line, GetEncodingName()})
+                                   : KXImportText(kxmsg::kLineHoldsForeignBytes,
+                                                  {line, GetEncodingName(), GetEncodingName()}));
     }
     if (character == '\n') {
       endOfLine = true;
@@ -311,9 +309,9 @@ long CKXMasterDataReader::ReadLine(std::optional<std::string>& line) {
     if (characters < kMaxLineCharacters) text.pop_back();
   }
   if (characters > kMaxLineCharacters) {
-    return refuse("Line " + std::to_string(line_number_ + 1) + " has " +
-                  std::to_string(characters) + " characters; a line holds at most " +
-                  std::to_string(kMaxLineCharacters));
+    return refuse(KXImportText(kxmsg::kLineTooLong,
+                               {std::to_string(line_number_ + 1), std::to_string(characters),
+                                std::to_string(kMaxLineCharacters)}));
   }
   ++line_number_;
   line = std::move(text);

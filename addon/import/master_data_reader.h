@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "addon/import/import_text.h"
+
 class CKXMasterDataReader {
  public:
   static constexpr std::size_t kMaxLineCharacters = 9999;
@@ -48,7 +50,9 @@ class CKXMasterDataReader {
   // The encoding the file is read in ("UTF-8", "UTF-16 LE", "UTF-16 BE", "ISO 8859-1").
   const char* GetEncodingName() const;
   // After a refused opening or a read error: the line and the cause; empty otherwise.
-  const std::string& GetError() const { return error_text_; }
+  // In English, as the log has it; GetErrorText to be shown in the user's language.
+  std::string GetError() const { return error_text_.English(); }
+  const KXImportText& GetErrorText() const { return error_text_; }
 
  private:
   enum class Encoding { kLatin1, kUtf8, kUtf16LE, kUtf16BE };
@@ -79,5 +83,5 @@ class CKXMasterDataReader {
   std::string window_;        // the bytes read and not yet passed, from the position on
   std::size_t position_ = 0;  // in the window
   int line_number_ = 0;
-  std::string error_text_;
+  KXImportText error_text_;
 };

@@ -156,18 +156,19 @@ HRESULT CKXMasterDataTransfer::doDataFormatCheck() {
                                      false, S_OK);
   HRESULT result = reader_->FileOpen();
   if (result != S_OK) {
-    NoteRefusal(reader_->GetError().empty() ? "The file cannot be read: " + choice_.file
-                                            : reader_->GetError());
+    NoteRefusal(reader_->GetErrorText().empty()
+                    ? KXImportText(kxmsg::kFileCannotBeRead, {choice_.file})
+                    : reader_->GetErrorText());
   }
   while (result == S_OK && reader_->FileEnde() == 1 && reader_->FileError() == 1) {
     std::optional<std::string> line;
     result = reader_->ReadLine(line);
-    if (result != S_OK) NoteRefusal(reader_->GetError());
+    if (result != S_OK) NoteRefusal(reader_->GetErrorText());
     if (result != S_OK || !line) continue;
     line_number_ = reader_->GetLineNumber();
     parser_->SetLineNumber(line_number_);
     result = parser_->CheckLineDataFormat(*line);
-    if (result != S_OK) RefuseLine(scope, "Format Error", parser_->GetRefusal());
+    if (result != S_OK) RefuseLine(scope, "Format Error", parser_->GetRefusalText());
   }
   lines_read_ = reader_->GetLineNumber();
   if (result == S_OK) lines_of_file_ = lines_read_;
@@ -216,9 +217,8 @@ HRESULT CKXMasterDataTransfer::doDataImport() {
     // The asset is stored; a plan that cannot be stored marks the run as failed, and the asset
     // stays in the log so that its undo finds it.
     if (StorePlan() != S_OK) {
-      RefuseLine(
-          scope, "Data Saving Error",
-          "the depreciation plan of asset " + line_asset_->GetAsstNum() + " cannot be stored");
+      RefuseLine(scope, "Data Saving Error",
+                 KXImportText(kxmsg::kPlanCannotBeStored, {line_asset_->GetAsstNum()}));
       allStored = false;
     }
   }
@@ -271,15 +271,16 @@ int CKXMasterDataTransfer::getProcessedCount() const {
   return lines_read_ > 1 ? lines_read_ - 1 : 0;
 }
 
-void CKXMasterDataTransfer::NoteRefusal(const std::string& text) {
+void CKXMasterDataTransfer::NoteRefusal(const KXImportText& text) {
   if (refusal_.empty()) refusal_ = text;
 }
 
 void CKXMasterDataTransfer::RefuseLine(const CLogScope& scope, const char* kind,
-                                       const std::string& reason) {
-  const std::string text = "Line " + std::to_string(line_number_) + ": " + reason;
-  scope.LogError("Line %d: %s: %s", line_number_, kind, reason);
-  NoteRefusal(text);
+                                       const KXImportText& reason) {
+  scope.LogError("Line %d: %s: %s", line_number_, kind, reason.English());
+  ++refused_;
+  log_->AddRefusal(line_number_, reason.In(language_));
+  NoteRefusal(KXImportText(kxmsg::kRefusedLine, {std::to_string(line_number_), reason}));
 }
 
 bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
@@ -292,9 +293,11 @@ bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
     return !asset.empty();
   });
   if (earlier) {
+    const std::string line = std::to_string(*earlier);
     RefuseLine(scope, "Duplicate Inventory Number",
-               "the inventory number " + number + " is in line " + std::to_string(*earlier) +
-                   " of the file already" + (asset.empty() ? "" : " (asset " + asset + ")"));
+               asset.empty() ? KXImportText(kxmsg::kInventoryNumberInEarlierLine, {number, line})
+                             : KXImportText(kxmsg::kInventoryNumberInEarlierLineAsset,
+                                            {number, line, asset}));
     return false;
   }
   inventory_numbers_.Add(number, line_number_);
@@ -302,7 +305,7 @@ bool CKXMasterDataTransfer::InventoryNumberIsNew(const CLogScope& scope) {
   asset = AssetOfInventoryNumber(number);
   if (asset.empty()) return true;
   RefuseLine(scope, "Duplicate Inventory Number",
-             "the inventory number " + number + " exists already: asset " + asset);
+             KXImportText(kxmsg::kInventoryNumberExists, {number, asset}));
   return false;
 }
 
@@ -333,7 +336,7 @@ bool CKXMasterDataTransfer::ImportLine() {
   CLogBase<CReturnValue<long>> scope("CKXMasterDataTransfer::doDataImport", GetLogContext(), false,
                                      S_OK);
   if (parser_->ConvertData(line_, line_data_) != 0) {
-    RefuseLine(scope, "Data Conversion Error", parser_->GetRefusal());
+    RefuseLine(scope, "Data Conversion Error", parser_->GetRefusalText());
     return false;
   }
   if (!FieldsFit(scope)) return false;
@@ -355,11 +358,12 @@ bool CKXMasterDataTransfer::ImportLine() {
   classes_->GetData(assetClass);
   if (!AddLineAsset(assetClass)) {
     // The class's number range used up, the asset's own reason, else the database's.
-    std::string reason = UsedUpNumberRange(assetClass);
+    KXImportText reason = UsedUpNumberRange(assetClass);
     if (reason.empty()) reason = line_asset_->GetLastErrorMessage();
     if (reason.empty()) reason = company_->LastErrorText();
     RefuseLine(scope, "Data Saving Error",
-               "the asset cannot be saved" + (reason.empty() ? "" : ": " + reason));
+               reason.empty() ? KXImportText(kxmsg::kAssetCannotBeSaved)
+                              : KXImportText(kxmsg::kAssetCannotBeSavedBecause, {reason}));
     return false;
   }
   inventory_numbers_.MarkSaved(line_data_.GetAsset().GetInvNum(), line_number_);
@@ -377,11 +381,11 @@ bool CKXMasterDataTransfer::AddLineAsset(const CKXAssetClassesCntr& assetClass) 
   return true;
 }
 
-std::string CKXMasterDataTransfer::UsedUpNumberRange(const CKXAssetClassesCntr& assetClass) {
+KXImportText CKXMasterDataTransfer::UsedUpNumberRange(const CKXAssetClassesCntr& assetClass) {
   const CKXNumberRangesCntr* range = numbers_->Range(assetClass.GetNumID());
   if (range == nullptr || CKXNumberRanges::HasNumber(*range)) return {};
-  return "the number range " + std::to_string(range->GetID()) + " (" + range->GetName() +
-         ") of the asset class " + assetClass.GetItemCode() + " is used up";
+  return KXImportText(kxmsg::kNumberRangeUsedUp,
+                      {std::to_string(range->GetID()), range->GetName(), assetClass.GetItemCode()});
 }
 
 // --- field sizes ---------------------------------------------------------------------------
@@ -391,30 +395,30 @@ namespace {
 // The text fields of a line that no master data checks, with the columns that store them.
 struct KXAssetTextField {
   const char* column;  // of @KX_OAMD, without "U_"
-  const char* name;
+  KXMessageId name;
   int index;  // the field of the line
   std::string (CKXFixedAssetsCntr::*get)() const;
 };
 
 struct KXValuesTextField {
   const char* column;  // of @KX_OAMD3, without "U_"
-  const char* name;
+  KXMessageId name;
   std::string (CKXFixedAssetsCntrValues::*get)() const;
 };
 
 constexpr KXAssetTextField kAssetTextFields[] = {
-    {"InvNum", "The inventory number", 0, &CKXFixedAssetsCntr::GetInvNum},
-    {"VendCode", "The vendor code", 5, &CKXFixedAssetsCntr::GetVendCode},
-    {"VendDesc", "The vendor name", 6, &CKXFixedAssetsCntr::GetVendDesc},
-    {"SerNum", "The serial number", 7, &CKXFixedAssetsCntr::GetSerNum},
-    {"User01", "User field 1", 8, &CKXFixedAssetsCntr::GetUser01},
-    {"User02", "User field 2", 9, &CKXFixedAssetsCntr::GetUser02},
+    {"InvNum", kxmsg::kFieldInventoryNumber, 0, &CKXFixedAssetsCntr::GetInvNum},
+    {"VendCode", kxmsg::kFieldVendorCode, 5, &CKXFixedAssetsCntr::GetVendCode},
+    {"VendDesc", kxmsg::kFieldVendorName, 6, &CKXFixedAssetsCntr::GetVendDesc},
+    {"SerNum", kxmsg::kFieldSerialNumber, 7, &CKXFixedAssetsCntr::GetSerNum},
+    {"User01", kxmsg::kFieldUser1, 8, &CKXFixedAssetsCntr::GetUser01},
+    {"User02", kxmsg::kFieldUser2, 9, &CKXFixedAssetsCntr::GetUser02},
 };
 
 constexpr KXValuesTextField kValuesTextFields[] = {
-    {"SpDpKey1", "The special depreciation 01 indicator", &CKXFixedAssetsCntrValues::GetSpDpKey1},
-    {"SpDpKey2", "The special depreciation 02 indicator", &CKXFixedAssetsCntrValues::GetSpDpKey2},
-    {"SpDpKey3", "The special depreciation 03 indicator", &CKXFixedAssetsCntrValues::GetSpDpKey3},
+    {"SpDpKey1", kxmsg::kFieldSpecialKey1, &CKXFixedAssetsCntrValues::GetSpDpKey1},
+    {"SpDpKey2", kxmsg::kFieldSpecialKey2, &CKXFixedAssetsCntrValues::GetSpDpKey2},
+    {"SpDpKey3", kxmsg::kFieldSpecialKey3, &CKXFixedAssetsCntrValues::GetSpDpKey3},
 };
 
 // The size of a text column in characters; none when the company does not define it.
@@ -436,31 +440,29 @@ void CKXMasterDataTransfer::ReadFieldSizes() {
       field_sizes_.emplace(field.column, *size);
 }
 
-bool CKXMasterDataTransfer::FieldFits(const CLogScope& scope, const char* column,
-                                      const std::function<std::string()>& what,
+bool CKXMasterDataTransfer::FieldFits(const CLogScope& scope, const char* column, KXMessageId shape,
+                                      KXMessageId name, const std::string& where,
                                       const std::string& text) {
   const auto size = field_sizes_.find(column);
   if (size == field_sizes_.end() || CountCharacters(text) <= size->second) return true;
   RefuseLine(scope, "Field Length",
-             what() + " '" + CKXMasterDataParser::Quote(text) + "' is longer than " +
-                 std::to_string(size->second) + " characters");
+             KXImportText(shape, {KXImportText(name), where, CKXMasterDataParser::Quote(text),
+                                  std::to_string(size->second)}));
   return false;
 }
 
 bool CKXMasterDataTransfer::FieldsFit(const CLogScope& scope) {
   for (const KXAssetTextField& field : kAssetTextFields) {
-    const auto what = [&] {
-      return std::string(field.name) + " (field index " + std::to_string(field.index) + ")";
-    };
-    if (!FieldFits(scope, field.column, what, (line_data_.GetAsset().*field.get)())) return false;
+    if (!FieldFits(scope, field.column, kxmsg::kFieldLongerThan, field.name,
+                   std::to_string(field.index), (line_data_.GetAsset().*field.get)()))
+      return false;
   }
   CKXFixedAssetsCntrValuesEx values;
   for (long i = 0; line_data_.GetValuesAt(i, values); ++i) {
     for (const KXValuesTextField& field : kValuesTextFields) {
-      const auto what = [&] {
-        return std::string(field.name) + " of area " + std::to_string(values.GetDprArID());
-      };
-      if (!FieldFits(scope, field.column, what, (values.*field.get)())) return false;
+      if (!FieldFits(scope, field.column, kxmsg::kAreaFieldLongerThan, field.name,
+                     std::to_string(values.GetDprArID()), (values.*field.get)()))
+        return false;
     }
   }
   return true;
@@ -483,7 +485,7 @@ long CKXMasterDataTransfer::doDataValidation(CKXMasterDataCntr& data) {
   if (itemCode.empty() || classes_->GetItemCode() != itemCode) {
     if (!classes_->Exists(itemCode)) {
       RefuseLine(scope, "Asset Class unavailable",
-                 "the asset class " + CKXMasterDataParser::Quote(itemCode) + " does not exist");
+                 KXImportText(kxmsg::kClassDoesNotExist, {CKXMasterDataParser::Quote(itemCode)}));
       return scope.SetReturnValue(kxLineClass);
     }
     classes_->Goto(itemCode);
@@ -506,26 +508,24 @@ long CKXMasterDataTransfer::ValidateParams(const CKXMasterDataCntr& data,
     if (area == posting_area_) postingType = params.GetDprTypID();
     if (!types_->Exists(params.GetDprTypID())) {
       RefuseLine(scope, "Depr. Type unavailable",
-                 "the depreciation type " + CKXMasterDataParser::Quote(params.GetDprTypID()) +
-                     " does not exist");
+                 KXImportText(kxmsg::kTypeDoesNotExist,
+                              {CKXMasterDataParser::Quote(params.GetDprTypID())}));
       return scope.SetReturnValue(kxLineDeprType);
     }
     if (!AreaExists(area)) {
       RefuseLine(scope, "Depr. Area unavailable",
-                 "the depreciation area " + std::to_string(area) + " does not exist");
+                 KXImportText(kxmsg::kLineAreaDoesNotExist, {std::to_string(area)}));
       return scope.SetReturnValue(kxLineDeprArea);
     }
     CKXAssetClassesCntrEvalParams classRow;
     if (!classes_->GetEvalParams(static_cast<int>(area), classRow)) {
       RefuseLine(scope, "Depr. Area not defined",
-                 "the depreciation area " + std::to_string(area) +
-                     " is not defined for the asset class " + itemCode);
+                 KXImportText(kxmsg::kAreaNotDefinedForClass, {std::to_string(area), itemCode}));
       return scope.SetReturnValue(kxLineClass);
     }
     if (!classRow.GetActive()) {
       RefuseLine(scope, "Depr. Area inactive",
-                 "the depreciation area " + std::to_string(area) +
-                     " is not active for the asset class " + itemCode);
+                 KXImportText(kxmsg::kAreaNotActiveForClass, {std::to_string(area), itemCode}));
       return scope.SetReturnValue(kxLineClass);
     }
     const long code = ValidateLife(params);
@@ -540,28 +540,25 @@ long CKXMasterDataTransfer::ValidateLife(const CKXFixedAssetsCntrParamsEx& param
   const long useLife = params.GetUseLife();
   const long remLife = params.GetRemLife();
   if (useLife < 0 || remLife < 0 || useLife < remLife) {
-    RefuseLine(scope, "Life Parameter",
-               "the useful life " + std::to_string(useLife) + " or the remaining life " +
-                   std::to_string(remLife) +
-                   " is negative, or the remaining life is longer than the useful life");
+    RefuseLine(
+        scope, "Life Parameter",
+        KXImportText(kxmsg::kLifeNegative, {std::to_string(useLife), std::to_string(remLife)}));
     return scope.SetReturnValue(kxLineLife);
   }
   const long months = choice_.transferDate.GetDateSpanInMonths(params.GetDprDate());
   if (useLife > 0 && remLife > 0 && useLife - remLife != months) {
     RefuseLine(scope, "Life Parameter",
-               "useful life " + std::to_string(useLife) + " less remaining life " +
-                   std::to_string(remLife) + " is not the " + std::to_string(months) +
-                   " months from the depreciation start " +
-                   params.GetDprDate().GetDateAsBSTR_ISO8601() + " to the transfer date");
+               KXImportText(kxmsg::kLifeNotMonthsElapsed,
+                            {std::to_string(useLife), std::to_string(remLife),
+                             std::to_string(months), params.GetDprDate().GetDateAsBSTR_ISO8601()}));
     return scope.SetReturnValue(kxLineLife);
   }
   if (remLife == 0 && useLife > months) {
     RefuseLine(scope, "Life Parameter",
-               "remaining life 0, but the useful life " + std::to_string(useLife) +
-                   " is longer than the " + std::to_string(months) +
-                   " months from the depreciation start " +
-                   params.GetDprDate().GetDateAsBSTR_ISO8601() + " to the transfer date " +
-                   choice_.transferDate.GetDateAsBSTR_ISO8601());
+               KXImportText(kxmsg::kLifeLongerThanElapsed,
+                            {std::to_string(useLife), std::to_string(months),
+                             params.GetDprDate().GetDateAsBSTR_ISO8601(),
+                             choice_.transferDate.GetDateAsBSTR_ISO8601()}));
     return scope.SetReturnValue(kxLineLife);
   }
   return scope.GetReturnValue();
@@ -576,9 +573,9 @@ long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data,
   for (long i = 0; data.GetValuesAt(i, values); ++i) {
     if (values.GetAPC() < AccumulatedDepreciation(values)) {
       RefuseLine(scope, "Year Values",
-                 "the accumulated depreciation " + AccumulatedDepreciation(values).ToBSTR() +
-                     " of area " + std::to_string(values.GetDprArID()) + " is above the APC " +
-                     values.GetAPC().ToBSTR());
+                 KXImportText(kxmsg::kAccumulatedAboveAPC,
+                              {AccumulatedDepreciation(values).ToBSTR(),
+                               std::to_string(values.GetDprArID()), values.GetAPC().ToBSTR()}));
       return scope.SetReturnValue(kxLineAccumulated);
     }
     if (values.GetDprArID() == posting_area_ && !salvagePercent.IsZero())
@@ -591,9 +588,9 @@ long CKXMasterDataTransfer::ValidateValues(CKXMasterDataCntr& data,
     data.SetValues(values);
     const CNQCurrency bookValue = values.GetAPC() - AccumulatedDepreciation(values);
     if (values.GetDprArID() == posting_area_ && bookValue < salvage) {
-      RefuseLine(scope, "Year Values",
-                 "the salvage value " + salvage.ToBSTR() + " is above the net book value " +
-                     bookValue.ToBSTR());
+      RefuseLine(
+          scope, "Year Values",
+          KXImportText(kxmsg::kSalvageAboveBookValue, {salvage.ToBSTR(), bookValue.ToBSTR()}));
       return scope.SetReturnValue(kxLineSalvage);
     }
   }

@@ -21,6 +21,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "addon/import/import_text.h"
 #include "addon/import/inventory_numbers.h"
 #include "addon/import/master_data_cntr.h"
 #include "addon/import/stored_inventory_numbers.h"
@@ -98,7 +99,9 @@ class CKXMasterDataTransfer {
   int getProcessedCount() const;
   // The first refusal of the job: the file's (it cannot be read) or the first refused line's,
   // "Line <n>: <reason>"; empty when nothing was refused.
-  const std::string& getRefusal() const { return refusal_; }
+  const KXImportText& getRefusal() const { return refusal_; }
+  // The lines the job refused (each noted in the log with its reason).
+  int getRefusedCount() const { return refused_; }
   int getSavedCount() const { return saved_; }
   int getLogCount() const { return logged_; }
   int getRemovedCount() const { return removed_; }
@@ -127,9 +130,10 @@ class CKXMasterDataTransfer {
   // Converts, validates and adds the current line's asset; false (logged) when it is passed
   // over.
   bool ImportLine();
-  // Logs the current line's refusal ("Line <n>: <kind>: <reason>") and notes the first one.
-  void RefuseLine(const CLogScope& scope, const char* kind, const std::string& reason);
-  void NoteRefusal(const std::string& text);
+  // Logs the current line's refusal ("Line <n>: <kind>: <reason>", in English), notes it for
+  // the run's log in the user's language and notes the first one.
+  void RefuseLine(const CLogScope& scope, const char* kind, const KXImportText& reason);
+  void NoteRefusal(const KXImportText& text);
   // Recalculates and stores the plan of the current line's asset.
   HRESULT StorePlan();
   // Writes the run's header with its counts and the assets noted in the log; status
@@ -139,11 +143,12 @@ class CKXMasterDataTransfer {
   void ReadFieldSizes();
   // False (refused) when a text field of the current line is longer than its column.
   bool FieldsFit(const CLogScope& scope);
-  // `what` names the field in the refusal.
-  bool FieldFits(const CLogScope& scope, const char* column,
-                 const std::function<std::string()>& what, const std::string& text);
+  // The refusal is `shape` with the field's `name`, `where` (its index or area), the text and
+  // the size.
+  bool FieldFits(const CLogScope& scope, const char* column, KXMessageId shape, KXMessageId name,
+                 const std::string& where, const std::string& text);
   // Why the class's number range gives no number when it is used up; empty otherwise.
-  std::string UsedUpNumberRange(const CKXAssetClassesCntr& assetClass);
+  KXImportText UsedUpNumberRange(const CKXAssetClassesCntr& assetClass);
   // Adds the current line's asset with the next number of its class's range; false when it
   // cannot be saved.
   bool AddLineAsset(const CKXAssetClassesCntr& assetClass);
@@ -192,7 +197,8 @@ class CKXMasterDataTransfer {
   std::unique_ptr<CKXBoFixedAssets> line_asset_;  // the asset of the current line
   std::string undo_text_;
   int line_number_ = 0;  // of the current line in the file
-  std::string refusal_;
+  KXImportText refusal_;
+  int refused_ = 0;
   // Per inventory number of the file: the first line that has it, and whether it was saved.
   KXInventoryNumbers inventory_numbers_;
   // The company's numbers when the pass began (its own assets' are in inventory_numbers_).

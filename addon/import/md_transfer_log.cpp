@@ -7,6 +7,7 @@
 #include "addon/base/field_values.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
+#include "framework/text_cut.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
@@ -35,6 +36,14 @@ constexpr DetailFields::Field kDetailFields[] = {
     DetailFields::Column<KXText, &DetailRow::GetAsstNum, &DetailRow::SetAsstNum>("U_AsstNum"),
     DetailFields::Column<KXText, &DetailRow::GetDesc, &DetailRow::SetDesc>("U_Desc"),
     DetailFields::Column<KXText, &DetailRow::GetInvNum, &DetailRow::SetInvNum>("U_InvNum"),
+};
+
+using RefusalRow = CKXMDTransferRefusalCntr;
+using RefusalFields = KXFields<RefusalRow>;
+constexpr RefusalFields::Field kRefusalFields[] = {
+    RefusalFields::Column<KXInt, &RefusalRow::GetImpID, &RefusalRow::SetImpID>("U_ImpID"),
+    RefusalFields::Column<KXInt, &RefusalRow::GetLineNum, &RefusalRow::SetLineNum>("U_LineNum"),
+    RefusalFields::Column<KXText, &RefusalRow::GetReason, &RefusalRow::SetReason>("U_Reason"),
 };
 
 }  // namespace
@@ -148,6 +157,36 @@ bool CKXMDTransferDetailPCol::Exists(const std::string& asstNum) {
 void CKXMDTransferDetailPCol::RemoveAll() { RemoveRange({{"U_ImpID", _variant_t(imp_id_)}}); }
 
 // ---------------------------------------------------------------------------------------------
+// CKXMDTransferRefusalPCol
+
+CKXMDTransferRefusalPCol::CKXMDTransferRefusalPCol(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId, KXDetailRowsRead read)
+    : imp_id_(impId) {
+  Connect(company, "@KX_MDIM3", true);
+  SetCorrelationName("A");
+  SetKeysOnly(false);
+  if (read == KXDetailRowsRead::kNone) return;
+  SetSortFields("U_LineNum", Persistence::nqSortAscending);
+  std::unique_ptr<CConditions> conditions =
+      GetConditionsFromKeyFields(TyFieldValues{{"U_ImpID", _variant_t(impId)}});
+  Load({"U_ImpID", "U_LineNum"}, conditions.get());
+  CConditions::Remove(conditions);
+}
+
+CKXMDTransferRefusalPCol::~CKXMDTransferRefusalPCol() = default;
+
+KXFieldList<CKXMDTransferRefusalCntr> CKXMDTransferRefusalPCol::Fields() const {
+  return kRefusalFields;
+}
+
+void CKXMDTransferRefusalPCol::ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                                                    TyInsertRow& row) {
+  FieldsToInsertRow<kRefusalFields>(container, row);
+}
+
+void CKXMDTransferRefusalPCol::RemoveAll() { RemoveRange({{"U_ImpID", _variant_t(imp_id_)}}); }
+
+// ---------------------------------------------------------------------------------------------
 // CKXMDTransferLog
 
 CKXMDTransferLog::CKXMDTransferLog(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -173,6 +212,7 @@ CKXMDTransferHeaderPCol& CKXMDTransferLog::PCol() const {
 HRESULT CKXMDTransferLog::Goto(int impId) {
   CLogBase<CReturnValue<long>> scope("CKXMDTransferLog::Goto", GetLogContext(), false, S_OK);
   ClearDetails();
+  ClearRefusals();
   bool found = false;
   const HRESULT thrown = KXCatchDataErrors(scope, [&] {
     found = PCol().FindByKey(impId, Cntr());
@@ -221,7 +261,9 @@ HRESULT CKXMDTransferLog::Write(const char* scopeName, bool update) {
     } else {
       PCol().Add(Cntr());
     }
-    return saveMDTransferDetails();
+    const HRESULT saved = saveMDTransferDetails();
+    // A run's refused lines are written with its first write only.
+    return FAILED(saved) || update ? saved : SaveRefusals(scope);
   });
   if (SUCCEEDED(result) && SUCCEEDED(KXCatchDataErrors(scope, [&] { PCol().Refresh(Cntr()); })))
     Goto(impId);
@@ -238,6 +280,7 @@ HRESULT CKXMDTransferLog::Delete() {
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
     const HRESULT deleted = DeleteMDTransferDetails();
     if (FAILED(deleted)) return deleted;
+    CKXMDTransferRefusalPCol(GetCompany(), impId, KXDetailRowsRead::kNone).RemoveAll();
     PCol().Remove(impId);
     return S_OK;
   });
@@ -287,6 +330,41 @@ void CKXMDTransferLog::RemoveDetail(const CKXMDTransferDetailCntr& detail) {
     detail_index_.emplace(details_[i]->GetAsstNum(), i);
 }
 
+void CKXMDTransferLog::AddRefusal(int lineNum, const std::string& reason) {
+  CKXMDTransferRefusalCntr refusal;
+  refusal.SetLineNum(lineNum);
+  refusal.SetReason(CountCharacters(reason) <= CKXMDTransferRefusalCntr::kMaxReason
+                        ? reason
+                        : CutToCharacters(reason, CKXMDTransferRefusalCntr::kMaxReason));
+  refusals_.push_back(std::move(refusal));
+}
+
+bool CKXMDTransferLog::GetRefusalAt(long index, CKXMDTransferRefusalCntr& refusal) const {
+  if (index < 0 || index >= GetRefusalCount()) return false;
+  refusal = refusals_[static_cast<std::size_t>(index)];
+  return true;
+}
+
+void CKXMDTransferLog::loadRefusals() {
+  CLogBase<CReturnValue<void>> scope("CKXMDTransferLog::loadRefusals", GetLogContext(), false);
+  ClearRefusals();
+  CKXMDTransferRefusalPCol rows(GetCompany(), Cntr().GetImpID());
+  CKXMDTransferRefusalCntr refusal;
+  for (HRESULT moved = rows.First(refusal); moved == S_OK && !rows.Eof();
+       moved = rows.Next(refusal))
+    refusals_.push_back(refusal);
+}
+
+HRESULT CKXMDTransferLog::SaveRefusals(const CLogScope& scope) {
+  const int impId = Cntr().GetImpID();
+  for (CKXMDTransferRefusalCntr& refusal : refusals_) refusal.SetImpID(impId);
+  return KXCatchDataErrors(scope, [&] {
+    CKXMDTransferRefusalPCol(GetCompany(), impId, KXDetailRowsRead::kNone)
+        .AddRows(refusals_.size(),
+                 [this](std::size_t i) -> const CNQValueContainer& { return refusals_[i]; });
+  });
+}
+
 CKXMDTransferDetailPCol& CKXMDTransferLog::NewDetailCollection() {
   detail_pcol_.reset();
   detail_pcol_ = std::make_unique<CKXMDTransferDetailPCol>(GetCompany(), Cntr().GetImpID());
@@ -331,8 +409,9 @@ HRESULT CKXMDTransferLog::saveMDTransferDetails() {
                                      false, S_OK);
   return scope.SetReturnValue(KXCatchDataErrors(scope, [&] {
     if (appended_ && appended_id_ == Cntr().GetImpID()) {  // the rest of the run's new rows
-      appended_->AddRows(details_.size(),
-                         [this](std::size_t i) -> const CNQValueContainer& { return *details_[i]; });
+      appended_->AddRows(details_.size(), [this](std::size_t i) -> const CNQValueContainer& {
+        return *details_[i];
+      });
       return;
     }
     CKXMDTransferDetailPCol& rows = NewDetailCollection();

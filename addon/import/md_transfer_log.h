@@ -1,7 +1,9 @@
 // The import log: @KX_CMDIM, one header row per import run that saved assets (number, status,
-// counts, time stamp), and @KX_MDIM2, one detail row per asset the run created. The engine
-// writes a run once (Add, header and details in one transaction); the import form lists the
-// runs and the undo deletes a run's rows (Delete) after its assets.
+// counts, time stamp), @KX_MDIM2, one detail row per asset the run created, and @KX_MDIM3, one
+// row per line the run refused (its number in the file and the reason, in the words the user
+// read them). The engine writes a run once (Add, header, details and refused lines in one
+// transaction); the import form lists the runs and the undo deletes a run's rows (Delete) after
+// its assets.
 #pragma once
 
 #include <memory>
@@ -93,6 +95,28 @@ class CKXMDTransferDetailCntr : public Persistence::CNQValueContainer {
   std::string inv_num_;
 };
 
+// One @KX_MDIM3 row.
+class CKXMDTransferRefusalCntr : public Persistence::CNQValueContainer {
+ public:
+  // The characters of a reason the row keeps.
+  static constexpr std::size_t kMaxReason = 254;
+
+  CKXMDTransferRefusalCntr() = default;
+  ~CKXMDTransferRefusalCntr() override = default;
+
+  int GetImpID() const { return imp_id_; }
+  void SetImpID(int id) { imp_id_ = id; }
+  int GetLineNum() const { return line_num_; }
+  void SetLineNum(int line) { line_num_ = line; }
+  const std::string& GetReason() const { return reason_; }
+  void SetReason(const std::string& reason) { reason_ = reason; }
+
+ private:
+  int imp_id_ = -1;
+  int line_num_ = 0;
+  std::string reason_;
+};
+
 // All header rows, the highest import number first. The writes throw what the framework throws.
 class CKXMDTransferHeaderPCol : public TKXFieldListPCol<CKXMDTransferHeaderCntr> {
  public:
@@ -139,6 +163,24 @@ class CKXMDTransferDetailPCol : public TKXFieldListPCol<CKXMDTransferDetailCntr>
   int imp_id_;
 };
 
+// The refused lines of one import, in the order of their numbers.
+class CKXMDTransferRefusalPCol : public TKXFieldListPCol<CKXMDTransferRefusalCntr> {
+ public:
+  CKXMDTransferRefusalPCol(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int impId,
+                           KXDetailRowsRead read = KXDetailRowsRead::kAll);
+  ~CKXMDTransferRefusalPCol() override;
+
+  void ContainerToInsertRow(const Persistence::CNQValueContainer& container,
+                            TyInsertRow& row) override;
+  void RemoveAll();
+
+ protected:
+  KXFieldList<CKXMDTransferRefusalCntr> Fields() const override;
+
+ private:
+  int imp_id_;
+};
+
 // An imported asset with entries in the general ledger.
 struct KXImportPosting {
   std::string asset;
@@ -179,6 +221,15 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   void SetDetail(const CKXMDTransferDetailCntr& detail) { AddDetail(detail); }
   void RemoveDetail(const CKXMDTransferDetailCntr& detail);
 
+  // The refused lines in memory, in the order added; Add writes them with the run (the reason
+  // cut to the row's size).
+  void ClearRefusals() { refusals_.clear(); }
+  void AddRefusal(int lineNum, const std::string& reason);
+  long GetRefusalCount() const { return static_cast<long>(refusals_.size()); }
+  bool GetRefusalAt(long index, CKXMDTransferRefusalCntr& refusal) const;
+  // Replaces the refused lines by the current run's stored rows.
+  void loadRefusals();
+
   // Writes the details in memory as new rows of run `impId` before its header (Add writes the
   // header and the details added since) and drops them from memory, so that a long import
   // holds no saved line's detail. A level of its own: on failure nothing is written and the
@@ -200,12 +251,15 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   CKXMDTransferHeaderCntr& Cntr() const;
   CKXMDTransferHeaderPCol& PCol() const;
   HRESULT Write(const char* scopeName, bool update);
+  // Adds the refused lines in memory as rows of the current run.
+  HRESULT SaveRefusals(const CLogScope& scope);
   CKXMDTransferDetailPCol& NewDetailCollection();
   long FirstPostingRun(const std::string& asstNum);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::vector<std::unique_ptr<CKXMDTransferDetailCntr>> details_;
   std::unordered_map<std::string, std::size_t> detail_index_;
+  std::vector<CKXMDTransferRefusalCntr> refusals_;
   std::unique_ptr<CKXMDTransferDetailPCol> detail_pcol_;
   // The collection through which details of run appended_id_ were appended (the rest are new
   // rows as well); made once, since making one reads the run's rows.

@@ -22,11 +22,12 @@
 
 namespace {
 
-constexpr std::array<const char*, 31> kTables = {
-    "KX_STYP",  "KX_STYP1", "KX_SMOD",  "KX_SSTA",  "KX_SSTA1",   "KX_STRN",  "KX_STRN1", "KX_SDPM",
-    "KX_SDPM1", "KX_CNUM",  "KX_CDPA",  "KX_CDPA1", "KX_CCLSDPA", "KX_CDPT",  "KX_CDPT1", "KX_CDTN",
-    "KX_CUDF1", "KX_CMDIM", "KX_MDIM2", "KX_OFPR",  "KX_OAMD",    "KX_OAMD2", "KX_OAMD3", "KX_ODOC",
-    "KX_ODOC2", "KX_ODOC3", "KX_ODPV",  "KX_ODPVN", "KX_ODRN",    "KX_ODRN2", "KX_ODRN3"};
+constexpr std::array<const char*, 32> kTables = {
+    "KX_STYP",  "KX_STYP1", "KX_SMOD",  "KX_SSTA",  "KX_SSTA1", "KX_STRN",    "KX_STRN1",
+    "KX_SDPM",  "KX_SDPM1", "KX_CNUM",  "KX_CDPA",  "KX_CDPA1", "KX_CCLSDPA", "KX_CDPT",
+    "KX_CDPT1", "KX_CDTN",  "KX_CUDF1", "KX_CMDIM", "KX_MDIM2", "KX_OFPR",    "KX_OAMD",
+    "KX_OAMD2", "KX_OAMD3", "KX_ODOC",  "KX_ODOC2", "KX_ODOC3", "KX_ODPV",    "KX_ODPVN",
+    "KX_ODRN",  "KX_ODRN2", "KX_ODRN3", "KX_MDIM3"};
 
 }  // namespace
 

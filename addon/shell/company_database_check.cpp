@@ -260,7 +260,8 @@ long CKXDispatch::RunUpgradeChain(CNQDbDef& dbDef, bool withRowA) {
       return dbDef.Create(resource, false, CNQVersion(kNoVersion));
     };
   };
-  // The indexes of lookups the jobs make once per asset (every row ends with them).
+  // The indexes of lookups the jobs make once per asset and the table of an import's refused
+  // lines (every row ends with them).
   const ChainStep indexes{install(19530), "Fail to add the indexes of release 8.00.01"};
   if (withRowA && supported && dbVersion >= CNQVersion("8.00.01.00")) {
     const long added = indexes.run();

@@ -9,6 +9,7 @@
 #include "addon/config/forms/number_range_form.h"
 #include "addon/forms/config_form_support.h"
 #include "framework/choose_list.h"
+#include "framework/nq_bstr.h"
 #include "framework/util.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -374,8 +375,12 @@ void CFrmAssetClasses::PutUserFields() {
 long CFrmAssetClasses::FormPutDefaultUserFields() {
   LongScope scope("CFrmAssetClasses::FormPutDefaultUserFields", log_context_, false, 0);
   return GuardedPut(scope, [&] {
-    for (int field = 0; field < 4; ++field)
-      SetValue(kLabelItems[field], "User Field 0" + std::to_string(field + 1));
+    // In the user's language: the labels are stored with the class and shown on its assets.
+    for (int field = 0; field < 4; ++field) {
+      CNQBSTR label;
+      label.Format(GetApplication()->Language(), kxmsg::kUserFieldLabel, field + 1);
+      SetValue(kLabelItems[field], label.str());
+    }
   });
 }
 

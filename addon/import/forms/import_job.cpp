@@ -52,19 +52,30 @@ KXImportProgress ProgressForm(const CKXThreadImportParams& block) {
   return progress;
 }
 
+// The end of an import that read its lines, with the number of lines it refused.
+std::string WithRefusedLines(long language, const CKXMasterDataTransfer& engine, std::string text) {
+  if (engine.getRefusedCount() == 0) return text;
+  CNQBSTR refused;
+  refused.Format(language, kxmsg::kRefusedLinesCount, std::to_string(engine.getRefusedCount()));
+  return text + "; " + refused.str();
+}
+
 std::string ResultText(long language, const CKXThreadImportParams& block,
                        const CKXMasterDataTransfer& engine, HRESULT result) {
   CNQBSTR text;
   const int processed = engine.getProcessedCount();
+  const KXImportText& refusal = engine.getRefusal();
   if (block.import && result == S_OK && engine.getSavedCount() == 0) {
     CNQBSTR reason;
-    if (engine.getRefusal().empty()) reason.LoadStringW(kxmsg::kFileHoldsNoAssetLines, language);
+    if (refusal.empty()) reason.LoadStringW(kxmsg::kFileHoldsNoAssetLines, language);
     text.Format(language, kxmsg::kImportEndNothingImported, processed,
-                engine.getRefusal().empty() ? reason.str() : engine.getRefusal());
+                refusal.empty() ? reason.str() : refusal.In(language));
+    return WithRefusedLines(language, engine, text.str());
   } else if (block.import && result == S_OK) {
     text.Format(language, kxmsg::kImportEndAllImported, engine.getSavedCount(), processed);
-  } else if (block.import && !FAILED(result) && !engine.getRefusal().empty()) {
-    text.Format(language, kxmsg::kImportEndFileRefused, engine.getRefusal());
+    return WithRefusedLines(language, engine, text.str());
+  } else if (block.import && !FAILED(result) && !refusal.empty()) {
+    text.Format(language, kxmsg::kImportEndFileRefused, refusal.In(language));
   } else if (FAILED(result) && block.company && KXCompanyIsBusy(*block.company)) {
     return KXCompanyBusyText();
   } else if (block.import) {

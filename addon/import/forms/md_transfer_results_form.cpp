@@ -8,6 +8,7 @@
 #include "addon/import/import_messages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
+#include "framework/text_cut.h"
 #include "host/ui/application.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/data_sources.h"
@@ -25,6 +26,7 @@ constexpr long kAsset = 2607;
 constexpr long kDesc = 2608;
 constexpr long kInvNo = 2609;
 constexpr int kOkMode = 1;
+constexpr std::size_t kMaxDescription = 254;  // the characters of the description column
 
 std::string Uid(long number) { return std::to_string(number); }
 
@@ -134,6 +136,25 @@ void CFrmMDTransferResults::FormSwitchMode(int mode) {
   }
 }
 
+// The lines the import refused follow its assets, each with its number and reason.
+void CFrmMDTransferResults::PutRefusedLines(long rowsBefore) {
+  log_->loadRefusals();
+  const long language = GetApplication()->Language();
+  CKXMDTransferRefusalCntr refusal;
+  for (long i = 0; log_->GetRefusalAt(i, refusal); ++i) {
+    CNQBSTR text;
+    text.Format(language, kxmsg::kRefusedLine, std::to_string(refusal.GetLineNum()),
+                refusal.GetReason());
+    row_no_->SetValue(std::to_string(rowsBefore + i + 1));
+    asset_->SetValue("");
+    desc_->SetValue(CountCharacters(text.str()) <= kMaxDescription
+                        ? text.str()
+                        : CutToCharacters(text.str(), kMaxDescription));
+    inv_no_->SetValue("");
+    matrix_->AddRow(1, -1);
+  }
+}
+
 HRESULT CFrmMDTransferResults::FormPutData() {
   CLogBase<CReturnValue<long>> scope("CFrmMDTransferResults::FormPutData", GetLogContext(), false,
                                      S_OK);
@@ -144,13 +165,15 @@ HRESULT CFrmMDTransferResults::FormPutData() {
     if (FAILED(log_->Goto(header_.GetImpID()))) return scope.GetReturnValue();
     log_->loadMDTransferDetails();
     CKXMDTransferDetailCntr detail;
-    for (long i = 0; log_->GetDetailAt(i, detail); ++i) {
-      row_no_->SetValue(std::to_string(i + 1));
+    long row = 0;
+    for (; log_->GetDetailAt(row, detail); ++row) {
+      row_no_->SetValue(std::to_string(row + 1));
       asset_->SetValue(detail.GetAsstNum());
       desc_->SetValue(detail.GetDesc());
       inv_no_->SetValue(detail.GetInvNum());
       matrix_->AddRow(1, -1);
     }
+    PutRefusedLines(row);
   } catch (...) {
     scope.LogError("Exception caught!");
   }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "addon/import/md_transfer_log.h"
 #include "addon/forms/form_base.h"
+#include "addon/import/md_transfer_log.h"
 #include "host/ui/fwd.h"
 
 class CFrmMDTransferResults : public TKXFormLife<CFrmMDTransferResults> {
@@ -30,6 +30,8 @@ class CFrmMDTransferResults : public TKXFormLife<CFrmMDTransferResults> {
   void FormInitComboBoxStatus();
 
  private:
+  // The refused lines as rows after `rowsBefore` rows of assets.
+  void PutRefusedLines(long rowsBefore);
   std::shared_ptr<QELtvuiCOM::IUserDataSource> imp_no_;
   std::shared_ptr<QELtvuiCOM::IUserDataSource> status_;
   std::shared_ptr<QELtvuiCOM::IUserDataSource> row_no_;

@@ -40,7 +40,7 @@ class MasterDataTransferTest : public ImportCompanyTest {
     run.saved = engine.getSavedCount();
     run.processed = engine.getProcessedCount();
     Persistence::CDBRecordCache::ClearAllCaches();
-    return {run, engine.getRefusal()};
+    return {run, engine.getRefusal().English()};
   }
 };
 
