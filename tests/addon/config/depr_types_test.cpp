@@ -6,6 +6,7 @@
 
 #include "addon/config/config_company_fixture.h"
 #include "addon/config/depr_type_cache.h"
+#include "framework/languages.h"
 
 namespace {
 
@@ -355,6 +356,12 @@ TEST_F(DeprTypesTest, AddWithoutDescriptionAndAFailedAddStoreNoText) {
   EXPECT_EQ(TextRows("T1"), 0);
   EXPECT_EQ(types.GetLastErrorMessage(), "Depreciation type 'T1' exists already");
   EXPECT_FALSE(types.IsInTransaction());
+  // A German user reads the reason in German; the log keeps it in English.
+  nq::SetUserLanguage(nq::kLanguageGerman);
+  EXPECT_LT(types.Add(), 0);
+  nq::SetUserLanguage(nq::kLanguageEnglish);
+  EXPECT_EQ(types.GetLastErrorMessage(), "Die Abschreibungsart 'T1' existiert bereits");
+  EXPECT_NE(Log().find("Depreciation type 'T1' exists already"), std::string::npos) << Log();
   type.SetDprTypID("T1234567");
   ASSERT_EQ(types.SetData(type), S_OK);
   EXPECT_LT(types.Add(), 0);

@@ -40,8 +40,8 @@ class MasterDataUndoTest : public ImportCompanyTest {
   // The counts of the asset, plan, log and number-range tables, as one text.
   std::string State() {
     std::string state;
-    for (const char* table :
-         {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN", "@KX_CMDIM", "@KX_MDIM2"})
+    for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN",
+                              "@KX_CMDIM", "@KX_MDIM2", "@KX_MDIM3"})
       state += Text(std::string("SELECT COUNT(*) FROM \"") + table + "\"") + ",";
     return state + Text("SELECT group_concat(U_Next, ',') FROM \"@KX_CNUM\"");
   }
@@ -185,6 +185,12 @@ TEST_F(MasterDataUndoTest, RefusedAssetLeavesTheOthersStoredAndOnlyItselfLogged)
   EXPECT_NE(log.find("Line 4: Data Saving Error: the asset cannot be saved"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("Line 5: Data Saving Error"), std::string::npos) << log;
+  // The run's log keeps the refused line with its reason, and its undo removes it with the run.
+  EXPECT_EQ(Text("SELECT U_ImpID || '/' || U_LineNum || '/' || substr(U_Reason, 1, 25) FROM "
+                 "\"@KX_MDIM3\""),
+            "1/4/the asset cannot be saved");
+  ASSERT_EQ(Undo(1).result, S_OK) << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM3\""), 0);
 }
 
 TEST_F(MasterDataUndoTest, AssetWhosePlanCannotBeStoredStaysLoggedForTheUndo) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "addon/forms/message_loop.h"
 #include "addon/import/forms/md_transfer_results_form.h"
 #include "addon/import/import_fixture.h"
 #include "addon/shell/fixed_assets.h"
-#include "addon/forms/message_loop.h"
 #include "framework/date_time.h"
 #include "framework/event_sink.h"
 #include "host/ui/application.h"
@@ -115,10 +115,12 @@ TEST_F(ImportFormTest, JobShowsItsCountsAndRefreshesTheLog) {
       // A refused file is recorded in the log too, with the line and its reason.
       {{cut},
        "Import end; the file was refused and no asset was imported: Line 2: The line has 65 ';' "
-       "instead of 66: " + cut,
+       "instead of 66: " +
+           cut,
        1},
       {{Line(), Line({{0, "Z-0002"}, {17, "-5"}})},
-       "Import end; Number of successfully imported assets: 1; Number of processed assets: 2",
+       "Import end; Number of successfully imported assets: 1; Number of processed assets: 2; "
+       "Number of refused lines: 1; Display lists each with its reason",
        2},
   };
   auto form = Open();
@@ -238,11 +240,16 @@ TEST_F(ImportFormTest, DisplayOpensTheResultsOfTheSelectedRun) {
   auto results = application_->ActiveForm();
   ASSERT_EQ(results->TypeEx(), "QEL_KX_FMR");
   auto matrix = results->Items().Item("2605")->AsMatrix();
-  ASSERT_EQ(matrix->RowCount(), 2);
+  ASSERT_EQ(matrix->RowCount(), 3);
   EXPECT_EQ(matrix->CellValue("2606", 2), "2");
   EXPECT_EQ(matrix->CellValue("2607", 2), "100002");
   EXPECT_EQ(matrix->CellValue("2608", 2), "Lathe");
   EXPECT_EQ(matrix->CellValue("2609", 2), "Z-0002");
+  // The refused line follows the assets with its number and reason.
+  EXPECT_EQ(matrix->CellValue("2606", 3), "3");
+  EXPECT_EQ(matrix->CellValue("2607", 3), "");
+  EXPECT_EQ(matrix->CellValue("2608", 3),
+            "Line 4: the inventory number Z-0001 is in line 2 of the file already (asset 100001)");
   EXPECT_EQ(results->Items().Item("2604")->DisplayValue(), "Failed");
 }
 
