@@ -60,7 +60,7 @@ class Checker {
     CheckDocumentYear();
     CheckRetirementEntries();
     CheckPlanAreas();
-    CheckRetiredWithoutValue();
+    CheckInactiveWithoutValue();
     return std::move(violations_);
   }
 
@@ -481,8 +481,8 @@ class Checker {
                " AND (ifnull(o.U_DprTypID, '') <> ifnull(n.U_DprTypID, '') AND " +
                changedBy("510") + " OR ifnull(o.U_UseLife, 0) <> ifnull(n.U_UseLife, 0) AND " +
                changedBy("520") + ")");
-    // The year's change of APC and quantity: its own line items, less what it transferred to
-    // another asset, and what it received by transfer.
+    // The year's change of APC and quantity: its own line items (a transfer's as its source
+    // among them), and those of transfers to it with their sign reversed.
     const auto yearsChange = [](const char* column) {
       const std::string standing =
           " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
@@ -610,7 +610,7 @@ class Checker {
 
   // An inactive asset holds nothing: retired, or written off to no book value (a low-value
   // asset the run made inactive). Valued at the end of its last year.
-  void CheckRetiredWithoutValue() {
+  void CheckInactiveWithoutValue() {
     host::data::Statement inactive(
         *company_,
         "SELECT a.U_AsstNum, y.U_FisYear, y.U_DateTo FROM \"@KX_OAMD\" a JOIN \"@KX_OFPR\" y "
