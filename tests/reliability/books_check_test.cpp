@@ -211,7 +211,7 @@ std::vector<std::string> PlanInInactiveArea() {
   return statements;
 }
 
-// The lines of the first retirement's entry: `which` is SQL over JDT1 j.
+// The first line of the first retirement's entry that `which` (SQL over JDT1 j) picks.
 std::string RetirementLine(const std::string& which) {
   return "(SELECT MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE "
          "o.TransId = (SELECT MIN(TransId) FROM OJDT WHERE U_KX_TCODE = 'RETM') AND " +
