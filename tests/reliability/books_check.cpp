@@ -54,6 +54,13 @@ class Checker {
     CheckAssetRows();
     CheckImportLog();
     CheckRegister();
+    CheckYearRows();
+    CheckYearCarryOver();
+    CheckEntryLinks();
+    CheckDocumentYear();
+    CheckRetirementEntries();
+    CheckPlanAreas();
+    CheckInactiveWithoutValue();
     return std::move(violations_);
   }
 
@@ -428,6 +435,201 @@ class Checker {
       violations_.push_back({"negative-asset", prefix + row});
     for (const std::string& row : ledger.Problems())
       violations_.push_back({"register-unreadable", prefix + row});
+  }
+
+  // Every year the add-on's rows name is a fiscal year of the add-on.
+  void CheckYearRows() {
+    for (const char* table : {"@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN", "@KX_ODOC",
+                              "@KX_ODOC2", "@KX_ODOC3", "@KX_ODRN"}) {
+      Expect("rows-of-unknown-year",
+             std::string("SELECT '") + table + "', r.U_FisYear, COUNT(*) FROM \"" + table +
+                 "\" r WHERE NOT EXISTS (SELECT 1 FROM \"@KX_OFPR\" y WHERE y.U_FisYear = "
+                 "r.U_FisYear) GROUP BY r.U_FisYear");
+    }
+  }
+
+  // The year change carries each asset with postings into the next year: its values at the
+  // year's end become the next year's (the rows of the year and its standing line items), its
+  // depreciation type and useful life stay unless a change document of the next year changed
+  // them. An asset without postings may be copied into the next year before the change (and its
+  // parameters changed there freely); one with postings only by the change, so a year whose
+  // assets with postings hold rows of the next year is marked changed over.
+  void CheckYearCarryOver() {
+    const std::string next =
+        "(SELECT x.U_FisYear FROM \"@KX_OFPR\" x WHERE x.U_DateFrom > y.U_DateTo ORDER BY "
+        "x.U_DateFrom LIMIT 1)";
+    const auto postedIn = [](const std::string& asset, const std::string& condition) {
+      return "EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE i.U_Account = " + asset +
+             " AND ifnull(i.U_Canceled, 'N') <> 'Y' AND i.U_TrnsID < 500 AND " + condition + ")";
+    };
+    Expect("year-not-changed-over",
+           "SELECT y.U_FisYear, n.U_AsstNum FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" n ON "
+           "n.U_FisYear = " + next + " WHERE ifnull(y.U_YearChng, 'N') <> 'Y' AND " +
+               postedIn("n.U_AsstNum", "i.U_FisYear = y.U_FisYear") +
+               " GROUP BY y.U_FisYear, n.U_AsstNum");
+    const auto changedBy = [](const char* type) {
+      return "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" c WHERE c.U_Account = o.U_AsstNum AND "
+             "c.U_FisYear = n.U_FisYear AND c.U_TrnsID = '" + std::string(type) +
+             "' AND ifnull(c.U_Canceled, 'N') <> 'Y')";
+    };
+    Expect("parameters-not-carried",
+           "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, o.U_DprTypID, o.U_UseLife, "
+           "n.U_DprTypID, n.U_UseLife FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD2\" o ON o.U_FisYear = "
+           "y.U_FisYear JOIN \"@KX_OAMD2\" n ON n.U_AsstNum = o.U_AsstNum AND n.U_DprArID = "
+           "o.U_DprArID AND n.U_FisYear = " + next + " WHERE y.U_YearChng = 'Y' AND " +
+               postedIn("o.U_AsstNum", "i.U_PostDate <= y.U_DateTo") +
+               " AND (ifnull(o.U_DprTypID, '') <> ifnull(n.U_DprTypID, '') AND " +
+               changedBy("510") + " OR ifnull(o.U_UseLife, 0) <> ifnull(n.U_UseLife, 0) AND " +
+               changedBy("520") + ")");
+    // The year's change of APC and quantity: its own line items (a transfer's as its source
+    // among them), and those of transfers to it with their sign reversed.
+    const auto yearsChange = [](const char* column) {
+      const std::string standing =
+          " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
+          "ifnull(i.U_Canceled, 'N') <> 'Y'";
+      return "ifnull((SELECT SUM(i.U_" + std::string(column) +
+             ") FROM \"@KX_ODOC3\" i WHERE i.U_Account = o.U_AsstNum" + standing +
+             "), 0) - ifnull((SELECT SUM(i.U_" + column +
+             ") FROM \"@KX_ODOC3\" i WHERE i.U_TrnfAsst = o.U_AsstNum AND i.U_TrnsID >= 300 AND "
+             "i.U_TrnsID < 400" + standing + "), 0)";
+    };
+    const std::string apc = "o.U_APC + " + yearsChange("APC");
+    const std::string quantity = "o.U_Qty + " + yearsChange("Qty");
+    Expect("values-not-carried",
+           "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', " + apc +
+               "), printf('%.2f', n.U_APC), printf('%.6f', " + quantity +
+               "), printf('%.6f', n.U_Qty) FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" o ON "
+               "o.U_FisYear = y.U_FisYear JOIN \"@KX_OAMD3\" n ON n.U_AsstNum = o.U_AsstNum AND "
+               "n.U_DprArID = o.U_DprArID AND n.U_FisYear = " + next +
+               " WHERE y.U_YearChng = 'Y' AND (round(" + apc + " - n.U_APC, 2) <> 0 OR round(" +
+               quantity + " - n.U_Qty, 6) <> 0)");
+    // An asset's first year starts empty, but for the opening values of an imported asset.
+    Expect("values-not-carried",
+           "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', o.U_APC), "
+           "printf('%.6f', o.U_Qty) FROM \"@KX_OAMD3\" o JOIN \"@KX_OAMD\" a ON a.U_AsstNum = "
+           "o.U_AsstNum WHERE ifnull(a.U_DxDate, '') = '' AND (o.U_APC <> 0 OR o.U_Qty <> 0) AND "
+           "NOT EXISTS (SELECT 1 FROM \"@KX_OAMD3\" p JOIN \"@KX_OFPR\" py ON py.U_FisYear = "
+           "p.U_FisYear JOIN \"@KX_OFPR\" oy ON oy.U_FisYear = o.U_FisYear WHERE p.U_AsstNum = "
+           "o.U_AsstNum AND p.U_DprArID = o.U_DprArID AND py.U_DateTo < oy.U_DateFrom)");
+  }
+
+  // An entry's lines name accounts of the chart (and partners that exist); an entry of the
+  // add-on carries its document's type code, and its date and its lines' are its document's
+  // posting date or its run's.
+  void CheckEntryLinks() {
+    Expect("entry-account-unknown",
+           "SELECT j.TransId, j.Line_ID, j.Account, ifnull(j.ShortName, '') FROM JDT1 j WHERE NOT "
+           "EXISTS (SELECT 1 FROM OACT a WHERE a.AcctCode = j.Account) OR ifnull(j.ShortName, "
+           "'') NOT IN ('', j.Account) AND NOT EXISTS (SELECT 1 FROM OCRD c WHERE c.CardCode = "
+           "j.ShortName)");
+    Expect("entry-type",
+           "SELECT o.TransId, o.U_KX_TCODE, d.U_DocNum, d.U_TrnsID FROM OJDT o JOIN \"@KX_ODOC\" "
+           "d ON d.U_DocNum = o.U_KX_REF AND d.U_GLDocNum = CAST(o.Number AS TEXT) WHERE "
+           "o.U_KX_TCODE <> d.U_TrnsID");
+    Expect("entry-date",
+           "SELECT o.TransId, o.RefDate, 'run ' || r.U_RunID, r.U_PostDate FROM OJDT o JOIN "
+           "\"@KX_ODRN2\" p ON p.U_GLDocNum = CAST(o.Number AS TEXT) AND CAST(p.U_RunID AS TEXT) "
+           "= o.U_KX_REF JOIN \"@KX_ODRN\" r ON r.U_RunID = p.U_RunID WHERE o.U_KX_TCODE = 'RUN' "
+           "AND o.RefDate <> r.U_PostDate UNION ALL SELECT o.TransId, o.RefDate, 'document ' || "
+           "d.U_DocNum, d.U_GLPostDt FROM OJDT o JOIN \"@KX_ODOC\" d ON d.U_DocNum = o.U_KX_REF "
+           "AND d.U_GLDocNum = CAST(o.Number AS TEXT) WHERE o.RefDate <> d.U_GLPostDt UNION ALL "
+           "SELECT j.TransId, j.RefDate, 'line ' || j.Line_ID, o.RefDate FROM JDT1 j JOIN OJDT o "
+           "ON o.TransId = j.TransId WHERE ifnull(o.U_KX_TCODE, '') <> '' AND j.RefDate <> "
+           "o.RefDate");
+  }
+
+  // A document, its lines and line items are of the fiscal year of its document date.
+  void CheckDocumentYear() {
+    Expect("document-year",
+           "SELECT d.U_DocNum, d.U_FisYear, d.U_PostDate FROM \"@KX_ODOC\" d WHERE NOT EXISTS "
+           "(SELECT 1 FROM \"@KX_OFPR\" y WHERE y.U_FisYear = d.U_FisYear AND d.U_PostDate "
+           "BETWEEN y.U_DateFrom AND y.U_DateTo) UNION ALL SELECT l.U_DocNum, l.U_FisYear, "
+           "d.U_FisYear FROM \"@KX_ODOC2\" l JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum "
+           "WHERE l.U_FisYear <> d.U_FisYear UNION ALL SELECT i.U_DocNum, i.U_FisYear, "
+           "d.U_FisYear FROM \"@KX_ODOC3\" i JOIN \"@KX_ODOC\" d ON d.U_DocNum = i.U_DocNum "
+           "WHERE i.U_FisYear <> d.U_FisYear");
+  }
+
+  // A retirement's entry says what its lines say: per line the sales revenue (in the line's
+  // currency), per document the tax and the partner's or clearing account's total, and the book
+  // value moved from the asset's accounts to the retirement's (the lines of reference "GL" net
+  // to nothing; what leaves the asset's accounts the ledger's balances hold).
+  void CheckRetirementEntries() {
+    const std::string inItsCurrency =
+        "CASE WHEN ifnull(j.FCCurrency, '') <> '' THEN j.FCDebit - j.FCCredit ELSE j.Debit - "
+        "j.Credit END";
+    const auto posted = [](const std::string& amount, const std::string& lines) {
+      return "ifnull((SELECT SUM(" + amount + ") FROM JDT1 j JOIN OJDT o ON o.TransId = "
+             "j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND o.U_KX_REF = d.U_DocNum "
+             "AND " + lines + "), 0)";
+    };
+    const std::string retirements =
+        "FROM \"@KX_ODOC\" d JOIN \"@KX_ODOC2\" l ON l.U_DocNum = d.U_DocNum WHERE "
+        "l.U_TrnsID >= 200 AND l.U_TrnsID < 300 AND ifnull(d.U_GLDocNum, '') <> ''";
+    // The revenue in the line's currency is its price, in local currency its line item's; the
+    // host may give the largest converted line of an entry a cent per converted line, so that
+    // the entry balances after the conversion.
+    const std::string revenueLines = "j.Ref1 = 'FA' AND j.Ref2 = 'R' || l.U_PosNum";
+    const std::string revenue = posted(inItsCurrency, revenueLines);
+    const std::string localRevenue = posted("j.Debit - j.Credit", revenueLines);
+    const std::string conversionCents =
+        "0.01 * " + posted("1", "ifnull(j.FCCurrency, '') <> ''") + " + 0.0001";
+    const std::string itemRevenue =
+        "ifnull((SELECT i.U_SalesRev FROM \"@KX_ODOC3\" i WHERE i.U_DocNum = l.U_DocNum AND "
+        "i.U_PosNum = l.U_PosNum AND i.U_DprArID = (SELECT MIN(U_DprArID) FROM \"@KX_CDPA\" "
+        "WHERE U_PostGL = 'Y')), 0)";
+    Expect("retirement-entry-lines",
+           "SELECT d.U_DocNum, l.U_PosNum, printf('%.2f', -l.U_Price), printf('%.2f', " +
+               revenue + "), printf('%.2f', -" + itemRevenue + "), printf('%.2f', " +
+               localRevenue + ") " + retirements + " AND (round(" + revenue +
+               " + l.U_Price, 2) <> 0 OR abs(round(" + localRevenue + " + " + itemRevenue +
+               ", 2)) > " + conversionCents + ")");
+    const std::string tax = posted(inItsCurrency, "j.VatLine = 'Y'");
+    const std::string partner = posted(inItsCurrency, "j.Ref1 = 'BP'");
+    const std::string moved = posted("j.Debit - j.Credit", "j.Ref1 = 'GL'");
+    Expect("retirement-entry-lines",
+           "SELECT d.U_DocNum, printf('%.2f', SUM(l.U_TaxAmt)), printf('%.2f', " + tax +
+               "), printf('%.2f', SUM(l.U_Price + l.U_TaxAmt)), printf('%.2f', " + partner +
+               "), printf('%.2f', " + moved + ") " + retirements +
+               " GROUP BY d.U_DocNum HAVING round(" + tax + " + SUM(l.U_TaxAmt), 2) <> 0 OR "
+               "round(" + partner + " - SUM(l.U_Price + l.U_TaxAmt), 2) <> 0 OR round(" + moved +
+               ", 2) <> 0");
+  }
+
+  // An asset's plan is of the areas its class has active.
+  void CheckPlanAreas() {
+    for (const char* table : {"@KX_ODPV", "@KX_ODPVN"}) {
+      Expect("plan-in-inactive-area",
+             std::string("SELECT '") + table + "', v.U_AsstNum, v.U_DprArID, COUNT(*) FROM \"" +
+                 table + "\" v JOIN \"@KX_OAMD\" a ON a.U_AsstNum = v.U_AsstNum WHERE NOT "
+                 "EXISTS (SELECT 1 FROM \"@KX_CCLSDPA\" c WHERE c.U_ItemCode = a.U_ItemCode AND "
+                 "c.U_DprArID = v.U_DprArID AND c.U_Active = 'Y') GROUP BY v.U_AsstNum, "
+                 "v.U_DprArID");
+    }
+  }
+
+  // An inactive asset holds nothing: retired, or written off to no book value (a low-value
+  // asset the run made inactive). Valued at the end of its last year.
+  void CheckInactiveWithoutValue() {
+    host::data::Statement inactive(
+        *company_,
+        "SELECT a.U_AsstNum, y.U_FisYear, y.U_DateTo FROM \"@KX_OAMD\" a JOIN \"@KX_OFPR\" y "
+        "ON y.U_FisYear = (SELECT v.U_FisYear FROM \"@KX_OAMD3\" v JOIN \"@KX_OFPR\" x ON "
+        "x.U_FisYear = v.U_FisYear WHERE v.U_AsstNum = a.U_AsstNum ORDER BY x.U_DateFrom DESC "
+        "LIMIT 1) WHERE a.U_StatusID = 4");
+    while (inactive.Step()) {
+      const std::string asset = inactive.ColumnValue(0).ToString();
+      Persistence::CDBRecordCache::ClearAllCaches();
+      const LedgerRegister year(company_, inactive.ColumnValue(1).ToString(),
+                                CNQDateTime(inactive.ColumnValue(2).ToDate()));
+      const RegisterValues values = year.Values(asset, year.LedgerArea());
+      const CNQCurrency bookValue =
+          values.apc - values.ordinary - values.unplanned - values.special;
+      if (values.apc.IsZero() || bookValue.IsZero()) continue;
+      violations_.push_back({"inactive-asset-with-value",
+                             asset + ": APC " + values.apc.ToBSTR() + ", book value " +
+                                 bookValue.ToBSTR()});
+    }
   }
 
   std::shared_ptr<Company> company_;

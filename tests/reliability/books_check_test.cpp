@@ -52,7 +52,8 @@ std::string LogRow(const std::string& code, const std::string& asset) {
 struct Corruption {
   std::string name;
   std::vector<std::string> statements;
-  const char* invariant;  // what the checker must report
+  const char* invariant;     // what the checker must report
+  bool changedOver = false;  // applied to the good books changed over into 2025
 };
 
 // The run's period posted again for the asset of the run row `row` names: its amount once more
@@ -187,10 +188,107 @@ std::vector<Corruption> RowsOfAGoneAsset() {
   return corruptions;
 }
 
+// The ledger area's plan of the first asset copied, unposted, into an area its class has
+// inactive: period and slice rows alike.
+std::vector<std::string> PlanInInactiveArea() {
+  std::vector<std::string> statements;
+  for (const char* table : {"@KX_ODPV", "@KX_ODPVN"}) {
+    const std::string name = table;
+    const std::string copy = "\"copy_" + name.substr(1) + "\"";
+    const std::string posted =
+        name == "@KX_ODPV" ? ", U_OrDpAct = 0, U_SpDpAct = 0, U_OrDpArd = 0, U_SpDpArd = 0" : "";
+    statements.push_back("CREATE TEMP TABLE " + copy + " AS SELECT * FROM \"" + name +
+                         "\" WHERE U_AsstNum = (SELECT MIN(U_AsstNum) FROM \"@KX_OAMD\") AND "
+                         "U_DprArID = (SELECT MIN(U_DprArID) FROM \"@KX_CDPA\" WHERE "
+                         "U_PostGL = 'Y')");
+    statements.push_back("UPDATE " + copy +
+                         " SET Code = 'X' || Code, Name = 'X' || Name, U_DprArID = (SELECT "
+                         "MIN(c.U_DprArID) FROM \"@KX_CCLSDPA\" c JOIN \"@KX_OAMD\" a ON "
+                         "a.U_ItemCode = c.U_ItemCode WHERE a.U_AsstNum = " + copy +
+                         ".U_AsstNum AND c.U_Active <> 'Y')" + posted);
+    statements.push_back("INSERT INTO \"" + name + "\" SELECT * FROM " + copy);
+  }
+  return statements;
+}
+
+// The first line of the first retirement's entry that `which` (SQL over JDT1 j) picks.
+std::string RetirementLine(const std::string& which) {
+  return "(SELECT MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE "
+         "o.TransId = (SELECT MIN(TransId) FROM OJDT WHERE U_KX_TCODE = 'RETM') AND " +
+         which + ")";
+}
+
+// Damage the checker once passed over: rows that still agree with their neighbours but not
+// with the years, the chart, the documents or the runs they belong to.
+std::vector<Corruption> DamageOfLinks() {
+  const std::string carried =
+      "U_AsstNum = (SELECT MIN(U_AsstNum) FROM \"@KX_OAMD3\" WHERE U_FisYear = '2025')";
+  const std::string firstRun = "(SELECT MIN(TransId) FROM OJDT WHERE U_KX_TCODE = 'RUN')";
+  const std::string partner = RetirementLine("j.Ref1 = 'BP'");
+  return {
+      {"an unposted plan in an area the asset's class has inactive", PlanInInactiveArea(),
+       "plan-in-inactive-area"},
+      {"a changed-over year marked as not changed over",
+       {"UPDATE \"@KX_OFPR\" SET U_YearChng = 'N' WHERE U_FisYear = '2024'"},
+       "year-not-changed-over",
+       true},
+      {"an asset's useful life of a changed-over year rewritten",
+       {"UPDATE \"@KX_OAMD2\" SET U_UseLife = U_UseLife + 12 WHERE U_FisYear = '2024' AND " +
+        carried + " AND U_DprArID = 100"},
+       "parameters-not-carried",
+       true},
+      {"a document entry's tax line moved to an account not in the chart",
+       {"UPDATE JDT1 SET Account = '99999' WHERE rowid = (SELECT MIN(rowid) FROM JDT1 WHERE "
+        "VatLine = 'Y')"},
+       "entry-account-unknown"},
+      {"an acquisition's entry labelled as a retirement's",
+       {"UPDATE OJDT SET U_KX_TCODE = 'RETM' WHERE TransId = (SELECT MIN(TransId) FROM OJDT "
+        "WHERE U_KX_TCODE = 'ACQU')"},
+       "entry-type"},
+      {"a run's entry dated in another period of its year",
+       {"UPDATE JDT1 SET RefDate = substr(RefDate, 1, 4) || '0615' WHERE TransId = " + firstRun,
+        "UPDATE OJDT SET RefDate = substr(RefDate, 1, 4) || '0615' WHERE TransId = " + firstRun},
+       "entry-date"},
+      {"a posted document's header moved to the year before",
+       {"UPDATE \"@KX_ODOC\" SET U_FisYear = CAST(U_FisYear - 1 AS TEXT) WHERE U_DocNum = "
+        "(SELECT MIN(U_DocNum) FROM \"@KX_ODOC\" WHERE ifnull(U_GLDocNum, '') <> '')"},
+       "document-year"},
+      {"a retirement's partner and revenue lines both 1.00 lower",
+       {"UPDATE JDT1 SET Debit = Debit - 1, SYSDeb = SYSDeb - 1 WHERE rowid = " + partner,
+        "UPDATE JDT1 SET Credit = Credit - 1, SYSCred = SYSCred - 1 WHERE rowid = " +
+            RetirementLine("j.Ref1 = 'FA' AND j.Ref2 = 'R1'")},
+       "retirement-entry-lines"},
+      {"0.01 moved from a retirement's book value expense to its partner line",
+       {"UPDATE JDT1 SET Debit = Debit + 0.01, SYSDeb = SYSDeb + 0.01 WHERE rowid = " + partner,
+        "UPDATE JDT1 SET Debit = Debit - 0.01, SYSDeb = SYSDeb - 0.01 WHERE rowid = " +
+            RetirementLine("j.Ref1 = 'GL' AND ifnull(j.Ref2, '') = '' AND j.Debit > 0 AND "
+                           "j.Account NOT IN (SELECT U_AcOrdAcc FROM \"@KX_CDTN\")")},
+       "retirement-entry-lines"},
+      {"an asset's APC in an area that does not post raised in its first year",
+       {"UPDATE \"@KX_OAMD3\" SET U_APC = U_APC + 100 WHERE rowid = (SELECT MIN(rowid) FROM "
+        "\"@KX_OAMD3\" WHERE U_DprArID = 300)"},
+       "values-not-carried"},
+      {"an asset's APC in an area that does not post raised in the year it was carried into",
+       {"UPDATE \"@KX_OAMD3\" SET U_APC = U_APC + 100 WHERE U_FisYear = '2025' AND " +
+        carried + " AND U_DprArID = 300"},
+       "values-not-carried",
+       true},
+      {"an asset's quantity changed without a document",
+       {"UPDATE \"@KX_OAMD3\" SET U_Qty = U_Qty + 1 WHERE U_FisYear = '2025' AND " + carried +
+        " AND U_DprArID = 100"},
+       "values-not-carried",
+       true},
+      {"an active asset with a book value given the inactive status",
+       {"UPDATE \"@KX_OAMD\" SET U_StatusID = 4 WHERE U_StatusID = 3"},
+       "inactive-asset-with-value"},
+  };
+}
+
 const std::vector<Corruption>& Corruptions() {
   static const std::vector<Corruption> corruptions = [] {
     std::vector<Corruption> all = EditedBooks();
     for (Corruption& corruption : RowsOfAGoneAsset()) all.push_back(std::move(corruption));
+    for (Corruption& corruption : DamageOfLinks()) all.push_back(std::move(corruption));
     return all;
   }();
   return corruptions;
@@ -203,8 +301,12 @@ class BooksCheckTest : public ::testing::Test {
     std::filesystem::create_directories(Work());
     books::MakeTemplateCompany(Path("template.db"));
     const auto failure = books::Replay(Path("template.db"), Path("good.db"), kGoodBooks);
-    good_ = !failure;
+    std::vector<books::Step> changedOver = kGoodBooks;
+    changedOver.push_back({Action::kYearChange, {0, 0, 1, 0}});
+    const auto changedFailure = books::Replay(Path("template.db"), Path("changed.db"), changedOver);
+    good_ = !failure && !changedFailure;
     if (failure) std::cerr << books::Describe(failure->violations);
+    if (changedFailure) std::cerr << books::Describe(changedFailure->violations);
     Persistence::CDBRecordCache::ClearAllCaches();
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(Work()); }
@@ -216,9 +318,9 @@ class BooksCheckTest : public ::testing::Test {
   }
   static std::string Path(const char* name) { return (Work() / name).string(); }
 
-  // A fresh copy of the good company.
-  static std::shared_ptr<QELtvbsCOM::ICompany> Copy() {
-    books::CopyCompany(Path("good.db"), Path("company.db"));
+  // A fresh copy of the good company, or of the good company changed over into 2025.
+  static std::shared_ptr<QELtvbsCOM::ICompany> Copy(bool changedOver = false) {
+    books::CopyCompany(Path(changedOver ? "changed.db" : "good.db"), Path("company.db"));
     Persistence::CDBRecordCache::ClearAllCaches();
     return books::OpenCompany(Path("company.db"));
   }
@@ -254,9 +356,10 @@ bool BooksCheckTest::good_ = false;
 
 TEST_F(BooksCheckTest, ReportsEachCorruptionOfGoodBooks) {
   EXPECT_EQ(Invariants(Copy()), std::vector<std::string>{});
+  EXPECT_EQ(Invariants(Copy(true)), std::vector<std::string>{});
   for (const Corruption& corruption : Corruptions()) {
     SCOPED_TRACE(corruption.name);
-    const auto company = Copy();
+    const auto company = Copy(corruption.changedOver);
     DropUniqueIndexes(*company, "@KX_ODOC");
     for (const std::string& sql : corruption.statements) Exec(*company, sql);
     const std::vector<std::string> reported = Invariants(company);
@@ -301,18 +404,16 @@ TEST_F(BooksCheckTest, ValuesTheRegisterInTheYearThatHoldsTheValues) {
 }
 
 // A year changed over is valued against the ledger up to its end: the first acquisition's
-// entry re-dated into the new year leaves the whole ledger as it was, not that of 2024.
+// entry and posting date re-dated into the new year leave the whole ledger as it was, not that
+// of 2024.
 TEST_F(BooksCheckTest, ValuesAChangedYearAgainstTheLedgerUpToItsEnd) {
-  std::vector<books::Step> steps = kGoodBooks;
-  steps.push_back({Action::kYearChange, {0, 0, 1, 0}});
-  const auto failure = books::Replay(Path("template.db"), Path("changed.db"), steps);
-  ASSERT_FALSE(failure) << books::Describe(failure->violations);
-  Persistence::CDBRecordCache::ClearAllCaches();
-  const auto company = books::OpenCompany(Path("changed.db"));
+  const auto company = Copy(true);
   for (const char* table : {"OJDT", "JDT1"}) {
     Exec(*company, std::string("UPDATE ") + table +
                        " SET RefDate = '20250115' WHERE TransId = (SELECT MIN(TransId) FROM OJDT)");
   }
+  Exec(*company, "UPDATE \"@KX_ODOC\" SET U_GLPostDt = '20250115' WHERE U_GLDocNum = (SELECT "
+                 "CAST(MIN(Number) AS TEXT) FROM OJDT)");
   std::vector<std::string> rows;
   for (const books::Violation& violation : books::CheckBooks(company)) {
     rows.push_back(violation.invariant + ": " + violation.rows.substr(0, 5));

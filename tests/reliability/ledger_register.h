@@ -39,6 +39,9 @@ class LedgerRegister {
   }
   RegisterValues Values(const std::string& asset, long area, PlanCounts plan) const;
 
+  // The area that posts to the ledger.
+  long LedgerArea() const { return area_; }
+
   // Per account, what the register says its balance is (debit positive): the asset account
   // holds the APC, the accumulated-depreciation accounts hold their kind's depreciation as a
   // credit; a directly depreciating area keeps the depreciation on the asset account.
