@@ -3,7 +3,6 @@
 #include <string>
 
 #include "addon/base/messages.h"
-#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "addon/shell/shell_messages.h"
 #include "framework/log.h"
