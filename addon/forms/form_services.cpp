@@ -36,7 +36,8 @@ long IKXFormServices::ShowWriteFailure(const ApplicationPtr& application, const 
     return StatusBarErrorText(application, refusal->id, refusal->text);
   const std::string why = refusal ? std::to_string(refusal->id) + ": " + refusal->text : reason;
   const std::string said = text.empty() ? why : why.empty() ? text : text + ": " + why;
-  return id == 0 ? ShowStatusBarError(application, said) : StatusBarErrorText(application, id, said);
+  return id == 0 ? ShowStatusBarError(application, said)
+                 : StatusBarErrorText(application, id, said);
 }
 
 void IKXFormServices::ForgetShownError(const ApplicationPtr& application) {

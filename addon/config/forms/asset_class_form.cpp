@@ -29,7 +29,9 @@ using namespace QELtvuiCOM;
 constexpr long kRecreate = 1285;
 constexpr KXConfigFormTexts kTexts = {"CFrmAssetClasses",
                                       "Event suppressed - waiting for a child form\n",
-                                      "Error: %s\n", "Error: %s\n", kxmsg::kChangesWillDeleteData,
+                                      "Error: %s\n",
+                                      "Error: %s\n",
+                                      kxmsg::kChangesWillDeleteData,
                                       kxmsg::kAssetClassSaved};
 constexpr int kLowValueAsset = 2;
 constexpr int kAmountPrecision = 1;

@@ -111,7 +111,7 @@ long WholeNumber(const CNQCurrency& value) {
 
 constexpr KXConfigFormTexts kTexts = {
     "CFrmDpTypes", "Event suppressed - waiting for a child form.\n", "Exception caught: %s\n",
-    "Error: %s\n", kxmsg::kDepreciationTypeChangesDeleteData, kxmsg::kDepreciationTypeSaved};
+    "Error: %s\n", kxmsg::kDepreciationTypeChangesDeleteData,        kxmsg::kDepreciationTypeSaved};
 
 }  // namespace
 

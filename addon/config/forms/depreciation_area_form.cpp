@@ -22,9 +22,12 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr KXConfigFormTexts kTexts = {
-    "CFrmDeprecArea", "Event suppressed - waiting for a child form\n", "Error: %s\n", "Error: %s\n",
-    kxmsg::kDepreciationAreaChangesDeleteData, kxmsg::kDepreciationAreaSaved};
+constexpr KXConfigFormTexts kTexts = {"CFrmDeprecArea",
+                                      "Event suppressed - waiting for a child form\n",
+                                      "Error: %s\n",
+                                      "Error: %s\n",
+                                      kxmsg::kDepreciationAreaChangesDeleteData,
+                                      kxmsg::kDepreciationAreaSaved};
 
 }  // namespace
 

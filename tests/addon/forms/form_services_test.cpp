@@ -53,7 +53,8 @@ TEST(FormServicesTest, AFailedWriteNamesTheCompanysRefusal) {
   const Case cases[] = {
       {QELtvbsCOM::herrReadOnly, "", "attempt to write a readonly database", readOnly},
       {QELtvbsCOM::herrBusy, "", "database is locked", busy},
-      {QELtvbsCOM::herrReadOnly, "Record 7 was not inserted", "", "Record 7 was not inserted: " + readOnly},
+      {QELtvbsCOM::herrReadOnly, "Record 7 was not inserted", "",
+       "Record 7 was not inserted: " + readOnly},
       {QELtvbsCOM::herrSqlFailed, "Record 7 was not inserted", "", "Record 7 was not inserted"},
       {QELtvbsCOM::herrSqlFailed, "", "no such table", "no such table"},
   };
