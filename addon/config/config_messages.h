@@ -83,6 +83,9 @@
   X(kFailedToUpdateAssetClass, 20362)          \
   X(kAssetClassNotDeleted, 20363)              \
   X(kActiveStatusFixedByAssets, 20364)         \
+  X(kAssetClassSaved, 21670)                   \
+  X(kDepreciationTypeSaved, 21671)             \
+  X(kDepreciationAreaSaved, 21672)             \
   X(kPercentageOutOfRange, 24003)              \
   X(kDepreciationTypeExists, 25301)            \
   X(kAssetClassExists, 25302)                  \

@@ -64,6 +64,9 @@ bool KXParseTypedAmount(const QELtvbsCOM::ICompany& company, const std::string& 
 bool KXKeepTypedChanges(CKXForm& form, const QELtvuiCOM::IItemEvent& event, bool* BubbleEvent) {
   if (event.EventType() != QELtvuiCOM::et_FORM_CLOSE || !event.BeforeAction()) {
     form.NoteAddModeEntry(event);
+    // A refusal of an earlier entry no longer stands once one is taken; the form's handler,
+    // which runs next, says what it makes of this one.
+    if (CKXForm::EntryTaken(event)) form.Services().ForgetShownError(form.GetApplication());
     return false;
   }
   if (!form.GetForm()) return false;

@@ -38,7 +38,8 @@ bool KXConfirmOkCancel(const std::shared_ptr<QELtvuiCOM::IApplication>& applicat
 // question 780; true when the user keeps the form open, and the close is stopped (bubble
 // false). Not at the client's shutdown, whose closes cannot be stopped. Called first by the
 // forms' item-event handlers with every event: it notes the entries of add mode
-// (CKXForm::NoteAddModeEntry).
+// (CKXForm::NoteAddModeEntry), and an entry the host took empties an error the bar still shows
+// (IKXFormServices::ForgetShownError).
 bool KXKeepTypedChanges(CKXForm& form, const QELtvuiCOM::IItemEvent& event, bool* BubbleEvent);
 // Moves the browser by key from the record in its container for a navigation menu (1288 next,
 // 1289 previous, 1290 first, 1291 last; next and previous stay at the ends): one row read per

@@ -24,16 +24,20 @@ bool ShowsValue(QELtvuiCOM::IForm& form, const std::string& item, const std::str
 
 }  // namespace
 
+bool CKXForm::EntryTaken(const QELtvuiCOM::IItemEvent& event) {
+  const auto type = event.EventType();
+  const bool entry = type == QELtvuiCOM::et_VALIDATE || type == QELtvuiCOM::et_COMBO_SELECT ||
+                     type == QELtvuiCOM::et_ITEM_PRESSED;
+  return entry && !event.BeforeAction() && event.ItemChanged();
+}
+
 void CKXForm::NoteAddModeEntry(const QELtvuiCOM::IItemEvent& event) {
   const auto form = GetForm();
   if (!form || form->Mode() != QELtvuiCOM::fm_ADD_MODE) {
     ForgetAddModeEntries();
     return;
   }
-  const auto type = event.EventType();
-  const bool taken = type == QELtvuiCOM::et_VALIDATE || type == QELtvuiCOM::et_COMBO_SELECT ||
-                     type == QELtvuiCOM::et_ITEM_PRESSED;
-  if (event.BeforeAction() || !taken || !event.ItemChanged()) return;
+  if (!EntryTaken(event)) return;
   const AddModeEntry entry{event.ItemUID(), event.ColUID(), event.Row()};
   for (const AddModeEntry& noted : add_mode_entries_)
     if (noted.item == entry.item && noted.column == entry.column && noted.row == entry.row)

@@ -38,6 +38,10 @@ class CKXForm : public CNQAddOnForm {
     return Guarded(scope, KXHostErrorLog{}, step);
   }
 
+  // Whether the host took an entry of the user: a value typed and left, a combo entry chosen, a
+  // box ticked (the event after the host's action, the item changed).
+  static bool EntryTaken(const QELtvuiCOM::IItemEvent& event);
+
   // What the user entered into the form in add mode: an event after an entry the host took (a
   // value typed and left, a combo entry chosen, a box ticked) notes its place; an event in any
   // other mode forgets them, as does a form that starts a new empty record in add mode.

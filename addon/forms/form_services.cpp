@@ -1,8 +1,10 @@
 #include "addon/forms/form_services.h"
 
 #include "addon/base/messages.h"
+#include "addon/base/transaction_frame.h"
 #include "framework/log.h"
 #include "framework/util.h"
+#include "host/ui/application.h"
 #include "platform/com_error.h"
 
 long IKXFormServices::ShowStatusBarMessage(const ApplicationPtr& application, KXStatusBarType type,
@@ -24,6 +26,24 @@ long IKXFormServices::StatusBarErrorWithReason(const ApplicationPtr& application
                                                const std::string& reason) {
   const std::string text = KXFormatInUserLanguage(application, id, nq::PackedArgs({}));
   return StatusBarErrorText(application, id, reason.empty() ? text : text + ": " + reason);
+}
+
+long IKXFormServices::ShowWriteFailure(const ApplicationPtr& application, const CompanyPtr& company,
+                                       long id, const std::string& text,
+                                       const std::string& reason) {
+  const auto refusal = company ? KXReadCompanyRefusal(*company) : std::nullopt;
+  if (refusal && id == 0 && text.empty())
+    return StatusBarErrorText(application, refusal->id, refusal->text);
+  const std::string why = refusal ? std::to_string(refusal->id) + ": " + refusal->text : reason;
+  const std::string said = text.empty() ? why : why.empty() ? text : text + ": " + why;
+  return id == 0 ? ShowStatusBarError(application, said)
+                 : StatusBarErrorText(application, id, said);
+}
+
+void IKXFormServices::ForgetShownError(const ApplicationPtr& application) {
+  if (!application) return;
+  if (application->GetStatusBar().Last().type != QELtvuiCOM::smt_Error) return;
+  CNQUtil::SetStatusBarMessage(application, QELtvuiCOM::smt_None, "");
 }
 
 long IKXFormServices::ShowFailure(const ApplicationPtr& application, const CLogScope& scope,

@@ -10,6 +10,7 @@
 
 #include "addon/base/status_bar.h"
 #include "framework/printf_format.h"
+#include "host/data/fwd.h"
 #include "host/ui/fwd.h"
 #include "platform/windows.h"
 
@@ -20,6 +21,7 @@ class _com_error;
 class IKXFormServices {
  public:
   using ApplicationPtr = std::shared_ptr<QELtvuiCOM::IApplication>;
+  using CompanyPtr = std::shared_ptr<QELtvbsCOM::ICompany>;
 
   virtual ~IKXFormServices() = default;
 
@@ -68,11 +70,40 @@ class IKXFormServices {
   long StatusBarSuccessText(const ApplicationPtr& application, long id, const std::string& text) {
     return ShowStatusBarText(application, KXStatusBarType::success, id, text);
   }
+  // A write of the form that failed, said so that the user can act on it. When the company
+  // refused it as read-only (25193) or busy with another user's write (25192), that refusal
+  // with its id takes the place of the reason: "<id>: <form's text>: <refusal id>: <refusal>",
+  // or the refusal alone for a form without a failure text of its own; else
+  // "<id>: <form's text>: <reason>" (an empty part left out). A form whose failure text has no
+  // id gives it as `text` (StatusBarWriteFailure).
+  template <class... Args>
+  long StatusBarWriteError(const ApplicationPtr& application, const CompanyPtr& company, long id,
+                           const Args&... args) {
+    return ShowWriteFailure(
+        application, company, id,
+        KXFormatInUserLanguage(application, id, nq::PackedArgs({nq::FormatArg(args)...})), "");
+  }
+  long StatusBarWriteErrorWithReason(const ApplicationPtr& application, const CompanyPtr& company,
+                                     long id, const std::string& reason) {
+    return ShowWriteFailure(application, company, id,
+                            KXFormatInUserLanguage(application, id, nq::PackedArgs({})), reason);
+  }
+  long StatusBarWriteFailure(const ApplicationPtr& application, const CompanyPtr& company,
+                             const std::string& text, const std::string& reason) {
+    return ShowWriteFailure(application, company, 0, text, reason);
+  }
+  // An entry the form took: an error still on the bar (a refusal of an earlier entry or save)
+  // no longer stands, and the bar is emptied; other texts stay.
+  void ForgetShownError(const ApplicationPtr& application);
   // A form whose data could not be shown says so: "Exception caught!" in the scope's log with the
   // reason, and 21690 with the reason as an error (when there is an application); the failure's
   // code.
   long ShowFailure(const ApplicationPtr& application, const CLogScope& scope,
                    const _com_error& failure);
+
+ private:
+  long ShowWriteFailure(const ApplicationPtr& application, const CompanyPtr& company, long id,
+                        const std::string& text, const std::string& reason);
 };
 
 // The status bar through the host, and no add-on object.

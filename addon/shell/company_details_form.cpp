@@ -3,7 +3,6 @@
 #include <string>
 
 #include "addon/base/messages.h"
-#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_mode.h"
 #include "addon/shell/shell_messages.h"
 #include "framework/log.h"
@@ -145,11 +144,10 @@ long CFrmCompanyDetails::OnItemEvent(const QELtvuiCOM::IItemEvent& pVal, bool*) 
 
 // The user sees why nothing was saved, and the combo boxes show the stored values again.
 void CFrmCompanyDetails::ShowSaveFailure(const _com_error& error) {
-  const auto refusal = KXReadCompanyRefusal(*company_);
-  std::string text = refusal ? refusal->text : company_->LastErrorText();
+  std::string text = company_->LastErrorText();
   if (text.empty()) text = error.Description();
   if (text.empty()) text = xstrerror(error.Error());
-  Services().ShowStatusBarError(GetApplication(), text);
+  Services().StatusBarWriteFailure(GetApplication(), company_, "", text);
   mode_->SetValue(std::to_string(asset_mode_->GetSysMode()));
   calc_->SetValue(asset_mode_->GetDeprCalc());
 }

@@ -120,25 +120,26 @@ void AddAsset(CKXFixedAssets& addOn, const Command& c) {
   addOn.GetConsole()->out() << assets.GetAsstNum() << "\n";
 }
 
-// Fills the document as a user fills the acquisition form: date, vendor, one line.
-void FillAcquisition(CKXAcquisition& document, const Command& c) {
+// Fills the document as a user fills the acquisition form: date, vendor, one line; false when
+// the line refused its asset, as the form's line does (the refusal is on the status bar).
+bool FillAcquisition(CKXAcquisition& document, const Command& c) {
   const CNQDateTime day = ParseDay(c.args[1]);
   const CNQCurrency amount = ParseAmount(c.args[2]);
   document.SetDocumentDate(day.GetOleDate());
   document.LoadVendor(c.args.size() > 3 ? c.args[3] : "V1000");
   CKXDocument_Lines& lines = *document.GetLines();
-  lines.SetCode(c.args[0]);
+  if (lines.SetCode(c.args[0]) != S_OK) return false;
   lines.SetQuantity(1);
   lines.SetPrice(amount, true);
   if (c.args.size() > 4) lines.SetTax(c.args[4]);
+  return true;
 }
 
 void PostAcquisition(CKXFixedAssets& addOn, const Command& c) {
   const auto application = addOn.GetApplication();
   CKXAcquisition document(application, addOn.GetCompany());
-  FillAcquisition(document, c);
   const QELtvuiCOM::StatusBarEntry before = application->GetStatusBar().Last();
-  if (document.Validate() == S_OK && document.Add() == S_OK) {
+  if (FillAcquisition(document, c) && document.Validate() == S_OK && document.Add() == S_OK) {
     addOn.GetConsole()->out() << document.GetDocNum() << "\n";
     return;
   }

@@ -299,7 +299,8 @@ long CFrmFixedAssetMasterData::OnAddAsset() {
   if (SUCCEEDED(hr)) {
     asset_->SetCreationStamp(GetApplication());
     hr = asset_->Add(AssetClasses(), true);
-    if (FAILED(hr)) Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveAsset);
+    if (FAILED(hr))
+      Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kFailedToSaveAsset);
     if (SUCCEEDED(hr)) hr = UpdateCostData();
   }
   if (FAILED(hr)) {
@@ -356,7 +357,7 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   hr = KXInTransaction(*asset_, scope, kAssetUpdate, [&] { return WriteAsset(recalculate); });
   if (hr == KX_E_ASSET_CHANGED_MEANWHILE) return scope.SetReturnValue(RefuseStaleUpdate());
   if (FAILED(hr)) {
-    Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveAsset);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kFailedToSaveAsset);
     return scope.SetReturnValue(hr);
   }
   // The save's own result replaces what the bar said before; what the refill says follows.

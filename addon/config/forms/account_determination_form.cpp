@@ -146,10 +146,18 @@ std::string CFrmAccountDetermination::ItemText(long item) const {
   return edit->Value();
 }
 
-void CFrmAccountDetermination::DirectMessage(long id) const {
+std::string CFrmAccountDetermination::DirectText(long id) const {
   CNQBSTR text(Language());
   text.Format(Language(), id, TextToLong(identifier_->Value()));
-  Services().ShowStatusBarError(GetApplication(), text);
+  return text.str();
+}
+
+void CFrmAccountDetermination::DirectMessage(long id) const {
+  Services().ShowStatusBarError(GetApplication(), DirectText(id));
+}
+
+void CFrmAccountDetermination::WriteFailureMessage(long id) const {
+  Services().StatusBarWriteFailure(GetApplication(), GetCompany(), DirectText(id), "");
 }
 
 bool CFrmAccountDetermination::ConfirmDropChanges() const {
@@ -461,7 +469,8 @@ long CFrmAccountDetermination::SaveItem() {
   else
     hr = acct_detn_->Update(row);
   if (hr != S_OK) {
-    DirectMessage(mode == fm_ADD_MODE ? kxmsg::kRecordNotInserted : kxmsg::kFailedToUpdateRecord);
+    WriteFailureMessage(mode == fm_ADD_MODE ? kxmsg::kRecordNotInserted
+                                            : kxmsg::kFailedToUpdateRecord);
     return scope.SetReturnValue(FAILED(hr) ? hr : E_FAIL);
   }
   acct_detn_->Load(row);
@@ -479,7 +488,7 @@ long CFrmAccountDetermination::RemoveItem() {
   }
   HRESULT hr = acct_detn_->Delete(code_);
   if (hr != S_OK) {
-    DirectMessage(kxmsg::kFailedToRemoveRecord);
+    WriteFailureMessage(kxmsg::kFailedToRemoveRecord);
     return scope.SetReturnValue(FAILED(hr) ? hr : E_FAIL);
   }
   KXCDTN_Array row;

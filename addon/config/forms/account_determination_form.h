@@ -63,7 +63,11 @@ class CFrmAccountDetermination : public TKXFormLife<CFrmAccountDetermination> {
   int Mode() const;
   bool Segmented() const;
   std::string ItemText(long item) const;
+  // The text of the id with the identifier, shown as it stands; a write's failure with the
+  // company's refusal (IKXFormServices::StatusBarWriteFailure).
+  std::string DirectText(long id) const;
   void DirectMessage(long id) const;
+  void WriteFailureMessage(long id) const;
   long Language() const;
   // The choose list of the SQL the business object built (its failure: nothing opens).
   long OpenChooseList(const CLogScope& scope, HRESULT built, long title, const std::string& input,

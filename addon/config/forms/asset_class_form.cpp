@@ -30,7 +30,10 @@ using namespace QELtvuiCOM;
 constexpr long kRecreate = 1285;
 constexpr KXConfigFormTexts kTexts = {"CFrmAssetClasses",
                                       "Event suppressed - waiting for a child form\n",
-                                      "Error: %s\n", "Error: %s\n", kxmsg::kChangesWillDeleteData};
+                                      "Error: %s\n",
+                                      "Error: %s\n",
+                                      kxmsg::kChangesWillDeleteData,
+                                      kxmsg::kAssetClassSaved};
 constexpr int kLowValueAsset = 2;
 constexpr int kAmountPrecision = 1;
 constexpr const char* kCountryCanada = "CA";
@@ -490,8 +493,9 @@ long CFrmAssetClasses::SaveItem(bool add) {
     scope.SetReturnValue(result);
   });
   if (scope.GetReturnValue() != 0)
-    Services().StatusBarErrorWithReason(
-        GetApplication(), add ? kxmsg::kFailedToAddAssetClass : kxmsg::kFailedToUpdateAssetClass,
+    Services().StatusBarWriteErrorWithReason(
+        GetApplication(), GetCompany(),
+        add ? kxmsg::kFailedToAddAssetClass : kxmsg::kFailedToUpdateAssetClass,
         classes_->GetLastErrorMessage());
   Guarded(scope, [&] { GotoClass(code_); });
   return scope.GetReturnValue();

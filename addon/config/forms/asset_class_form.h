@@ -72,6 +72,7 @@ class CFrmAssetClasses : public TKXFormLife<CFrmAssetClasses, CKXConfigForm> {
 
   // The validated header, as the container steps take it.
   const std::string& ValidatedCode() const { return code_; }
+  std::string SavedKey() const override { return code_; }
   const CNQCurrency& ValidatedLimitFrom() const { return limit_from_; }
   const CNQCurrency& ValidatedLimitTo() const { return limit_to_; }
 

@@ -43,6 +43,10 @@ void CKXConfigForm::AppendXmlMap(std::initializer_list<std::pair<const char*, lo
   KXAppendXmlMap(m_XMLMap, entries);
 }
 
+void CKXConfigForm::SaySaved() {
+  Services().StatusBarSuccess(GetApplication(), texts_.savedMessage, SavedKey());
+}
+
 bool CKXConfigForm::AskDropChanges() const {
   return KXConfirmOkCancel(GetApplication(), texts_.dropChangesQuestion);
 }
@@ -93,9 +97,10 @@ void CKXConfigForm::OnMenuBefore(long menu, bool* BubbleEvent) {
 
 long CKXConfigForm::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
   LongScope scope(ScopeName("OnItemEvent"), log_context_, false, 0);
-  if (RefusedForChildForm(scope, BubbleEvent) || pVal.InnerEvent() || !Browser())
+  if (RefusedForChildForm(scope, BubbleEvent) || !Browser()) return scope.GetReturnValue();
+  // The entries an inner event takes (a field's check as the cursor leaves it) are noted too.
+  if (KXKeepTypedChanges(*this, pVal, BubbleEvent) || pVal.InnerEvent())
     return scope.GetReturnValue();
-  if (KXKeepTypedChanges(*this, pVal, BubbleEvent)) return scope.GetReturnValue();
   return Guarded(scope, [&] {
     OnFormItemEvent(pVal, TextToLong(pVal.ItemUID()), pVal.BeforeAction(), BubbleEvent);
   });
@@ -116,6 +121,7 @@ void CKXConfigForm::OnOkButton(bool* BubbleEvent) {
     case fm_UPDATE_MODE:
       *BubbleEvent = false;
       if (SaveRecord(mode == fm_ADD_MODE)) {
+        SaySaved();
         FormSwitchMode(fm_OK_MODE);
         FormShow(fm_OK_MODE, false);
       } else {

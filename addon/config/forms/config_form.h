@@ -25,6 +25,7 @@ struct KXConfigFormTexts {
   std::string_view menuError;      // a host error in a menu event
   std::string_view eventError;     // a host error in an item event or a chosen key
   long dropChangesQuestion;        // asked before Find or Remove drop what was typed
+  long savedMessage;               // a save's success, its "%s" the record's key
 };
 
 class CKXConfigForm : public CKXForm {
@@ -75,10 +76,15 @@ class CKXConfigForm : public CKXForm {
                                bool* BubbleEvent) = 0;
 
   // OK in add or update mode saves (the form stays in its mode with what was typed when the
-  // save is refused) and in find mode finds; other modes let the button pass.
+  // save is refused, and its close still asks; a save says so on the bar, SaySaved) and in
+  // find mode finds; other modes let the button pass.
   void OnOkButton(bool* BubbleEvent);
   // Whether OK saved the record (by default: SaveItem gave no error).
   virtual bool SaveRecord(bool add) { return SaveItem(add) >= 0; }
+  // The key of the record just saved, which its success message names.
+  virtual std::string SavedKey() const = 0;
+  // A save's success on the bar, replacing what the form's earlier actions put there.
+  void SaySaved();
   virtual void FindTyped() {}
 
   // CKXForm::Guarded with the form's error text of an item event.

@@ -111,7 +111,7 @@ long WholeNumber(const CNQCurrency& value) {
 
 constexpr KXConfigFormTexts kTexts = {
     "CFrmDpTypes", "Event suppressed - waiting for a child form.\n", "Exception caught: %s\n",
-    "Error: %s\n", kxmsg::kDepreciationTypeChangesDeleteData};
+    "Error: %s\n", kxmsg::kDepreciationTypeChangesDeleteData,        kxmsg::kDepreciationTypeSaved};
 
 }  // namespace
 
@@ -763,15 +763,16 @@ long CFrmDpTypes::SaveItem(bool add) {
     HRESULT hr = types_->SetData(record_);
     if (SUCCEEDED(hr)) hr = add ? types_->Add() : types_->Update();
     if (FAILED(hr))
-      Services().StatusBarErrorWithReason(
-          GetApplication(),
+      Services().StatusBarWriteErrorWithReason(
+          GetApplication(), GetCompany(),
           add ? kxmsg::kFailedToAddDepreciationType : kxmsg::kFailedToUpdateDepreciationType,
           types_->GetLastErrorMessage());
     scope.SetReturnValue(hr);
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
-    Services().StatusBarError(GetApplication(), add ? kxmsg::kFailedToAddDepreciationType
-                                                    : kxmsg::kFailedToUpdateDepreciationType);
+    Services().StatusBarWriteError(
+        GetApplication(), GetCompany(),
+        add ? kxmsg::kFailedToAddDepreciationType : kxmsg::kFailedToUpdateDepreciationType);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();

@@ -92,6 +92,7 @@ class CFrmDpTypes : public TKXFormLife<CFrmDpTypes, CKXConfigForm> {
   void OnFormItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, bool before,
                        bool* BubbleEvent) override;
   bool SaveRecord(bool add) override;
+  std::string SavedKey() const override { return record_.GetDprTypID(); }
   void FindTyped() override;
   DataSourcePtr Source(long item) const;
   std::string Value(long item) const;

@@ -163,7 +163,7 @@ long CFrmDprTypePools::UpdateData() {
     pools_->SetData(row);
     if (SUCCEEDED(pools_->Add())) continue;
     scope.LogError("Update of depr. type pool %s failed!", id);
-    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kUnknownError);
     break;
   }
   return scope.SetReturnValue(pools_->Refresh());
@@ -179,7 +179,7 @@ long CFrmDprTypePools::OnDeleteRow() {
     pools_->SetData(PoolRow(id, ""));
     if (pools_->Exists(id) && FAILED(pools_->Delete())) {
       scope.LogError("Delete of depr. type pool %s failed!", id);
-      Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
+      Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kUnknownError);
       return scope.SetReturnValue(E_FAIL);
     }
     const auto found = std::find_if(rows_.begin(), rows_.end(),

@@ -22,9 +22,12 @@ namespace {
 
 using namespace QELtvuiCOM;
 
-constexpr KXConfigFormTexts kTexts = {
-    "CFrmDeprecArea", "Event suppressed - waiting for a child form\n", "Error: %s\n", "Error: %s\n",
-    kxmsg::kDepreciationAreaChangesDeleteData};
+constexpr KXConfigFormTexts kTexts = {"CFrmDeprecArea",
+                                      "Event suppressed - waiting for a child form\n",
+                                      "Error: %s\n",
+                                      "Error: %s\n",
+                                      kxmsg::kDepreciationAreaChangesDeleteData,
+                                      kxmsg::kDepreciationAreaSaved};
 
 }  // namespace
 
@@ -224,7 +227,8 @@ long CFrmDeprecArea::SaveItem(bool add) {
     FormInitCmbDerivedArea();
   } catch (const _com_error& e) {
     scope.LogError("Error: %s\n", e.Description());
-    Services().StatusBarError(GetApplication(), kxmsg::kFailedToSaveDepreciationArea);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(),
+                                   kxmsg::kFailedToSaveDepreciationArea);
     scope.SetReturnValue(e.Error());
   }
   return scope.GetReturnValue();
@@ -336,6 +340,7 @@ void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {
         FormSwitchMode(fm_ADD_MODE);
         *BubbleEvent = true;
       } else {
+        SaySaved();
         FormSwitchMode(fm_OK_MODE);
         *BubbleEvent = false;
       }
@@ -345,6 +350,7 @@ void CFrmDeprecArea::OnOkPressed(bool* BubbleEvent) {
         FormSwitchMode(fm_UPDATE_MODE);
         showFailure();
       } else {
+        SaySaved();
         FormShow(fm_OK_MODE, false);
       }
       *BubbleEvent = false;

@@ -59,6 +59,7 @@ class CFrmDeprecArea : public TKXFormLife<CFrmDeprecArea, CKXConfigForm> {
   void OnFormItemEvent(const QELtvuiCOM::IItemEvent& pVal, long item, bool before,
                        bool* BubbleEvent) override;
   void OnOkPressed(bool* BubbleEvent);
+  std::string SavedKey() const override { return std::to_string(record_.GetDprArID()); }
   void SearchWithCode();
   int FieldNumber(const DataSourcePtr& source) const;
   void EnableItem(long item, bool enable);

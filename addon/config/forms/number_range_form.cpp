@@ -497,7 +497,7 @@ long CFrmNumberRange::UpdateData() {
         scope.LogInfo("Range %d: No changes.", id);
       }
       if (FAILED(hr)) {
-        Services().StatusBarError(GetApplication(), failure, id);
+        Services().StatusBarWriteError(GetApplication(), GetCompany(), failure, id);
         return scope.SetReturnValue(hr);
       }
       if (range.IsDeleted && !range.IsNew) {

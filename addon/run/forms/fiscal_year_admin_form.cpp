@@ -347,7 +347,7 @@ long CFrmFiscalYearAdmin::UpdateData() {
   }
   if (FAILED(written) && !refusedReopening) {
     scope.LogError("Update of the fiscal years failed!");
-    Services().StatusBarError(GetApplication(), kxmsg::kUnknownError);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kUnknownError);
   }
   // What is stored is shown again, whatever happened above.
   scope.SetReturnValue(years_->Refresh());
