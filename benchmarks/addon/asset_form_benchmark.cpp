@@ -656,8 +656,7 @@ int RunFreshProcess(const std::string& action, const std::string& result) {
 
 // The first posting, line and paging of a fresh process on the company (cold process caches,
 // the company already made), each timed in a process of its own: `action` names the fresh
-// benchmark the process runs. Every later action of the process is as fast as the benchmarks
-// above show.
+// benchmark the process runs.
 void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
   const std::string result = Bench().company->Path() + ".fresh";
   double slowest = 0;
