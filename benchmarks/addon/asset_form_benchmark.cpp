@@ -6,12 +6,20 @@
 // "max_action_ms", and the slowest of all actions at the end (goal: every action within 50 ms).
 // Each action is checked for its effect (the form open with what it opens with, the record
 // shown, the first or last record paged to, the tab switched, the line entered, the document
-// posted with its line and journal entry); a benchmark whose action had none fails.
+// posted with its line and journal entry); a benchmark whose action had none fails. The first
+// posting, line and paging of a fresh process are timed in processes of their own
+// (BM_FirstInFreshProcess).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,24 +103,64 @@ void AddYears(QELtvbsCOM::ICompany& company, const std::string& asset) {
   Persistence::CDBRecordCache::ClearAllCaches();
 }
 
+// What a company that posts its acquisitions as documents and runs its depreciation holds beside
+// its assets, in tables the generator leaves empty: a line of each acquisition document (of the
+// asset of its first line item) and every asset's rows of three monthly runs of the year
+// before the postings' date (numeric Codes above those of the years added).
+void AddRunsAndDocumentLines(QELtvbsCOM::ICompany& company) {
+  Run(company,
+      "INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, U_PostDate, "
+      "U_FisYear, U_Period, U_KeyDate) VALUES ('00000001', '00000001', 1, 100, 2, 'N', "
+      "'20240131', '2024', 1, '20240131'), ('00000002', '00000002', 2, 100, 2, 'N', '20240229', "
+      "'2024', 2, '20240229'), ('00000003', '00000003', 3, 100, 2, 'N', '20240331', '2024', 3, "
+      "'20240331')");
+  Run(company,
+      "INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, U_Debit, "
+      "U_Credit, U_DebiSpDp, U_CredSpDp) SELECT printf('%08d', ROW_NUMBER() OVER ()), "
+      "printf('%08d', ROW_NUMBER() OVER ()), r.RunID, 1, a.U_AsstNum, 100, 10, 0, 0, 0 FROM "
+      "\"@KX_OAMD\" a, (SELECT 1 AS RunID UNION ALL SELECT 2 UNION ALL SELECT 3) r");
+  Run(company,
+      "INSERT INTO \"@KX_ODOC2\" (Code, Name, U_DocNum, U_PosNum, U_Canceled, U_PosTyp, U_Account, "
+      "U_FisYear, U_PostPrd, U_TrnsID, U_PostDate, U_AcctRevn) SELECT printf('%08d', 10000 + "
+      "ROW_NUMBER() OVER ()), printf('%08d', 10000 + ROW_NUMBER() OVER ()), d.U_DocNum, 1, 'N', "
+      "'FA', (SELECT i.U_Account FROM \"@KX_ODOC3\" i WHERE i.U_DocNum = d.U_DocNum LIMIT 1), "
+      "d.U_FisYear, d.U_PostPrd, 'ACQU', d.U_PostDate, '' FROM \"@KX_ODOC\" d WHERE d.U_TrnsID = "
+      "'ACQU'");
+}
+
+// A process started by BM_FirstInFreshProcess runs on the company file named here.
+constexpr const char* kFreshCompany = "KX_BENCH_FRESH_COMPANY";
+constexpr const char* kFreshAsset = "KX_BENCH_FRESH_ASSET";
+constexpr const char* kFreshResult = "KX_BENCH_FRESH_RESULT";
+
+bool InFreshProcess() { return std::getenv(kFreshCompany) != nullptr; }
+
 struct FormBench {
   FormBench() {
-    generated = bench::GenerateCompany({.assets = AssetCount(), .name = "asset_form"});
-    bench::WritePlans(*generated);
-    asset = generated->Assets()[generated->Assets().size() / 2];
-    AddYears(*generated->Company(), asset);
-    // The company as on the benchmark's day: its year is open for asset transactions.
-    Run(*generated->Company(), "UPDATE \"@KX_OFPR\" SET U_Open = 'Y' WHERE U_FisYear = '" +
-                                   std::to_string(kLastYear) + "'");
+    if (InFreshProcess()) {
+      // The company as the program opens it at its start.
+      company = QELtvbsCOM::ICompany::Open(std::getenv(kFreshCompany), "manager");
+      asset = std::getenv(kFreshAsset);
+    } else {
+      generated = bench::GenerateCompany({.assets = AssetCount(), .name = "asset_form"});
+      bench::WritePlans(*generated);
+      company = generated->Company();
+      asset = generated->Assets()[generated->Assets().size() / 2];
+      AddYears(*company, asset);
+      AddRunsAndDocumentLines(*company);
+      // The company as on the benchmark's day: its year is open for asset transactions.
+      Run(*company, "UPDATE \"@KX_OFPR\" SET U_Open = 'Y' WHERE U_FisYear = '" +
+                        std::to_string(kLastYear) + "'");
+    }
     CNQDateTime::SetClock([] { return CNQDateTime(kLastYear, 6, 15); });
     application->SetLanguage(3);
-    QELtvuiCOM::IUICompany company = application->Company();
-    company.CountryCode = generated->Company()->Country();
-    company.Formats = generated->Company()->GetDisplayFormats();
-    application->SetCompany(company, false);
+    QELtvuiCOM::IUICompany uiCompany = application->Company();
+    uiCompany.CountryCode = company->Country();
+    uiCompany.Formats = company->GetDisplayFormats();
+    application->SetCompany(uiCompany, false);
     g_pFixedAssets = &addOn;
     sink.SetApplication(application);
-    sink.SetCompany(generated->Company());
+    sink.SetCompany(company);
     application->SetEventListener(&sink);
   }
   ~FormBench() {
@@ -125,7 +173,7 @@ struct FormBench {
     auto form = std::make_shared<CFrmFixedAssetMasterData>(&addOn);
     form->PutInitialFormMode(0);
     form->PutCopyKey(asset);
-    if (form->CreateForm(application, generated->Company()) != 0) return nullptr;
+    if (form->CreateForm(application, company) != 0) return nullptr;
     form->SetFormMode(CFrmFixedAssetMasterData::fm_OK_MODE);
     return form;
   }
@@ -133,7 +181,7 @@ struct FormBench {
   // Opens the acquisition form (add mode).
   std::shared_ptr<CFrmAcquisition> OpenAcquisition() {
     auto form = std::make_shared<CFrmAcquisition>(&addOn);
-    if (form->CreateForm(application, generated->Company()) != 0) return nullptr;
+    if (form->CreateForm(application, company) != 0) return nullptr;
     return form;
   }
   // The asset in the middle of the register, shown with its ten years.
@@ -150,18 +198,20 @@ struct FormBench {
         (last ? "DESC" : "ASC") + " LIMIT 1");
   }
   std::string FirstValue(const std::string& sql) {
-    host::data::Statement first(*generated->Company(), sql);
+    host::data::Statement first(*company, sql);
     return first.Step() ? first.ColumnText(0) : "";
   }
   // A document number of the company's acquisitions, from the middle.
   std::string Document() {
-    host::data::Statement middle(*generated->Company(),
+    host::data::Statement middle(*company,
                                  "SELECT U_DocNum FROM \"@KX_ODOC\" ORDER BY U_DocNum LIMIT 1 "
                                  "OFFSET (SELECT COUNT(*) / 2 FROM \"@KX_ODOC\")");
     return middle.Step() ? middle.ColumnText(0) : "";
   }
 
+  // Null in a fresh process, which opens the company made by the first.
   std::unique_ptr<bench::GeneratedCompany> generated;
+  QELtvbsCOM::ICompanyPtr company;
   std::string asset;
   std::shared_ptr<QELtvuiCOM::IApplication> application = QELtvuiCOM::IApplication::Create();
   CKXFixedAssets addOn{"", "KX"};
@@ -176,6 +226,12 @@ FormBench& Bench() {
 // The slowest single action of every benchmark so far.
 double slowest_action_ms = 0;
 
+// In a fresh process: the slowest action's milliseconds for the process that started it, -1 for
+// an action that was stopped or had no effect.
+void ReportToStarter(double ms) {
+  if (const char* path = std::getenv(kFreshResult)) std::ofstream(path) << ms << "\n";
+}
+
 // Runs `action` once per iteration (after `prepare`, untimed), checks after it (untimed) that it
 // had its effect, and reports its slowest run. An action that the add-on handles itself ends
 // the host's own action (the input gives false), so the document forms' actions give true.
@@ -183,7 +239,7 @@ void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
                  const std::function<bool()>& action, const std::function<bool()>& hadEffect) {
   double slowest = 0;
   // With KX_BENCH_SQL_PROFILE set, the statements of the timed actions are printed at the end.
-  bench::SqlProfile profile(*Bench().generated->Company());
+  bench::SqlProfile profile(*Bench().company);
   for (auto _ : state) {
     profile.Count(false);
     prepare();
@@ -195,15 +251,18 @@ void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
     profile.Count(false);
     state.SetIterationTime(seconds);
     if (!done) {
+      ReportToStarter(-1);
       state.SkipWithError("the action was stopped");
       return;
     }
     if (!hadEffect()) {
+      ReportToStarter(-1);
       state.SkipWithError("the action had no effect");
       return;
     }
     slowest = std::max(slowest, seconds * 1000);
   }
+  ReportToStarter(slowest);
   slowest_action_ms = std::max(slowest_action_ms, slowest);
   state.counters["max_action_ms"] = benchmark::Counter(slowest);
 }
@@ -298,7 +357,7 @@ void BM_OpenMenuForm(benchmark::State& state) {
     return;
   }
   const auto settings =
-      std::make_shared<CKXCompanySettings>(bench.application, bench.generated->Company(), true, true);
+      std::make_shared<CKXCompanySettings>(bench.application, bench.company, true, true);
   std::shared_ptr<CNQAddOnForm> form;
   TimeActions(
       state,
@@ -309,7 +368,7 @@ void BM_OpenMenuForm(benchmark::State& state) {
       [&] {
         long setup = 0;
         form = entry->make(&bench.addOn, settings, setup);
-        return form && setup >= 0 && form->CreateForm(bench.application, bench.generated->Company()) >= 0;
+        return form && setup >= 0 && form->CreateForm(bench.application, bench.company) >= 0;
       },
       [&] { return form->IsFormOpen(); });
   if (form && form->IsFormOpen()) form->GetForm()->Close();
@@ -355,7 +414,7 @@ void BM_FindRecord(benchmark::State& state, const FormKind<Form>& kind, bool col
       state,
       [&] {
         input.ActivateMenu("1281");
-        if (cold) DropCaches(*bench.generated->Company());
+        if (cold) DropCaches(*bench.company);
       },
       [&] { return FindMiddle(input, uid, kind, key); },
       [&] { return ShownKey(*form, kind) == key; });
@@ -495,7 +554,7 @@ void BM_PostAcquisition(benchmark::State& state) {
     state.SkipWithError("the form did not open");
     return;
   }
-  QELtvbsCOM::ICompany& company = *bench.generated->Company();
+  QELtvbsCOM::ICompany& company = *bench.company;
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
   const long before = PostedAcquisitions(company, bench.asset);
@@ -523,6 +582,106 @@ void BM_PostAcquisition(benchmark::State& state) {
   form->GetForm()->Close();
 }
 BENCHMARK(BM_PostAcquisition)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The next record (menu 1288) as the first action on a form just opened: the asset form pages
+// from the asset it shows, the acquisition form from add mode.
+template <class Form>
+void BM_PageFromOpened(benchmark::State& state, const FormKind<Form>& kind) {
+  FormBench& bench = Bench();
+  QELtvuiCOM::UserInput input(*bench.application);
+  std::shared_ptr<Form> form;
+  std::string before;
+  TimeActions(
+      state,
+      [&] {
+        if (form) form->GetForm()->Close();
+        form = (bench.*kind.open)();
+        before = form ? ShownKey(*form, kind) : "";
+      },
+      [&] { return form && (input.ActivateMenu("1288") || !kind.inputCounts); },
+      [&] {
+        const std::string shown = ShownKey(*form, kind);
+        return !shown.empty() && shown != before;
+      });
+  if (form) form->GetForm()->Close();
+}
+
+// The actions a fresh process times, each the first of its kind in the process; registered only
+// in a process that BM_FirstInFreshProcess starts.
+bool RegisterFreshActions() {
+  const auto once = [](benchmark::internal::Benchmark* benchmark) {
+    Timed(benchmark);
+    benchmark->Iterations(1);
+  };
+  once(benchmark::RegisterBenchmark("fresh/post", BM_PostAcquisition));
+  once(benchmark::RegisterBenchmark("fresh/line", BM_AddAcquisitionLine));
+  once(benchmark::RegisterBenchmark(
+      "fresh/page_asset", [](benchmark::State& state) { BM_PageFromOpened(state, kAssetForm); }));
+  once(benchmark::RegisterBenchmark("fresh/page_acquisition", [](benchmark::State& state) {
+    BM_PageFromOpened(state, kAcquisitionForm);
+  }));
+  return true;
+}
+const bool fresh_actions_registered = InFreshProcess() && RegisterFreshActions();
+
+// Runs this program again for one of the fresh actions on the company's file: the process opens
+// the company and the add-on as at the program's start (untimed), times the action and writes
+// its milliseconds into `result`. Gives the process's exit code (-1 when it did not end).
+int RunFreshProcess(const std::string& action, const std::string& result) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> arguments{program, "--benchmark_filter=^fresh/" + action + "/"};
+  std::vector<std::string> environment{std::string(kFreshCompany) + "=" + Bench().company->Path(),
+                                       std::string(kFreshAsset) + "=" + Bench().asset,
+                                       std::string(kFreshResult) + "=" + result};
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    environment.emplace_back(*variable);
+  const auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (std::string& text : strings) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> argv = pointers(arguments);
+  std::vector<char*> envp = pointers(environment);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&quiet);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The first posting, line and paging of a fresh process on the company (cold process caches,
+// the company already made), each timed in a process of its own: `action` names the fresh
+// benchmark the process runs.
+void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
+  const std::string result = Bench().company->Path() + ".fresh";
+  double slowest = 0;
+  for (auto _ : state) {
+    std::filesystem::remove(result);
+    const int status = RunFreshProcess(action, result);
+    double ms = -1;
+    std::ifstream(result) >> ms;
+    if (status != 0 || ms < 0) {
+      state.SkipWithError("the fresh process's action failed or had no effect");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
+    slowest = std::max(slowest, ms);
+  }
+  std::filesystem::remove(result);
+  slowest_action_ms = std::max(slowest_action_ms, slowest);
+  state.counters["max_action_ms"] = benchmark::Counter(slowest);
+}
+BENCHMARK_CAPTURE(BM_FirstInFreshProcess, post, "post")->Apply(Timed)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FirstInFreshProcess, line, "line")->Apply(Timed)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FirstInFreshProcess, page_asset, "page_asset")->Apply(Timed)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FirstInFreshProcess, page_acquisition, "page_acquisition")
+    ->Apply(Timed)
+    ->Iterations(3);
 
 // The slowest single action of the benchmarks run before it.
 void BM_SlowestAction(benchmark::State& state) {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/run_coverage.h"
 #include "addon/reports/depr_forecast.h"
 #include "addon/reports/history_sheet_fixture.h"
 #include "common/statement_trace.h"
@@ -172,6 +174,24 @@ TEST_F(PerAssetStatementsTest, TheForecastSearchesWhatItReadsPerAsset) {
             S_OK)
       << Log();
   ExpectNoGrowingScans(trace, "the forecast");
+}
+
+// Every posting asks which runs reached its asset, and the asset form reads the asset's document
+// lines (both sides of a transfer): both search by the asset, whatever the register's size.
+TEST_F(PerAssetStatementsTest, APostingsRunsAndTheAssetsDocumentLinesAreSearchedByTheAsset) {
+  const test_support::StatementTrace trace(company_->Connection());
+  KXRunPostedOnAssetFrom(company_, assets_[0], CNQDateTime(2024, 1, 1));
+  CKXDocumentLinePCol lines(company_, assets_[0], 1);
+  CKXDocumentLineCntr line;
+  lines.First(line);
+  std::set<std::string> read;
+  for (const auto& [text, shape] : Shapes(trace)) {
+    for (const char* table : {"@KX_ODRN3", "@KX_ODOC2"})
+      if (shape.example.find(table) != std::string::npos) read.insert(table);
+    for (const GrowingScan& scan : GrowingScans(company_->Connection(), shape.example))
+      ADD_FAILURE() << shape.example << "\n  " << scan.detail;
+  }
+  EXPECT_EQ(read.size(), 2u);
 }
 
 // Without the index of the imported assets by number (a company before release delta 19530)

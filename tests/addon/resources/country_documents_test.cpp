@@ -126,8 +126,10 @@ TEST(CountryDocuments, EveryTextFitsItsField) {
 // Indexes of lookups whose cost would grow with the register, in the base for new companies and
 // in a release delta for stored ones: the imported assets by number (the history sheet), the
 // assets by inventory number (the import's duplicate check), the assets by a number pattern
-// (the forms' searches, a LIKE that compares ignoring case) and a type's documents in the
-// order the document forms page through them.
+// (the forms' searches, a LIKE that compares ignoring case), a type's documents in the order
+// the document forms page through them, an asset's document lines (its documents tab, the
+// delete check) and an asset's rows of the depreciation runs (every posting asks which runs
+// reached the asset).
 TEST(ReleaseDocuments, LookupsThatWouldGrowWithTheRegisterAreKeyed) {
   struct Case {
     const char* table;
@@ -138,7 +140,10 @@ TEST(ReleaseDocuments, LookupsThatWouldGrowWithTheRegisterAreKeyed) {
   const Case lookups[] = {{"KX_MDIM2", "AsstNum", {"AsstNum"}, false},
                           {"KX_OAMD", "InvNum", {"InvNum"}, false},
                           {"KX_OAMD", "AsstNumSearch", {"AsstNum"}, true},
-                          {"KX_ODOC", "TrnsDocNum", {"TrnsID", "DocNum"}, false}};
+                          {"KX_ODOC", "TrnsDocNum", {"TrnsID", "DocNum"}, false},
+                          {"KX_ODOC2", "Account", {"Account"}, false},
+                          {"KX_ODOC2", "AcctRevn", {"AcctRevn"}, false},
+                          {"KX_ODRN3", "AsstNum", {"AsstNum"}, false}};
   for (const Case& lookup : lookups) {
     for (const char* file : {"19501_base.xml", "19530_delta_8_00_01_indexes.xml"}) {
       const DbDefDocument document = ParseDbDefinition(ReadDocument(file));
