@@ -604,7 +604,7 @@ class Driver::Impl {
   }
 
   // A retirement in the period the runs of the year have reached (after a run up to the clock's
-  // period when there is none yet): on its first day, a day inside it or its last day, of the
+  // period): on its first day, a day inside it or its last day, of the
   // variant the draws choose; then a run to that period again. A total retirement dated on the
   // period's last day takes the plan the runs posted: the plan after it may differ from the
   // posted periods by rounding cents only, and the run after it leaves none off the plan.
@@ -612,12 +612,9 @@ class Driver::Impl {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
     const std::string year = std::to_string(year_);
-    int done = LastRunPeriod();
-    if (done == 0) {
-      const std::string run = Run(d);
-      if (run.rfind("run ", 0) != 0) return run;
-      done = LastRunPeriod();
-    }
+    const std::string run = Run(d);
+    if (run.rfind("run ", 0) != 0 && run != "nothing to do") return run;
+    const int done = LastRunPeriod();
     const std::vector<CNQDateTime> ends = PeriodEnds();
     if (done < 1 || done > static_cast<int>(ends.size())) return "nothing to do";
     const CNQDateTime last = ends[done - 1];
@@ -658,9 +655,9 @@ class Driver::Impl {
   }
 
   // An asset written down to nothing, carried into the next year and then partly transferred:
-  // an unplanned depreciation of its smallest book value of the areas, the year change, then
-  // one piece or an amount of it to a new asset. Rounded apart, the shares of its cost and
-  // depreciation could leave either asset below zero.
+  // an unplanned depreciation of its smallest book value of the areas at the year's end, the
+  // year change, then one piece or an amount of it to a new asset. Rounded apart, the shares of
+  // its cost and depreciation could leave either asset below zero.
   std::string WrittenDownTransfer(const std::uint32_t* d) {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
@@ -672,7 +669,7 @@ class Driver::Impl {
         {asset, year});
     for (const std::string& area : areas) {
       CKXFixedAssetCalculatorExtended values(company_, asset);
-      if (values.computeAssetValue(year, std::stol(area), date, date, {}, {}) != S_OK) {
+      if (values.computeAssetValue(year, std::stol(area), YearEnd(), YearEnd(), {}, {}) != S_OK) {
         return "nothing to do: no values of " + asset;
       }
       const CNQCurrency bookValue = values.GetNBVEndOfYear();
