@@ -621,7 +621,8 @@ class Driver::Impl {
     const CNQDateTime first =
         done > 1 ? CNQDateTime(ends[done - 2].GetOleDate() + 1) : CNQDateTime(year_, 1, 1);
     const int span = static_cast<int>(last.GetOleDate() - first.GetOleDate());
-    const int offset = d[3] % 3 == 0 ? 0 : d[3] % 3 == 1 ? span / 2 : span;
+    // Half of them on the last day.
+    const int offset = d[3] % 4 == 0 ? 0 : d[3] % 4 == 1 ? span / 2 : span;
     const CNQDateTime date(first.GetOleDate() + offset);
     const std::vector<std::string> latest = Column(
         "SELECT ifnull(MAX(U_PostDate), '') FROM \"@KX_ODOC3\" WHERE U_Account = ?1", {asset});

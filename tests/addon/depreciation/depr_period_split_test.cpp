@@ -699,11 +699,10 @@ TEST_F(DeprPeriodSplitTest, TheValueAtAKeyDateIsThePlanOfThePeriodsItsShareTakes
         SCOPED_TRACE(std::string(category) + ", key date " + key.GetDateAsBSTR_ISO8601());
         // The stored period rows of the periods that end by the key date; by months, the
         // months up to the key date's.
+        const long months = KXMonthsOfStretch(year.GetStartDate(), key);
         const std::string expected =
             year.PeriodsAreMonths()
-                ? CNQCurrency::MulDiv(CNQCurrency(3000), KXMonthsOfStretch(year.GetStartDate(), key),
-                                      12, 2)
-                      .ToBSTR()
+                ? CNQCurrency::MulDiv(CNQCurrency(3000), months, 12, 2).ToBSTR()
                 : Text("SELECT printf('%.2f', COALESCE(SUM(U_OrDpPlan), 0)) FROM \"@KX_ODPV\" "
                        "WHERE U_Period < " +
                        std::to_string(key == period.GetTRefDate() ? k + 1 : k));
