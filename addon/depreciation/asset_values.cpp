@@ -12,8 +12,12 @@
 #include "addon/config/asset_mode.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/depreciation/depr_errors.h"
+#include "addon/depreciation/depr_period_split.h"
+#include "addon/depreciation/depr_value_set.h"
+#include "addon/depreciation/depr_year_share.h"
 #include "addon/depreciation/planned_depreciation.h"
 #include "addon/depreciation/posted_depreciation.h"
+#include "addon/depreciation/stored_slice.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/hostdata/host_fiscal_years.h"
 
@@ -380,15 +384,27 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
   return scope.GetReturnValue();
 }
 
-CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CNQCurrency& planned,
-                                                    const CNQDateTime& from, const CNQDateTime& to,
-                                                    const std::string& basis) const {
+CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CKXDeprValuesCntr& row,
+                                                    const std::string& basis) {
+  const CNQCurrency planned = row.GetOrDpPlan();
+  const CNQDateTime from = row.GetRefFrom().DateOnly();
+  const CNQDateTime to = row.GetRefTo().DateOnly();
   const CNQDateTime key = key_date_.DateOnly();
-  if (!IsSet(key_date_) || key > to.DateOnly()) return planned;
-  if (key < from.DateOnly()) return CNQCurrency();
+  if (!IsSet(key_date_) || key > to) return planned;
+  if (key < from) return CNQCurrency();
   const bool byMonths = basis == "MB";
-  const long total = byMonths ? to.GetDateSpanInMonths(from) + 1 : to.GetDayCountFrom(from);
-  const long part = byMonths ? key.GetDateSpanInMonths(from) + 1 : key.GetDayCountFrom(from);
+  const CboFisYear* year = byMonths ? PeriodYear(row.GetFisYear()) : nullptr;
+  if (year != nullptr && !KXPeriodsAreMonths(*year)) {
+    CLogBase<CReturnValue<void>> scope("CKXFixedAssetValues::PlannedUpToKeyDate", GetLogContext(),
+                                       false);
+    CKXDeprValueSet slices;
+    KXAddStoredSlice({row.GetAsstNum(), row.GetFisYear(), row.GetDprArID(), from, to, {}, {},
+                      planned, {}, {}},
+                     *year, slices);
+    return CKXDeprPeriodSplit::PlanEndingBy(*year, slices.GetItem(0), true, key, scope);
+  }
+  const long total = byMonths ? KXMonthsOfStretch(from, to) : to.GetDayCountFrom(from);
+  const long part = byMonths ? KXMonthsOfStretch(from, key) : key.GetDayCountFrom(from);
   return CNQCurrency::MulDiv(planned, CNQCurrency(part), CNQCurrency(total), 2);
 }
 
@@ -396,8 +412,7 @@ void CKXFixedAssetValues::AddPlanRow(const CKXDeprValuesCntr& row, const std::st
   if (!IsSet(key_date_) || key_date_.DateOnly() >= row.GetRefFrom().DateOnly()) {
     range_.SpecDepr.AddByKey(row.GetSpDpKey(), row.GetSpDpPlan());
   }
-  range_.OrdDeprPlanned +=
-      PlannedUpToKeyDate(row.GetOrDpPlan(), row.GetRefFrom(), row.GetRefTo(), basis);
+  range_.OrdDeprPlanned += PlannedUpToKeyDate(row, basis);
 }
 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {
@@ -430,14 +445,19 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPlan() {
   return scope.GetReturnValue();
 }
 
-CNQDateTime CKXFixedAssetValues::PeriodStartOf(const std::string& fisYear,
-                                               const CNQDateTime& dateTo) {
+const CboFisYear* CKXFixedAssetValues::PeriodYear(const std::string& fisYear) {
   if (period_year_ == nullptr || period_year_->GetCategory() != fisYear) {
     period_year_ = GetFiscalYearByCategory(GetCompany(), fisYear);
-    if (period_year_ == nullptr) return CNQDateTime();
   }
+  return period_year_.get();
+}
+
+CNQDateTime CKXFixedAssetValues::PeriodStartOf(const std::string& fisYear,
+                                               const CNQDateTime& dateTo) {
+  const CboFisYear* year = PeriodYear(fisYear);
+  if (year == nullptr) return CNQDateTime();
   CboOFPR period;
-  return period_year_->GetPeriodByDate(dateTo, period) ? period.GetFRefDate() : CNQDateTime();
+  return year->GetPeriodByDate(dateTo, period) ? period.GetFRefDate() : CNQDateTime();
 }
 
 HRESULT CKXFixedAssetValues::calcValuesDeltaByPostedPlan(const CNQDateTime& rangeStart,

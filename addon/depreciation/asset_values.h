@@ -145,8 +145,11 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   // The first day of the posting period of a period row without its own first day.
   CNQDateTime PeriodStartOf(const std::string& fisYear, const CNQDateTime& dateTo);
   // The whole-slice or prorated planned ordinary depreciation of a slice up to the key date.
-  CNQCurrency PlannedUpToKeyDate(const CNQCurrency& planned, const CNQDateTime& from,
-                                 const CNQDateTime& to, const std::string& basis) const;
+  // By months in a calendar whose periods are not months, the slice's plan of the posting
+  // periods that end by the key date, as the plan splits it.
+  CNQCurrency PlannedUpToKeyDate(const CKXDeprValuesCntr& row, const std::string& basis);
+  // The selected fiscal year's posting periods (null when the year is not found).
+  const HmxUtilities::CboFisYear* PeriodYear(const std::string& fisYear);
 
   std::string asset_;
   std::string fis_year_;

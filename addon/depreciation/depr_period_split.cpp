@@ -90,6 +90,16 @@ CNQCurrency CKXDeprPeriodSplit::GetSpecial() const {
   return IsFirst() ? slice_.SpecCurrentAuto.GetByKey(slice_.SpDpKey) : CNQCurrency();
 }
 
+CNQCurrency CKXDeprPeriodSplit::PlanEndingBy(const CboFisYear& year, const DeprValueSetItem& slice,
+                                             bool byMonths, const CNQDateTime& keyDate,
+                                             const CLogScope& scope) {
+  CKXDeprPeriodSplit split(year, slice, byMonths);
+  const CNQDateTime key = keyDate.DateOnly();
+  CNQCurrency planned;
+  while (split.Next(scope) && split.GetTo().DateOnly() <= key) planned += split.GetOrdinary();
+  return planned;
+}
+
 HRESULT CKXDeprPeriodSplit::AddPeriodRows(const CboFisYear& year, const DeprValueSetItem& slice,
                                           bool byMonths, CKXDeprValueSet& rows,
                                           const CLogScope& scope) {

@@ -60,6 +60,10 @@ class CKXDeprPeriodSplit {
   // area already there: each row a copy of the slice over its whole period with the part's
   // days and amount, the special amount in the first row only. E_FAIL (logged) when a period
   // is missing or a row cannot be added; S_OK for a slice with nothing to split.
+  // The slice's plan of the parts that end by `keyDate`, each as the split gives it.
+  static CNQCurrency PlanEndingBy(const HmxUtilities::CboFisYear& year,
+                                  const DeprValueSetItem& slice, bool byMonths,
+                                  const CNQDateTime& keyDate, const CLogScope& scope);
   static HRESULT AddPeriodRows(const HmxUtilities::CboFisYear& year, const DeprValueSetItem& slice,
                                bool byMonths, CKXDeprValueSet& rows, const CLogScope& scope);
 

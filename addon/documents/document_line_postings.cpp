@@ -119,3 +119,50 @@ HRESULT CKXDocument_LinePostings::LogGLDocument() const {
   scope.LogDbg0("------------------------------\n");
   return scope.SetReturnValue(result);
 }
+
+// ---------------------------------------------------------------------------------------------
+// KXAssetShare
+
+KXAssetPartValues KXAssetShare::PartsOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                                        const CNQCurrency& unplanned, const CNQCurrency& special,
+                                        const CNQCurrency& percentage) const {
+  KXAssetPartValues part{Of(apc, percentage), Of(ordinary, percentage), Of(unplanned, percentage),
+                         Of(special, percentage)};
+  const CNQCurrency zero;
+  const CNQCurrency bookValue = apc - ordinary - unplanned - special;
+  if (bookValue < zero) return part;
+  // 1. What the depreciation shares leave the part above (more than zero) or below its share
+  //    of the book value.
+  CNQCurrency off = part.NetBookValue() - Of(bookValue, percentage);
+  // 2. A cent at a time onto the share that rounding moved furthest the other way.
+  const CNQCurrency whole[] = {ordinary, unplanned, special};
+  CNQCurrency* const shares[] = {&part.ordinary, &part.unplanned, &part.special};
+  const CNQCurrency cent("0.01");
+  while (!off.IsZero()) {
+    const bool up = off > zero;
+    CNQCurrency step = up ? cent : zero - cent;
+    if (up ? off < step : off > step) step = off;
+    const int furthest = FurthestRounded(whole, shares, percentage, up);
+    if (furthest < 0) break;
+    *shares[furthest] += step;
+    off -= step;
+  }
+  return part;
+}
+
+int KXAssetShare::FurthestRounded(const CNQCurrency (&whole)[3],
+                                  const CNQCurrency* const (&shares)[3],
+                                  const CNQCurrency& percentage, bool up) const {
+  int furthest = -1;
+  CNQCurrency furthestLost;
+  for (int i = 0; i < 3; ++i) {
+    if (whole[i].IsZero()) continue;
+    const CNQCurrency exact = Exact(whole[i], percentage);
+    const CNQCurrency lost = up ? exact - *shares[i] : *shares[i] - exact;
+    if (furthest < 0 || lost > furthestLost) {
+      furthest = i;
+      furthestLost = lost;
+    }
+  }
+  return furthest;
+}

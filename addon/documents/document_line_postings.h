@@ -122,6 +122,18 @@ class CKXDocument_LinePostings {
   std::vector<std::pair<std::string, int>> keys_;
 };
 
+// What a partial retirement or transfer takes of one area's values: each a share rounded to the
+// cent.
+struct KXAssetPartValues {
+  CNQCurrency apc;
+  CNQCurrency ordinary;
+  CNQCurrency unplanned;
+  CNQCurrency special;
+
+  CNQCurrency Depreciation() const { return ordinary + unplanned + special; }
+  CNQCurrency NetBookValue() const { return apc - Depreciation(); }
+};
+
 // The share a partial retirement or transfer takes of an asset: a part of the whole (a quantity
 // of the asset's quantity, or an amount of its APC).
 struct KXAssetShare {
@@ -139,4 +151,19 @@ struct KXAssetShare {
     if (whole.IsZero()) return CNQCurrency::MulDiv(value, percentage, 100);
     return CNQCurrency::MulDiv(value, part, whole);
   }
+  // The shares of an area's APC and accumulated depreciation. Each is rounded once; when the
+  // asset's book value is no less than zero, the part's book value is the share of the book
+  // value rounded once too: the cents the depreciation shares are off it go, one at a time, to
+  // the share whose rounding moved it furthest the other way. So neither the part nor what is
+  // left of the asset ends below zero or above its APC. An asset depreciated beyond its cost
+  // keeps the shares as rounded.
+  KXAssetPartValues PartsOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                            const CNQCurrency& unplanned, const CNQCurrency& special,
+                            const CNQCurrency& percentage) const;
+
+ private:
+  // Of the depreciation shares whose whole is not zero, the one whose rounding lost most
+  // downwards (`up`) or upwards; -1 when none.
+  int FurthestRounded(const CNQCurrency (&whole)[3], const CNQCurrency* const (&shares)[3],
+                      const CNQCurrency& percentage, bool up) const;
 };

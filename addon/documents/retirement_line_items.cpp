@@ -182,7 +182,7 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
     }
     if (line.IsPartial()) {
       // Bounded with the special depreciation as the postings are, though items leave it out.
-      const KXRetiredValues part = line.SharesOf(apc, ordinary, unplanned, special);
+      const KXAssetPartValues part = line.SharesOf(apc, ordinary, unplanned, special);
       apc = part.apc;
       ordinary = part.ordinary;
       unplanned = part.unplanned;

@@ -155,7 +155,7 @@ HRESULT CKXRetirement_Lines::FillLineBasics(int i, int bpType, const std::string
   CNQCurrency special = line.GetSpecDepr();
   netBookValue = line.GetNBV();
   if (line.IsPartial()) {
-    const KXRetiredValues part = line.SharesOf(apc, ordinary, unplanned, special);
+    const KXAssetPartValues part = line.SharesOf(apc, ordinary, unplanned, special);
     apc = part.apc;
     ordinary = part.ordinary;
     unplanned = part.unplanned;

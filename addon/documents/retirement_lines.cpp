@@ -75,53 +75,10 @@ void CKXRetirement_Line::SetValues(const CNQCurrency& apc, const CNQCurrency& nb
   spec_depr_ = special;
 }
 
-KXRetiredValues CKXRetirement_Line::SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
-                                             const CNQCurrency& unplanned,
-                                             const CNQCurrency& special) const {
-  KXRetiredValues part{ShareOf(apc), ShareOf(ordinary), ShareOf(unplanned), ShareOf(special)};
-  const CNQCurrency zero;
-  const CNQCurrency bookValue = apc - ordinary - unplanned - special;
-  // An asset depreciated beyond its cost keeps the shares as rounded (Validate refuses a part
-  // whose depreciation exceeds its APC).
-  if (bookValue < zero) return part;
-  // 1. The depreciation retired too little (above zero) or too much (below zero).
-  const CNQCurrency partValue = part.NetBookValue();
-  CNQCurrency off;
-  if (partValue > bookValue) {
-    off = partValue - bookValue;
-  } else if (partValue < zero) {
-    off = partValue;
-  }
-  // 2. A cent at a time onto the share that rounding moved furthest the other way.
-  const CNQCurrency whole[] = {ordinary, unplanned, special};
-  CNQCurrency* const shares[] = {&part.ordinary, &part.unplanned, &part.special};
-  const CNQCurrency cent("0.01");
-  while (!off.IsZero()) {
-    const bool up = off > zero;
-    CNQCurrency step = up ? cent : zero - cent;
-    if (up ? off < step : off > step) step = off;
-    const int furthest = FurthestRounded(whole, shares, up);
-    if (furthest < 0) break;
-    *shares[furthest] += step;
-    off -= step;
-  }
-  return part;
-}
-
-int CKXRetirement_Line::FurthestRounded(const CNQCurrency (&whole)[3],
-                                        const CNQCurrency* const (&shares)[3], bool up) const {
-  int furthest = -1;
-  CNQCurrency furthestLost;
-  for (int i = 0; i < 3; ++i) {
-    if (whole[i].IsZero()) continue;
-    const CNQCurrency exact = share_.Exact(whole[i], partial_percent_);
-    const CNQCurrency lost = up ? exact - *shares[i] : *shares[i] - exact;
-    if (furthest < 0 || lost > furthestLost) {
-      furthest = i;
-      furthestLost = lost;
-    }
-  }
-  return furthest;
+KXAssetPartValues CKXRetirement_Line::SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                                               const CNQCurrency& unplanned,
+                                               const CNQCurrency& special) const {
+  return share_.PartsOf(apc, ordinary, unplanned, special, partial_percent_);
 }
 
 // ---------------------------------------------------------------------------------------------

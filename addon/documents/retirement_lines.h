@@ -38,17 +38,6 @@ enum KXRetirementAccount : int {
   kxRetAccountCount
 };
 
-// What a partial line retires of one area's values: each its share rounded to the cent.
-struct KXRetiredValues {
-  CNQCurrency apc;
-  CNQCurrency ordinary;
-  CNQCurrency unplanned;
-  CNQCurrency special;
-
-  CNQCurrency Depreciation() const { return ordinary + unplanned + special; }
-  CNQCurrency NetBookValue() const { return apc - Depreciation(); }
-};
-
 class CKXRetirement_Line : public CKXDocument_Line {
  public:
   CKXRetirement_Line(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
@@ -87,13 +76,9 @@ class CKXRetirement_Line : public CKXDocument_Line {
   // once, so the amounts posted are the amounts stored. Without a ratio the percentage serves.
   void SetShare(const CNQCurrency& part, const CNQCurrency& whole) { share_ = {part, whole}; }
   CNQCurrency ShareOf(const CNQCurrency& value) const { return share_.Of(value, partial_percent_); }
-  // The shares of an area's APC and accumulated depreciation. Rounded apart, the depreciation
-  // shares can leave the part a book value below zero or above the asset's; when the asset's
-  // book value is no less than zero, the cents in excess go, one at a time, to the depreciation
-  // share that rounding moved furthest the other way, so that neither the part nor what is
-  // left of the asset holds a book value below zero.
-  KXRetiredValues SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
-                           const CNQCurrency& unplanned, const CNQCurrency& special) const;
+  // The shares of an area's APC and accumulated depreciation (KXAssetShare::PartsOf).
+  KXAssetPartValues SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                             const CNQCurrency& unplanned, const CNQCurrency& special) const;
   const CNQCurrency& GetReversalPercent() const { return reversal_percent_; }
   void SetReversalPercent(const CNQCurrency& value) { reversal_percent_ = value; }
   const CNQCurrency& GetAPC() const { return apc_; }
@@ -107,11 +92,6 @@ class CKXRetirement_Line : public CKXDocument_Line {
                  const CNQCurrency& special);
 
  private:
-  // Of the depreciation shares whose whole is not zero, the one whose rounding lost most
-  // downwards (`up`) or upwards; -1 when none.
-  int FurthestRounded(const CNQCurrency (&whole)[3], const CNQCurrency* const (&shares)[3],
-                      bool up) const;
-
   std::string acc_code_;
   std::string acc_name_;
   std::string accounts_[kxRetAccountCount];

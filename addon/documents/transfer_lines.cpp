@@ -51,6 +51,13 @@ CNQCurrency CKXTransferPostings_Line::ShareOf(const CNQCurrency& value) const {
   return share_.Of(value, percentage_);
 }
 
+KXAssetPartValues CKXTransferPostings_Line::SharesOf(const CNQCurrency& apc,
+                                                     const CNQCurrency& ordinary,
+                                                     const CNQCurrency& unplanned,
+                                                     const CNQCurrency& special) const {
+  return share_.PartsOf(apc, ordinary, unplanned, special, percentage_);
+}
+
 CKXTransferPostings_Lines::CKXTransferPostings_Lines(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application,
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, CKXBoFixedAssets* fixedAssets,
@@ -348,9 +355,11 @@ HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantit
     quantity = whole > 0 ? CNQCurrency::MulDiv(whole, part, base) : CNQCurrency();
   }
   line.SetPercentage(CNQCurrency::MulDiv(part, 100, base));
-  ordDepr = line.ShareOf(line.GetOrdDepr());
-  unpDepr = line.ShareOf(line.GetUnpDepr());
-  specDepr = line.ShareOf(line.GetSpecDepr());
+  const KXAssetPartValues moved =
+      line.SharesOf(apc, line.GetOrdDepr(), line.GetUnpDepr(), line.GetSpecDepr());
+  ordDepr = moved.ordinary;
+  unpDepr = moved.unplanned;
+  specDepr = moved.special;
   return S_OK;
 }
 

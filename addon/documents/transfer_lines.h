@@ -86,6 +86,9 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
   // percentage serves.
   void SetShare(const CNQCurrency& part, const CNQCurrency& whole);
   CNQCurrency ShareOf(const CNQCurrency& value) const;
+  // The shares of an area's APC and accumulated depreciation (KXAssetShare::PartsOf).
+  KXAssetPartValues SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                             const CNQCurrency& unplanned, const CNQCurrency& special) const;
 
  private:
   std::string new_asset_;

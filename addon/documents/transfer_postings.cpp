@@ -198,10 +198,11 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
     CNQCurrency unplanned = moved.unpDepr;
     CNQCurrency special = moved.specDepr;
     if (partial) {
-      apc = line.ShareOf(apc);
-      ordinary = line.ShareOf(ordinary);
-      unplanned = line.ShareOf(unplanned);
-      special = line.ShareOf(special);
+      const KXAssetPartValues part = line.SharesOf(apc, ordinary, unplanned, special);
+      apc = part.apc;
+      ordinary = part.ordinary;
+      unplanned = part.unplanned;
+      special = part.special;
     }
     CKXTransactionLineItemCntr item;
     item.SetDocNum(args.docNum);

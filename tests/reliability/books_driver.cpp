@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_types.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/acquisition.h"
@@ -61,6 +63,8 @@ const ActionInfo kActions[] = {
     {Action::kBackDatedRetirement, "back-dated retirement", 1},
     {Action::kAssetDelete, "asset delete", 1},
     {Action::kWriteUpThenRetirement, "write-up then retirement", 1},
+    {Action::kRetirementInARunPeriod, "retirement in a run's period", 1},
+    {Action::kWrittenDownTransfer, "written-down transfer", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -95,7 +99,8 @@ Limits Limits::SecondWriter() {
                     Action::kImport,        Action::kImportUndo,   Action::kAssetChange,
                     Action::kYearChangeJob, Action::kSeveralLines,
                     Action::kRetirementsThenChange, Action::kBackDatedRetirement,
-                    Action::kAssetDelete, Action::kWriteUpThenRetirement};
+                    Action::kAssetDelete, Action::kWriteUpThenRetirement,
+                    Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer};
   return limits;
 }
 
@@ -262,6 +267,10 @@ class Driver::Impl {
         return DeleteAsset(d);
       case Action::kWriteUpThenRetirement:
         return WriteUpThenRetirement(d);
+      case Action::kRetirementInARunPeriod:
+        return RetirementInARunPeriod(d);
+      case Action::kWrittenDownTransfer:
+        return WrittenDownTransfer(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -594,6 +603,90 @@ class Driver::Impl {
            ", then " + again;
   }
 
+  // A retirement in the period the runs of the year have reached (after a run up to the clock's
+  // period): on its first day, a day inside it or its last day, of the
+  // variant the draws choose; then a run to that period again. A total retirement dated on the
+  // period's last day takes the plan the runs posted: the plan after it may differ from the
+  // posted periods by rounding cents only, and the run after it leaves none off the plan.
+  std::string RetirementInARunPeriod(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
+    if (asset.empty()) return "nothing to do";
+    const std::string year = std::to_string(year_);
+    const std::string run = Run(d);
+    if (run.rfind("run ", 0) != 0 && run != "nothing to do") return run;
+    const int done = LastRunPeriod();
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    if (done < 1 || done > static_cast<int>(ends.size())) return "nothing to do";
+    const CNQDateTime last = ends[done - 1];
+    const CNQDateTime first =
+        done > 1 ? CNQDateTime(ends[done - 2].GetOleDate() + 1) : CNQDateTime(year_, 1, 1);
+    const int span = static_cast<int>(last.GetOleDate() - first.GetOleDate());
+    // Half of them on the last day.
+    const int offset = d[3] % 4 == 0 ? 0 : d[3] % 4 == 1 ? span / 2 : span;
+    const CNQDateTime date(first.GetOleDate() + offset);
+    const std::vector<std::string> latest = Column(
+        "SELECT ifnull(MAX(U_PostDate), '') FROM \"@KX_ODOC3\" WHERE U_Account = ?1", {asset});
+    if (!latest.empty() && !latest[0].empty() && !(CNQDateTime(latest[0]) < date)) {
+      return "nothing to do";
+    }
+    const std::int64_t version = company_->DataVersion();
+    const auto [posted, warning] = RetireOn(asset, d, date);
+    if (posted.rfind("posted ", 0) != 0) return posted;
+    // The type's period rules may date the retirement elsewhere: judged where they do not.
+    const std::vector<std::string> retired = Column(
+        "SELECT ifnull(MAX(U_RetirDat), '') FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1",
+        {posted.substr(7)});
+    const bool onTheLastDay = offset == span && !retired.empty() && !retired[0].empty() &&
+                              CNQDateTime(retired[0]).DateOnly() == last.DateOnly();
+    const bool judged = !shared_ || company_->DataVersion() == version;
+    if (onTheLastDay && RetirementVariant(d[2]) == 0 && judged) {
+      for (const KXUnpostedArea& area : KXPostedOffPlan(company_, asset, year)) {
+        if (area.aboveBy + area.belowBy > CNQCurrency("0.01") * CNQCurrency(done)) {
+          return "fault: " + posted + " on the last day of period " + std::to_string(done) +
+                 " took another plan than the runs posted: " + warning;
+        }
+      }
+    }
+    const std::string again = RunTo(done, d[1], true);
+    if (!shared_ && !KXPostedOffPlan(company_, asset, year).empty()) {
+      return "fault: the run after " + posted + " left periods off the plan (" + again + ")";
+    }
+    return posted + " on " + date.GetDateAsBSTR_ISO8601() +
+           (warning.empty() ? "" : " with a warning") + ", then " + again;
+  }
+
+  // An asset written down to nothing, carried into the next year and then partly transferred:
+  // an unplanned depreciation of its smallest book value of the areas at the year's end, the
+  // year change, then one piece or an amount of it to a new asset. Rounded apart, the shares of
+  // its cost and depreciation could leave either asset below zero.
+  std::string WrittenDownTransfer(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
+    if (asset.empty()) return "nothing to do";
+    const CNQDateTime date = Date(d[3]);
+    const std::string year = std::to_string(year_);
+    std::optional<CNQCurrency> smallest;
+    const std::vector<std::string> areas = Column(
+        "SELECT U_DprArID FROM \"@KX_OAMD2\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2",
+        {asset, year});
+    for (const std::string& area : areas) {
+      CKXFixedAssetCalculatorExtended values(company_, asset);
+      if (values.computeAssetValue(year, std::stol(area), YearEnd(), YearEnd(), {}, {}) != S_OK) {
+        return "nothing to do: no values of " + asset;
+      }
+      const CNQCurrency bookValue = values.GetNBVEndOfYear();
+      if (!smallest || bookValue < *smallest) smallest = bookValue;
+    }
+    if (!smallest || !(*smallest > CNQCurrency())) return "nothing to do";
+    std::string outcome = "UP " + ManualDepreciationOn(asset, "UP", *smallest, date);
+    if (outcome.rfind("UP posted", 0) != 0) return outcome;
+    const std::string changed = YearChange(d);
+    outcome += "; " + changed;
+    if (changed.rfind("changed ", 0) != 0) return outcome;
+    // One piece, or an amount (a digit more than the draw's transfer takes).
+    const std::uint32_t transfer[4] = {d[0], d[1], d[2] % 2 == 0 ? 1u : 2u, d[3]};
+    return outcome + "; " + TransferOf(asset, transfer);
+  }
+
   // The period of the year the runs have reached (their latest key date), 0 for none.
   int LastRunPeriod() {
     const std::vector<std::string> last =
@@ -612,6 +705,11 @@ class Driver::Impl {
   std::string Transfer(const std::uint32_t* d) {
     const std::string asset = PickAsset(d[0], Pick::kFromEarlierYears);
     if (asset.empty()) return "nothing to do";
+    return TransferOf(asset, d);
+  }
+
+  // The transfer of the asset to a new one: whole, one piece or an amount (d[2] % 3).
+  std::string TransferOf(const std::string& asset, const std::uint32_t* d) {
     const std::string made = NewAsset(d[1]);
     if (made.rfind("made ", 0) != 0) return made;
     const std::string target = made.substr(5);

@@ -4,6 +4,8 @@
 // import and its undo, changes of an asset's life or type (also after partial retirements of the
 // year), documents of several lines, retirements dated back before a run (then a run), a
 // write-up before a total retirement that reverses the year's depreciation, deleting an asset,
+// retirements in the period a run reached (in calendars of months, quarters and thirteen
+// periods, by the seed's company), partial transfers of assets written down to zero,
 // with the books' checker and the reports' check after every step.
 #pragma once
 
@@ -43,6 +45,8 @@ enum class Action {
   kBackDatedRetirement,
   kAssetDelete,
   kWriteUpThenRetirement,
+  kRetirementInARunPeriod,
+  kWrittenDownTransfer,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

@@ -13,9 +13,11 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/depr_types.h"
+#include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depr_values_by_period.h"
+#include "addon/depreciation/depr_year_share.h"
 #include "addon/depreciation/depreciation_fixture.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -652,6 +654,64 @@ TEST_F(DeprPeriodSplitTest, AStartInsideAPeriodOfThirteenPlansElevenPeriods) {
   ASSERT_EQ(years.GetCount(), 2);
   EXPECT_EQ(years.GetItem(0, 0).DprPlan, CNQCurrency("2200.00"));
   EXPECT_EQ(years.GetItem(1, 0).DprPlan, CNQCurrency("2592.00"));
+}
+
+}  // namespace
+
+namespace {
+
+// The value at a key date takes the plan as the plan splits it: in a calendar whose periods are
+// not months, the periods that end by the key date (a key date inside a period or on its first
+// day leaves that period to the later slice); in one of whole months, the months up to the one
+// the key date lies in. 12,000.00 straight-line over 48 months (SLX) by months from 1 January:
+// 230.77 a period of 13 (the last 230.76), 750.00 a quarter of 13 weeks, 250.00 a month.
+TEST_F(DeprPeriodSplitTest, TheValueAtAKeyDateIsThePlanOfThePeriodsItsShareTakes) {
+  AddHostYear("2030", CNQDateTime(2030, 1, 1), 13, 0, 28);
+  AddHostYear("2033", CNQDateTime(2033, 1, 1), 4, 0, 91);
+  AddHostYear("2031", CNQDateTime(2031, 1, 1), 4, 3, 0);  // quarters of months
+  for (const char* last : {"2030-13", "2033-4"}) {
+    const std::string day = "'" + CNQDateTime(std::stoi(last), 12, 31).GetDateAsBSTR() + "'";
+    Exec("UPDATE OFPR SET T_RefDate = " + day + ", T_DueDate = " + day + ", T_TaxDate = " + day +
+         " WHERE Code = '" + last + "'");
+  }
+  ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
+  AddDetermination(11);
+  AddClass("KL-A", 11, {kGLArea});
+  depreciation_test::StoreStraightLineType(company_, "SLX");
+  SetBasis("MB");
+
+  for (const char* category : {"2030", "2033", "2031", "2024"}) {
+    const CboFisYear year(category, company_);
+    ASSERT_TRUE(year.IsLoaded());
+    AddAsset(year, year.GetStartDate());
+    {
+      CKXBoFixedAssets assets(company_, nullptr);
+      CKXDeprCalculator calculator(company_, assets, nullptr,
+                                   KXCalculatorSettingsFor(company_, nullptr));
+      ASSERT_EQ(calculator.UpdateDepr("Y1", year, false, false), S_OK) << Log();
+    }
+    for (long k = 1; k <= year.GetPeriodCount(); ++k) {
+      CboOFPR period;
+      ASSERT_TRUE(year.GetPeriodByNum(k, period));
+      CNQDateTime inside = period.GetFRefDate();
+      inside.AddDays(10);
+      for (const CNQDateTime& key : {period.GetFRefDate(), inside, period.GetTRefDate()}) {
+        SCOPED_TRACE(std::string(category) + ", key date " + key.GetDateAsBSTR_ISO8601());
+        // The stored period rows of the periods that end by the key date; by months, the
+        // months up to the key date's.
+        const long months = KXMonthsOfStretch(year.GetStartDate(), key);
+        const std::string expected =
+            year.PeriodsAreMonths()
+                ? CNQCurrency::MulDiv(CNQCurrency(3000), months, 12, 2).ToBSTR()
+                : Text("SELECT printf('%.2f', COALESCE(SUM(U_OrDpPlan), 0)) FROM \"@KX_ODPV\" "
+                       "WHERE U_Period < " +
+                       std::to_string(key == period.GetTRefDate() ? k + 1 : k));
+        CKXFixedAssetCalculatorExtended values(company_, "Y1");
+        ASSERT_EQ(values.computeAssetValue(category, kGLArea, key, key, {}, {}), S_OK) << Log();
+        EXPECT_EQ(values.GetPlanDeprOfYear(), CNQCurrency(expected));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -897,8 +897,9 @@ TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
 }
 
 // The part's shares of APC and depreciation, each rounded to the cent: when the asset's book
-// value is no less than zero, the depreciation retired leaves neither the part nor the rest a
-// book value below zero, a cent going to the share whose rounding lost most that way.
+// value is no less than zero, the part's book value is its share of the asset's rounded once,
+// so that neither the part nor the rest keeps a book value below zero, a cent going to the
+// share whose rounding lost most that way.
 TEST_F(RetirementTest, PartialSharesKeepBothBookValuesNoLessThanZero) {
   struct Case {
     const char* name;
@@ -923,6 +924,9 @@ TEST_F(RetirementTest, PartialSharesKeepBothBookValuesNoLessThanZero) {
       // 285.714/171.4314/112.8543 round down to a part of 1.43 of the asset's 5.
       {"shares rounded down within the book value", 7, 2, 0, 1000, CNQCurrency("600.01"),
        CNQCurrency("394.99"), "285.71/171.43/112.85"},
+      // 1.665 and 1.665 round to a part of 1.66 where the half of 3.34 is 1.67.
+      {"the part's book value its rounded share", 2, 1, 0, 10, CNQCurrency("3.33"),
+       CNQCurrency("3.33"), "5/1.66/1.67"},
       {"depreciated beyond its cost", 3, 1, 0, 100, CNQCurrency("100.03"), 0, "33.33/33.34/0"},
   };
   auto document = NewDocument();
@@ -935,7 +939,7 @@ TEST_F(RetirementTest, PartialSharesKeepBothBookValuesNoLessThanZero) {
     CNQCurrency quantity = c.quantity;
     CNQCurrency retiredAPC = c.retiredAPC;
     ASSERT_EQ(lines.CalculatePartialRetirement(quantity, retiredAPC), S_OK);
-    const KXRetiredValues part = line.SharesOf(c.apc, c.ordinary, c.unplanned, 0);
+    const auto part = line.SharesOf(c.apc, c.ordinary, c.unplanned, 0);
     EXPECT_EQ(part.apc.ToBSTR() + "/" + part.ordinary.ToBSTR() + "/" + part.unplanned.ToBSTR(),
               c.shares);
   }

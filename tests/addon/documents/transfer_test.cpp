@@ -222,6 +222,39 @@ TEST_F(TransferTest, PartialSharesFromAQuantityOrAnAmount) {
   }
 }
 
+// The part's book value is the share of the asset's rounded once: a depreciation share takes
+// the cents by which the shares rounded apart miss it, so that neither asset ends below zero.
+TEST_F(TransferTest, APartTakesItsShareOfTheBookValueRoundedOnce) {
+  struct Case {
+    const char* what;
+    int whole, quantity;
+    const char *apc, *ordinary, *unplanned;  // the source at the transfer
+    const char* moved;                         // APC/ordinary/unplanned
+  };
+  const Case cases[] = {
+      // 5,331.9225 / 5,269.7975 / 62.125 round to a part of -0.01.
+      {"1 of 4, book value zero", 4, 1, "21327.69", "21079.19", "248.5", "5331.92/5269.8/62.12"},
+      // 1.665 and 1.665 round to a part of 1.66 where the half of 3.34 is 1.67.
+      {"1 of 2, book value 3.34", 2, 1, "10", "3.33", "3.33", "5/1.66/1.67"},
+      {"3 of 10, no unplanned", 10, 3, "1000", "400", "0", "300/120/0"},
+  };
+  auto document = Transfer({{source_, target_}});
+  CKXTransferPostings_Lines& lines = document->TransferLines();
+  lines.SelectLine(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKXTransferPostings_Line& line = lines.CurrentTransferLine();
+    line.SetQtyAtTransfer(c.whole);
+    line.SetAPC(CNQCurrency(c.apc));
+    line.SetOrdDepr(CNQCurrency(c.ordinary));
+    line.SetUnpDepr(CNQCurrency(c.unplanned));
+    CNQCurrency quantity = c.quantity, amount, ordinary, unplanned, special;
+    ASSERT_EQ(lines.CalculatePartialTransfer(quantity, amount, ordinary, unplanned, special),
+              S_OK);
+    EXPECT_EQ(amount.ToBSTR() + "/" + ordinary.ToBSTR() + "/" + unplanned.ToBSTR(), c.moved);
+  }
+}
+
 TEST_F(TransferTest, ValidationRefusesLinesThatCannotBeTransferred) {
   const std::string early = AcquiredAsset("AC1", kTransferDate, 500, 0, 1);
   const std::string extraArea = NewAsset("AC3", "Three areas");
