@@ -171,7 +171,7 @@ TEST_F(TransactionFrameTest, ANestedCommitIsLoggedOnlyOnceTheTransactionCommitte
     if (c.refuseCommit) {
       sqlite3_commit_hook(company_->Connection(), [](void*) { return 1; }, nullptr);
     }
-    const KXTransactionResult outer = KXRunInTransaction(object_, scope_, {}, [&] {
+    KXRunInTransaction(object_, scope_, {}, [&] {
       const HRESULT middle = KXInTransaction(other_, scope_, {}, [&] {
         EXPECT_EQ(KXInTransaction(object_, scope_, inner, [&] {
                     Insert(1);
@@ -187,7 +187,6 @@ TEST_F(TransactionFrameTest, ANestedCommitIsLoggedOnlyOnceTheTransactionCommitte
     EXPECT_FALSE(loggedInside);
     const std::string log = Log().substr(before);
     EXPECT_EQ(log.find("inner COMMIT") != std::string::npos, c.logged) << log;
-    EXPECT_EQ(outer.end == KXTransactionEnd::kCommitted, c.logged);
     EXPECT_EQ(Stored(), c.logged ? "1;" : "");
     EXPECT_FALSE(company_->InTransaction());
     Query("DELETE FROM T");

@@ -146,10 +146,14 @@ TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
 // An item of a type the add-on does not know (a row it never wrote) changes neither the plan nor
 // the salvage value, and the engine logs it as an error.
 TEST_F(DeprUpdateTest, AnItemOfAnUnknownTypeChangesNothingAndIsLoggedAsAnError) {
+  // A salvage percentage, so that the salvage step reads the items too.
+  Exec("UPDATE \"@KX_CDPT\" SET U_SalvPerc = 0.1 WHERE U_DprTypID = 'SLX'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
   const CboFisYear year("2024", company_);
   const auto plan = [&] {
-    CKXBoFixedAssets asset(company_, nullptr);
-    CKXDeprCalculator calculator(company_, asset, nullptr);
+    CKXDeprCalculator calculator(company_, *asset_, nullptr, settings);
     EXPECT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
     return Scalar("SELECT group_concat(U_OrDpPlan, ';') FROM \"@KX_ODPV\" WHERE U_AsstNum = "
                   "'A9' ORDER BY U_Period") +
