@@ -1,7 +1,8 @@
 # Holds the includes of the layers to the table of cmake/layers.txt: fails, listing every
 # include out of line, when a file of a unit includes a unit its row does not allow (in quotes
 # or angle brackets; a quoted include is checked where the compiler finds it, beside the
-# including file first, then from the source root), when an include climbs with "..", when a
+# including file first, then from the source root; "./" and doubled slashes resolved as the
+# compiler resolves them), when an include climbs with "..", when a
 # quoted include names a folder that is neither beside the file nor at the source root, when a
 # folder has no row (a folder inside an add-on folder with sources of its own needs one: no
 # library would compile them), when the rows form a cycle, or when it finds no source file at
@@ -111,7 +112,9 @@ foreach(file IN LISTS files)
       list(APPEND problems "${file} includes \"${included}\" (name includes from the source root)")
       continue()
     endif()
-    nq_include_lands(${file} ${quote} ${included} landing)
+    # "./" and doubled slashes name the file the compiler opens without them.
+    cmake_path(SET path NORMALIZE "${included}")
+    nq_include_lands(${file} ${quote} ${path} landing)
     if(landing STREQUAL "")
       continue()
     elseif(landing STREQUAL "nowhere")

@@ -7,6 +7,7 @@
 #include "addon/base/field_values.h"
 #include "addon/config/asset_trans_types.h"
 #include "framework/conditions.h"
+#include "framework/log.h"
 #include "framework/persistence_exception.h"
 
 using Persistence::CConditions;
@@ -44,6 +45,98 @@ std::string OffsetTypeToCode(long offsetType) { return CodeAt(kOffsetTypeCodes, 
 long LineTargetFromCode(const std::string& code) { return IndexOfCode(kLineTargetCodes, code); }
 std::string LineTargetToCode(long lineTarget) { return CodeAt(kLineTargetCodes, lineTarget, "00"); }
 std::string BoolToYN(bool value) { return value ? "Y" : "N"; }
+
+std::optional<KXTransactionType> KXTransactionTypeOf(long id) {
+  const auto type = static_cast<KXTransactionType>(id);
+  switch (type) {
+    case kxTrnsAcquisition:
+    case kxTrnsSubsequentAcquisition:
+    case kxTrnsCreditMemo:
+    case kxTrnsWriteUpAPC:
+    case kxTrnsRetirementSale:
+    case kxTrnsScrapping:
+    case kxTrnsPartialRetirementSale:
+    case kxTrnsPartialScrapping:
+    case kxTrnsLVASaleWithPartner:
+    case kxTrnsLVASaleWithoutPartner:
+    case kxTrnsLVAScrapping:
+    case kxTrnsTransfer:
+    case kxTrnsPartialTransfer:
+    case kxManualOrdinary:
+    case kxManualUnplanned:
+    case kxManualSpecial:
+    case kxTrnsWriteUpDepreciation:
+    case kxChangeDeprType:
+    case kxChangeUseLife:
+    case kxChangeDprDate:
+    case kxChangeSalvageValue:
+      return type;
+  }
+  return std::nullopt;
+}
+
+std::optional<KXTransactionType> KXTransactionTypeOf(long id, const CLogScope& scope) {
+  const std::optional<KXTransactionType> type = KXTransactionTypeOf(id);
+  if (!type) scope.LogError("Unknown transaction type: %s", TrnsIDToString(id));
+  return type;
+}
+
+KXValueEffect KXValueEffectOf(KXTransactionType type) {
+  switch (type) {
+    case kxTrnsAcquisition:
+    case kxTrnsSubsequentAcquisition:
+    case kxTrnsCreditMemo:
+      return KXValueEffect::kAcquisition;
+    case kxTrnsWriteUpAPC:
+      return KXValueEffect::kWriteUpAPC;
+    case kxTrnsRetirementSale:
+    case kxTrnsScrapping:
+    case kxTrnsPartialRetirementSale:
+    case kxTrnsPartialScrapping:
+      return KXValueEffect::kRetirement;
+    case kxTrnsTransfer:
+    case kxTrnsPartialTransfer:
+      return KXValueEffect::kTransfer;
+    case kxManualOrdinary:
+      return KXValueEffect::kManualOrdinary;
+    case kxManualUnplanned:
+      return KXValueEffect::kManualUnplanned;
+    case kxManualSpecial:
+      return KXValueEffect::kManualSpecial;
+    case kxChangeDeprType:
+    case kxChangeUseLife:
+    case kxChangeDprDate:
+      return KXValueEffect::kParameterChange;
+    case kxTrnsLVASaleWithPartner:
+    case kxTrnsLVASaleWithoutPartner:
+    case kxTrnsLVAScrapping:
+    case kxTrnsWriteUpDepreciation:
+    case kxChangeSalvageValue:
+      return KXValueEffect::kNone;
+  }
+  return KXValueEffect::kNone;
+}
+
+bool KXItemMovesValuesToReceiver(long id, const CLogScope& scope) {
+  const std::optional<KXTransactionType> type = KXTransactionTypeOf(id, scope);
+  if (!type) return false;
+  switch (KXValueEffectOf(*type)) {
+    case KXValueEffect::kTransfer:
+      return true;
+    case KXValueEffect::kAcquisition:
+    case KXValueEffect::kWriteUpAPC:
+    case KXValueEffect::kRetirement:
+    case KXValueEffect::kManualOrdinary:
+    case KXValueEffect::kManualUnplanned:
+    case KXValueEffect::kManualSpecial:
+      return false;
+    case KXValueEffect::kParameterChange:
+    case KXValueEffect::kNone:
+      scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(id));
+      return false;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // CKXDocumentCntr

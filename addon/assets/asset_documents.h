@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "addon/base/field_list.h"
@@ -14,6 +15,8 @@
 #include "framework/value_container.h"
 #include "host/data/fwd.h"
 #include "host/ui/fwd.h"
+
+class CLogScope;
 
 // Document types (U_TrnsID of @KX_ODOC) and their stored codes.
 enum KXDocumentType : long {
@@ -50,6 +53,33 @@ enum KXTransactionType : long {
   kxChangeDprDate = 530,
   kxChangeSalvageValue = 540,
 };
+
+// The transaction type a stored id names; none for an id that names no type. A switch over the
+// types names every one and has no default branch, so that the compiler (-Werror=switch) finds
+// each switch a new type is missing from, this one first.
+std::optional<KXTransactionType> KXTransactionTypeOf(long id);
+// The same; an id that names no type is logged as an error of the scope ("Unknown transaction
+// type: <id>"): a row the add-on never writes is not passed over in silence.
+std::optional<KXTransactionType> KXTransactionTypeOf(long id, const CLogScope& scope);
+// What a line item of a transaction type does to its asset's values, as the engine, the
+// asset's values and the values by period read it; each switches over these, not the types.
+enum class KXValueEffect {
+  kAcquisition,      // 110, 115, 120
+  kWriteUpAPC,       // 130
+  kRetirement,       // 210 to 240
+  kTransfer,         // 310, 320
+  kManualOrdinary,   // 410
+  kManualUnplanned,  // 420
+  kManualSpecial,    // 430
+  kParameterChange,  // 510, 520, 530
+  kNone,             // 250 to 270, 440, 540: no value of their own there
+};
+KXValueEffect KXValueEffectOf(KXTransactionType type);
+
+// Whether a line item that names another asset as its receiver moves values to it: the
+// transfers do; the sender's acquisitions, retirements and manual depreciation do not, and any
+// other type is logged as uncovered (Debug0), an id that names none as unknown.
+bool KXItemMovesValuesToReceiver(long id, const CLogScope& scope);
 
 // Codes compare exactly; an unknown code reads as 0, an unknown number writes as "0000" / "00".
 long DocTypeFromCode(const std::string& code);

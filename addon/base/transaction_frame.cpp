@@ -1,7 +1,9 @@
 #include "addon/base/transaction_frame.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "addon/base/messages.h"
 #include "framework/languages.h"
@@ -10,6 +12,7 @@
 #include "framework/persistence_exception.h"
 #include "framework/transaction.h"
 #include "host/data/company.h"
+#include "host/data/transactions.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -54,9 +57,57 @@ HRESULT MapOrRollBack(Level& level, const CLogScope& scope, const KXTransactionF
   }
 }
 
+// The committed texts of levels that ended inside an open transaction: nothing of theirs is
+// stored before the outermost COMMIT, so each is logged once that COMMIT returned, in the scope
+// that wrote it, and dropped when a level around it is rolled back.
+class HeldCommitTexts : public host::data::TransactionObserver {
+ public:
+  explicit HeldCommitTexts(QELtvbsCOM::ICompany&) {}
+
+  // `depth`: the level the ended one went into.
+  void Hold(int depth, const CLogScope& scope, const char* text) {
+    held_.push_back({depth, std::string(scope.GetName()), scope.GetContext(),
+                     nq::FormatPrintf(text, {})});
+  }
+
+  void BeforeCommit() override {}
+  void Released(int depth) override {
+    if (depth > 1) {
+      for (Held& held : held_) held.depth = std::min(held.depth, depth - 1);
+      return;
+    }
+    for (const Held& held : std::exchange(held_, {}))
+      CNQLogFile::Write(NQLogLevel::kInfo, held.context, held.scope, held.text);
+  }
+  void RolledBack(int depth) override {
+    std::erase_if(held_, [depth](const Held& held) { return held.depth >= depth; });
+  }
+
+ private:
+  struct Held {
+    int depth;
+    std::string scope;
+    NQLogContext context;
+    std::string text;
+  };
+  std::vector<Held> held_;
+};
+
+// The level's committed text: now when its commit ended the transaction, else once the
+// outermost commit returned.
+void LogCommitted(QELtvbsCOM::ICompany* company, const CLogScope& scope, const char* text) {
+  if (text == nullptr) return;
+  if (company == nullptr || !company->InTransaction()) {
+    scope.LogInfo(text);
+    return;
+  }
+  company->KeptObserver<HeldCommitTexts>().Hold(company->TransactionDepth(), scope, text);
+}
+
 // The frame once its level is open.
 template <class Level>
-KXTransactionResult RunOpened(Level& level, const CLogScope& scope, const KXTransactionFrame& frame,
+KXTransactionResult RunOpened(QELtvbsCOM::ICompany* company, Level& level,
+                              const CLogScope& scope, const KXTransactionFrame& frame,
                               const std::function<HRESULT()>& steps) {
   HRESULT result = S_OK;
   try {
@@ -74,7 +125,7 @@ KXTransactionResult RunOpened(Level& level, const CLogScope& scope, const KXTran
     if (frame.commitFailed) scope.LogError(frame.commitFailed, result);
     return {result, KXTransactionEnd::kCommitRefused};
   }
-  if (frame.committed) scope.LogInfo(frame.committed);
+  LogCommitted(company, scope, frame.committed);
   return {result, KXTransactionEnd::kCommitted};
 }
 
@@ -109,7 +160,7 @@ KXTransactionResult KXRunInTransaction(Persistence::CNQBusinessObject& object,
     return {started, KXTransactionEnd::kNotStarted};
   }
   ObjectLevel level(object);
-  return RunOpened(level, scope, frame, steps);
+  return RunOpened(object.GetCompany().get(), level, scope, frame, steps);
 }
 
 HRESULT KXInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
@@ -140,7 +191,7 @@ HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     return refused;
   }
   CompanyLevel level(std::move(transaction));
-  return RunOpened(level, scope, frame, steps).result;
+  return RunOpened(company.get(), level, scope, frame, steps).result;
 }
 
 HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,

@@ -9,7 +9,9 @@
 //   a failed result (negative, or anything but S_OK with `failsUnlessOk`) rolls the level back
 //     and is the result; `rolledBack` is logged after the rollback;
 //   otherwise the commit's result is the result: a refused commit is logged with
-//     `commitFailed` ("%d"), one that succeeds with `committed`.
+//     `commitFailed` ("%d"), one that succeeds with `committed`; a nested level's `committed`
+//     waits for the outermost COMMIT to return (nothing is stored before it) and is dropped
+//     when a level around it is rolled back.
 //
 // Only the frame's own level is ended: in a nested write a rollback undoes that level's
 // savepoint, and the outermost level decides the whole. The texts are logged in the caller's

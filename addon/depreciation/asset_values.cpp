@@ -333,34 +333,32 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
                                      GetLogContext(), false, S_OK);
   ForEachItem(false, [&](const CKXTransactionLineItemCntr& item) {
     if (!Counts(item)) return;
+    const std::optional<KXTransactionType> type = KXTransactionTypeOf(item.GetTrnsID(), scope);
+    if (!type) return;
     KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
-    switch (item.GetTrnsID()) {
-      case kxTrnsAcquisition:
-      case kxTrnsSubsequentAcquisition:
-      case kxTrnsCreditMemo:
+    switch (KXValueEffectOf(*type)) {
+      case KXValueEffect::kAcquisition:
         if (deltas != nullptr) AddAcquisition(*deltas, item);
         break;
-      case kxTrnsRetirementSale:
-      case kxTrnsScrapping:
-      case kxTrnsPartialRetirementSale:
-      case kxTrnsPartialScrapping:
+      case KXValueEffect::kRetirement:
         if (deltas != nullptr) AddRetirement(*deltas, item);
         break;
-      case kxTrnsTransfer:
-      case kxTrnsPartialTransfer:
+      case KXValueEffect::kTransfer:
         if (deltas != nullptr) AddTransfer(*deltas, item, false);
         break;
-      case kxManualOrdinary:
+      case KXValueEffect::kManualOrdinary:
         if (deltas != nullptr) deltas->OrdDeprManual += item.GetOrDp();
         break;
-      case kxManualUnplanned:
+      case KXValueEffect::kManualUnplanned:
         if (deltas != nullptr) deltas->UnpDeprManual += item.GetUnDp();
         break;
-      case kxManualSpecial:
+      case KXValueEffect::kManualSpecial:
         if (deltas != nullptr) deltas->SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
         break;
-      default:
-        scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(item.GetTrnsID()));
+      case KXValueEffect::kWriteUpAPC:
+      case KXValueEffect::kParameterChange:
+      case KXValueEffect::kNone:
+        scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(*type));
         break;
     }
   });
@@ -372,14 +370,9 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByTransfers() {
                                      GetLogContext(), false, S_OK);
   ForEachItem(true, [&](const CKXTransactionLineItemCntr& item) {
     if (!Counts(item) || item.GetTrnfAsst().empty()) return;
-    const long type = item.GetTrnsID();
-    if (type == kxTrnsTransfer || type == kxTrnsPartialTransfer) {
-      KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
-      if (deltas != nullptr) AddTransfer(*deltas, item, true);
-    } else if (!((type >= kxTrnsAcquisition && type <= kxTrnsPartialScrapping) ||
-                 (type >= kxManualOrdinary && type <= kxManualSpecial))) {
-      scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
-    }
+    if (!KXItemMovesValuesToReceiver(item.GetTrnsID(), scope)) return;
+    KXAssetValueDeltas* deltas = DeltasFor(item.GetPostDate());
+    if (deltas != nullptr) AddTransfer(*deltas, item, true);
   });
   return scope.GetReturnValue();
 }

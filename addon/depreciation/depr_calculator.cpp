@@ -920,8 +920,14 @@ HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const Cb
   bool manual = false;
   for (const CKXTransactionLineItemCntr& item : items) {
     if (!year.ContainsDate(item.GetPostDate()) || item.GetDprArID() != glArea) continue;
-    const long trns = item.GetTrnsID();
-    switch (trns) {
+    const std::optional<KXTransactionType> trns = KXTransactionTypeOf(item.GetTrnsID());
+    if (!trns) {
+      CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::SalvageFromItems", GetLogContext(),
+                                         false);
+      KXTransactionTypeOf(item.GetTrnsID(), scope);
+      continue;
+    }
+    switch (*trns) {
       case kxTrnsAcquisition:
       case kxTrnsSubsequentAcquisition:
       case kxTrnsCreditMemo:
@@ -946,7 +952,15 @@ HRESULT CKXDeprCalculator::SalvageFromItems(const std::string& asstNum, const Cb
           salvage = item.GetSalvageV();
         }
         break;
-      default:
+      // Leave the salvage value's base as it is.
+      case kxTrnsWriteUpAPC:
+      case kxTrnsLVAScrapping:
+      case kxManualOrdinary:
+      case kxManualUnplanned:
+      case kxManualSpecial:
+      case kxTrnsWriteUpDepreciation:
+      case kxChangeUseLife:
+      case kxChangeDprDate:
         break;
     }
   }

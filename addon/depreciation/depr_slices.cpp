@@ -1,5 +1,7 @@
 #include "addon/depreciation/depr_slices.h"
 
+#include <optional>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
@@ -26,10 +28,6 @@ CNQDateTime AddedDays(CNQDateTime date, int days) {
 bool IsAcquisition(long type) {
   return type == kxTrnsAcquisition || type == kxTrnsSubsequentAcquisition ||
          type == kxTrnsCreditMemo;
-}
-bool IsRetirement(long type) {
-  return type == kxTrnsRetirementSale || type == kxTrnsScrapping ||
-         type == kxTrnsPartialRetirementSale || type == kxTrnsPartialScrapping;
 }
 bool IsTransfer(long type) { return type == kxTrnsTransfer || type == kxTrnsPartialTransfer; }
 bool IsManual(long type) {
@@ -170,19 +168,38 @@ long CKXDeprSlices::ProcessItems(Pass pass,
 HRESULT CKXDeprSlices::ApplyItem(Pass pass, const CKXTransactionLineItemCntr& item,
                                  const CKXDeprTypesCntr& type, const CboFisYear& year,
                                  CKXDeprValueSet& set) const {
-  const long trns = item.GetTrnsID();
+  const long id = item.GetTrnsID();
+  const std::optional<KXTransactionType> trns = KXTransactionTypeOf(id);
   if (pass == Pass::kTransfers) {
-    return IsTransfer(trns) ? DeprValuesProcessAcquisition(item, type, year, set) : S_OK;
+    const bool transfer = trns && KXValueEffectOf(*trns) == KXValueEffect::kTransfer;
+    return transfer ? DeprValuesProcessAcquisition(item, type, year, set) : S_OK;
   }
-  if (IsAcquisition(trns)) return DeprValuesProcessAcquisition(item, type, year, set);
-  if (IsRetirement(trns)) return DeprValuesProcessRetirement(item, year, set);
-  if (IsTransfer(trns)) return DeprValuesProcessTransfer(item, year, set);
-  if (IsManual(trns)) return DeprValuesProcessManualDepr(item, set);
-  if (pass == Pass::kPosted && IsParameterChange(trns)) {
-    return DeprValuesProcessChngParams(item, set);
+  if (trns) {
+    switch (KXValueEffectOf(*trns)) {
+      case KXValueEffect::kAcquisition:
+        return DeprValuesProcessAcquisition(item, type, year, set);
+      case KXValueEffect::kRetirement:
+        return DeprValuesProcessRetirement(item, year, set);
+      case KXValueEffect::kTransfer:
+        return DeprValuesProcessTransfer(item, year, set);
+      case KXValueEffect::kManualOrdinary:
+      case KXValueEffect::kManualUnplanned:
+      case KXValueEffect::kManualSpecial:
+        return DeprValuesProcessManualDepr(item, set);
+      case KXValueEffect::kParameterChange:
+        if (pass == Pass::kPosted) return DeprValuesProcessChngParams(item, set);
+        break;
+      case KXValueEffect::kWriteUpAPC:
+      case KXValueEffect::kNone:
+        break;
+    }
   }
   CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::ProcessItems", context_.LogContext, false);
-  scope.LogDbg0("Uncovered transaction type: %s", std::to_string(trns));
+  if (trns) {
+    scope.LogDbg0("Uncovered transaction type: %s", std::to_string(id));
+  } else {
+    KXTransactionTypeOf(id, scope);
+  }
   return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "addon/depreciation/depr_values_by_period.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -232,30 +233,28 @@ HRESULT CKXFixedAssetDeprValuesBP::calcValuesDeltaByPostings() {
   for (own_items_->First(); !own_items_->EoF(); own_items_->Next()) {
     own_items_->GetData(item);
     if (item.GetCanceled() || item.GetDprArID() != dpr_ar_id_) continue;
-    switch (item.GetTrnsID()) {
-      case kxTrnsAcquisition:
-      case kxTrnsSubsequentAcquisition:
-      case kxTrnsCreditMemo:
+    const std::optional<KXTransactionType> type = KXTransactionTypeOf(item.GetTrnsID(), scope);
+    if (!type) continue;
+    switch (KXValueEffectOf(*type)) {
+      case KXValueEffect::kAcquisition:
         break;
-      case kxTrnsRetirementSale:
-      case kxTrnsScrapping:
-      case kxTrnsPartialRetirementSale:
-      case kxTrnsPartialScrapping:
-      case kxTrnsTransfer:
-      case kxTrnsPartialTransfer:
+      case KXValueEffect::kRetirement:
+      case KXValueEffect::kTransfer:
         EntryOf(item.GetPostPrd());
         break;
-      case kxManualOrdinary:
+      case KXValueEffect::kManualOrdinary:
         EntryOf(item.GetPostPrd()).AddSpecAmount(item.GetOrDp());
         break;
-      case kxManualUnplanned:
+      case KXValueEffect::kManualUnplanned:
         EntryOf(item.GetPostPrd()).AddSpecAmount(item.GetUnDp());
         break;
-      case kxManualSpecial:
+      case KXValueEffect::kManualSpecial:
         EntryOf(item.GetPostPrd()).AddSpecAmount(item.GetSpDp());
         break;
-      default:
-        scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(item.GetTrnsID()));
+      case KXValueEffect::kWriteUpAPC:
+      case KXValueEffect::kParameterChange:
+      case KXValueEffect::kNone:
+        scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(*type));
         break;
     }
   }
@@ -272,13 +271,7 @@ HRESULT CKXFixedAssetDeprValuesBP::calcValuesDeltaByTransfers() {
     if (item.GetCanceled() || item.GetDprArID() != dpr_ar_id_ || item.GetTrnfAsst().empty()) {
       continue;
     }
-    const long type = item.GetTrnsID();
-    if (type == kxTrnsTransfer || type == kxTrnsPartialTransfer) {
-      EntryOf(item.GetPostPrd());
-    } else if (!((type >= kxTrnsAcquisition && type <= kxTrnsPartialScrapping) ||
-                 (type >= kxManualOrdinary && type <= kxManualSpecial))) {
-      scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
-    }
+    if (KXItemMovesValuesToReceiver(item.GetTrnsID(), scope)) EntryOf(item.GetPostPrd());
   }
   return scope.GetReturnValue();
 }
@@ -386,15 +379,25 @@ HRESULT CKXFixedAssetDeprValuesBP::getDeprInRetrYear(
     for (own_items_->First(); !own_items_->EoF(); own_items_->Next()) {
       own_items_->GetData(item);
       if (item.GetCanceled() || item.GetDprArID() != dprArID) continue;
-      const long type = item.GetTrnsID();
-      if (type == kxManualOrdinary) {
-        items410.push_back(item);
-      } else if (type == kxManualUnplanned) {
-        items420.push_back(item);
-      } else if (!((type >= kxTrnsAcquisition && type <= kxTrnsPartialScrapping) ||
-                   type == kxTrnsTransfer || type == kxTrnsPartialTransfer ||
-                   type == kxManualSpecial)) {
-        scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(type));
+      const std::optional<KXTransactionType> type = KXTransactionTypeOf(item.GetTrnsID(), scope);
+      if (!type) continue;
+      switch (KXValueEffectOf(*type)) {
+        case KXValueEffect::kManualOrdinary:
+          items410.push_back(item);
+          break;
+        case KXValueEffect::kManualUnplanned:
+          items420.push_back(item);
+          break;
+        case KXValueEffect::kAcquisition:
+        case KXValueEffect::kWriteUpAPC:
+        case KXValueEffect::kRetirement:
+        case KXValueEffect::kTransfer:
+        case KXValueEffect::kManualSpecial:
+          break;
+        case KXValueEffect::kParameterChange:
+        case KXValueEffect::kNone:
+          scope.LogDbg0("Uncovered transaction type: %s", TrnsIDToString(*type));
+          break;
       }
     }
   }

@@ -12,6 +12,7 @@
 
 #include "framework/persistent_collection_cache.h"
 #include "reliability/books_company.h"
+#include "reliability/books_jobs.h"
 
 namespace books {
 
@@ -30,19 +31,29 @@ int KillAtCommit(void*) {
   return 0;
 }
 
-// The moments a chosen kill aims at in turn: a posting, a run, a year change.
+// The moments a chosen kill aims at in turn: a posting, a run, a year change, a long job (an
+// import, its undo, the year change through its job).
 bool IsAimedAt(Action action, int turn) {
-  switch (turn % 3) {
+  switch (turn % 4) {
     case 0:
       return action == Action::kAcquisition || action == Action::kCreditMemo ||
              action == Action::kRetirement || action == Action::kTransfer ||
              action == Action::kManualDepreciation || action == Action::kCancellation;
     case 1:
       return action == Action::kRun;
-    default:
+    case 2:
       return action == Action::kYearChange;
+    default:
+      return action == Action::kImport || action == Action::kImportUndo ||
+             action == Action::kYearChangeJob;
   }
 }
+
+// What a child reports after each step it finished: the step and the jobs it ran so far.
+struct Progress {
+  std::uint32_t step = 0;
+  JobCounts jobs;
+};
 
 // The first step from a drawn one on (wrapping to `first`) that the turn aims at; its commit
 // from a draw.
@@ -63,6 +74,7 @@ KillPoint ChooseKillPoint(const std::vector<Step>& steps, std::size_t first, int
 [[noreturn]] void RunChild(const std::string& work, const std::vector<Step>& steps,
                            std::size_t first, int progress, KillPoint kill) {
   int status = 0;
+  Counts() = {};
   try {
     Persistence::CDBRecordCache::ClearAllCaches();
     const auto company = OpenCompany(work);
@@ -73,7 +85,7 @@ KillPoint ChooseKillPoint(const std::vector<Step>& steps, std::size_t first, int
         ::sqlite3_commit_hook(company->Connection(), KillAtCommit, nullptr);
       }
       driver.Do(steps[i]);
-      const std::uint32_t done = static_cast<std::uint32_t>(i);
+      const Progress done{static_cast<std::uint32_t>(i), Counts()};
       if (::write(progress, &done, sizeof done) != sizeof done) status = 4;
     }
   } catch (...) {
@@ -82,11 +94,19 @@ KillPoint ChooseKillPoint(const std::vector<Step>& steps, std::size_t first, int
   ::_exit(status);
 }
 
-// The index of the last step the child reported finished, or `before` when it reported none.
+// The index of the last step the child reported finished, or `before` when it reported none;
+// the jobs it ran up to that step are added to this process's counts.
 std::optional<std::size_t> LastReported(int progress, std::optional<std::size_t> before) {
-  std::uint32_t done = 0;
-  while (::read(progress, &done, sizeof done) == sizeof done) before = done;
-  return before;
+  Progress done;
+  std::optional<Progress> last;
+  while (::read(progress, &done, sizeof done) == sizeof done) last = done;
+  if (!last) return before;
+  JobCounts& counts = Counts();
+  counts.imports += last->jobs.imports;
+  counts.undos += last->jobs.undos;
+  counts.yearChanges += last->jobs.yearChanges;
+  counts.yearCloses += last->jobs.yearCloses;
+  return last->step;
 }
 
 // The books after a child ended: the user's own half-done step completed, then checked.

@@ -1,9 +1,11 @@
 // Killed processes: the steps run in a child process that is killed with SIGKILL, in turn at a
-// random moment and at a chosen one: at a commit within a posting, a run or a year change (the
-// child kills itself from the connection's commit hook, so the transactions of the step before
-// that commit are stored and the one committing is not). The books are checked on what the
-// child left, and a new child resumes after the last step the killed one finished. The step
-// the kill interrupted is whole or absent, and a repeated run posts each period once.
+// random moment and at a chosen one: at a commit within a posting, a run, a year change or a
+// long job (an import, its undo, the year change through its job; the child kills itself from
+// the connection's commit hook, so the transactions of the step before that commit are stored
+// and the one committing is not). The books are checked on what the child left, and a new
+// child resumes after the last step the killed one finished. The step the kill interrupted is
+// whole or absent, and a repeated run posts each period once. The jobs the children finished
+// count in this process's job counts.
 #pragma once
 
 #include <cstdint>

@@ -113,6 +113,17 @@ class AssetTransactionsTest : public ConfigCompanyTest {
   }
 };
 
+// The transaction types the code knows are those of the database definitions, one for one: a
+// type added to either alone would pass the switches over the types unseen.
+TEST_F(AssetTransactionsTest, TheKnownTransactionTypesAreThoseOfTheDefinitions) {
+  std::string known;
+  for (long id = -1; id < 10000; ++id) {
+    if (KXTransactionTypeOf(id)) known += (known.empty() ? "" : ";") + std::to_string(id);
+  }
+  EXPECT_EQ(known, Text("SELECT group_concat(U_TrnsID, ';') FROM (SELECT U_TrnsID FROM "
+                        "\"@KX_STRN\" ORDER BY CAST(U_TrnsID AS INTEGER))"));
+}
+
 TEST_F(AssetTransactionsTest, HeaderAndLineReadBackAsWritten) {
   AddDocument("9", 6, "A1");
   CKXDocumentPCol headers(company_, 6);

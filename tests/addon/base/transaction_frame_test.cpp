@@ -147,6 +147,56 @@ TEST_F(TransactionFrameTest, NestedFramesLeaveTheDecisionToTheOutermost) {
   }
 }
 
+// A nested level stores nothing before the outermost COMMIT: its committed text is logged once
+// that COMMIT returned, and never when the transaction is rolled back or its commit refused.
+TEST_F(TransactionFrameTest, ANestedCommitIsLoggedOnlyOnceTheTransactionCommitted) {
+  const KXTransactionFrame inner{.committed = "inner COMMIT"};
+  struct Case {
+    const char* name;
+    HRESULT middleEnd;  // a level between the outer and the inner one
+    HRESULT outerEnd;
+    bool refuseCommit;  // the database refuses the outermost COMMIT
+    bool logged;
+  };
+  const std::vector<Case> cases = {
+      {"all commit", S_OK, S_OK, false, true},
+      {"the outer level rolls back", S_OK, E_FAIL, false, false},
+      {"the level around it rolls back", E_FAIL, S_OK, false, false},
+      {"the outermost commit is refused", S_OK, S_OK, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = Log().size();
+    bool loggedInside = false;
+    if (c.refuseCommit) {
+      sqlite3_commit_hook(company_->Connection(), [](void*) { return 1; }, nullptr);
+    }
+    KXRunInTransaction(object_, scope_, {}, [&] {
+      const HRESULT middle = KXInTransaction(other_, scope_, {}, [&] {
+        EXPECT_EQ(KXInTransaction(object_, scope_, inner, [&] {
+                    Insert(1);
+                    return S_OK;
+                  }),
+                  S_OK);
+        return c.middleEnd;
+      });
+      loggedInside = Log().find("inner COMMIT", before) != std::string::npos;
+      return SUCCEEDED(middle) ? c.outerEnd : S_OK;
+    });
+    sqlite3_commit_hook(company_->Connection(), nullptr, nullptr);
+    EXPECT_FALSE(loggedInside);
+    const std::string log = Log().substr(before);
+    EXPECT_EQ(log.find("inner COMMIT") != std::string::npos, c.logged) << log;
+    EXPECT_EQ(Stored(), c.logged ? "1;" : "");
+    EXPECT_FALSE(company_->InTransaction());
+    Query("DELETE FROM T");
+  }
+  // Outside a transaction the text follows the commit at once, in the frame's scope.
+  const std::size_t before = Log().size();
+  EXPECT_EQ(KXInTransaction(company_, scope_, inner, [] { return S_OK; }), S_OK);
+  EXPECT_NE(Log().find("FrameTest: inner COMMIT", before), std::string::npos) << Log();
+}
+
 // What the caller learns of the end: rolled back, committed, or a commit the database refused
 // (which is no rollback of the frame's).
 TEST_F(TransactionFrameTest, TellsHowTheWriteEnded) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "addon/depreciation/depr_values_by_period.h"
 #include "addon/depreciation/depreciation_fixture.h"
 #include "common/statement_trace.h"
 #include "host/data/company.h"
@@ -159,6 +160,31 @@ TEST_F(AssetValuesTest, MissingYearValuesGiveZerosAMissingAreaFails) {
   EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13800"));
   EXPECT_LT(values.computeAssetValue("2024", 9, none_, none_, none_, none_), 0);
   EXPECT_EQ(Occurrences(Log(), "Invalid data of asset's year value!"), 2u);
+}
+
+// An item of a type the add-on does not know (a row it never wrote), the asset's own or one it
+// receives, changes no value and is logged as an error by the values and the values by period.
+TEST_F(AssetValuesTest, AnItemOfAnUnknownTypeCountsNothingAndIsLoggedAsAnError) {
+  StoreItem({.doc = "U1", .type = 150, .date = Day(2024, 7, 1), .period = 7, .apc = "5000"});
+  StoreItem({.doc = "U2",
+             .asset = "B2",
+             .type = 150,
+             .date = Day(2024, 7, 1),
+             .period = 7,
+             .apc = "-400",
+             .transferTo = "A1"});
+  CKXFixedAssetCalculatorExtended values(company_, "A1");
+  ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK) << Log();
+  EXPECT_EQ(values.GetAPCEndOfYear(), Amount("13800"));
+  EXPECT_EQ(values.GetNBVEndOfYear(), Amount("9803"));
+  CKXFixedAssetDeprValuesBP periods(company_, "A1");
+  ASSERT_EQ(periods.computeAssetValue("2024", 1), S_OK) << Log();
+  for (const char* scope : {"CKXFixedAssetValues::calcValuesDeltaByPostings",
+                            "CKXFixedAssetValues::calcValuesDeltaByTransfers",
+                            "CKXFixedAssetDeprValuesBP::calcValuesDeltaByPostings",
+                            "CKXFixedAssetDeprValuesBP::calcValuesDeltaByTransfers"}) {
+    EXPECT_TRUE(LoggedAsError(scope, "Unknown transaction type: 150")) << scope;
+  }
 }
 
 TEST_F(AssetValuesTest, AnEmptyAssetNumberIsRefused) {

@@ -143,6 +143,37 @@ TEST_F(DeprUpdateTest, StoresThePlanAndItsPeriods) {
   EXPECT_EQ(asset_->GetFisYear(), "");
 }
 
+// An item of a type the add-on does not know (a row it never wrote) changes neither the plan nor
+// the salvage value, and the engine logs it as an error.
+TEST_F(DeprUpdateTest, AnItemOfAnUnknownTypeChangesNothingAndIsLoggedAsAnError) {
+  // A salvage percentage, so that the salvage step reads the items too.
+  Exec("UPDATE \"@KX_CDPT\" SET U_SalvPerc = 0.1 WHERE U_DprTypID = 'SLX'");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  KXDeprCalculatorSettings settings;
+  settings.GlAreaID = [] { return 1L; };
+  const CboFisYear year("2024", company_);
+  const auto plan = [&] {
+    CKXDeprCalculator calculator(company_, *asset_, nullptr, settings);
+    EXPECT_EQ(calculator.UpdateDepr("A9", year, false, false), S_OK) << Log();
+    return Scalar("SELECT group_concat(U_OrDpPlan, ';') FROM \"@KX_ODPV\" WHERE U_AsstNum = "
+                  "'A9' ORDER BY U_Period") +
+           "|" + Scalar("SELECT U_SalvageV FROM \"@KX_OAMD3\" WHERE U_AsstNum = 'A9'");
+  };
+  const std::string known = plan();
+  StoreItem({.doc = "U1",
+             .asset = "A9",
+             .type = 150,
+             .date = Day(2024, 6, 1),
+             .period = 6,
+             .apc = "6000",
+             .qty = "1"});
+  EXPECT_EQ(plan(), known);
+  for (const char* scope :
+       {"CKXDeprCalculator::ProcessItems", "CKXDeprCalculator::SalvageFromItems"}) {
+    EXPECT_TRUE(LoggedAsError(scope, "Unknown transaction type: 150")) << scope;
+  }
+}
+
 // A plan that cannot be stored in the first area fails the update, whatever the second area's;
 // the second area is still worked.
 TEST_F(DeprUpdateTest, AnAreaThatCannotBeStoredFailsTheUpdate) {

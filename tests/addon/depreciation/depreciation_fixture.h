@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
@@ -55,6 +57,17 @@ class DepreciationCompanyTest : public config_test::ConfigCompanyTest {
  protected:
   std::string Scalar(const std::string& sql) { return Text(sql); }
   long long Count(const std::string& sql) { return std::stoll(Text(sql)); }
+
+  // Whether the scope logged the text as an error.
+  ::testing::AssertionResult LoggedAsError(const std::string& scope, const std::string& text) {
+    const std::string log = Log();
+    const std::size_t at = log.find(scope + ": " + text);
+    if (at == std::string::npos) return ::testing::AssertionFailure() << "not logged\n" << log;
+    const std::size_t start = log.rfind('\n', at) + 1;
+    if (log.substr(start, at - start).find(" ERROR ") == std::string::npos)
+      return ::testing::AssertionFailure() << "not an error\n" << log;
+    return ::testing::AssertionSuccess();
+  }
 
   void StoreYearValues(const std::string& asset, const std::string& year, long area,
                        const char* apc, const char* ordinary, const char* unplanned,

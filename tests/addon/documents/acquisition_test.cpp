@@ -1,6 +1,7 @@
 #include "addon/documents/acquisition.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -299,6 +300,22 @@ TEST_F(AcquisitionTest, FailedCommitShowsThePostingMessage) {
   EXPECT_EQ(services_->errors[0].second,
             "Error while posting asset document: '" + document->GetDocNum() + "'");
   EXPECT_EQ(StoredRows(), before);
+}
+
+// The log says COMMIT only once the database committed: a COMMIT it refuses leaves nothing
+// stored and no such line.
+TEST_F(AcquisitionTest, TheLogSaysCommitOnlyOnceTheDatabaseCommitted) {
+  const std::string committed = "Asset Acquisition transaction finished - COMMIT.";
+  sqlite3_commit_hook(company_->Connection(), [](void*) { return 1; }, nullptr);
+  auto refused = Acquisition({{asset_, CNQCurrency(12000)}});
+  const long long before = StoredRows();
+  EXPECT_TRUE(FAILED(refused->Add())) << Log();
+  sqlite3_commit_hook(company_->Connection(), nullptr, nullptr);
+  EXPECT_EQ(StoredRows(), before);
+  EXPECT_EQ(Log().find(committed), std::string::npos) << Log();
+  auto posted = Acquisition({{asset_, CNQCurrency(12000)}});
+  ASSERT_EQ(posted->Add(), S_OK) << Log();
+  EXPECT_NE(Log().find(committed), std::string::npos) << Log();
 }
 
 TEST_F(AcquisitionTest, TransferModePostsNoJournalEntry) {
