@@ -189,7 +189,9 @@ TEST_F(DocumentChecksTest, AnAssetWhoseTypeDoesNotExistIsRefusedNamingIt) {
     Reset();
     auto document = kind.make(*this);
     gone(asset_, true);
-    if (Enter(kind, *document, asset_) == S_OK) EXPECT_EQ(document->Validate(), 1);
+    if (Enter(kind, *document, asset_) == S_OK) {
+      EXPECT_EQ(document->Validate(), 1);
+    }
     ASSERT_EQ(ErrorIds(), std::vector<long>{21187}) << ErrorText();
     EXPECT_EQ(services_->errors[0].second, refusal(asset_));
     gone(asset_, false);

@@ -424,13 +424,13 @@ INSTANTIATE_TEST_SUITE_P(Batches, UndoAgainstAPosting,
                            return std::string(info.param.name);
                          });
 
-// A document cancelled while the undo runs no longer holds its asset: the undo goes on past it
-// and removes the whole run.
+// A document cancelled after the undo started, before its first batch decides, no longer holds
+// its asset: the undo removes the whole run.
 TEST_F(MasterDataUndoRaceTest, ADocumentCancelledMeanwhileLetsItsAssetGo) {
   std::unique_ptr<CKXAcquisition> document = Acquisition(5);
   ASSERT_EQ(document->Add(), S_OK) << Log();
   HRESULT cancelled = E_FAIL;
-  const import_test::ImportRun undo = UndoWith(2, [&] { cancelled = document->Cancel(true); });
+  const import_test::ImportRun undo = UndoWith(1, [&] { cancelled = document->Cancel(true); });
   ASSERT_EQ(cancelled, S_OK) << Log();
   EXPECT_EQ(undo.result, S_OK) << Log();
   EXPECT_EQ(undo.removed, kAssets);
