@@ -474,14 +474,17 @@ long CKXDispatch::UpgradeFrom2007To2007FP1(CNQDbDef& dbDef) {
   return RunReleaseStep(kStep, dbDef, *company_);
 }
 
+// The log's lines are English, whatever the user's language.
 void CKXDispatch::ReportDefaultDataProblems(const CLogScope& scope) {
+  const long english = nq::HostLanguageFromIso("EN");
   const std::vector<std::string> problems =
-      KXDefaultDataProblems(company_, application_, nq::UserLanguage());
+      KXDefaultDataProblems(company_, application_, english);
+  if (problems.empty()) return;
+  CNQBSTR summary;
+  summary.Format(english, kxmsg::kDefaultDataIncomplete, static_cast<long>(problems.size()),
+                 problems.front());
+  scope.LogWarning("%s", summary.str());
   for (const std::string& problem : problems) scope.LogWarning("%s", problem);
-  if (!problems.empty()) {
-    addon_->StatusBarWarning(application_, kxmsg::kDefaultDataIncomplete,
-                             static_cast<long>(problems.size()), problems.front());
-  }
 }
 
 long CKXDispatch::CheckCompanyDefaultData() {

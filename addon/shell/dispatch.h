@@ -49,8 +49,8 @@ class CKXDispatch : public CNQIDispatch {
   // kept the database; empty when it gave no reason.
   const std::string& GetCheckFailure() const { return check_failure_; }
   long CheckCompanyDefaultData();
-  // Logs each problem of the installed default data (KXDefaultDataProblems) as a warning and
-  // shows their count and the first on the status bar.
+  // Logs how many problems the installed default data leave (KXDefaultDataProblems) and each
+  // of them, as warnings.
   void ReportDefaultDataProblems(const CLogScope& scope);
   long GiveDefaultValue68SP1();
   long UpgradeFrom68SP1To2007(CNQDbDef& dbDef);
