@@ -1,6 +1,6 @@
 // The first area of an asset's parameters (of the year the asset object holds) whose
 // depreciation type does not exist: an asset stored so gives no plan, and its documents refuse
-// it with KXMissingAssetDeprTypeText.
+// it naming the type, the area and the asset (21187).
 #pragma once
 
 #include <optional>
