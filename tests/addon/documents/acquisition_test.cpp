@@ -1192,6 +1192,8 @@ class EngineDocumentTest : public CreditMemoTest {
   }
 
   void AddStraightLineType() {
+    // The engine's own straight-line type in place of the fixture's.
+    Run("DELETE FROM \"@KX_CDPT\" WHERE U_DprTypID = 'LIN'");
     CKXDeprTypes types(company_, kEnglish, kGermany);
     CKXDeprTypesCntr type;
     type.Clear();
