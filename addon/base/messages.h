@@ -18,6 +18,11 @@
   X(kGLAccountDoesNotExist, 20204)   \
   X(kLineParametersNeedArea, 20504)  \
   X(kSpecifyAreaUsefulLife, 20506)   \
+  X(kDeterminationMissing, 21182)    \
+  X(kAssetDeprTypeMissing, 21187)    \
+  X(kClassDeprTypeMissing, 21188)    \
+  X(kDeterminationNoAccounts, 21189) \
+  X(kDefaultDataIncomplete, 21190)   \
   X(kFormNotShownCompletely, 21690)  \
   X(kAreaNotInClass, 23314)          \
   X(kCloseEarlierYearsFirst, 23708)  \

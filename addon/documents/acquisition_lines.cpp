@@ -235,6 +235,7 @@ HRESULT CKXAcquisition_Lines::ValidateAssetLine(const CNQDateTime& documentDate,
               DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetCode(), n));
     return 1;
   }
+  if (RefuseMissingDeprType() != S_OK) return 1;
   if (!accountExists) {
     return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
   }

@@ -50,6 +50,8 @@ HRESULT CKXCreditMemo_Lines::Validate(const CNQDateTime& documentDate, bool isCl
     } else if (AssetExists(line.GetCode()) != S_OK) {
       ShowError(kxmsg::kLineAssetDoesNotExist,
                 DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetCode(), n));
+    } else if (RefuseMissingDeprType() != S_OK) {
+      // refused with its message
     } else if (!AccountExists(line.GetAccount())) {
       RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
     } else if (!IsAssetActive()) {

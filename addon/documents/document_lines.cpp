@@ -5,10 +5,12 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/missing_asset_depr_type.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
 #include "addon/base/messages.h"
 #include "addon/config/account_determination.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_refusal.h"
@@ -626,12 +628,22 @@ HRESULT CKXDocument_Lines::FindClassAccounts(CKXAccountDetermination& determinat
       determinations.FindByAssetClass(classCode, static_cast<int>(area), row, &named);
   if (found == S_OK) return S_OK;
   if (FAILED(found)) RaiseFailedLookup(found);
-  const long id = named.empty() ? kxmsg::kAreaNotInClass : kxmsg::kClassDeterminationMissing;
+  const long id = named.empty() ? kxmsg::kAreaNotInClass : kxmsg::kDeterminationMissing;
   const std::string text = named.empty() ? DocumentMessage(id, area, classCode)
                                          : DocumentMessage(id, named, classCode);
   RefuseLine(id, text);
   if (loading_stored_) throw _com_error(E_FAIL, text);
   return 1;
+}
+
+HRESULT CKXDocument_Lines::RefuseMissingDeprType() const {
+  if (loading_stored_) return S_OK;
+  const auto types = KXDeprTypesToCheck(company_);
+  const auto missing = KXMissingDeprTypeOfAsset(*fixed_assets_, *types);
+  if (!missing) return S_OK;
+  return RefuseLine(kxmsg::kAssetDeprTypeMissing,
+                    DocumentMessage(kxmsg::kAssetDeprTypeMissing, missing->type, missing->area,
+                                    fixed_assets_->GetAsstNum()));
 }
 
 HRESULT CKXDocument_Lines::RefuseMissingAccount(const std::string& account,

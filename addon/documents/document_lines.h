@@ -294,6 +294,10 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // document is never loaded in part. A failed read is raised.
   HRESULT FindClassAccounts(CKXAccountDetermination& determinations, const std::string& classCode,
                             long area, KXCDTN_Array& row) const;
+  // Refuses (1, 21187) the loaded asset when an area of its parameters names a depreciation type
+  // that does not exist: such an asset has no plan to post by. S_OK otherwise, and while stored
+  // lines are loaded.
+  HRESULT RefuseMissingDeprType() const;
   // Refuses line n (1) whose posting account does not exist, naming the line's account
   // determination: 21103 with the account, or 21183 naming the determination's field (the
   // caption's id) when the line's determination holds no account there (empty or blank).

@@ -119,7 +119,6 @@
   X(kDepreciatedOnlyAfterLife, 21172)             \
   X(kAssetAlreadyRetired, 21173)                  \
   X(kRunPostedDocumentAsset, 21181)               \
-  X(kClassDeterminationMissing, 21182)            \
   X(kDeterminationHasNoAccount, 21183)            \
   X(kPostedPlanChanged, 21184)                    \
   X(kAssetPeriodsPostedAbovePlan, 21185)          \

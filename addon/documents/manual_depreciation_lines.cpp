@@ -184,6 +184,7 @@ HRESULT CKXManDepreciation_Lines::ValidateLine(int index, const CNQDateTime& dat
   if (AssetExists(asset) != S_OK)
     return RefuseLine(kxmsg::kLineAssetDoesNotExist,
                       DocumentMessage(kxmsg::kLineAssetDoesNotExist, asset, n));
+  if (RefuseMissingDeprType() != S_OK) return 1;
   if (!GLAccountExists(line.GetAccount()))
     return RefuseMissingAccount(line.GetAccount(), line.GetAcctDetn(), kxFieldBalanceAccount, n);
   if (!GLAccountExists(line.GetDeprAccount()))

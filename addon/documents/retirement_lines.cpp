@@ -167,6 +167,7 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
                         itemFound ? items->ItemCode : assets.GetItemCode(), area, row) != S_OK) {
     return scope.SetReturnValue(1);
   }
+  if (RefuseMissingDeprType() != S_OK) return scope.SetReturnValue(1);
   line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
   const HRESULT areaResult = TakeAreaSettings(line, area);
@@ -344,6 +345,7 @@ HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool s
   if (AssetExists(code) != S_OK)
     return fail(kxmsg::kLineAssetDoesNotExist,
                 DocumentMessage(kxmsg::kLineAssetDoesNotExist, code, n));
+  if (RefuseMissingDeprType() != S_OK) return 1;
   if (german) {
     switch (CheckLowValueAsset(lowValueDocument)) {
       case 3:

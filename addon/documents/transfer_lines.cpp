@@ -439,6 +439,7 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   if (AssetExists(source) != S_OK)
     return RefuseLine(kxmsg::kLineAssetDoesNotExist,
                       DocumentMessage(kxmsg::kLineAssetDoesNotExist, source, n));
+  if (RefuseMissingDeprType() != S_OK) return 1;
   if (!IsAssetActive())
     return RefuseLine(kxmsg::kLineAssetInactive,
                       DocumentMessage(kxmsg::kLineAssetInactive, source, n));
@@ -452,6 +453,7 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
     return RefuseLine(kxmsg::kLineAssetDoesNotExist,
                       DocumentMessage(kxmsg::kLineAssetDoesNotExist, line.GetNewAsset(), n));
   }
+  if (RefuseMissingDeprType() != S_OK) return 1;
   GetFixedAsset()->SetFisYear(HmxUtilities::CboFisYear(Company(), documentDate).GetCategory());
   if (CheckDprArea() != S_OK)
     return RefuseLine(kxmsg::kAssetsNeedSameAreas,

@@ -23,6 +23,7 @@
   X(kImportEndFileRefused, 2534)               \
   X(kFileHoldsNoAssetLines, 2535)              \
   X(kImportPostedByRunCannotUndo, 2536)        \
+  X(kImportPostedByDocument, 2537)             \
   X(kLineSuccessful, 2610)                     \
   X(kLineFailed, 2611)                         \
   X(kFileNameEmpty, 20400)                     \

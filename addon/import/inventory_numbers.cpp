@@ -11,8 +11,13 @@ std::size_t KXInventoryNumbers::After(std::size_t at) const {
   return (at + 1) & (slots_.size() - 1);
 }
 
+std::string_view KXInventoryNumbers::Compared(std::string_view number) {
+  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+  return number;
+}
+
 std::uint32_t KXInventoryNumbers::HashOf(std::string_view number) {
-  const std::uint64_t hash = std::hash<std::string_view>()(number);
+  const std::uint64_t hash = std::hash<std::string_view>()(Compared(number));
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
@@ -24,7 +29,7 @@ std::optional<int> KXInventoryNumbers::Find(const std::string& number,
     const Slot& slot = slots_[at];
     if (slot.hash != hash) continue;
     const bool saved = (slot.line & kSaved) != 0;
-    if (saved ? savedHolds() : UnsavedText(LineOf(slot)) == number) return LineOf(slot);
+    if (saved ? savedHolds() : UnsavedText(LineOf(slot)) == Compared(number)) return LineOf(slot);
   }
   return std::nullopt;
 }
@@ -49,7 +54,7 @@ void KXInventoryNumbers::Add(const std::string& number, int line) {
   slots_[at] = Slot{hash, static_cast<std::uint32_t>(line)};
   ++used_;
   last_at_ = at;
-  last_text_ = number;
+  last_text_ = Compared(number);
 }
 
 void KXInventoryNumbers::MarkSaved(const std::string& number, int line) {

@@ -4,6 +4,7 @@
 // A match by hash is confirmed: an unsaved line's by its text, a saved line's by the caller,
 // since the saved asset holds the number. The number added last waits for its line's end in
 // place: marking it saved touches its slot only, with no search and no copy kept of it.
+// Numbers compare as the register's column does: trailing blanks do not count.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,9 @@ class KXInventoryNumbers {
   void MarkSaved(const std::string& number, int line);
   void Clear();
 
-  // The hash of 32 bits a number is kept by.
+  // The number as it is compared: without its trailing blanks.
+  static std::string_view Compared(std::string_view number);
+  // The hash of 32 bits a number is kept by (of the number as compared).
   static std::uint32_t HashOf(std::string_view number);
 
  private:
@@ -40,7 +43,7 @@ class KXInventoryNumbers {
   std::size_t Home(std::uint32_t hash) const;
   std::size_t After(std::size_t at) const;
   void Grow();
-  // The text of an unsaved line's number.
+  // The text of an unsaved line's number, as compared.
   const std::string& UnsavedText(int line) const;
   // The number added last, not saved, joins the unsaved numbers kept whole.
   void KeepLastUnsaved();

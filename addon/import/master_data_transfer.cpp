@@ -625,7 +625,12 @@ HRESULT CKXMasterDataTransfer::doUndoImport() {
   std::string posted;
   if (SUCCEEDED(result)) result = RemoveAssetsBefore(scope, sql, posted);
   if (SUCCEEDED(result) && !posted.empty()) {
-    const std::string refusal = Text(kxmsg::kPostingsPreventRemoval);
+    // Postings found before the first batch refuse the whole undo by name; one that another
+    // user made while the undo ran stops it where it stands.
+    const std::string refusal =
+        removed_ == 0
+            ? KXImportPostingRefusal(language_, log_->PostingOf(posted), choice_.undoImportId)
+            : Text(kxmsg::kPostingsPreventRemoval);
     scope.LogError("%s", refusal);
     if (application_) application_->MessageBox(refusal, 1, Text(kxmsg::kOk), "", "");
     progress_.close();
@@ -647,9 +652,10 @@ std::string CKXMasterDataTransfer::FirstPostedAsset(const KXImportUndoStatements
 
 // Each batch's transaction holds the company's write lock from its start, so what it reads
 // there stays true until its delete commits. The first posted asset is decided in the first
-// batch's transaction and again in every later one in which the company's data version shows
-// that another connection committed since (a posting, a run, a cancellation): a decision is
-// never older than the last write of another user.
+// batch's transaction, over every asset of the import: one found there removes nothing. It is
+// decided again in every later batch in which the company's data version shows that another
+// connection committed since (a posting, a run, a cancellation): a decision is never older
+// than the last write of another user, and the undo stops before an asset posted meanwhile.
 HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
                                                   const KXImportUndoStatements& sql,
                                                   std::string& posted) {
@@ -660,10 +666,13 @@ HRESULT CKXMasterDataTransfer::RemoveAssetsBefore(const CLogScope& scope,
     long stored = 0;
     const HRESULT result = KXWriteInTransaction(*log_, scope, [&] {
       const std::int64_t version = company_->DataVersion();
+      const bool first = !decidedAt;
       if (decidedAt != version) {
         posted = FirstPostedAsset(sql, after);
         decidedAt = version;
       }
+      // An asset of the import with postings when the undo begins keeps every asset.
+      if (first && !posted.empty()) return S_OK;
       last = NthRow(sql.AssetsAfter(after, posted), undo_batch_);
       if (!last.empty()) KXCountPlanChangesOnceInTransaction(*company_);
       // The master rows go last: their delete counts the assets removed.

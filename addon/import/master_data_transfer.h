@@ -117,7 +117,8 @@ class CKXMasterDataTransfer {
   // none has any.
   std::string FirstPostedAsset(const KXImportUndoStatements& sql, std::string after);
   // Removes the run's stored assets batch by batch, up to the first one with postings, which
-  // it gives in `posted` (empty when it removed all).
+  // it gives in `posted` (empty when it removed all); one with postings before the first batch
+  // keeps them all.
   HRESULT RemoveAssetsBefore(const CLogScope& scope, const KXImportUndoStatements& sql,
                              std::string& posted);
   std::shared_ptr<QELtvbsCOM::IRecordset> Query() const;

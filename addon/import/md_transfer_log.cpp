@@ -5,8 +5,10 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/import/import_messages.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
+#include "framework/nq_bstr.h"
 #include "framework/text_cut.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -454,22 +456,65 @@ std::optional<KXImportPosting> CKXMDTransferLog::FindPosting() {
     if (assets_->hasGLEntries()) {
       scope.LogInfo("Asset %s has already G/L entries", asset);
       scope.SetReturnValue(1);
-      return KXImportPosting{asset, FirstPostingRun(asset)};
+      return PostingOf(asset);
     }
   }
   return std::nullopt;
 }
 
+KXImportPosting CKXMDTransferLog::PostingOf(const std::string& asstNum) {
+  const int serverType = GetCompany()->DbServerType();
+  KXImportPosting posting{asstNum, FirstPostingRun(asstNum), {}};
+  FirstRowOf(KXPostingDocumentsOfAssetStatement(serverType, asstNum),
+             [&](const _variant_t& value) { posting.document = value.ToString(); });
+  return posting;
+}
+
 long CKXMDTransferLog::FirstPostingRun(const std::string& asstNum) {
-  // The run only names the refusal: one that cannot be read leaves the general words.
+  long run = 0;
+  FirstRowOf(KXPostingRunsOfAssetStatement(GetCompany()->DbServerType(), asstNum),
+             [&](const _variant_t& value) { run = value.ToLong(); });
+  return run;
+}
+
+void CKXMDTransferLog::FirstRowOf(const std::string& sql,
+                                  const std::function<void(const _variant_t&)>& take) {
+  // What is read only names a refusal: one that cannot be read leaves the general words.
   try {
     auto recordset =
         GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-    if (!recordset) return 0;
-    recordset->DoQuery(KXPostingRunsOfAssetStatement(GetCompany()->DbServerType(), asstNum));
-    return recordset->EoF() ? 0 : recordset->FieldValue(0).ToLong();
+    if (!recordset) return;
+    recordset->DoQuery(sql);
+    if (!recordset->EoF()) take(recordset->FieldValue(0));
   } catch (const _com_error&) {
-    return 0;
+  }
+}
+
+std::string KXImportPostingRefusal(long language, const KXImportPosting& posting, int impId) {
+  CNQBSTR text;
+  if (posting.run != 0) {
+    text.Format(language, kxmsg::kImportPostedByRunCannotUndo, posting.run, posting.asset, impId);
+  } else if (!posting.document.empty()) {
+    text.Format(language, kxmsg::kImportPostedByDocument, posting.document, posting.asset, impId);
+  } else {
+    text.Format(language, kxmsg::kImportHasPostings, impId);
+  }
+  return text.str();
+}
+
+std::string KXPostingDocumentsOfAssetStatement(int serverType, const std::string& asstNum) {
+  const std::string literal = host::data::QuoteSqlText(asstNum);
+  switch (serverType) {
+    case QELtvbsCOM::kServerTypeQuoted:
+      return "SELECT \"U_DocNum\" FROM @KX_ODOC3 WHERE \"U_Account\" = " + literal +
+             " AND (\"U_Canceled\" IS NULL OR \"U_Canceled\" <> 'Y') ORDER BY \"U_DocNum\"";
+    case QELtvbsCOM::kServerTypeFetchFirst:
+      return "SELECT U_DocNum FROM @KX_ODOC3 WHERE U_Account = " + literal +
+             " AND (U_Canceled IS NULL OR U_Canceled <> 'Y') ORDER BY U_DocNum";
+    default:
+      return "SELECT U_DocNum FROM [@KX_ODOC3] WHERE U_Account = " +
+             std::string(serverType == QELtvbsCOM::kServerTypeRowCount ? "" : "N") + literal +
+             " AND (U_Canceled IS NULL OR U_Canceled <> 'Y') ORDER BY U_DocNum";
   }
 }
 

@@ -6,6 +6,7 @@
 // its assets.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "host/data/fwd.h"
 #include "host/ui/fwd.h"
 #include "platform/hresult.h"
+#include "platform/variant.h"
 
 class CKXBoFixedAssets;
 
@@ -184,8 +186,13 @@ class CKXMDTransferRefusalPCol : public TKXFieldListPCol<CKXMDTransferRefusalCnt
 // An imported asset with entries in the general ledger.
 struct KXImportPosting {
   std::string asset;
-  long run = 0;  // the first depreciation run that posted it; 0 when only documents did
+  long run = 0;          // the first depreciation run that posted it; 0 when only documents did
+  std::string document;  // the first document with an uncancelled line item of it; or empty
 };
+
+// The refusal of the undo of import `impId` that the posting keeps, in the language: the run
+// named, else the document, else the general words.
+std::string KXImportPostingRefusal(long language, const KXImportPosting& posting, int impId);
 
 class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
  public:
@@ -244,8 +251,11 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   // cannot be read counts as having them.
   bool existPostings() { return FindPosting().has_value(); }
   // The first asset of the current run with entries in the general ledger, with the first
-  // depreciation run that posted it; none when no asset has entries.
+  // depreciation run and document that posted it; none when no asset has entries.
   std::optional<KXImportPosting> FindPosting();
+  // The asset with the first run and the first document that posted it (each only names a
+  // refusal: one that cannot be read is left out).
+  KXImportPosting PostingOf(const std::string& asstNum);
 
  private:
   CKXMDTransferHeaderCntr& Cntr() const;
@@ -255,6 +265,9 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
   HRESULT SaveRefusals(const CLogScope& scope);
   CKXMDTransferDetailPCol& NewDetailCollection();
   long FirstPostingRun(const std::string& asstNum);
+  // Hands the first row's first value of the statement to `take`; nothing when there is none
+  // or the statement fails.
+  void FirstRowOf(const std::string& sql, const std::function<void(const _variant_t&)>& take);
 
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::vector<std::unique_ptr<CKXMDTransferDetailCntr>> details_;
@@ -271,3 +284,5 @@ class CKXMDTransferLog : public Persistence::CNQBusinessObjectBrowser {
 // The depreciation runs that posted the asset to the general ledger, the first first, in the
 // company's dialect (server type 2, 3, 5 or another).
 std::string KXPostingRunsOfAssetStatement(int serverType, const std::string& asstNum);
+// The documents with an uncancelled line item of the asset, in the order of their numbers.
+std::string KXPostingDocumentsOfAssetStatement(int serverType, const std::string& asstNum);

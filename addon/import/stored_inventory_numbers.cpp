@@ -23,20 +23,15 @@ void KXStoredInventoryNumbers::Read(const std::shared_ptr<QELtvbsCOM::ICompany>&
       hashes_.shrink_to_fit();
       return;
     }
-    hashes_.push_back(HashOf(number));
+    hashes_.push_back(KXInventoryNumbers::HashOf(number));
   }
   std::sort(hashes_.begin(), hashes_.end());
   read_ = true;
 }
 
 bool KXStoredInventoryNumbers::MayHold(const std::string& number) const {
-  return !read_ || std::binary_search(hashes_.begin(), hashes_.end(), HashOf(number));
-}
-
-std::uint32_t KXStoredInventoryNumbers::HashOf(const std::string& number) {
-  std::string_view text(number);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return KXInventoryNumbers::HashOf(text);
+  return !read_ ||
+         std::binary_search(hashes_.begin(), hashes_.end(), KXInventoryNumbers::HashOf(number));
 }
 
 std::string KXStoredInventoryNumbersStatement(int serverType) {

@@ -2,7 +2,8 @@
 // when they are few enough (up to a bound the caller sets by the size of its file), so that a
 // line needs no look-up of its own for a number no asset has. A number is kept as a hash of 32
 // bits; a match says only that an asset may have the number, and the caller looks it up. The
-// numbers compare as the column does: trailing blanks do not count.
+// numbers compare as the column does (KXInventoryNumbers::Compared): trailing blanks do not
+// count.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +23,6 @@ class KXStoredInventoryNumbers {
   bool MayHold(const std::string& number) const;
 
  private:
-  // KXInventoryNumbers' hash of the number without its trailing blanks.
-  static std::uint32_t HashOf(const std::string& number);
-
   bool read_ = false;
   std::vector<std::uint32_t> hashes_;  // sorted
 };

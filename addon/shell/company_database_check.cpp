@@ -13,6 +13,7 @@
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/depreciation/plan_change_counts.h"
 #include "addon/setup/default_asset_classes.h"
+#include "addon/setup/default_data_check.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
 #include "addon/shell/company_data_cleaner.h"
@@ -23,6 +24,7 @@
 #include "addon/upgrade/upgrade_depr_run.h"
 #include "addon/upgrade/upgrade_from_65.h"
 #include "framework/db_def.h"
+#include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
 #include "framework/util.h"
@@ -473,6 +475,19 @@ long CKXDispatch::UpgradeFrom2007To2007FP1(CNQDbDef& dbDef) {
   return RunReleaseStep(kStep, dbDef, *company_);
 }
 
+// The log's lines are English, whatever the user's language.
+void CKXDispatch::ReportDefaultDataProblems(const CLogScope& scope) {
+  const long english = nq::HostLanguageFromIso("EN");
+  const std::vector<std::string> problems =
+      KXDefaultDataProblems(company_, application_, english);
+  if (problems.empty()) return;
+  CNQBSTR summary;
+  summary.Format(english, kxmsg::kDefaultDataIncomplete, static_cast<long>(problems.size()),
+                 problems.front());
+  scope.LogWarning("%s", summary.str());
+  for (const std::string& problem : problems) scope.LogWarning("%s", problem);
+}
+
 long CKXDispatch::CheckCompanyDefaultData() {
   CLogBase<CReturnValue<long>> scope("CKXDispatch::CheckCompanyDefaultData", GetLogContext(), false,
                                      0);
@@ -503,6 +518,7 @@ long CKXDispatch::CheckCompanyDefaultData() {
           !failed(classes->addDefaultClasses(), "Error while inserting default asset classes") &&
           !failed(types->addDefaultDeprTypes(), "Error while inserting default depreciation types"))
         scope.SetReturnValue(SetSysInit(company_, context));
+      if (scope.GetReturnValue() == 0) ReportDefaultDataProblems(scope);
     }
   } catch (const _com_error& e) {
     NoteCheckFailure(e.Description());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/idispatch.h"
+#include "framework/log.h"
 #include "framework/xml_map.h"
 #include "platform/hresult.h"
 
@@ -48,6 +49,9 @@ class CKXDispatch : public CNQIDispatch {
   // kept the database; empty when it gave no reason.
   const std::string& GetCheckFailure() const { return check_failure_; }
   long CheckCompanyDefaultData();
+  // Logs how many problems the installed default data leave (KXDefaultDataProblems) and each
+  // of them, as warnings.
+  void ReportDefaultDataProblems(const CLogScope& scope);
   long GiveDefaultValue68SP1();
   long UpgradeFrom68SP1To2007(CNQDbDef& dbDef);
   long UpgradeFrom2007To2007FP1(CNQDbDef& dbDef);

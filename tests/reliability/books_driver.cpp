@@ -1063,9 +1063,54 @@ class Driver::Impl {
     return digest.empty() ? "" : digest[0];
   }
 
+  // Makes the asset's areas name types that do not exist, as data stored before the asset form
+  // refused them did (`missing`), or names the stored types again.
+  void MarkTypesMissing(const std::string& asset, bool missing) {
+    DriverRead([&] {
+      host::data::Statement statement(
+          *company_, missing ? "UPDATE \"@KX_OAMD2\" SET U_DprTypID = '~' || U_DprTypID WHERE "
+                               "U_AsstNum = ?1"
+                             : "UPDATE \"@KX_OAMD2\" SET U_DprTypID = substr(U_DprTypID, 2) "
+                               "WHERE U_AsstNum = ?1 AND U_DprTypID LIKE '~%'");
+      statement.Bind(1, asset);
+      statement.Step();
+    });
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+
+  // A document of an asset whose area names a type that does not exist is refused naming it
+  // (21187), before anything is written: an acquisition, or a total retirement.
+  std::string MissingType(const std::string& asset, const std::uint32_t* d) {
+    const std::string before = Digest();
+    MarkTypesMissing(asset, true);
+    std::string outcome;
+    if (d[2] % 2 == 0) {
+      auto document = New<CKXAcquisition>(Date(d[3]));
+      document->LoadVendor("V1000");
+      if (document->GetLines()->SetCode(asset) != S_OK) outcome = Refused();
+      document->GetLines()->SetPrice(Amount(d[2]), true);
+      document->GetLines()->Add();
+      if (outcome.empty()) outcome = Post(*document);
+    } else {
+      auto document = New<CKXRetirement>(Date(d[3]));
+      document->SetDocType("SC");
+      CKXRetirement_Lines& lines = document->RetirementLines();
+      if (lines.SetCode(asset) != S_OK) outcome = Refused();
+      lines.SetPrice(CNQCurrency(), true);
+      if (outcome.empty()) outcome = Post(*document);
+    }
+    MarkTypesMissing(asset, false);
+    const std::string kind = "asset of a type that does not exist";
+    if (outcome.rfind("refused:", 0) != 0 || outcome.find("[21187] ") == std::string::npos)
+      return "fault: " + kind + " " + outcome;
+    if (!shared_ && Digest() != before) return "fault: refused " + kind + " left rows";
+    return kind + " " + outcome;
+  }
+
   std::string BadInput(const std::uint32_t* d) {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
+    if (d[1] / 4 % 5 == 0) return MissingType(asset, d);
     const std::string before = Digest();
     std::string outcome;
     switch (d[1] % 4) {

@@ -205,6 +205,13 @@ std::string DriverJobs::ImportFile(const std::uint32_t* d, int& lines) {
     char inventory[24];
     std::snprintf(inventory, sizeof inventory, "I%02d%07u%d", tools_.Year() % 100,
                   d[0] % 10000000u, i);
+    // One file in three gives its last line the number of the line before with a trailing
+    // blank, which the register counts as the same number: the line is passed over.
+    const bool again = i > 0 && i == count - 1 && d[3] % 3 == 0;
+    if (again) {
+      std::snprintf(inventory, sizeof inventory, "I%02d%07u%d ", tools_.Year() % 100,
+                    d[0] % 10000000u, i - 1);
+    }
     std::string line = ImportLine(inventory, classes[draw % classes.size()], draw);
     if (line.empty()) continue;
     if (bad && i == count - 1) {
@@ -255,6 +262,10 @@ std::string DriverJobs::Import(const std::uint32_t* d) {
   const std::vector<std::string> after =
       tools_.Column("SELECT ifnull(MAX(U_ImpID), 0) FROM \"@KX_CMDIM\"");
   if (box.empty()) return "fault: the import job showed no result";
+  const std::vector<std::string> twice = tools_.Column(
+      "SELECT rtrim(U_InvNum) FROM \"@KX_OAMD\" WHERE rtrim(U_InvNum) <> '' GROUP BY "
+      "rtrim(U_InvNum) HAVING COUNT(*) > 1");
+  if (!twice.empty()) return "fault: the import stored inventory number " + twice[0] + " twice";
   if (!after.empty() && !before.empty() && after[0] != before[0]) {
     BookImportedValues();
     return "import " + after[0] + ": " + box;
@@ -357,12 +368,22 @@ std::string DriverJobs::Undo(const std::uint32_t* d) {
       tools_.Column("SELECT U_ImpID FROM \"@KX_CMDIM\" ORDER BY 1");
   if (imports.empty()) return "nothing to do";
   const std::string importId = imports[d[0] % imports.size()];
+  const auto stored = [&] {
+    return tools_.Column(
+        "SELECT COUNT(*) FROM \"@KX_MDIM2\" l JOIN \"@KX_OAMD\" a ON a.U_AsstNum = "
+        "l.U_AsstNum WHERE l.U_ImpID = ?1",
+        {importId});
+  };
+  const std::vector<std::string> before = stored();
   // An import has up to four assets: removed one to four at a time, so that another writer's
   // posting may fall between two of the undo's transactions.
   const std::string box = RunUndo(std::stoi(importId), 1 + static_cast<long>(d[1] % 4));
   ++Counts().undos;
   ReverseRemovedImports();
   if (box.empty()) return "fault: the undo job showed no result";
+  // Postings found when the undo begins keep every asset of the import.
+  if (box.find("nothing was removed") != std::string::npos && stored() != before)
+    return "fault: the refused undo of import " + importId + " removed assets: " + box;
   const bool gone =
       tools_.Column("SELECT 1 FROM \"@KX_CMDIM\" WHERE U_ImpID = ?1", {importId}).empty();
   return (gone ? "undone " : "refused: undo ") + importId + ": " + box;

@@ -170,6 +170,9 @@ class CFrmFixedAssetMasterData : public TKXFormLife<CFrmFixedAssetMasterData> {
 
   // --- validation (asset_master_data_form_validate.cpp) ---
   long ValidateEvaluationParamsPerRow(long row);
+  // E_FAIL after 21188 (a new asset, naming its class) or 21187 when an area of the asset's
+  // parameters names a depreciation type that does not exist; else 0.
+  long RefuseMissingDeprType();
   void FailStatus(long id);
   void FailStatus(long id, const std::string& argument);
   void FailStatus(long id, long argument);

@@ -7,8 +7,10 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/forms/asset_master_data_form.h"
 #include "addon/assets/forms/asset_master_data_form_items.h"
+#include "addon/assets/missing_asset_depr_type.h"
 #include "addon/base/messages.h"
 #include "addon/config/company_settings.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/forms/config_form_support.h"
@@ -124,7 +126,23 @@ long CFrmFixedAssetMasterData::ValidateEvaluationParams(long row) {
     if (scope.GetReturnValue() != 0) break;
   }
   asset_->logParams();
+  if (scope.GetReturnValue() == 0) scope.SetReturnValue(RefuseMissingDeprType());
   return scope.GetReturnValue();
+}
+
+long CFrmFixedAssetMasterData::RefuseMissingDeprType() {
+  const auto types = KXDeprTypesToCheck(GetCompany());
+  const auto missing = KXMissingDeprTypeOfAsset(*asset_, *types);
+  if (!missing) return 0;
+  // A new asset takes its areas from its class, where the type is chosen.
+  if (GetForm()->Mode() == fm_ADD_MODE) {
+    Services().StatusBarError(GetApplication(), kxmsg::kClassDeprTypeMissing, missing->type,
+                              missing->area, asset_->GetItemCode());
+  } else {
+    Services().StatusBarError(GetApplication(), kxmsg::kAssetDeprTypeMissing, missing->type,
+                              missing->area, asset_->GetAsstNum());
+  }
+  return E_FAIL;
 }
 
 long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {

@@ -333,15 +333,7 @@ HRESULT CFrmMasterDataTransfer::UndoImport() {
   const HRESULT found = log_->Goto(selected_import_);
   if (FAILED(found)) return scope.SetReturnValue(found);
   if (const auto posting = log_->FindPosting()) {
-    // A depreciation run is named; postings of asset documents are told as such.
-    CNQBSTR text;
-    if (posting->run != 0) {
-      text.Format(GetApplication()->Language(), kxmsg::kImportPostedByRunCannotUndo, posting->run,
-                  posting->asset, log_->GetImpID());
-    } else {
-      text.Format(GetApplication()->Language(), kxmsg::kImportHasPostings, log_->GetImpID());
-    }
-    ShowMessage(text.str());
+    ShowMessage(KXImportPostingRefusal(GetApplication()->Language(), *posting, log_->GetImpID()));
     return scope.GetReturnValue();
   }
   return scope.SetReturnValue(ThreadStart(false));

@@ -40,6 +40,10 @@ class AcquisitionTest : public config_test::ConfigCompanyTest {
     application_ = QELtvuiCOM::IApplication::Create();
     AddAccountDetermination();
     AddFiscalYear();
+    // The classes' straight-line type (acquisition period control PR with the day-exact
+    // pro-rata type).
+    Run("INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_PerAcq1, "
+        "U_AcqPRTyp, U_maDecBa) VALUES ('LIN', 'LIN', 'LIN', 1, 0, 'PR', 'EDB', 'N')");
     AddClass("AC1", 1);
     asset_ = NewAsset("AC1", "Lathe");
   }
@@ -679,8 +683,6 @@ TEST_F(AcquisitionTest, ACancellationSeesWhatAnotherUserPostedBeforeItsWrite) {
 // whose acquisition period control gives no date is refused before anything is written. A
 // subsequent acquisition sets no start and passes.
 TEST_F(AcquisitionTest, TypeWithoutStartOfDepreciationIsRefused) {
-  Run("INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_PerAcq1, "
-      "U_AcqPRTyp, U_maDecBa) VALUES ('LIN', 'LIN', 'LIN', 1, 0, 'PR', 'EDB', 'N')");
   const auto setType = [this](const std::string& control, const std::string& proRata) {
     Run("UPDATE \"@KX_CDPT\" SET U_PerAcq1 = '" + control + "', U_AcqPRTyp = '" + proRata + "'");
     Persistence::CDBRecordCache::ClearAllCaches();
@@ -1207,6 +1209,8 @@ class EngineDocumentTest : public CreditMemoTest {
   }
 
   void AddStraightLineType() {
+    // The engine's own straight-line type in place of the fixture's.
+    Run("DELETE FROM \"@KX_CDPT\" WHERE U_DprTypID = 'LIN'");
     CKXDeprTypes types(company_, kEnglish, kGermany);
     CKXDeprTypesCntr type;
     type.Clear();

@@ -169,6 +169,44 @@ TEST_F(DocumentChecksTest, SameAssetTwiceIsRefusedOnEveryDocument) {
   }
 }
 
+// An asset whose areas name a depreciation type that does not exist (stored so before the asset
+// form refused it) has no plan: every document refuses it before anything is written, naming
+// the type, the area and the asset, whether the line refuses it or the check before posting;
+// the transfer's receiving asset as well.
+TEST_F(DocumentChecksTest, AnAssetWhoseTypeDoesNotExistIsRefusedNamingIt) {
+  const auto gone = [&](const std::string& asset, bool missing) {
+    Exec(std::string("UPDATE \"@KX_OAMD2\" SET U_DprTypID = '") + (missing ? "GONE" : "LIN") +
+         "' WHERE U_AsstNum = '" + asset + "'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  };
+  const auto refusal = [](const std::string& asset) {
+    return "Depreciation type GONE of depreciation area 100 of asset " + asset +
+           " does not exist; the asset can be posted only with an existing type";
+  };
+  const long long stored = StoredRows();
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    Reset();
+    auto document = kind.make(*this);
+    gone(asset_, true);
+    if (Enter(kind, *document, asset_) == S_OK) {
+      EXPECT_EQ(document->Validate(), 1);
+    }
+    ASSERT_EQ(ErrorIds(), std::vector<long>{21187}) << ErrorText();
+    EXPECT_EQ(services_->errors[0].second, refusal(asset_));
+    gone(asset_, false);
+  }
+  Reset();
+  auto transfer = Kinds()[3].make(*this);
+  ASSERT_EQ(Enter(Kinds()[3], *transfer, asset_), S_OK) << Log() << ErrorText();
+  gone(target_, true);
+  EXPECT_EQ(transfer->Validate(), 1);
+  ASSERT_EQ(ErrorIds(), std::vector<long>{21187}) << ErrorText();
+  EXPECT_EQ(services_->errors[0].second, refusal(target_));
+  gone(target_, false);
+  EXPECT_EQ(StoredRows(), stored);
+}
+
 // An asset another user deleted after the list showed it: its code is refused with the reason,
 // and the line stays empty.
 TEST_F(DocumentChecksTest, AnAssetDeletedSinceTheListShowedItIsRefusedWithTheReason) {

@@ -275,6 +275,25 @@ TEST_F(MasterDataTransferTest, EarlierLinesNumbersCountWhetherTheirAssetWasSaved
     EXPECT_NE(Log().find(refusal), std::string::npos) << refusal << "\n" << Log();
 }
 
+// The file's numbers compare as the register's do: trailing blanks do not count, whether the
+// earlier line was saved or refused and whichever of the two carries the blanks.
+TEST_F(MasterDataTransferTest, FileNumbersThatDifferByTrailingBlanksAreOne) {
+  const import_test::ImportRun run =
+      Import({Line({{0, "DUP"}}), Line({{0, "DUP "}}), Line({{0, "TWO  "}}), Line({{0, "TWO"}}),
+              Line({{0, "BAD"}, {1, "NOCLASS"}}), Line({{0, "BAD "}}), Line({{0, "D UP"}})});
+  ASSERT_EQ(run.result, S_OK) << Log();
+  EXPECT_EQ(run.saved, 3);
+  for (const char* refusal :
+       {"Line 3: Duplicate Inventory Number: the inventory number DUP  is in line 2 of the file "
+        "already (asset 100001)",
+        "Line 5: Duplicate Inventory Number: the inventory number TWO is in line 4 of the file "
+        "already (asset 100002)",
+        "Line 7: Duplicate Inventory Number: the inventory number BAD  is in line 6 of the file "
+        "already\n"})
+    EXPECT_NE(Log().find(refusal), std::string::npos) << refusal << "\n" << Log();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE rtrim(U_InvNum) = 'DUP'"), 1);
+}
+
 // The duplicate check runs once per line: it finds the inventory number by its index and never
 // reads every asset (an import would grow with the square of the register).
 TEST_F(MasterDataTransferTest, TheInventoryNumberIsLookedUpByItsIndex) {

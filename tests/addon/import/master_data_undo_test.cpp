@@ -93,35 +93,38 @@ TEST_F(MasterDataUndoTest, PostingsFoundNameTheAssetAndTheFirstPostingRun) {
   }
 }
 
-TEST_F(MasterDataUndoTest, UndoStopsAtAnAssetWithAnUncancelledLineItemUntilItIsCancelled) {
+// An asset of the import with an uncancelled line item refuses the whole undo, wherever it
+// stands among the import's assets, naming the asset and the document; nothing is removed, and
+// once the document is cancelled the undo removes the whole import.
+TEST_F(MasterDataUndoTest, AnAssetWithAnUncancelledLineItemRefusesTheWholeUndoUntilCancelled) {
   ASSERT_EQ(Import(ThreeLines()).saved, 3) << Log();
   Exec(
       "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Canceled, "
       "U_Account, U_FisYear, U_TrnsID, U_PostDate, U_APC) VALUES ('L1', 'L1', '100000001', 1, "
       "100, 'N', '100003', '2025', '110', '20250301', 100)");
+  const std::string before = State();
 
   const import_test::ImportRun stopped = Undo(1);
   EXPECT_EQ(stopped.result, E_ABORT);
-  EXPECT_EQ(stopped.removed, 2);
+  EXPECT_EQ(stopped.removed, 0);
   EXPECT_EQ(boxes_, std::vector<std::string>{
-                        "Removing Diriz Izovor data is not possible, because postings exist"});
-  EXPECT_EQ(Text("SELECT group_concat(U_AsstNum, ',') FROM \"@KX_OAMD\""), "100003");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_MDIM2\""), 3) << "the log stays";
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 1);
+                        "Document 100000001 has posted asset 100003 of import 1; the import "
+                        "cannot be undone, and nothing was removed"});
+  EXPECT_EQ(State(), before) << "every asset, its plan and the log stay";
 
   Exec("UPDATE \"@KX_ODOC3\" SET U_Canceled = 'Y'");
   const import_test::ImportRun completed = Undo(1);
   EXPECT_EQ(completed.result, S_OK) << Log();
-  EXPECT_EQ(completed.removed, 1);
+  EXPECT_EQ(completed.removed, 3);
   EXPECT_EQ(completed.logged, 3);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_CMDIM\""), 0);
   EXPECT_EQ(Undo(1).result, E_FAIL) << "a run that no longer exists";
 }
 
-// The undo's statements in every server type's form: it removes the run's assets before the
-// first one posted, keeps those of other runs, and finishes once the posting is cancelled.
-TEST_F(MasterDataUndoTest, UndoInEveryDialectStopsAtThePostedAssetAndSparesOtherRuns) {
+// The undo's statements in every server type's form: a posted asset keeps the run's assets,
+// those of other runs are spared, and the undo finishes once the posting is cancelled.
+TEST_F(MasterDataUndoTest, UndoInEveryDialectIsRefusedByThePostedAssetAndSparesOtherRuns) {
   ASSERT_EQ(Import({Line({{0, "OTHER"}})}).saved, 1) << Log();
   const int run = 2;  // each type's run, its number given out again after its undo
   for (const int type : {2, 3, 5, QELtvbsCOM::kDefaultServerType}) {
@@ -143,13 +146,17 @@ TEST_F(MasterDataUndoTest, UndoInEveryDialectStopsAtThePostedAssetAndSparesOther
     company_->SetDbServerType(type);
     const import_test::ImportRun stopped = Undo(run);
     EXPECT_EQ(stopped.result, E_ABORT) << Log();
-    EXPECT_EQ(stopped.removed, 1);
+    EXPECT_EQ(stopped.removed, 0);
     EXPECT_EQ(stopped.logged, 3);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE U_InvNum LIKE '" + prefix + "%'"), 2);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back(), "Document D" + std::to_string(type) + " has posted asset " + posted +
+                                 " of import 2; the import cannot be undone, and nothing was "
+                                 "removed");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\" WHERE U_InvNum LIKE '" + prefix + "%'"), 3);
     Exec("UPDATE \"@KX_ODOC3\" SET U_Canceled = 'Y'");
     const import_test::ImportRun completed = Undo(run);
     EXPECT_EQ(completed.result, S_OK) << Log();
-    EXPECT_EQ(completed.removed, 2);
+    EXPECT_EQ(completed.removed, 3);
     for (const char* table : {"@KX_OAMD", "@KX_OAMD2", "@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN"}) {
       EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM \"") + table +
                       "\" WHERE U_AsstNum NOT IN (SELECT U_AsstNum FROM \"@KX_MDIM2\" WHERE "
@@ -359,8 +366,9 @@ void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.name; }
 class UndoAgainstAPosting : public MasterDataUndoRaceTest,
                             public ::testing::WithParamInterface<RaceCase> {};
 
-// The undo removes the assets before the one posted meanwhile and stops there, as it stops at
-// one posted before it started: the document, its line items and its journal entry keep their
+// The undo removes the assets before the one posted meanwhile and stops there; one posted
+// before the first batch is found with the others before anything is removed and keeps them
+// all, named in the refusal: the document, its line items and its journal entry keep their
 // asset, and the register holds every asset the ledger names.
 TEST_P(UndoAgainstAPosting, StopsBeforeTheAssetPostedMeanwhile) {
   const RaceCase& c = GetParam();
@@ -385,10 +393,16 @@ TEST_P(UndoAgainstAPosting, StopsBeforeTheAssetPostedMeanwhile) {
   });
   ASSERT_EQ(posted, S_OK) << Log();
   EXPECT_EQ(undo.result, E_ABORT) << Log();
-  EXPECT_EQ(undo.removed, c.asset - 1);
-  EXPECT_EQ(boxes_, std::vector<std::string>{kPostingsPrevent});
+  const bool beforeAll = c.batch == 1;
+  EXPECT_EQ(undo.removed, beforeAll ? 0 : c.asset - 1);
+  const std::string refusal =
+      beforeAll
+          ? "Document " + document->GetDocNum() + " has posted asset " + assets_[c.asset - 1] +
+                " of import 1; the import cannot be undone, and nothing was removed"
+          : kPostingsPrevent;
+  EXPECT_EQ(boxes_, std::vector<std::string>{refusal});
   std::vector<int> left;
-  for (int i = c.asset; i <= kAssets; ++i) left.push_back(i);
+  for (int i = beforeAll ? 1 : c.asset; i <= kAssets; ++i) left.push_back(i);
   EXPECT_EQ(Stored(), left);
   for (const char* table : {"@KX_OAMD3", "@KX_ODPV", "@KX_ODPVN"})
     EXPECT_GT(Count(std::string("SELECT COUNT(*) FROM \"") + table + "\" WHERE U_AsstNum = '" +
@@ -416,13 +430,13 @@ INSTANTIATE_TEST_SUITE_P(Batches, UndoAgainstAPosting,
                            return std::string(info.param.name);
                          });
 
-// A document cancelled while the undo runs no longer holds its asset: the undo goes on past it
-// and removes the whole run.
+// A document cancelled after the undo started, before its first batch decides, no longer holds
+// its asset: the undo removes the whole run.
 TEST_F(MasterDataUndoRaceTest, ADocumentCancelledMeanwhileLetsItsAssetGo) {
   std::unique_ptr<CKXAcquisition> document = Acquisition(5);
   ASSERT_EQ(document->Add(), S_OK) << Log();
   HRESULT cancelled = E_FAIL;
-  const import_test::ImportRun undo = UndoWith(2, [&] { cancelled = document->Cancel(true); });
+  const import_test::ImportRun undo = UndoWith(1, [&] { cancelled = document->Cancel(true); });
   ASSERT_EQ(cancelled, S_OK) << Log();
   EXPECT_EQ(undo.result, S_OK) << Log();
   EXPECT_EQ(undo.removed, kAssets);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addon/setup/default_asset_classes.h"
+#include "addon/setup/default_data_check.h"
 #include "addon/setup/default_data_fixture.h"
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
@@ -257,6 +258,51 @@ TEST(DefaultDataInterrupted, PresentClassesStayAndAPlainItemWithAClassCodeFails)
   EXPECT_EQ(copy.Count("SELECT COUNT(*) FROM \"@KX_CUDF1\" WHERE U_ItemCode = 'Z-0003'"), 0);
   EXPECT_EQ(copy.Count("SELECT COUNT(*) FROM \"@KX_CUDF1\" WHERE U_ItemCode = 'Z-0005'"), 4);
   EXPECT_EQ(copy.Count("SELECT COUNT(*) FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = 'Z-0005'"), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// What the default data leave to complete: one line per class and problem, a determination
+// that both posting areas name once. A Spanish company with determination 1001 stored without
+// accounts: every class names it, and Z-0010 also the type LIN30, which the set lacks; then a
+// determination that does not exist is named. Completed, nothing is left.
+TEST(DefaultDataProblems, NameEachClassesMissingTypeAndDetermination) {
+  CompanyCopy copy("ES", "problems");
+  ASSERT_EQ(InstallDefaultData(copy.Company(), "ES", "ES"), S_OK);
+  copy.Company()->Execute(
+      "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc) VALUES ('1', '1', "
+      "'1001', '1001', ' ')");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const auto problems = [&] { return KXDefaultDataProblems(copy.Company(), nullptr, 3); };
+  std::vector<std::string> expected;
+  for (const std::vector<std::string>& row : DefaultFileRows("ES", "asset-classes")) {
+    if (row[0] == "Z-0010") {
+      expected.push_back(
+          "Depreciation type LIN30 of depreciation area 100 of asset class Z-0010 does not "
+          "exist; choose an existing depreciation type for the area in the asset class");
+    }
+    expected.push_back("Account determination 1001 of asset class " + row[0] +
+                       " has no G/L accounts; enter them in the account determination before "
+                       "the first posting");
+  }
+  EXPECT_EQ(problems(), expected);
+
+  copy.Company()->Execute("UPDATE \"@KX_CDTN\" SET U_AcBalanc = '1130'");
+  copy.Company()->Execute(
+      "UPDATE \"@KX_CCLSDPA\" SET U_DprTypID = 'LIN33' WHERE U_DprTypID = 'LIN30'");
+  copy.Company()->Execute(
+      "UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 1009 WHERE U_ItemCode = "
+      "'Z-0002' AND U_DprArID = 300");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  EXPECT_EQ(problems(), std::vector<std::string>{
+                            "Account determination 1009 of asset class Z-0002 does not exist; "
+                            "create it or assign an existing account determination in the asset "
+                            "class"});
+  copy.Company()->Execute("UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 1001");
+  Persistence::CDBRecordCache::ClearAllCaches();
+  EXPECT_TRUE(problems().empty());
 }
 
 }  // namespace

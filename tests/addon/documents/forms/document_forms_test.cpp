@@ -45,6 +45,9 @@ class DocumentFormsTest : public DocumentFormTest {
     Exec(
         "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq) "
         "VALUES ('00000000', '00000000', '1004', 'Machines', '0210', '1590')");
+    Exec(
+        "INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_PerAcq1, "
+        "U_AcqPRTyp, U_maDecBa) VALUES ('LIN', 'LIN', 'LIN', 1, 0, 'PR', 'EDB', 'N')");
     ASSERT_EQ(config_test::AddAssetClass(company_, "AC1", 1004, {100, 300}, "LIN",
                                          [](int) { return 60; }),
               S_OK)
@@ -495,6 +498,7 @@ TEST_F(DocumentFormsTest, AFailedReadOfALinesValuesRefusesTheEntry) {
   };
   // The class's type and values of the asset at the start of 2024, so that each entry is taken
   // once the database reads again.
+  Exec("DELETE FROM \"@KX_CDPT\" WHERE U_DprTypID = 'LIN'");
   Exec(
       "INSERT INTO \"@KX_CDPT\" (Code, Name, U_DprTypID, U_DpMethID, U_DeprTo, U_SalvPerc, "
       "U_maDecBa, U_DeprTpID) VALUES ('1', '1', 'LIN', 1, 0, 0, 'N', '')");
