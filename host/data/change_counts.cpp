@@ -1,6 +1,7 @@
 #include "host/data/change_counts.h"
 
 #include <map>
+#include <set>
 
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -38,9 +39,13 @@ std::string UpdateTrigger(const std::string& table, const ChangeCounting& counti
   return sql + RaiseCount(table);
 }
 
+// Counted: the update trigger is there and so is the count's row (a row deleted by hand or in
+// a damaged file would leave the triggers raising nothing).
 bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
   return RowExists(company, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
-                   TriggerName(table, 'u'));
+                   TriggerName(table, 'u')) &&
+         RowExists(company, std::string("SELECT 1 FROM ") + kCountTable + " WHERE TableName = ?1",
+                   table);
 }
 
 // The insert and delete triggers a transaction left out, made again just before its commit.
@@ -79,6 +84,29 @@ class HeldTriggers : public TransactionObserver {
   std::map<std::string, std::string> held_;  // name -> text as stored
 };
 
+// The tables whose counts rise once just before the transaction's commit, for writes the
+// triggers do not count.
+class RaisedAtCommit : public TransactionObserver {
+ public:
+  explicit RaisedAtCommit(QELtvbsCOM::ICompany& company) : company_(company) {}
+
+  void Note(const std::string& table) { tables_.insert(table); }
+
+  void BeforeCommit() override {
+    for (const std::string& table : tables_) RaiseTableChangeCount(company_, table);
+  }
+  void Released(int depth) override {
+    if (depth == 1) tables_.clear();
+  }
+  void RolledBack(int depth) override {
+    if (depth == 1) tables_.clear();
+  }
+
+ private:
+  QELtvbsCOM::ICompany& company_;
+  std::set<std::string> tables_;
+};
+
 }  // namespace
 
 void CountTableChanges(QELtvbsCOM::ICompany& company, const std::string& name,
@@ -107,6 +135,11 @@ void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& nam
                                " SET Changes = Changes + 1 WHERE TableName = ?1");
   raise.Bind(1, company.ResolveTableName(name));
   raise.Run();
+}
+
+void NoteUncountedWrite(QELtvbsCOM::ICompany& company, const std::string& table) {
+  if (!company.InTransaction()) return RaiseTableChangeCount(company, table);
+  company.KeptObserver<RaisedAtCommit>().Note(table);
 }
 
 void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,

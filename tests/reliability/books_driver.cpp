@@ -61,6 +61,7 @@ const ActionInfo kActions[] = {
     {Action::kBackDatedRetirement, "back-dated retirement", 1},
     {Action::kAssetDelete, "asset delete", 1},
     {Action::kWriteUpThenRetirement, "write-up then retirement", 1},
+    {Action::kConfigChange, "configuration change", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -262,6 +263,8 @@ class Driver::Impl {
         return DeleteAsset(d);
       case Action::kWriteUpThenRetirement:
         return WriteUpThenRetirement(d);
+      case Action::kConfigChange:
+        return jobs_.ChangeConfiguration(d);
       case Action::kResume:
         return "nothing to do";
     }

@@ -4,6 +4,7 @@
 // import and its undo, changes of an asset's life or type (also after partial retirements of the
 // year), documents of several lines, retirements dated back before a run (then a run), a
 // write-up before a total retirement that reverses the year's depreciation, deleting an asset,
+// a change of a determination's expense account (beside another writer's run),
 // with the books' checker and the reports' check after every step.
 #pragma once
 
@@ -43,6 +44,7 @@ enum class Action {
   kBackDatedRetirement,
   kAssetDelete,
   kWriteUpThenRetirement,
+  kConfigChange,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 
