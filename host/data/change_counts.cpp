@@ -48,10 +48,12 @@ bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
                    table);
 }
 
-// The insert and delete triggers a transaction left out, made again just before its commit.
-class HeldTriggers : public TransactionObserver {
+// What a transaction leaves to just before its commit: the insert and delete triggers it left
+// out, made again, and the counts of the tables whose writes the triggers do not count, raised
+// once.
+class CountsAtCommit : public TransactionObserver {
  public:
-  explicit HeldTriggers(QELtvbsCOM::ICompany& company) : company_(company) {}
+  explicit CountsAtCommit(QELtvbsCOM::ICompany& company) : company_(company) {}
 
   // Drops the trigger when it is there, keeping its text.
   void Hold(const std::string& name) {
@@ -63,6 +65,8 @@ class HeldTriggers : public TransactionObserver {
     company_.ChangeTriggers("DROP TRIGGER " + QuoteSqlIdentifier(name));
   }
 
+  void Raise(const std::string& table) { raised_.insert(table); }
+
   // A savepoint rolled back may have made a held trigger again: each is made only when missing.
   void BeforeCommit() override {
     const std::string made = "CREATE TRIGGER ";
@@ -71,40 +75,24 @@ class HeldTriggers : public TransactionObserver {
                                   ? made + "IF NOT EXISTS " + sql.substr(made.size())
                                   : sql);
     }
+    for (const std::string& table : raised_) RaiseTableChangeCount(company_, table);
   }
   void Released(int depth) override {
-    if (depth == 1) held_.clear();
+    if (depth == 1) Clear();
   }
   void RolledBack(int depth) override {
-    if (depth == 1) held_.clear();
+    if (depth == 1) Clear();
   }
 
  private:
+  void Clear() {
+    held_.clear();
+    raised_.clear();
+  }
+
   QELtvbsCOM::ICompany& company_;
   std::map<std::string, std::string> held_;  // name -> text as stored
-};
-
-// The tables whose counts rise once just before the transaction's commit, for writes the
-// triggers do not count.
-class RaisedAtCommit : public TransactionObserver {
- public:
-  explicit RaisedAtCommit(QELtvbsCOM::ICompany& company) : company_(company) {}
-
-  void Note(const std::string& table) { tables_.insert(table); }
-
-  void BeforeCommit() override {
-    for (const std::string& table : tables_) RaiseTableChangeCount(company_, table);
-  }
-  void Released(int depth) override {
-    if (depth == 1) tables_.clear();
-  }
-  void RolledBack(int depth) override {
-    if (depth == 1) tables_.clear();
-  }
-
- private:
-  QELtvbsCOM::ICompany& company_;
-  std::set<std::string> tables_;
+  std::set<std::string> raised_;
 };
 
 }  // namespace
@@ -139,7 +127,7 @@ void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& nam
 
 void NoteUncountedWrite(QELtvbsCOM::ICompany& company, const std::string& table) {
   if (!company.InTransaction()) return RaiseTableChangeCount(company, table);
-  company.KeptObserver<RaisedAtCommit>().Note(table);
+  company.KeptObserver<CountsAtCommit>().Raise(table);
 }
 
 void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,
@@ -148,7 +136,7 @@ void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,
     company.Fail(QELtvbsCOM::herrTransaction, "Rows counted once need an open transaction");
   }
   if (!company.TableExists(kCountTable)) return;
-  HeldTriggers& held = company.KeptObserver<HeldTriggers>();
+  CountsAtCommit& held = company.KeptObserver<CountsAtCommit>();
   for (const std::string& name : names) {
     const std::string table = company.ResolveTableName(name);
     if (!IsCounted(company, table)) continue;
