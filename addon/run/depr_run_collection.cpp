@@ -184,9 +184,8 @@ void CKXDepreciationRunEngine::MarkPeriodsPosted(const CKXDeprRunParams& params)
   auto recordset =
       GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!recordset) throw _com_error(E_FAIL, "No recordset");
-  recordset->DoQuery(
-      KXMarkPostedStatement(GetCompany()->DbServerType(), year, params.GetDprArID(), upToPeriod));
-  NotePeriodRowsWritten();
+  WritePeriodAmounts(*recordset, KXMarkPostedStatement(GetCompany()->DbServerType(), year,
+                                                      params.GetDprArID(), upToPeriod));
 }
 
 int CKXDepreciationRunEngine::LastPeriodByKeyDate(const CKXDeprRunParams& params) {
@@ -302,8 +301,9 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& par
       const KXPeriodRowChange change{asset.row.GetAsstNum(),  asset.period,  asset.row.GetCredit(),
                                      asset.row.GetCredSpDp(), asset.specKey, asset.marksBefore};
       const std::uint64_t before = company.TableWriteCount("@KX_ODPV");
-      const HRESULT result = recordset->DoQuery(KXPeriodChangeStatement(
-          company.DbServerType(), params.GetToFisYear(), params.GetDprArID(), change));
+      const HRESULT result = WritePeriodAmounts(
+          *recordset, KXPeriodChangeStatement(company.DbServerType(), params.GetToFisYear(),
+                                              params.GetDprArID(), change));
       if (FAILED(result)) {
         SetLastError(result, "The period values of asset " + change.asset + " cannot be written");
         return result;
@@ -318,7 +318,6 @@ HRESULT CKXDepreciationRunEngine::WritePeriodChanges(const CKXDeprRunParams& par
     return S_OK;
   });
   if (FAILED(written)) return scope.SetReturnValue(written);
-  if (rows.Count() > 0) NotePeriodRowsWritten();
   Persistence::CDBRecordCache::FlushAllCaches();
   return scope.GetReturnValue();
 }

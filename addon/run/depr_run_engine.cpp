@@ -304,8 +304,9 @@ HRESULT CKXDepreciationRunEngine::RecheckComputation(const CKXDeprRunParams& par
     run.assets = InitFixedAssets();
     return scope.GetReturnValue();
   }
-  scope.LogInfo("The open plan changed since the run was computed; computed again.");
+  scope.LogInfo("What the run reads changed since the run was computed; computed again.");
   shell_.clearFiscalYearCaches();
+  LoadSettings(scope);
   return scope.SetReturnValue(ComputeRun(params, run));
 }
 

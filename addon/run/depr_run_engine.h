@@ -52,8 +52,8 @@ struct KXPeriodRowChange {
 
 // What the run needs of the add-on shell, replaceable until the shell provides it: the
 // fiscal-year caches (switch, returning the previous setting; clear) and the progress form.
-// The counts of changes of the open plan's tables (addon/depreciation/plan_change_counts.h).
-using KXOpenPlanCounts = std::array<std::uint64_t, 3>;
+// The counts of changes of what the run reads (addon/depreciation/plan_change_counts.h).
+using KXOpenPlanCounts = std::vector<std::uint64_t>;
 
 // Takes the row the collection made of one asset (its run row, with the period and special
 // depreciation key of the period row it changes and the rows before it its write marks); the
@@ -141,14 +141,14 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   HRESULT PostDeprRun(const CKXDeprRunParams& params, const CKXDeprRunValues& rows,
                       const CKXDeprRunAssetRows& perAsset);
 
-  // The company's counts of changes of the open plan (the period and slice rows, the assets'
-  // numbers, classes and statuses); nothing while the company does not count them all.
-  // CountOpenPlanChanges starts counting where it has not started (a write of the schema).
+  // The company's counts of changes of what the run reads (the open plan, the assets' master
+  // rows, the classes' area rows, the determinations, the areas, the assignments); nothing
+  // while the company does not count them all. CountOpenPlanChanges starts counting where it
+  // has not started or its count rows went missing (a write of the schema).
   std::optional<KXOpenPlanCounts> OpenPlanChanges();
   void CountOpenPlanChanges();
-  // Raises the count of the period rows for the run's write of its amounts or marks into them,
-  // which does not count by itself (KXNotePeriodAmountsWritten).
-  void NotePeriodRowsWritten();
+  // Writes the run's amounts or marks into the period rows (KXWritePeriodAmounts).
+  HRESULT WritePeriodAmounts(QELtvbsCOM::IRecordset& recordset, const std::string& statement);
 
   // Called between the computation from the snapshot and the start of the run's write
   // transaction (a test lets another user commit there).

@@ -1,4 +1,4 @@
-// What the run computed from its snapshot relies on: the open plan, whose changes the company
+// What the run computed from its snapshot relies on: what it reads, whose changes the company
 // counts (addon/depreciation/plan_change_counts.h). The run reads the counts in its snapshot
 // and again inside its write transaction when another user committed meanwhile.
 #include "addon/depreciation/plan_change_counts.h"
@@ -10,6 +10,7 @@ std::optional<KXOpenPlanCounts> CKXDepreciationRunEngine::OpenPlanChanges() {
   return KXPlanChangeCountsOf(*GetCompany());
 }
 
-void CKXDepreciationRunEngine::NotePeriodRowsWritten() {
-  KXNotePeriodAmountsWritten(*GetCompany());
+HRESULT CKXDepreciationRunEngine::WritePeriodAmounts(QELtvbsCOM::IRecordset& recordset,
+                                                     const std::string& statement) {
+  return KXWritePeriodAmounts(*GetCompany(), recordset, statement);
 }

@@ -419,9 +419,9 @@ long CKXDispatch::GiveDefaultValue68SP1() {
   const auto [first, second] = DefaultValue68SP1Statements(company_->DbServerType());
   const long result = RunStatement(*company_, first);
   if (result < 0) return result;
-  const long reset = RunStatement(*company_, second);
-  if (reset >= 0) KXNotePeriodAmountsWritten(*company_);
-  return reset;
+  auto recordset = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!recordset) throw _com_error(E_OUTOFMEMORY, "GetBusinessObject(oRecordset) failed");
+  return KXWritePeriodAmounts(*company_, *recordset, second);
 }
 
 namespace {

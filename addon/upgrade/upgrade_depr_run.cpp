@@ -239,9 +239,9 @@ HRESULT CKXUpgradeDeprRun::updateArdFromPlan(const std::string& asstNum, const s
   RunQuery(*recordset_, LastPostedPeriodQuery(server_type_, asstNum, fisYear, area));
   if (recordset_->EoF()) return scope.GetReturnValue();
   const long lastPeriod = recordset_->Fields().Item(0).Value().ToLong();
-  const HRESULT marked = RunQuery(
-      *recordset_, MarkTakenOverStatement(server_type_, asstNum, fisYear, area, lastPeriod));
-  if (SUCCEEDED(marked)) KXNotePeriodAmountsWritten(*company_);
+  const std::string mark = MarkTakenOverStatement(server_type_, asstNum, fisYear, area, lastPeriod);
+  const HRESULT marked = KXWritePeriodAmounts(*company_, *recordset_, mark);
+  if (FAILED(marked)) throw _com_error(marked, mark);
   return scope.SetReturnValue(marked);
 }
 

@@ -1,6 +1,7 @@
 #include "host/data/change_counts.h"
 
 #include <map>
+#include <set>
 
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -38,15 +39,21 @@ std::string UpdateTrigger(const std::string& table, const ChangeCounting& counti
   return sql + RaiseCount(table);
 }
 
+// Counted: the update trigger is there and so is the count's row (a row deleted by hand or in
+// a damaged file would leave the triggers raising nothing).
 bool IsCounted(QELtvbsCOM::ICompany& company, const std::string& table) {
   return RowExists(company, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
-                   TriggerName(table, 'u'));
+                   TriggerName(table, 'u')) &&
+         RowExists(company, std::string("SELECT 1 FROM ") + kCountTable + " WHERE TableName = ?1",
+                   table);
 }
 
-// The insert and delete triggers a transaction left out, made again just before its commit.
-class HeldTriggers : public TransactionObserver {
+// What a transaction leaves to just before its commit: the insert and delete triggers it left
+// out, made again, and the counts of the tables whose writes the triggers do not count, raised
+// once.
+class CountsAtCommit : public TransactionObserver {
  public:
-  explicit HeldTriggers(QELtvbsCOM::ICompany& company) : company_(company) {}
+  explicit CountsAtCommit(QELtvbsCOM::ICompany& company) : company_(company) {}
 
   // Drops the trigger when it is there, keeping its text.
   void Hold(const std::string& name) {
@@ -58,6 +65,8 @@ class HeldTriggers : public TransactionObserver {
     company_.ChangeTriggers("DROP TRIGGER " + QuoteSqlIdentifier(name));
   }
 
+  void Raise(const std::string& table) { raised_.insert(table); }
+
   // A savepoint rolled back may have made a held trigger again: each is made only when missing.
   void BeforeCommit() override {
     const std::string made = "CREATE TRIGGER ";
@@ -66,17 +75,24 @@ class HeldTriggers : public TransactionObserver {
                                   ? made + "IF NOT EXISTS " + sql.substr(made.size())
                                   : sql);
     }
+    for (const std::string& table : raised_) RaiseTableChangeCount(company_, table);
   }
   void Released(int depth) override {
-    if (depth == 1) held_.clear();
+    if (depth == 1) Clear();
   }
   void RolledBack(int depth) override {
-    if (depth == 1) held_.clear();
+    if (depth == 1) Clear();
   }
 
  private:
+  void Clear() {
+    held_.clear();
+    raised_.clear();
+  }
+
   QELtvbsCOM::ICompany& company_;
   std::map<std::string, std::string> held_;  // name -> text as stored
+  std::set<std::string> raised_;
 };
 
 }  // namespace
@@ -109,13 +125,18 @@ void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& nam
   raise.Run();
 }
 
+void NoteUncountedWrite(QELtvbsCOM::ICompany& company, const std::string& table) {
+  if (!company.InTransaction()) return RaiseTableChangeCount(company, table);
+  company.KeptObserver<CountsAtCommit>().Raise(table);
+}
+
 void CountChangesOnceInTransaction(QELtvbsCOM::ICompany& company,
                                    const std::vector<std::string>& names) {
   if (!company.InTransaction()) {
     company.Fail(QELtvbsCOM::herrTransaction, "Rows counted once need an open transaction");
   }
   if (!company.TableExists(kCountTable)) return;
-  HeldTriggers& held = company.KeptObserver<HeldTriggers>();
+  CountsAtCommit& held = company.KeptObserver<CountsAtCommit>();
   for (const std::string& name : names) {
     const std::string table = company.ResolveTableName(name);
     if (!IsCounted(company, table)) continue;

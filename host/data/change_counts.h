@@ -8,7 +8,8 @@
 //
 // The counts live in the host table OCHG (TableName, Changes), raised by triggers on the
 // counted table. Counting starts when CountTableChanges first runs for a table (the triggers
-// are schema, so it needs a connection that may write); a table not counted gives no count.
+// are schema, so it needs a connection that may write), and starts again there when the
+// table's triggers or its count's row are missing; a table not counted gives no count.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,11 @@ void CountTableChanges(QELtvbsCOM::ICompany& company, const std::string& table,
 // Raises the table's count by one when its changes are counted (for a writer of columns whose
 // updates do not count by themselves).
 void RaiseTableChangeCount(QELtvbsCOM::ICompany& company, const std::string& table);
+
+// For a writer of columns whose updates do not count by themselves: raises the table's count
+// once for the caller's transaction, just before its commit (at once outside a transaction),
+// however many statements it notes.
+void NoteUncountedWrite(QELtvbsCOM::ICompany& company, const std::string& table);
 
 // The table's count of changes; nothing when its changes are not counted.
 std::optional<std::uint64_t> TableChangeCount(QELtvbsCOM::ICompany& company,

@@ -210,23 +210,17 @@ class Checker {
            "round(SUM(expected) - SUM(posted), 2) <> 0");
   }
 
-  // A run row's accounts are those of its account determination (the balance accounts those
-  // of the accumulated depreciation, or the asset account for a directly depreciating area),
-  // and each asset's run row names the same as its determination's run row.
+  // A run is judged by the accounts it recorded when it posted (its determination's accounts
+  // may change since): each asset's run row names the same accounts as its determination's
+  // run row, whose entry posts on them alone (run-entry-lines).
   void CheckRunAccounts() {
     Expect(
         "run-accounts",
-        "SELECT p.U_RunID, p.U_AcctDetn, p.U_AcOrdDp, p.U_AcBalanc, p.U_AcSpeDp, p.U_AcSpeBal "
-        "FROM \"@KX_ODRN2\" p LEFT JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = p.U_AcctDetn WHERE "
-        "d.U_AcctDetn IS NULL OR ifnull(p.U_AcOrdDp, '') <> ifnull(d.U_AcOrd, '') OR "
-        "ifnull(p.U_AcSpeDp, '') <> ifnull(d.U_AcSp, '') OR ifnull(p.U_AcBalanc, '') NOT IN "
-        "(ifnull(d.U_AcBalanc, ''), ifnull(d.U_AcOrdAcc, '')) OR ifnull(p.U_AcSpeBal, '') NOT IN "
-        "(ifnull(d.U_AcBalanc, ''), ifnull(d.U_AcSpAcc, '')) UNION ALL SELECT a.U_RunID, "
-        "a.U_AsstNum, a.U_AcOrdDp, a.U_AcBalanc, a.U_AcSpeDp, a.U_AcSpeBal FROM \"@KX_ODRN3\" a "
-        "JOIN \"@KX_ODRN2\" p ON p.U_RunID = a.U_RunID AND p.U_AcctDetn = a.U_AcctDetn WHERE "
-        "ifnull(a.U_AcOrdDp, '') <> ifnull(p.U_AcOrdDp, '') OR ifnull(a.U_AcBalanc, '') <> "
-        "ifnull(p.U_AcBalanc, '') OR ifnull(a.U_AcSpeDp, '') <> ifnull(p.U_AcSpeDp, '') OR "
-        "ifnull(a.U_AcSpeBal, '') <> ifnull(p.U_AcSpeBal, '')");
+        "SELECT a.U_RunID, a.U_AsstNum, a.U_AcOrdDp, a.U_AcBalanc, a.U_AcSpeDp, a.U_AcSpeBal FROM "
+        "\"@KX_ODRN3\" a JOIN \"@KX_ODRN2\" p ON p.U_RunID = a.U_RunID AND p.U_AcctDetn = "
+        "a.U_AcctDetn WHERE ifnull(a.U_AcOrdDp, '') <> ifnull(p.U_AcOrdDp, '') OR "
+        "ifnull(a.U_AcBalanc, '') <> ifnull(p.U_AcBalanc, '') OR ifnull(a.U_AcSpeDp, '') <> "
+        "ifnull(p.U_AcSpeDp, '') OR ifnull(a.U_AcSpeBal, '') <> ifnull(p.U_AcSpeBal, '')");
   }
 
   void CheckPlan() {

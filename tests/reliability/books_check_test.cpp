@@ -139,16 +139,15 @@ std::vector<Corruption> EditedBooks() {
         "MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE o.U_KX_TCODE = 'RUN' "
         "AND j.Debit > 0)"},
        "run-entry-lines"},
-      {"a run's expense account changed in its rows and entry alike",
+      // A run is judged by its own rows: a change of its determination's row and entry alike
+      // looks like a permitted change of the determination before the run; its asset rows
+      // left as they were show it.
+      {"a run's expense account changed in its determination's row and entry, not its assets'",
        {"UPDATE JDT1 SET Account = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE Account = "
         "(SELECT U_AcOrdDp FROM \"@KX_ODRN2\" WHERE rowid = (SELECT MIN(rowid) FROM "
         "\"@KX_ODRN2\")) AND TransId = (SELECT o.TransId FROM OJDT o JOIN \"@KX_ODRN2\" p ON "
         "CAST(o.Number AS TEXT) = p.U_GLDocNum WHERE p.rowid = (SELECT MIN(rowid) FROM "
         "\"@KX_ODRN2\"))",
-        "UPDATE \"@KX_ODRN3\" SET U_AcOrdDp = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE "
-        "EXISTS (SELECT 1 FROM \"@KX_ODRN2\" p WHERE p.rowid = (SELECT MIN(rowid) FROM "
-        "\"@KX_ODRN2\") AND p.U_RunID = \"@KX_ODRN3\".U_RunID AND p.U_AcctDetn = "
-        "\"@KX_ODRN3\".U_AcctDetn)",
         "UPDATE \"@KX_ODRN2\" SET U_AcOrdDp = (SELECT MIN(U_AcUnp) FROM \"@KX_CDTN\") WHERE "
         "rowid = (SELECT MIN(rowid) FROM \"@KX_ODRN2\")"},
        "run-accounts"},
@@ -366,6 +365,21 @@ TEST_F(BooksCheckTest, ReportsEachCorruptionOfGoodBooks) {
     EXPECT_NE(std::find(reported.begin(), reported.end(), corruption.invariant), reported.end())
         << "reported: " << ::testing::PrintToString(reported);
   }
+}
+
+// A determination's accounts may change after runs posted on them: each run is judged by the
+// accounts it recorded, and the ledger holds what it posted there (two assets acquired and two
+// runs, then the expense and accumulated accounts of their determination changed).
+TEST_F(BooksCheckTest, AcceptsRunsPostedBeforeTheirAccountsChanged) {
+  const std::vector<books::Step> steps(kGoodBooks.begin(), kGoodBooks.begin() + 6);
+  const auto failure = books::Replay(Path("template.db"), Path("changed.db"), steps);
+  ASSERT_FALSE(failure) << books::Describe(failure->violations);
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const auto company = books::OpenCompany(Path("changed.db"));
+  Exec(*company,
+       "UPDATE \"@KX_CDTN\" SET U_AcOrd = U_AcUnp, U_AcOrdAcc = U_AcUnpAcc, U_AcSp = U_AcUnp "
+       "WHERE U_AcctDetn IN (SELECT U_AcctDetn FROM \"@KX_ODRN2\")");
+  EXPECT_EQ(Invariants(company), std::vector<std::string>{});
 }
 
 // The log of an import whose undo stopped at an asset with postings, or was cut off before it

@@ -65,6 +65,7 @@ const ActionInfo kActions[] = {
     {Action::kWriteUpThenRetirement, "write-up then retirement", 1},
     {Action::kRetirementInARunPeriod, "retirement in a run's period", 1},
     {Action::kWrittenDownTransfer, "written-down transfer", 1},
+    {Action::kConfigChange, "configuration change", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -271,6 +272,8 @@ class Driver::Impl {
         return RetirementInARunPeriod(d);
       case Action::kWrittenDownTransfer:
         return WrittenDownTransfer(d);
+      case Action::kConfigChange:
+        return jobs_.ChangeConfiguration(d);
       case Action::kResume:
         return "nothing to do";
     }

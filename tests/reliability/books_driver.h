@@ -6,6 +6,7 @@
 // write-up before a total retirement that reverses the year's depreciation, deleting an asset,
 // retirements in the period a run reached (in calendars of months, quarters and thirteen
 // periods, by the seed's company), partial transfers of assets written down to zero,
+// a change of a determination's expense account (beside another writer's run),
 // with the books' checker and the reports' check after every step.
 #pragma once
 
@@ -47,6 +48,7 @@ enum class Action {
   kWriteUpThenRetirement,
   kRetirementInARunPeriod,
   kWrittenDownTransfer,
+  kConfigChange,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

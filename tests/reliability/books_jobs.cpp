@@ -389,6 +389,32 @@ std::string DriverJobs::Undo(const std::uint32_t* d) {
   return (gone ? "undone " : "refused: undo ") + importId + ": " + box;
 }
 
+std::string DriverJobs::ChangeConfiguration(const std::uint32_t* d) {
+  const std::vector<std::string> used =
+      tools_.Column("SELECT DISTINCT U_AcctDetn FROM \"@KX_CCLSDPA\" WHERE U_Active = 'Y' AND "
+                    "U_AcctDetn <> 0 ORDER BY 1");
+  if (used.empty()) return "nothing to do";
+  const std::string id = used[d[0] % used.size()];
+  CKXAccountDetermination determinations(tools_.Application(), tools_.Company(), false);
+  KXCDTN_Array row;
+  std::string changed;
+  bool tried = false;
+  tools_.AsTheFormDoes([&] {
+    if (determinations.Find(id, row) != S_OK) return;
+    const std::string ordinary = row.Get(kxCdtnAcOrd);
+    const std::string unplanned = row.Get(kxCdtnAcUnp);
+    if (ordinary.empty() || unplanned.empty() || ordinary == unplanned) return;
+    row.Set(kxCdtnAcOrd, unplanned);
+    row.Set(kxCdtnAcUnp, ordinary);
+    tried = true;
+    if (determinations.Update(row) == S_OK) {
+      changed = "determination " + id + " expense " + ordinary + " -> " + unplanned;
+    }
+  });
+  if (!changed.empty()) return "changed: " + changed;
+  return tried ? tools_.Refused() : "nothing to do";
+}
+
 std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
   const std::string asset = tools_.PickAsset(d[0], true);
   if (asset.empty()) return "nothing to do";

@@ -88,6 +88,10 @@ class DriverJobs {
   // An acquisition of two to five assets or a retirement of two to five (each total, or partial
   // by one piece).
   std::string SeveralLines(const std::uint32_t* d);
+  // A change of the configuration a run posts by, as its form saves it: the ordinary expense
+  // account of a determination the classes name swapped with its unplanned expense account
+  // (another writer's run may be computing meanwhile).
+  std::string ChangeConfiguration(const std::uint32_t* d);
 
   // What a process killed during an import or undo step left to do: the company back in
   // production mode, the imported assets' values booked, the takeovers of undone ones reversed.

@@ -89,18 +89,44 @@ std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount() const {
       continue;
     }
     const RegisterValues values = Values(asset, area_);
+    // What the runs posted stays on the accounts their own rows name; the rest of the
+    // depreciation is on the accounts the determination names today.
+    const RunPostings runs = RunPostingsOf(asset);
+    for (const auto& [account, amount] : runs.byAccount) balances[account] -= amount;
     if (direct_) {
       balances[row.GetAcBalanc()] +=
-          values.apc - values.ordinary - values.unplanned - values.special;
+          values.apc - values.ordinary - values.unplanned - values.special + runs.ordinary +
+          runs.special;
       continue;
     }
     balances[row.GetAcBalanc()] += values.apc;
-    balances[row.Get(kxCdtnAcOrdAcc)] -= values.ordinary;
+    balances[row.Get(kxCdtnAcOrdAcc)] -= values.ordinary - runs.ordinary;
     balances[row.Get(kxCdtnAcUnpAcc)] -= values.unplanned;
-    balances[row.Get(kxCdtnAcSpAcc)] -= values.special;
+    balances[row.Get(kxCdtnAcSpAcc)] -= values.special - runs.special;
   }
   balances.erase("");
   return balances;
+}
+
+LedgerRegister::RunPostings LedgerRegister::RunPostingsOf(const std::string& asset) const {
+  RunPostings runs;
+  host::data::Statement rows(
+      *company_,
+      "SELECT a.U_AcBalanc, printf('%.2f', a.U_Credit), a.U_AcSpeBal, printf('%.2f', "
+      "a.U_CredSpDp) FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN2\" p ON p.U_RunID = a.U_RunID AND "
+      "p.U_AcctDetn = a.U_AcctDetn JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID JOIN OJDT o ON "
+      "CAST(o.Number AS TEXT) = p.U_GLDocNum WHERE a.U_AsstNum = ?1 AND a.U_DprArID = ?2 AND "
+      "ifnull(h.U_Canceled, 'N') <> 'Y' AND (?3 IS NULL OR o.RefDate <= ?3)");
+  rows.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area_)).BindDate(3, ledger_up_to_.GetOleDate());
+  while (rows.Step()) {
+    const CNQCurrency ordinary(rows.ColumnValue(1).ToString());
+    const CNQCurrency special(rows.ColumnValue(3).ToString());
+    runs.ordinary += ordinary;
+    runs.special += special;
+    runs.byAccount[rows.ColumnValue(0).ToString()] += ordinary;
+    runs.byAccount[rows.ColumnValue(2).ToString()] += special;
+  }
+  return runs;
 }
 
 CNQCurrency LedgerRegister::LedgerBalance(const std::string& account) const {

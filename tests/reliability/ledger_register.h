@@ -1,6 +1,7 @@
 // Whether the ledger holds what the asset register holds: the balance of every asset account and
 // accumulated-depreciation account against the register's values of the assets whose account
-// determination (in the area that posts to the ledger) names that account.
+// determination (in the area that posts to the ledger) names that account; what runs posted
+// counts on the accounts the runs recorded when they posted.
 #pragma once
 
 #include <map>
@@ -68,6 +69,14 @@ class LedgerRegister {
   const std::vector<std::string>& Problems() const { return problems_; }
 
  private:
+  // What the runs posted on an asset (in the area that posts, entries up to the ledger's end,
+  // cancelled runs left out), by the balance accounts the runs' own rows name.
+  struct RunPostings {
+    CNQCurrency ordinary;
+    CNQCurrency special;
+    std::map<std::string, CNQCurrency> byAccount;
+  };
+  RunPostings RunPostingsOf(const std::string& asset) const;
   std::vector<std::pair<std::string, std::string>> Assets() const;
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;

@@ -254,6 +254,7 @@ struct WriteMeanwhile {
   bool changesPlan;
   const char* posted;  // per asset posted/planned, the ledger, then the credit per determination
   bool job = false;    // written by a job whose rows count once for its transaction
+  const char* debits = nullptr;  // when given: the entries' debit lines, account:amount
 };
 
 void PrintTo(const WriteMeanwhile& c, std::ostream* out) { *out << c.what; }
@@ -308,6 +309,11 @@ TEST_P(DeprRunComputingTest, ThePlanOfWhenTheRunWritesIsPosted) {
   EXPECT_EQ(Text("SELECT printf('%g', SUM(U_OrDpArd)) || '/' || (SELECT printf('%g', U_SumDepr) "
                  "FROM \"@KX_ODRN\") FROM \"@KX_ODPV\""),
             Text("SELECT printf('%g', SUM(Credit)) || '/' || printf('%g', SUM(Credit)) FROM JDT1"));
+  if (c.debits != nullptr) {
+    EXPECT_EQ(Text("SELECT group_concat(Account || ':' || printf('%g', Debit), ' ') FROM (SELECT "
+                   "* FROM JDT1 WHERE Debit > 0 ORDER BY Account)"),
+              c.debits);
+  }
   const bool computedAgain = Log().find("computed again") != std::string::npos;
   EXPECT_EQ(computedAgain, c.changesPlan || !counted) << Log();
 }
@@ -333,7 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                            "A1:300/300 A3:30/30 ledger 330 11:300 12:30", true},
             WriteMeanwhile{"class of an asset",
                            "UPDATE \"@KX_OAMD\" SET U_ItemCode = 'KL-B' WHERE U_AsstNum = 'A1'",
-                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:150 12:330"}),
+                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:150 12:330"},
+            WriteMeanwhile{"expense account of a determination",
+                           "UPDATE \"@KX_CDTN\" SET U_AcOrd = '4840' WHERE U_AcctDetn = 12",
+                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30", false,
+                           "4830:450 4840:30"},
+            WriteMeanwhile{"determination of a class",
+                           "UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 11 WHERE U_ItemCode = 'KL-B'",
+                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:480"}),
         ::testing::Bool()),
     [](const auto& info) {
       std::string name = std::get<0>(info.param).what;

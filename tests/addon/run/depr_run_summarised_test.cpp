@@ -120,6 +120,25 @@ TEST_F(DeprRunSummarisedTest, PlanSplitRecordsOnlyTheDividedPeriodOfTheLedgerAre
   EXPECT_EQ(other.GetAmountsByKey().GetCount(), 0);
 }
 
+// Another user assigns the asset's later months to another project while the run computes: the
+// run posts by the assignment of when it writes.
+TEST_F(DeprRunSummarisedTest, AProjectAssignedWhileTheRunComputesIsPosted) {
+  CKXDepreciationRunEngine(nullptr, company_).CountOpenPlanChanges();
+  auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  bool written = false;
+  KXDeprRunShell shell;
+  shell.setProgress = [&](const std::string&, int percent) {
+    if (percent != 90 || written) return;
+    other->Execute("UPDATE \"@KX_OPRJ\" SET U_PrjCode = 'PRJ1' WHERE U_PosNum = 2");
+    written = true;
+  };
+  CKXDepreciationRunEngine engine(application_, company_, shell);
+  CKXDeprRunParams params = Params();
+  ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Lines(), "4830:PRJ1:136:0 2183::0:136");
+}
+
 TEST_F(DeprRunSummarisedTest, RunByProjectPostsOneExpenseLinePerProject) {
   CKXDeprRunParams params = Params();
   ASSERT_EQ(Run(params), S_OK) << message_ << Log();
