@@ -123,9 +123,10 @@ HRESULT CKXDocument_LinePostings::LogGLDocument() const {
 // ---------------------------------------------------------------------------------------------
 // KXAssetShare
 
-KXAssetPartValues KXAssetShare::PartsOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
-                                        const CNQCurrency& unplanned, const CNQCurrency& special,
-                                        const CNQCurrency& percentage) const {
+KXAssetPartValues KXAssetShare::ValuesOfPart(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                                             const CNQCurrency& unplanned,
+                                             const CNQCurrency& special,
+                                             const CNQCurrency& percentage) const {
   KXAssetPartValues part{Of(apc, percentage), Of(ordinary, percentage), Of(unplanned, percentage),
                          Of(special, percentage)};
   const CNQCurrency zero;

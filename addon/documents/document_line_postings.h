@@ -157,9 +157,9 @@ struct KXAssetShare {
   // the share whose rounding moved it furthest the other way. So neither the part nor what is
   // left of the asset ends below zero or above its APC. An asset depreciated beyond its cost
   // keeps the shares as rounded.
-  KXAssetPartValues PartsOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
-                            const CNQCurrency& unplanned, const CNQCurrency& special,
-                            const CNQCurrency& percentage) const;
+  KXAssetPartValues ValuesOfPart(const CNQCurrency& apc, const CNQCurrency& ordinary,
+                                 const CNQCurrency& unplanned, const CNQCurrency& special,
+                                 const CNQCurrency& percentage) const;
 
  private:
   // Of the depreciation shares whose whole is not zero, the one whose rounding lost most

@@ -78,7 +78,7 @@ void CKXRetirement_Line::SetValues(const CNQCurrency& apc, const CNQCurrency& nb
 KXAssetPartValues CKXRetirement_Line::SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
                                                const CNQCurrency& unplanned,
                                                const CNQCurrency& special) const {
-  return share_.PartsOf(apc, ordinary, unplanned, special, partial_percent_);
+  return share_.ValuesOfPart(apc, ordinary, unplanned, special, partial_percent_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,8 +163,8 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
   const bool itemFound = items && items->GetByKey(assets.GetItemCode());
   const long area = GLArea();
   KXCDTN_Array row;
-  if (FindClassAccounts(*account_determination_,
-                        itemFound ? items->ItemCode : assets.GetItemCode(), area, row) != S_OK) {
+  if (FindClassAccounts(*account_determination_, itemFound ? items->ItemCode : assets.GetItemCode(),
+                        area, row) != S_OK) {
     return scope.SetReturnValue(1);
   }
   if (RefuseMissingDeprType() != S_OK) return scope.SetReturnValue(1);
@@ -313,9 +313,9 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
       // The part takes its share of the depreciation at the retirement date: more than its
       // cost (a plan whose slice holds a later acquisition) would retire a book value below
       // zero, which the entry cannot post.
-      if (result == S_OK && line.SharesOf(line.GetAPC(), line.GetOrdDepr(), line.GetUnpDepr(),
-                                          line.GetSpecDepr())
-                                    .Depreciation() > retiredAPC) {
+      if (result == S_OK &&
+          line.SharesOf(line.GetAPC(), line.GetOrdDepr(), line.GetUnpDepr(), line.GetSpecDepr())
+                  .Depreciation() > retiredAPC) {
         result = Refuse(kxmsg::kValueWouldDropBelowZero,
                         DocumentMessage(kxmsg::kValueWouldDropBelowZero, line.GetCode()));
       }
@@ -473,9 +473,8 @@ HRESULT CKXRetirement_Lines::DeterminateRetirementDate(CNQDateTime& retirementDa
   int periodControl = depr_types_->GetPerRet();
   if (periodControl == kxPeriodPR) periodControl = depr_types_->GetRtPRTyp();
   const std::string mode = CKXAssetMode(Company()).GetDeprCalc();
-  retirementDate =
-      CKXPeriodControl().getDueDate(documentDate, fiscalYear, periodControl,
-                                                   kxTrnsRetirementSale, mode);
+  retirementDate = CKXPeriodControl().getDueDate(documentDate, fiscalYear, periodControl,
+                                                 kxTrnsRetirementSale, mode);
   return scope.SetReturnValue(S_OK);
 }
 

@@ -76,7 +76,7 @@ class CKXRetirement_Line : public CKXDocument_Line {
   // once, so the amounts posted are the amounts stored. Without a ratio the percentage serves.
   void SetShare(const CNQCurrency& part, const CNQCurrency& whole) { share_ = {part, whole}; }
   CNQCurrency ShareOf(const CNQCurrency& value) const { return share_.Of(value, partial_percent_); }
-  // The shares of an area's APC and accumulated depreciation (KXAssetShare::PartsOf).
+  // The shares of an area's APC and accumulated depreciation (KXAssetShare::ValuesOfPart).
   KXAssetPartValues SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
                              const CNQCurrency& unplanned, const CNQCurrency& special) const;
   const CNQCurrency& GetReversalPercent() const { return reversal_percent_; }

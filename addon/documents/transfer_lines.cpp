@@ -55,7 +55,7 @@ KXAssetPartValues CKXTransferPostings_Line::SharesOf(const CNQCurrency& apc,
                                                      const CNQCurrency& ordinary,
                                                      const CNQCurrency& unplanned,
                                                      const CNQCurrency& special) const {
-  return share_.PartsOf(apc, ordinary, unplanned, special, percentage_);
+  return share_.ValuesOfPart(apc, ordinary, unplanned, special, percentage_);
 }
 
 CKXTransferPostings_Lines::CKXTransferPostings_Lines(

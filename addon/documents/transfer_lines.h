@@ -86,7 +86,7 @@ class CKXTransferPostings_Line : public CKXDocument_Line {
   // percentage serves.
   void SetShare(const CNQCurrency& part, const CNQCurrency& whole);
   CNQCurrency ShareOf(const CNQCurrency& value) const;
-  // The shares of an area's APC and accumulated depreciation (KXAssetShare::PartsOf).
+  // The shares of an area's APC and accumulated depreciation (KXAssetShare::ValuesOfPart).
   KXAssetPartValues SharesOf(const CNQCurrency& apc, const CNQCurrency& ordinary,
                              const CNQCurrency& unplanned, const CNQCurrency& special) const;
 
