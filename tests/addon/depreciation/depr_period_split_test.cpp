@@ -66,6 +66,18 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     }
   }
 
+  // 2030: twelve periods of 28 days and a thirteenth to 31 December; 2033: four of 13 weeks,
+  // the fourth to 31 December (not months: the second runs 2 April to 1 July).
+  void AddCalendarsNotOfMonths() {
+    AddHostYear("2030", CNQDateTime(2030, 1, 1), 13, 0, 28);
+    AddHostYear("2033", CNQDateTime(2033, 1, 1), 4, 0, 91);
+    for (const char* last : {"2030-13", "2033-4"}) {
+      const std::string day = "'" + CNQDateTime(std::stoi(last), 12, 31).GetDateAsBSTR() + "'";
+      Exec("UPDATE OFPR SET T_RefDate = " + day + ", T_DueDate = " + day +
+           ", T_TaxDate = " + day + " WHERE Code = '" + last + "'");
+    }
+  }
+
   void StoreSlice(const std::string& year, const CNQDateTime& from, const CNQDateTime& to,
                   const std::string& amount) {
     const std::string code = "'X1-" + from.GetDateAsBSTR() + "'";
@@ -536,15 +548,7 @@ namespace {
 // the periods of the year between them. 12,000.00 straight-line over 48 months (SLX) by
 // months.
 TEST_F(DeprPeriodSplitTest, AStartOnAnyDayOfAPeriodTakesThatPeriod) {
-  // Twelve periods of 28 days and a thirteenth to 31 December; four of 13 weeks, the fourth to
-  // 31 December (not months: the second runs 2 April to 1 July).
-  AddHostYear("2030", CNQDateTime(2030, 1, 1), 13, 0, 28);
-  AddHostYear("2033", CNQDateTime(2033, 1, 1), 4, 0, 91);
-  for (const char* last : {"2030-13", "2033-4"}) {
-    const std::string day = "'" + CNQDateTime(std::stoi(last), 12, 31).GetDateAsBSTR() + "'";
-    Exec("UPDATE OFPR SET T_RefDate = " + day + ", T_DueDate = " + day + ", T_TaxDate = " + day +
-         " WHERE Code = '" + last + "'");
-  }
+  AddCalendarsNotOfMonths();
   ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
   AddDetermination(11);
   AddClass("KL-A", 11, {kGLArea});
@@ -666,14 +670,8 @@ namespace {
 // the key date lies in. 12,000.00 straight-line over 48 months (SLX) by months from 1 January:
 // 230.77 a period of 13 (the last 230.76), 750.00 a quarter of 13 weeks, 250.00 a month.
 TEST_F(DeprPeriodSplitTest, TheValueAtAKeyDateIsThePlanOfThePeriodsItsShareTakes) {
-  AddHostYear("2030", CNQDateTime(2030, 1, 1), 13, 0, 28);
-  AddHostYear("2033", CNQDateTime(2033, 1, 1), 4, 0, 91);
+  AddCalendarsNotOfMonths();
   AddHostYear("2031", CNQDateTime(2031, 1, 1), 4, 3, 0);  // quarters of months
-  for (const char* last : {"2030-13", "2033-4"}) {
-    const std::string day = "'" + CNQDateTime(std::stoi(last), 12, 31).GetDateAsBSTR() + "'";
-    Exec("UPDATE OFPR SET T_RefDate = " + day + ", T_DueDate = " + day + ", T_TaxDate = " + day +
-         " WHERE Code = '" + last + "'");
-  }
   ASSERT_EQ(CKXFiscalYears(company_).SyncWithHMX(), S_OK) << Log();
   AddDetermination(11);
   AddClass("KL-A", 11, {kGLArea});
