@@ -45,6 +45,8 @@ void AddRetirement(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr&
   deltas.OrdDeprRetirement += item.GetOrDp();
   deltas.UnpDeprRetirement += item.GetUnDp();
   deltas.QtyRetirement += item.GetQty();
+  // The special depreciation the retirement took leaves the asset.
+  if (!item.GetSpDp().IsZero()) deltas.SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
 }
 
 // A transfer's amounts; the receiving asset counts them with reversed sign.
@@ -55,6 +57,7 @@ void AddTransfer(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& i
   deltas.OrdDeprTransfer += item.GetOrDp() * sign;
   deltas.UnpDeprTransfer += item.GetUnDp() * sign;
   deltas.QtyTransfer += item.GetQty() * sign;
+  if (!item.GetSpDp().IsZero()) deltas.SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp() * sign);
 }
 
 }  // namespace
@@ -640,6 +643,12 @@ const CNQCurrency& CKXFixedAssetCalculatorExtended::GetUnplannedDepr() const {
 const CKXSpecDeprValue& CKXFixedAssetCalculatorExtended::GetSpecialDeprByKey() const {
   return values_ == nullptr ? kNoSpecDepr : values_->GetSpecialDeprByKey();
 }
+std::string CKXFixedAssetCalculatorExtended::GetSpecialDeprKey() const {
+  const std::string& ofRange = GetSpecialDeprByKey().GetKey(1);
+  if (!ofRange.empty() || values_ == nullptr) return ofRange;
+  return values_->GetYearValuesRow().GetSpDpKey1();
+}
+
 CNQCurrency CKXFixedAssetCalculatorExtended::GetSpecialDepr() const {
   return GetSpecialDeprByKey().GetTotal();
 }

@@ -224,6 +224,9 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   const CNQCurrency& GetUnplannedDepr() const;
   const CKXSpecDeprValue& GetSpecialDeprByKey() const;
   CNQCurrency GetSpecialDepr() const;
+  // The key the asset's special depreciation is kept under: the range's first, else the
+  // year start's; what a document moves of it is stored under this key.
+  std::string GetSpecialDeprKey() const;
   // The year-values row the last successful computation started from.
   const CKXFixedAssetsCntrValuesEx& GetYearValuesRow() const;
 

@@ -208,22 +208,44 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTyp
     }
     return isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr(s, normal);
   }
-  const int level = t.GetLevelForYear(static_cast<int>(s.UY));
-  const CNQCurrency percent = level < 0 ? CNQCurrency() : t.GetMPerc(level);
-  const CNQCurrency fm = MethodFloor(s, t);
-  const CNQCurrency base = s.APCTotal + s.DprManSpcDec - fm;
-  const CNQCurrency previous = s.SpecPreviousAuto.GetByKey(key);
-  CNQCurrency special = base * percent - previous;
-  const CNQCurrency maximum = base * t.GetspMaxPe();
-  const CNQCurrency taken = previous + s.SpecAccumulated.GetByKey(key);
-  if (special + taken > maximum) special = maximum - taken;
-  if (special + fm > s.NBVEnd) special = s.NBVEnd - floor;
-  s.SpecAccumulated.AddByKey(key, CNQCurrency());
-  s.SpecPreviousAuto.AddByKey(key, CNQCurrency());
-  s.SpecCurrentAuto.SetByKey(key, special);
-  const CNQCurrency withheld = s.SpecAccumulated.GetByKey(key) + s.SpecPreviousAuto.GetByKey(key);
+  PlanSpecial(s, t);
+  const CNQCurrency withheld = KeptSpecial(s, key).whole;
   s.NBVEnd += withheld;
   const CNQCurrency d = isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr(s, normal);
   s.NBVEnd -= withheld;
   return d;
+}
+
+// The key's special depreciation the asset keeps before the slice: of the year's start and of
+// the year's earlier slices, each less its share of what the year's retirements took.
+CKXDeprMethods::KeptSpecialDepr CKXDeprMethods::KeptSpecial(const DeprValueSetItem& s,
+                                                            const std::string& key) {
+  const CNQCurrency accumulated = s.SpecAccumulated.GetByKey(key);
+  const CNQCurrency previous = s.SpecPreviousAuto.GetByKey(key);
+  const CNQCurrency whole = accumulated + previous;
+  CNQCurrency ofYear = previous;
+  if (!s.DprSpcMoved.IsZero() && !whole.IsZero()) {
+    ofYear += CNQCurrency::MulDiv(s.DprSpcMoved, previous, whole, 2);
+  }
+  return {whole + s.DprSpcMoved, ofYear};
+}
+
+CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const {
+  if (t.GetDpMethID() != kMethodSpecial) return {};
+  const std::string key = t.GetDeprTpID();
+  s.SpDpKey = key;
+  if (s.UY > t.GetspConcP()) return {};
+  const int level = t.GetLevelForYear(static_cast<int>(s.UY));
+  const CNQCurrency percent = level < 0 ? CNQCurrency() : t.GetMPerc(level);
+  const CNQCurrency fm = MethodFloor(s, t);
+  const CNQCurrency base = s.APCTotal + s.DprManSpcDec - fm;
+  const KeptSpecialDepr kept = KeptSpecial(s, key);
+  CNQCurrency special = (base * percent).Rounded(2) - kept.ofYear;
+  const CNQCurrency maximum = (base * t.GetspMaxPe()).Rounded(2);
+  if (special + kept.whole > maximum) special = maximum - kept.whole;
+  if (special + fm > s.NBVEnd) special = s.NBVEnd - SpecialFloor(s, t);
+  s.SpecAccumulated.AddByKey(key, CNQCurrency());
+  s.SpecPreviousAuto.AddByKey(key, CNQCurrency());
+  s.SpecCurrentAuto.SetByKey(key, special);
+  return special;
 }

@@ -54,6 +54,10 @@ class CKXDeprMethods {
   // Sets s.SpDpKey and, inside the concession period, the special amount of the key in
   // s.SpecCurrentAuto; returns the normal depreciation computed beside it.
   CNQCurrency calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // The special depreciation a special type plans in the slice within its concession period
+  // (into SpecCurrentAuto under the type's key, 0 after it), rounded to cents; 0 for a type of
+  // another method.
+  CNQCurrency PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
 
  private:
   // What the salvage value is to the slice. The asset's own type (the slice's DprTypID) decides,
@@ -72,6 +76,11 @@ class CKXDeprMethods {
   CNQCurrency MethodFloor(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // The floor of the special depreciation: the method floor when it applies, else U_DeprTo.
   CNQCurrency SpecialFloor(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  struct KeptSpecialDepr {
+    CNQCurrency whole;   // of the year's start and of the year
+    CNQCurrency ofYear;  // of the year's earlier slices
+  };
+  static KeptSpecialDepr KeptSpecial(const DeprValueSetItem& s, const std::string& key);
   // basis x share of the year (P / YP by months, D / YD by days).
   CNQCurrency ShareOfYear(const CNQCurrency& basis, const DeprValueSetItem& s) const;
   // The divisor, or a logged error and _com_error(NQ_E_DIVBYZERO) when it is 0.

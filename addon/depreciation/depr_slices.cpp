@@ -275,6 +275,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItem
     s.APCAccTrns += -item.GetAPC();
     s.DprAccTrns += -item.GetOrDp();
     s.DprUnpTrns += -item.GetUnDp();
+    s.DprSpcMoved += -item.GetSpDp();
   } else {
     s.APCNew += item.GetAPC();
   }
@@ -305,6 +306,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
     s.APCEndRetm += item.GetAPC();
     s.DprEndRetm += item.GetOrDp();
     s.DprUnpEndRetm += item.GetUnDp();
+    s.DprSpcEndRetm += item.GetSpDp();
   } else {
     const int i = SplitOrLog(set, due, scope);
     if (i < 0) return scope.SetReturnValue(E_FAIL);
@@ -312,6 +314,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
     s.APCAccRetm += item.GetAPC();
     s.DprAccRetm += item.GetOrDp();
     s.DprUnpRetm += item.GetUnDp();
+    s.DprSpcMoved += item.GetSpDp();
     if (i > 0) before = set.FindContaining(item.GetRetirDat());
   }
   if (before >= 0) MarkRetired(item, set.GetItem(before));
@@ -321,7 +324,8 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
 // A total retirement plans the slice down to what all retirements of its date take, a partial
 // one among them included.
 void CKXDeprSlices::MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before) {
-  const CNQCurrency retired = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp();
+  const CNQCurrency retired =
+      CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp() + item.GetSpDp();
   const long trns = item.GetTrnsID();
   if (trns == kxTrnsRetirementSale || trns == kxTrnsScrapping) {
     before.RetmTotal = true;
@@ -345,6 +349,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessTransfer(const CKXTransactionLineItemCnt
   s.APCAccTrns += item.GetAPC();
   s.DprAccTrns += item.GetOrDp();
   s.DprUnpTrns += item.GetUnDp();
+  s.DprSpcMoved += item.GetSpDp();
   return scope.SetReturnValue(S_OK);
 }
 

@@ -62,12 +62,17 @@ struct DeprValueSetFields {
   CNQCurrency DprAccRetm;
   CNQCurrency DprNewRetm;
   CNQCurrency DprUnpRetm;
+  // The special depreciation the slice's retirements and transfers move out of the asset, less
+  // what transfers move into it (as their line items hold it); it counts under the slice's
+  // special-depreciation key.
+  CNQCurrency DprSpcMoved;
   // What a retirement on the year's last day takes at the end of the slice that ends the year
   // (after its plan, which runs to that day); the retirement amounts above count from the
   // slice's start.
   CNQCurrency APCEndRetm;
   CNQCurrency DprEndRetm;
   CNQCurrency DprUnpEndRetm;
+  CNQCurrency DprSpcEndRetm;
   CNQCurrency APCAccTrns;
   CNQCurrency APCNewTrns;
   CNQCurrency DprAccTrns;

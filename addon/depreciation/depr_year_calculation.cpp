@@ -51,6 +51,7 @@ void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& run
   s.APCAccRetm += running.APCAccRetm;
   s.DprAccRetm += running.DprAccRetm;
   s.DprUnpRetm += running.DprUnpRetm;
+  s.DprSpcMoved += running.DprSpcMoved;
   s.APCAccTrns += running.APCAccTrns;
   s.DprAccTrns += running.DprAccTrns;
   s.DprUnpTrns += running.DprUnpTrns;
@@ -66,6 +67,7 @@ void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& run
   running.APCAccRetm = s.APCAccRetm;
   running.DprAccRetm = s.DprAccRetm;
   running.DprUnpRetm = s.DprUnpRetm;
+  running.DprSpcMoved = s.DprSpcMoved;
   running.APCAccTrns = s.APCAccTrns;
   running.DprAccTrns = s.DprAccTrns;
   running.DprUnpTrns = s.DprUnpTrns;
@@ -103,7 +105,7 @@ void CKXDeprYearCalculation::LoadMatrix(DeprValueSetItem& s) {
   matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);
   matrix_.SetOrdDeprOnTransfer(s.DprAccTrns + s.DprNewTrns);
   matrix_.SetUnpDeprOnTransfer(s.DprUnpTrns);
-  matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal());
+  matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal() + s.DprSpcMoved);
   matrix_.SetOrdDeprOfYear(s.DprPlanPrv);
   matrix_.ComputeBookValues();
   s.NBVBegin = matrix_.GetNBVBeginOfYear();
@@ -120,13 +122,13 @@ namespace {
 // What the slice's own line items change of the book value at its start: acquisitions add,
 // retirements and transfers out take (the values as posted), transfers in add.
 CNQCurrency OwnBookValueChange(const DeprValueSetItem& s) {
-  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm + s.APCAccTrns - s.DprAccTrns -
-         s.DprUnpTrns;
+  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm - s.DprSpcMoved + s.APCAccTrns -
+         s.DprAccTrns - s.DprUnpTrns;
 }
 
 // What a retirement on the year's last day takes of the book value at the slice's end.
 CNQCurrency EndBookValueChange(const DeprValueSetItem& s) {
-  return s.APCEndRetm - s.DprEndRetm - s.DprUnpEndRetm;
+  return s.APCEndRetm - s.DprEndRetm - s.DprUnpEndRetm - s.DprSpcEndRetm;
 }
 
 // The book value the asset keeps at the slice's end after the manual depreciation, when the
@@ -174,7 +176,8 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
   } else if (s.RetmTotal) {
-    s.DprPlan = KeptBookValue(s, CNQCurrency());
+    // The special depreciation the retirement took is planned beside the ordinary.
+    s.DprPlan = KeptBookValue(s, CNQCurrency()) - methods_.PlanSpecial(s, type);
   } else {
     // The method sees the acquisitions without the special depreciation that lowers the basis;
     // without one the matrix holds the values it sees already.
@@ -207,12 +210,18 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
 }
 
 void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {
-  if (s.APCEndRetm.IsZero() && s.DprEndRetm.IsZero() && s.DprUnpEndRetm.IsZero()) return;
+  if (s.APCEndRetm.IsZero() && s.DprEndRetm.IsZero() && s.DprUnpEndRetm.IsZero() &&
+      s.DprSpcEndRetm.IsZero()) {
+    return;
+  }
   // From here on the slice's retirement amounts hold it with the others (the next year's
   // opening values are taken from them).
   s.APCAccRetm += std::exchange(s.APCEndRetm, CNQCurrency());
   s.DprAccRetm += std::exchange(s.DprEndRetm, CNQCurrency());
   s.DprUnpRetm += std::exchange(s.DprUnpEndRetm, CNQCurrency());
+  const CNQCurrency special = std::exchange(s.DprSpcEndRetm, CNQCurrency());
+  s.DprSpcMoved += special;
+  matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + special);
   matrix_.SetAPCOnRetirement(s.APCAccRetm + s.APCNewRetm);
   matrix_.SetOrdDeprOnRetirement(s.DprAccRetm + s.DprNewRetm);
   matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);

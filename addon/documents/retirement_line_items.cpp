@@ -166,6 +166,7 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
     DeterminateRetirementDate(retirementDate, params.GetDprTypID(), args.documentDate,
                               *args.fiscalYear);
     CNQCurrency apc, ordinary, unplanned, special;
+    std::string specialKey;
     try {
       CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(line.GetCode());
       const HRESULT computed = calculator.computeAssetValue(
@@ -175,17 +176,18 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
       ordinary = calculator.GetOrdDeprAccEnd();
       unplanned = calculator.GetUnpDeprAccEnd();
       special = calculator.GetSpecDeprAccEnd();
+      specialKey = calculator.GetSpecialDeprKey();
     } catch (const _com_error&) {
       CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false);
       scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
       throw;
     }
     if (line.IsPartial()) {
-      // Bounded with the special depreciation as the postings are, though items leave it out.
       const KXAssetPartValues part = line.SharesOf(apc, ordinary, unplanned, special);
       apc = part.apc;
       ordinary = part.ordinary;
       unplanned = part.unplanned;
+      special = part.special;
     } else if (IsLowValueDocType(args.docType)) {
       apc = 0;
     }
@@ -204,6 +206,9 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
     item.SetRetirRev(revenue);
     item.SetOrDp(-ordinary);
     item.SetUnDp(-unplanned);
+    // The special depreciation leaves with the asset, as the entry moves it.
+    item.SetSpDp(-special);
+    item.SetSpDpKey(specialKey);
     item.SetRetirDat(retirementDate);
     item.SetQty(-line.GetQuantity());
     items.Add(item);

@@ -217,6 +217,7 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
     item.SetOrDp(-ordinary);
     item.SetUnDp(-unplanned);
     item.SetSpDp(-special);
+    item.SetSpDpKey(calculator.GetSpecialDeprKey());
     item.SetRetirDat(transferDate);
     item.SetQty(-quantity);
     item.SetTrnfAsst(line.GetNewAsset());

@@ -66,6 +66,7 @@ const ActionInfo kActions[] = {
     {Action::kRetirementInARunPeriod, "retirement in a run's period", 1},
     {Action::kWrittenDownTransfer, "written-down transfer", 1},
     {Action::kConfigChange, "configuration change", 1},
+    {Action::kSpecialThenRetirement, "special depreciation then retirement", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -88,6 +89,11 @@ struct DriverReadFailed {
 // The refusal of a cancellation after a run posted on the document's asset.
 constexpr long kMsgRunPosted = 21181;
 
+// The class and type with special depreciation that the driver makes on its first use; the
+// class is none of those other actions make assets of.
+constexpr const char* kSpecialClass = "SPD1";
+constexpr const char* kSpecialType = "SPD";
+
 // The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
 int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
 
@@ -101,7 +107,8 @@ Limits Limits::SecondWriter() {
                     Action::kYearChangeJob, Action::kSeveralLines,
                     Action::kRetirementsThenChange, Action::kBackDatedRetirement,
                     Action::kAssetDelete, Action::kWriteUpThenRetirement,
-                    Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer};
+                    Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer,
+                    Action::kSpecialThenRetirement};
   return limits;
 }
 
@@ -186,8 +193,8 @@ class Driver::Impl {
     // assets, which take documents of their own).
     classes_ = Column(
         "SELECT U_ItemCode FROM \"@KX_CCLSDPA\" WHERE U_DprArID = ?1 AND U_Active = 'Y' AND "
-        "U_DprTypID <> 'LVA' AND U_UseLife <> 1 ORDER BY 1",
-        {std::to_string(area_)});
+        "U_DprTypID <> 'LVA' AND U_UseLife <> 1 AND U_ItemCode <> ?2 ORDER BY 1",
+        {std::to_string(area_), kSpecialClass});
     direct_ = !Column("SELECT 1 FROM \"@KX_CDPA\" WHERE U_DprArID = ?1 AND U_DirectDp = 'Y'",
                       {std::to_string(area_)})
                    .empty();
@@ -274,6 +281,8 @@ class Driver::Impl {
         return WrittenDownTransfer(d);
       case Action::kConfigChange:
         return jobs_.ChangeConfiguration(d);
+      case Action::kSpecialThenRetirement:
+        return SpecialThenRetirement(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -503,6 +512,89 @@ class Driver::Impl {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
     return RetireOn(asset, d, Date(d[3])).first;
+  }
+
+  // The driver's class with special depreciation in the ledger's area, made on first use as the
+  // type and class forms make them: a copy of the first class whose type there is special
+  // depreciation (key S1) beside that class's type (also the type of a derived area): 30 % of
+  // the cost in the first year, 20 % in the second, at most 40 % in all. Empty when it cannot
+  // be made.
+  std::string SpecialClass() {
+    if (!Column("SELECT 1 FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1", {kSpecialClass}).empty())
+      return kSpecialClass;
+    if (classes_.empty()) return "";
+    bool made = false;
+    AsTheFormDoes([&] {
+      CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
+      CKXAssetClassesCntrEvalParams row;
+      if (classes.Goto(classes_[0]) != S_OK || !classes.GetEvalParams(area_, row)) return;
+      CKXAssetClassesCntr copy;
+      classes.GetData(copy);
+      std::vector<CKXAssetClassesCntrEvalParams> rows(
+          static_cast<std::size_t>(classes.GetEvalParamsCount()));
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        classes.GetEvalParamsAt(static_cast<int>(i), rows[i]);
+        rows[i].SetItemCode(kSpecialClass);
+        if (rows[i].GetDprArID() == area_) rows[i].SetDprTypID(kSpecialType);
+      }
+      CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
+      CKXDeprTypesCntr type;
+      if (types.Goto(row.GetDprTypID()) != S_OK) return;
+      types.GetData(type);
+      type.SetDprTypID(kSpecialType);
+      type.SetDefName("Special beside " + row.GetDprTypID());
+      type.SetDpMethID(6);
+      type.SetDeprTpID("S1");
+      type.SetspAdDpr(row.GetDprTypID());
+      type.SetspAlDpr(row.GetDprTypID());
+      type.SetspConcP(2);
+      type.SetspMaxPe(CNQCurrency("0.4"));
+      type.SetMYear(0, 1);
+      type.SetMPerc(0, CNQCurrency("0.3"));
+      type.SetMYear(1, 1);
+      type.SetMPerc(1, CNQCurrency("0.2"));
+      if (types.SetData(type) != S_OK || types.Add() != S_OK) return;
+      copy.SetItemCode(kSpecialClass);
+      copy.SetItemName("Special depreciation");
+      if (classes.SetData(copy) != S_OK) return;
+      for (const CKXAssetClassesCntrEvalParams& copied : rows) classes.SetEvalParams(copied);
+      made = classes.Add() == S_OK;
+    });
+    Persistence::CDBRecordCache::ClearAllCaches();
+    return made ? kSpecialClass : "";
+  }
+
+  // An asset of the class with special depreciation bought (four pieces), then in one sequence
+  // of two a run up to the clock's period, then the asset retired whole, by a piece or by an
+  // amount, and a run to the retirement's period: the retirement and the plan after it must
+  // take the same special depreciation, so that the ledger holds what the register holds.
+  std::string SpecialThenRetirement(const std::uint32_t* d) {
+    const std::string itemCode = SpecialClass();
+    if (itemCode.empty()) return "refused: no class with special depreciation";
+    std::string outcome;
+    AsTheFormDoes([&] { outcome = MakeAsset(itemCode); });
+    if (outcome.rfind("made ", 0) != 0) return outcome;
+    const std::string asset = outcome.substr(5);
+    auto document = New<CKXAcquisition>(Date(d[3]));
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(asset) != S_OK) return outcome + "; " + Refused();
+    lines.SetPrice(Amount(d[1]), true);
+    lines.SetQuantity(4);
+    lines.Add();
+    const std::string bought = Post(*document);
+    outcome += "; " + bought;
+    if (bought.rfind("posted", 0) != 0) return outcome;
+    if (d[1] / 3 % 2 == 0) outcome += "; " + Run(d);
+    const CNQDateTime date = Date(d[3] / 22);
+    const std::string retired = RetireOn(asset, d, date).first;
+    outcome += "; " + retired;
+    if (retired.rfind("posted", 0) != 0) return outcome;
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    const auto period = std::find_if(ends.begin(), ends.end(),
+                                     [&](const CNQDateTime& end) { return !(end < date); });
+    const int to = std::max(static_cast<int>(period - ends.begin()) + 1, LastRunPeriod());
+    return outcome + "; " + RunTo(to, d[1], true);
   }
 
   // A retirement of the asset on the date from the draws: its type (d[1]) and variant (d[2]);

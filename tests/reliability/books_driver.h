@@ -49,6 +49,7 @@ enum class Action {
   kRetirementInARunPeriod,
   kWrittenDownTransfer,
   kConfigChange,
+  kSpecialThenRetirement,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

@@ -53,24 +53,27 @@ RegisterValues LedgerRegister::Values(const std::string& asset, long area, PlanC
     return values;
   }
   values.ordinary = calculator.GetOrdDeprAccEnd();
+  values.special = calculator.GetSpecDeprAccEnd();
   if (plan == PlanCounts::kAsPosted) {
     // The year's posted depreciation in place of its plan, and what earlier years posted
-    // beside their plan (their end values carry the plan into this year).
-    host::data::Statement posted(*company_,
-                                 "SELECT printf('%.2f', ifnull(SUM(U_OrDpAct), 0)), printf('%.2f', "
-                                 "ifnull(SUM(CASE WHEN U_FisYear < ?3 THEN U_OrDpPlan END), 0)) "
-                                 "FROM \"@KX_ODPV\" WHERE U_AsstNum = ?1 AND U_DprArID = ?2 AND "
-                                 "U_FisYear <= ?3");
+    // beside their plan (their end values carry the plan into this year); the special
+    // depreciation of every period is planned up to the year's end.
+    host::data::Statement posted(
+        *company_,
+        "SELECT printf('%.2f', ifnull(SUM(U_OrDpAct), 0)), printf('%.2f', ifnull(SUM(CASE WHEN "
+        "U_FisYear < ?3 THEN U_OrDpPlan END), 0)), printf('%.2f', ifnull(SUM(U_SpDpAct - "
+        "U_SpDpPlan), 0)) FROM \"@KX_ODPV\" WHERE U_AsstNum = ?1 AND U_DprArID = ?2 AND "
+        "U_FisYear <= ?3");
     posted.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area)).Bind(3, fis_year_);
     if (posted.Step()) {
       values.ordinary += CNQCurrency(posted.ColumnValue(0).ToString()) -
                          CNQCurrency(posted.ColumnValue(1).ToString()) -
                          calculator.GetPlanDeprOfYear();
+      values.special += CNQCurrency(posted.ColumnValue(2).ToString());
     }
   }
   values.apc = calculator.GetAPCEndOfYear();
   values.unplanned = calculator.GetUnpDeprAccEnd();
-  values.special = calculator.GetSpecDeprAccEnd();
   values.quantity = calculator.GetQtyEndOfYear();
   return values;
 }

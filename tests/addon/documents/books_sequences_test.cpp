@@ -182,4 +182,45 @@ TEST_F(BooksSequenceTest, AnImportWhoseAssetARunDepreciatedIsNotUndone) {
   EXPECT_EQ(outcomes[2].rfind("refused: undo 1: ", 0), 0u) << outcomes[2];
 }
 
+// An asset with special depreciation (30 % of its cost in its first year, in the first period
+// of its plan) bought on 19 January 2024 and retired on 10 February, whole or in part, with and
+// without a run up to February before: the retirement and the plan after it take the same
+// special depreciation, so that after the run of February the ledger holds what the register
+// holds, and a retired asset's accounts hold nothing.
+TEST_F(BooksSequenceTest, SpecialDepreciationRetiresWithTheAsset) {
+  struct Case {
+    const char* name;
+    std::uint32_t runFirst;  // 9000: a run before the retirement, 9003: none
+    std::uint32_t variant;   // 0 whole, 7 a piece, 14 an amount
+  };
+  const Case cases[] = {
+      {"whole after a run", 9000, 0},   {"whole without a run", 9003, 0},
+      {"a piece after a run", 9000, 7}, {"a piece without a run", 9003, 7},
+      {"an amount after a run", 9000, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<books::Step> steps = {
+        {Action::kSpecialThenRetirement, {21, c.runFirst, c.variant, 40}}};
+    const std::vector<std::string> outcomes = Replay(steps);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0].find("; posted "), std::string::npos) << outcomes[0];
+    EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
+  }
+}
+
+// A machine with special depreciation, one of its four pieces retired, carried into 2025 and
+// then transferred whole to a new asset: the special depreciation moves with it, and the
+// machine keeps nothing.
+TEST_F(BooksSequenceTest, SpecialDepreciationMovesWithAWholeTransfer) {
+  const std::vector<books::Step> steps = {
+      {Action::kSpecialThenRetirement, {21, 9003, 7, 40}},
+      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kTransfer, {0, 1, 0, 20}},
+  };
+  const std::vector<std::string> outcomes = Replay(steps);
+  ASSERT_EQ(outcomes.size(), steps.size());
+  EXPECT_EQ(outcomes[2].rfind("posted ", 0), 0u) << outcomes[2];
+}
+
 }  // namespace
