@@ -694,6 +694,7 @@ void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
     const int status = RunFreshProcess(action, result);
     double ms = -1;
     std::ifstream(result) >> ms;
+    std::filesystem::remove(result);
     if (status != 0 || ms < 0) {
       state.SkipWithError("the fresh process's action failed or had no effect");
       return;
@@ -701,7 +702,6 @@ void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
     state.SetIterationTime(ms / 1000);
     slowest = std::max(slowest, ms);
   }
-  std::filesystem::remove(result);
   ReportSlowest(state, slowest);
 }
 BENCHMARK_CAPTURE(BM_FirstInFreshProcess, post, "post")->Apply(Timed)->Iterations(3);
