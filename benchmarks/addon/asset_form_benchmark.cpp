@@ -3,11 +3,12 @@
 // asset shown with ten fiscal years of parameters, year values, period rows and documents.
 // Reports per action (opening, every menu entry's form too, finding, the first find on cold
 // caches, paging, a tab, adding a document line, posting) the slowest single action as
-// "max_action_ms", and the slowest of all actions at the end (goal: every action within 50 ms).
+// "max_action_ms", and the slowest of all actions at the end; "within_target" is 1 when that
+// slowest action took at most 50 ms, 0 when it took longer.
 // Each action is checked for its effect (the form open with what it opens with, the record
 // shown, the first or last record paged to, the tab switched, the line entered, the document
 // posted with its line and journal entry); a benchmark whose action had none fails. The first
-// posting, line and paging of a fresh process are timed in processes of their own
+// posting, line, price entry and paging of a fresh process are timed in processes of their own
 // (BM_FirstInFreshProcess).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -226,6 +227,17 @@ FormBench& Bench() {
 // The slowest single action of every benchmark so far.
 double slowest_action_ms = 0;
 
+// What every action should stay within.
+constexpr double kTargetMs = 50;
+
+// Reports the slowest action of the benchmark, whether it met the target, and keeps it for the
+// slowest of all.
+void ReportSlowest(benchmark::State& state, double slowestMs) {
+  slowest_action_ms = std::max(slowest_action_ms, slowestMs);
+  state.counters["max_action_ms"] = benchmark::Counter(slowestMs);
+  state.counters["within_target"] = benchmark::Counter(slowestMs <= kTargetMs ? 1 : 0);
+}
+
 // In a fresh process: the slowest action's milliseconds for the process that started it, -1 for
 // an action that was stopped or had no effect.
 void ReportToStarter(double ms) {
@@ -263,8 +275,7 @@ void TimeActions(benchmark::State& state, const std::function<void()>& prepare,
     slowest = std::max(slowest, seconds * 1000);
   }
   ReportToStarter(slowest);
-  slowest_action_ms = std::max(slowest_action_ms, slowest);
-  state.counters["max_action_ms"] = benchmark::Counter(slowest);
+  ReportSlowest(state, slowest);
 }
 
 // What the opening, finding and paging benchmarks need of a form: how it opens, the field its
@@ -501,9 +512,10 @@ std::pair<std::string, std::string> FirstLine(const CFrmAcquisition& form) {
           items.Item("18543")->DisplayValue()};
 }
 
-// A line for the asset in a new acquisition: its number typed and TAB, the amount typed; the
-// line holds the asset and the total its amount.
-void BM_AddAcquisitionLine(benchmark::State& state) {
+// A line for the asset in a new acquisition: its number typed and TAB, the amount typed and TAB;
+// the line holds the asset and the total its amount. With `priceOnly` the asset is entered
+// untimed and only the amount's entry is timed.
+void AddAcquisitionLine(benchmark::State& state, bool priceOnly) {
   FormBench& bench = Bench();
   auto form = bench.OpenAcquisition();
   if (!form) {
@@ -512,25 +524,31 @@ void BM_AddAcquisitionLine(benchmark::State& state) {
   }
   QELtvuiCOM::UserInput input(*bench.application);
   const std::string uid = form->GetFormUID();
-  std::string emptyTotal;
+  const auto enterAsset = [&] {
+    return input.TypeCell(uid, "18501", "18504", 1, bench.asset) &&
+           input.PressKeyInCell(uid, "18501", "18504", 1, 9);
+  };
+  const auto enterPrice = [&] {
+    return input.TypeCell(uid, "18501", "18507", 1, "1000") &&
+           input.PressKeyInCell(uid, "18501", "18507", 1, 9);
+  };
+  std::string totalBefore;
+  bool prepared = true;
   TimeActions(
       state,
       [&] {
         input.ActivateMenu("1282");
-        emptyTotal = FirstLine(*form).second;
+        if (priceOnly) prepared = enterAsset();
+        totalBefore = FirstLine(*form).second;
       },
-      [&] {
-        return input.TypeCell(uid, "18501", "18504", 1, bench.asset) &&
-               input.PressKeyInCell(uid, "18501", "18504", 1, 9) &&
-               input.TypeCell(uid, "18501", "18507", 1, "1000") &&
-               input.PressKeyInCell(uid, "18501", "18507", 1, 9);
-      },
+      [&] { return prepared && (priceOnly || enterAsset()) && enterPrice(); },
       [&] {
         const auto [asset, total] = FirstLine(*form);
-        return asset == bench.asset && total != emptyTotal;
+        return asset == bench.asset && total != totalBefore;
       });
   form->GetForm()->Close();
 }
+void BM_AddAcquisitionLine(benchmark::State& state) { AddAcquisitionLine(state, false); }
 BENCHMARK(BM_AddAcquisitionLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The acquisitions of the asset that are posted whole: the document, its line of the asset and
@@ -616,6 +634,8 @@ bool RegisterFreshActions() {
   once(benchmark::RegisterBenchmark("fresh/post", BM_PostAcquisition));
   once(benchmark::RegisterBenchmark("fresh/line", BM_AddAcquisitionLine));
   once(benchmark::RegisterBenchmark(
+      "fresh/price_cell", [](benchmark::State& state) { AddAcquisitionLine(state, true); }));
+  once(benchmark::RegisterBenchmark(
       "fresh/page_asset", [](benchmark::State& state) { BM_PageFromOpened(state, kAssetForm); }));
   once(benchmark::RegisterBenchmark("fresh/page_acquisition", [](benchmark::State& state) {
     BM_PageFromOpened(state, kAcquisitionForm);
@@ -624,10 +644,19 @@ bool RegisterFreshActions() {
 }
 const bool fresh_actions_registered = InFreshProcess() && RegisterFreshActions();
 
+// Writes the company's log back into its file and empties it, as the last program to close the
+// company leaves it. Without this a fresh process would pay for writing back what the
+// benchmark's own setup left in the log, as soon as a commit of its grows the log past the
+// size at which SQLite writes it back.
+void WriteBackLog(QELtvbsCOM::ICompany& company) {
+  company.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 // Runs this program again for one of the fresh actions on the company's file: the process opens
 // the company and the add-on as at the program's start (untimed), times the action and writes
 // its milliseconds into `result`. Gives the process's exit code (-1 when it did not end).
 int RunFreshProcess(const std::string& action, const std::string& result) {
+  WriteBackLog(*Bench().company);
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<std::string> arguments{program, "--benchmark_filter=^fresh/" + action + "/"};
   std::vector<std::string> environment{std::string(kFreshCompany) + "=" + Bench().company->Path(),
@@ -654,9 +683,9 @@ int RunFreshProcess(const std::string& action, const std::string& result) {
   return WEXITSTATUS(status);
 }
 
-// The first posting, line and paging of a fresh process on the company (cold process caches,
-// the company already made), each timed in a process of its own: `action` names the fresh
-// benchmark the process runs.
+// The first posting, line, price entry and paging of a fresh process on the company (cold
+// process caches, the company already made and closed), each timed in a process of its own:
+// `action` names the fresh benchmark the process runs.
 void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
   const std::string result = Bench().company->Path() + ".fresh";
   double slowest = 0;
@@ -665,6 +694,7 @@ void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
     const int status = RunFreshProcess(action, result);
     double ms = -1;
     std::ifstream(result) >> ms;
+    std::filesystem::remove(result);
     if (status != 0 || ms < 0) {
       state.SkipWithError("the fresh process's action failed or had no effect");
       return;
@@ -672,12 +702,11 @@ void BM_FirstInFreshProcess(benchmark::State& state, const char* action) {
     state.SetIterationTime(ms / 1000);
     slowest = std::max(slowest, ms);
   }
-  std::filesystem::remove(result);
-  slowest_action_ms = std::max(slowest_action_ms, slowest);
-  state.counters["max_action_ms"] = benchmark::Counter(slowest);
+  ReportSlowest(state, slowest);
 }
 BENCHMARK_CAPTURE(BM_FirstInFreshProcess, post, "post")->Apply(Timed)->Iterations(3);
 BENCHMARK_CAPTURE(BM_FirstInFreshProcess, line, "line")->Apply(Timed)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FirstInFreshProcess, price_cell, "price_cell")->Apply(Timed)->Iterations(3);
 BENCHMARK_CAPTURE(BM_FirstInFreshProcess, page_asset, "page_asset")->Apply(Timed)->Iterations(3);
 BENCHMARK_CAPTURE(BM_FirstInFreshProcess, page_acquisition, "page_acquisition")
     ->Apply(Timed)
@@ -686,7 +715,7 @@ BENCHMARK_CAPTURE(BM_FirstInFreshProcess, page_acquisition, "page_acquisition")
 // The slowest single action of the benchmarks run before it.
 void BM_SlowestAction(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(slowest_action_ms / 1000);
-  state.counters["max_action_ms"] = benchmark::Counter(slowest_action_ms);
+  ReportSlowest(state, slowest_action_ms);
 }
 BENCHMARK(BM_SlowestAction)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
