@@ -515,19 +515,25 @@ class Driver::Impl {
   }
 
   // The driver's class with special depreciation in the ledger's area, made on first use as the
-  // type and class forms make them: a copy of the first class whose type there is special
-  // depreciation (key S1) beside that class's type (also the type of a derived area): 30 % of
-  // the cost in the first year, 20 % in the second, at most 40 % in all. Empty when it cannot
-  // be made.
+  // type and class forms make them: a copy of the first class that depreciates there by the
+  // straight line over a life, whose type there is special depreciation (key S1) beside that
+  // straight line (also the type of a derived area): 30 % of the cost in the first year, 20 %
+  // in the second, at most 40 % in all. Empty when it cannot be made.
   std::string SpecialClass() {
     if (!Column("SELECT 1 FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1", {kSpecialClass}).empty())
       return kSpecialClass;
-    if (classes_.empty()) return "";
+    // The first class that depreciates by the straight line over a life in the ledger's area.
+    const std::vector<std::string> straight = Column(
+        "SELECT c.U_ItemCode FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
+        "c.U_DprTypID WHERE c.U_DprArID = ?1 AND c.U_Active = 'Y' AND c.U_UseLife > 1 AND "
+        "t.U_DpMethID = 2 AND c.U_ItemCode <> ?2 ORDER BY 1 LIMIT 1",
+        {std::to_string(area_), kSpecialClass});
+    if (straight.empty()) return "";
     bool made = false;
     AsTheFormDoes([&] {
       CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
       CKXAssetClassesCntrEvalParams row;
-      if (classes.Goto(classes_[0]) != S_OK || !classes.GetEvalParams(area_, row)) return;
+      if (classes.Goto(straight[0]) != S_OK || !classes.GetEvalParams(area_, row)) return;
       CKXAssetClassesCntr copy;
       classes.GetData(copy);
       std::vector<CKXAssetClassesCntrEvalParams> rows(
