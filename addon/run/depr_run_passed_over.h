@@ -4,6 +4,7 @@
 // its log, with the area and the reason.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
