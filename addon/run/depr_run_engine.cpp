@@ -283,6 +283,8 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
       [&](const CKXDeprRunPostingDetailCntr& row, long period, const std::string& specKey,
           long marksBefore) { return TakeAssetRow(run, row, period, specKey, marksBefore); });
   if (FAILED(result)) return result;
+  passed_over_ = KXReadPassedOver(*GetCompany(), params.GetToFisYear(), params.GetDprArID(),
+                                  params.GetKeyDate());
   ShowProgress(KXRunText(kxmsg::kAccumulatingDepreciation), 90, true);
   return S_OK;
 }
@@ -342,6 +344,14 @@ HRESULT CKXDepreciationRunEngine::DoRunSteps(CKXDeprRunParams& params, Run& run)
   return result;
 }
 
+void CKXDepreciationRunEngine::LogPassedOver(const CLogScope& scope, long runId) const {
+  const long english = nq::HostLanguageFromIso("EN");
+  for (const KXPassedOverAsset& asset : passed_over_) {
+    scope.LogWarning("Depreciation run %d passed over: %s", runId,
+                     KXPassedOverText(english, asset));
+  }
+}
+
 HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::DoRun", GetLogContext(), false,
                                      S_OK);
@@ -352,6 +362,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   // The result message shows this run's failure, never one of an earlier call.
   SetLastError(0, "");
   amounts_by_key_.RemoveAll();
+  passed_over_.clear();
   Run run;
   const KXErrorMapping failed = [&](const CLogScope&) -> HRESULT {
     try {
@@ -399,6 +410,7 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
   });
   if (!finished) finish();
   KXNoteCompanyError(*this, result);
+  if (SUCCEEDED(result)) LogPassedOver(scope, params.GetRunID());
   return scope.SetReturnValue(result);
 }
 

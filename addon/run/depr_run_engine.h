@@ -22,6 +22,7 @@
 #include "addon/depreciation/depr_amounts_by_key.h"
 #include "addon/run/depr_run_asset_periods.h"
 #include "addon/run/depr_run_asset_rows.h"
+#include "addon/run/depr_run_passed_over.h"
 #include "addon/run/depr_run_tables.h"
 #include "addon/run/depr_run_values.h"
 #include "framework/business_object.h"
@@ -81,6 +82,9 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // The run; S_OK or a negative result with nothing of the run written (only its number is
   // used up). Writes the run number into U_RunID and the remark with it into U_Remark.
   HRESULT DoRun(CKXDeprRunParams& params);
+  // The assets the last run passed over (KXReadPassedOver), read with its computation; each is
+  // logged as a warning when the run succeeds.
+  const std::vector<KXPassedOverAsset>& PassedOver() const { return passed_over_; }
 
   // The next run number (its own transaction); -1 when none could be drawn (a company
   // database busy with another user's work sets the last error saying so).
@@ -219,6 +223,8 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   // Adds the rows' amounts to their period rows, in the order of assets, each marking the
   // asset's rows it is to mark; a row that is not there fails with 23301.
   HRESULT WritePeriodChanges(const CKXDeprRunParams& params, const CKXDeprRunAssetRows& rows);
+  // A warning in the log, in English, per asset the run passed over.
+  void LogPassedOver(const CLogScope& scope, long runId) const;
   // Fails the step for one asset: the log line and the last error name the asset.
   HRESULT FailAsset(const CLogScope& scope, const std::string& text);
   // The asset classes and the ledger's area; a host or persistence error is raised.
@@ -243,6 +249,7 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   int gl_area_ = -1;
   int run_area_ = 0;
   std::function<void()> before_transaction_;
+  std::vector<KXPassedOverAsset> passed_over_;
   // The accounts' own cost-accounting codes by ordinary and special account, read once per
   // computation (a summarised run).
   std::map<std::pair<std::string, std::string>, KXCostAccountingDefaults> cost_defaults_;

@@ -33,6 +33,8 @@
   X(kStartDepreciationRunQuestion, 2141)         \
   X(kReverseDepreciationRunQuestion, 2142)       \
   X(kComputingAmountPosted, 2143)                \
+  X(kRunFinishedWithWarnings, 2146)              \
+  X(kPassedOverMore, 2147)                       \
   X(kSpecifyDepreciationArea, 23001)             \
   X(kSpecifyDepreciationToPeriod, 23002)         \
   X(kSpecifyPostingDate, 23003)                  \
@@ -49,6 +51,8 @@
   X(kSpecialBalanceAccountMissing, 23311)        \
   X(kSpecialExpenseAccountMissing, 23312)        \
   X(kAreaInactiveInClass, 23313)                 \
+  X(kPassedOverTypeMissing, 23315)               \
+  X(kPassedOverNoStartDate, 23316)               \
   X(kNoSubsequentFiscalYear, 23701)              \
   X(kYearChangeBeforeSpecialPeriod, 23702)       \
   X(kCloseFiscalYearQuestion, 23703)             \

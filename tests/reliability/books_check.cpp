@@ -7,7 +7,9 @@
 #include <sstream>
 #include <utility>
 
+#include "addon/setup/default_data_check.h"
 #include "framework/currency.h"
+#include "framework/languages.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
 #include "reliability/ledger_register.h"
@@ -634,6 +636,11 @@ class Checker {
 
 std::vector<Violation> CheckBooks(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
   return Checker(company).Run();
+}
+
+std::vector<std::string> CheckWarnings(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  Persistence::CDBRecordCache::ClearAllCaches();
+  return KXDefaultDataProblems(company, nullptr, nq::HostLanguageFromIso("EN"));
 }
 
 std::string Describe(const std::vector<Violation>& violations) {

@@ -19,6 +19,12 @@ struct Violation {
 // Every broken invariant of the company's books; empty when they are whole.
 std::vector<Violation> CheckBooks(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
 
+// What the company's configuration leaves to complete, which breaks no invariant but keeps
+// assets from a plan or a posting: the default-data check's findings (a class's area naming a
+// depreciation type or an account determination that does not exist, a determination without
+// accounts), one line each, in English.
+std::vector<std::string> CheckWarnings(const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
 // One line a violation: "<invariant>: <rows>".
 std::string Describe(const std::vector<Violation>& violations);
 

@@ -1,5 +1,6 @@
 // books-check <company file>: lists every broken invariant of the company's books; exit code 0
-// when they are whole, 1 when one is broken, 2 when the file cannot be read.
+// when they are whole, 1 when one is broken, 2 when the file cannot be read. What the
+// configuration leaves to complete comes first, each line a warning that fails nothing.
 #include <exception>
 #include <iostream>
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   }
   try {
     const auto company = QELtvbsCOM::ICompany::Open(argv[1], "manager");
+    for (const std::string& warning : books::CheckWarnings(company)) {
+      std::cout << "warning: " << warning << "\n";
+    }
     const std::vector<books::Violation> violations = books::CheckBooks(company);
     if (violations.empty()) {
       std::cout << "books whole\n";

@@ -437,3 +437,40 @@ TEST_F(BooksCheckTest, ValuesAChangedYearAgainstTheLedgerUpToItsEnd) {
 }
 
 }  // namespace
+
+// What the configuration leaves to complete is a warning beside the books, never a broken
+// invariant: a class's area naming a depreciation type that does not exist, an account
+// determination without accounts, one that does not exist (classes without assets).
+TEST_F(BooksCheckTest, WarnsOfWhatTheConfigurationLeavesToComplete) {
+  const auto company = Copy();
+  const std::vector<std::string> before = books::CheckWarnings(company);
+  Exec(*company, "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc) VALUES "
+                 "('9001', '9001', 9001, 'Empty', '')");
+  const struct {
+    const char* code;
+    const char* type;
+    int determination;
+  } classes[] = {{"W1", "GONE", 1004}, {"W2", "LIN", 9001}, {"W3", "LIN", 9002}};
+  for (const auto& added : classes) {
+    const std::string code = added.code;
+    Exec(*company, "INSERT INTO OITM (ItemCode, ItemName, U_KX_IsFA) VALUES ('" + code + "', '" +
+                       code + "', 'Y')");
+    Exec(*company,
+         "INSERT INTO \"@KX_CCLSDPA\" (Code, Name, U_ItemCode, U_DprArID, U_Active, U_AcctDetn, "
+         "U_DprTypID) VALUES ('" + code + "', '" + code + "', '" + code + "', 100, 'Y', " +
+         std::to_string(added.determination) + ", '" + added.type + "')");
+  }
+  std::vector<std::string> added;
+  for (const std::string& line : books::CheckWarnings(company)) {
+    if (std::find(before.begin(), before.end(), line) == before.end()) added.push_back(line);
+  }
+  EXPECT_EQ(added,
+            (std::vector<std::string>{
+                "Depreciation type GONE of depreciation area 100 of asset class W1 does not "
+                "exist; choose an existing depreciation type for the area in the asset class",
+                "Account determination 9001 of asset class W2 has no G/L accounts; enter them "
+                "in the account determination before the first posting",
+                "Account determination 9002 of asset class W3 does not exist; create it or "
+                "assign an existing account determination in the asset class"}));
+  EXPECT_EQ(Invariants(company), std::vector<std::string>{});
+}

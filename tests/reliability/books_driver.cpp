@@ -1029,13 +1029,13 @@ class Driver::Impl {
   }
 
   // A run up to the period of the clock, or the period before, as the run form starts it.
-  std::string Run(const std::uint32_t* d) {
+  std::string Run(const std::uint32_t* d, std::vector<KXPassedOverAsset>* passedOver = nullptr) {
     const CNQDateTime date = Date(d[0]);
     const std::vector<CNQDateTime> ends = PeriodEnds();
     const auto period = std::find_if(ends.begin(), ends.end(),
                                      [&](const CNQDateTime& end) { return !(end < date); });
     const int to = static_cast<int>(period - ends.begin()) + 1 - static_cast<int>(d[2] % 2);
-    return RunTo(to, d[1]);
+    return RunTo(to, d[1], false, passedOver);
   }
 
   // The run of the current year up to the period: the key date is the end of that period, the
@@ -1044,7 +1044,9 @@ class Driver::Impl {
   // the entries fall in the posting date's period.
   // `again`: the run may go to the period the last run reached (it posts what the plan changed
   // since).
-  std::string RunTo(int to, std::uint32_t draw, bool again = false) {
+  // `passedOver`: where the run's list of the assets it passed over goes.
+  std::string RunTo(int to, std::uint32_t draw, bool again = false,
+                    std::vector<KXPassedOverAsset>* passedOver = nullptr) {
     const std::string year = std::to_string(year_);
     const std::vector<CNQDateTime> ends = PeriodEnds();
     const int periods = static_cast<int>(ends.size());
@@ -1075,6 +1077,7 @@ class Driver::Impl {
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
     }
+    if (passedOver) *passedOver = engine.PassedOver();
     return "run " + std::to_string(params.GetRunID()) + " to period " + std::to_string(to) +
            " posted in " + std::to_string(posting);
   }
@@ -1179,9 +1182,31 @@ class Driver::Impl {
     Persistence::CDBRecordCache::ClearAllCaches();
   }
 
+  // A run while the asset's areas name types that do not exist posts the plan the asset holds
+  // and passes over only assets that plan nothing of the year, naming each.
+  std::string RunOverMissingType(const std::string& asset, const std::uint32_t* d) {
+    MarkTypesMissing(asset, true);
+    std::vector<KXPassedOverAsset> passedOver;
+    const std::string outcome = Run(d, &passedOver);
+    MarkTypesMissing(asset, false);
+    const std::string kind = "run with an asset of a type that does not exist: ";
+    if (outcome.rfind("run ", 0) != 0) return kind + outcome;
+    std::string named;
+    for (const KXPassedOverAsset& over : passedOver) {
+      named += " " + over.asset;
+      const bool plans = !Column(
+          "SELECT 1 FROM \"@KX_ODPV\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2 AND U_DprArID = ?3 "
+          "AND (U_OrDpPlan <> 0 OR U_SpDpPlan <> 0)",
+          {over.asset, std::to_string(year_), std::to_string(over.area)}).empty();
+      if (plans && !shared_) return "fault: " + kind + "passed over " + over.asset + ", which plans";
+    }
+    return kind + outcome + (named.empty() ? "" : ", passed over" + named);
+  }
+
   // A document of an asset whose area names a type that does not exist is refused naming it
-  // (21187), before anything is written: an acquisition, or a total retirement.
+  // (21187), before anything is written: an acquisition, or a total retirement; or a run.
   std::string MissingType(const std::string& asset, const std::uint32_t* d) {
+    if (d[1] / 20 % 3 == 0) return RunOverMissingType(asset, d);
     const std::string before = Digest();
     MarkTypesMissing(asset, true);
     std::string outcome;

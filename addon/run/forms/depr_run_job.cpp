@@ -42,13 +42,12 @@ std::string RunEngine(CKXThreadDeprRunParams& block) {
   block.params.CopyFrom(params);
   block.result = result;
   block.done = true;
-  CNQBSTR text;
   if (SUCCEEDED(result)) {
-    text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunSucceeded, params.GetRunID());
-  } else {
-    text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunFailedAndCancelled, params.GetRunID(),
-                engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
+    return KXRunSucceededText(nq::UserLanguage(), params.GetRunID(), engine.PassedOver());
   }
+  CNQBSTR text;
+  text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunFailedAndCancelled, params.GetRunID(),
+              engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
   return text.str();
 }
 
