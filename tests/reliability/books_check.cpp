@@ -11,6 +11,7 @@
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
 #include "reliability/ledger_register.h"
+#include "reliability/run_inputs_history.h"
 
 namespace books {
 
@@ -61,6 +62,8 @@ class Checker {
     CheckRetirementEntries();
     CheckPlanAreas();
     CheckInactiveWithoutValue();
+    for (Violation& violation : CheckRunsByHistory(*company_))
+      violations_.push_back(std::move(violation));
     return std::move(violations_);
   }
 

@@ -32,6 +32,7 @@
 #include "reliability/books_jobs.h"
 #include "reliability/books_reports.h"
 #include "reliability/ledger_register.h"
+#include "reliability/run_inputs_history.h"
 
 namespace books {
 
@@ -66,6 +67,8 @@ const ActionInfo kActions[] = {
     {Action::kRetirementInARunPeriod, "retirement in a run's period", 1},
     {Action::kWrittenDownTransfer, "written-down transfer", 1},
     {Action::kConfigChange, "configuration change", 1},
+    {Action::kClassDeterminationChange, "class determination change", 1},
+    {Action::kProjectAssignment, "project assignment", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -175,10 +178,11 @@ std::optional<Step> ParseStep(const std::string& text) {
 
 class Driver::Impl {
  public:
-  Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
+  Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared, bool imports)
       : company_(std::move(company)),
         application_(QELtvuiCOM::IApplication::Create()),
         shared_(shared),
+        imports_(imports),
         area_(CKXDocumentServices::Default()->GetDprAreaIDForGL(company_)) {
     services_->engine = true;
     CKXPeriodClosing::SetWait([](int) {});
@@ -251,7 +255,7 @@ class Driver::Impl {
         return BadInput(d);
       case Action::kImport:
         // The company goes into transfer mode meanwhile, which no other user must see.
-        return shared_ ? "nothing to do" : jobs_.Import(d);
+        return imports_ ? jobs_.Import(d) : "nothing to do";
       case Action::kImportUndo:
         return jobs_.Undo(d);
       case Action::kAssetChange:
@@ -274,6 +278,10 @@ class Driver::Impl {
         return WrittenDownTransfer(d);
       case Action::kConfigChange:
         return jobs_.ChangeConfiguration(d);
+      case Action::kClassDeterminationChange:
+        return jobs_.ChangeClassDetermination(d);
+      case Action::kProjectAssignment:
+        return jobs_.AssignProject(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -966,13 +974,14 @@ class Driver::Impl {
     params.SetPeriod(posting);
     params.SetToFisYear(year);
     params.SetToPeriod(to);
-    params.SetRemark("Run %N");
     params.SetPostGL(true);
     params.SetDirectDp(direct_);
-    // Summarised by project, by distribution rule or by both.
+    // Summarised by project, by distribution rule or by both; the remark tells the checker
+    // which runs put their expense on the assets' projects.
     const std::uint32_t by = draw / 4 % 3;
     params.SetSumByProject(summarised && by != 1);
     params.SetSumByDistrRule(summarised && by != 0);
+    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : ""));
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
@@ -1177,6 +1186,7 @@ class Driver::Impl {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
   bool shared_;
+  bool imports_;
   long area_;
   bool direct_ = false;  // the area depreciates on the asset account
   std::vector<std::string> classes_;
@@ -1226,8 +1236,8 @@ class Driver::Impl {
   DriverJobs jobs_{tools_};
 };
 
-Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
-    : impl_(std::make_unique<Impl>(std::move(company), shared)) {}
+Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared, bool imports)
+    : impl_(std::make_unique<Impl>(std::move(company), shared, imports)) {}
 
 Driver::~Driver() = default;
 
