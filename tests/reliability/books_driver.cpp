@@ -9,7 +9,10 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/missing_asset_depr_type.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/config/depr_types.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/period_closing.h"
@@ -21,7 +24,9 @@
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
+#include "framework/languages.h"
 #include "framework/log.h"
+#include "framework/nq_bstr.h"
 #include "platform/com_error.h"
 #include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
@@ -475,6 +480,17 @@ class Driver::Impl {
     assets.SetData(row);
     if (assets.ChangeAssetClass(itemCode, std::to_string(year_), classes) != S_OK) {
       return "refused: class";
+    }
+    // As the asset form refuses an asset of a class that names a type the company lacks.
+    if (const auto missing = KXMissingDeprTypeOfAsset(assets, *KXDeprTypesToCheck(company_))) {
+      CNQBSTR text;
+      text.Format(nq::UserLanguage(), kxmsg::kClassDeprTypeMissing, missing->type, missing->area,
+                  itemCode);
+      if (text.str().find(missing->type) == std::string::npos) {
+        return "fault: the refusal of class " + itemCode + " does not name type " + missing->type;
+      }
+      services_->StatusBarErrorText(application_, kxmsg::kClassDeprTypeMissing, text.str());
+      return Refused();
     }
     if (assets.Add(classes, true) != S_OK) return "refused: asset not added";
     return "made " + assets.GetAsstNum();

@@ -215,6 +215,16 @@ std::string DriverJobs::ImportFile(const std::uint32_t* d, int& lines) {
       std::snprintf(inventory, sizeof inventory, "I%02d%07u%d ", tools_.Year() % 100,
                     d[0] % 10000000u, i - 1);
     }
+    // One file in five gives its first line the number of a stored asset with a trailing blank:
+    // the register's check passes that line over.
+    const std::vector<std::string> stored =
+        i == 0 && d[3] % 5 == 1
+            ? tools_.Column("SELECT rtrim(U_InvNum) FROM \"@KX_OAMD\" WHERE rtrim(U_InvNum) <> '' "
+                            "AND length(rtrim(U_InvNum)) < 12 ORDER BY 1")
+            : std::vector<std::string>{};
+    if (!stored.empty()) {
+      std::snprintf(inventory, sizeof inventory, "%s ", stored[d[0] % stored.size()].c_str());
+    }
     std::string line = ImportLine(inventory, classes[draw % classes.size()], draw);
     if (line.empty()) continue;
     if (bad && i == count - 1) {

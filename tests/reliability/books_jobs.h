@@ -74,7 +74,8 @@ class DriverJobs {
   // as the accountant takes over legacy data at the start of a year (no run of the year yet):
   // the company in transfer mode meanwhile, then the values booked to the ledger, one entry
   // per asset. One file in four is bad: a line of a wrong form (nothing imported), an unknown
-  // class or accumulated depreciation above the cost (that line passed over).
+  // class or accumulated depreciation above the cost (that line passed over). Numbers that
+  // differ from another line's or a stored asset's by a trailing blank pass that line over.
   std::string Import(const std::uint32_t* d);
   // The undo of an import (the engine as the undo job runs it); the takeover entries of the
   // assets it removed reversed.

@@ -10,7 +10,8 @@
 // reads of the first's step: just before its n-th read of an asset's rows or start of a
 // transaction (test_support::TouchesAssetRows), if that comes before its write; "writer 2
 // meanwhile at transaction <n>: <step>" lands just before the first's n-th write transaction
-// starts (a run's second, after it drew its number and computed what it posts).
+// starts (a run's third: its number's draw and the number range inside it come first, then
+// it computes what it posts).
 #pragma once
 
 #include <functional>
