@@ -66,7 +66,7 @@ struct Step {
 // What a set of steps leaves out.
 struct Limits {
   // The second writer's limits beside a first one (--second-writer-limited): new assets,
-  // acquisitions, runs and bad input (no year change).
+  // acquisitions, runs, bad input and changes of what runs post by (no year change).
   static Limits SecondWriter();
 
   std::set<Action> actions;        // never drawn
