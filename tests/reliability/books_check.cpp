@@ -13,6 +13,7 @@
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
 #include "reliability/ledger_register.h"
+#include "reliability/run_inputs_history.h"
 
 namespace books {
 
@@ -63,6 +64,8 @@ class Checker {
     CheckRetirementEntries();
     CheckPlanAreas();
     CheckInactiveWithoutValue();
+    for (Violation& violation : CheckRunsByHistory(*company_))
+      violations_.push_back(std::move(violation));
     return std::move(violations_);
   }
 

@@ -283,11 +283,35 @@ std::vector<Corruption> DamageOfLinks() {
   };
 }
 
+// Another user's change of what the runs post by, told as committed before the first of them
+// (at the history's place 0), which the runs did not follow.
+std::vector<Corruption> ChangesBeforeTheRuns() {
+  const std::string before = "INSERT INTO BOOKS_HISTORY (Seq, Kind, Key, Before, After) SELECT 0, ";
+  return {
+      {"a determination's expense account changed before the runs that posted the old one",
+       {before +
+        "'determination', U_AcctDetn, ifnull(U_AcOrdDp, '') || ' ' || ifnull(U_AcSpeDp, ''), "
+        "'4840 ' || ifnull(U_AcSpeDp, '') FROM \"@KX_ODRN2\" ORDER BY rowid LIMIT 1"},
+       "run-determination-then"},
+      {"a class's determination changed before the runs that posted its assets by the old one",
+       {before +
+        "'class', m.U_ItemCode || '/' || a.U_DprArID, a.U_AcctDetn, '1005' FROM \"@KX_ODRN3\" a "
+        "JOIN \"@KX_OAMD\" m ON m.U_AsstNum = a.U_AsstNum WHERE a.U_AcctDetn = 1004 LIMIT 1"},
+       "run-class-then"},
+      {"a project assigned before a run by project that put the asset's depreciation elsewhere",
+       {before +
+        "'project', a.U_AsstNum, NULL, 'P003' FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON "
+        "h.U_RunID = a.U_RunID WHERE h.U_Remark LIKE '% by project' AND a.U_Debit <> 0 LIMIT 1"},
+       "run-project-then"},
+  };
+}
+
 const std::vector<Corruption>& Corruptions() {
   static const std::vector<Corruption> corruptions = [] {
     std::vector<Corruption> all = EditedBooks();
     for (Corruption& corruption : RowsOfAGoneAsset()) all.push_back(std::move(corruption));
     for (Corruption& corruption : DamageOfLinks()) all.push_back(std::move(corruption));
+    for (Corruption& corruption : ChangesBeforeTheRuns()) all.push_back(std::move(corruption));
     return all;
   }();
   return corruptions;
@@ -372,10 +396,10 @@ TEST_F(BooksCheckTest, ReportsEachCorruptionOfGoodBooks) {
 // runs, then the expense and accumulated accounts of their determination changed).
 TEST_F(BooksCheckTest, AcceptsRunsPostedBeforeTheirAccountsChanged) {
   const std::vector<books::Step> steps(kGoodBooks.begin(), kGoodBooks.begin() + 6);
-  const auto failure = books::Replay(Path("template.db"), Path("changed.db"), steps);
+  const auto failure = books::Replay(Path("template.db"), Path("accounts.db"), steps);
   ASSERT_FALSE(failure) << books::Describe(failure->violations);
   Persistence::CDBRecordCache::ClearAllCaches();
-  const auto company = books::OpenCompany(Path("changed.db"));
+  const auto company = books::OpenCompany(Path("accounts.db"));
   Exec(*company,
        "UPDATE \"@KX_CDTN\" SET U_AcOrd = U_AcUnp, U_AcOrdAcc = U_AcUnpAcc, U_AcSp = U_AcUnp "
        "WHERE U_AcctDetn IN (SELECT U_AcctDetn FROM \"@KX_ODRN2\")");

@@ -20,6 +20,7 @@
 #include "host/company/company_creator.h"
 #include "host/data/sqlite_statement.h"
 #include "platform/com_error.h"
+#include "reliability/run_inputs_history.h"
 
 namespace books {
 
@@ -233,6 +234,7 @@ void MakeTemplateCompany(const std::string& path, const std::string& name) {
       AddDefaultData(company, options.country);
       AddDeterminations(*company, options.country);
     }
+    KeepRunInputsHistory(*company);
     Persistence::CDBRecordCache::ClearAllCaches();
   }
   for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);

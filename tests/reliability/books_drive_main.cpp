@@ -11,7 +11,8 @@
 //               moment and at a chosen commit, checking the books after each kill and resuming
 //               after the last finished step
 //   --two-writers  runs two sequences per seed side by side on one company, then the checker;
-//               --second-writer-limited keeps the second to assets, acquisitions and runs
+//               --second-writer-limited keeps the second to assets, acquisitions, runs and
+//               changes of what runs post by
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
 //               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --lock-stride N takes
 //               another stride for the locks, --no-lock-faults leaves them alone

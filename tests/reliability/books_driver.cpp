@@ -9,7 +9,10 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/assets/missing_asset_depr_type.h"
+#include "addon/base/messages.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/depr_type_cache.h"
 #include "addon/config/depr_types.h"
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/period_closing.h"
@@ -21,7 +24,9 @@
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
+#include "framework/languages.h"
 #include "framework/log.h"
+#include "framework/nq_bstr.h"
 #include "platform/com_error.h"
 #include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
@@ -32,6 +37,7 @@
 #include "reliability/books_jobs.h"
 #include "reliability/books_reports.h"
 #include "reliability/ledger_register.h"
+#include "reliability/run_inputs_history.h"
 
 namespace books {
 
@@ -67,6 +73,8 @@ const ActionInfo kActions[] = {
     {Action::kWrittenDownTransfer, "written-down transfer", 1},
     {Action::kConfigChange, "configuration change", 1},
     {Action::kSpecialThenRetirement, "special depreciation then retirement", 1},
+    {Action::kClassDeterminationChange, "class determination change", 1},
+    {Action::kProjectAssignment, "project assignment", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -182,10 +190,11 @@ std::optional<Step> ParseStep(const std::string& text) {
 
 class Driver::Impl {
  public:
-  Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
+  Impl(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared, bool imports)
       : company_(std::move(company)),
         application_(QELtvuiCOM::IApplication::Create()),
         shared_(shared),
+        imports_(imports),
         area_(CKXDocumentServices::Default()->GetDprAreaIDForGL(company_)) {
     services_->engine = true;
     CKXPeriodClosing::SetWait([](int) {});
@@ -258,7 +267,7 @@ class Driver::Impl {
         return BadInput(d);
       case Action::kImport:
         // The company goes into transfer mode meanwhile, which no other user must see.
-        return shared_ ? "nothing to do" : jobs_.Import(d);
+        return imports_ ? jobs_.Import(d) : "nothing to do";
       case Action::kImportUndo:
         return jobs_.Undo(d);
       case Action::kAssetChange:
@@ -283,6 +292,10 @@ class Driver::Impl {
         return jobs_.ChangeConfiguration(d);
       case Action::kSpecialThenRetirement:
         return SpecialThenRetirement(d);
+      case Action::kClassDeterminationChange:
+        return jobs_.ChangeClassDetermination(d);
+      case Action::kProjectAssignment:
+        return jobs_.AssignProject(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -476,6 +489,17 @@ class Driver::Impl {
     assets.SetData(row);
     if (assets.ChangeAssetClass(itemCode, std::to_string(year_), classes) != S_OK) {
       return "refused: class";
+    }
+    // As the asset form refuses an asset of a class that names a type the company lacks.
+    if (const auto missing = KXMissingDeprTypeOfAsset(assets, *KXDeprTypesToCheck(company_))) {
+      CNQBSTR text;
+      text.Format(nq::UserLanguage(), kxmsg::kClassDeprTypeMissing, missing->type, missing->area,
+                  itemCode);
+      if (text.str().find(missing->type) == std::string::npos) {
+        return "fault: the refusal of class " + itemCode + " does not name type " + missing->type;
+      }
+      services_->StatusBarErrorText(application_, kxmsg::kClassDeprTypeMissing, text.str());
+      return Refused();
     }
     if (assets.Add(classes, true) != S_OK) return "refused: asset not added";
     return "made " + assets.GetAsstNum();
@@ -1066,13 +1090,14 @@ class Driver::Impl {
     params.SetPeriod(posting);
     params.SetToFisYear(year);
     params.SetToPeriod(to);
-    params.SetRemark("Run %N");
     params.SetPostGL(true);
     params.SetDirectDp(direct_);
-    // Summarised by project, by distribution rule or by both.
+    // Summarised by project, by distribution rule or by both; the remark tells the checker
+    // which runs put their expense on the assets' projects.
     const std::uint32_t by = draw / 4 % 3;
     params.SetSumByProject(summarised && by != 1);
     params.SetSumByDistrRule(summarised && by != 0);
+    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : ""));
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
@@ -1300,6 +1325,7 @@ class Driver::Impl {
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<RecordingServices> services_ = std::make_shared<RecordingServices>();
   bool shared_;
+  bool imports_;
   long area_;
   bool direct_ = false;  // the area depreciates on the asset account
   std::vector<std::string> classes_;
@@ -1349,8 +1375,8 @@ class Driver::Impl {
   DriverJobs jobs_{tools_};
 };
 
-Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared)
-    : impl_(std::make_unique<Impl>(std::move(company), shared)) {}
+Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared, bool imports)
+    : impl_(std::make_unique<Impl>(std::move(company), shared, imports)) {}
 
 Driver::~Driver() = default;
 

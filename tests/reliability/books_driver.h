@@ -6,7 +6,8 @@
 // write-up before a total retirement that reverses the year's depreciation, deleting an asset,
 // retirements in the period a run reached (in calendars of months, quarters and thirteen
 // periods, by the seed's company), partial transfers of assets written down to zero,
-// a change of a determination's expense account (beside another writer's run),
+// a change of a determination's expense account, of a class's determination and of an asset's
+// project (each also beside another writer's run),
 // with the books' checker and the reports' check after every step.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/documents/transfer_lines.h"
@@ -50,6 +52,8 @@ enum class Action {
   kWrittenDownTransfer,
   kConfigChange,
   kSpecialThenRetirement,
+  kClassDeterminationChange,
+  kProjectAssignment,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 
@@ -63,7 +67,7 @@ struct Step {
 // What a set of steps leaves out.
 struct Limits {
   // The second writer's limits beside a first one (--second-writer-limited): new assets,
-  // acquisitions, runs and bad input (no year change).
+  // acquisitions, runs, bad input and changes of what runs post by (no year change).
   static Limits SecondWriter();
 
   std::set<Action> actions;        // never drawn
@@ -90,7 +94,11 @@ class Driver {
  public:
   // `shared`: another writer works on the company too, so a refused input is not held to
   // leaving the tables as they were (the other writer's rows come and go).
-  explicit Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared = false);
+  explicit Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared = false)
+      : Driver(std::move(company), shared, !shared) {}
+  // `imports`: the import steps run (the company in transfer mode meanwhile, which no other user
+  // may see: a replay whose second user works only at steps it names).
+  Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared, bool imports);
   ~Driver();
 
   // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not

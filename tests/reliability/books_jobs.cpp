@@ -8,10 +8,13 @@
 #include <fstream>
 #include <set>
 
+#include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/account_determination.h"
+#include "addon/config/asset_classes.h"
 #include "addon/config/asset_mode.h"
+#include "addon/config/asset_transaction_check.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/period_closing.h"
@@ -212,6 +215,16 @@ std::string DriverJobs::ImportFile(const std::uint32_t* d, int& lines) {
       std::snprintf(inventory, sizeof inventory, "I%02d%07u%d ", tools_.Year() % 100,
                     d[0] % 10000000u, i - 1);
     }
+    // One file in five gives its first line the number of a stored asset with a trailing blank:
+    // the register's check passes that line over.
+    const std::vector<std::string> stored =
+        i == 0 && d[3] % 5 == 1
+            ? tools_.Column("SELECT rtrim(U_InvNum) FROM \"@KX_OAMD\" WHERE rtrim(U_InvNum) <> '' "
+                            "AND length(rtrim(U_InvNum)) < 12 ORDER BY 1")
+            : std::vector<std::string>{};
+    if (!stored.empty()) {
+      std::snprintf(inventory, sizeof inventory, "%s ", stored[d[0] % stored.size()].c_str());
+    }
     std::string line = ImportLine(inventory, classes[draw % classes.size()], draw);
     if (line.empty()) continue;
     if (bad && i == count - 1) {
@@ -411,6 +424,109 @@ std::string DriverJobs::ChangeConfiguration(const std::uint32_t* d) {
       changed = "determination " + id + " expense " + ordinary + " -> " + unplanned;
     }
   });
+  if (!changed.empty()) return "changed: " + changed;
+  return tried ? tools_.Refused() : "nothing to do";
+}
+
+std::string DriverJobs::ChangeClassDetermination(const std::uint32_t* d) {
+  const std::vector<std::string>& classes = tools_.Classes();
+  if (classes.empty()) return "nothing to do";
+  const auto& company = tools_.Company();
+  const long area = CKXDocumentServices::Default()->GetDprAreaIDForGL(company);
+  const std::string areaText = std::to_string(area);
+  const auto fixed = [&](const std::string& itemCode) {
+    return CKXAssetTransaction(company, itemCode, static_cast<int>(area)).ExistTransaction();
+  };
+  // Mostly a class the form lets the user change, from the drawn one on.
+  std::string code = classes[d[0] % classes.size()];
+  for (std::size_t i = 0; d[2] % 4 != 0 && i < classes.size() && fixed(code); ++i)
+    code = classes[(d[0] + i + 1) % classes.size()];
+  if (fixed(code)) return "refused: the determination of " + code + " is fixed by its transactions";
+  const bool holdsValues =
+      !tools_
+           .Column("SELECT 1 FROM \"@KX_OAMD3\" v JOIN \"@KX_OAMD\" a ON a.U_AsstNum = "
+                   "v.U_AsstNum WHERE a.U_ItemCode = ?1 AND v.U_DprArID = ?2 AND v.U_APC <> 0",
+                   {code, areaText})
+           .empty();
+  const std::string balances =
+      "ifnull(%.U_AcBalanc, '') || ifnull(%.U_AcOrdAcc, '') || ifnull(%.U_AcUnpAcc, '') || "
+      "ifnull(%.U_AcSpAcc, '')";
+  const auto of = [&](const std::string& row) {
+    std::string text = balances;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%'))
+      text.replace(at, 1, row);
+    return text;
+  };
+  const std::vector<std::string> others = tools_.Column(
+      "SELECT o.U_AcctDetn FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = "
+      "c.U_AcctDetn JOIN \"@KX_CDTN\" o ON o.U_AcctDetn <> d.U_AcctDetn AND (?3 = 'any' OR " +
+          of("o") + " = " + of("d") +
+          ") WHERE c.U_ItemCode = ?1 AND c.U_DprArID = ?2 ORDER BY 1",
+      {code, areaText, holdsValues ? "same" : "any"});
+  if (others.empty()) return "nothing to do";
+  const int to = std::stoi(others[d[1] % others.size()]);
+  CKXAssetClasses object(company, CKXLanguage("EN"), CKXCountry(company->Country()));
+  CKXDeprAreas areas(company, CKXLanguage("EN"), CKXCountry(company->Country()), false);
+  std::string changed;
+  bool tried = false;
+  tools_.AsTheFormDoes([&] {
+    CKXAssetClassesCntrEvalParams row;
+    if (object.Goto(code) != S_OK || !object.GetEvalParams(static_cast<int>(area), row)) return;
+    const int from = row.GetAcctDetn();
+    row.SetAcctDetn(to);
+    object.SetEvalParams(row);
+    // The form gives the derived area the row of its area.
+    CKXAssetClassesCntrEvalParams derived;
+    if (areas.Goto(area) == S_OK && areas.GetDrvdArea() > 0 &&
+        object.GetEvalParams(static_cast<int>(areas.GetDrvdArea()), derived)) {
+      derived.SetAcctDetn(to);
+      object.SetEvalParams(derived);
+    }
+    tried = true;
+    if (object.Update() == S_OK) {
+      changed = "class " + code + " determination " + std::to_string(from) + " -> " +
+                std::to_string(to);
+    } else if (!object.GetLastErrorMessage().empty()) {
+      changed = "refused: [" + std::to_string(object.GetLastErrorNumber()) + "] " +
+                object.GetLastErrorMessage();
+    }
+  });
+  Persistence::CDBRecordCache::ClearAllCaches();
+  if (changed.rfind("refused:", 0) == 0) return changed;
+  if (!changed.empty()) return "changed: " + changed;
+  return tried ? tools_.Refused() : "nothing to do";
+}
+
+std::string DriverJobs::AssignProject(const std::uint32_t* d) {
+  const std::string asset = tools_.PickAsset(d[0], true);
+  if (asset.empty()) return "nothing to do";
+  const std::vector<std::string> projects =
+      tools_.Column("SELECT PrjCode FROM OPRJ WHERE ifnull(Active, 'Y') = 'Y' ORDER BY 1");
+  if (projects.empty()) return "nothing to do";
+  std::string changed;
+  bool tried = false;
+  tools_.AsTheFormDoes([&] {
+    CKXFixedAssetProject rows(tools_.Company(), asset);
+    const bool exists = SUCCEEDED(rows.Goto(asset, 1));
+    tried = true;
+    if (exists && d[1] % 4 == 0) {
+      if (SUCCEEDED(rows.Delete())) changed = "the project of " + asset + " removed";
+      return;
+    }
+    CKXFixedAssetProjectCntr row;
+    if (exists) rows.GetData(row);
+    const std::string project = projects[d[2] % projects.size()];
+    row.SetAsstNum(asset);
+    row.SetPosNum(1);
+    // Valid at any time: an assignment without a valid-to date takes no part.
+    row.SetFrmDate(CNQDateTime(2000, 1, 1));
+    row.SetToDate(CNQDateTime(2099, 12, 31));
+    row.SetPrjCode(project);
+    HRESULT hr = rows.SetData(row);
+    if (SUCCEEDED(hr)) hr = exists ? rows.Update(false) : rows.Add(false);
+    if (SUCCEEDED(hr)) changed = "project " + project + " assigned to " + asset;
+  });
+  Persistence::CDBRecordCache::ClearAllCaches();
   if (!changed.empty()) return "changed: " + changed;
   return tried ? tools_.Refused() : "nothing to do";
 }

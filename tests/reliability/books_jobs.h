@@ -74,7 +74,8 @@ class DriverJobs {
   // as the accountant takes over legacy data at the start of a year (no run of the year yet):
   // the company in transfer mode meanwhile, then the values booked to the ledger, one entry
   // per asset. One file in four is bad: a line of a wrong form (nothing imported), an unknown
-  // class or accumulated depreciation above the cost (that line passed over).
+  // class or accumulated depreciation above the cost (that line passed over). Numbers that
+  // differ from another line's or a stored asset's by a trailing blank pass that line over.
   std::string Import(const std::uint32_t* d);
   // The undo of an import (the engine as the undo job runs it); the takeover entries of the
   // assets it removed reversed.
@@ -92,6 +93,15 @@ class DriverJobs {
   // account of a determination the classes name swapped with its unplanned expense account
   // (another writer's run may be computing meanwhile).
   std::string ChangeConfiguration(const std::uint32_t* d);
+  // A change of the determination a class names in the ledger's area (and its derived area), as
+  // the class form saves it: refused while the class's assets have line items in the area, as
+  // the form refuses it; while they hold values without line items (imported), only to a
+  // determination with the same balance accounts, which keep the ledger agreeing with the
+  // register.
+  std::string ChangeClassDetermination(const std::uint32_t* d);
+  // A project assigned to an asset (position 1, valid from 2000 to 2099), another one, or the
+  // assignment removed, as the asset form's cost-accounting tab saves it.
+  std::string AssignProject(const std::uint32_t* d);
 
   // What a process killed during an import or undo step left to do: the company back in
   // production mode, the imported assets' values booked, the takeovers of undone ones reversed.

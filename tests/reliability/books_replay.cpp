@@ -19,6 +19,7 @@ namespace {
 constexpr char kSecondWriter[] = "writer 2: ";
 constexpr char kSecondWriterMeanwhile[] = "writer 2 meanwhile: ";
 constexpr char kSecondWriterAtRead[] = "writer 2 meanwhile at read ";
+constexpr char kSecondWriterAtTransaction[] = "writer 2 meanwhile at transaction ";
 
 // An outcome that gives no reason for a refusal is a fault.
 std::string Judged(std::string outcome) {
@@ -42,7 +43,12 @@ std::string DoWithMeanwhile(Driver& first, QELtvbsCOM::ICompany& company, const 
   if (meanwhile.atRead > 0) {
     atRead.emplace(company.Connection(), meanwhile.atRead, test_support::TouchesAssetRows, doOther);
   }
-  KXSetBeforeTransactionStartForTesting(doOther);
+  long starts = 0;
+  std::function<void()> beforeStart = [&] {
+    if (++starts >= meanwhile.atTransaction) return doOther();
+    KXSetBeforeTransactionStartForTesting(beforeStart);
+  };
+  KXSetBeforeTransactionStartForTesting(beforeStart);
   const std::string outcome = first.Do(step);
   KXSetBeforeTransactionStartForTesting(nullptr);
   atRead.reset();
@@ -55,15 +61,17 @@ std::string DoWithMeanwhile(Driver& first, QELtvbsCOM::ICompany& company, const 
 std::optional<ReplayStep> ParseReplayStep(const std::string& line) {
   ReplayStep replayStep;
   std::string text = line;
-  for (const std::string marker : {kSecondWriter, kSecondWriterMeanwhile, kSecondWriterAtRead}) {
+  for (const std::string marker :
+       {kSecondWriter, kSecondWriterMeanwhile, kSecondWriterAtRead, kSecondWriterAtTransaction}) {
     const auto found = text.find(marker);
     if (found == std::string::npos) continue;
     replayStep.writer = 2;
     replayStep.meanwhile = marker != kSecondWriter;
     text.erase(0, found + marker.size());
-    if (marker == kSecondWriterAtRead) {
+    if (marker == kSecondWriterAtRead || marker == kSecondWriterAtTransaction) {
       std::size_t digits = 0;
-      replayStep.atRead = std::stol(text, &digits);
+      (marker == kSecondWriterAtRead ? replayStep.atRead : replayStep.atTransaction) =
+          std::stol(text, &digits);
       text.erase(0, text.find(": ", digits) + 2);
     }
     break;
@@ -77,6 +85,9 @@ std::optional<ReplayStep> ParseReplayStep(const std::string& line) {
 std::string Describe(const ReplayStep& step) {
   std::string writer = step.meanwhile ? kSecondWriterMeanwhile : kSecondWriter;
   if (step.atRead > 0) writer = kSecondWriterAtRead + std::to_string(step.atRead) + ": ";
+  if (step.atTransaction > 0) {
+    writer = kSecondWriterAtTransaction + std::to_string(step.atTransaction) + ": ";
+  }
   return (step.writer == 2 ? writer : "") + Describe(step.step);
 }
 
@@ -92,8 +103,9 @@ std::optional<Failure> ReplayWriters(
   const std::array<std::shared_ptr<QELtvbsCOM::ICompany>, 2> companies = {company, secondCompany};
   // Both writers start on the empty company, so that each clock starts on its first day; with
   // a step meanwhile each works as beside another writer.
+  // The second writer works only at the steps it is given: the first may import.
   std::array<std::unique_ptr<Driver>, 2> drivers = {
-      std::make_unique<Driver>(company, meanwhile),
+      std::make_unique<Driver>(company, meanwhile, true),
       std::make_unique<Driver>(secondCompany, meanwhile)};
   std::optional<ReplayStep> pending;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -106,7 +118,7 @@ std::optional<Failure> ReplayWriters(
     }
     if (steps[i].step.action == Action::kResume) {
       Persistence::CDBRecordCache::ClearAllCaches();
-      driver = std::make_unique<Driver>(companies[writer], meanwhile);
+      driver = std::make_unique<Driver>(companies[writer], meanwhile, writer == 0);
     }
     std::string outcome = pending && writer == 0 ? DoWithMeanwhile(*driver, *company, steps[i].step,
                                                                    *drivers[1], *pending)

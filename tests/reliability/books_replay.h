@@ -8,7 +8,10 @@
 // starts (or after its step, when that writes nothing); the second user then works on a
 // connection of its own. "writer 2 meanwhile at read <n>: <step>" lands earlier, between two
 // reads of the first's step: just before its n-th read of an asset's rows or start of a
-// transaction (test_support::TouchesAssetRows), if that comes before its write.
+// transaction (test_support::TouchesAssetRows), if that comes before its write; "writer 2
+// meanwhile at transaction <n>: <step>" lands just before the first's n-th write transaction
+// starts (a run's third: its number's draw and the number range inside it come first, then
+// it computes what it posts).
 #pragma once
 
 #include <functional>
@@ -24,6 +27,7 @@ struct ReplayStep {
   int writer = 1;  // 1 or 2
   bool meanwhile = false;  // the second writer's step inside the first's next one
   long atRead = 0;  // meanwhile: before the first's n-th read of an asset's rows (0: its write)
+  long atTransaction = 0;  // meanwhile: before the first's n-th write transaction (0: the first)
   Step step{};
 };
 

@@ -1,0 +1,254 @@
+#include "reliability/run_inputs_history.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "framework/currency.h"
+#include "host/data/sqlite_statement.h"
+
+namespace books {
+
+namespace {
+
+using Company = QELtvbsCOM::ICompany;
+
+// The project assignments of an asset as one text: the codes in order of position, "?" for one
+// that is not valid from 2000 to 2099 (the driver's), which the check leaves unjudged.
+std::string ProjectsOf(const char* row) {
+  return std::string(
+             "(SELECT ifnull(group_concat(code, ','), '') FROM (SELECT CASE WHEN U_FrmDate <= "
+             "'20000101' AND U_ToDate >= '20991231' THEN U_PrjCode ELSE '?' END AS code FROM "
+             "\"@KX_OPRJ\" WHERE U_AsstNum = ") +
+         row + ".U_AsstNum ORDER BY U_PosNum))";
+}
+
+const char* const kDeterminationAccounts = "ifnull(%1.U_AcOrd, '') || ' ' || ifnull(%1.U_AcSp, '')";
+
+std::string Of(std::string text, const std::string& row) {
+  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1"))
+    text.replace(at, 2, row);
+  return text;
+}
+
+struct Change {
+  std::int64_t seq;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+};
+
+// The history by kind and key, in order.
+using History = std::map<std::pair<std::string, std::string>, std::vector<Change>>;
+
+History ReadHistory(Company& company) {
+  History history;
+  host::data::Statement rows(company,
+                             "SELECT Seq, Kind, Key, Before, After FROM BOOKS_HISTORY WHERE Kind "
+                             "<> 'run' ORDER BY Seq");
+  while (rows.Step()) {
+    Change change{rows.ColumnInt64(0), std::nullopt, std::nullopt};
+    if (!rows.IsNull(3)) change.before = rows.ColumnText(3);
+    if (!rows.IsNull(4)) change.after = rows.ColumnText(4);
+    history[{rows.ColumnText(1), rows.ColumnText(2)}].push_back(std::move(change));
+  }
+  return history;
+}
+
+// The value as it stood at `seq`: after the last change before it, else before the first change
+// after it (`initial` when that change does not tell), else `now`.
+std::string ValueAt(const History& history, const std::string& kind, const std::string& key,
+                    std::int64_t seq, const std::string& now, const std::string& initial = "") {
+  const auto found = history.find({kind, key});
+  if (found == history.end()) return now;
+  const Change* last = nullptr;
+  for (const Change& change : found->second) {
+    if (change.seq > seq) {
+      if (last) return last->after.value_or("");
+      return change.before.value_or(initial);
+    }
+    last = &change;
+  }
+  return last->after.value_or("");
+}
+
+class HistoryCheck {
+ public:
+  explicit HistoryCheck(Company& company) : company_(company), history_(ReadHistory(company)) {}
+
+  std::vector<Violation> Run() {
+    CheckDeterminations();
+    CheckClasses();
+    CheckProjects();
+    return std::move(violations_);
+  }
+
+ private:
+  // The rows of the query, each column as text.
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+    std::vector<std::vector<std::string>> rows;
+    host::data::Statement statement(company_, sql);
+    while (statement.Step()) {
+      std::vector<std::string>& row = rows.emplace_back();
+      for (int column = 0; column < statement.ColumnCount(); ++column)
+        row.push_back(statement.ColumnText(column));
+    }
+    return rows;
+  }
+
+  // Each run (reversals left out) with the place of its commit.
+  static std::string Runs() {
+    return "SELECT CAST(Key AS INTEGER) AS RunID, Seq FROM BOOKS_HISTORY WHERE Kind = 'run'";
+  }
+
+  // A determination's row of a run names the expense accounts the determination had then.
+  void CheckDeterminations() {
+    for (const auto& row : Rows(
+             "SELECT r.Seq, p.U_RunID, p.U_AcctDetn, ifnull(p.U_AcOrdDp, '') || ' ' || "
+             "ifnull(p.U_AcSpeDp, ''), " +
+             Of(kDeterminationAccounts, "d") + " FROM (" + Runs() +
+             ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND ifnull(h.U_RvrslRun, 0) = 0 "
+             "JOIN \"@KX_ODRN2\" p ON p.U_RunID = r.RunID LEFT JOIN \"@KX_CDTN\" d ON "
+             "d.U_AcctDetn = p.U_AcctDetn")) {
+      const std::string then = ValueAt(history_, "determination", row[2], std::stoll(row[0]), row[4]);
+      if (row[3] != then) {
+        violations_.push_back({"run-determination-then", "run " + row[1] + " determination " +
+                                                             row[2] + " posted " + row[3] +
+                                                             ", then " + then});
+      }
+    }
+  }
+
+  // An asset's row of a run names the determination its class had in the area then.
+  void CheckClasses() {
+    for (const auto& row : Rows(
+             "SELECT r.Seq, a.U_RunID, a.U_AsstNum, a.U_AcctDetn, m.U_ItemCode || '/' || "
+             "a.U_DprArID, ifnull(c.U_AcctDetn, '') FROM (" +
+             Runs() +
+             ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND ifnull(h.U_RvrslRun, 0) = 0 "
+             "JOIN \"@KX_ODRN3\" a ON a.U_RunID = r.RunID JOIN \"@KX_OAMD\" m ON m.U_AsstNum = "
+             "a.U_AsstNum LEFT JOIN \"@KX_CCLSDPA\" c ON c.U_ItemCode = m.U_ItemCode AND "
+             "c.U_DprArID = a.U_DprArID")) {
+      const std::string then = ValueAt(history_, "class", row[4], std::stoll(row[0]), row[5]);
+      if (row[3] != then) {
+        violations_.push_back({"run-class-then", "run " + row[1] + " asset " + row[2] +
+                                                     " determination " + row[3] + ", class " +
+                                                     row[4] + " then " + then});
+      }
+    }
+  }
+
+  // A run summarised by project puts each asset's depreciation on the project the asset had
+  // then (one assignment valid at any time), or the expense account's own project: the entry's
+  // expense lines of each project sum to what the run's asset rows give it.
+  void CheckProjects() {
+    // run, determination -> project -> amount
+    std::map<std::pair<std::string, std::string>, std::map<std::string, CNQCurrency>> expected;
+    std::map<std::pair<std::string, std::string>, std::map<std::string, CNQCurrency>> posted;
+    std::set<std::pair<std::string, std::string>> unjudged;
+    for (const auto& row : Rows(
+             "SELECT r.Seq, a.U_RunID, a.U_AcctDetn, a.U_AsstNum, " + ProjectsOf("a") +
+             ", printf('%.2f', a.U_Debit), printf('%.2f', a.U_DebiSpDp), ifnull((SELECT "
+             "o.Project FROM OACT o WHERE o.AcctCode = p.U_AcOrdDp), ''), ifnull((SELECT "
+             "o.Project FROM OACT o WHERE o.AcctCode = p.U_AcSpeDp), '') FROM (" +
+             Runs() + ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND h.U_Remark LIKE '%" +
+             kByProject +
+             "' AND ifnull(h.U_RvrslRun, 0) = 0 JOIN \"@KX_ODRN2\" p ON p.U_RunID = r.RunID "
+             "JOIN \"@KX_ODRN3\" a ON a.U_RunID = p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn")) {
+      const std::string project = ValueAt(history_, "project", row[3], std::stoll(row[0]), row[4]);
+      // Assignments split by their dates: not judged here.
+      if (project.find_first_of(",?") != std::string::npos) {
+        expected.erase({row[1], row[2]});
+        unjudged.insert({row[1], row[2]});
+        continue;
+      }
+      if (unjudged.count({row[1], row[2]})) continue;
+      auto& amounts = expected[{row[1], row[2]}];
+      amounts[project.empty() ? row[7] : project] += CNQCurrency(row[5]);
+      amounts[project.empty() ? row[8] : project] += CNQCurrency(row[6]);
+    }
+    for (const auto& row : Rows(
+             "SELECT p.U_RunID, p.U_AcctDetn, ifnull(l.Project, ''), printf('%.2f', "
+             "SUM(l.Debit - l.Credit)) FROM \"@KX_ODRN\" h JOIN \"@KX_ODRN2\" p ON p.U_RunID = "
+             "h.U_RunID JOIN OJDT o ON CAST(o.Number AS TEXT) = p.U_GLDocNum JOIN JDT1 l ON "
+             "l.TransId = o.TransId AND l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) WHERE "
+             "h.U_Remark LIKE '%" +
+             std::string(kByProject) +
+             "' GROUP BY p.U_RunID, p.U_AcctDetn, ifnull(l.Project, '')")) {
+      posted[{row[0], row[1]}][row[2]] += CNQCurrency(row[3]);
+    }
+    for (auto& [run, amounts] : expected) {
+      std::string want, got;
+      for (const auto& [project, amount] : amounts) {
+        if (!amount.IsZero()) want += " " + project + "=" + amount.ToBSTR();
+      }
+      for (const auto& [project, amount] : posted[run]) {
+        if (!amount.IsZero()) got += " " + project + "=" + amount.ToBSTR();
+      }
+      if (want != got) {
+        violations_.push_back({"run-project-then", "run " + run.first + " determination " +
+                                                       run.second + " posted" + got + ", then" +
+                                                       want});
+      }
+    }
+  }
+
+  Company& company_;
+  const History history_;
+  std::vector<Violation> violations_;
+};
+
+}  // namespace
+
+void KeepRunInputsHistory(Company& company) {
+  const std::string log = "INSERT INTO BOOKS_HISTORY (Kind, Key, Before, After) VALUES ";
+  company.Execute(
+      "CREATE TABLE IF NOT EXISTS BOOKS_HISTORY (Seq INTEGER PRIMARY KEY AUTOINCREMENT, Kind "
+      "TEXT NOT NULL, Key TEXT NOT NULL, Before TEXT, After TEXT)");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_run AFTER INSERT ON \"@KX_ODRN\" BEGIN " + log +
+      "('run', NEW.U_RunID, NULL, NULL); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_determination AFTER UPDATE ON \"@KX_CDTN\" "
+      "WHEN " +
+      Of(kDeterminationAccounts, "OLD") + " IS NOT " + Of(kDeterminationAccounts, "NEW") +
+      " BEGIN " + log + "('determination', NEW.U_AcctDetn, " + Of(kDeterminationAccounts, "OLD") +
+      ", " + Of(kDeterminationAccounts, "NEW") + "); END");
+  // A class's area rows may be written again whole: inserts and deletes count as well.
+  const std::string classKey = "%1.U_ItemCode || '/' || %1.U_DprArID";
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_class_update AFTER UPDATE ON \"@KX_CCLSDPA\" "
+      "WHEN OLD.U_AcctDetn IS NOT NEW.U_AcctDetn OR OLD.U_ItemCode IS NOT NEW.U_ItemCode OR "
+      "OLD.U_DprArID IS NOT NEW.U_DprArID BEGIN " +
+      log + "('class', " + Of(classKey, "OLD") + ", OLD.U_AcctDetn, NULL); " + log + "('class', " +
+      Of(classKey, "NEW") + ", NULL, NEW.U_AcctDetn); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_class_insert AFTER INSERT ON \"@KX_CCLSDPA\" "
+      "BEGIN " +
+      log + "('class', " + Of(classKey, "NEW") + ", NULL, NEW.U_AcctDetn); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_class_delete AFTER DELETE ON \"@KX_CCLSDPA\" "
+      "BEGIN " +
+      log + "('class', " + Of(classKey, "OLD") + ", OLD.U_AcctDetn, NULL); END");
+  // An asset's assignments as they are after each change (ProjectsOf); the driver's companies
+  // start without any.
+  for (const auto& [event, row] : {std::pair<const char*, const char*>{"INSERT", "NEW"},
+                                   {"UPDATE", "NEW"},
+                                   {"DELETE", "OLD"}}) {
+    company.Execute(std::string("CREATE TRIGGER IF NOT EXISTS books_history_project_") + event +
+                    " AFTER " + event + " ON \"@KX_OPRJ\" BEGIN " + log + "('project', " + row +
+                    ".U_AsstNum, NULL, " + ProjectsOf(row) + "); END");
+  }
+}
+
+std::vector<Violation> CheckRunsByHistory(Company& company) {
+  {
+    host::data::Statement kept(
+        company, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'BOOKS_HISTORY'");
+    if (!kept.Step()) return {};
+  }
+  return HistoryCheck(company).Run();
+}
+
+}  // namespace books

@@ -1,0 +1,30 @@
+// The order in which the configuration a run posts by changed and runs committed, kept in the
+// driver's companies by triggers in the table BOOKS_HISTORY: a determination's expense accounts,
+// a class's determination in an area and an asset's project assignments (each change with the
+// value after it, and before it where a single row tells), and each run as its header is
+// written. One writer commits at a time, so the rows' order is the order of the commits, and
+// each run can be held to the configuration as it stood when the run committed: a run that
+// posted what it computed before another user's change committed breaks it.
+#pragma once
+
+#include <vector>
+
+#include "host/data/company.h"
+#include "reliability/books_check.h"
+
+namespace books {
+
+// The history table and its triggers (in a company without them; the template's own rows are
+// not history).
+void KeepRunInputsHistory(QELtvbsCOM::ICompany& company);
+
+// Each run held to the history: its determinations' expense accounts ("run-determination-then"),
+// its assets' determinations ("run-class-then") and, for a run summarised by project (its remark
+// ends in kByProject), the projects its entries' expense lines carry ("run-project-then"), as
+// they stood when it committed. Nothing in a company without the history.
+std::vector<Violation> CheckRunsByHistory(QELtvbsCOM::ICompany& company);
+
+// The end of the remark of a run the driver summarised by project.
+inline constexpr const char* kByProject = " by project";
+
+}  // namespace books
