@@ -190,7 +190,9 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
     if (s.RetmPart || later > CNQCurrency()) {
-      s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, KeptBookValue(s, later)));
+      // What is kept is kept beside the slice's own special depreciation too.
+      const CNQCurrency kept = KeptBookValue(s, later) - s.SpecCurrentAuto.GetTotal();
+      s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, kept));
     }
   }
   const CNQCurrency unplanned = s.DprManOrd + s.DprManUnp;
