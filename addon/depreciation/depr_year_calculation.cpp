@@ -72,7 +72,8 @@ void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& run
   running.DprAccTrns = s.DprAccTrns;
   running.DprUnpTrns = s.DprUnpTrns;
   running.Plan += s.DprPlan;
-  running.SpecialKey = s.SpDpKey;
+  // A slice that planned nothing (its book value at the floor) keeps the key of those before.
+  if (!s.SpDpKey.empty()) running.SpecialKey = s.SpDpKey;
   if (!running.SpecialKey.empty()) {
     running.SpecialAmount += s.SpecCurrentAuto.GetByKey(running.SpecialKey);
   }

@@ -162,7 +162,14 @@ long CKXDeprRunValues::Accumulate(const CKXDeprRunPostingDetailCntr& row) {
     if (index >= 0) GetItem(index).SetAsstNum("*");
     return index;
   }
-  AddAmounts(GetItem(index), row);
+  CKXDeprRunPostingDetailCntr& item = GetItem(index);
+  // A row without special depreciation takes the special codes of the first row totalled into
+  // it that brings some, which would otherwise be posted on the codes of the first.
+  if (!HasSpecial(item) && HasSpecial(row)) {
+    item.SpecProject = row.SpecProject;
+    item.SpecDistrRule = row.SpecDistrRule;
+  }
+  AddAmounts(item, row);
   return index;
 }
 

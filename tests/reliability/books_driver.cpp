@@ -754,6 +754,9 @@ class Driver::Impl {
     if (!latest.empty() && !latest[0].empty() && !(CNQDateTime(latest[0]) < date)) {
       return "nothing to do";
     }
+    // Judged only where the runs posted the plan as it stands (a credit memo after them may
+    // change the special depreciation of the whole year).
+    const bool onPlan = KXPostedOffPlan(company_, asset, year).empty();
     const std::int64_t version = company_->DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted ", 0) != 0) return posted;
@@ -764,7 +767,7 @@ class Driver::Impl {
     const bool onTheLastDay = offset == span && !retired.empty() && !retired[0].empty() &&
                               CNQDateTime(retired[0]).DateOnly() == last.DateOnly();
     const bool judged = !shared_ || company_->DataVersion() == version;
-    if (onTheLastDay && RetirementVariant(d[2]) == 0 && judged) {
+    if (onTheLastDay && RetirementVariant(d[2]) == 0 && judged && onPlan) {
       for (const KXUnpostedArea& area : KXPostedOffPlan(company_, asset, year)) {
         if (area.aboveBy + area.belowBy > CNQCurrency("0.01") * CNQCurrency(done)) {
           return "fault: " + posted + " on the last day of period " + std::to_string(done) +

@@ -129,6 +129,15 @@ TEST_F(DeprRunValuesTest, SummarizedRowsSplitBySliceAndKeepOneRowPerDeterminatio
   b.SetCredSpDp(CNQCurrency());
   b.SetDebiSpDp(CNQCurrency());
   EXPECT_EQ(codes.Accumulate(b), 0);  // no special amount: totalled
+
+  // A row without special depreciation first: the row with some totalled into it puts its
+  // special depreciation on its own project, not on the first row's.
+  CKXDeprRunValues first(nullptr, company_, true, false);
+  first.SetSumByProject(true);
+  first.Accumulate(b);
+  ASSERT_EQ(first.Accumulate(a), 0);
+  EXPECT_EQ(first.GetItem(0).SpecProject, a.SpecProject);
+  EXPECT_EQ(first.GetItem(0).GetCredSpDp(), a.GetCredSpDp());
 }
 
 }  // namespace
