@@ -3,8 +3,13 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/sql_names.h"
 #include "framework/conditions.h"
 #include "framework/log.h"
+#include "host/data/company.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
+#include "platform/com_error.h"
 
 using Persistence::CConditions;
 using Persistence::TyFieldValues;
@@ -45,7 +50,7 @@ KXFieldList<CKXAssetTransactionCntr> CKXAssetTransactionPCol::Fields() const { r
 
 CKXAssetTransaction::CKXAssetTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                                          const std::string& assetClass, int area)
-    : CNQBusinessObjectBrowser(company) {
+    : CNQBusinessObjectBrowser(company), company_(company), asset_class_(assetClass), area_(area) {
   CLogBase<CReturnValue<void>> scope("CKXAssetTransaction::CKXAssetTransaction", GetLogContext(),
                                      false);
   KXAttachCollectionAndContainer(
@@ -59,5 +64,29 @@ CKXAssetTransaction::~CKXAssetTransaction() = default;
 bool CKXAssetTransaction::ExistTransaction() {
   CLogBase<CReturnValue<void>> scope("CKXAssetTransaction::ExistTransaction", GetLogContext(),
                                      false);
-  return getPCol()->GetRecordCount() > 0;
+  return getPCol()->GetRecordCount() > 0 || HoldsValuesWithoutItems();
+}
+
+// The receiving asset of a transfer and an imported asset hold values no line item of their own
+// shows; the class's accounts hold them as well.
+bool CKXAssetTransaction::HoldsValuesWithoutItems() {
+  const int server = company_->DbServerType();
+  const auto column = [&](const char* alias, const char* name) {
+    return std::string(alias) + "." + KXSqlColumnName(server, name);
+  };
+  const std::string area = std::to_string(area_);
+  const std::string sql =
+      "SELECT 1 FROM " + KXSqlTableName(server, "@KX_OAMD") + " A WHERE " +
+      column("A", "U_ItemCode") + " = " + host::data::QuoteSqlTextFor(asset_class_, server) +
+      " AND (EXISTS (SELECT 1 FROM " + KXSqlTableName(server, "@KX_ODOC3") + " I WHERE " +
+      column("I", "U_TrnfAsst") + " = " + column("A", "U_AsstNum") + " AND " +
+      column("I", "U_DprArID") + " = " + area + ") OR EXISTS (SELECT 1 FROM " +
+      KXSqlTableName(server, "@KX_OAMD3") + " V WHERE " + column("V", "U_AsstNum") + " = " +
+      column("A", "U_AsstNum") + " AND " + column("V", "U_DprArID") + " = " + area + " AND (" +
+      column("V", "U_APC") + " <> 0 OR " + column("V", "U_OrDpAcc") + " <> 0 OR " +
+      column("V", "U_UnDpAcc") + " <> 0)))";
+  auto rows = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!rows) throw _com_error(E_FAIL, "No recordset");
+  rows->DoQueryForward(sql);
+  return !rows->EoF();
 }

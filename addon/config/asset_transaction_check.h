@@ -46,6 +46,14 @@ class CKXAssetTransaction : public Persistence::CNQBusinessObjectBrowser {
                       const std::string& assetClass, int area);
   ~CKXAssetTransaction() override;
 
-  // True when a line item of the area exists for an asset of the class.
+  // True when an asset of the class holds values in the area: a line item of its own, one that
+  // moved values to it (a transfer's), or year values (imported or carried into a year).
   bool ExistTransaction();
+
+ private:
+  bool HoldsValuesWithoutItems();
+
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  std::string asset_class_;
+  int area_ = 0;
 };

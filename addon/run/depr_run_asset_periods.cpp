@@ -63,7 +63,7 @@ void StartAsset(const QELtvbsCOM::IRecordset& rows, KXRunAssetPeriods& asset) {
 
 // A column of a table's alias, in the company's dialect.
 std::string Column(int serverType, const char* alias, const char* name) {
-  return std::string(alias) + "." + KXRunColumnName(serverType, name);
+  return std::string(alias) + "." + KXSqlColumnName(serverType, name);
 }
 
 // Rows of one statement in the order of asset numbers (its first column), read as the walk
@@ -132,8 +132,8 @@ std::string KXAssetPeriodsStatement(int serverType, const std::string& year, int
   const auto column = [&](const char* alias, const char* name) {
     return Column(serverType, alias, name);
   };
-  const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
-  const std::string periods = KXRunTableName(serverType, "@KX_ODPV");
+  const std::string masters = KXSqlTableName(serverType, "@KX_OAMD");
+  const std::string periods = KXSqlTableName(serverType, "@KX_ODPV");
   const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   std::string columns;
   for (const char* name : {"U_AsstNum", "U_ItemCode", "U_AcqDate", "U_DxDate"}) {
@@ -166,7 +166,7 @@ std::string KXPlanSlicesStatement(int serverType, const std::string& year) {
   }
   // In the order of the index on asset and year, so that no server sorts the whole year.
   return "SELECT " + columns + column("U_FisYear") + " FROM " +
-         KXRunTableName(serverType, "@KX_ODPVN") + " A WHERE " + column("U_FisYear") + " = " +
+         KXSqlTableName(serverType, "@KX_ODPVN") + " A WHERE " + column("U_FisYear") + " = " +
          host::data::QuoteSqlTextFor(year, serverType) + " ORDER BY " + column("U_AsstNum") +
          " ASC";
 }
@@ -175,7 +175,7 @@ std::string KXAssignmentsStatement(int serverType, bool projects) {
   const auto column = [&](const char* name) { return Column(serverType, "A", name); };
   return "SELECT " + column("U_AsstNum") + ", " + column("U_FrmDate") + ", " + column("U_ToDate") +
          ", " + column(projects ? "U_PrjCode" : "U_OCRCode") + " FROM " +
-         KXRunTableName(serverType, projects ? "@KX_OPRJ" : "@KX_OOCR") + " A ORDER BY " +
+         KXSqlTableName(serverType, projects ? "@KX_OPRJ" : "@KX_OOCR") + " A ORDER BY " +
          column("U_AsstNum") + " ASC, " + column("U_PosNum") + " ASC";
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 // Whether a row's marks differ from its plan (a NULL on either side counts as different).
 std::string KXMarksDiffer(int serverType) {
-  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
+  const auto column = [&](const char* name) { return KXSqlColumnName(serverType, name); };
   const auto differs = [&](const char* marked, const char* plan) {
     return column(marked) + " <> " + column(plan) + " OR " + column(marked) + " IS NULL OR " +
            column(plan) + " IS NULL";
@@ -43,7 +43,7 @@ std::string KXMarksDiffer(int serverType) {
 // after its key date) recorded them in its own posting period's row. A row after the period
 // that holds nothing posted or marked adds nothing, and is left out before the sums.
 std::string KXSumsStatement(int serverType, const std::string& year, int area, int period) {
-  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
+  const auto column = [&](const char* name) { return KXSqlColumnName(serverType, name); };
   const std::string number = std::to_string(period);
   const std::string upTo = column("U_Period") + " <= " + number;
   const auto sumOf = [](const std::string& value) { return "COALESCE(SUM(" + value + "), 0)"; };
@@ -58,8 +58,8 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
   };
   const std::string ordPlan = taken("U_OrDpPlan", "U_OrDpArd");
   const std::string specPlan = taken("U_SpDpPlan", "U_SpDpArd");
-  const std::string table = KXRunTableName(serverType, "@KX_ODPV");
-  const std::string masters = KXRunTableName(serverType, "@KX_OAMD");
+  const std::string table = KXSqlTableName(serverType, "@KX_ODPV");
+  const std::string masters = KXSqlTableName(serverType, "@KX_OAMD");
   const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   const std::string open = serverType == 2 || serverType == 3 || serverType == 5
                                ? ""
@@ -83,8 +83,8 @@ std::string KXSumsStatement(int serverType, const std::string& year, int area, i
 // The mark statement of the year and area up to the period, in the company's dialect. A row
 // already marked is left alone: its page is not written again.
 std::string KXMarkPostedStatement(int serverType, const std::string& year, int area, int period) {
-  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
-  const std::string table = KXRunTableName(serverType, "@KX_ODPV");
+  const auto column = [&](const char* name) { return KXSqlColumnName(serverType, name); };
+  const std::string table = KXSqlTableName(serverType, "@KX_ODPV");
   const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   return "UPDATE " + table + " SET " + column("U_OrDpArd") + " = " + column("U_OrDpPlan") + ", " +
          column("U_SpDpArd") + " = " + column("U_SpDpPlan") + " WHERE " + column("U_FisYear") +
@@ -94,7 +94,7 @@ std::string KXMarkPostedStatement(int serverType, const std::string& year, int a
 
 std::string KXPeriodChangeStatement(int serverType, const std::string& year, int area,
                                     const KXPeriodRowChange& change) {
-  const auto column = [&](const char* name) { return KXRunColumnName(serverType, name); };
+  const auto column = [&](const char* name) { return KXSqlColumnName(serverType, name); };
   const auto text = [&](const std::string& value) {
     return host::data::QuoteSqlTextFor(value, serverType);
   };
@@ -111,7 +111,7 @@ std::string KXPeriodChangeStatement(int serverType, const std::string& year, int
   const auto added = [&](const char* name, const CNQCurrency& amount) {
     return atPeriod(name, "ROUND(" + column(name) + " + " + amount.ToBSTR() + ", 2)");
   };
-  const std::string table = KXRunTableName(serverType, "@KX_ODPV");
+  const std::string table = KXSqlTableName(serverType, "@KX_ODPV");
   std::string statement = "UPDATE " + table + " SET " + added("U_OrDpAct", change.ordinary) + ", " +
                           added("U_SpDpAct", change.special) + ", " +
                           atPeriod("U_SpDpKey", text(change.specKey));

@@ -16,9 +16,9 @@
 std::string KXPassedOverStatement(int serverType, const std::string& year, int area,
                                   const CNQDateTime& keyDate) {
   const auto column = [&](const char* alias, const char* name) {
-    return std::string(alias) + "." + KXRunColumnName(serverType, name);
+    return std::string(alias) + "." + KXSqlColumnName(serverType, name);
   };
-  const auto table = [&](const char* name) { return KXRunTableName(serverType, name); };
+  const auto table = [&](const char* name) { return KXSqlTableName(serverType, name); };
   const std::string literal = host::data::QuoteSqlTextFor(year, serverType);
   const std::string areaNumber = std::to_string(area);
   // The row X of a table keyed by asset, year and area belongs to the parameter row P.

@@ -442,27 +442,11 @@ std::string DriverJobs::ChangeClassDetermination(const std::uint32_t* d) {
   for (std::size_t i = 0; d[2] % 4 != 0 && i < classes.size() && fixed(code); ++i)
     code = classes[(d[0] + i + 1) % classes.size()];
   if (fixed(code)) return "refused: the determination of " + code + " is fixed by its transactions";
-  const bool holdsValues =
-      !tools_
-           .Column("SELECT 1 FROM \"@KX_OAMD3\" v JOIN \"@KX_OAMD\" a ON a.U_AsstNum = "
-                   "v.U_AsstNum WHERE a.U_ItemCode = ?1 AND v.U_DprArID = ?2 AND v.U_APC <> 0",
-                   {code, areaText})
-           .empty();
-  const std::string balances =
-      "ifnull(%.U_AcBalanc, '') || ifnull(%.U_AcOrdAcc, '') || ifnull(%.U_AcUnpAcc, '') || "
-      "ifnull(%.U_AcSpAcc, '')";
-  const auto of = [&](const std::string& row) {
-    std::string text = balances;
-    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%'))
-      text.replace(at, 1, row);
-    return text;
-  };
   const std::vector<std::string> others = tools_.Column(
       "SELECT o.U_AcctDetn FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = "
-      "c.U_AcctDetn JOIN \"@KX_CDTN\" o ON o.U_AcctDetn <> d.U_AcctDetn AND (?3 = 'any' OR " +
-          of("o") + " = " + of("d") +
-          ") WHERE c.U_ItemCode = ?1 AND c.U_DprArID = ?2 ORDER BY 1",
-      {code, areaText, holdsValues ? "same" : "any"});
+      "c.U_AcctDetn JOIN \"@KX_CDTN\" o ON o.U_AcctDetn <> d.U_AcctDetn WHERE c.U_ItemCode = ?1 "
+      "AND c.U_DprArID = ?2 ORDER BY 1",
+      {code, areaText});
   if (others.empty()) return "nothing to do";
   const int to = std::stoi(others[d[1] % others.size()]);
   CKXAssetClasses object(company, CKXLanguage("EN"), CKXCountry(company->Country()));

@@ -94,10 +94,8 @@ class DriverJobs {
   // (another writer's run may be computing meanwhile).
   std::string ChangeConfiguration(const std::uint32_t* d);
   // A change of the determination a class names in the ledger's area (and its derived area), as
-  // the class form saves it: refused while the class's assets have line items in the area, as
-  // the form refuses it; while they hold values without line items (imported), only to a
-  // determination with the same balance accounts, which keep the ledger agreeing with the
-  // register.
+  // the class form saves it: refused while the class's assets hold values in the area (line
+  // items, values a transfer moved to them, imported year values), as the form refuses it.
   std::string ChangeClassDetermination(const std::uint32_t* d);
   // A project assigned to an asset (position 1, valid from 2000 to 2099), another one, or the
   // assignment removed, as the asset form's cost-accounting tab saves it.

@@ -658,4 +658,24 @@ TEST_F(ConfigClassesAreasTest, ExistTransactionLooksAtAreaAndClassOnly) {
   EXPECT_EQ(check.getPCol()->GetRecordCount(), 1);  // at most one row is read
 }
 
+// An asset that holds values no line item of its own shows fixes its class too: the receiving
+// asset of a transfer, and one whose year values were imported (a year without values does not).
+TEST_F(ConfigClassesAreasTest, ExistTransactionSeesValuesWithoutItemsOfTheAsset) {
+  AddClass("AC1", "Maschinen");
+  AddClass("AC2", "Fahrzeuge");
+  AddAsset("100001", "AC1");
+  AddAsset("200001", "AC2");
+  AddAsset("200002", "AC2");
+  Execute("INSERT INTO \"@KX_OAMD3\" (Code, Name, U_AsstNum, U_FisYear, U_DprArID, U_APC) VALUES "
+          "('V1', 'V1', '200002', '2024', 100, 0)");
+  EXPECT_FALSE(CKXAssetTransaction(company_, "AC2", 100).ExistTransaction());
+  Execute("INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, U_Account, "
+          "U_TrnfAsst) VALUES ('T1', 'T1', 'T1', 1, 100, '100001', '200001')");
+  EXPECT_TRUE(CKXAssetTransaction(company_, "AC2", 100).ExistTransaction());
+  EXPECT_FALSE(CKXAssetTransaction(company_, "AC2", 200).ExistTransaction());
+  Execute("UPDATE \"@KX_OAMD3\" SET U_APC = 1200 WHERE U_AsstNum = '200002'");
+  Execute("DELETE FROM \"@KX_ODOC3\"");
+  EXPECT_TRUE(CKXAssetTransaction(company_, "AC2", 100).ExistTransaction());
+}
+
 }  // namespace
