@@ -191,9 +191,11 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
     if (s.RetmPart || later > CNQCurrency()) {
-      // What is kept is kept beside the slice's own special depreciation too.
-      const CNQCurrency kept = KeptBookValue(s, later) - s.SpecCurrentAuto.GetTotal();
-      s.DprPlan = std::max(CNQCurrency(), std::min(s.DprPlan, kept));
+      // What is kept is kept from the slice's special depreciation first, then beside it.
+      const CNQCurrency kept = KeptBookValue(s, later);
+      KeepFromSpecial(s, kept);
+      s.DprPlan =
+          std::max(CNQCurrency(), std::min(s.DprPlan, kept - s.SpecCurrentAuto.GetTotal()));
     }
   }
   const CNQCurrency unplanned = s.DprManOrd + s.DprManUnp;
@@ -210,6 +212,13 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     matrix_.ComputeBookValues();
   }
   ReadMatrix(s);
+}
+
+// The slice's special depreciation takes no more than the book value it must keep leaves.
+void CKXDeprYearCalculation::KeepFromSpecial(DeprValueSetItem& s, const CNQCurrency& kept) {
+  if (s.SpDpKey.empty()) return;
+  const CNQCurrency most = std::max(CNQCurrency(), kept);
+  if (s.SpecCurrentAuto.GetByKey(s.SpDpKey) > most) s.SpecCurrentAuto.SetByKey(s.SpDpKey, most);
 }
 
 void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {

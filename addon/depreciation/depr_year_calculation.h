@@ -63,6 +63,7 @@ class CKXDeprYearCalculation {
   };
 
   static void TakeRunning(DeprValueSetItem& s, const Running& running);
+  static void KeepFromSpecial(DeprValueSetItem& s, const CNQCurrency& kept);
   static void KeepRunning(const DeprValueSetItem& s, Running& running);
   const CKXDeprTypesCntr* TypeOf(const DeprValueSetItem& s) const;
   void CheckValidity(const DeprValueSetItem& s, const CKXDeprTypesCntr& type) const;
