@@ -44,10 +44,11 @@ class BooksSequenceTest : public ::testing::Test {
   std::string Path(const char* name) const { return (work_ / name).string(); }
 
   // The steps on a fresh company: each outcome, and whether the books stayed whole.
-  std::vector<std::string> Replay(const std::vector<books::Step>& steps) {
+  std::vector<std::string> Replay(const std::vector<books::Step>& steps,
+                                  const std::string& templatePath = "") {
     std::vector<std::string> outcomes;
     const std::optional<books::Failure> failure = books::Replay(
-        Path("template.db"), Path("company.db"), steps,
+        templatePath.empty() ? Path("template.db") : templatePath, Path("company.db"), steps,
         [&](std::size_t, const std::string& outcome) { outcomes.push_back(outcome); });
     EXPECT_FALSE(failure) << books::Describe(failure->violations);
     return outcomes;
@@ -183,29 +184,38 @@ TEST_F(BooksSequenceTest, AnImportWhoseAssetARunDepreciatedIsNotUndone) {
 }
 
 // An asset with special depreciation (30 % of its cost in its first year, in the first period
-// of its plan) bought on 19 January 2024 and retired on 10 February, whole or in part, with and
-// without a run up to February before: the retirement and the plan after it take the same
-// special depreciation, so that after the run of February the ledger holds what the register
-// holds, and a retired asset's accounts hold nothing.
+// of its plan) bought on 19 January 2024 and retired, whole or in part, with and without a run
+// before: on 10 February after a run, on 20 January without; whole also on the last and first
+// days around the end of the first month (28/29 January end a period of thirteen, 31 January
+// and 1 February one of months). In a calendar of months, of quarters and of thirteen periods
+// the retirement and the plan after it take the same special depreciation, so that after the
+// run the ledger holds what the register holds, and a retired asset's accounts hold nothing.
 TEST_F(BooksSequenceTest, SpecialDepreciationRetiresWithTheAsset) {
   struct Case {
     const char* name;
     std::uint32_t runFirst;  // 9000: a run before the retirement, 9003: none
     std::uint32_t variant;   // 0 whole, 7 a piece, 14 an amount
+    std::uint32_t days;      // 40: retired 20 January or 10 February; 22 x n + 18: day 18 + n
   };
   const Case cases[] = {
-      {"whole after a run", 9000, 0},   {"whole without a run", 9003, 0},
-      {"a piece after a run", 9000, 7}, {"a piece without a run", 9003, 7},
-      {"an amount after a run", 9000, 14},
+      {"whole after a run", 9000, 0, 40},       {"whole without a run", 9003, 0, 40},
+      {"a piece after a run", 9000, 7, 40},     {"a piece without a run", 9003, 7, 40},
+      {"an amount after a run", 9000, 14, 40},  {"whole on 28 January", 9003, 0, 216},
+      {"whole on 29 January", 9003, 0, 238},    {"whole on 31 January", 9003, 0, 282},
+      {"whole on 1 February", 9003, 0, 304},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<books::Step> steps = {
-        {Action::kSpecialThenRetirement, {21, c.runFirst, c.variant, 40}}};
-    const std::vector<std::string> outcomes = Replay(steps);
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_NE(outcomes[0].find("; posted "), std::string::npos) << outcomes[0];
-    EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
+  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
+    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
+    books::MakeTemplateCompany(templatePath, calendar);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      const std::vector<books::Step> steps = {
+          {Action::kSpecialThenRetirement, {21, c.runFirst, c.variant, c.days}}};
+      const std::vector<std::string> outcomes = Replay(steps, templatePath);
+      ASSERT_EQ(outcomes.size(), 1u);
+      EXPECT_NE(outcomes[0].find("; posted "), std::string::npos) << outcomes[0];
+      EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
+    }
   }
 }
 
