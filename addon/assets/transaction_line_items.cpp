@@ -174,6 +174,12 @@ constexpr LineItemFields::Field kLineItemFields[] = {
     LineItemFields::Column<KXAmount, &LineItemRow::GetQty, &LineItemRow::SetQty>("U_Qty"),
     LineItemFields::Column<KXAmount, &LineItemRow::GetSalvageV, &LineItemRow::SetSalvageV>(
         "U_SalvageV"),
+    LineItemFields::Column<KXText, &LineItemRow::GetSpDpKey2, &LineItemRow::SetSpDpKey2>(
+        "U_SpDpKey2"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetSpDp2, &LineItemRow::SetSpDp2>("U_SpDp2"),
+    LineItemFields::Column<KXText, &LineItemRow::GetSpDpKey3, &LineItemRow::SetSpDpKey3>(
+        "U_SpDpKey3"),
+    LineItemFields::Column<KXAmount, &LineItemRow::GetSpDp3, &LineItemRow::SetSpDp3>("U_SpDp3"),
 };
 
 }  // namespace

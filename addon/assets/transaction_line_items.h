@@ -53,6 +53,16 @@ class CKXTransactionLineItemCntr : public Persistence::CNQValueContainer {
   void SetSpDpKey(const std::string& value) { sp_dp_key_ = value; }
   CNQCurrency GetSpDp() const { return sp_dp_; }
   void SetSpDp(const CNQCurrency& value) { sp_dp_ = value; }
+  // The second and third key of the special depreciation a retirement or transfer moves
+  // (special_depreciation.h reads and writes the slots).
+  std::string GetSpDpKey2() const { return sp_dp_key2_; }
+  void SetSpDpKey2(const std::string& value) { sp_dp_key2_ = value; }
+  CNQCurrency GetSpDp2() const { return sp_dp2_; }
+  void SetSpDp2(const CNQCurrency& value) { sp_dp2_ = value; }
+  std::string GetSpDpKey3() const { return sp_dp_key3_; }
+  void SetSpDpKey3(const std::string& value) { sp_dp_key3_ = value; }
+  CNQCurrency GetSpDp3() const { return sp_dp3_; }
+  void SetSpDp3(const CNQCurrency& value) { sp_dp3_ = value; }
   CNQCurrency GetSalesRev() const { return sales_rev_; }
   void SetSalesRev(const CNQCurrency& value) { sales_rev_ = value; }
   CNQCurrency GetRetirExp() const { return retir_exp_; }
@@ -91,6 +101,10 @@ class CKXTransactionLineItemCntr : public Persistence::CNQValueContainer {
   CNQCurrency un_dp_;
   std::string sp_dp_key_;
   CNQCurrency sp_dp_;
+  std::string sp_dp_key2_;
+  CNQCurrency sp_dp2_;
+  std::string sp_dp_key3_;
+  CNQCurrency sp_dp3_;
   CNQCurrency sales_rev_;
   CNQCurrency retir_exp_;
   CNQCurrency retir_rev_;

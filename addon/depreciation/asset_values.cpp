@@ -45,8 +45,8 @@ void AddRetirement(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr&
   deltas.OrdDeprRetirement += item.GetOrDp();
   deltas.UnpDeprRetirement += item.GetUnDp();
   deltas.QtyRetirement += item.GetQty();
-  // The special depreciation the retirement took leaves the asset.
-  if (!item.GetSpDp().IsZero()) deltas.SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
+  // The special depreciation the retirement took leaves the asset, each key's share from its pool.
+  deltas.SpecDepr.Add(CKXSpecialDepreciation::OfLineItem(item));
 }
 
 // A transfer's amounts; the receiving asset counts them with reversed sign.
@@ -57,7 +57,7 @@ void AddTransfer(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& i
   deltas.OrdDeprTransfer += item.GetOrDp() * sign;
   deltas.UnpDeprTransfer += item.GetUnDp() * sign;
   deltas.QtyTransfer += item.GetQty() * sign;
-  if (!item.GetSpDp().IsZero()) deltas.SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp() * sign);
+  deltas.SpecDepr.Add(CKXSpecialDepreciation::OfLineItem(item), sign);
 }
 
 }  // namespace
@@ -281,6 +281,13 @@ HRESULT CKXFixedAssetValues::calcValues() {
   return scope.SetReturnValue(result);
 }
 
+CKXSpecialDepreciation CKXFixedAssetValues::GetSpecialDeprAtKeyDate() const {
+  CKXSpecialDepreciation at = CKXSpecialDepreciation::OfYearValues(year_values_row_);
+  at.Add(before_.SpecDepr);
+  at.Add(range_.SpecDepr);
+  return at;
+}
+
 bool CKXFixedAssetValues::Counts(const CKXTransactionLineItemCntr& item) {
   if (item.GetCanceled() || item.GetDprArID() != dpr_ar_id_) return false;
   // Documents need not come in date order: a later item may still be dated before the cut.
@@ -356,7 +363,7 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostings() {
         if (deltas != nullptr) deltas->UnpDeprManual += item.GetUnDp();
         break;
       case KXValueEffect::kManualSpecial:
-        if (deltas != nullptr) deltas->SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
+        if (deltas != nullptr) deltas->SpecDepr.Add(item.GetSpDpKey(), item.GetSpDp());
         break;
       case KXValueEffect::kWriteUpAPC:
       case KXValueEffect::kParameterChange:
@@ -406,7 +413,8 @@ CNQCurrency CKXFixedAssetValues::PlannedUpToKeyDate(const CKXDeprValuesCntr& row
 
 void CKXFixedAssetValues::AddPlanRow(const CKXDeprValuesCntr& row, const std::string& basis) {
   if (!IsSet(key_date_) || key_date_.DateOnly() >= row.GetRefFrom().DateOnly()) {
-    range_.SpecDepr.AddByKey(row.GetSpDpKey(), row.GetSpDpPlan());
+    if (!row.GetSpDpKey().empty() || !row.GetSpDpPlan().IsZero())
+      range_.SpecDepr.Add(row.GetSpDpKey(), row.GetSpDpPlan());
   }
   range_.OrdDeprPlanned += PlannedUpToKeyDate(row, basis);
 }
@@ -475,7 +483,8 @@ HRESULT CKXFixedAssetValues::calcValuesDeltaByPostedPlan(const CNQDateTime& rang
     }
     if (deltas == nullptr) continue;
     deltas->OrdDeprPlanned += posted_->GetOrDpPlan();
-    deltas->SpecDepr.AddByKey(posted_->GetSpDpKey(), posted_->GetSpDpPlan());
+    if (!posted_->GetSpDpKey().empty() || !posted_->GetSpDpPlan().IsZero())
+      deltas->SpecDepr.Add(posted_->GetSpDpKey(), posted_->GetSpDpPlan());
   }
   return scope.GetReturnValue();
 }
@@ -584,7 +593,7 @@ HRESULT CKXFixedAssetCalculatorExtended::doCompute() {
   SetPrevUnpDeprOnRetirement(before.UnpDeprRetirement);
   SetPrevUnpDeprOnTransfer(before.UnpDeprTransfer);
   SetPrevUnpDeprManual(before.UnpDeprManual);
-  SetPrevSpecDepr(before.SpecDepr.GetTotal());
+  SetPrevSpecDepr(before.SpecDepr.Total());
   SetPrevQtyOnAcquisition(before.QtyAcquisition);
   SetPrevQtyOnRetirement(before.QtyRetirement);
   SetPrevQtyOnTransfer(before.QtyTransfer);
@@ -603,14 +612,14 @@ HRESULT CKXFixedAssetCalculatorExtended::doCompute() {
   SetOrdDeprOfYear(range.OrdDeprPlanned);
   AddOrdDeprOfYear(range.OrdDeprManual);
   SetUnpDeprOfYear(range.UnpDeprManual);
-  SetSpecDeprOfYear(range.SpecDepr.GetTotal());
+  SetSpecDeprOfYear(range.SpecDepr.Total());
   Compute();
   return S_OK;
 }
 
 namespace {
 const CNQCurrency kZero;
-const CKXSpecDeprValue kNoSpecDepr;
+const CKXSpecialDepreciation kNoSpecDepr;
 }  // namespace
 
 std::string CKXFixedAssetCalculatorExtended::GetAssetNum() const {
@@ -640,17 +649,22 @@ const CNQCurrency& CKXFixedAssetCalculatorExtended::GetPlanDeprOfYear() const {
 const CNQCurrency& CKXFixedAssetCalculatorExtended::GetUnplannedDepr() const {
   return values_ == nullptr ? kZero : values_->GetUnplannedDepr();
 }
-const CKXSpecDeprValue& CKXFixedAssetCalculatorExtended::GetSpecialDeprByKey() const {
+const CKXSpecialDepreciation& CKXFixedAssetCalculatorExtended::GetSpecialDeprByKey() const {
   return values_ == nullptr ? kNoSpecDepr : values_->GetSpecialDeprByKey();
 }
+CKXSpecialDepreciation CKXFixedAssetCalculatorExtended::GetSpecialDeprAtKeyDate() const {
+  return values_ == nullptr ? CKXSpecialDepreciation() : values_->GetSpecialDeprAtKeyDate();
+}
 std::string CKXFixedAssetCalculatorExtended::GetSpecialDeprKey() const {
-  const std::string& ofRange = GetSpecialDeprByKey().GetKey(1);
-  if (!ofRange.empty() || values_ == nullptr) return ofRange;
+  for (const CKXSpecialDepreciation::Entry& entry : GetSpecialDeprByKey().Entries()) {
+    if (!entry.key.empty()) return entry.key;
+  }
+  if (values_ == nullptr) return std::string();
   return values_->GetYearValuesRow().GetSpDpKey1();
 }
 
 CNQCurrency CKXFixedAssetCalculatorExtended::GetSpecialDepr() const {
-  return GetSpecialDeprByKey().GetTotal();
+  return GetSpecialDeprByKey().Total();
 }
 
 const CKXFixedAssetsCntrValuesEx& CKXFixedAssetCalculatorExtended::GetYearValuesRow() const {

@@ -18,7 +18,7 @@
 #include "addon/assets/asset_year_values.h"
 #include "addon/depreciation/asset_value_matrix.h"
 #include "addon/depreciation/planned_depreciation.h"
-#include "addon/depreciation/spec_depr_value.h"
+#include "addon/depreciation/special_depreciation.h"
 #include "framework/business_object.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
@@ -49,7 +49,8 @@ struct KXAssetValueDeltas {
   CNQCurrency OrdDeprManual;
   CNQCurrency OrdDeprPlanned;
   CNQCurrency UnpDeprManual;
-  CKXSpecDeprValue SpecDepr;
+  // Per key: manual special depreciation, the plan's, and what retirements and transfers moved.
+  CKXSpecialDepreciation SpecDepr;
 };
 
 // The plan by slice of an asset's area and fiscal year computed from its line items posted up
@@ -119,7 +120,9 @@ class CKXFixedAssetValues : public Persistence::CNQBusinessObject {
   const CNQCurrency& GetOrdinaryDepr() const { return ord_depr_; }
   const CNQCurrency& GetUnplannedDepr() const { return range_.UnpDeprManual; }
   const CNQCurrency& GetOrdDeprOnAcquisition() const { return ord_on_acq_; }
-  const CKXSpecDeprValue& GetSpecialDeprByKey() const { return range_.SpecDepr; }
+  const CKXSpecialDepreciation& GetSpecialDeprByKey() const { return range_.SpecDepr; }
+  // Per key at the key date: the year start's, and the changes before the range and in it.
+  CKXSpecialDepreciation GetSpecialDeprAtKeyDate() const;
   // The changes in the range and before it.
   const KXAssetValueDeltas& GetRangeDeltas() const { return range_; }
   const KXAssetValueDeltas& GetBeforeRangeDeltas() const { return before_; }
@@ -222,7 +225,9 @@ class CKXFixedAssetCalculatorExtended : public CKXFixedAssetCalculator {
   const CNQCurrency& GetOrdinaryDepr() const;
   const CNQCurrency& GetPlanDeprOfYear() const;
   const CNQCurrency& GetUnplannedDepr() const;
-  const CKXSpecDeprValue& GetSpecialDeprByKey() const;
+  const CKXSpecialDepreciation& GetSpecialDeprByKey() const;
+  // See CKXFixedAssetValues::GetSpecialDeprAtKeyDate.
+  CKXSpecialDepreciation GetSpecialDeprAtKeyDate() const;
   CNQCurrency GetSpecialDepr() const;
   // The key the asset's special depreciation is kept under: the range's first, else the
   // year start's; what a document moves of it is stored under this key.

@@ -88,26 +88,18 @@ void CarryYearValues(const DeprValueSetItem& l, const std::string& next,
   row.SetOrDpAcc(l.DprAcc + l.DprAccRetm + l.DprAccTrns + l.DprManOrd + l.DprPlan + l.DprPlanPrv);
   row.SetUnDpAcc(l.DprUnpRetm + l.DprUnpTrns + l.DprManUnp);
   row.SetSpDpKey(l.SpDpKey);
-  // Each key of the accumulated special depreciation with its sum over the records; what
-  // retirements and transfers moved counts under the slice's key, else in the first slot.
-  const std::string& key1 = l.SpecAccumulated.GetKey(1);
-  const std::string& key2 = l.SpecAccumulated.GetKey(2);
-  const std::string& key3 = l.SpecAccumulated.GetKey(3);
-  const int movedSlot = !l.SpDpKey.empty() && l.SpDpKey == key2   ? 2
-                        : !l.SpDpKey.empty() && l.SpDpKey == key3 ? 3
-                                                                  : 1;
-  const auto sum = [&](const std::string& key, int slot) {
-    const CNQCurrency moved = slot == movedSlot ? l.DprSpcMoved : CNQCurrency();
-    if (key.empty()) return moved;
-    return l.SpecCurrentManual.GetByKey(key) + l.SpecCurrentAuto.GetByKey(key) +
-           l.SpecPreviousAuto.GetByKey(key) + l.SpecAccumulated.GetByKey(key) + moved;
-  };
-  row.SetSpDpKey1(key1);
-  row.SetSpDpAcc1(sum(key1, 1));
-  row.SetSpDpKey2(key2);
-  row.SetSpDpAcc2(sum(key2, 2));
-  row.SetSpDpKey3(key3);
-  row.SetSpDpAcc3(sum(key3, 3));
+  // Each key of the accumulated special depreciation with its sum over the records and what
+  // retirements and transfers moved of it (rows stored without a key under the slice's key).
+  CKXSpecialDepreciation carried = CKXSpecialDepreciation::OfRecord(l.SpecAccumulated);
+  for (const CKXSpecDeprValue* record :
+       {&l.SpecPreviousAuto, &l.SpecCurrentAuto, &l.SpecCurrentManual}) {
+    for (const CKXSpecialDepreciation::Entry& entry :
+         CKXSpecialDepreciation::OfRecord(*record).Entries()) {
+      if (!entry.key.empty()) carried.Add(entry.key, entry.amount);
+    }
+  }
+  carried.Add(l.SpcMoved.WithUnkeyedUnder(l.SpDpKey));
+  carried.ToYearValues(row);
 }
 
 // The type of an asset whose type cannot be found: cleared.

@@ -223,11 +223,13 @@ CKXDeprMethods::KeptSpecialDepr CKXDeprMethods::KeptSpecial(const DeprValueSetIt
   const CNQCurrency accumulated = s.SpecAccumulated.GetByKey(key);
   const CNQCurrency previous = s.SpecPreviousAuto.GetByKey(key);
   const CNQCurrency whole = accumulated + previous;
+  // What retirements and transfers moved of this key (rows stored without a key count here).
+  const CNQCurrency moved = s.SpcMoved.WithUnkeyedUnder(key).Of(key);
   CNQCurrency ofYear = previous;
-  if (!s.DprSpcMoved.IsZero() && !whole.IsZero()) {
-    ofYear += CNQCurrency::MulDiv(s.DprSpcMoved, previous, whole, 2);
+  if (!moved.IsZero() && !whole.IsZero()) {
+    ofYear += CNQCurrency::MulDiv(moved, previous, whole, 2);
   }
-  return {whole + s.DprSpcMoved, ofYear};
+  return {whole + moved, ofYear};
 }
 
 CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const {

@@ -275,7 +275,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItem
     s.APCAccTrns += -item.GetAPC();
     s.DprAccTrns += -item.GetOrDp();
     s.DprUnpTrns += -item.GetUnDp();
-    s.DprSpcMoved += -item.GetSpDp();
+    s.SpcMoved.Add(CKXSpecialDepreciation::OfLineItem(item).Negated());
   } else {
     s.APCNew += item.GetAPC();
   }
@@ -306,7 +306,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
     s.APCEndRetm += item.GetAPC();
     s.DprEndRetm += item.GetOrDp();
     s.DprUnpEndRetm += item.GetUnDp();
-    s.DprSpcEndRetm += item.GetSpDp();
+    s.SpcEndRetm.Add(CKXSpecialDepreciation::OfLineItem(item));
   } else {
     const int i = SplitOrLog(set, due, scope);
     if (i < 0) return scope.SetReturnValue(E_FAIL);
@@ -314,7 +314,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
     s.APCAccRetm += item.GetAPC();
     s.DprAccRetm += item.GetOrDp();
     s.DprUnpRetm += item.GetUnDp();
-    s.DprSpcMoved += item.GetSpDp();
+    s.SpcMoved.Add(CKXSpecialDepreciation::OfLineItem(item));
     if (i > 0) before = set.FindContaining(item.GetRetirDat());
   }
   if (before >= 0) MarkRetired(item, set.GetItem(before));
@@ -325,7 +325,8 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
 // one among them included.
 void CKXDeprSlices::MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before) {
   const CNQCurrency retired =
-      CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp() + item.GetSpDp();
+      CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp() +
+      CKXSpecialDepreciation::OfLineItem(item).Total();
   const long trns = item.GetTrnsID();
   if (trns == kxTrnsRetirementSale || trns == kxTrnsScrapping) {
     before.RetmTotal = true;
@@ -349,7 +350,7 @@ HRESULT CKXDeprSlices::DeprValuesProcessTransfer(const CKXTransactionLineItemCnt
   s.APCAccTrns += item.GetAPC();
   s.DprAccTrns += item.GetOrDp();
   s.DprUnpTrns += item.GetUnDp();
-  s.DprSpcMoved += item.GetSpDp();
+  s.SpcMoved.Add(CKXSpecialDepreciation::OfLineItem(item));
   return scope.SetReturnValue(S_OK);
 }
 

@@ -136,7 +136,7 @@ int CKXDeprValueSet::Split(int index, const CNQDateTime& date) {
   std::swap(later.APCEndRetm, old.APCEndRetm);
   std::swap(later.DprEndRetm, old.DprEndRetm);
   std::swap(later.DprUnpEndRetm, old.DprUnpEndRetm);
-  std::swap(later.DprSpcEndRetm, old.DprSpcEndRetm);
+  std::swap(later.SpcEndRetm, old.SpcEndRetm);
 
   later.From = date.DateOnly();
   CNQDateTime dayBefore = date.DateOnly();

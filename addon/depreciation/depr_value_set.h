@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "addon/depreciation/spec_depr_value.h"
+#include "addon/depreciation/special_depreciation.h"
 #include "framework/currency.h"
 #include "framework/date_time.h"
 
@@ -63,16 +64,15 @@ struct DeprValueSetFields {
   CNQCurrency DprNewRetm;
   CNQCurrency DprUnpRetm;
   // The special depreciation the slice's retirements and transfers move out of the asset, less
-  // what transfers move into it (as their line items hold it); it counts under the slice's
-  // special-depreciation key.
-  CNQCurrency DprSpcMoved;
+  // what transfers move into it, per key as their line items hold it (negative: out).
+  CKXSpecialDepreciation SpcMoved;
   // What a retirement on the year's last day takes at the end of the slice that ends the year
   // (after its plan, which runs to that day); the retirement amounts above count from the
   // slice's start.
   CNQCurrency APCEndRetm;
   CNQCurrency DprEndRetm;
   CNQCurrency DprUnpEndRetm;
-  CNQCurrency DprSpcEndRetm;
+  CKXSpecialDepreciation SpcEndRetm;
   CNQCurrency APCAccTrns;
   CNQCurrency APCNewTrns;
   CNQCurrency DprAccTrns;

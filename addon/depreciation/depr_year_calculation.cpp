@@ -51,7 +51,7 @@ void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& run
   s.APCAccRetm += running.APCAccRetm;
   s.DprAccRetm += running.DprAccRetm;
   s.DprUnpRetm += running.DprUnpRetm;
-  s.DprSpcMoved += running.DprSpcMoved;
+  s.SpcMoved.Add(running.SpcMoved);
   s.APCAccTrns += running.APCAccTrns;
   s.DprAccTrns += running.DprAccTrns;
   s.DprUnpTrns += running.DprUnpTrns;
@@ -67,7 +67,7 @@ void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& run
   running.APCAccRetm = s.APCAccRetm;
   running.DprAccRetm = s.DprAccRetm;
   running.DprUnpRetm = s.DprUnpRetm;
-  running.DprSpcMoved = s.DprSpcMoved;
+  running.SpcMoved = s.SpcMoved;
   running.APCAccTrns = s.APCAccTrns;
   running.DprAccTrns = s.DprAccTrns;
   running.DprUnpTrns = s.DprUnpTrns;
@@ -106,7 +106,7 @@ void CKXDeprYearCalculation::LoadMatrix(DeprValueSetItem& s) {
   matrix_.SetUnpDeprOnRetirement(s.DprUnpRetm);
   matrix_.SetOrdDeprOnTransfer(s.DprAccTrns + s.DprNewTrns);
   matrix_.SetUnpDeprOnTransfer(s.DprUnpTrns);
-  matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal() + s.DprSpcMoved);
+  matrix_.SetSpecDeprOfYear(s.DprManSpc + s.SpecPreviousAuto.GetTotal() + s.SpcMoved.Total());
   matrix_.SetOrdDeprOfYear(s.DprPlanPrv);
   matrix_.ComputeBookValues();
   s.NBVBegin = matrix_.GetNBVBeginOfYear();
@@ -123,13 +123,13 @@ namespace {
 // What the slice's own line items change of the book value at its start: acquisitions add,
 // retirements and transfers out take (the values as posted), transfers in add.
 CNQCurrency OwnBookValueChange(const DeprValueSetItem& s) {
-  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm - s.DprSpcMoved + s.APCAccTrns -
+  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm - s.SpcMoved.Total() + s.APCAccTrns -
          s.DprAccTrns - s.DprUnpTrns;
 }
 
 // What a retirement on the year's last day takes of the book value at the slice's end.
 CNQCurrency EndBookValueChange(const DeprValueSetItem& s) {
-  return s.APCEndRetm - s.DprEndRetm - s.DprUnpEndRetm - s.DprSpcEndRetm;
+  return s.APCEndRetm - s.DprEndRetm - s.DprUnpEndRetm - s.SpcEndRetm.Total();
 }
 
 // The book value the asset keeps at the slice's end after the manual depreciation, when the
@@ -177,17 +177,12 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
   } else if (s.RetmTotal) {
-    // The special depreciation the retirement took is planned beside the ordinary.
+    // The special depreciation the retirement took is planned beside the ordinary; the manual
+    // special depreciation that lowers the basis is in what the retirement took already.
+    lowered = LowerBasis(s);
     s.DprPlan = KeptBookValue(s, CNQCurrency()) - methods_.PlanSpecial(s, type);
   } else {
-    // The method sees the acquisitions without the special depreciation that lowers the basis;
-    // without one the matrix holds the values it sees already.
-    if (!s.DprManSpcDec.IsZero()) {
-      lowered = true;
-      matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
-      matrix_.ComputeBookValues();
-      ReadMatrix(s);
-    }
+    lowered = LowerBasis(s);
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
     if (s.RetmPart || later > CNQCurrency()) {
@@ -214,6 +209,14 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   ReadMatrix(s);
 }
 
+bool CKXDeprYearCalculation::LowerBasis(DeprValueSetItem& s) {
+  if (s.DprManSpcDec.IsZero()) return false;
+  matrix_.SetAPCOnAcquisition(matrix_.GetAPCOnAcquisition() - s.DprManSpcDec);
+  matrix_.ComputeBookValues();
+  ReadMatrix(s);
+  return true;
+}
+
 // The slice's special depreciation takes no more than the book value it must keep leaves.
 void CKXDeprYearCalculation::KeepFromSpecial(DeprValueSetItem& s, const CNQCurrency& kept) {
   if (s.SpDpKey.empty()) return;
@@ -223,7 +226,7 @@ void CKXDeprYearCalculation::KeepFromSpecial(DeprValueSetItem& s, const CNQCurre
 
 void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {
   if (s.APCEndRetm.IsZero() && s.DprEndRetm.IsZero() && s.DprUnpEndRetm.IsZero() &&
-      s.DprSpcEndRetm.IsZero()) {
+      s.SpcEndRetm.IsZero()) {
     return;
   }
   // From here on the slice's retirement amounts hold it with the others (the next year's
@@ -231,8 +234,8 @@ void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {
   s.APCAccRetm += std::exchange(s.APCEndRetm, CNQCurrency());
   s.DprAccRetm += std::exchange(s.DprEndRetm, CNQCurrency());
   s.DprUnpRetm += std::exchange(s.DprUnpEndRetm, CNQCurrency());
-  const CNQCurrency special = std::exchange(s.DprSpcEndRetm, CNQCurrency());
-  s.DprSpcMoved += special;
+  const CNQCurrency special = s.SpcEndRetm.Total();
+  s.SpcMoved.Add(std::exchange(s.SpcEndRetm, CKXSpecialDepreciation()));
   matrix_.SetSpecDeprOfYear(matrix_.GetSpecDeprOfYear() + special);
   matrix_.SetAPCOnRetirement(s.APCAccRetm + s.APCNewRetm);
   matrix_.SetOrdDeprOnRetirement(s.DprAccRetm + s.DprNewRetm);

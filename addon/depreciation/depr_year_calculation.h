@@ -57,8 +57,9 @@ class CKXDeprYearCalculation {
  private:
   struct Running {
     CNQDateTime Start;
-    CNQCurrency APCNew, APCAccRetm, DprAccRetm, DprUnpRetm, DprSpcMoved, APCAccTrns, DprAccTrns,
+    CNQCurrency APCNew, APCAccRetm, DprAccRetm, DprUnpRetm, APCAccTrns, DprAccTrns,
         DprUnpTrns, Plan, SpecialAmount;
+    CKXSpecialDepreciation SpcMoved;
     std::string SpecialKey;
   };
 
@@ -72,6 +73,9 @@ class CKXDeprYearCalculation {
   // By slice index: the book value the slice's end must keep for the year's later line items.
   using SliceAmounts = TKXFewOrMany<CNQCurrency>;
   static SliceAmounts KeptForLaterItems(const CKXDeprValueSet& set);
+  // The method sees the acquisitions lowered by the special depreciation that lowers the basis
+  // (none: the matrix holds what it sees already); whether they were lowered.
+  bool LowerBasis(DeprValueSetItem& s);
   // `later`: what the slice's end must keep for the later line items.
   void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type, const CNQCurrency& later);
   // Takes what a retirement on the year's last day retires out of the slice's end values, after

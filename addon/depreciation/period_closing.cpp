@@ -1,5 +1,7 @@
 #include "addon/depreciation/period_closing.h"
 
+#include "addon/depreciation/special_depreciation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -196,22 +198,11 @@ HRESULT CKXPeriodClosing::computeYearEndValues(CKXFixedAssetCalculatorExtended& 
                  values.GetOrdDeprOnRetirement() + values.GetTransferOrDp());
   row.SetUnDpAcc(values.GetUnpDeprAccBegin() + values.GetUnpDeprOfYear() +
                  values.GetUnpDeprOnRetirement() + values.GetTransferUnDp());
-  // The year's special depreciation goes to the slot of the same key; a new key takes the
-  // first empty slot.
-  CKXSpecDeprValue accumulated;
-  accumulated.SetByKey(row.GetSpDpKey1(), row.GetSpDpAcc1());
-  accumulated.SetByKey(row.GetSpDpKey2(), row.GetSpDpAcc2());
-  accumulated.SetByKey(row.GetSpDpKey3(), row.GetSpDpAcc3());
-  const CKXSpecDeprValue& year = values.GetSpecialDeprByKey();
-  for (int k = 1; k <= 3; ++k) {
-    if (!year.GetKey(k).empty()) accumulated.AddByKey(year.GetKey(k), year.GetAmount(k));
-  }
-  row.SetSpDpKey1(accumulated.GetKey(1));
-  row.SetSpDpAcc1(accumulated.GetAmount(1));
-  row.SetSpDpKey2(accumulated.GetKey(2));
-  row.SetSpDpAcc2(accumulated.GetAmount(2));
-  row.SetSpDpKey3(accumulated.GetKey(3));
-  row.SetSpDpAcc3(accumulated.GetAmount(3));
+  // Each key of the year's special depreciation (planned, manual, moved) adds to its own pool;
+  // a new key takes the first free slot.
+  CKXSpecialDepreciation accumulated = CKXSpecialDepreciation::OfYearValues(row);
+  accumulated.Add(values.GetSpecialDeprByKey());
+  accumulated.ToYearValues(row);
   return scope.SetReturnValue(hr);
 }
 

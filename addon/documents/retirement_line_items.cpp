@@ -167,6 +167,7 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
                               *args.fiscalYear);
     CNQCurrency apc, ordinary, unplanned, special;
     std::string specialKey;
+    CKXSpecialDepreciation specialByKey;
     try {
       CKXFixedAssetCalculatorExtended& calculator = CalculatorFor(line.GetCode());
       const HRESULT computed = calculator.computeAssetValue(
@@ -177,6 +178,7 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
       unplanned = calculator.GetUnpDeprAccEnd();
       special = calculator.GetSpecDeprAccEnd();
       specialKey = calculator.GetSpecialDeprKey();
+      specialByKey = calculator.GetSpecialDeprAtKeyDate();
     } catch (const _com_error&) {
       CLogBase<CReturnValue<void>> scope("CKXRetirement_Lines::PostLines", GetLogContext(), false);
       scope.LogError("Error while computing asset value for asset '%s'.\n", line.GetCode());
@@ -206,9 +208,9 @@ HRESULT CKXRetirement_Lines::StoreAreaItems(const KXRetirementPostArgs& args, in
     item.SetRetirRev(revenue);
     item.SetOrDp(-ordinary);
     item.SetUnDp(-unplanned);
-    // The special depreciation leaves with the asset, as the entry moves it.
-    item.SetSpDp(-special);
-    item.SetSpDpKey(specialKey);
+    // The special depreciation leaves with the asset, as the entry moves it: each key's share
+    // from its own pool.
+    specialByKey.Spread(special, specialKey).Negated().ToLineItem(item);
     item.SetRetirDat(retirementDate);
     item.SetQty(-line.GetQuantity());
     items.Add(item);

@@ -216,8 +216,11 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
     item.SetAPC(-apc);
     item.SetOrDp(-ordinary);
     item.SetUnDp(-unplanned);
-    item.SetSpDp(-special);
-    item.SetSpDpKey(calculator.GetSpecialDeprKey());
+    // Each key's share moves from its own pool.
+    calculator.GetSpecialDeprAtKeyDate()
+        .Spread(special, calculator.GetSpecialDeprKey())
+        .Negated()
+        .ToLineItem(item);
     item.SetRetirDat(transferDate);
     item.SetQty(-quantity);
     item.SetTrnfAsst(line.GetNewAsset());

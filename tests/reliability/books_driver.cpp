@@ -101,6 +101,8 @@ constexpr long kMsgRunPosted = 21181;
 // class is none of those other actions make assets of.
 constexpr const char* kSpecialClass = "SPD1";
 constexpr const char* kSpecialType = "SPD";
+// The manual special type (pool S2, lowering the basis) the driver makes beside it.
+constexpr const char* kManualSpecialType = "SPM";
 
 // The variant of a retirement: 0 total, 1 partial by quantity, 2 partial by amount.
 int RetirementVariant(std::uint32_t draw) { return static_cast<int>(draw / 7 % 3); }
@@ -594,10 +596,53 @@ class Driver::Impl {
     return made ? kSpecialClass : "";
   }
 
+  // The manual special type beside the driver's special type, made on first use as the type
+  // form makes it: method 7, pool S2, lowering the basis. Empty when it cannot be made.
+  std::string ManualSpecialType() {
+    if (!Column("SELECT 1 FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {kManualSpecialType})
+             .empty())
+      return kManualSpecialType;
+    bool made = false;
+    AsTheFormDoes([&] {
+      CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
+      CKXDeprTypesCntr type;
+      if (types.Goto(kSpecialType) != S_OK) return;
+      types.GetData(type);
+      type.SetDprTypID(kManualSpecialType);
+      type.SetDefName("Manual special depreciation");
+      type.SetDpMethID(7);
+      type.SetDeprTpID("S2");
+      type.SetmaDecBa(true);
+      type.SetspAdDpr("");
+      type.SetspAlDpr("");
+      type.SetspConcP(0);
+      type.SetspMaxPe(CNQCurrency());
+      made = types.SetData(type) == S_OK && types.Add() == S_OK;
+    });
+    Persistence::CDBRecordCache::ClearAllCaches();
+    return made ? kManualSpecialType : "";
+  }
+
+  // A manual special depreciation of the amount on the asset, dated today, in every area.
+  std::string ManualSpecialOn(const std::string& asset, const CNQCurrency& amount) {
+    const std::string type = ManualSpecialType();
+    if (type.empty()) return "refused: no manual special type";
+    auto document = New<CKXManDepreciation>(Date(0));
+    document->SetDocType(type);
+    CKXManDepreciation_Lines& lines = document->ManLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetDprArea("*");
+    lines.SetPrice(amount, false);
+    lines.Add();
+    return Post(*document);
+  }
+
   // An asset of the class with special depreciation bought (four pieces), then in one sequence
-  // of two a run up to the clock's period, then the asset retired whole, by a piece or by an
-  // amount, and a run to the retirement's period: the retirement and the plan after it must
-  // take the same special depreciation, so that the ledger holds what the register holds.
+  // of two a run up to the clock's period, by the first draw a manual special depreciation
+  // beside the automatic one (two pools on the asset), then the asset retired whole, by a piece
+  // or by an amount, and a run to the retirement's period: the retirement and the plan after it
+  // must take the same special depreciation of each pool, so that the ledger holds what the
+  // register holds and a retired asset's accounts hold nothing.
   std::string SpecialThenRetirement(const std::uint32_t* d) {
     const std::string itemCode = SpecialClass();
     if (itemCode.empty()) return "refused: no class with special depreciation";
@@ -616,6 +661,12 @@ class Driver::Impl {
     outcome += "; " + bought;
     if (bought.rfind("posted", 0) != 0) return outcome;
     if (d[1] / 3 % 2 == 0) outcome += "; " + Run(d);
+    if (d[0] / 32 % 3 != 0) {
+      const std::string manual =
+          ManualSpecialOn(asset, CNQCurrency(std::to_string(1 + d[0] / 96 % 200) + ".00"));
+      outcome += "; manual special " + manual;
+      if (manual.rfind("posted", 0) != 0) return outcome;
+    }
     const CNQDateTime date = Date(d[3] / 22);
     const std::string retired = RetireOn(asset, d, date).first;
     outcome += "; " + retired;

@@ -219,6 +219,40 @@ TEST_F(BooksSequenceTest, SpecialDepreciationRetiresWithTheAsset) {
   }
 }
 
+// The same asset with a manual special depreciation of 100.00 (pool S2, lowering the basis)
+// beside its automatic one (pool S1), posted after the purchase, then retired whole, by a piece
+// or by an amount, with and without a run before: each pool moves its own share, the slice that
+// ends with a total retirement plans the asset down to what the retirement took (the manual
+// special depreciation counted), and the retired asset's accounts hold nothing after the run.
+TEST_F(BooksSequenceTest, AutomaticAndManualSpecialDepreciationRetireEachFromItsPool) {
+  struct Case {
+    const char* name;
+    std::uint32_t runFirst;  // 9000: a run before the retirement, 9003: none
+    std::uint32_t variant;   // 0 whole, 7 a piece, 14 an amount
+    std::uint32_t days;      // 40: retired 20 January or 10 February; 22 x n + 18: day 18 + n
+  };
+  const Case cases[] = {
+      {"whole without a run", 9003, 0, 40},    {"whole after a run", 9000, 0, 40},
+      {"a piece without a run", 9003, 7, 40},  {"a piece after a run", 9000, 7, 40},
+      {"an amount after a run", 9000, 14, 40}, {"whole on 31 January", 9003, 0, 282},
+  };
+  // 9536: a manual special depreciation of 100.00 (draw / 32 % 3 = 1, 1 + draw / 96 % 200).
+  constexpr std::uint32_t kWithManual = 9536;
+  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
+    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
+    books::MakeTemplateCompany(templatePath, calendar);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      const std::vector<books::Step> steps = {
+          {Action::kSpecialThenRetirement, {kWithManual, c.runFirst, c.variant, c.days}}};
+      const std::vector<std::string> outcomes = Replay(steps, templatePath);
+      ASSERT_EQ(outcomes.size(), 1u);
+      EXPECT_NE(outcomes[0].find("; manual special posted"), std::string::npos) << outcomes[0];
+      EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
+    }
+  }
+}
+
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
 // then transferred whole to a new asset: the special depreciation moves with it, and the
 // machine keeps nothing.
