@@ -1,7 +1,5 @@
 #include "addon/depreciation/period_closing.h"
 
-#include "addon/depreciation/special_depreciation.h"
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -22,6 +20,7 @@
 #include "addon/depreciation/depr_plan_store.h"
 #include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/plan_change_counts.h"
+#include "addon/depreciation/special_depreciation.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/log.h"
@@ -200,9 +199,11 @@ HRESULT CKXPeriodClosing::computeYearEndValues(CKXFixedAssetCalculatorExtended& 
                  values.GetUnpDeprOnRetirement() + values.GetTransferUnDp());
   // Each key of the year's special depreciation (planned, manual, moved) adds to its own pool;
   // a new key takes the first free slot.
+  // An amount without a key (a row stored before keys were kept apart) counts under the
+  // automatic pool.
   CKXSpecialDepreciation accumulated = CKXSpecialDepreciation::OfYearValues(row);
   accumulated.Add(values.GetSpecialDeprByKey());
-  accumulated.ToYearValues(row);
+  accumulated.WithUnkeyedUnder(values.GetSpecialDeprKey()).ToYearValues(row);
   return scope.SetReturnValue(hr);
 }
 

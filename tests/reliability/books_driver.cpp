@@ -73,6 +73,7 @@ const ActionInfo kActions[] = {
     {Action::kWrittenDownTransfer, "written-down transfer", 1},
     {Action::kConfigChange, "configuration change", 1},
     {Action::kSpecialThenRetirement, "special depreciation then retirement", 1},
+    {Action::kSpecialElsewhereThenTransfer, "special depreciation elsewhere then transfer", 1},
     {Action::kClassDeterminationChange, "class determination change", 1},
     {Action::kProjectAssignment, "project assignment", 1},
     {Action::kResume, "resume", 0},
@@ -101,6 +102,9 @@ constexpr long kMsgRunPosted = 21181;
 // class is none of those other actions make assets of.
 constexpr const char* kSpecialClass = "SPD1";
 constexpr const char* kSpecialType = "SPD";
+// The class and type with special depreciation only in an area that does not post.
+constexpr const char* kSpecialElsewhereClass = "SPD2";
+constexpr const char* kSpecialElsewhereType = "SPE";
 // The manual special type (pool S2, lowering the basis) the driver makes beside it.
 constexpr const char* kManualSpecialType = "SPM";
 
@@ -118,7 +122,7 @@ Limits Limits::SecondWriter() {
                     Action::kRetirementsThenChange, Action::kBackDatedRetirement,
                     Action::kAssetDelete, Action::kWriteUpThenRetirement,
                     Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer,
-                    Action::kSpecialThenRetirement};
+                    Action::kSpecialThenRetirement, Action::kSpecialElsewhereThenTransfer};
   return limits;
 }
 
@@ -204,8 +208,8 @@ class Driver::Impl {
     // assets, which take documents of their own).
     classes_ = Column(
         "SELECT U_ItemCode FROM \"@KX_CCLSDPA\" WHERE U_DprArID = ?1 AND U_Active = 'Y' AND "
-        "U_DprTypID <> 'LVA' AND U_UseLife <> 1 AND U_ItemCode <> ?2 ORDER BY 1",
-        {std::to_string(area_), kSpecialClass});
+        "U_DprTypID <> 'LVA' AND U_UseLife <> 1 AND U_ItemCode NOT IN (?2, ?3) ORDER BY 1",
+        {std::to_string(area_), kSpecialClass, kSpecialElsewhereClass});
     direct_ = !Column("SELECT 1 FROM \"@KX_CDPA\" WHERE U_DprArID = ?1 AND U_DirectDp = 'Y'",
                       {std::to_string(area_)})
                    .empty();
@@ -294,6 +298,8 @@ class Driver::Impl {
         return jobs_.ChangeConfiguration(d);
       case Action::kSpecialThenRetirement:
         return SpecialThenRetirement(d);
+      case Action::kSpecialElsewhereThenTransfer:
+        return SpecialElsewhereThenTransfer(d);
       case Action::kClassDeterminationChange:
         return jobs_.ChangeClassDetermination(d);
       case Action::kProjectAssignment:
@@ -540,40 +546,40 @@ class Driver::Impl {
     return RetireOn(asset, d, Date(d[3])).first;
   }
 
-  // The driver's class with special depreciation in the ledger's area, made on first use as the
-  // type and class forms make them: a copy of the first class that depreciates there by the
-  // straight line over a life, whose type there is special depreciation (key S1) beside that
-  // straight line (also the type of a derived area): 30 % of the cost in the first year, 20 %
-  // in the second, at most 40 % in all. Empty when it cannot be made.
-  std::string SpecialClass() {
-    if (!Column("SELECT 1 FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1", {kSpecialClass}).empty())
-      return kSpecialClass;
-    // The first class that depreciates by the straight line over a life in the ledger's area.
+  // A driver's class with special depreciation in the area, made on first use as the type and
+  // class forms make them: a copy of the first class that depreciates there by the straight
+  // line over a life, whose type there is special depreciation (key S1) beside that straight
+  // line: 30 % of the cost in the first year, 20 % in the second, at most 40 % in all. Empty
+  // when it cannot be made.
+  std::string MakeSpecialClass(const char* classCode, const char* typeCode, long area) {
+    if (!Column("SELECT 1 FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1", {classCode}).empty())
+      return classCode;
+    // The first class that depreciates by the straight line over a life in the area.
     const std::vector<std::string> straight = Column(
         "SELECT c.U_ItemCode FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
         "c.U_DprTypID WHERE c.U_DprArID = ?1 AND c.U_Active = 'Y' AND c.U_UseLife > 1 AND "
-        "t.U_DpMethID = 2 AND c.U_ItemCode <> ?2 ORDER BY 1 LIMIT 1",
-        {std::to_string(area_), kSpecialClass});
+        "t.U_DpMethID = 2 AND c.U_ItemCode NOT IN (?2, ?3) ORDER BY 1 LIMIT 1",
+        {std::to_string(area), kSpecialClass, kSpecialElsewhereClass});
     if (straight.empty()) return "";
     bool made = false;
     AsTheFormDoes([&] {
       CKXAssetClasses classes(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
       CKXAssetClassesCntrEvalParams row;
-      if (classes.Goto(straight[0]) != S_OK || !classes.GetEvalParams(area_, row)) return;
+      if (classes.Goto(straight[0]) != S_OK || !classes.GetEvalParams(area, row)) return;
       CKXAssetClassesCntr copy;
       classes.GetData(copy);
       std::vector<CKXAssetClassesCntrEvalParams> rows(
           static_cast<std::size_t>(classes.GetEvalParamsCount()));
       for (std::size_t i = 0; i < rows.size(); ++i) {
         classes.GetEvalParamsAt(static_cast<int>(i), rows[i]);
-        rows[i].SetItemCode(kSpecialClass);
-        if (rows[i].GetDprArID() == area_) rows[i].SetDprTypID(kSpecialType);
+        rows[i].SetItemCode(classCode);
+        if (rows[i].GetDprArID() == area) rows[i].SetDprTypID(typeCode);
       }
       CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
       CKXDeprTypesCntr type;
       if (types.Goto(row.GetDprTypID()) != S_OK) return;
       types.GetData(type);
-      type.SetDprTypID(kSpecialType);
+      type.SetDprTypID(typeCode);
       type.SetDefName("Special beside " + row.GetDprTypID());
       type.SetDpMethID(6);
       type.SetDeprTpID("S1");
@@ -586,14 +592,28 @@ class Driver::Impl {
       type.SetMYear(1, 1);
       type.SetMPerc(1, CNQCurrency("0.2"));
       if (types.SetData(type) != S_OK || types.Add() != S_OK) return;
-      copy.SetItemCode(kSpecialClass);
+      copy.SetItemCode(classCode);
       copy.SetItemName("Special depreciation");
       if (classes.SetData(copy) != S_OK) return;
       for (const CKXAssetClassesCntrEvalParams& copied : rows) classes.SetEvalParams(copied);
       made = classes.Add() == S_OK;
     });
     Persistence::CDBRecordCache::ClearAllCaches();
-    return made ? kSpecialClass : "";
+    return made ? classCode : "";
+  }
+
+  // The class with special depreciation in the ledger's area (also the type of a derived area).
+  std::string SpecialClass() { return MakeSpecialClass(kSpecialClass, kSpecialType, area_); }
+
+  // The class with the same special depreciation only in the first area that neither posts nor
+  // is derived; empty when the company has none or the class cannot be made.
+  std::string SpecialElsewhereClass() {
+    const std::vector<std::string> areas = Column(
+        "SELECT U_DprArID FROM \"@KX_CDPA\" WHERE ifnull(U_PostGL, 'N') <> 'Y' AND "
+        "ifnull(U_DrvdArea, 0) IN (0, U_DprArID) AND U_DprArID <> ?1 ORDER BY 1 LIMIT 1",
+        {std::to_string(area_)});
+    if (areas.empty()) return "";
+    return MakeSpecialClass(kSpecialElsewhereClass, kSpecialElsewhereType, std::stol(areas[0]));
   }
 
   // The manual special type beside the driver's special type, made on first use as the type
@@ -676,6 +696,34 @@ class Driver::Impl {
                                      [&](const CNQDateTime& end) { return !(end < date); });
     const int to = std::max(static_cast<int>(period - ends.begin()) + 1, LastRunPeriod());
     return outcome + "; " + RunTo(to, d[1], true);
+  }
+
+  // An asset of the class with special depreciation only in an area that does not post bought
+  // (four pieces), the year changed (after the year's last run by the draws), then the asset
+  // transferred whole, by a piece or by an amount to a new asset: the special depreciation of
+  // that area moves with its line items, and the receiving asset plans on the book value it
+  // received there.
+  std::string SpecialElsewhereThenTransfer(const std::uint32_t* d) {
+    const std::string itemCode = SpecialElsewhereClass();
+    if (itemCode.empty()) return "refused: no class with special depreciation elsewhere";
+    std::string outcome;
+    AsTheFormDoes([&] { outcome = MakeAsset(itemCode); });
+    if (outcome.rfind("made ", 0) != 0) return outcome;
+    const std::string asset = outcome.substr(5);
+    auto document = New<CKXAcquisition>(Date(d[3]));
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(asset) != S_OK) return outcome + "; " + Refused();
+    lines.SetPrice(Amount(d[1]), true);
+    lines.SetQuantity(4);
+    lines.Add();
+    const std::string bought = Post(*document);
+    outcome += "; " + bought;
+    if (bought.rfind("posted", 0) != 0) return outcome;
+    const std::string changed = YearChange(d);
+    outcome += "; " + changed;
+    if (changed.rfind("changed ", 0) != 0) return outcome;
+    return outcome + "; transfer " + TransferOf(asset, d);
   }
 
   // A retirement of the asset on the date from the draws: its type (d[1]) and variant (d[2]);

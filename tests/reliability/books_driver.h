@@ -7,7 +7,9 @@
 // retirements in the period a run reached (in calendars of months, quarters and thirteen
 // periods, by the seed's company), partial transfers of assets written down to zero,
 // a change of a determination's expense account, of a class's determination and of an asset's
-// project (each also beside another writer's run),
+// project (each also beside another writer's run), special depreciation then a retirement (also
+// with a manual special depreciation beside the automatic one: two pools on one asset) and
+// special depreciation in an area that does not post then a year change and a transfer,
 // with the books' checker and the reports' check after every step.
 #pragma once
 
@@ -52,6 +54,7 @@ enum class Action {
   kWrittenDownTransfer,
   kConfigChange,
   kSpecialThenRetirement,
+  kSpecialElsewhereThenTransfer,
   kClassDeterminationChange,
   kProjectAssignment,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
