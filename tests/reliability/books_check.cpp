@@ -243,13 +243,17 @@ class Checker {
   // credit, the manual depreciation as a credit), and an acquisition's or credit memo's line
   // what its entry posts on the asset's line. A transfer's line holds the source's values.
   void CheckDocumentLines() {
+    // A line item's special depreciation: its key slots added up.
+    const std::string kLineItemSpecial =
+        "(i.U_SpDp + ifnull(i.U_SpDp2, 0) + ifnull(i.U_SpDp3, 0))";
     Expect("document-line-amounts",
            "SELECT l.U_DocNum, l.U_PosNum, printf('%.2f', l.U_DebitLC - l.U_CreditLC), "
-           "printf('%.2f', i.U_APC - i.U_OrDp - i.U_UnDp - i.U_SpDp) FROM \"@KX_ODOC2\" l JOIN "
+           "printf('%.2f', i.U_APC - i.U_OrDp - i.U_UnDp - " + kLineItemSpecial + ") FROM "
+           "\"@KX_ODOC2\" l JOIN "
            "\"@KX_ODOC3\" i ON i.U_DocNum = l.U_DocNum AND i.U_PosNum = l.U_PosNum AND "
            "i.U_DprArID = (SELECT MIN(U_DprArID) FROM \"@KX_CDPA\" WHERE U_PostGL = 'Y') WHERE "
            "NOT (l.U_TrnsID >= 300 AND l.U_TrnsID < 400) AND round(l.U_DebitLC - l.U_CreditLC - "
-           "(i.U_APC - i.U_OrDp - i.U_UnDp - i.U_SpDp), 2) <> 0");
+           "(i.U_APC - i.U_OrDp - i.U_UnDp - " + kLineItemSpecial + "), 2) <> 0");
     Expect("document-line-amounts",
            "SELECT l.U_DocNum, l.U_PosNum, printf('%.2f', l.U_DebitLC - l.U_CreditLC), "
            "printf('%.2f', ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
@@ -330,7 +334,7 @@ class Checker {
     const std::vector<std::pair<std::string, std::vector<std::string>>> columns = {
         {"JDT1", {"Debit", "Credit", "SYSDeb", "SYSCred"}},
         {"@KX_ODOC2", {"Debit", "Credit", "DebitLC", "CreditLC"}},
-        {"@KX_ODOC3", {"APC", "OrDp", "UnDp", "SpDp"}},
+        {"@KX_ODOC3", {"APC", "OrDp", "UnDp", "SpDp", "SpDp2", "SpDp3"}},
         {"@KX_ODPV", {"OrDpPlan", "OrDpAct", "SpDpPlan", "SpDpAct"}},
         {"@KX_ODPVN", {"OrDpPlan", "SpDpPlan"}},
         {"@KX_ODRN2", {"Debit", "Credit"}},

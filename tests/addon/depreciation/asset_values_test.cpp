@@ -53,7 +53,7 @@ TEST_F(AssetValuesTest, TheWholeYearStartsFromTheStoredYearValues) {
   EXPECT_EQ(values.GetPlanDeprOfYear(), Amount("1000"));
   EXPECT_EQ(values.GetOrdDeprOfYear(), Amount("1070"));  // plan + manual 50 + back-dated 20
   EXPECT_EQ(values.GetSpecDeprOfYear(), Amount("67"));
-  EXPECT_EQ(values.GetSpecialDeprByKey().GetByKey(std::string("S2")), Amount("7"));
+  EXPECT_EQ(values.GetSpecialDeprByKey().Of("S2"), Amount("7"));
   EXPECT_EQ(values.GetOrdDeprAccEnd(), Amount("3130"));
   EXPECT_EQ(values.GetSpecDeprAccEnd(), Amount("367"));
   EXPECT_EQ(values.GetAccumulatedDepr(), Amount("3997"));

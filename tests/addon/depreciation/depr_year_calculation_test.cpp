@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
@@ -32,6 +33,7 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     sl.SetRounding(false);
     sl.SetsBase(kxBaseAPC);
     type_ = sl;
+    normal_ = sl;
   }
 
   void Prepare(const CNQDateTime& start, long life, const char* apc, const char* ordinary) {
@@ -50,7 +52,7 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     auto item = std::make_unique<CKXTransactionLineItemCntr>();
     item->SetDocNum("D");
     item->SetDprArID(1);
-    item->SetFisYear("2024");
+    item->SetFisYear(year_->GetCategory());
     item->SetTrnsID(type);
     item->SetPostDate(date);
     item->SetRetirDat(date);
@@ -64,7 +66,35 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     KXDeprSliceContext context;
     context.AsstNum = "A1";
     context.CapDate = Day(2024, 1, 1);
+    context.SecondType = [this](const std::string& id) {
+      return id == manual_.GetDprTypID() ? &manual_ : nullptr;
+    };
     return CKXDeprSlices(context);
+  }
+
+  // A host year of `count` periods from `first`, each `months` months and `days` days long, the
+  // last one ending on `last` when given.
+  void AddHostYear(const std::string& category, const CNQDateTime& first, int count, int months,
+                   int days, const CNQDateTime& last = CNQDateTime()) {
+    Exec("INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) VALUES ('" +
+         category + "', '" + category + "', 'M', " + std::to_string(count) + ", '" +
+         first.GetDateAsBSTR() + "')");
+    CNQDateTime from = first;
+    for (int n = 1; n <= count; ++n) {
+      CNQDateTime next = from;
+      next.AddMonths(months).AddDays(days);
+      CNQDateTime to = next;
+      to.AddDays(-1);
+      if (n == count && !last.IsNull()) to = last;
+      const std::string code = "'" + category + "-" + std::to_string(n) + "'";
+      const std::string dates = "'" + from.GetDateAsBSTR() + "', '" + to.GetDateAsBSTR() + "'";
+      Exec(
+          "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, "
+          "F_DueDate, T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (" +
+          std::to_string(900 + ++host_entries_) + ", " + code + ", " + code + ", '" + category +
+          "', " + std::to_string(n) + ", " + dates + ", " + dates + ", " + dates + ", 'N')");
+      from = next;
+    }
   }
 
   long Calculate() {
@@ -74,6 +104,10 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     slices.ProcessItems(CKXDeprSlices::Pass::kPosted, items, type_, *year_, 1, *set_);
     KXDeprMethodContext methodContext;
     methodContext.AsstNum = "A1";
+    methodContext.SecondType = [this](const std::string& id) -> const CKXDeprTypesCntr* {
+      if (id == normal_.GetDprTypID()) return &normal_;
+      return id == manual_.GetDprTypID() ? &manual_ : nullptr;
+    };
     const CKXDeprMethods methods(methodContext);
     KXDeprYearContext context;
     context.DeprType = [this](const std::string& id, const std::string&) {
@@ -110,6 +144,19 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
   CKXDeprTypesCntr type_;
   std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> items_;
   std::vector<std::string> invalid_;
+  // The manual special type the slices look up: pool S2, lowering the basis.
+  CKXDeprTypesCntr manual_ = [] {
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID("MAN");
+    type.SetDpMethID(7);
+    type.SetDeprTpID("S2");
+    type.SetmaDecBa(true);
+    return type;
+  }();
+  // The normal type beside a special one.
+  CKXDeprTypesCntr normal_;
+  int host_entries_ = 0;
 };
 
 TEST_F(DeprYearCalculationTest, AcquisitionInTheYearOfTheStart) {
@@ -272,6 +319,95 @@ TEST_F(DeprYearCalculationTest, APlanLeavesWhatEveryLaterRetirementOfTheYearTake
     const DeprValueSetItem& last = set_->GetItem(set_->GetCount() - 1);
     EXPECT_EQ(last.NBVEnd, CNQCurrency());
   }
+}
+
+// A manual special depreciation that lowers the basis (100.00 of pool S2, posted in the first
+// period), then a total retirement in the same year that takes it with the ordinary
+// depreciation: the slice that ends with the retirement plans the book value down to what the
+// retirement took, the manual special depreciation counted, and nothing is left. In calendars
+// of months, quarters and thirteen periods and in a year from July, retired on a period's first
+// day, inside a period and on a period's last day.
+TEST_F(DeprYearCalculationTest, ATotalRetirementTakesTheManualSpecialDepreciationThatLowersTheBasis) {
+  AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
+  AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
+  AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
+  struct Calendar {
+    const char* year;
+    CNQDateTime start;
+    CNQDateTime dates[3];  // a period's first day, a day inside one, a period's last day
+  };
+  const Calendar calendars[] = {
+      {"2024", Day(2024, 1, 1), {Day(2024, 3, 1), Day(2024, 3, 15), Day(2024, 3, 31)}},
+      {"2030", Day(2030, 1, 1), {Day(2030, 4, 1), Day(2030, 5, 15), Day(2030, 6, 30)}},
+      {"2031", Day(2031, 1, 1), {Day(2031, 2, 26), Day(2031, 3, 15), Day(2031, 3, 25)}},
+      {"2032", Day(2032, 7, 1), {Day(2032, 9, 1), Day(2032, 9, 15), Day(2032, 9, 30)}},
+  };
+  for (const Calendar& calendar : calendars) {
+    year_ = std::make_unique<CboFisYear>(calendar.year, company_);
+    ASSERT_TRUE(year_->IsLoaded()) << calendar.year;
+    for (const CNQDateTime& date : calendar.dates) {
+      SCOPED_TRACE(std::string(calendar.year) + " retired " + date.GetDateAsBSTR_ISO8601());
+      set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+      items_.clear();
+      Prepare(calendar.start, 48, "4000", "0");
+      CNQDateTime manualDay = calendar.start;
+      manualDay.AddDays(20);
+      CKXTransactionLineItemCntr& manual = Add(kxManualSpecial, manualDay, "0");
+      manual.SetDprTypID("MAN");
+      manual.SetSpDpKey("S2");
+      manual.SetSpDp(Amount("100"));
+      CKXTransactionLineItemCntr& retired = Add(kxTrnsScrapping, date, "-4000", "-243.75");
+      retired.SetSpDpKey("S2");
+      retired.SetSpDp(Amount("-100"));
+      ASSERT_EQ(Calculate(), 0);
+      const DeprValueSetItem& before = At(calendar.start);
+      EXPECT_EQ(before.DprPlan, Amount("243.75"));
+      const DeprValueSetItem& last = set_->GetItem(set_->GetCount() - 1);
+      EXPECT_EQ(last.APCTotal, CNQCurrency());
+      EXPECT_EQ(last.NBVEnd, CNQCurrency());
+    }
+  }
+}
+
+// Automatic special depreciation of pool S1 (20 % of the cost: 800.00 of 4,000.00, planned in
+// the year's first slice) and a manual one of pool S2 (100.00) on one asset, then one of its
+// four pieces scrapped: the scrapping takes 200.00 of S1 and 25.00 of S2, each from its pool.
+// The later slice plans no more automatic special depreciation (20 % of the 3,000.00 left is
+// the 600.00 S1 keeps), whatever the manual pool moved.
+TEST_F(DeprYearCalculationTest, EachSpecialPoolGoesOnFromWhatItKeeps) {
+  CKXDeprTypesCntr special;
+  special.Clear();
+  special.SetDprTypID("SP");
+  special.SetDpMethID(6);
+  special.SetDeprTpID("S1");
+  special.SetspAdDpr("SL");
+  special.SetspAlDpr("SL");
+  special.SetspConcP(3);
+  special.SetspMaxPe(Amount("0.5"));
+  special.SetMYear(0, 2);
+  special.SetMPerc(0, Amount("0.2"));
+  special.SetMYear(1, 1);
+  special.SetMPerc(1, Amount("0.1"));
+  special.SetValFrom(type_.GetValFrom());
+  special.SetValTo(type_.GetValTo());
+  type_ = special;
+  Prepare(Day(2024, 1, 1), 48, "4000", "0");
+  CKXTransactionLineItemCntr& manual = Add(kxManualSpecial, Day(2024, 2, 28), "0");
+  manual.SetDprTypID("MAN");
+  manual.SetSpDpKey("S2");
+  manual.SetSpDp(Amount("100"));
+  CKXTransactionLineItemCntr& retired = Add(240, Day(2024, 3, 15), "-1000", "-20.31");
+  retired.SetSpDpKey("S1");
+  retired.SetSpDp(Amount("-200"));
+  retired.SetSpDpKey2("S2");
+  retired.SetSpDp2(Amount("-25"));
+  ASSERT_EQ(Calculate(), 0);
+  ASSERT_EQ(set_->GetCount(), 2);
+  EXPECT_EQ(At(Day(2024, 1, 1)).SpecCurrentAuto.GetByKey(std::string("S1")), Amount("800"));
+  const DeprValueSetItem& later = At(Day(2024, 3, 16));
+  EXPECT_EQ(later.SpecCurrentAuto.GetByKey(std::string("S1")), CNQCurrency());
+  EXPECT_EQ(later.SpcMoved.Of("S1"), Amount("-200"));
+  EXPECT_EQ(later.SpcMoved.Of("S2"), Amount("-25"));
 }
 
 TEST_F(DeprYearCalculationTest, ATypeNotValidForTheYearIsReportedAndStillUsed) {
