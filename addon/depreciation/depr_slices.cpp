@@ -324,9 +324,8 @@ HRESULT CKXDeprSlices::DeprValuesProcessRetirement(const CKXTransactionLineItemC
 // A total retirement plans the slice down to what all retirements of its date take, a partial
 // one among them included.
 void CKXDeprSlices::MarkRetired(const CKXTransactionLineItemCntr& item, DeprValueSetItem& before) {
-  const CNQCurrency retired =
-      CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp() +
-      CKXSpecialDepreciation::OfLineItem(item).Total();
+  const CNQCurrency retired = CNQCurrency() - item.GetAPC() + item.GetOrDp() + item.GetUnDp() +
+                              CKXSpecialDepreciation::OfLineItem(item).Total();
   const long trns = item.GetTrnsID();
   if (trns == kxTrnsRetirementSale || trns == kxTrnsScrapping) {
     before.RetmTotal = true;

@@ -123,8 +123,8 @@ namespace {
 // What the slice's own line items change of the book value at its start: acquisitions add,
 // retirements and transfers out take (the values as posted), transfers in add.
 CNQCurrency OwnBookValueChange(const DeprValueSetItem& s) {
-  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm - s.SpcMoved.Total() + s.APCAccTrns -
-         s.DprAccTrns - s.DprUnpTrns;
+  return s.APCNew + s.APCAccRetm - s.DprAccRetm - s.DprUnpRetm - s.SpcMoved.Total() +
+         s.APCAccTrns - s.DprAccTrns - s.DprUnpTrns;
 }
 
 // What a retirement on the year's last day takes of the book value at the slice's end.

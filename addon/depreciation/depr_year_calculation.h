@@ -57,8 +57,8 @@ class CKXDeprYearCalculation {
  private:
   struct Running {
     CNQDateTime Start;
-    CNQCurrency APCNew, APCAccRetm, DprAccRetm, DprUnpRetm, APCAccTrns, DprAccTrns,
-        DprUnpTrns, Plan, SpecialAmount;
+    CNQCurrency APCNew, APCAccRetm, DprAccRetm, DprUnpRetm, APCAccTrns, DprAccTrns, DprUnpTrns,
+        Plan, SpecialAmount;
     CKXSpecialDepreciation SpcMoved;
     std::string SpecialKey;
   };

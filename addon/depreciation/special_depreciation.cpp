@@ -100,7 +100,9 @@ CKXSpecialDepreciation CKXSpecialDepreciation::OfLineItem(const CKXTransactionLi
 void CKXSpecialDepreciation::ToLineItem(CKXTransactionLineItemCntr& item) const {
   const std::vector<Entry> slots = Slots();
   const auto key = [&](std::size_t i) { return i < slots.size() ? slots[i].key : std::string(); };
-  const auto amount = [&](std::size_t i) { return i < slots.size() ? slots[i].amount : CNQCurrency(); };
+  const auto amount = [&](std::size_t i) {
+    return i < slots.size() ? slots[i].amount : CNQCurrency();
+  };
   item.SetSpDpKey(key(0));
   item.SetSpDp(amount(0));
   item.SetSpDpKey2(key(1));
@@ -123,7 +125,9 @@ CKXSpecialDepreciation CKXSpecialDepreciation::OfYearValues(const CKXFixedAssets
 void CKXSpecialDepreciation::ToYearValues(CKXFixedAssetsCntrValues& row) const {
   const std::vector<Entry> slots = Slots();
   const auto key = [&](std::size_t i) { return i < slots.size() ? slots[i].key : std::string(); };
-  const auto amount = [&](std::size_t i) { return i < slots.size() ? slots[i].amount : CNQCurrency(); };
+  const auto amount = [&](std::size_t i) {
+    return i < slots.size() ? slots[i].amount : CNQCurrency();
+  };
   row.SetSpDpKey1(key(0));
   row.SetSpDpAcc1(amount(0));
   row.SetSpDpKey2(key(1));

@@ -327,7 +327,8 @@ TEST_F(DeprYearCalculationTest, APlanLeavesWhatEveryLaterRetirementOfTheYearTake
 // retirement took, the manual special depreciation counted, and nothing is left. In calendars
 // of months, quarters and thirteen periods and in a year from July, retired on a period's first
 // day, inside a period and on a period's last day.
-TEST_F(DeprYearCalculationTest, ATotalRetirementTakesTheManualSpecialDepreciationThatLowersTheBasis) {
+TEST_F(DeprYearCalculationTest,
+       ATotalRetirementTakesTheManualSpecialDepreciationThatLowersTheBasis) {
   AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
   AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
   AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
