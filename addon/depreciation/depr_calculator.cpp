@@ -93,8 +93,8 @@ void CarryYearValues(const DeprValueSetItem& l, const std::string& next,
   CKXSpecialDepreciation carried = CKXSpecialDepreciation::OfRecord(l.SpecAccumulated);
   for (const CKXSpecDeprValue* record :
        {&l.SpecPreviousAuto, &l.SpecCurrentAuto, &l.SpecCurrentManual}) {
-    for (const CKXSpecialDepreciation::Entry& entry :
-         CKXSpecialDepreciation::OfRecord(*record).Entries()) {
+    const CKXSpecialDepreciation ofRecord = CKXSpecialDepreciation::OfRecord(*record);
+    for (const CKXSpecialDepreciation::Entry& entry : ofRecord.Entries()) {
       if (!entry.key.empty()) carried.Add(entry.key, entry.amount);
     }
   }

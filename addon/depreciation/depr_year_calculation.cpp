@@ -176,6 +176,9 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
   bool lowered = false;
   if (!started || s.APCTotal.IsZero()) {
     s.DprPlan = CNQCurrency();
+    // A retired asset's book value counts the manual special depreciation that lowered its
+    // basis, as the retirement took it.
+    if (started) lowered = LowerBasis(s);
   } else if (s.RetmTotal) {
     // The special depreciation the retirement took is planned beside the ordinary; the manual
     // special depreciation that lowers the basis is in what the retirement took already.

@@ -40,7 +40,7 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     CKXFixedAssetsCntrParams params;
     params.SetDprDate(start);
     params.SetUseLife(life);
-    params.SetDprTypID("SL");
+    params.SetDprTypID(type_.GetDprTypID());
     CKXFixedAssetsCntrValuesEx values;
     values.SetAPC(Amount(apc));
     values.SetOrDpAcc(Amount(ordinary));
