@@ -3,11 +3,18 @@
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
+#include "addon/base/sql_names.h"
 #include "addon/config/asset_class_collections.h"
+#include "addon/config/asset_transaction_check.h"
 #include "addon/config/config_messages.h"
+#include "framework/languages.h"
+#include "framework/nq_bstr.h"
 #include "framework/persistence_exception.h"
 #include "host/data/company.h"
 #include "host/data/items.h"
+#include "host/data/recordset.h"
+#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -191,7 +198,8 @@ HRESULT CKXAssetClasses::Update() {
   SetLastError(0, "");
   const std::string code = Cntr().GetItemCode();
   const HRESULT result = KXWriteInTransaction(*this, scope, [&] {
-    HRESULT step = PersistentItemUpdate(Cntr());
+    HRESULT step = RefuseDeterminationFixedByTransactions(scope);
+    if (SUCCEEDED(step)) step = PersistentItemUpdate(Cntr());
     if (SUCCEEDED(step)) step = saveUserFields();
     if (SUCCEEDED(step)) step = saveEvalParams();
     return step;
@@ -201,6 +209,44 @@ HRESULT CKXAssetClasses::Update() {
     Goto(code);
   }
   return scope.SetReturnValue(result);
+}
+
+// The determinations stored now, read in the save's transaction: another user's posting comes
+// wholly before the check (and refuses the save) or wholly after the save (and posts on the new
+// determination).
+HRESULT CKXAssetClasses::RefuseDeterminationFixedByTransactions(const CLogScope& scope) {
+  const std::string code = Cntr().GetItemCode();
+  for (const auto& [area, stored] : StoredDeterminations(code)) {
+    CKXAssetClassesCntrEvalParams row;
+    if (!GetEvalParams(area, row) || row.GetAcctDetn() == stored) continue;
+    const std::string asset = CKXAssetTransaction(GetCompany(), code, area).AssetWithTransaction();
+    if (asset.empty()) continue;
+    const auto text = [&](long language) {
+      CNQBSTR formatted;
+      formatted.Format(language, kxmsg::kDeterminationFixedByAsset, static_cast<long>(area), asset);
+      return formatted.str();
+    };
+    scope.LogError("%s", text(nq::kLanguageEnglish));
+    SetLastError(-1, text(nq::kLanguageUser));
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+std::vector<std::pair<int, int>> CKXAssetClasses::StoredDeterminations(const std::string& code) {
+  const int server = GetCompany()->DbServerType();
+  const std::string sql = "SELECT " + KXSqlColumnName(server, "U_DprArID") + ", " +
+                          KXSqlColumnName(server, "U_AcctDetn") + " FROM " +
+                          KXSqlTableName(server, "@KX_CCLSDPA") + " WHERE " +
+                          KXSqlColumnName(server, "U_ItemCode") + " = " +
+                          host::data::QuoteSqlTextFor(code, server);
+  auto rows = GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!rows) throw _com_error(E_FAIL, "No recordset");
+  std::vector<std::pair<int, int>> stored;
+  for (rows->DoQueryForward(sql); !rows->EoF(); rows->MoveNext())
+    stored.emplace_back(static_cast<int>(rows->FieldValue(0).ToLong()),
+                        static_cast<int>(rows->FieldValue(1).ToLong()));
+  return stored;
 }
 
 HRESULT CKXAssetClasses::Delete(LabelScope labels) {

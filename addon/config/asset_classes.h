@@ -178,6 +178,8 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
   HRESULT Refresh();
   // Refuses a code that exists or is longer than kCodeLength (the last error says which).
   HRESULT Add();
+  // Refuses (the last error names an asset and the area) a change of an area's account
+  // determination while an asset of the class holds values in that area.
   HRESULT Update();
   // Which labels a delete removes: a class removed for good loses them all, one deleted to be
   // added again from its stored values keeps those of the languages it did not load.
@@ -233,6 +235,9 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
                        const std::function<void(const CKXAssetClassesCntr&)>& visit);
   void ReadHostLastError(const CLogScope* scope);
   HRESULT WriteItem(const CLogScope& scope, const CKXAssetClassesCntr& assetClass, bool adding);
+  HRESULT RefuseDeterminationFixedByTransactions(const CLogScope& scope);
+  // Area and account determination of the class's stored area rows.
+  std::vector<std::pair<int, int>> StoredDeterminations(const std::string& code);
 
   CKXLanguage language_;
   CKXCountry country_;

@@ -26,7 +26,7 @@ CKXAssetTransactionPCol::CKXAssetTransactionPCol(
   AddLinkTableCriteria(assets);
   SetKeysOnly(false);
   if (maxRecords > 0) SetMaxRecordCount(maxRecords);
-  SetFields({"U_DocNum", "U_PosNum"});
+  SetFields({"U_DocNum", "U_PosNum", "U_Account"});
   std::unique_ptr<CConditions> conditions =
       GetConditionsFromKeyFields(Persistence::TyFieldValues{{"U_DprArID", _variant_t(area)}});
   Load({"U_DocNum", "U_PosNum", "U_DprArID"}, conditions.get());
@@ -42,6 +42,7 @@ using ItemFields = KXFields<ItemRow>;
 constexpr ItemFields::Field kItemFields[] = {
     ItemFields::Column<KXInt, &ItemRow::GetPosNum, &ItemRow::SetPosNum>("U_PosNum"),
     ItemFields::Column<KXText, &ItemRow::GetDocNum, &ItemRow::SetDocNum>("U_DocNum"),
+    ItemFields::Column<KXText, &ItemRow::GetAsstNum, &ItemRow::SetAsstNum>("U_Account"),
 };
 
 }  // namespace
@@ -64,19 +65,26 @@ CKXAssetTransaction::~CKXAssetTransaction() = default;
 bool CKXAssetTransaction::ExistTransaction() {
   CLogBase<CReturnValue<void>> scope("CKXAssetTransaction::ExistTransaction", GetLogContext(),
                                      false);
-  return getPCol()->GetRecordCount() > 0 || HoldsValuesWithoutItems();
+  return !AssetWithTransaction().empty();
+}
+
+std::string CKXAssetTransaction::AssetWithTransaction() {
+  CKXAssetTransactionCntr item;
+  if (getPCol()->First(item) == S_OK && !item.GetAsstNum().empty()) return item.GetAsstNum();
+  return AssetHoldingValuesWithoutItems();
 }
 
 // The receiving asset of a transfer and an imported asset hold values no line item of their own
 // shows; the class's accounts hold them as well.
-bool CKXAssetTransaction::HoldsValuesWithoutItems() {
+std::string CKXAssetTransaction::AssetHoldingValuesWithoutItems() {
   const int server = company_->DbServerType();
   const auto column = [&](const char* alias, const char* name) {
     return std::string(alias) + "." + KXSqlColumnName(server, name);
   };
   const std::string area = std::to_string(area_);
   const std::string sql =
-      "SELECT 1 FROM " + KXSqlTableName(server, "@KX_OAMD") + " A WHERE " +
+      "SELECT " + column("A", "U_AsstNum") + " FROM " + KXSqlTableName(server, "@KX_OAMD") +
+      " A WHERE " +
       column("A", "U_ItemCode") + " = " + host::data::QuoteSqlTextFor(asset_class_, server) +
       " AND (EXISTS (SELECT 1 FROM " + KXSqlTableName(server, "@KX_ODOC3") + " I WHERE " +
       column("I", "U_TrnfAsst") + " = " + column("A", "U_AsstNum") + " AND " +
@@ -84,9 +92,9 @@ bool CKXAssetTransaction::HoldsValuesWithoutItems() {
       KXSqlTableName(server, "@KX_OAMD3") + " V WHERE " + column("V", "U_AsstNum") + " = " +
       column("A", "U_AsstNum") + " AND " + column("V", "U_DprArID") + " = " + area + " AND (" +
       column("V", "U_APC") + " <> 0 OR " + column("V", "U_OrDpAcc") + " <> 0 OR " +
-      column("V", "U_UnDpAcc") + " <> 0)))";
+      column("V", "U_UnDpAcc") + " <> 0))) ORDER BY 1";
   auto rows = company_->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
   if (!rows) throw _com_error(E_FAIL, "No recordset");
   rows->DoQueryForward(sql);
-  return !rows->EoF();
+  return rows->EoF() ? std::string() : KXTextOf(rows->FieldValue(0));
 }

@@ -22,10 +22,14 @@ class CKXAssetTransactionCntr : public Persistence::CNQValueContainer {
   void SetPosNum(int position) { pos_num_ = position; }
   const std::string& GetDocNum() const { return doc_num_; }
   void SetDocNum(const std::string& number) { doc_num_ = number; }
+  // The asset of the line item (its U_Account).
+  const std::string& GetAsstNum() const { return asst_num_; }
+  void SetAsstNum(const std::string& number) { asst_num_ = number; }
 
  private:
   int pos_num_ = 0;
   std::string doc_num_;
+  std::string asst_num_;
 };
 
 // The line items of an area for the assets of a class, at most maxRecords of them (no limit
@@ -49,9 +53,11 @@ class CKXAssetTransaction : public Persistence::CNQBusinessObjectBrowser {
   // True when an asset of the class holds values in the area: a line item of its own, one that
   // moved values to it (a transfer's), or year values (imported or carried into a year).
   bool ExistTransaction();
+  // The number of such an asset; empty when none holds values in the area.
+  std::string AssetWithTransaction();
 
  private:
-  bool HoldsValuesWithoutItems();
+  std::string AssetHoldingValuesWithoutItems();
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string asset_class_;

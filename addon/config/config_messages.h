@@ -83,6 +83,7 @@
   X(kFailedToUpdateAssetClass, 20362)          \
   X(kAssetClassNotDeleted, 20363)              \
   X(kActiveStatusFixedByAssets, 20364)         \
+  X(kDeterminationFixedByAsset, 20365)         \
   X(kAssetClassSaved, 21670)                   \
   X(kDepreciationTypeSaved, 21671)             \
   X(kDepreciationAreaSaved, 21672)             \

@@ -262,7 +262,16 @@ HRESULT CKXDepreciationRunEngine::TakeAssetRow(Run& run, const CKXDeprRunPosting
   return S_OK;
 }
 
-HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run& run) {
+void CKXDepreciationRunEngine::TakeAreaSettings(CKXDeprRunParams& params) {
+  CKXDeprAreas areas(GetCompany(), CKXLanguage(nq::IsoFromHostLanguage(nq::UserLanguage())),
+                     CKXCountry(""), false);
+  if (areas.Goto(params.GetDprArID()) != S_OK) return;
+  params.SetPostGL(areas.IsPostGL());
+  params.SetDirectDp(areas.getCntr()->GetDirectDp());
+}
+
+HRESULT CKXDepreciationRunEngine::ComputeRun(CKXDeprRunParams& params, Run& run) {
+  TakeAreaSettings(params);
   const bool summarise = Summarises(params);
   amounts_by_key_.RemoveAll();
   cost_defaults_.clear();
@@ -289,14 +298,14 @@ HRESULT CKXDepreciationRunEngine::ComputeRun(const CKXDeprRunParams& params, Run
   return S_OK;
 }
 
-HRESULT CKXDepreciationRunEngine::ComputeInSnapshot(const CKXDeprRunParams& params, Run& run) {
+HRESULT CKXDepreciationRunEngine::ComputeInSnapshot(CKXDeprRunParams& params, Run& run) {
   host::data::ReadTransaction snapshot(*GetCompany());
   run.dataVersion = GetCompany()->DataVersion();
   run.openPlan = OpenPlanChanges();
   return ComputeRun(params, run);
 }
 
-HRESULT CKXDepreciationRunEngine::RecheckComputation(const CKXDeprRunParams& params, Run& run) {
+HRESULT CKXDepreciationRunEngine::RecheckComputation(CKXDeprRunParams& params, Run& run) {
   CLogBase<CReturnValue<long>> scope("CKXDepreciationRunEngine::RecheckComputation",
                                      GetLogContext(), false, S_OK);
   // No other connection committed since the snapshot: what was computed holds as it is.

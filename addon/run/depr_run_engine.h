@@ -164,14 +164,18 @@ class CKXDepreciationRunEngine : public Persistence::CNQBusinessObject {
   struct Run;
   // The run number and the first check of the key date, before anything is computed.
   HRESULT PrepareRun(CKXDeprRunParams& params);
-  // The collection and the totals (only reads); ComputeInSnapshot inside a read transaction,
-  // noting the company's state it read.
-  HRESULT ComputeRun(const CKXDeprRunParams& params, Run& run);
-  HRESULT ComputeInSnapshot(const CKXDeprRunParams& params, Run& run);
+  // The area's settings, the collection and the totals (only reads); ComputeInSnapshot inside a
+  // read transaction, noting the company's state it read.
+  HRESULT ComputeRun(CKXDeprRunParams& params, Run& run);
+  HRESULT ComputeInSnapshot(CKXDeprRunParams& params, Run& run);
+  // The area's posting flags (post to the ledger, direct depreciation) into the parameters, as
+  // the company holds them when the run computes; an area the company does not hold keeps the
+  // flags given.
+  void TakeAreaSettings(CKXDeprRunParams& params);
   // Inside the write transaction: computes again when the open plan may no longer be the one of
   // the snapshot (its counts of changes differ, or were not kept then); reads the assets again
   // when anything else changed.
-  HRESULT RecheckComputation(const CKXDeprRunParams& params, Run& run);
+  HRESULT RecheckComputation(CKXDeprRunParams& params, Run& run);
   // IsKeyDateAfterLastRun for the run's key date, area and posting fiscal year.
   HRESULT CheckKeyDate(const CKXDeprRunParams& params);
   // The steps inside the run's write transaction: the checks again, then the writes.

@@ -437,11 +437,13 @@ std::string DriverJobs::ChangeClassDetermination(const std::uint32_t* d) {
   const auto fixed = [&](const std::string& itemCode) {
     return CKXAssetTransaction(company, itemCode, static_cast<int>(area)).ExistTransaction();
   };
-  // Mostly a class the form lets the user change, from the drawn one on.
+  // Mostly a class the form lets the user change, from the drawn one on; else the drawn one,
+  // whose assets may hold values: a second form that checked the choice before another user
+  // posted saves it, and the save refuses it naming an asset.
   std::string code = classes[d[0] % classes.size()];
   for (std::size_t i = 0; d[2] % 4 != 0 && i < classes.size() && fixed(code); ++i)
     code = classes[(d[0] + i + 1) % classes.size()];
-  if (fixed(code)) return "refused: the determination of " + code + " is fixed by its transactions";
+  const bool posted = fixed(code);
   const std::vector<std::string> others = tools_.Column(
       "SELECT o.U_AcctDetn FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = "
       "c.U_AcctDetn JOIN \"@KX_CDTN\" o ON o.U_AcctDetn <> d.U_AcctDetn WHERE c.U_ItemCode = ?1 "
@@ -470,13 +472,16 @@ std::string DriverJobs::ChangeClassDetermination(const std::uint32_t* d) {
     if (object.Update() == S_OK) {
       changed = "class " + code + " determination " + std::to_string(from) + " -> " +
                 std::to_string(to);
+      // Values its assets held before the save stay on the accounts of the old determination.
+      if (posted && fixed(code))
+        changed = "fault: the save changed the " + changed + " while its assets hold values";
     } else if (!object.GetLastErrorMessage().empty()) {
       changed = "refused: [" + std::to_string(object.GetLastErrorNumber()) + "] " +
                 object.GetLastErrorMessage();
     }
   });
   Persistence::CDBRecordCache::ClearAllCaches();
-  if (changed.rfind("refused:", 0) == 0) return changed;
+  if (changed.rfind("refused:", 0) == 0 || changed.rfind("fault:", 0) == 0) return changed;
   if (!changed.empty()) return "changed: " + changed;
   return tried ? tools_.Refused() : "nothing to do";
 }

@@ -15,14 +15,13 @@ using HmxUtilities::CboOFPR;
 
 namespace {
 
-// The area's posting flags into the parameters; false when the area does not exist.
+// The area into the parameters (the run takes its posting flags when it computes); false when
+// the area does not exist.
 bool TakeArea(const CKXThreadDeprRunParams& frame, int area, CKXDeprRunParams& params) {
   CKXDeprAreas areas(frame.company, CKXLanguage(nq::IsoFromHostLanguage(nq::UserLanguage())),
                      CKXCountry(""), false);
   if (area == 0 || areas.Goto(area) != S_OK) return false;
   params.SetDprArID(area);
-  params.SetPostGL(areas.IsPostGL());
-  params.SetDirectDp(areas.getCntr()->GetDirectDp());
   return true;
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "addon/base/transaction_frame.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
@@ -88,7 +91,9 @@ class ConfigClassesAreasTest : public ::testing::Test {
   static void TearDownTestSuite() { RemoveDatabase(template_); }
 
   void SetUp() override {
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A parameterised test's name holds a slash.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     path_ = TempPath("kx_classes_" + name, ".db");
     log_ = TempPath("kx_classes_" + name, ".log");
     RemoveDatabase(path_);
@@ -677,5 +682,91 @@ TEST_F(ConfigClassesAreasTest, ExistTransactionSeesValuesWithoutItemsOfTheAsset)
   Execute("DELETE FROM \"@KX_ODOC3\"");
   EXPECT_TRUE(CKXAssetTransaction(company_, "AC2", 100).ExistTransaction());
 }
+
+// Another user posts for an asset of the class after the form checked the determination and
+// before the save's transaction: the save reads the postings again in its transaction. A
+// changed determination of an area in which an asset holds values is refused, naming the asset;
+// a save that keeps the area's determination, or changes that of an area without values, goes
+// through.
+struct PostedMeanwhile {
+  const char* what;
+  const char* statement;  // committed by another connection just before the save's transaction
+  int area;               // whose determination the save changes to 1003 (0: none)
+  const char* refusal;    // empty: saved
+};
+
+void PrintTo(const PostedMeanwhile& c, std::ostream* out) { *out << c.what; }
+
+class ClassSavePostedMeanwhileTest : public ConfigClassesAreasTest,
+                                     public ::testing::WithParamInterface<PostedMeanwhile> {};
+
+TEST_P(ClassSavePostedMeanwhileTest, TheSaveChecksThePostingsInItsTransaction) {
+  const PostedMeanwhile& c = GetParam();
+  AddClass("AC1", "Maschinen");
+  AddAsset("100001", "AC1");
+  AddAsset("100002", "AC1");
+  CKXAssetClasses classes(company_, kGerman, kGermany);
+  ASSERT_EQ(classes.Goto("AC1"), S_OK);
+  CKXAssetClassesCntrEvalParams row;
+  if (c.area != 0) {
+    ASSERT_TRUE(classes.GetEvalParams(c.area, row));
+    // What the form asks when the user picks the new determination.
+    ASSERT_FALSE(CKXAssetTransaction(company_, "AC1", c.area).ExistTransaction());
+    row.SetAcctDetn(1003);
+    classes.SetEvalParams(row);
+  }
+  auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  KXSetBeforeTransactionStartForTesting(
+      [&] { host::data::Statement(*other, c.statement).Run(); });
+  const HRESULT saved = classes.Update();
+  KXSetBeforeTransactionStartForTesting(nullptr);
+  const std::string stored = StoredAreaRows("AC1");
+  if (std::string(c.refusal).empty()) {
+    EXPECT_EQ(saved, S_OK) << classes.GetLastErrorMessage();
+    EXPECT_EQ(stored, c.area == 100   ? "100:Y:1003 200:N:1004"
+                      : c.area == 200 ? "100:Y:1004 200:N:1003"
+                                      : "100:Y:1004 200:N:1004");
+  } else {
+    EXPECT_EQ(saved, E_FAIL);
+    EXPECT_EQ(classes.GetLastErrorMessage(), c.refusal);
+    EXPECT_EQ(stored, "100:Y:1004 200:N:1004");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Postings, ClassSavePostedMeanwhileTest,
+    ::testing::Values(
+        PostedMeanwhile{"line item in the changed area",
+                        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, "
+                        "U_Account) VALUES ('D1', 'D1', 'D1', 1, 100, '100002')",
+                        100,
+                        "Account determination of area 100 cannot be changed for existing "
+                        "transactions: asset 100002 holds values in the area"},
+        PostedMeanwhile{"line item in the changed inactive area",
+                        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, "
+                        "U_Account) VALUES ('D1', 'D1', 'D1', 1, 200, '100001')",
+                        200,
+                        "Account determination of area 200 cannot be changed for existing "
+                        "transactions: asset 100001 holds values in the area"},
+        PostedMeanwhile{"values moved to an asset of the class",
+                        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, "
+                        "U_Account, U_TrnfAsst) VALUES ('T1', 'T1', 'T1', 1, 100, '900001', "
+                        "'100002')",
+                        100,
+                        "Account determination of area 100 cannot be changed for existing "
+                        "transactions: asset 100002 holds values in the area"},
+        PostedMeanwhile{"line item in the other area",
+                        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, "
+                        "U_Account) VALUES ('D1', 'D1', 'D1', 1, 200, '100001')",
+                        100, ""},
+        PostedMeanwhile{"line item, the determination kept",
+                        "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, "
+                        "U_Account) VALUES ('D1', 'D1', 'D1', 1, 100, '100001')",
+                        0, ""}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+      return name;
+    });
 
 }  // namespace

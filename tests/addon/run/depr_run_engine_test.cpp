@@ -254,7 +254,8 @@ struct WriteMeanwhile {
   bool changesPlan;
   const char* posted;  // per asset posted/planned, the ledger, then the credit per determination
   bool job = false;    // written by a job whose rows count once for its transaction
-  const char* debits = nullptr;  // when given: the entries' debit lines, account:amount
+  const char* debits = nullptr;   // when given: the entries' debit lines, account:amount
+  const char* credits = nullptr;  // when given: the entries' credit lines, account:amount
 };
 
 void PrintTo(const WriteMeanwhile& c, std::ostream* out) { *out << c.what; }
@@ -263,6 +264,13 @@ class DeprRunComputingTest
     : public DeprRunEngineTest,
       public ::testing::WithParamInterface<std::tuple<WriteMeanwhile, bool>> {
  protected:
+  // The run's area as the company holds it: it posts to the ledger, depreciating indirectly.
+  void SetUp() override {
+    DeprRunEngineTest::SetUp();
+    Exec("INSERT INTO \"@KX_CDPA\" (Code, Name, U_DprArID, U_PostGL, U_DirectDp) VALUES ('1', "
+         "'1', 1, 'Y', 'N')");
+  }
+
   // Runs period 3 with the statement run and committed on another connection meanwhile; the
   // other connection's refusal (empty when it wrote).
   std::string RunWithWriteMeanwhile(const std::string& statement, bool job) {
@@ -314,6 +322,12 @@ TEST_P(DeprRunComputingTest, ThePlanOfWhenTheRunWritesIsPosted) {
                    "* FROM JDT1 WHERE Debit > 0 ORDER BY Account)"),
               c.debits);
   }
+  if (c.credits != nullptr) {
+    EXPECT_EQ(Text("SELECT group_concat(Account || ':' || printf('%g', Credit), ' ') FROM (SELECT "
+                   "Account, SUM(Credit) AS Credit FROM JDT1 WHERE Credit > 0 GROUP BY Account "
+                   "ORDER BY Account)"),
+              c.credits);
+  }
   const bool computedAgain = Log().find("computed again") != std::string::npos;
   EXPECT_EQ(computedAgain, c.changesPlan || !counted) << Log();
 }
@@ -323,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             WriteMeanwhile{"company renamed", "UPDATE OADM SET CompanyName = 'Renamed'", false,
-                           "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30"},
+                           "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30", false,
+                           nullptr, "2183:480"},
             WriteMeanwhile{"description of an asset",
                            "UPDATE \"@KX_OAMD\" SET U_Desc = 'New' WHERE U_AsstNum = 'A1'", false,
                            "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30"},
@@ -346,7 +361,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "4830:450 4840:30"},
             WriteMeanwhile{"determination of a class",
                            "UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 11 WHERE U_ItemCode = 'KL-B'",
-                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:480"}),
+                           true, "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:480"},
+            // The area form switches the area to direct depreciation: the run credits the
+            // asset's balance account, not the accumulated depreciation account.
+            WriteMeanwhile{"area switched to direct depreciation",
+                           "UPDATE \"@KX_CDPA\" SET U_DirectDp = 'Y' WHERE U_DprArID = 1", true,
+                           "A1:300/300 A2:150/150 A3:30/30 ledger 480 11:450 12:30", false,
+                           "4830:450 4830:30", "0210:480"}),
         ::testing::Bool()),
     [](const auto& info) {
       std::string name = std::get<0>(info.param).what;
