@@ -249,6 +249,19 @@ std::optional<KXCompanyRefusal> KXReadCompanyRefusal(const QELtvbsCOM::ICompany&
   return KXCompanyRefusal{kxmsg::kCompanyDatabaseReadOnly, text.str()};
 }
 
+std::string KXWriteFailureText(const QELtvbsCOM::ICompany* company, const std::string& text,
+                               const std::string& reason) {
+  const auto refusal = company ? KXReadCompanyRefusal(*company) : std::nullopt;
+  const std::string why = refusal ? std::to_string(refusal->id) + ": " + refusal->text : reason;
+  return text.empty() ? why : why.empty() ? text : text + ": " + why;
+}
+
+void KXNoteCompanyRefusal(Persistence::CNQBusinessObject& object, HRESULT result) {
+  if (!FAILED(result) || !object.GetCompany()) return;
+  if (const auto refusal = KXReadCompanyRefusal(*object.GetCompany()))
+    object.SetLastError(refusal->id, refusal->text);
+}
+
 void KXNoteCompanyError(Persistence::CNQBusinessObject& object, HRESULT result) {
   if (!FAILED(result) || object.GetLastErrorNumber() != 0) return;
   const auto& company = object.GetCompany();

@@ -93,6 +93,14 @@ struct KXCompanyRefusal {
   std::string text;
 };
 std::optional<KXCompanyRefusal> KXReadCompanyRefusal(const QELtvbsCOM::ICompany& company);
+// A failed write said beside its own text: "<text>: <refusal id>: <refusal>" when the company
+// refused it (the refusal alone for an empty text), else "<text>: <reason>" (an empty part
+// left out). Null company: no refusal.
+std::string KXWriteFailureText(const QELtvbsCOM::ICompany* company, const std::string& text,
+                               const std::string& reason);
+// A failed write of the object that the company refused: the refusal becomes the object's last
+// error in place of what it held; nothing else changes.
+void KXNoteCompanyRefusal(Persistence::CNQBusinessObject& object, HRESULT result);
 
 // Runs a call outside any transaction, reading an exception it throws with the mapping.
 HRESULT KXGuard(const CLogScope& scope, const KXErrorMapping& mapError,

@@ -87,6 +87,8 @@
   X(kAssetClassSaved, 21670)                   \
   X(kDepreciationTypeSaved, 21671)             \
   X(kDepreciationAreaSaved, 21672)             \
+  X(kAccountDeterminationSaved, 21673)         \
+  X(kNumberRangesSaved, 21674)                 \
   X(kPercentageOutOfRange, 24003)              \
   X(kDepreciationTypeExists, 25301)            \
   X(kAssetClassExists, 25302)                  \

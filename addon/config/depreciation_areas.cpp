@@ -7,6 +7,7 @@
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
 #include "addon/base/messages.h"
+#include "addon/base/transaction_frame.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/config_messages.h"
@@ -283,6 +284,7 @@ HRESULT CKXDeprAreas::Add() {
       return classes.AddDeprAreaForClass(id);
     });
   });
+  KXNoteCompanyRefusal(*this, result);
   if (SUCCEEDED(result)) {
     Refresh();
     Goto(id);
@@ -307,6 +309,7 @@ HRESULT CKXDeprAreas::Update() {
       return S_OK;
     });
   });
+  KXNoteCompanyRefusal(*this, result);
   if (SUCCEEDED(result)) {
     Refresh();
     Goto(id);
@@ -329,6 +332,7 @@ HRESULT CKXDeprAreas::Delete() {
       return classes.RemoveDeprAreaForClass(id);
     });
   });
+  KXNoteCompanyRefusal(*this, result);
   if (SUCCEEDED(result)) Refresh();
   return scope.SetReturnValue(result);
 }

@@ -546,10 +546,10 @@ std::string CKXDocument::PostedOffPlanWarning() {
   }
   std::string lines;
   std::unique_ptr<CKXDeprAreas> areas;
-  const CNQDateTime date(document_date_);
   for (const std::string& asset : assets) {
-    // Dated into periods a run has posted: a later posting's plan leaves them alone.
-    if (!KXRunPostedOnAssetFrom(GetCompany(), asset, date)) continue;
+    // Whatever the document's date: a later posting re-plans the year's posted periods too
+    // (its depreciation spread anew). An asset no run posted on has no such periods.
+    if (!KXRunPostedOnAssetFrom(GetCompany(), asset, CNQDateTime())) continue;
     for (const KXUnpostedArea& area : KXPostedOffPlan(GetCompany(), asset, fis_year_)) {
       if (!areas) {
         const long language = nq::UserLanguage();
@@ -603,7 +603,8 @@ HRESULT CKXDocument::Cancel(bool cancel) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
       ShowError(kxmsg::kAssetDocumentFailed,
-                DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
+                KXWriteFailureText(GetCompany().get(),
+                                   DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_), ""));
     } else {
       canceled_ = cancel;
       scope.LogDbg0("Cancel: update transaction ok - Commit");

@@ -34,8 +34,7 @@ long IKXFormServices::ShowWriteFailure(const ApplicationPtr& application, const 
   const auto refusal = company ? KXReadCompanyRefusal(*company) : std::nullopt;
   if (refusal && id == 0 && text.empty())
     return StatusBarErrorText(application, refusal->id, refusal->text);
-  const std::string why = refusal ? std::to_string(refusal->id) + ": " + refusal->text : reason;
-  const std::string said = text.empty() ? why : why.empty() ? text : text + ": " + why;
+  const std::string said = KXWriteFailureText(company.get(), text, reason);
   return id == 0 ? ShowStatusBarError(application, said)
                  : StatusBarErrorText(application, id, said);
 }

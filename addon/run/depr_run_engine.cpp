@@ -394,13 +394,6 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
       return E_FAIL;
     }
   };
-  // The end is shown before the run's transaction ends, whatever the run's result.
-  bool finished = false;
-  const auto finish = [&] {
-    finished = true;
-    ShowProgress(KXRunText(kxmsg::kDepreciationRunFinished), 100, true);
-    shell_.setFiscalYearCacheEnabled(cacheWasOn);
-  };
   const HRESULT result = KXGuard(scope, failed, [&] {
     if (!asset_classes_) LoadSettings(scope);
     HRESULT steps = PrepareRun(params);
@@ -410,14 +403,14 @@ HRESULT CKXDepreciationRunEngine::DoRun(CKXDeprRunParams& params) {
     if (FAILED(steps)) return steps;
     if (before_transaction_) before_transaction_();
     return InTransactionNotingBusy(scope, {.mapError = failed},
-                                   [&] {
-                                     const HRESULT written = DoRunSteps(params, run);
-                                     finish();
-                                     return written;
-                                   })
+                                   [&] { return DoRunSteps(params, run); })
         .result;
   });
-  if (!finished) finish();
+  // The end once the transaction has ended: finished only when the run's commit stood.
+  ShowProgress(KXRunText(SUCCEEDED(result) ? kxmsg::kDepreciationRunFinished
+                                           : kxmsg::kDepreciationRunFailed),
+               100, true);
+  shell_.setFiscalYearCacheEnabled(cacheWasOn);
   KXNoteCompanyError(*this, result);
   if (SUCCEEDED(result)) LogPassedOver(scope, params.GetRunID());
   return scope.SetReturnValue(result);

@@ -24,7 +24,6 @@
   X(kRunCancelled, 2126)                         \
   X(kDepreciationRunStarts, 2131)                \
   X(kDepreciationRunSucceeded, 2132)             \
-  X(kDepreciationRunFailedAndCancelled, 2133)    \
   X(kAccumulatingDepreciation, 2135)             \
   X(kPostingJournalEntries, 2136)                \
   X(kCreatingRunLogEntries, 2137)                \
@@ -35,6 +34,8 @@
   X(kComputingAmountPosted, 2143)                \
   X(kRunFinishedWithWarnings, 2146)              \
   X(kPassedOverMore, 2147)                       \
+  X(kDepreciationRunFailedNothingPosted, 2148)   \
+  X(kDepreciationRunFailed, 2149)                \
   X(kSpecifyDepreciationArea, 23001)             \
   X(kSpecifyDepreciationToPeriod, 23002)         \
   X(kSpecifyPostingDate, 23003)                  \

@@ -224,7 +224,8 @@ void CommandShell::TakeAnswersAhead() {
   if (interactive() || current_ || !answers_.empty() || read_ahead_ || ended_) return;
   try {
     while (std::optional<Command> command = reader_.Next()) {
-      if (command->name != "answer" && command->name != "expect-box") {
+      if (command->name != "answer" && command->name != "expect-box" &&
+          command->name != "maybe-box") {
         read_ahead_ = std::move(command);
         return;
       }
@@ -365,6 +366,13 @@ void CommandShell::AddBuiltins() {
          if (!rest.empty() && rest.front() == "answer") rest.erase(rest.begin());
          if (rest.size() > 1) throw CommandError("usage: expect-box <text> [answer] [<button>]");
          AddAnswer(c, c.args[0], rest.empty() ? 0 : ParseButton(rest[0]));
+       }});
+  Add({"maybe-box", "<text start> [<button>]",
+       "the next action may show a message box whose text starts so; answers it (default "
+       "button unless given); when none comes, nothing",
+       1, 2, false, [this](const Command& c) {
+         answers_.Add(PreAnswer{c.args.size() > 1 ? ParseButton(c.args[1]) : 0, c.args[0],
+                                c.Where(), true});
        }});
   Add({"must-fail", "<text>",
        "the script must fail with a message containing the text (for scenarios that show a "

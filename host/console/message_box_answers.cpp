@@ -40,10 +40,14 @@ std::vector<std::string> DescribeBox(const BoxRequest& box) {
 void MessageBoxAnswers::Add(PreAnswer answer) { answers_.push_back(std::move(answer)); }
 
 BoxOutcome MessageBoxAnswers::Take(const BoxRequest& box) {
+  while (!answers_.empty() && answers_.front().maybe &&
+         box.text.rfind(answers_.front().text.value_or(""), 0) != 0) {
+    answers_.pop_front();
+  }
   if (answers_.empty()) return {0, "unexpected message box: " + Quoted(box.text), {}};
   const PreAnswer answer = answers_.front();
   answers_.pop_front();
-  if (answer.text && *answer.text != box.text) {
+  if (answer.text && !answer.maybe && *answer.text != box.text) {
     return {0, "message box text: expected " + Quoted(*answer.text) + ", got " + Quoted(box.text),
             answer.where};
   }
@@ -57,7 +61,9 @@ BoxOutcome MessageBoxAnswers::Take(const BoxRequest& box) {
 }
 
 std::vector<PreAnswer> MessageBoxAnswers::TakeUnused() {
-  std::vector<PreAnswer> unused(answers_.begin(), answers_.end());
+  std::vector<PreAnswer> unused;
+  for (PreAnswer& answer : answers_)
+    if (!answer.maybe) unused.push_back(std::move(answer));
   answers_.clear();
   return unused;
 }

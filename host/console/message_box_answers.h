@@ -25,6 +25,7 @@ struct PreAnswer {
   int button = 0;                   // 0 = default button
   std::optional<std::string> text;  // the box text it must come with, when given
   std::string where;                // where the script gave it
+  bool maybe = false;  // the box may not come: its text starts with `text`; unused, it is dropped
 };
 
 struct BoxOutcome {
@@ -33,7 +34,8 @@ struct BoxOutcome {
   std::string where;  // the line of the answer that does not fit ("" when there was none)
 };
 
-// Answers are used in the order given, one per box.
+// Answers are used in the order given, one per box; an answer for a box that may come is passed
+// over by a box of another text.
 class MessageBoxAnswers {
  public:
   void Add(PreAnswer answer);
@@ -41,7 +43,7 @@ class MessageBoxAnswers {
   // The next answer for the box; without one, or when its text or button does not fit, a
   // failure (the box is then closed: button 0).
   BoxOutcome Take(const BoxRequest& box);
-  // Removes and returns the answers no box used.
+  // Removes and returns the answers no box used (those for a box that may come are dropped).
   std::vector<PreAnswer> TakeUnused();
 
  private:

@@ -444,9 +444,35 @@ class Driver::Impl {
     document.SetDocumentDate(date.GetOleDate());
   }
 
+  // A posted document warns exactly when the plan of its assets differs from what the runs
+  // posted, whatever its date (judged beside another writer only when it committed nothing
+  // meanwhile).
   std::string Post(CKXDocument& document) {
+    const std::int64_t version = company_->DataVersion();
     if (document.Validate() != S_OK || document.Add() != S_OK) return Refused();
-    return "posted " + document.GetDocNum();
+    const std::string posted = "posted " + document.GetDocNum();
+    if (shared_ && company_->DataVersion() != version) return posted;
+    const bool offPlan = PostedOffPlanOf(document);
+    const std::string& warning = document.GetPlanWarning();
+    if (offPlan && warning.empty())
+      return "fault: " + posted + " changed the plan of posted periods without a warning";
+    if (!offPlan && !warning.empty())
+      return "fault: " + posted + " warned without a changed plan: " + warning;
+    return posted;
+  }
+
+  // Whether a period a run posted of the document's assets (those receiving too) now has another
+  // plan, in the document's year or after it.
+  bool PostedOffPlanOf(CKXDocument& document) {
+    CKXDocument_Lines& lines = *document.GetLines();
+    for (int i = 0; i < lines.GetLineCount(); ++i) {
+      lines.SelectLine(i);
+      for (const std::string& asset : {lines.GetCode(), lines.GetReceivingAsset()}) {
+        if (!asset.empty() && !KXPostedOffPlan(company_, asset, document.GetFisYear()).empty())
+          return true;
+      }
+    }
+    return false;
   }
 
   // An asset of a class from a draw. A database error while the asset form makes it is shown
@@ -807,8 +833,7 @@ class Driver::Impl {
     const std::int64_t version = company_->DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted", 0) != 0) return posted;
-    const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty() &&
-                         KXRunPostedOnAssetFrom(company_, asset, date).has_value();
+    const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty();
     // Beside another writer, the warning is judged only when that writer committed nothing
     // meanwhile (its run may have posted the difference since, its document changed the plan).
     const bool judged = !shared_ || company_->DataVersion() == version;

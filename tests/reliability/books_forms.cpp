@@ -126,10 +126,17 @@ class ScriptWriter {
       Line("press 2");
       Line("expect form KX_FAQ_1");
     }
+    AnswerPlanWarning();
     Line("press 1");
     Line("expect status-type success");
     Line("close");
     asset.quantity += quantity;
+  }
+
+  // A posting after a run may change the plan of the periods it posted: the form then says so.
+  void AnswerPlanWarning() {
+    Line("maybe-box \"The planned depreciation of periods that a depreciation run has already "
+         "posted has changed:\" 1");
   }
 
   // Scrapping of one piece (of an asset with several) or of the whole asset.
@@ -149,6 +156,7 @@ class ScriptWriter {
       Line("cell 18901 1 18976 1");
       Line("cell-key 18901 1 18976 tab");
     }
+    AnswerPlanWarning();
     Line("press 1");
     Line("expect status-type success");
     Line("close");

@@ -232,6 +232,9 @@ long CFrmAccountDetermination::OnItemEvent(const IItemEvent& pVal, bool* BubbleE
       case et_CLICK:
         OnClick(pVal, item, BubbleEvent);
         break;
+      case et_ITEM_PRESSED:
+        if (pVal.BeforeAction() && item == 1) OnOkPressed(BubbleEvent);
+        break;
       case et_KEY_DOWN:
         OnKeyDown(pVal, item, BubbleEvent);
         break;
@@ -258,18 +261,28 @@ void CFrmAccountDetermination::OnClick(const IItemEvent& pVal, long item, bool* 
   }
   choose_item_ = 0;
   if (item == 1) {
-    if (mode == fm_UPDATE_MODE) {
-      SaveItem();
-    } else if (mode == fm_ADD_MODE) {
-      SaveItem();
-      ClearForm();
-    } else if (mode != fm_FIND_MODE) {
-      GetForm()->Close();
-    }
+    // Add and update mode save as the button is pressed (OnOkPressed).
+    if (mode != fm_UPDATE_MODE && mode != fm_ADD_MODE && mode != fm_FIND_MODE) GetForm()->Close();
   } else if (item == kChooseButton) {
     choose_item_ = kIdentifier;
     OnFindAcctDetn(0);
   }
+}
+
+// A save says so. A refused update stops the host's action: the form stays in update mode with
+// what was typed, so that a close still asks (780). Add mode goes on with an empty record, also
+// after a refused insert.
+void CFrmAccountDetermination::OnOkPressed(bool* BubbleEvent) {
+  const int mode = Mode();
+  if (mode != fm_UPDATE_MODE && mode != fm_ADD_MODE) return;
+  const std::string identifier = ItemText(kIdentifier);
+  const bool saved = SaveItem() == 0;
+  if (mode == fm_ADD_MODE) ClearForm();
+  if (!saved) {
+    if (mode == fm_UPDATE_MODE) *BubbleEvent = false;
+    return;
+  }
+  Services().StatusBarSuccess(GetApplication(), kxmsg::kAccountDeterminationSaved, identifier);
 }
 
 void CFrmAccountDetermination::OnKeyDown(const IItemEvent& pVal, long item, bool* BubbleEvent) {

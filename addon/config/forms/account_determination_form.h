@@ -55,6 +55,7 @@ class CFrmAccountDetermination : public TKXFormLife<CFrmAccountDetermination> {
   using DataSourcePtr = std::shared_ptr<QELtvuiCOM::IUserDataSource>;
 
   void OnClick(const QELtvuiCOM::IItemEvent& pVal, long item, bool* BubbleEvent);
+  void OnOkPressed(bool* BubbleEvent);
   void OnKeyDown(const QELtvuiCOM::IItemEvent& pVal, long item, bool* BubbleEvent);
   void OnValidate(const QELtvuiCOM::IItemEvent& pVal, long item, bool* BubbleEvent);
   void OnMenuAfter(long menu, bool* BubbleEvent);

@@ -303,7 +303,8 @@ void CFrmDeprecArea::RemoveRecord() {
     areas_->Goto(deleted_area_);
     FormShow(fm_OK_MODE, false);
   } else if (result < 0) {
-    Services().StatusBarError(GetApplication(), kxmsg::kFailedToDeleteDepreciationArea);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(),
+                                   kxmsg::kFailedToDeleteDepreciationArea);
   } else {
     FormShow(fm_FIND_MODE, true);
   }

@@ -256,13 +256,25 @@ long CFrmNumberRange::OnItemEvent(const IItemEvent& pVal, bool* BubbleEvent) {
 // After OK: a failed check or write leaves the form in update mode, so that the next OK checks
 // and writes again instead of closing the form.
 void CFrmNumberRange::OnOk(bool* BubbleEvent) {
-  if (FormValidate() != 0 || UpdateData() != 0) {
+  if (FormValidate() != 0) {
+    GetForm()->SetMode(fm_UPDATE_MODE);
+    *BubbleEvent = false;
+    return;
+  }
+  const bool pending = std::any_of(rows_.begin(), rows_.end(), [](const auto& row) {
+    return row.second->IsNew || row.second->IsDeleted || row.second->IsChanged;
+  });
+  if (UpdateData() != 0) {
     GetForm()->SetMode(fm_UPDATE_MODE);
     *BubbleEvent = false;
     return;
   }
   InitNumberRangeObject(key_);
   FormShow(fm_OK_MODE, false);
+  if (!pending) return;
+  const auto key = key_combo_->Selected();
+  Services().StatusBarSuccess(GetApplication(), kxmsg::kNumberRangesSaved,
+                              key ? key->Description : std::to_string(key_));
 }
 
 void CFrmNumberRange::OnMatrixClickEvent(const IItemEvent& pVal, bool* BubbleEvent) {

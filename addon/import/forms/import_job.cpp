@@ -76,8 +76,18 @@ std::string ResultText(long language, const CKXThreadImportParams& block,
     return WithRefusedLines(language, engine, text.str());
   } else if (block.import && !FAILED(result) && !refusal.empty()) {
     text.Format(language, kxmsg::kImportEndFileRefused, refusal.In(language));
-  } else if (FAILED(result) && block.company && KXCompanyIsBusy(*block.company)) {
-    return KXCompanyBusyText();
+  } else if (const auto refused = FAILED(result) && block.company
+                                        ? KXReadCompanyRefusal(*block.company)
+                                        : std::nullopt) {
+    // The company refused the write: its refusal takes the place of the raw error. A refused
+    // import was rolled back whole.
+    if (block.import) {
+      text.Format(language, kxmsg::kImportEndWithError, 0, processed, refused->id);
+    } else {
+      text.Format(language, kxmsg::kUndoEndWithError, engine.getRemovedCount(),
+                  engine.getLogCount(), refused->id);
+    }
+    return text.str() + ": " + refused->text;
   } else if (block.import) {
     text.Format(language, kxmsg::kImportEndWithError, engine.getSavedCount(), processed,
                 static_cast<long>(result));

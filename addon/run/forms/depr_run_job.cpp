@@ -45,8 +45,9 @@ std::string RunEngine(CKXThreadDeprRunParams& block) {
   if (SUCCEEDED(result)) {
     return KXRunSucceededText(nq::UserLanguage(), params.GetRunID(), engine.PassedOver());
   }
+  // A failed run was rolled back whole: no run of its number exists.
   CNQBSTR text;
-  text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunFailedAndCancelled, params.GetRunID(),
+  text.Format(nq::UserLanguage(), kxmsg::kDepreciationRunFailedNothingPosted,
               engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
   return text.str();
 }

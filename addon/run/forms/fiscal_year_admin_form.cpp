@@ -6,6 +6,7 @@
 #include "addon/base/status_bar.h"
 #include "addon/base/stored_row.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/depreciation_messages.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
@@ -330,11 +331,16 @@ long CFrmFiscalYearAdmin::UpdateData() {
   CLogBase<CReturnValue<long>> scope("CFrmFiscalYearAdmin::UpdateData", GetLogContext(), false, 0);
   // Every pending row or none.
   bool refusedReopening = false;  // 23710 said why
+  std::string failedYear;           // the year being written, else the first one changed
+  for (const auto& [fisYear, year] : rows_) {
+    if (year->IsChanged && failedYear.empty()) failedYear = fisYear;
+  }
   const HRESULT written = KXWriteInTransaction(*years_, scope, [&]() -> HRESULT {
     for (const auto& [fisYear, year] : rows_) {
       refusedReopening = year->IsReopenPending && CheckReopening(*year) < 0;
       if (refusedReopening) return E_FAIL;
       if (!year->IsChanged) continue;
+      failedYear = fisYear;
       years_->SetData(*year);
       const HRESULT updated = years_->UpdateAsRead(year->Read);
       if (FAILED(updated)) return updated;
@@ -347,7 +353,8 @@ long CFrmFiscalYearAdmin::UpdateData() {
   }
   if (FAILED(written) && !refusedReopening) {
     scope.LogError("Update of the fiscal years failed!");
-    Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kUnknownError);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(), kxmsg::kFiscalYearNotUpdated,
+                                   failedYear);
   }
   // What is stored is shown again, whatever happened above.
   scope.SetReturnValue(years_->Refresh());

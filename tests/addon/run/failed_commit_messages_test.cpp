@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "addon/depreciation/period_closing.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/documents/document_services.h"
+#include "addon/run/depr_run_engine.h"
+#include "addon/run/depr_run_tables.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
 #include "reliability/books_company.h"
@@ -67,6 +71,37 @@ TEST_F(FailedCommitTest, ARunSaysWhyItFailed) {
   books::InjectFault(books::FaultKind::kWrite, 0);
   EXPECT_EQ(outcome.rfind("refused: [", 0), 0u) << outcome;
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODRN\""), 0);
+}
+
+// The run's progress says it finished only once its commit stood.
+TEST_F(FailedCommitTest, ARunWhoseCommitFailsDoesNotSayItFinished) {
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "commit refused" : "commit stood");
+    std::vector<std::string> progress;
+    KXDeprRunShell shell;
+    shell.setProgress = [&](const std::string& text, int) { progress.push_back(text); };
+    CKXDepreciationRunEngine engine(nullptr, company_, shell);
+    CKXDeprRunParams params;
+    params.SetDprArID(CKXDocumentServices::Default()->GetDprAreaIDForGL(company_));
+    params.SetPostDate(CNQDateTime(2024, 3, 31));
+    params.SetKeyDate(CNQDateTime(2024, 3, 31));
+    params.SetFisYear("2024");
+    params.SetPeriod(3);
+    params.SetToFisYear("2024");
+    params.SetToPeriod(3);
+    params.SetRemark("Run %N");
+    params.SetPostGL(true);
+    books::InjectFault(books::FaultKind::kWrite, fails ? 1 : 0);
+    const HRESULT result = engine.DoRun(params);
+    EXPECT_EQ(books::FaultFired(), fails);
+    books::InjectFault(books::FaultKind::kWrite, 0);
+    EXPECT_EQ(FAILED(result), fails) << engine.GetLastErrorMessage();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), fails ? "Depreciation run failed" : "Depreciation run finished");
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "Depreciation run finished"),
+              fails ? 0 : 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODRN\""), fails ? 0 : 1);
+  }
 }
 
 TEST_F(FailedCommitTest, AYearChangeSaysWhyItFailed) {

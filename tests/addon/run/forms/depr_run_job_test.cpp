@@ -137,14 +137,14 @@ TEST_F(DeprRunJobTest, FailedRunShowsTheEnginesError) {
   };
   const Case cases[] = {
       {[this] { Exec("UPDATE \"@KX_CDTN\" SET U_AcOrd = ''"); },
-       "The depreciation run 100000001 failed and has been cancelled; \nError: 23310 "
+       "The depreciation run failed and has been cancelled; \nError: 23310 "
        "(Expense account for ordinary depreciation is missing (Account determination 11))"},
       // Another user holds the company database past the busy timeout (here: at once).
       {[&] {
          sqlite3_busy_timeout(company_->Connection(), 1);
          other->StartTransaction();
        },
-       "The depreciation run -1 failed and has been cancelled; \nError: 25192 (The company "
+       "The depreciation run failed and has been cancelled; \nError: 25192 (The company "
        "database is busy with another user's work; nothing was saved. Try again when it has "
        "finished)"},
   };
