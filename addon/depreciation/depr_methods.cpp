@@ -1,5 +1,7 @@
 #include "addon/depreciation/depr_methods.h"
 
+#include <algorithm>
+
 #include "platform/com_error.h"
 
 namespace {
@@ -209,7 +211,11 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTyp
     return isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr(s, normal);
   }
   PlanSpecial(s, t);
-  const CNQCurrency withheld = KeptSpecial(s, key).whole;
+  // The ordinary depreciation of the concession period sees the book value without the asset's
+  // own special depreciation; what a transfer brought in is part of the book value it received.
+  const CNQCurrency received =
+      std::max(CNQCurrency(), s.SpcMoved.WithUnkeyedUnder(key).Of(key));
+  const CNQCurrency withheld = KeptSpecial(s, key).whole - received;
   s.NBVEnd += withheld;
   const CNQCurrency d = isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr(s, normal);
   s.NBVEnd -= withheld;

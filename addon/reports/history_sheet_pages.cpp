@@ -42,7 +42,8 @@ const std::vector<KXField<CKXTransactionLineItemCntr>>& SheetLineItemFields() {
   static const std::vector<KXField<CKXTransactionLineItemCntr>> fields =
       FieldsOf(KXLineItemFields(), {"U_DprArID", "U_Canceled", "U_Account", "U_FisYear",
                                     "U_TrnsID", "U_PostDate", "U_APC", "U_OrDp", "U_UnDp",
-                                    "U_SpDpKey", "U_SpDp", "U_TrnfAsst", "U_Qty", "U_DocNum",
+                                    "U_SpDpKey", "U_SpDp", "U_SpDpKey2", "U_SpDp2",
+                                    "U_SpDpKey3", "U_SpDp3", "U_TrnfAsst", "U_Qty", "U_DocNum",
                                     "U_PosNum"});
   return fields;
 }

@@ -124,7 +124,7 @@ TEST(DbDefinitionBaseDocument, HasEveryTableInOrderWithItsFieldsAndRows) {
       {"KX_CDPT1", 4, 33},  {"KX_CDTN", 20, 0},  {"KX_CUDF1", 4, 0},  {"KX_CMDIM", 7, 0},
       {"KX_MDIM2", 4, 0},   {"KX_MDIM3", 3, 0},  {"KX_OFPR", 7, 0},   {"KX_OAMD", 26, 0},
       {"KX_OAMD2", 9, 0},   {"KX_OAMD3", 16, 0}, {"KX_ODOC", 16, 0},  {"KX_ODOC2", 24, 0},
-      {"KX_ODOC3", 25, 0},  {"KX_ODPV", 15, 0},  {"KX_ODPVN", 10, 0}, {"KX_ODRN", 15, 0},
+      {"KX_ODOC3", 29, 0},  {"KX_ODPV", 15, 0},  {"KX_ODPVN", 10, 0}, {"KX_ODRN", 15, 0},
       {"KX_ODRN2", 12, 0},  {"KX_ODRN3", 12, 0}, {"KX_OPRJ", 5, 0},   {"KX_OOCR", 5, 0},
   };
   const DbDefDocument& document = Base();

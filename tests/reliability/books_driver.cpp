@@ -580,12 +580,14 @@ class Driver::Impl {
   std::string MakeSpecialClass(const char* classCode, const char* typeCode, long area) {
     if (!Column("SELECT 1 FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1", {classCode}).empty())
       return classCode;
-    // The first class that depreciates by the straight line over a life in the area.
+    // The first class that depreciates by the straight line over a life in the area (where the
+    // ledger's area is another, its row there need not be active: the copy's is made active).
     const std::vector<std::string> straight = Column(
         "SELECT c.U_ItemCode FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
-        "c.U_DprTypID WHERE c.U_DprArID = ?1 AND c.U_Active = 'Y' AND c.U_UseLife > 1 AND "
-        "t.U_DpMethID = 2 AND c.U_ItemCode NOT IN (?2, ?3) ORDER BY 1 LIMIT 1",
-        {std::to_string(area), kSpecialClass, kSpecialElsewhereClass});
+        "c.U_DprTypID WHERE c.U_DprArID = ?1 AND (c.U_Active = 'Y' OR ?1 <> ?4) AND "
+        "c.U_UseLife > 1 AND t.U_DpMethID = 2 AND c.U_ItemCode NOT IN (?2, ?3) ORDER BY 1 "
+        "LIMIT 1",
+        {std::to_string(area), kSpecialClass, kSpecialElsewhereClass, std::to_string(area_)});
     if (straight.empty()) return "";
     bool made = false;
     AsTheFormDoes([&] {
@@ -599,7 +601,10 @@ class Driver::Impl {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         classes.GetEvalParamsAt(static_cast<int>(i), rows[i]);
         rows[i].SetItemCode(classCode);
-        if (rows[i].GetDprArID() == area) rows[i].SetDprTypID(typeCode);
+        if (rows[i].GetDprArID() == area) {
+          rows[i].SetDprTypID(typeCode);
+          rows[i].SetActive(true);
+        }
       }
       CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
       CKXDeprTypesCntr type;
