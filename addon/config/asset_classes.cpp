@@ -3,7 +3,6 @@
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
-#include "addon/base/field_values.h"
 #include "addon/base/sql_names.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_transaction_check.h"
@@ -211,9 +210,8 @@ HRESULT CKXAssetClasses::Update() {
   return scope.SetReturnValue(result);
 }
 
-// The determinations stored now, read in the save's transaction: another user's posting comes
-// wholly before the check (and refuses the save) or wholly after the save (and posts on the new
-// determination).
+// The determinations stored now, read in the save's transaction: another user's posting commits
+// wholly before the check (and refuses the save) or after the save.
 HRESULT CKXAssetClasses::RefuseDeterminationFixedByTransactions(const CLogScope& scope) {
   const std::string code = Cntr().GetItemCode();
   for (const auto& [area, stored] : StoredDeterminations(code)) {

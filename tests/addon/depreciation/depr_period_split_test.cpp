@@ -239,9 +239,17 @@ class DeprPeriodSplitTest : public run_test::RunCompanyTest {
     params.SetToFisYear(year.GetCategory());
     params.SetToPeriod(last);
     params.SetRemark("Run %N");
-    params.SetPostGL(false);
+    RunWithoutLedger(params);
+  }
+
+  // The run with the area posting nothing to the ledger (the run takes the area's flags).
+  void RunWithoutLedger(CKXDeprRunParams& params) {
+    const std::string area = std::to_string(kGLArea);
+    Exec("UPDATE \"@KX_CDPA\" SET U_PostGL = 'N' WHERE U_DprArID = " + area);
     CKXDepreciationRunEngine engine(nullptr, company_);
-    ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage() << Log();
+    const HRESULT result = engine.DoRun(params);
+    Exec("UPDATE \"@KX_CDPA\" SET U_PostGL = 'Y' WHERE U_DprArID = " + area);
+    ASSERT_EQ(result, S_OK) << engine.GetLastErrorMessage() << Log();
   }
 
   std::string StoredPlan() {
@@ -405,9 +413,7 @@ TEST_F(DeprPeriodSplitTest, AYearOfAnyCalendarPlansItsShareInStoredPlanPeriodsAn
       params.SetToFisYear(c.year);
       params.SetToPeriod(c.periods);
       params.SetRemark("Run %N");
-      params.SetPostGL(false);  // the company has exchange rates up to 2025 only
-      CKXDepreciationRunEngine engine(nullptr, company_);
-      ASSERT_EQ(engine.DoRun(params), S_OK) << engine.GetLastErrorMessage() << Log();
+      RunWithoutLedger(params);  // the company has exchange rates up to 2025 only
       EXPECT_EQ(Text("SELECT printf('%.2f', SUM(U_OrDpAct)) FROM \"@KX_ODPV\""), planned);
     }
   }
