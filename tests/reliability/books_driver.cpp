@@ -462,17 +462,22 @@ class Driver::Impl {
   }
 
   // Whether a period a run posted of the document's assets (those receiving too) now has another
-  // plan, in the document's year or after it.
+  // plan, in the document's year or after it. An asset no run posted an amount of (one bought
+  // after the run, dated into its periods) has no posted periods: the next run posts its plan.
   bool PostedOffPlanOf(CKXDocument& document) {
     CKXDocument_Lines& lines = *document.GetLines();
     for (int i = 0; i < lines.GetLineCount(); ++i) {
       lines.SelectLine(i);
       for (const std::string& asset : {lines.GetCode(), lines.GetReceivingAsset()}) {
-        if (!asset.empty() && !KXPostedOffPlan(company_, asset, document.GetFisYear()).empty())
-          return true;
+        if (!asset.empty() && PostedOffPlan(asset, document.GetFisYear())) return true;
       }
     }
     return false;
+  }
+
+  bool PostedOffPlan(const std::string& asset, const std::string& fisYear) {
+    return KXRunPostedOnAssetFrom(company_, asset, CNQDateTime()).has_value() &&
+           !KXPostedOffPlan(company_, asset, fisYear).empty();
   }
 
   // An asset of a class from a draw. A database error while the asset form makes it is shown
@@ -838,7 +843,7 @@ class Driver::Impl {
     const std::int64_t version = company_->DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted", 0) != 0) return posted;
-    const bool offPlan = !KXPostedOffPlan(company_, asset, year).empty();
+    const bool offPlan = PostedOffPlan(asset, year);
     // Beside another writer, the warning is judged only when that writer committed nothing
     // meanwhile (its run may have posted the difference since, its document changed the plan).
     const bool judged = !shared_ || company_->DataVersion() == version;
