@@ -1341,6 +1341,8 @@ class Driver::Impl {
                                          "negative manual depreciation"};
     const int which = static_cast<int>(d[2] % 5);
     long expected = kxmsg::kAmountNegative;
+    // The refusal of this document alone.
+    services_->errors.clear();
     std::string outcome;
     const auto post = [&](CKXDocument& document, bool taken) {
       outcome = taken ? Post(document) : "nothing to do: the line refused " + asset;
