@@ -138,7 +138,8 @@ HRESULT CKXAcquisition::CalculateSalTaxLineValues(const std::string& taxCode,
 
 HRESULT CKXAcquisition::ValidateHeader(long dateMessage, long yearMessage, long partnerMessage) {
   if (GetDocumentDate() == 0) {
-    ShowError(dateMessage, DocumentMessage(dateMessage));
+    const long missing = MissingDateMessage(dateMessage);
+    ShowError(missing, DocumentMessage(missing));
     return 1;
   }
   if (GetFisYear().empty()) {

@@ -361,6 +361,12 @@ HRESULT CKXAcquisition_Lines::GetTotalAmount(CNQCurrency& quantity, CNQCurrency&
   return scope.SetReturnValue(result);
 }
 
+std::vector<KXTypedLineValue> CKXAcquisition_Lines::TypedValues() const {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  return {{kxmsg::kAcquisitionNetPrice, line.GetPrice()},
+          {kxmsg::kAcquisitionQuantity, line.GetQuantity()}};
+}
+
 bool CKXAcquisition_Lines::GetAquistionAmount(long areaId) {
   if (!HasAcquisitionPosting()) return true;
   CKXTransactionLineItems items(Company(), GetCurrentLine()->GetCode(), "", false);

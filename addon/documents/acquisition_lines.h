@@ -68,6 +68,8 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   HRESULT GetTotalAmount(CNQCurrency& quantity, CNQCurrency& apc, const std::string& fisYear,
                          long areaId);
   bool GetAquistionAmount(long areaId);
+  // Net price and quantity, neither below zero.
+  std::vector<KXTypedLineValue> TypedValues() const override;
 
   CNQCurrency& GetCashDiscount() { return cash_discount_; }
   CNQCurrency GetDiscountAmount(const CNQCurrency& percent) const;

@@ -211,6 +211,12 @@ HRESULT CKXCreditMemo_Lines::Calculate(const CNQDateTime& documentDate,
   return scope.SetReturnValue(S_OK);
 }
 
+std::vector<KXTypedLineValue> CKXCreditMemo_Lines::TypedValues() const {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  return {{kxmsg::kCreditMemoNetPrice, line.GetPrice()},
+          {kxmsg::kCreditMemoQuantity, line.GetQuantity()}};
+}
+
 int CKXCreditMemo_Lines::CompareWithAssetQuantity(const CNQCurrency& quantity) const {
   const CNQCurrency held =
       static_cast<const CKXCreditMemo_Line&>(*GetCurrentLine()).GetAssetQuantity();

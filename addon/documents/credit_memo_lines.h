@@ -47,6 +47,8 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   // as its text.
   HRESULT Calculate(const CNQDateTime& documentDate, const std::string& fisYear);
   int CompareWithAssetQuantity(const CNQCurrency& quantity) const;
+  // Net price and quantity, neither below zero.
+  std::vector<KXTypedLineValue> TypedValues() const override;
 
   static constexpr HRESULT kxNoAreaComputed = static_cast<HRESULT>(0x80070490);
 

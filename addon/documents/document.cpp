@@ -103,7 +103,12 @@ HRESULT CKXDocument::ValidateBeforePosting() {
   }
   HRESULT result = CheckPostingInDocumentYear();
   if (result == S_OK) result = CheckPostingPeriodOpen();
-  return result == S_OK ? CheckTextSizes() : result;
+  if (result == S_OK) result = CheckTextSizes();
+  return result == S_OK ? lines_->RefuseUntypeableValues() : result;
+}
+
+long CKXDocument::MissingDateMessage(long missing) const {
+  return date_refused_ ? static_cast<long>(kxmsg::kDocumentDateInNoFiscalYear) : missing;
 }
 
 // The register keeps a document in the fiscal year of its document date: a ledger entry in
@@ -210,6 +215,7 @@ HRESULT CKXDocument::DeriveDate(double date, double& target, std::string& fisYea
 
 HRESULT CKXDocument::SetDocumentDate(double date) {
   const HRESULT result = DeriveDate(date, document_date_, fis_year_, document_period_);
+  date_refused_ = date != 0 && result != S_OK;
   if (!posting_date_typed_ || posting_date_ == 0) SetPostingDate(date);
   return result;
 }
@@ -512,7 +518,12 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
                                  .failsUnlessOk = true};
   plan_warning_.clear();
   const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, [&] {
-    const HRESULT checked = ReportDataErrors(scope, checks);
+    // What the lines hold as typed is checked again in the write: the checks before it may
+    // have been skipped.
+    const HRESULT checked = ReportDataErrors(scope, [&] {
+      const HRESULT typed = lines_->RefuseUntypeableValues();
+      return typed == S_OK ? checks() : typed;
+    });
     return checked == S_OK ? post() : checked;
   });
   if (result.end == KXTransactionEnd::kNotStarted)

@@ -58,7 +58,10 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   const std::string& GetTransType() const { return trans_type_; }
   void SetTransType(const std::string& value) { trans_type_ = value; }
   double GetDocumentDate() const { return document_date_; }
-  void ClearDocumentDate() { document_date_ = 0; }
+  void ClearDocumentDate() {
+    document_date_ = 0;
+    date_refused_ = false;
+  }
   double GetPostingDate() const { return posting_date_; }
   // The posting date with its period and fiscal year: the period text is empty again, and the
   // posting date follows the document date again.
@@ -105,8 +108,12 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   HRESULT CheckExchangeRate();
   // The checks every document makes before it posts, after its own header checks: a posting
   // date in a fiscal year whose host period is not locked (whether or not a journal entry is
-  // made), and texts that fit their fields. 0, or 1 after the message.
+  // made), texts that fit their fields, and lines whose values their form would have taken as
+  // typed (CKXDocument_Lines::RefuseUntypeableValues). 0, or 1 after the message.
   HRESULT ValidateBeforePosting();
+  // The message of a header check that finds no document date: 21163 when the last date given
+  // lay in no fiscal year (as the form says when it refuses that date), else `missing`.
+  long MissingDateMessage(long missing) const;
   std::string GetDocCurrency() const;
   void SetLinesCurrency(const std::string& currency);
 
@@ -210,6 +217,8 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   double document_date_ = 0;
   double posting_date_ = 0;
   bool posting_date_typed_ = false;
+  // The last document date given was refused (no fiscal year holds it).
+  bool date_refused_ = false;
   std::string document_period_;
   std::string fis_year_;
   std::string posting_period_;

@@ -620,6 +620,30 @@ HRESULT CKXDocument_Lines::RefuseLine(long id, const std::string& text) const {
   return 1;
 }
 
+std::vector<KXTypedLineValue> CKXDocument_Lines::TypedValues() const { return {}; }
+
+long CKXDocument_Lines::OtherTypedValueRefusal(std::string&) { return 0; }
+
+HRESULT CKXDocument_Lines::RefuseUntypeableValues() {
+  const int current = GetCurrentIndex();
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
+    if (GetLines()[i]->GetCode().empty()) continue;
+    SelectLine(i);
+    for (const KXTypedLineValue& typed : TypedValues()) {
+      const long id = KXTypedAmountRefusal(typed.value, typed.negative);
+      if (id == 0) continue;
+      result = RefuseLine(id, KXTypedAmountRefusalText(id, DocumentMessage(typed.caption), company_));
+      break;
+    }
+    std::string text;
+    if (result != S_OK) break;
+    if (const long id = OtherTypedValueRefusal(text); id != 0) result = RefuseLine(id, text);
+  }
+  if (current >= 0) SelectLine(current);
+  return result;
+}
+
 HRESULT CKXDocument_Lines::FindClassAccounts(CKXAccountDetermination& determinations,
                                              const std::string& classCode, long area,
                                              KXCDTN_Array& row) const {

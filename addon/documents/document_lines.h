@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addon/documents/document_services.h"
+#include "addon/documents/typed_values.h"
 #include "addon/hostdata/tax_codes.h"
 
 using HmxUtilities::CHMXboTaxCodes;
@@ -133,6 +134,16 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   virtual HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) = 0;
   // 1 compatible, 2 compatible after a recalculation, 3 incompatible.
   virtual int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) = 0;
+  // The values of the current line that its form reads from cells as typed amounts. None by
+  // default.
+  virtual std::vector<KXTypedLineValue> TypedValues() const;
+  // The refusal of anything else of the current line that its form refuses as it is typed (a
+  // value on a whole line): the message id with `text` set, or 0. None by default.
+  virtual long OtherTypedValueRefusal(std::string& text);
+  // Refuses (1, the message its form shows) the first line with a code whose values its form
+  // would not have taken as typed (TypedValues by KXTypedAmountRefusal, then
+  // OtherTypedValueRefusal); S_OK when none. The current line stays.
+  HRESULT RefuseUntypeableValues();
   // The asset besides its own to which the current line gave values (a transfer's receiving
   // asset); empty when there is none.
   virtual std::string GetReceivingAsset() const { return {}; }

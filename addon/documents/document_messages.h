@@ -13,6 +13,8 @@
   X(kDocumentCancelled, 10005)                    \
   X(kTransferAsset, 17002)                        \
   X(kTransferName, 17003)                         \
+  X(kTransferAmount, 17004)                       \
+  X(kTransferQuantity, 17009)                     \
   X(kTransferDescription, 17018)                  \
   X(kTransferDocumentNo, 17020)                   \
   X(kTransferDocumentDate, 17021)                 \
@@ -23,10 +25,12 @@
   X(kManualDepreciationDocumentDate, 18308)       \
   X(kManualDepreciationAsset, 18311)              \
   X(kManualDepreciationName, 18312)               \
+  X(kManualDepreciationAmount, 18313)             \
   X(kManualDepreciationDescription, 18315)        \
   X(kAllAreas, 18331)                             \
   X(kAssetOrAccount, 18504)                       \
   X(kAcquisitionName, 18505)                      \
+  X(kAcquisitionNetPrice, 18507)                  \
   X(kAcquisitionDescription, 18516)               \
   X(kAcquisitionDocumentNo, 18524)                \
   X(kAcquisitionDocumentDate, 18526)              \
@@ -39,6 +43,7 @@
   X(kAcquisitionPosted, 18560)                    \
   X(kAcquisitionDefineFiscalYear, 18566)          \
   X(kLowValueAssetPriceAboveLimit, 18567)         \
+  X(kAcquisitionQuantity, 18568)                  \
   X(kQuantityOnlyForAssets, 18569)                \
   X(kAcquisitionQuantityAndPriceZero, 18570)      \
   X(kAcquisitionWithoutQuantity, 18571)           \
@@ -47,6 +52,7 @@
   X(kLowValueAssetPriceBelowLimit, 18580)         \
   X(kDeactivateRelatedAssetQuestion, 18581)       \
   X(kCreditMemoName, 18705)                       \
+  X(kCreditMemoNetPrice, 18707)                   \
   X(kCreditMemoDocumentNo, 18715)                 \
   X(kCreditMemoDocumentDate, 18717)               \
   X(kCreditMemoVendor, 18729)                     \
@@ -59,9 +65,11 @@
   X(kCreditMemoEnterAsset, 18755)                 \
   X(kCreditMemoLineWithSameAsset, 18757)          \
   X(kCreditMemoPosted, 18759)                     \
+  X(kCreditMemoQuantity, 18764)                   \
   X(kCreditMemoQuantityAndPriceZero, 18766)       \
   X(kRetirementFixedAsset, 18904)                 \
   X(kRetirementAssetName, 18905)                  \
+  X(kRetirementNetPrice, 18907)                   \
   X(kRetirementDescription, 18916)                \
   X(kRetirementDocumentNo, 18924)                 \
   X(kRetirementDocumentDate, 18926)               \
@@ -77,8 +85,10 @@
   X(kRetirementPosted, 18960)                     \
   X(kRetirementAccount, 18962)                    \
   X(kRetirementAccountName, 18963)                \
+  X(kRetirementAPC, 18965)                        \
   X(kLineHasNoAccount, 18974)                     \
   X(kLineHasNoAcquisitionCost, 18975)             \
+  X(kRetirementQuantity, 18976)                   \
   X(kRetirementQuantityAboveTotal, 18977)         \
   X(kQuantityAndRetiredCostZero, 18978)           \
   X(kRetirementQuantityOfAssetZero, 18979)        \

@@ -58,9 +58,10 @@ HRESULT CKXManDepreciation::ValidateHeader() {
     ShowError(id, text);
     return 1;
   };
-  if (GetDocumentDate() == 0)
-    return refuse(kxmsg::kManualDepreciationEnterDocumentDate,
-                  DocumentMessage(kxmsg::kManualDepreciationEnterDocumentDate));
+  if (GetDocumentDate() == 0) {
+    const long missing = MissingDateMessage(kxmsg::kManualDepreciationEnterDocumentDate);
+    return refuse(missing, DocumentMessage(missing));
+  }
   if (GetFisYear().empty())
     return refuse(kxmsg::kDefineFiscalYear, DocumentMessage(kxmsg::kDefineFiscalYear));
   if (!GetFisYearIsOpen())

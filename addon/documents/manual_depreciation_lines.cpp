@@ -239,6 +239,10 @@ HRESULT CKXManDepreciation_Lines::ValidateValues(int index) {
   return 1;
 }
 
+std::vector<KXTypedLineValue> CKXManDepreciation_Lines::TypedValues() const {
+  return {{kxmsg::kManualDepreciationAmount, GetPrice()}};
+}
+
 HRESULT CKXManDepreciation_Lines::CheckDuplicate(const std::string& area) {
   const std::string& asset = GetCode();
   for (int i = 0; i < GetLineCount(); ++i) {

@@ -83,6 +83,8 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
   const HmxUtilities::CboOFPR& GetPostingPeriod() const { return *posting_period_; }
   // 0, or 1 after 22103 / 22112 for another line of the same asset and area.
   HRESULT CheckDuplicate(const std::string& area);
+  // The amount, not below zero.
+  std::vector<KXTypedLineValue> TypedValues() const override;
   // 1 when the current line's asset has no parameters for the area in its fiscal year.
   HRESULT CheckDprArea(long areaId);
   // 1 with kind 2 (APC below the amount) or kind 1 (the amount above what the value may

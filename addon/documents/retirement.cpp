@@ -167,7 +167,7 @@ HRESULT CKXRetirement::ValidateHeader() {
     ShowError(id, DocumentMessage(id));
     return 1;
   };
-  if (GetDocumentDate() == 0) return fail(kxmsg::kRetirementEnterDocumentDate);
+  if (GetDocumentDate() == 0) return fail(MissingDateMessage(kxmsg::kRetirementEnterDocumentDate));
   if (GetFisYear().empty()) return fail(kxmsg::kDefineFiscalYear);
   if (!GetFisYearIsOpen()) return fail(kxmsg::kFiscalYearNotActive);
   if (HasCustomer() && GetCardCode().empty()) return fail(kxmsg::kRetirementEnterPartner);

@@ -330,6 +330,18 @@ HRESULT CKXRetirement_Lines::ValidateAll(const CNQDateTime& documentDate, bool s
   return scope.SetReturnValue(pending);
 }
 
+std::vector<KXTypedLineValue> CKXRetirement_Lines::TypedValues() const {
+  return {{kxmsg::kRetirementNetPrice, GetPrice()},
+          {kxmsg::kRetirementQuantity, GetQuantity()},
+          {kxmsg::kRetirementAPC, GetRetiredAPC()}};
+}
+
+long CKXRetirement_Lines::OtherTypedValueRefusal(std::string& text) {
+  const long id = KXWholeLineValueRefusal(IsPartial(), GetRetiredAPC(), kxmsg::kNotForTotalRetirement);
+  if (id != 0) text = DocumentMessage(id);
+  return id;
+}
+
 // Steps 1 to 10 of one line: 0, or 1 after the failing check's message.
 HRESULT CKXRetirement_Lines::ValidateLine(int i, const CNQDateTime& date, bool skipRevenue,
                                           bool lowValueDocument, bool german) {

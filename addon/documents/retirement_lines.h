@@ -159,6 +159,11 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
                                     const HmxUtilities::CboFisYear& fiscalYear);
   // 1 and the last error set when the entry is refused.
   HRESULT CalculatePartialRetirement(CNQCurrency& quantity, CNQCurrency& retiredAPC);
+  // Net price, quantity and retired APC, none below zero.
+  std::vector<KXTypedLineValue> TypedValues() const override;
+  // A retired APC on a whole line (18980). Its quantity is left alone: the checks give a whole
+  // line the asset's quantity.
+  long OtherTypedValueRefusal(std::string& text) override;
   HRESULT OnChangeBPType(int partnerKind, const std::string& documentType);
 
   bool IsPartial() const { return CurrentRetLine().IsPartial(); }

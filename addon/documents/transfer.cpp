@@ -74,7 +74,7 @@ HRESULT CKXTransferPostings::ValidateHeader() {
     ShowError(id, DocumentMessage(id));
     return 1;
   };
-  if (GetDocumentDate() == 0) return refuse(kxmsg::kTransferEnterDocumentDate);
+  if (GetDocumentDate() == 0) return refuse(MissingDateMessage(kxmsg::kTransferEnterDocumentDate));
   if (GetFisYear().empty()) return refuse(kxmsg::kTransferDefineFiscalYear);
   // Not "not active": the year may be open, only the change into it was not run yet.
   if (!GetFisYearHasYearChange()) {

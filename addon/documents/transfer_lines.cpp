@@ -363,6 +363,17 @@ HRESULT CKXTransferPostings_Lines::CalculatePartialTransfer(CNQCurrency& quantit
   return S_OK;
 }
 
+std::vector<KXTypedLineValue> CKXTransferPostings_Lines::TypedValues() const {
+  return {{kxmsg::kTransferAmount, GetAmount()}, {kxmsg::kTransferQuantity, GetQuantity()}};
+}
+
+long CKXTransferPostings_Lines::OtherTypedValueRefusal(std::string& text) {
+  long id = KXWholeLineValueRefusal(IsPartial(), GetAmount(), kxmsg::kNotForTotalTransfer);
+  if (id == 0) id = KXWholeLineValueRefusal(IsPartial(), GetQuantity(), kxmsg::kNotForTotalTransfer);
+  if (id != 0) text = DocumentMessage(id);
+  return id;
+}
+
 HRESULT CKXTransferPostings_Lines::CheckDprArea() {
   CLogBase<CReturnValue<long>> scope("CKXTransferPostings_Lines::CheckDprArea", GetLogContext(),
                                      false, S_OK);
@@ -414,6 +425,7 @@ HRESULT CKXTransferPostings_Lines::Validate(const CNQDateTime& documentDate, boo
     const HRESULT result = ValidateLine(i, documentDate);
     if (result != S_OK) return scope.SetReturnValue(result);
   }
+  calculator_.reset();
   SelectLine(current);
   return scope.SetReturnValue(S_OK);
 }
@@ -446,7 +458,7 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   if (!HasAcquisitionPosting())
     return RefuseLine(kxmsg::kAssetHasNoAcquisition,
                       DocumentMessage(kxmsg::kAssetHasNoAcquisition, source, n));
-  if (line.GetSpecDepr() > 0)
+  if (HasSpecialDepreciationAtTransfer(documentDate))
     return RefuseLine(kxmsg::kTransferBlockedBySpecialDepreciation,
                       DocumentMessage(kxmsg::kTransferBlockedBySpecialDepreciation, source, n));
   if (AssetExists(line.GetNewAsset()) != S_OK) {
@@ -461,6 +473,20 @@ HRESULT CKXTransferPostings_Lines::ValidateLine(int index, const CNQDateTime& do
   HRESULT result = ValidateDates(index, documentDate);
   if (result == S_OK) result = ValidateAccounts(index);
   return result;
+}
+
+// Read here, not taken from the line: the line holds what the last Calculate left, and whether
+// one ran since the source and the date were entered depends on the order of the user's entries.
+bool CKXTransferPostings_Lines::HasSpecialDepreciationAtTransfer(const CNQDateTime& documentDate) {
+  const HmxUtilities::CboFisYear year(Company(), documentDate);
+  CNQDateTime transferDate;
+  DeterminateTransferDate(transferDate, documentDate, year);
+  KXTransferValues values;
+  const HRESULT computed = GetCalculatedValues(GetServices()->GetDprAreaIDForGL(Company()),
+                                               year.GetCategory(), transferDate, documentDate,
+                                               values);
+  if (FAILED(computed)) throw _com_error(computed);
+  return values.specDepr > CNQCurrency();
 }
 
 HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& documentDate) {

@@ -184,6 +184,10 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
                                    CNQCurrency& unpDepr, CNQCurrency& specDepr);
   // 0 when every area of the receiving asset is an area of the source, else 1.
   HRESULT CheckDprArea();
+  // Amount and quantity of a partial line, neither below zero.
+  std::vector<KXTypedLineValue> TypedValues() const override;
+  // An amount or quantity on a whole line (21707).
+  long OtherTypedValueRefusal(std::string& text) override;
 
   // Posting (see transfer_postings.cpp).
   HRESULT FillGLDocumentLines(CKXDocument_LinePostings& postings);
@@ -227,6 +231,9 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
+  // True when the current line's source has special depreciation at the transfer date in the
+  // area that posts to the ledger. Throws the calculation's failure.
+  bool HasSpecialDepreciationAtTransfer(const CNQDateTime& documentDate);
   CKXFixedAssetCalculatorExtended& CalculatorFor(const std::string& asset);
   HRESULT TakeCodeO(const std::string& code, const CLogScope& scope);
   bool IsReceivingAsset(const std::string& asset) const;

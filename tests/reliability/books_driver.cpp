@@ -19,6 +19,7 @@
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/acquisition.h"
 #include "addon/documents/credit_memo.h"
+#include "addon/documents/document_messages.h"
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/recording_document_services.h"
 #include "addon/documents/retirement.h"
@@ -1012,12 +1013,12 @@ class Driver::Impl {
     return Post(*document);
   }
 
-  // A total retirement that reverses the year's depreciation after a write-up: the type of the
-  // asset's area that posts to the ledger is saved with a reversal percentage from a draw (0,
-  // 33, 50 or 100), the asset gets a manual depreciation and a write-up of part or all of it
-  // (a manual depreciation below zero), then it is retired whole. Its entry must post on the
-  // asset account what its net book value counts. A type that retires at the period's start
-  // refuses the retirement when the write-up falls in its period (a later posting).
+  // A total retirement that reverses the year's depreciation after a manual depreciation: the
+  // type of the asset's area that posts to the ledger is saved with a reversal percentage from a
+  // draw (0, 33, 50 or 100), the asset gets a manual depreciation, then a write-up of part or
+  // all of it is tried (a manual depreciation below zero), which the document refuses (21660)
+  // as its form refuses the amount, then the asset is retired whole. Its entry must post on the
+  // asset account what its net book value counts.
   std::string WriteUpThenRetirement(const std::uint32_t* d) {
     const std::string asset = PickAsset(d[0], Pick::kWithCost);
     if (asset.empty()) return "nothing to do";
@@ -1036,7 +1037,10 @@ class Driver::Impl {
     const std::string writeUp =
         ManualDepreciationOn(asset, type, -CNQCurrency(back), Date(d[3] / 22));
     outcome += "; write-up of " + back + " " + writeUp;
-    if (writeUp.rfind("posted", 0) != 0) return outcome;
+    // The form takes no amount below zero, nor does the document.
+    if (writeUp.rfind("posted", 0) == 0) return "fault: " + outcome;
+    const std::string negative = "refused: [" + std::to_string(kxmsg::kAmountNegative) + "] ";
+    if (writeUp.rfind(negative, 0) != 0) return outcome;
     // Retired whole, a day or more after the write-up.
     const std::uint32_t total[4] = {
         d[0], d[1], d[2] - 7 * static_cast<std::uint32_t>(RetirementVariant(d[2])),
@@ -1453,9 +1457,85 @@ class Driver::Impl {
                                          "over-long reference", "retirement above cost"};
     const std::string kind = kKinds[d[1] % 4];
     if (outcome.rfind("refused:", 0) != 0) return "fault: " + kind + " " + outcome;
+    const std::string typed = TypedRefusal(asset, d);
+    if (typed.rfind("fault: ", 0) == 0) return typed;
     if (!shared_ && Digest() != before) {
-      return "fault: refused " + kind + " left rows: " + outcome;
+      return "fault: refused " + kind + " left rows: " + outcome + "; " + typed;
     }
+    return kind + " " + outcome + "; " + typed;
+  }
+
+  // What a document form refuses as it is typed, given to the document itself (d[2] % 5 picks
+  // the document): a negative price, quantity, retired APC or amount, or a quantity on a whole
+  // transfer line. The document must refuse it first, with the form's message. Dated on the
+  // clock's day without moving it on.
+  std::string TypedRefusal(const std::string& asset, const std::uint32_t* d) {
+    const CNQDateTime date(CNQDateTime(2024, 1, 1).GetOleDate() + std::max(day_, YearStartDay()));
+    static const char* const kKinds[] = {"negative acquisition price", "negative credit memo quantity",
+                                         "negative retired APC", "quantity on a whole transfer",
+                                         "negative manual depreciation"};
+    const int which = static_cast<int>(d[2] % 5);
+    long expected = kxmsg::kAmountNegative;
+    // The refusal of this document alone.
+    services_->errors.clear();
+    std::string outcome;
+    const auto post = [&](CKXDocument& document, bool taken) {
+      outcome = taken ? Post(document) : "nothing to do: the line refused " + asset;
+    };
+    switch (which) {
+      case 0:
+      case 1: {
+        std::unique_ptr<CKXAcquisition> document;
+        if (which == 0) {
+          document = New<CKXAcquisition>(date);
+        } else {
+          document = New<CKXCreditMemo>(date);
+        }
+        document->LoadVendor("V1000");
+        CKXDocument_Lines& lines = *document->GetLines();
+        const bool taken = lines.SetCode(asset) == S_OK;
+        lines.SetPrice(which == 0 ? CNQCurrency("-100.00") : CNQCurrency(10), true);
+        lines.SetQuantity(which == 0 ? CNQCurrency(1) : CNQCurrency(-1));
+        post(*document, taken);
+        break;
+      }
+      case 2: {
+        auto document = New<CKXRetirement>(date);
+        document->SetDocType("SC");
+        CKXRetirement_Lines& lines = document->RetirementLines();
+        const bool taken = lines.SetCode(asset) == S_OK;
+        lines.SetPrice(CNQCurrency(), true);
+        lines.SetCurrentLinePartial(true);
+        lines.SetCurrentLineAPC(CNQCurrency("-10.00"));
+        post(*document, taken);
+        break;
+      }
+      case 3: {
+        const std::string target = PickAsset(d[0] + 1, Pick::kAny);
+        if (target.empty() || target == asset) return "nothing to do";
+        auto document = New<CKXTransferPostings>(date);
+        CKXTransferPostings_Lines& lines = document->TransferLines();
+        const bool taken = lines.SetCode(asset) == S_OK && lines.SetCodeO(target) == S_OK;
+        lines.SetQuantity(1);
+        expected = kxmsg::kNotForTotalTransfer;
+        post(*document, taken);
+        break;
+      }
+      default: {
+        auto document = New<CKXManDepreciation>(date);
+        document->SetDocType("PL");
+        CKXManDepreciation_Lines& lines = document->ManLines();
+        const bool taken = lines.SetCode(asset) == S_OK;
+        lines.SetDprArea("*");
+        lines.SetPrice(CNQCurrency("-25.50"), false);
+        post(*document, taken);
+        break;
+      }
+    }
+    const std::string kind = kKinds[which];
+    if (outcome.rfind("nothing to do", 0) == 0) return kind + " " + outcome;
+    const std::string refusal = "refused: [" + std::to_string(expected) + "] ";
+    if (outcome.rfind(refusal, 0) != 0) return "fault: " + kind + " " + outcome;
     return kind + " " + outcome;
   }
 

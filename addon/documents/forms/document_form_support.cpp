@@ -7,6 +7,7 @@
 #include "addon/documents/document.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_services.h"
+#include "addon/documents/typed_values.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/forms/form_sources.h"
@@ -15,7 +16,6 @@
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "framework/log.h"
-#include "host/data/journal_entry.h"
 #include "host/ui/combo_box.h"
 #include "host/ui/events.h"
 #include "host/ui/form.h"
@@ -95,16 +95,10 @@ bool KXReadTypedAmount(const CKXForm& form, long matrix, long item, const std::s
         KXFormText(kxmsg::kNotANumber, FieldCaption(form, matrix, item), KXStatusBarQuote(text)));
     return false;
   }
-  if (!negative && read < CNQCurrency()) {
-    ShowFieldError(form, kxmsg::kAmountNegative,
-                   KXFormText(kxmsg::kAmountNegative, FieldCaption(form, matrix, item)));
-    return false;
-  }
-  const CNQCurrency largest(static_cast<long long>(QELtvbsCOM::kMaxJournalAmount));
-  if (largest < read || read < -largest) {
-    ShowFieldError(form, kxmsg::kAmountTooLarge,
-                   KXFormText(kxmsg::kAmountTooLarge, FieldCaption(form, matrix, item),
-                              KXMoneyText(form, largest, 1, "KXReadTypedAmount")));
+  if (const long refused = KXTypedAmountRefusal(read, negative); refused != 0) {
+    ShowFieldError(form, refused,
+                   KXTypedAmountRefusalText(refused, FieldCaption(form, matrix, item),
+                                            form.GetCompany()));
     return false;
   }
   amount = read;

@@ -5,6 +5,7 @@
 #include "addon/base/common.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/forms/document_form_support.h"
+#include "addon/documents/typed_values.h"
 #include "addon/documents/retirement.h"
 #include "addon/forms/form_sources.h"
 #include "framework/currency.h"
@@ -344,7 +345,8 @@ long CFrmRetirement::RefuseOnTotalLine(long column, long row) {
 // APC at the document date, taking the APC cell as it stands.
 long CFrmRetirement::CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) {
   CKXRetirement_Lines& lines = RetirementLines();
-  if (!lines.IsPartial() && !quantity.IsZero()) return RefuseOnTotalLine(Items().quantity, row);
+  if (KXWholeLineValueRefusal(lines.IsPartial(), quantity, kxmsg::kNotForTotalRetirement) != 0)
+    return RefuseOnTotalLine(Items().quantity, row);
   stored = true;
   if (quantity == lines.GetQuantity()) return 0;
   long result = 0;
@@ -370,7 +372,8 @@ long CFrmRetirement::ValidateAPC(long row) {
     KXShowTakenAmount(*this, Items().matrix, Items().apc, row, apc);
     return 0;
   }
-  if (!lines.IsPartial() && !apc.IsZero()) return RefuseOnTotalLine(Items().apc, row);
+  if (KXWholeLineValueRefusal(lines.IsPartial(), apc, kxmsg::kNotForTotalRetirement) != 0)
+    return RefuseOnTotalLine(Items().apc, row);
   long result = 0;
   if (Retirement().GetDocumentDate() != 0) {
     const CNQCurrency quantity =

@@ -3,6 +3,7 @@
 #include "addon/base/common.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/forms/document_form_support.h"
+#include "addon/documents/typed_values.h"
 #include "addon/documents/transfer.h"
 #include "addon/forms/form_sources.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -195,7 +196,7 @@ long CFrmTransferPostings::ValidateLineEdit(long column, long row, const std::st
     KXShowTakenAmount(*this, kMatrix, column, row, value);
     return 0;
   }
-  if (!lines.IsPartial() && !value.IsZero()) {
+  if (KXWholeLineValueRefusal(lines.IsPartial(), value, kxmsg::kNotForTotalTransfer) != 0) {
     Services().StatusBarError(GetApplication(), kxmsg::kNotForTotalTransfer);
     ShowHeldAmount(column, row, held);
     return E_FAIL;

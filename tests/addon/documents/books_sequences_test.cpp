@@ -254,9 +254,9 @@ TEST_F(BooksSequenceTest, AutomaticAndManualSpecialDepreciationRetireEachFromIts
 }
 
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
-// then transferred whole to a new asset: the special depreciation moves with it, and the
-// machine keeps nothing.
-TEST_F(BooksSequenceTest, SpecialDepreciationMovesWithAWholeTransfer) {
+// then transferred whole to a new asset: the transfer is refused (21713) though no calculation
+// of the line ran before its checks, and the books stay as they were.
+TEST_F(BooksSequenceTest, AWholeTransferOfAnAssetWithSpecialDepreciationIsRefused) {
   const std::vector<books::Step> steps = {
       {Action::kSpecialThenRetirement, {21, 9003, 7, 40}},
       {Action::kYearChange, {0, 0, 0, 0}},
@@ -264,7 +264,7 @@ TEST_F(BooksSequenceTest, SpecialDepreciationMovesWithAWholeTransfer) {
   };
   const std::vector<std::string> outcomes = Replay(steps);
   ASSERT_EQ(outcomes.size(), steps.size());
-  EXPECT_EQ(outcomes[2].rfind("posted ", 0), 0u) << outcomes[2];
+  EXPECT_EQ(outcomes[2].rfind("refused: [21713] ", 0), 0u) << outcomes[2];
 }
 
 }  // namespace

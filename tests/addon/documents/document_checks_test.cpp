@@ -366,6 +366,101 @@ TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten)
   EXPECT_EQ(ErrorText(), "The posting period 2024-06 is locked\n");
 }
 
+// What a document's form refuses as it is typed, the document refuses too before anything is
+// written, with the form's message: through its checks, and through Add without them. Amounts
+// and quantities below zero or beyond the ledger's largest, a value on a whole retirement or
+// transfer line, a document date in no fiscal year.
+TEST_F(DocumentChecksTest, WhatTheFormsRefuseTheDocumentsRefuseBeforeWriting) {
+  using T = DocumentChecksTest;
+  using Edit = std::function<void(T&, CKXDocument&)>;
+  struct Case {
+    int kind;  // index into Kinds()
+    const char* what;
+    Edit edit;
+    long error;
+    const char* text;  // the message's start
+  };
+  const auto line = [](CKXDocument& d) -> CKXDocument_Lines& {
+    d.GetLines()->SelectLine(0);
+    return *d.GetLines();
+  };
+  const auto retirementLine = [line](CKXDocument& d) -> CKXRetirement_Lines& {
+    return static_cast<CKXRetirement_Lines&>(line(d));
+  };
+  const auto transferLine = [line](CKXDocument& d) -> CKXTransferPostings_Lines& {
+    return static_cast<CKXTransferPostings_Lines&>(line(d));
+  };
+  const Case cases[] = {
+      {0, "negative price", [&](T&, CKXDocument& d) { line(d).SetPrice(-100, true); }, 21660,
+       "Net Price: the amount may not be negative"},
+      {0, "negative quantity", [&](T&, CKXDocument& d) { line(d).SetQuantity(-1); }, 21660,
+       "Quantity: the amount may not be negative"},
+      {0, "price beyond the ledger's largest",
+       [&](T&, CKXDocument& d) { line(d).SetPrice(CNQCurrency("10000000000000.01"), true); },
+       21641, "Net Price: the amount may be at most "},
+      {1, "negative price", [&](T&, CKXDocument& d) { line(d).SetPrice(-100, true); }, 21660,
+       "Net Price: the amount may not be negative"},
+      {1, "negative quantity", [&](T&, CKXDocument& d) { line(d).SetQuantity(-1); }, 21660,
+       "Quantity: the amount may not be negative"},
+      {2, "negative price", [&](T&, CKXDocument& d) { line(d).SetPrice(-5, true); }, 21660,
+       "Net Price: the amount may not be negative"},
+      {2, "negative APC of a partial line",
+       [&](T&, CKXDocument& d) {
+         retirementLine(d).SetCurrentLinePartial(true);
+         retirementLine(d).SetCurrentLineAPC(-10);
+       },
+       21660, "APC: the amount may not be negative"},
+      {2, "negative quantity of a partial line",
+       [&](T&, CKXDocument& d) {
+         retirementLine(d).SetCurrentLinePartial(true);
+         retirementLine(d).SetQuantity(-1);
+       },
+       21660, "Quantity: the amount may not be negative"},
+      {2, "APC on a whole line",
+       [&](T&, CKXDocument& d) { retirementLine(d).SetCurrentLineAPC(100); }, 18980,
+       "This entry is not valid for a total retirement"},
+      {3, "negative amount of a partial line",
+       [&](T&, CKXDocument& d) {
+         transferLine(d).SetPartial(true);
+         transferLine(d).SetAmount(-5);
+       },
+       21660, "Amount: the amount may not be negative"},
+      {3, "quantity on a whole line", [&](T&, CKXDocument& d) { transferLine(d).SetQuantity(2); },
+       21707, "This entry is not valid for a total transfer"},
+      {3, "amount on a whole line", [&](T&, CKXDocument& d) { transferLine(d).SetAmount(100); },
+       21707, "This entry is not valid for a total transfer"},
+      {4, "negative amount", [&](T&, CKXDocument& d) { line(d).SetPrice(-50, false); }, 21660,
+       "Amount: the amount may not be negative"},
+      {4, "amount beyond the ledger's largest",
+       [&](T&, CKXDocument& d) { line(d).SetPrice(CNQCurrency("20000000000000"), false); },
+       21641, "Amount: the amount may be at most "},
+  };
+  const long long stored = StoredRows();
+  for (const Case& c : cases) {
+    const Kind kind = Kinds()[static_cast<std::size_t>(c.kind)];
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.what + (checked ? "" : ", Add alone"));
+      Reset();
+      auto document = Valid(kind);
+      c.edit(*this, *document);
+      EXPECT_NE(checked ? document->Validate() : document->Add(), S_OK) << Log();
+      ASSERT_EQ(ErrorIds(), std::vector<long>{c.error}) << ErrorText();
+      EXPECT_EQ(services_->errors[0].second.rfind(c.text, 0), 0u) << ErrorText();
+      EXPECT_EQ(StoredRows(), stored);
+    }
+  }
+  // A document date in no fiscal year, as the form says when it refuses the date.
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(std::string(kind.name) + ": document date in no fiscal year");
+    Reset();
+    auto document = Valid(kind);
+    EXPECT_NE(document->SetDocumentDate(CNQDateTime(2030, 3, 15).GetOleDate()), S_OK);
+    EXPECT_EQ(document->Validate(), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{21163}) << ErrorText();
+    EXPECT_EQ(StoredRows(), stored);
+  }
+}
+
 // A read the database fails (here a table it cannot find) while a line takes its asset, while
 // the document is checked or posted, or while a stored document is loaded: no exception leaves
 // the document, the call fails with the database's reason shown, and nothing is stored.

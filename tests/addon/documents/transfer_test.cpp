@@ -155,6 +155,44 @@ TEST_F(TransferTest, PartialTransferMovesTheShareAndItsDepreciationBetweenAccoun
   EXPECT_EQ(Master(source_).GetStatusID(), kxAssetActive);
 }
 
+// A source with special depreciation at the transfer date is refused (21713) whatever ran
+// before the checks: no calculation of the line (its date typed before its asset, or the
+// document alone), one that ran before the special depreciation was there, one after it, or a
+// partial line's share; nothing is written.
+TEST_F(TransferTest, ASourceWithSpecialDepreciationIsRefusedWhateverRanBefore) {
+  const auto special = [&](const char* amount) {
+    Exec(std::string("UPDATE \"@KX_OAMD3\" SET U_SpDpAcc1 = ") + amount + " WHERE U_AsstNum = '" +
+         source_ + "' AND U_FisYear = '2024'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  };
+  enum class Before { kNothing, kCalculateWithout, kCalculateWith, kPartialShare };
+  for (const Before before :
+       {Before::kNothing, Before::kCalculateWithout, Before::kCalculateWith, Before::kPartialShare}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    services_->errors.clear();
+    special(before == Before::kCalculateWithout ? "0" : "100");
+    auto document = Transfer({{source_, target_}});
+    CKXTransferPostings_Lines& lines = document->TransferLines();
+    lines.SelectLine(0);
+    if (before == Before::kCalculateWithout || before == Before::kCalculateWith)
+      ASSERT_EQ(lines.CalculateSource(kDocumentDate, "2024"), S_OK) << Log();
+    if (before == Before::kPartialShare) MakePartial(*document, 3);
+    special("100");
+    EXPECT_EQ(document->Validate(), 1);
+    ASSERT_EQ(services_->errors.size(), 1u);
+    EXPECT_EQ(services_->errors[0].first, 21713);
+    EXPECT_EQ(services_->errors[0].second,
+              "Transfer posting is not possible since special depreciation exists. (asset " +
+                  source_ + ", document line 1)");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\""), 0);
+  }
+  // Without special depreciation the same line passes.
+  special("0");
+  services_->errors.clear();
+  auto document = Transfer({{source_, target_}});
+  EXPECT_EQ(document->Validate(), S_OK) << Log();
+}
+
 // Depreciation below zero (retirements before any run took out more than the plan holds) moves
 // from the receiving account back to the source's, as the register moves it.
 TEST_F(TransferTest, DepreciationBelowZeroMovesTheOtherWay) {

@@ -1,0 +1,27 @@
+#include "addon/documents/typed_values.h"
+
+#include "addon/documents/document_messages.h"
+#include "addon/documents/document_services.h"
+#include "host/data/journal_entry.h"
+
+CNQCurrency KXLargestTypedAmount() {
+  return CNQCurrency(static_cast<long long>(QELtvbsCOM::kMaxJournalAmount));
+}
+
+long KXTypedAmountRefusal(const CNQCurrency& amount, bool negative) {
+  if (!negative && amount < CNQCurrency()) return kxmsg::kAmountNegative;
+  const CNQCurrency largest = KXLargestTypedAmount();
+  if (largest < amount || amount < -largest) return kxmsg::kAmountTooLarge;
+  return 0;
+}
+
+std::string KXTypedAmountRefusalText(long id, const std::string& field,
+                                     const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  if (id == kxmsg::kAmountTooLarge)
+    return DocumentMessage(id, field, KXLargestTypedAmount().StringFromMoney(company, 1));
+  return DocumentMessage(id, field);
+}
+
+long KXWholeLineValueRefusal(bool partial, const CNQCurrency& value, long totalMessage) {
+  return !partial && !value.IsZero() ? totalMessage : 0;
+}

@@ -1,0 +1,33 @@
+// What a document takes of the values a user types into it, one rule for the document forms'
+// cells and for the documents' own checks: an amount or quantity below zero where the field
+// allows none (21660), one beyond the largest amount the ledger takes (21641), a value on a
+// whole (not partial) retirement or transfer line (18980, 21707).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/currency.h"
+#include "host/data/fwd.h"
+
+// The largest amount the ledger takes, either way.
+CNQCurrency KXLargestTypedAmount();
+// The refusal of a typed amount: 0 when taken, else 21660 (below zero unless `negative`) or
+// 21641 (beyond KXLargestTypedAmount).
+long KXTypedAmountRefusal(const CNQCurrency& amount, bool negative);
+// The text of such a refusal naming the field (the caption the form shows beside it); 21641
+// names the largest amount in the company's number format.
+std::string KXTypedAmountRefusalText(long id, const std::string& field,
+                                     const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
+// The refusal of a quantity or amount typed on a retirement or transfer line that is not
+// partial: `totalMessage` (18980, 21707) for any value but 0, else 0.
+long KXWholeLineValueRefusal(bool partial, const CNQCurrency& value, long totalMessage);
+
+// A value of a document line as its form reads it from a cell: the string-table id of the
+// cell's caption, the value, and whether it may be below zero.
+struct KXTypedLineValue {
+  long caption;
+  CNQCurrency value;
+  bool negative = false;
+};
