@@ -54,6 +54,7 @@ enum class Action {
   kSpecialThenRetirement,
   kClassDeterminationChange,
   kProjectAssignment,
+  kSpecialTypeAfterWriteDown,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 
