@@ -45,8 +45,9 @@ void AddRetirement(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr&
   deltas.OrdDeprRetirement += item.GetOrDp();
   deltas.UnpDeprRetirement += item.GetUnDp();
   deltas.QtyRetirement += item.GetQty();
-  // The special depreciation the retirement took leaves the asset.
+  // The special depreciation the retirement took leaves the asset, apart from the range's own.
   if (!item.GetSpDp().IsZero()) deltas.SpecDepr.AddByKey(item.GetSpDpKey(), item.GetSpDp());
+  deltas.SpecDeprRetirement += item.GetSpDp();
 }
 
 // A transfer's amounts; the receiving asset counts them with reversed sign.
@@ -598,12 +599,13 @@ HRESULT CKXFixedAssetCalculatorExtended::doCompute() {
   SetOrdDeprOnAcquisition(v.GetOrdDeprOnAcquisition());
   SetOrdDeprOnRetirement(range.OrdDeprRetirement);
   SetUnpDeprOnRetirement(range.UnpDeprRetirement);
+  SetSpecDeprOnRetirement(range.SpecDeprRetirement);
   SetOrdDeprOnTransfer(range.OrdDeprTransfer);
   SetUnpDeprOnTransfer(range.UnpDeprTransfer);
   SetOrdDeprOfYear(range.OrdDeprPlanned);
   AddOrdDeprOfYear(range.OrdDeprManual);
   SetUnpDeprOfYear(range.UnpDeprManual);
-  SetSpecDeprOfYear(range.SpecDepr.GetTotal());
+  SetSpecDeprOfYear(range.SpecDepr.GetTotal() - range.SpecDeprRetirement);
   Compute();
   return S_OK;
 }

@@ -49,7 +49,11 @@ struct KXAssetValueDeltas {
   CNQCurrency OrdDeprManual;
   CNQCurrency OrdDeprPlanned;
   CNQCurrency UnpDeprManual;
+  // What the special depreciation changes by key: the depreciation's own amounts and what
+  // retirements and transfers move.
   CKXSpecDeprValue SpecDepr;
+  // Of SpecDepr, what retirements moved out (the matrix counts it on retirement).
+  CNQCurrency SpecDeprRetirement;
 };
 
 // The plan by slice of an asset's area and fiscal year computed from its line items posted up
