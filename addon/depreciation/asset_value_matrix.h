@@ -3,7 +3,8 @@
 // special depreciation (beginning, changes, depreciation of the range, end) and the net book
 // value. Inputs are set, Compute derives the totals. Write-up amounts, the ordinary
 // depreciation on acquisition and the special depreciation on transfer are never filled: they
-// read zero.
+// read zero. The special depreciation a retirement moves out counts on retirement, beside the
+// ordinary and unplanned, not in the special depreciation of the range.
 #pragma once
 
 #include "framework/currency.h"
@@ -60,6 +61,7 @@ class CKXFixedAssetCalculator {
   void SetOrdDeprOnAcquisition(const CNQCurrency& v) { ord_on_acq_ = v; }
   void SetOrdDeprOnRetirement(const CNQCurrency& v) { ord_on_ret_ = v; }
   void SetUnpDeprOnRetirement(const CNQCurrency& v) { unp_on_ret_ = v; }
+  void SetSpecDeprOnRetirement(const CNQCurrency& v) { spec_on_ret_ = v; }
   void SetOrdDeprOnTransfer(const CNQCurrency& v) { ord_on_trn_ = v; }
   void SetUnpDeprOnTransfer(const CNQCurrency& v) { unp_on_trn_ = v; }
   void SetOrdDeprOfYear(const CNQCurrency& v) { ord_of_year_ = v; }
@@ -89,9 +91,11 @@ class CKXFixedAssetCalculator {
   const CNQCurrency& GetSpecDeprAccBeginOfYear() const { return GetSpecDeprAccBegin(); }
   CNQCurrency GetDeprAccBeginOfYear() const;
   const CNQCurrency& GetDeprOnAcquisition() const { return ord_on_acq_; }
-  CNQCurrency GetDeprOnRetirement() const { return ord_on_ret_ + unp_on_ret_; }
+  // Ordinary, unplanned and special depreciation on retirement.
+  CNQCurrency GetDeprOnRetirement() const { return ord_on_ret_ + unp_on_ret_ + spec_on_ret_; }
   const CNQCurrency& GetOrdDeprOnRetirement() const { return ord_on_ret_; }
   const CNQCurrency& GetUnpDeprOnRetirement() const { return unp_on_ret_; }
+  const CNQCurrency& GetSpecDeprOnRetirement() const { return spec_on_ret_; }
   CNQCurrency GetDeprOnTransfer() const { return ord_on_trn_ + unp_on_trn_; }
   CNQCurrency GetDeprOnWriteUp() const { return ord_on_wup_ + unp_on_wup_; }
   const CNQCurrency& GetTransferOrDp() const { return ord_on_trn_; }
@@ -131,8 +135,8 @@ class CKXFixedAssetCalculator {
   // Accumulated depreciation at the beginning.
   CNQCurrency ord_acc_begin_, unp_acc_begin_, spec_acc_begin_;
   // Changes of accumulated depreciation.
-  CNQCurrency ord_on_acq_, ord_on_ret_, unp_on_ret_, ord_on_trn_, unp_on_trn_, spec_on_trn_,
-      ord_on_wup_, unp_on_wup_;
+  CNQCurrency ord_on_acq_, ord_on_ret_, unp_on_ret_, spec_on_ret_, ord_on_trn_, unp_on_trn_,
+      spec_on_trn_, ord_on_wup_, unp_on_wup_;
   // Depreciation of the range.
   CNQCurrency ord_of_year_, unp_of_year_, spec_of_year_;
   // Accumulated depreciation at the end.

@@ -45,8 +45,11 @@ void AddRetirement(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr&
   deltas.OrdDeprRetirement += item.GetOrDp();
   deltas.UnpDeprRetirement += item.GetUnDp();
   deltas.QtyRetirement += item.GetQty();
-  // The special depreciation the retirement took leaves the asset, each key's share from its pool.
-  deltas.SpecDepr.Add(CKXSpecialDepreciation::OfLineItem(item));
+  // The special depreciation the retirement took leaves the asset, each key's share from its
+  // pool, apart from the range's own.
+  const CKXSpecialDepreciation retired = CKXSpecialDepreciation::OfLineItem(item);
+  deltas.SpecDepr.Add(retired);
+  deltas.SpecDeprRetirement += retired.Total();
 }
 
 // A transfer's amounts; the receiving asset counts them with reversed sign.
@@ -607,12 +610,13 @@ HRESULT CKXFixedAssetCalculatorExtended::doCompute() {
   SetOrdDeprOnAcquisition(v.GetOrdDeprOnAcquisition());
   SetOrdDeprOnRetirement(range.OrdDeprRetirement);
   SetUnpDeprOnRetirement(range.UnpDeprRetirement);
+  SetSpecDeprOnRetirement(range.SpecDeprRetirement);
   SetOrdDeprOnTransfer(range.OrdDeprTransfer);
   SetUnpDeprOnTransfer(range.UnpDeprTransfer);
   SetOrdDeprOfYear(range.OrdDeprPlanned);
   AddOrdDeprOfYear(range.OrdDeprManual);
   SetUnpDeprOfYear(range.UnpDeprManual);
-  SetSpecDeprOfYear(range.SpecDepr.Total());
+  SetSpecDeprOfYear(range.SpecDepr.Total() - range.SpecDeprRetirement);
   Compute();
   return S_OK;
 }

@@ -51,6 +51,8 @@ struct KXAssetValueDeltas {
   CNQCurrency UnpDeprManual;
   // Per key: manual special depreciation, the plan's, and what retirements and transfers moved.
   CKXSpecialDepreciation SpecDepr;
+  // Of SpecDepr, what retirements moved out (the matrix counts it on retirement).
+  CNQCurrency SpecDeprRetirement;
 };
 
 // The plan by slice of an asset's area and fiscal year computed from its line items posted up

@@ -251,7 +251,12 @@ CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesC
   CNQCurrency special = (base * percent).Rounded(2) - kept.ofYear;
   const CNQCurrency maximum = (base * t.GetspMaxPe()).Rounded(2);
   if (special + kept.whole > maximum) special = maximum - kept.whole;
-  if (special + fm > s.NBVEnd) special = s.NBVEnd - SpecialFloor(s, t);
+  // No more than the book value after the year's manual depreciation leaves above the floor
+  // (nothing where that is at the floor or below it).
+  const CNQCurrency book = s.NBVEnd - s.DprManOrd - s.DprManUnp;
+  if (special + fm > book) {
+    special = std::min(special, std::max(CNQCurrency(), book - SpecialFloor(s, t)));
+  }
   s.SpecAccumulated.AddByKey(key, CNQCurrency());
   s.SpecPreviousAuto.AddByKey(key, CNQCurrency());
   s.SpecCurrentAuto.SetByKey(key, special);

@@ -77,6 +77,7 @@ const ActionInfo kActions[] = {
     {Action::kSpecialElsewhereThenTransfer, "special depreciation elsewhere then transfer", 1},
     {Action::kClassDeterminationChange, "class determination change", 1},
     {Action::kProjectAssignment, "project assignment", 1},
+    {Action::kSpecialTypeAfterWriteDown, "special type after a write-down", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -123,7 +124,8 @@ Limits Limits::SecondWriter() {
                     Action::kRetirementsThenChange, Action::kBackDatedRetirement,
                     Action::kAssetDelete, Action::kWriteUpThenRetirement,
                     Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer,
-                    Action::kSpecialThenRetirement, Action::kSpecialElsewhereThenTransfer};
+                    Action::kSpecialThenRetirement, Action::kSpecialElsewhereThenTransfer,
+                    Action::kSpecialTypeAfterWriteDown};
   return limits;
 }
 
@@ -305,6 +307,8 @@ class Driver::Impl {
         return jobs_.ChangeClassDetermination(d);
       case Action::kProjectAssignment:
         return jobs_.AssignProject(d);
+      case Action::kSpecialTypeAfterWriteDown:
+        return SpecialTypeAfterWriteDown(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -586,14 +590,7 @@ class Driver::Impl {
   std::string MakeSpecialClass(const char* classCode, const char* typeCode, long area) {
     if (!Column("SELECT 1 FROM \"@KX_CCLSDPA\" WHERE U_ItemCode = ?1", {classCode}).empty())
       return classCode;
-    // The first class that depreciates by the straight line over a life in the area (where the
-    // ledger's area is another, its row there need not be active: the copy's is made active).
-    const std::vector<std::string> straight = Column(
-        "SELECT c.U_ItemCode FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
-        "c.U_DprTypID WHERE c.U_DprArID = ?1 AND (c.U_Active = 'Y' OR ?1 <> ?4) AND "
-        "c.U_UseLife > 1 AND t.U_DpMethID = 2 AND c.U_ItemCode NOT IN (?2, ?3) ORDER BY 1 "
-        "LIMIT 1",
-        {std::to_string(area), kSpecialClass, kSpecialElsewhereClass, std::to_string(area_)});
+    const std::vector<std::string> straight = StraightLineClass(area);
     if (straight.empty()) return "";
     bool made = false;
     AsTheFormDoes([&] {
@@ -692,6 +689,61 @@ class Driver::Impl {
     lines.SetPrice(amount, false);
     lines.Add();
     return Post(*document);
+  }
+
+  // The first class that depreciates by the straight line over a life in the area (the class the
+  // driver's special types copy; where the ledger's area is another, its row there need not be
+  // active: the copy's is made active); none where there is none.
+  std::vector<std::string> StraightLineClass(long area) {
+    return Column(
+        "SELECT c.U_ItemCode FROM \"@KX_CCLSDPA\" c JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
+        "c.U_DprTypID WHERE c.U_DprArID = ?1 AND (c.U_Active = 'Y' OR ?1 <> ?4) AND "
+        "c.U_UseLife > 1 AND t.U_DpMethID = 2 AND c.U_ItemCode NOT IN (?2, ?3) ORDER BY 1 "
+        "LIMIT 1",
+        {std::to_string(area), kSpecialClass, kSpecialElsewhereClass, std::to_string(area_)});
+  }
+
+  // An asset of the straight-line class bought, a run up to the clock's period or none, a
+  // write-down of 40 to 90 % of its cost (an unplanned or a manual ordinary depreciation in every
+  // area), then its type in the ledger's area changed to the driver's special type as the asset
+  // form saves it, and a run to the clock's period: the year's special depreciation stops at the
+  // book value the write-down leaves, so that the asset stays at zero or above.
+  std::string SpecialTypeAfterWriteDown(const std::uint32_t* d) {
+    if (SpecialClass().empty()) return "refused: no class with special depreciation";
+    const std::vector<std::string> straight = StraightLineClass(area_);
+    if (straight.empty()) return "nothing to do";
+    std::string outcome;
+    AsTheFormDoes([&] { outcome = MakeAsset(straight[0]); });
+    if (outcome.rfind("made ", 0) != 0) return outcome;
+    const std::string asset = outcome.substr(5);
+    auto document = New<CKXAcquisition>(Date(d[3]));
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(asset) != S_OK) return outcome + "; " + Refused();
+    const CNQCurrency cost = Amount(d[1]);
+    lines.SetPrice(cost, true);
+    lines.SetQuantity(1);
+    lines.Add();
+    const std::string bought = Post(*document);
+    outcome += "; " + bought;
+    if (bought.rfind("posted", 0) != 0) return outcome;
+    if (d[1] / 3 % 2 == 0) outcome += "; " + Run(d);
+    const CNQCurrency share(static_cast<long>(40 + d[2] % 51));
+    const CNQCurrency writeDown = (cost * share / CNQCurrency(100)).Rounded(2);
+    const std::string type = d[2] / 51 % 2 == 0 ? "UP" : "PL";
+    const std::string written =
+        ManualDepreciationOn(asset, type, writeDown, Date(d[3] / 22));
+    outcome += "; " + type + " " + writeDown.ToBSTR() + " " + written;
+    if (written.rfind("posted", 0) != 0) return outcome;
+    const std::string changed = jobs_.ChangeAssetType(asset, area_, kSpecialType);
+    outcome += "; " + changed;
+    if (changed.rfind("changed ", 0) != 0) return outcome;
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    const CNQDateTime date = Date(d[3] / 484);
+    const auto period = std::find_if(ends.begin(), ends.end(),
+                                     [&](const CNQDateTime& end) { return !(end < date); });
+    const int to = std::max(static_cast<int>(period - ends.begin()) + 1, LastRunPeriod());
+    return outcome + "; " + RunTo(to, d[1], true);
   }
 
   // An asset of the class with special depreciation bought (four pieces), then in one sequence

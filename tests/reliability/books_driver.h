@@ -57,6 +57,7 @@ enum class Action {
   kSpecialElsewhereThenTransfer,
   kClassDeterminationChange,
   kProjectAssignment,
+  kSpecialTypeAfterWriteDown,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

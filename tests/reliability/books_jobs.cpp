@@ -538,6 +538,17 @@ std::string DriverJobs::AssignProject(const std::uint32_t* d) {
 std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
   const std::string asset = tools_.PickAsset(d[0], true);
   if (asset.empty()) return "nothing to do";
+  return ChangeAssetParams(asset, d, 0, "");
+}
+
+std::string DriverJobs::ChangeAssetType(const std::string& asset, long area,
+                                        const std::string& type) {
+  const std::uint32_t d[4] = {0, 1, 0, 0};
+  return ChangeAssetParams(asset, d, area, type);
+}
+
+std::string DriverJobs::ChangeAssetParams(const std::string& asset, const std::uint32_t* d,
+                                          long toArea, const std::string& toType) {
   const auto& company = tools_.Company();
   const std::string year = std::to_string(tools_.Year());
   CKXBoFixedAssets assets(company, tools_.Application());
@@ -557,11 +568,13 @@ std::string DriverJobs::ChangeAsset(const std::uint32_t* d) {
       rows.push_back(row);
     }
     for (CKXFixedAssetsCntrParamsEx& row : rows) {
+      if (!toType.empty() && (row.GetDprArID() != toArea || row.GetDprTypID() == toType)) continue;
       const std::string area = std::to_string(row.GetDprArID());
       // A type the company has, as the form offers: some countries' default classes name a type
       // their default types lack (NO D20, CA GD50, ES LIN30).
       std::vector<std::string> others =
-          d[1] % 2 == 0 ? std::vector<std::string>{}
+          !toType.empty() ? std::vector<std::string>{toType}
+          : d[1] % 2 == 0 ? std::vector<std::string>{}
                         : tools_.Column(
                               "SELECT DISTINCT c.U_DprTypID FROM \"@KX_CCLSDPA\" c JOIN "
                               "\"@KX_CDPT\" t ON t.U_DprTypID = c.U_DprTypID WHERE "

@@ -83,6 +83,9 @@ class DriverJobs {
   // A change of an asset's useful life or depreciation type in the current year, as the asset
   // form saves it with change documents and a recalculated plan.
   std::string ChangeAsset(const std::uint32_t* d);
+  // The asset's type in the area changed to the type, as the asset form saves it (its derived
+  // area follows); "nothing to do" where the area has that type already.
+  std::string ChangeAssetType(const std::string& asset, long area, const std::string& type);
   // The year's last run, then the year change through its job; every other one closes the
   // old year as well.
   std::string YearChangeJob(const std::uint32_t* d);
@@ -106,6 +109,10 @@ class DriverJobs {
   void CompleteImports();
 
  private:
+  // The change of ChangeAsset on the asset: to `type` in `area` where one is given, else a type
+  // or a life from the draws in every area.
+  std::string ChangeAssetParams(const std::string& asset, const std::uint32_t* d, long area,
+                                const std::string& type);
   std::string ImportFile(const std::uint32_t* d, int& lines);
   std::string ImportLine(const std::string& inventory, const std::string& itemCode,
                          std::uint32_t draw);

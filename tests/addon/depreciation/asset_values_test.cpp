@@ -105,6 +105,54 @@ TEST_F(AssetValuesTest, APartOfTheYearCountsThePlanByPeriod) {
   EXPECT_EQ(values.GetSpecDeprOfYear(), Amount("5"));
 }
 
+// A retirement on 15 June takes 20.00 of special depreciation (key S1) beside 100.00 of
+// ordinary: the special depreciation of the range stays the plan's and the manual one, what the
+// retirement took counts on retirement (in the depreciation on retirement, as the ordinary), and
+// the accumulated special depreciation nets it; the year's change by key nets it too (the next
+// year's values start from it).
+TEST_F(AssetValuesTest, TheSpecialDepreciationARetirementTakesCountsOnRetirement) {
+  StoreItem({.doc = "D9",
+             .type = 240,
+             .date = Day(2024, 6, 15),
+             .period = 6,
+             .apc = "-1200",
+             .ordinary = "-100",
+             .special = "-20",
+             .specialKey = "S1",
+             .qty = "-1"});
+  struct Case {
+    const char* name;
+    CNQDateTime from;
+    CNQDateTime to;
+    const char* special;
+    const char* onRetirement;  // the special of it
+    const char* deprOnRetirement;
+    const char* specialBegin;
+    const char* specialEnd;
+  };
+  const Case cases[] = {
+      {"the whole year", CNQDateTime(), CNQDateTime(), "67", "-20", "-120", "300", "347"},
+      {"June", Day(2024, 6, 1), Day(2024, 6, 30), "5", "-20", "-120", "332", "317"},
+      {"July", Day(2024, 7, 1), Day(2024, 7, 31), "5", "0", "0", "317", "322"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKXFixedAssetCalculatorExtended values(company_, "A1");
+    ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, c.from, c.to), S_OK) << Log();
+    EXPECT_EQ(values.GetSpecDeprOfYear(), Amount(c.special));
+    EXPECT_EQ(values.GetSpecDeprOnRetirement(), Amount(c.onRetirement));
+    EXPECT_EQ(values.GetDeprOnRetirement(), Amount(c.deprOnRetirement));
+    EXPECT_EQ(values.GetNBVOnRetirement(),
+              values.GetAPCOnRetirement() - Amount(c.deprOnRetirement));
+    EXPECT_EQ(values.GetSpecDeprAccBegin(), Amount(c.specialBegin));
+    EXPECT_EQ(values.GetSpecDeprAccEnd(), Amount(c.specialEnd));
+  }
+  CKXFixedAssetCalculatorExtended year(company_, "A1");
+  ASSERT_EQ(year.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
+  EXPECT_EQ(year.GetSpecialDeprByKey().GetByKey(std::string("S1")), Amount("40"));
+  EXPECT_EQ(year.GetNBVEndOfYear(), Amount("8723"));
+}
+
 // A plan handed over for its year is the plan counted, of the area computed only, and the
 // stored plan of that year is not read.
 TEST_F(AssetValuesTest, AGivenPlanOfTheYearStandsForTheStoredOne) {

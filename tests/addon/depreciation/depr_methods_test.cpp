@@ -265,6 +265,51 @@ TEST_F(DeprMethodsTest, SpecialDepreciationHalfInYearOneNothingMoreInYearTwo) {
   EXPECT_EQ(year2.SpecCurrentAuto.GetByKey("K7G"), CNQCurrency());
 }
 
+// A special type of 50 % in the first year on 10,000.00 after the year's manual depreciation:
+// the special amount stops at the book value the manual depreciation leaves above the floor
+// (a manual special depreciation is in the slice's book value already), never below 0, and the
+// ordinary beside it takes no more than what is left.
+TEST_F(DeprMethodsTest, SpecialDepreciationStopsAtTheBookValueAfterTheManualDepreciation) {
+  types_["SL"] = Type("SL", 2);
+  struct Case {
+    const char* name;
+    const char* nbv;  // at the slice's end, after the manual special depreciation
+    const char* manualOrdinary;
+    const char* manualUnplanned;
+    const char* manualSpecial;
+    const char* floor;  // U_DeprTo
+    const char* special;
+    const char* ordinary;
+  };
+  const Case cases[] = {
+      {"none", "10000", "0", "0", "0", "0", "5000", "2000"},
+      {"unplanned 6,000", "10000", "0", "6000", "0", "0", "4000", "0"},
+      {"manual ordinary 6,000", "10000", "6000", "0", "0", "0", "4000", "0"},
+      {"both, 7,000 in all", "10000", "3000", "4000", "0", "0", "3000", "0"},
+      {"manual special 6,000", "4000", "0", "0", "6000", "0", "4000", "0"},
+      {"unplanned 6,000 above a floor of 1", "10000", "0", "6000", "0", "1", "3999", "0"},
+      {"unplanned of the whole book value", "10000", "0", "10000", "0", "0", "0", "0"},
+      {"unplanned 2,000 leaves room", "10000", "0", "2000", "0", "0", "5000", "2000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKXDeprTypesCntr t = Type("SP", 6);
+    t.SetDeprTpID("S1");
+    t.SetspAdDpr("SL");
+    t.SetspConcP(1);
+    t.SetspMaxPe(Amount("0.5"));
+    t.SetMYear(0, 1);
+    t.SetMPerc(0, Amount("0.5"));
+    t.SetDeprTo(Amount(c.floor));
+    DeprValueSetItem s = YearSlice("10000", c.nbv, 60, 60);
+    s.DprManOrd = Amount(c.manualOrdinary);
+    s.DprManUnp = Amount(c.manualUnplanned);
+    s.DprManSpc = Amount(c.manualSpecial);
+    EXPECT_EQ(Methods().calcOrdDepr(s, t), Amount(c.ordinary));
+    EXPECT_EQ(s.SpecCurrentAuto.GetByKey("S1"), Amount(c.special));
+  }
+}
+
 TEST_F(DeprMethodsTest, SpecialDepreciationAfterTheConcessionPeriodOnlyNormal) {
   CKXDeprTypesCntr normal = Type("SL", 2);
   normal.SetspMeth(kxSpecialAlternative);

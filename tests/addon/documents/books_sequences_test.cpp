@@ -253,6 +253,38 @@ TEST_F(BooksSequenceTest, AutomaticAndManualSpecialDepreciationRetireEachFromIts
   }
 }
 
+// A machine of the straight-line class bought for 10,003.10 (10,000.10 after a run), written
+// down by 90 or 60 % of its cost (an unplanned or a manual ordinary depreciation), then its type
+// changed to the special type (30 % of the cost in the first year) and a run: in a calendar of
+// months, of quarters and of thirteen periods the year's special depreciation stops at the book
+// value the write-down leaves, so that the run leaves the machine at zero or above.
+TEST_F(BooksSequenceTest, ASpecialTypeAfterAWriteDownStopsAtTheBookValue) {
+  struct Case {
+    const char* name;
+    std::uint32_t cost;  // 9903: no run before the write-down, 9900: a run
+    std::uint32_t writeDown;  // 40 + n % 51 %, unplanned for n / 51 even, else manual ordinary
+  };
+  const Case cases[] = {
+      {"unplanned 90 %", 9903, 50},
+      {"manual ordinary 90 %", 9903, 101},
+      {"unplanned 60 %", 9903, 20},
+      {"unplanned 90 % after a run", 9900, 50},
+  };
+  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
+    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
+    books::MakeTemplateCompany(templatePath, calendar);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      const std::vector<books::Step> steps = {
+          {Action::kSpecialTypeAfterWriteDown, {21, c.cost, c.writeDown, 10}}};
+      const std::vector<std::string> outcomes = Replay(steps, templatePath);
+      ASSERT_EQ(outcomes.size(), 1u);
+      EXPECT_NE(outcomes[0].find("; changed "), std::string::npos) << outcomes[0];
+      EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
+    }
+  }
+}
+
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
 // then transferred whole to a new asset: the transfer is refused (21713) though no calculation
 // of the line ran before its checks, and the books stay as they were.
