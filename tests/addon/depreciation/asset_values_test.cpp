@@ -149,7 +149,7 @@ TEST_F(AssetValuesTest, TheSpecialDepreciationARetirementTakesCountsOnRetirement
   }
   CKXFixedAssetCalculatorExtended year(company_, "A1");
   ASSERT_EQ(year.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
-  EXPECT_EQ(year.GetSpecialDeprByKey().GetByKey(std::string("S1")), Amount("40"));
+  EXPECT_EQ(year.GetSpecialDeprByKey().Of("S1"), Amount("40"));
   EXPECT_EQ(year.GetNBVEndOfYear(), Amount("8723"));
 }
 
