@@ -18,6 +18,9 @@ class DeprRunSummarisedTest : public run_test::RunCompanyTest {
     AddDetermination(11);
     AddClass("KL-A", 11, {kGLArea});
     Exec("UPDATE \"@KX_SMOD\" SET U_DeprCalc = 'DB'");  // shares by days
+    // The area depreciates indirectly: the run credits the accumulated depreciation account.
+    Exec("UPDATE \"@KX_CDPA\" SET U_DirectDp = 'N' WHERE U_DprArID = " +
+         std::to_string(kGLArea));
     Exec("INSERT INTO OPRJ (PrjCode, PrjName) VALUES ('PRJ1', 'One'), ('PRJ2', 'Two')");
     // The plan changes on 16 February: 1.00 a day before, 2.00 a day from then on.
     AddAsset("A1", {{"20240101", "20240215", "46"}, {"20240216", "20240430", "150"}},
