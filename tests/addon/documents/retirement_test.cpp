@@ -358,10 +358,21 @@ TEST_F(RetirementTest, ReversesManualWriteUpsOnTheOtherSides) {
       CKXManDepreciation_Lines& lines = manual->ManLines();
       ASSERT_EQ(lines.SetCode(asset_), S_OK) << Log();
       lines.SetDprArea("*");
-      lines.SetPrice(CNQCurrency(c.manual[i].amount), false);
+      // A write-up no document makes any more (the form and the document refuse a negative
+      // amount) stands as stored data of an earlier release: posted as depreciation, then its
+      // line items turned into the write-up.
+      const CNQCurrency amount(c.manual[i].amount);
+      const bool writeUp = amount < CNQCurrency();
+      lines.SetPrice(writeUp ? -amount : amount, false);
       lines.Add();
       ASSERT_EQ(manual->Validate(), S_OK) << ErrorText();
       ASSERT_EQ(manual->Add(), S_OK) << ErrorText();
+      if (writeUp) {
+        Exec("UPDATE \"@KX_ODOC3\" SET U_OrDp = -U_OrDp, U_UnDp = -U_UnDp WHERE U_DocNum = "
+             "(SELECT MAX(U_DocNum) FROM \"@KX_ODOC3\")");
+        Exec("UPDATE JDT1 SET Debit = Credit, Credit = Debit WHERE TransId = "
+             "(SELECT MAX(TransId) FROM JDT1)");
+      }
     }
     const books::RegisterValues values = check.Values(asset_, 100);
     const CNQCurrency netBookValue = values.apc - values.ordinary - values.unplanned;
