@@ -219,9 +219,10 @@ HRESULT CKXAssetClasses::RefuseDeterminationFixedByTransactions(const CLogScope&
     if (!GetEvalParams(area, row) || row.GetAcctDetn() == stored) continue;
     const std::string asset = CKXAssetTransaction(GetCompany(), code, area).AssetWithTransaction();
     if (asset.empty()) continue;
+    const long areaId = area;
     const auto text = [&](long language) {
       CNQBSTR formatted;
-      formatted.Format(language, kxmsg::kDeterminationFixedByAsset, static_cast<long>(area), asset);
+      formatted.Format(language, kxmsg::kDeterminationFixedByAsset, areaId, asset);
       return formatted.str();
     };
     scope.LogError("%s", text(nq::kLanguageEnglish));
