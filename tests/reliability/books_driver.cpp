@@ -703,6 +703,29 @@ class Driver::Impl {
         {std::to_string(area), kSpecialClass, kSpecialElsewhereClass, std::to_string(area_)});
   }
 
+  // An asset of the class made as the asset form makes it and bought on the fourth draw's day
+  // for the second draw's amount in the pieces: the outcome so far; `asset` is the new asset's
+  // number once the purchase posted, empty otherwise.
+  std::string MadeAndBought(const std::string& itemCode, long pieces, const std::uint32_t* d,
+                            std::string& asset) {
+    asset.clear();
+    std::string outcome;
+    AsTheFormDoes([&] { outcome = MakeAsset(itemCode); });
+    if (outcome.rfind("made ", 0) != 0) return outcome;
+    const std::string made = outcome.substr(5);
+    auto document = New<CKXAcquisition>(Date(d[3]));
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(made) != S_OK) return outcome + "; " + Refused();
+    lines.SetPrice(Amount(d[1]), true);
+    lines.SetQuantity(pieces);
+    lines.Add();
+    const std::string bought = Post(*document);
+    outcome += "; " + bought;
+    if (bought.rfind("posted", 0) == 0) asset = made;
+    return outcome;
+  }
+
   // An asset of the straight-line class bought, a run up to the clock's period or none, a
   // write-down of 40 to 90 % of its cost (an unplanned or a manual ordinary depreciation in every
   // area), then its type in the ledger's area changed to the driver's special type as the asset
@@ -712,21 +735,10 @@ class Driver::Impl {
     if (SpecialClass().empty()) return "refused: no class with special depreciation";
     const std::vector<std::string> straight = StraightLineClass(area_);
     if (straight.empty()) return "nothing to do";
-    std::string outcome;
-    AsTheFormDoes([&] { outcome = MakeAsset(straight[0]); });
-    if (outcome.rfind("made ", 0) != 0) return outcome;
-    const std::string asset = outcome.substr(5);
-    auto document = New<CKXAcquisition>(Date(d[3]));
-    document->LoadVendor("V1000");
-    CKXDocument_Lines& lines = *document->GetLines();
-    if (lines.SetCode(asset) != S_OK) return outcome + "; " + Refused();
+    std::string asset;
+    std::string outcome = MadeAndBought(straight[0], 1, d, asset);
+    if (asset.empty()) return outcome;
     const CNQCurrency cost = Amount(d[1]);
-    lines.SetPrice(cost, true);
-    lines.SetQuantity(1);
-    lines.Add();
-    const std::string bought = Post(*document);
-    outcome += "; " + bought;
-    if (bought.rfind("posted", 0) != 0) return outcome;
     if (d[1] / 3 % 2 == 0) outcome += "; " + Run(d);
     const CNQCurrency share(static_cast<long>(40 + d[2] % 51));
     const CNQCurrency writeDown = (cost * share / CNQCurrency(100)).Rounded(2);
@@ -755,20 +767,9 @@ class Driver::Impl {
   std::string SpecialThenRetirement(const std::uint32_t* d) {
     const std::string itemCode = SpecialClass();
     if (itemCode.empty()) return "refused: no class with special depreciation";
-    std::string outcome;
-    AsTheFormDoes([&] { outcome = MakeAsset(itemCode); });
-    if (outcome.rfind("made ", 0) != 0) return outcome;
-    const std::string asset = outcome.substr(5);
-    auto document = New<CKXAcquisition>(Date(d[3]));
-    document->LoadVendor("V1000");
-    CKXDocument_Lines& lines = *document->GetLines();
-    if (lines.SetCode(asset) != S_OK) return outcome + "; " + Refused();
-    lines.SetPrice(Amount(d[1]), true);
-    lines.SetQuantity(4);
-    lines.Add();
-    const std::string bought = Post(*document);
-    outcome += "; " + bought;
-    if (bought.rfind("posted", 0) != 0) return outcome;
+    std::string asset;
+    std::string outcome = MadeAndBought(itemCode, 4, d, asset);
+    if (asset.empty()) return outcome;
     if (d[1] / 3 % 2 == 0) outcome += "; " + Run(d);
     if (d[0] / 32 % 3 != 0) {
       const std::string manual =
@@ -795,20 +796,9 @@ class Driver::Impl {
   std::string SpecialElsewhereThenTransfer(const std::uint32_t* d) {
     const std::string itemCode = SpecialElsewhereClass();
     if (itemCode.empty()) return "refused: no class with special depreciation elsewhere";
-    std::string outcome;
-    AsTheFormDoes([&] { outcome = MakeAsset(itemCode); });
-    if (outcome.rfind("made ", 0) != 0) return outcome;
-    const std::string asset = outcome.substr(5);
-    auto document = New<CKXAcquisition>(Date(d[3]));
-    document->LoadVendor("V1000");
-    CKXDocument_Lines& lines = *document->GetLines();
-    if (lines.SetCode(asset) != S_OK) return outcome + "; " + Refused();
-    lines.SetPrice(Amount(d[1]), true);
-    lines.SetQuantity(4);
-    lines.Add();
-    const std::string bought = Post(*document);
-    outcome += "; " + bought;
-    if (bought.rfind("posted", 0) != 0) return outcome;
+    std::string asset;
+    std::string outcome = MadeAndBought(itemCode, 4, d, asset);
+    if (asset.empty()) return outcome;
     const std::string changed = YearChange(d);
     outcome += "; " + changed;
     if (changed.rfind("changed ", 0) != 0) return outcome;
