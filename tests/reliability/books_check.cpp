@@ -64,6 +64,18 @@ class Checker {
     CheckRetirementEntries();
     CheckPlanAreas();
     CheckInactiveWithoutValue();
+    CheckRunStatus();
+    CheckImportLeftovers();
+    CheckDocumentEntryCodes();
+    CheckRunEntryCodes();
+    CheckForeignAmounts();
+    CheckDepreciationStart();
+    CheckRunPeriods();
+    CheckTypeByDocuments();
+    CheckSpecialPools();
+    CheckSpecialBeyondType();
+    CheckSpecialPlanKey();
+    CheckRetiredValuesByKind();
     for (Violation& violation : CheckRunsByHistory(*company_))
       violations_.push_back(std::move(violation));
     return std::move(violations_);
@@ -228,14 +240,22 @@ class Checker {
         "ifnull(p.U_AcSpeDp, '') OR ifnull(a.U_AcSpeBal, '') <> ifnull(p.U_AcSpeBal, '')");
   }
 
+  // Each slice's ordinary and special plan is its periods' (the special one falls into the
+  // slice's first period).
   void CheckPlan() {
+    const auto sums = [](const char* table) {
+      return std::string("SELECT U_AsstNum, U_DprArID, U_FisYear, SUM(U_OrDpPlan) ordinary, "
+                         "SUM(U_SpDpPlan) special FROM \"") +
+             table + "\" GROUP BY 1, 2, 3";
+    };
     Expect("periods-sum-to-slices",
-           "SELECT s.U_AsstNum, s.U_DprArID, s.U_FisYear, printf('%.2f', s.total), printf('%.2f', "
-           "ifnull(p.total, 0)) FROM (SELECT U_AsstNum, U_DprArID, U_FisYear, SUM(U_OrDpPlan) "
-           "total FROM \"@KX_ODPVN\" GROUP BY 1, 2, 3) s LEFT JOIN (SELECT U_AsstNum, U_DprArID, "
-           "U_FisYear, SUM(U_OrDpPlan) total FROM \"@KX_ODPV\" GROUP BY 1, 2, 3) p ON "
-           "p.U_AsstNum = s.U_AsstNum AND p.U_DprArID = s.U_DprArID AND p.U_FisYear = "
-           "s.U_FisYear WHERE round(s.total - ifnull(p.total, 0), 2) <> 0");
+           "SELECT s.U_AsstNum, s.U_DprArID, s.U_FisYear, printf('%.2f', s.ordinary), "
+           "printf('%.2f', ifnull(p.ordinary, 0)), printf('%.2f', s.special), printf('%.2f', "
+           "ifnull(p.special, 0)) FROM (" + sums("@KX_ODPVN") + ") s LEFT JOIN (" +
+               sums("@KX_ODPV") +
+               ") p ON p.U_AsstNum = s.U_AsstNum AND p.U_DprArID = s.U_DprArID AND p.U_FisYear = "
+               "s.U_FisYear WHERE round(s.ordinary - ifnull(p.ordinary, 0), 2) <> 0 OR "
+               "round(s.special - ifnull(p.special, 0), 2) <> 0");
   }
 
   // A document line holds in local currency what its line items of the area that posts to the
@@ -483,7 +503,8 @@ class Checker {
                postedIn("o.U_AsstNum", "i.U_PostDate <= y.U_DateTo") +
                " AND (ifnull(o.U_DprTypID, '') <> ifnull(n.U_DprTypID, '') AND " +
                changedBy("510") + " OR ifnull(o.U_UseLife, 0) <> ifnull(n.U_UseLife, 0) AND " +
-               changedBy("520") + ")");
+               changedBy("520") + " OR ifnull(o.U_DprDate, '') <> ifnull(n.U_DprDate, '') AND " +
+               changedBy("530") + ")");
     // The year's change of APC and quantity: its own line items (a transfer's as its source
     // among them), and those of transfers to it with their sign reversed.
     const auto yearsChange = [](const char* column) {
@@ -632,6 +653,325 @@ class Checker {
       violations_.push_back({"inactive-asset-with-value",
                              asset + ": APC " + values.apc.ToBSTR() + ", book value " +
                                  bookValue.ToBSTR()});
+    }
+  }
+
+
+  // A run that posted stands: its header says it succeeded and is not cancelled, unless each
+  // of its entries was reversed (the add-on cancels no run; the ledger's check leaves a
+  // cancelled run's postings out).
+  void CheckRunStatus() {
+    Expect("run-status",
+           "SELECT h.U_RunID, h.U_Status, ifnull(h.U_Canceled, 'N'), p.U_GLDocNum FROM "
+           "\"@KX_ODRN\" h JOIN \"@KX_ODRN2\" p ON p.U_RunID = h.U_RunID AND "
+           "ifnull(p.U_GLDocNum, '') <> '' WHERE (ifnull(h.U_Status, 0) <> 1 OR "
+           "ifnull(h.U_Canceled, 'N') = 'Y') AND NOT EXISTS (SELECT 1 FROM OJDT o JOIN OJDT r ON "
+           "r.Ref1 = 'REV' AND r.Ref2 = CAST(o.TransId AS TEXT) WHERE CAST(o.Number AS TEXT) = "
+           "p.U_GLDocNum)");
+  }
+
+  // An import's log rows and refused lines belong to a run of the import that exists, and a
+  // run names as many saved assets as its log lists (an undo deletes the log with the run).
+  void CheckImportLeftovers() {
+    const auto orphans = [](const char* table) {
+      return std::string("SELECT '") + table + "', r.U_ImpID, COUNT(*) FROM \"@" + table +
+             "\" r WHERE NOT EXISTS (SELECT 1 FROM \"@KX_CMDIM\" h WHERE h.U_ImpID = "
+             "r.U_ImpID) GROUP BY r.U_ImpID";
+    };
+    Expect("import-leftovers",
+           orphans("KX_MDIM2") + " UNION ALL " + orphans("KX_MDIM3") +
+               " UNION ALL SELECT 'KX_CMDIM', h.U_ImpID, h.U_NumSave FROM \"@KX_CMDIM\" h WHERE "
+               "ifnull(h.U_NumSave, 0) <> (SELECT COUNT(*) FROM \"@KX_MDIM2\" m WHERE "
+               "m.U_ImpID = h.U_ImpID)");
+  }
+
+  // A project or distribution rule on an entry's line (`line`, JDT1) is the account's own or
+  // one assigned (in `table`, its code in `code`) to an asset `asset` (SQL) on a day from
+  // `from` to `to`.
+  static std::string CodeOutsideAssignments(const std::string& line, const char* column,
+                                            const char* accountColumn, const char* table,
+                                            const char* code, const std::string& asset,
+                                            const std::string& from, const std::string& to) {
+    return "ifnull(" + line + "." + column + ", '') <> '' AND " + line + "." + column +
+           " IS NOT (SELECT a." + accountColumn + " FROM OACT a WHERE a.AcctCode = " + line +
+           ".Account) AND NOT EXISTS (SELECT 1 FROM \"" + table + "\" c WHERE c.U_AsstNum IN (" +
+           asset + ") AND c." + code + " = " + line + "." + column +
+           " AND ifnull(c.U_FrmDate, '') <= " + to + " AND ifnull(nullif(c.U_ToDate, ''), "
+           "'99991231') >= " + from + ")";
+  }
+  static std::string CodesOutsideAssignments(const std::string& line, const std::string& asset,
+                                             const std::string& from, const std::string& to) {
+    return "(" +
+           CodeOutsideAssignments(line, "Project", "Project", "@KX_OPRJ", "U_PrjCode", asset,
+                                  from, to) +
+           " OR " +
+           CodeOutsideAssignments(line, "OcrCode", "OverCode", "@KX_OOCR", "U_OCRCode", asset,
+                                  from, to) +
+           ")";
+  }
+
+  // A document's entry puts its lines on the projects and distribution rules of its assets
+  // (valid in the document's year up to its date) or of the lines' accounts, or on none.
+  void CheckDocumentEntryCodes() {
+    Expect("document-entry-codes",
+           "SELECT o.TransId, j.Line_ID, j.Account, ifnull(j.Project, ''), ifnull(j.OcrCode, "
+           "'') FROM OJDT o JOIN \"@KX_ODOC\" d ON d.U_DocNum = o.U_KX_REF AND d.U_GLDocNum = "
+           "CAST(o.Number AS TEXT) JOIN \"@KX_OFPR\" y ON y.U_FisYear = d.U_FisYear JOIN JDT1 j "
+           "ON j.TransId = o.TransId WHERE " +
+               CodesOutsideAssignments(
+                   "j",
+                   "SELECT l.U_Account FROM \"@KX_ODOC2\" l WHERE l.U_DocNum = d.U_DocNum UNION "
+                   "SELECT i.U_TrnfAsst FROM \"@KX_ODOC3\" i WHERE i.U_DocNum = d.U_DocNum",
+                   "y.U_DateFrom", "d.U_PostDate"));
+  }
+
+  // A run's entry puts its expense lines on the projects and distribution rules of its
+  // assets (valid in the run's year up to its key date) or of the expense accounts, or on
+  // none, and its balance lines on none.
+  void CheckRunEntryCodes() {
+    Expect("run-entry-codes",
+           "SELECT p.U_RunID, o.TransId, j.Line_ID, j.Account, ifnull(j.Project, ''), "
+           "ifnull(j.OcrCode, '') FROM \"@KX_ODRN2\" p JOIN \"@KX_ODRN\" h ON h.U_RunID = "
+           "p.U_RunID JOIN \"@KX_OFPR\" y ON y.U_FisYear = h.U_FisYear JOIN OJDT o ON "
+           "CAST(o.Number AS TEXT) = p.U_GLDocNum AND o.U_KX_TCODE = 'RUN' JOIN JDT1 j ON "
+           "j.TransId = o.TransId WHERE CASE WHEN j.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) THEN " +
+               CodesOutsideAssignments("j",
+                                       "SELECT a.U_AsstNum FROM \"@KX_ODRN3\" a WHERE a.U_RunID "
+                                       "= p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn",
+                                       "y.U_DateFrom", "h.U_KeyDate") +
+               " ELSE ifnull(j.Project, '') <> '' OR ifnull(j.OcrCode, '') <> '' END");
+  }
+
+  // A line in another currency holds in local currency its foreign amount at the rate of its
+  // entry's day: a posted document's line and each line of the add-on's entries (the host may
+  // give the largest converted line of an entry a cent per converted line).
+  void CheckForeignAmounts() {
+    const auto rate = [](const std::string& currency, const std::string& day) {
+      return "(SELECT r.Rate FROM ORTT r WHERE r.Currency = " + currency + " AND r.RateDate = " +
+             day + ")";
+    };
+    const auto cents = [](const std::string& entry) {
+      return "0.01 * (SELECT COUNT(*) FROM JDT1 x WHERE x.TransId = " + entry +
+             " AND ifnull(x.FCCurrency, '') NOT IN ('', c.LocalCurrency)) + 0.0001";
+    };
+    Expect("foreign-amounts",
+           "SELECT 'document', l.U_DocNum, l.U_PosNum, l.U_CurrCode, printf('%.2f', l.U_Debit - "
+           "l.U_Credit), printf('%.2f', l.U_DebitLC - l.U_CreditLC) FROM \"@KX_ODOC2\" l JOIN "
+           "\"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum JOIN OJDT o ON CAST(o.Number AS TEXT) = "
+           "d.U_GLDocNum AND o.U_KX_REF = d.U_DocNum CROSS JOIN OADM c WHERE "
+           "ifnull(l.U_CurrCode, '') NOT IN ('', c.LocalCurrency) AND abs(round((l.U_Debit - "
+           "l.U_Credit) * " + rate("l.U_CurrCode", "o.RefDate") + ", 2) - (l.U_DebitLC - "
+           "l.U_CreditLC)) > " + cents("o.TransId") +
+               " UNION ALL SELECT 'entry', j.TransId, j.Line_ID, j.FCCurrency, printf('%.2f', "
+               "j.FCDebit - j.FCCredit), printf('%.2f', j.Debit - j.Credit) FROM JDT1 j JOIN OJDT "
+               "o ON o.TransId = j.TransId CROSS JOIN OADM c WHERE ifnull(o.U_KX_TCODE, '') <> '' "
+               "AND ifnull(j.FCCurrency, '') NOT IN ('', c.LocalCurrency) AND abs(round((j.FCDebit "
+               "- j.FCCredit) * " + rate("j.FCCurrency", "o.RefDate") +
+               ", 2) - (j.Debit - j.Credit)) > " + cents("j.TransId"));
+  }
+
+  // Nothing is planned or posted in a period that ends before the asset's depreciation start
+  // of the year.
+  void CheckDepreciationStart() {
+    Expect("plan-before-start",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, p.U_DprDate, printf('%.2f', "
+           "v.U_OrDpPlan), printf('%.2f', v.U_SpDpPlan) FROM \"@KX_ODPV\" v JOIN \"@KX_OAMD2\" p "
+           "ON p.U_AsstNum = v.U_AsstNum AND p.U_DprArID = v.U_DprArID AND p.U_FisYear = "
+           "v.U_FisYear WHERE v.U_DateTo < p.U_DprDate AND (v.U_OrDpPlan <> 0 OR v.U_SpDpPlan <> "
+           "0 OR v.U_OrDpAct <> 0 OR v.U_SpDpAct <> 0)");
+  }
+
+  // The host's periods stay as the runs found them: a posted run's posting date lies in the
+  // host period of its number, and in a year an area's runs posted each period of the plan is
+  // the host period of its number, to the day.
+  void CheckRunPeriods() {
+    Expect("run-period",
+           "SELECT 'run', h.U_RunID, h.U_FisYear, h.U_Period, h.U_PostDate FROM \"@KX_ODRN\" h "
+           "WHERE ifnull(h.U_Canceled, 'N') <> 'Y' AND EXISTS (SELECT 1 FROM \"@KX_ODRN2\" p "
+           "WHERE p.U_RunID = h.U_RunID AND ifnull(p.U_GLDocNum, '') <> '') AND NOT EXISTS "
+           "(SELECT 1 FROM OFPR f WHERE f.Category = h.U_FisYear AND f.SubNum = h.U_Period AND "
+           "h.U_PostDate BETWEEN f.F_RefDate AND f.T_RefDate) UNION ALL SELECT DISTINCT 'plan', "
+           "v.U_DprArID, v.U_FisYear, v.U_Period, v.U_DateFrom || '-' || v.U_DateTo FROM "
+           "\"@KX_ODPV\" v WHERE EXISTS (SELECT 1 FROM \"@KX_ODRN\" h JOIN \"@KX_ODRN2\" p ON "
+           "p.U_RunID = h.U_RunID AND ifnull(p.U_GLDocNum, '') <> '' WHERE h.U_DprArID = "
+           "v.U_DprArID AND h.U_FisYear = v.U_FisYear) AND NOT EXISTS (SELECT 1 FROM OFPR f "
+           "WHERE f.Category = v.U_FisYear AND f.SubNum = v.U_Period AND f.F_RefDate = "
+           "v.U_DateFrom AND f.T_RefDate = v.U_DateTo)");
+  }
+
+  // An asset's depreciation type of a year is the one its plan was made with (or that type's
+  // alternative, which a declining balance switches to) and, in a year with change documents,
+  // the type the latest of them recorded.
+  void CheckTypeByDocuments() {
+    Expect("type-without-document",
+           "SELECT p.U_AsstNum, p.U_DprArID, p.U_FisYear, p.U_DprTypID, ifnull(p.U_DprTypCa, ''), "
+           "ifnull(c.U_DprTypID, '') FROM \"@KX_OAMD2\" p LEFT JOIN \"@KX_ODOC3\" c ON c.rowid = "
+           "(SELECT i.rowid FROM \"@KX_ODOC3\" i WHERE i.U_Account = p.U_AsstNum AND i.U_DprArID "
+           "= p.U_DprArID AND i.U_FisYear = p.U_FisYear AND i.U_TrnsID >= 500 AND i.U_TrnsID < "
+           "600 AND ifnull(i.U_DprTypID, '') <> '' AND ifnull(i.U_Canceled, 'N') <> 'Y' ORDER BY "
+           "i.U_DocNum DESC LIMIT 1) WHERE ifnull(p.U_DprTypCa, '') NOT IN (ifnull(p.U_DprTypID, "
+           "''), ifnull((SELECT t.U_dAltDTyp FROM \"@KX_CDPT\" t WHERE t.U_DprTypID = "
+           "p.U_DprTypID), '')) OR c.U_DprTypID IS NOT NULL AND c.U_DprTypID <> p.U_DprTypID");
+  }
+
+  // Whether @KX_ODOC3 has the column (the line items' second and third special key came later).
+  bool ItemsHave(const std::string& column) {
+    host::data::Statement statement(*company_,
+                                    "SELECT 1 FROM pragma_table_info('@KX_ODOC3') WHERE name = ?");
+    statement.Bind(1, column);
+    return statement.Step();
+  }
+
+  // The special depreciation of each standing line item by key, one row per key: its asset,
+  // area, year, transaction type, receiving asset, key and amount (with the item's sign). An item
+  // holds up to three keys; one stored with an amount but no key counts under the automatic pool
+  // of the area's type in the year.
+  std::string SpecialItems() {
+    const std::string pool =
+        "ifnull((SELECT t.U_DeprTpID FROM \"@KX_OAMD2\" p JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
+        "p.U_DprTypID WHERE p.U_AsstNum = i.U_Account AND p.U_DprArID = i.U_DprArID AND "
+        "p.U_FisYear = i.U_FisYear AND t.U_DpMethID = 6), '')";
+    std::string sql;
+    for (const char* slot : {"", "2", "3"}) {
+      const std::string key = std::string("U_SpDpKey") + slot;
+      const std::string amount = std::string("U_SpDp") + slot;
+      if (*slot && !(ItemsHave(key) && ItemsHave(amount))) continue;
+      if (!sql.empty()) sql += " UNION ALL ";
+      sql += "SELECT i.U_Account asset, i.U_DprArID area, i.U_FisYear year, i.U_TrnsID trns, "
+             "i.U_TrnfAsst receiver, ifnull(nullif(i." + key + ", ''), " + pool +
+             ") key, ifnull(i." + amount + ", 0) amount FROM \"@KX_ODOC3\" i WHERE ifnull(i." +
+             amount + ", 0) <> 0 AND ifnull(i.U_Canceled, 'N') <> 'Y'";
+    }
+    return sql;
+  }
+
+  // Each special-depreciation pool (key) an asset holds in an area at a year's end: what it
+  // held at the year's start, the year's plan under the key (by its slices: a period row the
+  // special amount falls into may hold the key of an earlier slice), and the key's amounts of
+  // the year's
+  // line items (manual special depreciation in, retirements and transfers out, a transfer's
+  // receiver taking what its source gave).
+  std::string PoolsAtYearEnd() {
+    std::string held;
+    for (const char* slot : {"1", "2", "3"}) {
+      held += std::string("SELECT U_AsstNum asset, U_DprArID area, U_FisYear year, U_SpDpKey") +
+              slot + " key, U_SpDpAcc" + slot + " amount FROM \"@KX_OAMD3\" WHERE ifnull(U_SpDpKey" +
+              slot + ", '') <> '' OR ifnull(U_SpDpAcc" + slot + ", 0) <> 0 UNION ALL ";
+    }
+    const std::string items = SpecialItems();
+    return "SELECT asset, area, year, ifnull(key, '') key, SUM(amount) amount FROM (" + held +
+           "SELECT U_AsstNum, U_DprArID, U_FisYear, U_SpDpKey, U_SpDpPlan FROM \"@KX_ODPVN\" "
+           "WHERE U_SpDpPlan <> 0 UNION ALL SELECT asset, area, year, key, amount FROM (" + items +
+           ") UNION ALL SELECT receiver, area, year, key, -amount FROM (" + items +
+           ") WHERE trns >= 300 AND trns < 400 AND ifnull(receiver, '') <> '') GROUP BY asset, "
+           "area, year, ifnull(key, '')";
+  }
+
+  // The year's APC and quantity at its end of an asset `o` (@KX_OAMD3) in its area.
+  static std::string AtYearEnd(const char* column) {
+    const std::string standing =
+        " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
+        "ifnull(i.U_Canceled, 'N') <> 'Y'";
+    return "(o.U_" + std::string(column) + " + ifnull((SELECT SUM(i.U_" + column +
+           ") FROM \"@KX_ODOC3\" i WHERE i.U_Account = o.U_AsstNum" + standing +
+           "), 0) - ifnull((SELECT SUM(i.U_" + column +
+           ") FROM \"@KX_ODOC3\" i WHERE i.U_TrnfAsst = o.U_AsstNum AND i.U_TrnsID >= 300 AND "
+           "i.U_TrnsID < 400" + standing + "), 0))";
+  }
+
+  // No pool of an asset ends a year below zero, or names no key, and an asset that ends a year
+  // without APC and quantity in an area keeps nothing in any pool there: every area, each key
+  // on its own.
+  void CheckSpecialPools() {
+    Expect("special-pool",
+           "SELECT k.asset, k.area, k.year, k.key, printf('%.2f', k.amount), printf('%.2f', " +
+               AtYearEnd("APC") + ") FROM (" + PoolsAtYearEnd() +
+               ") k JOIN \"@KX_OAMD3\" o ON o.U_AsstNum = k.asset AND o.U_DprArID = k.area AND "
+               "o.U_FisYear = k.year WHERE round(k.amount, 2) <> 0 AND (k.amount < 0 OR k.key = "
+               "'' OR round(" + AtYearEnd("APC") + ", 2) = 0 AND round(" + AtYearEnd("Qty") +
+               ", 6) = 0)");
+    for (const char* pair : {"1, 2", "1, 3", "2, 3"}) {
+      const std::string a(1, pair[0]);
+      const std::string b(1, pair[3]);
+      Expect("special-pool",
+             "SELECT U_AsstNum, U_DprArID, U_FisYear, 'key twice', U_SpDpKey" + a +
+                 " FROM \"@KX_OAMD3\" WHERE ifnull(U_SpDpKey" + a + ", '') <> '' AND U_SpDpKey" +
+                 a + " = U_SpDpKey" + b);
+    }
+  }
+
+  // The automatic pool of an area's type with special depreciation holds at a year's end no more
+  // than the type's maximum percentage of the APC at the end, and the year plans under it no more
+  // than the type's highest yearly percentage of the highest APC of the year (the year's start
+  // and its additions); a cent a slice for the rounding.
+  void CheckSpecialBeyondType() {
+    const std::string additions =
+        "(o.U_APC + ifnull((SELECT SUM(i.U_APC) FROM \"@KX_ODOC3\" i WHERE i.U_APC > 0 AND "
+        "(i.U_Account = o.U_AsstNum AND i.U_TrnsID < 300 OR i.U_TrnfAsst = o.U_AsstNum AND "
+        "i.U_TrnsID >= 300 AND i.U_TrnsID < 400) AND i.U_DprArID = o.U_DprArID AND i.U_FisYear "
+        "= o.U_FisYear AND ifnull(i.U_Canceled, 'N') <> 'Y'), 0) + ifnull((SELECT SUM(-i.U_APC) "
+        "FROM \"@KX_ODOC3\" i WHERE i.U_APC < 0 AND i.U_TrnfAsst = o.U_AsstNum AND i.U_TrnsID >= "
+        "300 AND i.U_TrnsID < 400 AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear "
+        "AND ifnull(i.U_Canceled, 'N') <> 'Y'), 0))";
+    const std::string highest =
+        "max(ifnull(t.U_mPerc01, 0), ifnull(t.U_mPerc02, 0), ifnull(t.U_mPerc03, 0), "
+        "ifnull(t.U_mPerc04, 0), ifnull(t.U_mPerc05, 0))";
+    const std::string planned =
+        "ifnull((SELECT SUM(v.U_SpDpPlan) FROM \"@KX_ODPVN\" v WHERE v.U_AsstNum = o.U_AsstNum AND "
+        "v.U_DprArID = o.U_DprArID AND v.U_FisYear = o.U_FisYear AND v.U_SpDpKey = "
+        "t.U_DeprTpID), 0)";
+    const std::string slices =
+        "0.01 * (SELECT COUNT(*) + 1 FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = o.U_AsstNum AND "
+        "n.U_DprArID = o.U_DprArID AND n.U_FisYear = o.U_FisYear)";
+    Expect("special-beyond-type",
+           "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, t.U_DeprTpID, printf('%.2f', k.amount), "
+           "printf('%.2f', " + AtYearEnd("APC") + "), printf('%.2f', " + planned +
+               "), printf('%.2f', " + additions + ") FROM \"@KX_OAMD3\" o JOIN \"@KX_OAMD2\" p ON "
+               "p.U_AsstNum = o.U_AsstNum AND p.U_DprArID = o.U_DprArID AND p.U_FisYear = "
+               "o.U_FisYear JOIN \"@KX_CDPT\" t ON t.U_DprTypID = p.U_DprTypID AND t.U_DpMethID = "
+               "6 LEFT JOIN (" + PoolsAtYearEnd() +
+               ") k ON k.asset = o.U_AsstNum AND k.area = o.U_DprArID AND k.year = o.U_FisYear AND "
+               "k.key = t.U_DeprTpID WHERE ifnull(k.amount, 0) > round(" + AtYearEnd("APC") +
+               " * t.U_spMaxPe / 100, 2) + " + slices + " OR " + planned + " > round(" +
+               additions + " * " + highest + " / 100, 2) + " + slices);
+  }
+
+  // A plan's slices hold special depreciation only under the automatic pool of the year's type.
+  void CheckSpecialPlanKey() {
+    Expect("special-plan-key",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, p.U_DprTypID, ifnull(v.U_SpDpKey, ''), "
+           "printf('%.2f', SUM(v.U_SpDpPlan)) FROM \"@KX_ODPVN\" v JOIN \"@KX_OAMD2\" p ON "
+           "p.U_AsstNum = v.U_AsstNum AND p.U_DprArID = v.U_DprArID AND p.U_FisYear = "
+           "v.U_FisYear WHERE v.U_SpDpPlan <> 0 AND ifnull(v.U_SpDpKey, '') IS NOT ifnull((SELECT "
+           "t.U_DeprTpID FROM \"@KX_CDPT\" t WHERE t.U_DprTypID = p.U_DprTypID AND t.U_DpMethID = "
+           "6), '-') GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear, p.U_DprTypID, "
+           "ifnull(v.U_SpDpKey, '')");
+  }
+
+  // An asset that ends its last year without APC and quantity in an area holds no ordinary,
+  // unplanned or special depreciation there: every area, each kind on its own.
+  void CheckRetiredValuesByKind() {
+    host::data::Statement areas(
+        *company_,
+        "SELECT o.U_AsstNum, o.U_DprArID, y.U_FisYear, y.U_DateTo FROM \"@KX_OAMD3\" o JOIN "
+        "\"@KX_OFPR\" y ON y.U_FisYear = o.U_FisYear WHERE NOT EXISTS (SELECT 1 FROM "
+        "\"@KX_OAMD3\" n JOIN \"@KX_OFPR\" x ON x.U_FisYear = n.U_FisYear WHERE n.U_AsstNum = "
+        "o.U_AsstNum AND n.U_DprArID = o.U_DprArID AND x.U_DateFrom > y.U_DateTo) AND round(" +
+            AtYearEnd("APC") + ", 2) = 0 AND round(" + AtYearEnd("Qty") + ", 6) = 0");
+    while (areas.Step()) {
+      const std::string asset = areas.ColumnValue(0).ToString();
+      const long area = static_cast<long>(areas.ColumnValue(1).ToDouble());
+      Persistence::CDBRecordCache::ClearAllCaches();
+      const LedgerRegister year(company_, areas.ColumnValue(2).ToString(),
+                                CNQDateTime(areas.ColumnValue(3).ToDate()));
+      const RegisterValues values = year.Values(asset, area);
+      if (values.ordinary.IsZero() && values.unplanned.IsZero() && values.special.IsZero())
+        continue;
+      violations_.push_back({"retired-values-by-kind",
+                             asset + " area " + std::to_string(area) + ": ordinary " +
+                                 values.ordinary.ToBSTR() + ", unplanned " +
+                                 values.unplanned.ToBSTR() + ", special " +
+                                 values.special.ToBSTR()});
     }
   }
 

@@ -301,7 +301,7 @@ std::vector<Corruption> ChangesBeforeTheRuns() {
       {"a project assigned before a run by project that put the asset's depreciation elsewhere",
        {before +
         "'project', a.U_AsstNum, NULL, 'P003' FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON "
-        "h.U_RunID = a.U_RunID WHERE h.U_Remark LIKE '% by project' AND a.U_Debit <> 0 LIMIT 1"},
+        "h.U_RunID = a.U_RunID WHERE h.U_Remark LIKE '% by project%' AND a.U_Debit <> 0 LIMIT 1"},
        "run-project-then"},
   };
 }

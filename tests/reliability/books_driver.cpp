@@ -1276,11 +1276,12 @@ class Driver::Impl {
     params.SetPostGL(true);
     params.SetDirectDp(direct_);
     // Summarised by project, by distribution rule or by both; the remark tells the checker
-    // which runs put their expense on the assets' projects.
+    // which runs put their expense on the assets' projects and rules.
     const std::uint32_t by = draw / 4 % 3;
     params.SetSumByProject(summarised && by != 1);
     params.SetSumByDistrRule(summarised && by != 0);
-    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : ""));
+    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : "") +
+                     (params.GetSumByDistrRule() ? kByRule : ""));
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());

@@ -15,14 +15,37 @@ namespace {
 
 using Company = QELtvbsCOM::ICompany;
 
-// The project assignments of an asset as one text: the codes in order of position, "?" for one
-// that is not valid from 2000 to 2099 (the driver's), which the check leaves unjudged.
-std::string ProjectsOf(const char* row) {
-  return std::string(
-             "(SELECT ifnull(group_concat(code, ','), '') FROM (SELECT CASE WHEN U_FrmDate <= "
-             "'20000101' AND U_ToDate >= '20991231' THEN U_PrjCode ELSE '?' END AS code FROM "
-             "\"@KX_OPRJ\" WHERE U_AsstNum = ") +
+// A run's or asset's cost-accounting code of one kind: the assignments' table and code column,
+// the chart's column of an account's own code, the entry line's column and the end of the remark
+// of a run the driver summarised by it.
+struct CodeKind {
+  const char* history;
+  const char* table;
+  const char* code;
+  const char* accountCode;
+  const char* lineCode;
+  const char* remark;
+  const char* invariant;
+};
+
+const CodeKind kProjects{"project", "@KX_OPRJ", "U_PrjCode", "Project", "Project", kByProject,
+                         "run-project-then"};
+const CodeKind kRules{"rule", "@KX_OOCR", "U_OCRCode", "OverCode", "OcrCode", kByRule,
+                      "run-rule-then"};
+
+// The assignments of an asset as one text: the codes in order of position, "?" for one that is
+// not valid from 2000 to 2099 (the driver's), which the check leaves unjudged.
+std::string CodesOf(const CodeKind& kind, const char* row) {
+  return std::string("(SELECT ifnull(group_concat(code, ','), '') FROM (SELECT CASE WHEN "
+                     "U_FrmDate <= '20000101' AND U_ToDate >= '20991231' THEN ") +
+         kind.code + " ELSE '?' END AS code FROM \"" + kind.table + "\" WHERE U_AsstNum = " +
          row + ".U_AsstNum ORDER BY U_PosNum))";
+}
+
+// Whether the remark of the run `h` says it was summarised by the kind's code.
+std::string SummarisedBy(const CodeKind& kind) {
+  return std::string("(h.U_Remark LIKE '%") + kind.remark + "' OR h.U_Remark LIKE '%" +
+         kind.remark + " %')";
 }
 
 const char* const kDeterminationAccounts = "ifnull(%1.U_AcOrd, '') || ' ' || ifnull(%1.U_AcSp, '')";
@@ -80,7 +103,8 @@ class HistoryCheck {
   std::vector<Violation> Run() {
     CheckDeterminations();
     CheckClasses();
-    CheckProjects();
+    CheckCodes(kProjects);
+    CheckCodes(kRules);
     return std::move(violations_);
   }
 
@@ -140,56 +164,60 @@ class HistoryCheck {
   }
 
   // A run summarised by project puts each asset's depreciation on the project the asset had
-  // then (one assignment valid at any time), or the expense account's own project: the entry's
-  // expense lines of each project sum to what the run's asset rows give it.
-  void CheckProjects() {
-    // run, determination -> project -> amount
-    std::map<std::pair<std::string, std::string>, std::map<std::string, CNQCurrency>> expected;
-    std::map<std::pair<std::string, std::string>, std::map<std::string, CNQCurrency>> posted;
-    std::set<std::pair<std::string, std::string>> unjudged;
+  // then (one assignment valid at any time), or the expense account's own project; a run not
+  // summarised by project on none: the entry's expense lines of each project sum to what the
+  // run's asset rows give it. Distribution rules alike.
+  void CheckCodes(const CodeKind& kind) {
+    using Key = std::pair<std::string, std::string>;  // run, determination
+    std::map<Key, std::map<std::string, CNQCurrency>> expected;
+    std::map<Key, std::map<std::string, CNQCurrency>> posted;
+    std::set<Key> unjudged;
+    const auto ownCode = [&](const char* account) {
+      return std::string("ifnull((SELECT o.") + kind.accountCode +
+             " FROM OACT o WHERE o.AcctCode = p." + account + "), '')";
+    };
     for (const auto& row : Rows(
-             "SELECT r.Seq, a.U_RunID, a.U_AcctDetn, a.U_AsstNum, " + ProjectsOf("a") +
-             ", printf('%.2f', a.U_Debit), printf('%.2f', a.U_DebiSpDp), ifnull((SELECT "
-             "o.Project FROM OACT o WHERE o.AcctCode = p.U_AcOrdDp), ''), ifnull((SELECT "
-             "o.Project FROM OACT o WHERE o.AcctCode = p.U_AcSpeDp), '') FROM (" +
-             Runs() + ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND h.U_Remark LIKE '%" +
-             kByProject +
-             "' AND ifnull(h.U_RvrslRun, 0) = 0 JOIN \"@KX_ODRN2\" p ON p.U_RunID = r.RunID "
-             "JOIN \"@KX_ODRN3\" a ON a.U_RunID = p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn")) {
-      const std::string project = ValueAt(history_, "project", row[3], std::stoll(row[0]), row[4]);
-      // Assignments split by their dates: not judged here.
-      if (project.find_first_of(",?") != std::string::npos) {
-        expected.erase({row[1], row[2]});
-        unjudged.insert({row[1], row[2]});
+             "SELECT r.Seq, a.U_RunID, a.U_AcctDetn, a.U_AsstNum, " + CodesOf(kind, "a") +
+             ", printf('%.2f', a.U_Debit), printf('%.2f', a.U_DebiSpDp), " +
+             ownCode("U_AcOrdDp") + ", " + ownCode("U_AcSpeDp") + ", " + SummarisedBy(kind) +
+             " FROM (" + Runs() +
+             ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND ifnull(h.U_RvrslRun, 0) = 0 "
+             "JOIN \"@KX_ODRN2\" p ON p.U_RunID = r.RunID JOIN \"@KX_ODRN3\" a ON a.U_RunID = "
+             "p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn")) {
+      const Key run{row[1], row[2]};
+      auto& amounts = expected[run];
+      if (row[9] != "1") {
+        amounts[""] += CNQCurrency(row[5]) + CNQCurrency(row[6]);
         continue;
       }
-      if (unjudged.count({row[1], row[2]})) continue;
-      auto& amounts = expected[{row[1], row[2]}];
-      amounts[project.empty() ? row[7] : project] += CNQCurrency(row[5]);
-      amounts[project.empty() ? row[8] : project] += CNQCurrency(row[6]);
+      const std::string code =
+          ValueAt(history_, kind.history, row[3], std::stoll(row[0]), row[4]);
+      // Assignments split by their dates: not judged here.
+      if (code.find_first_of(",?") != std::string::npos) unjudged.insert(run);
+      amounts[code.empty() ? row[7] : code] += CNQCurrency(row[5]);
+      amounts[code.empty() ? row[8] : code] += CNQCurrency(row[6]);
     }
     for (const auto& row : Rows(
-             "SELECT p.U_RunID, p.U_AcctDetn, ifnull(l.Project, ''), printf('%.2f', "
-             "SUM(l.Debit - l.Credit)) FROM \"@KX_ODRN\" h JOIN \"@KX_ODRN2\" p ON p.U_RunID = "
-             "h.U_RunID JOIN OJDT o ON CAST(o.Number AS TEXT) = p.U_GLDocNum JOIN JDT1 l ON "
-             "l.TransId = o.TransId AND l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) WHERE "
-             "h.U_Remark LIKE '%" +
-             std::string(kByProject) +
-             "' GROUP BY p.U_RunID, p.U_AcctDetn, ifnull(l.Project, '')")) {
+             std::string("SELECT p.U_RunID, p.U_AcctDetn, ifnull(l.") + kind.lineCode +
+             ", ''), printf('%.2f', SUM(l.Debit - l.Credit)) FROM \"@KX_ODRN2\" p JOIN OJDT o "
+             "ON CAST(o.Number AS TEXT) = p.U_GLDocNum JOIN JDT1 l ON l.TransId = o.TransId AND "
+             "l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) GROUP BY p.U_RunID, p.U_AcctDetn, "
+             "ifnull(l." + kind.lineCode + ", '')")) {
       posted[{row[0], row[1]}][row[2]] += CNQCurrency(row[3]);
     }
     for (auto& [run, amounts] : expected) {
+      if (unjudged.count(run)) continue;
       std::string want, got;
-      for (const auto& [project, amount] : amounts) {
-        if (!amount.IsZero()) want += " " + project + "=" + amount.ToBSTR();
+      for (const auto& [code, amount] : amounts) {
+        if (!amount.IsZero()) want += " " + code + "=" + amount.ToBSTR();
       }
-      for (const auto& [project, amount] : posted[run]) {
-        if (!amount.IsZero()) got += " " + project + "=" + amount.ToBSTR();
+      for (const auto& [code, amount] : posted[run]) {
+        if (!amount.IsZero()) got += " " + code + "=" + amount.ToBSTR();
       }
       if (want != got) {
-        violations_.push_back({"run-project-then", "run " + run.first + " determination " +
-                                                       run.second + " posted" + got + ", then" +
-                                                       want});
+        violations_.push_back({kind.invariant, "run " + run.first + " determination " +
+                                                   run.second + " posted" + got + ", then" +
+                                                   want});
       }
     }
   }
@@ -231,14 +259,17 @@ void KeepRunInputsHistory(Company& company) {
       "CREATE TRIGGER IF NOT EXISTS books_history_class_delete AFTER DELETE ON \"@KX_CCLSDPA\" "
       "BEGIN " +
       log + "('class', " + Of(classKey, "OLD") + ", OLD.U_AcctDetn, NULL); END");
-  // An asset's assignments as they are after each change (ProjectsOf); the driver's companies
+  // An asset's assignments as they are after each change (CodesOf); the driver's companies
   // start without any.
-  for (const auto& [event, row] : {std::pair<const char*, const char*>{"INSERT", "NEW"},
-                                   {"UPDATE", "NEW"},
-                                   {"DELETE", "OLD"}}) {
-    company.Execute(std::string("CREATE TRIGGER IF NOT EXISTS books_history_project_") + event +
-                    " AFTER " + event + " ON \"@KX_OPRJ\" BEGIN " + log + "('project', " + row +
-                    ".U_AsstNum, NULL, " + ProjectsOf(row) + "); END");
+  for (const CodeKind* kind : {&kProjects, &kRules}) {
+    for (const auto& [event, row] : {std::pair<const char*, const char*>{"INSERT", "NEW"},
+                                     {"UPDATE", "NEW"},
+                                     {"DELETE", "OLD"}}) {
+      company.Execute(std::string("CREATE TRIGGER IF NOT EXISTS books_history_") +
+                      kind->history + "_" + event + " AFTER " + event + " ON \"" + kind->table +
+                      "\" BEGIN " + log + "('" + kind->history + "', " + row + ".U_AsstNum, NULL, " +
+                      CodesOf(*kind, row) + "); END");
+    }
   }
 }
 

@@ -19,12 +19,15 @@ namespace books {
 void KeepRunInputsHistory(QELtvbsCOM::ICompany& company);
 
 // Each run held to the history: its determinations' expense accounts ("run-determination-then"),
-// its assets' determinations ("run-class-then") and, for a run summarised by project (its remark
-// ends in kByProject), the projects its entries' expense lines carry ("run-project-then"), as
+// its assets' determinations ("run-class-then") and the projects and distribution rules its
+// entries' expense lines carry ("run-project-then", "run-rule-then": those of its assets, for a
+// run summarised by them as its remark says with kByProject and kByRule; none for another), as
 // they stood when it committed. Nothing in a company without the history.
 std::vector<Violation> CheckRunsByHistory(QELtvbsCOM::ICompany& company);
 
-// The end of the remark of a run the driver summarised by project.
+// What the remark of a run the driver summarised by project, by distribution rule or by both
+// ends in (" by project by rule" for both).
 inline constexpr const char* kByProject = " by project";
+inline constexpr const char* kByRule = " by rule";
 
 }  // namespace books
