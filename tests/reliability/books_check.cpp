@@ -800,8 +800,9 @@ class Checker {
   }
 
   // An asset's depreciation type of a year is the one its plan was made with (or that type's
-  // alternative, which a declining balance switches to) and, in a year with change documents,
-  // the type the latest of them recorded.
+  // alternative, which a declining balance switches to; an import leaves it empty, which the
+  // engine reads as the type itself) and, in a year with change documents, the type the latest
+  // of them recorded.
   void CheckTypeByDocuments() {
     Expect("type-without-document",
            "SELECT p.U_AsstNum, p.U_DprArID, p.U_FisYear, p.U_DprTypID, ifnull(p.U_DprTypCa, ''), "
@@ -809,9 +810,10 @@ class Checker {
            "(SELECT i.rowid FROM \"@KX_ODOC3\" i WHERE i.U_Account = p.U_AsstNum AND i.U_DprArID "
            "= p.U_DprArID AND i.U_FisYear = p.U_FisYear AND i.U_TrnsID >= 500 AND i.U_TrnsID < "
            "600 AND ifnull(i.U_DprTypID, '') <> '' AND ifnull(i.U_Canceled, 'N') <> 'Y' ORDER BY "
-           "i.U_DocNum DESC LIMIT 1) WHERE ifnull(p.U_DprTypCa, '') NOT IN (ifnull(p.U_DprTypID, "
-           "''), ifnull((SELECT t.U_dAltDTyp FROM \"@KX_CDPT\" t WHERE t.U_DprTypID = "
-           "p.U_DprTypID), '')) OR c.U_DprTypID IS NOT NULL AND c.U_DprTypID <> p.U_DprTypID");
+           "i.U_DocNum DESC LIMIT 1) WHERE ifnull(p.U_DprTypCa, '') NOT IN ('', "
+           "ifnull(p.U_DprTypID, ''), ifnull((SELECT t.U_dAltDTyp FROM \"@KX_CDPT\" t WHERE "
+           "t.U_DprTypID = p.U_DprTypID), '')) OR c.U_DprTypID IS NOT NULL AND c.U_DprTypID <> "
+           "p.U_DprTypID");
   }
 
   // Whether @KX_ODOC3 has the column (the line items' second and third special key came later).

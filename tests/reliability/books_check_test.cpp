@@ -21,7 +21,9 @@ using books::Action;
 
 // A German company: two assets acquired in January, runs to January and February, a second
 // acquisition and the sale of one piece in March, a summarised run to April, unplanned
-// depreciation, a run to May and the rest of the second asset retired.
+// depreciation, a run to May and the rest of the second asset retired; then a third acquisition
+// of the first asset in US dollars, and an asset with special depreciation (four pieces) bought
+// late in May, one piece sold in June and a run to June.
 const std::vector<books::Step> kGoodBooks = {
     {Action::kNewAsset, {0, 0, 0, 0}},           {Action::kNewAsset, {1, 0, 0, 0}},
     {Action::kAcquisition, {0, 5000, 6, 3}},     {Action::kAcquisition, {1, 7000, 6, 3}},
@@ -29,6 +31,7 @@ const std::vector<books::Step> kGoodBooks = {
     {Action::kAcquisition, {0, 3000, 6, 20}},    {Action::kRetirement, {1, 1, 7, 5}},
     {Action::kRun, {21, 1, 0, 0}},               {Action::kManualDepreciation, {0, 1, 10, 3}},
     {Action::kRun, {21, 0, 0, 0}},               {Action::kRetirement, {1, 1, 0, 28}},
+    {Action::kAcquisition, {0, 2000, 0, 2}},     {Action::kSpecialThenRetirement, {0, 10000, 7, 481}},
 };
 
 // The first run row of an asset with depreciation in a plain run: the SQL that names it.
@@ -47,6 +50,12 @@ const char kRetiredPostedRow[] =
 std::string LogRow(const std::string& code, const std::string& asset) {
   return "INSERT INTO \"@KX_MDIM2\" (Code, Name, U_ImpID, U_AsstNum, U_Desc, U_InvNum) VALUES "
          "(" + code + ", " + code + ", 1, " + asset + ", 'Imported', 'I' || " + asset + ")";
+}
+
+// The row of import 1 that saved `saved` assets.
+std::string ImportRow(int saved) {
+  return "INSERT INTO \"@KX_CMDIM\" (Code, Name, U_ImpID, U_Status, U_NumProc, U_NumSave) VALUES "
+         "('1', '1', 1, 1, " + std::to_string(saved) + ", " + std::to_string(saved) + ")";
 }
 
 struct Corruption {
@@ -306,12 +315,140 @@ std::vector<Corruption> ChangesBeforeTheRuns() {
   };
 }
 
+// The line of the first run entry on its run row's expense account, of a run `which` (SQL over
+// the run's header h) picks.
+std::string RunExpenseLine(const std::string& which) {
+  return "(SELECT MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId JOIN "
+         "\"@KX_ODRN2\" p ON CAST(o.Number AS TEXT) = p.U_GLDocNum JOIN \"@KX_ODRN\" h ON "
+         "h.U_RunID = p.U_RunID WHERE o.U_KX_TCODE = 'RUN' AND j.Account = p.U_AcOrdDp AND " +
+         which + ")";
+}
+
+// The date `days` days from the date in `column` (both as the tables store them).
+std::string DaysFrom(const std::string& column, int days) {
+  return "strftime('%Y%m%d', substr(" + column + ", 1, 4) || '-' || substr(" + column +
+         ", 5, 2) || '-' || substr(" + column + ", 7, 2), '" + std::to_string(days) + " days')";
+}
+
+// The foreign amount of the first acquisition in US dollars raised by 10.00 in its line and
+// both sides of its entry, the local amounts kept.
+std::vector<std::string> ForeignAmountChanged() {
+  const std::string line =
+      "(SELECT MIN(l.rowid) FROM \"@KX_ODOC2\" l WHERE l.U_CurrCode = 'USD' AND l.U_TrnsID < "
+      "200)";
+  const std::string entry =
+      "(SELECT o.TransId FROM OJDT o JOIN \"@KX_ODOC\" d ON CAST(o.Number AS TEXT) = "
+      "d.U_GLDocNum JOIN \"@KX_ODOC2\" l ON l.U_DocNum = d.U_DocNum WHERE l.rowid = " + line +
+      ")";
+  return {
+      "UPDATE JDT1 SET FCDebit = FCDebit + 10 WHERE TransId = " + entry +
+          " AND FCCurrency = 'USD' AND FCDebit > 0",
+      "UPDATE JDT1 SET FCCredit = FCCredit + 10 WHERE TransId = " + entry +
+          " AND FCCurrency = 'USD' AND FCCredit > 0",
+      "UPDATE \"@KX_ODOC2\" SET U_Debit = U_Debit + 10 WHERE rowid = " + line,
+  };
+}
+
+// Damage of what the runs, documents and imports recorded, and of the plan and the special
+// depreciation against the type: rows that still agree with their neighbours.
+std::vector<Corruption> DamageOfRecords() {
+  const std::string postedRun =
+      "(SELECT MIN(U_RunID) FROM \"@KX_ODRN2\" WHERE ifnull(U_GLDocNum, '') <> '')";
+  const std::string runPeriod =
+      "(SELECT f.AbsEntry FROM OFPR f JOIN \"@KX_ODRN\" h ON f.Category = h.U_FisYear AND "
+      "f.SubNum = h.U_Period WHERE h.U_RunID = " + postedRun + ")";
+  const std::string firstAsset = "(SELECT MIN(U_AsstNum) FROM \"@KX_OAMD\")";
+  const std::string special = "(SELECT MIN(U_AsstNum) FROM \"@KX_OAMD\" WHERE U_ItemCode = 'SPD1')";
+  // The retirement item of the fully retired second asset in an area.
+  const auto retiredItem = [](const char* area) {
+    return std::string("(SELECT MAX(i.rowid) FROM \"@KX_ODOC3\" i JOIN \"@KX_OAMD\" a ON "
+                       "a.U_AsstNum = i.U_Account WHERE a.U_StatusID = 4 AND a.U_ItemCode <> "
+                       "'SPD1' AND i.U_TrnsID >= 200 AND i.U_TrnsID < 300 AND i.U_DprArID = ") +
+           area + ")";
+  };
+  return {
+      {"a posted run marked cancelled, its entry and rows kept",
+       {"UPDATE \"@KX_ODRN\" SET U_Canceled = 'Y', U_Status = 4 WHERE U_RunID = " + postedRun},
+       "run-status"},
+      {"refused-line rows of an import run that does not exist",
+       {"INSERT INTO \"@KX_MDIM3\" (Code, Name, U_ImpID, U_LineNum, U_Reason) VALUES "
+        "('99999999', '99999999', 77, 2, 'Refused')"},
+       "import-leftovers"},
+      {"an import run row saying it saved assets, with no log row and no asset",
+       {"INSERT INTO \"@KX_CMDIM\" (Code, Name, U_ImpID, U_Status, U_NumProc, U_NumSave) VALUES "
+        "('77', '77', 77, 1, 2, 2)"},
+       "import-leftovers"},
+      {"a run entry's expense line given a distribution rule no asset or account has",
+       {"UPDATE JDT1 SET OcrCode = 'SALES' WHERE rowid = " + RunExpenseLine("1 = 1")},
+       "run-entry-codes"},
+      // The project is the asset's, assigned after the run: only the run's own record tells.
+      {"a run entry not by project, its expense line given its asset's project",
+       {"INSERT INTO \"@KX_OPRJ\" (Code, Name, U_AsstNum, U_PosNum, U_PrjCode, U_FrmDate, "
+        "U_ToDate) SELECT 'X1', 'X1', MIN(a.U_AsstNum), 1, 'P002', '20000101', '20991231' FROM "
+        "\"@KX_ODRN3\" a WHERE a.U_RunID = " + postedRun,
+        "UPDATE JDT1 SET Project = 'P002' WHERE rowid = " +
+            RunExpenseLine("h.U_RunID = " + postedRun)},
+       "run-project-then"},
+      {"a document entry's line given a project",
+       {"UPDATE JDT1 SET Project = 'P003' WHERE rowid = (SELECT MIN(j.rowid) FROM JDT1 j JOIN "
+        "OJDT o ON o.TransId = j.TransId WHERE o.U_KX_TCODE = 'ACQU')"},
+       "document-entry-codes"},
+      {"an asset's depreciation start of its latest year moved a year later, plan kept",
+       {"UPDATE \"@KX_OAMD2\" SET U_DprDate = CAST(U_DprDate + 10000 AS TEXT) WHERE U_AsstNum = " +
+        firstAsset + " AND U_FisYear = (SELECT MAX(U_FisYear) FROM \"@KX_OAMD2\")"},
+       "plan-before-start"},
+      {"a foreign-currency acquisition's foreign amount changed in its line and both sides of its "
+       "entry",
+       ForeignAmountChanged(), "foreign-amounts"},
+      {"the host period of a posted run's date ending a week earlier, the next starting a week "
+       "earlier",
+       {"UPDATE OFPR SET F_RefDate = " + DaysFrom("F_RefDate", -7) + " WHERE AbsEntry = (SELECT "
+        "MIN(n.AbsEntry) FROM OFPR n JOIN OFPR f ON n.Category = f.Category AND n.SubNum = "
+        "f.SubNum + 1 WHERE f.AbsEntry = " + runPeriod + ")",
+        "UPDATE OFPR SET T_RefDate = " + DaysFrom("T_RefDate", -7) + " WHERE AbsEntry = " +
+            runPeriod},
+       "run-period"},
+      {"a year with posted runs losing its last host period",
+       {"DELETE FROM OFPR WHERE AbsEntry = (SELECT MAX(f.AbsEntry) FROM OFPR f JOIN OFPR r ON "
+        "r.Category = f.Category WHERE r.AbsEntry = " + runPeriod + ")"},
+       "run-period"},
+      // Slice and periods raised alike: they still agree with each other and the ledger.
+      {"a slice's special plan raised beside its periods",
+       {"UPDATE \"@KX_ODPVN\" SET U_SpDpPlan = U_SpDpPlan + 1 WHERE rowid = (SELECT MIN(rowid) "
+        "FROM \"@KX_ODPVN\" WHERE U_SpDpPlan > 0)",
+        "UPDATE \"@KX_ODPV\" SET U_SpDpPlan = U_SpDpPlan + 1 WHERE rowid = (SELECT MIN(rowid) "
+        "FROM \"@KX_ODPV\" WHERE U_SpDpPlan > 0)"},
+       "special-beyond-type"},
+      {"an open period's special plan raised without a document",
+       {"UPDATE \"@KX_ODPV\" SET U_SpDpPlan = U_SpDpPlan + 1 WHERE rowid = (SELECT MAX(rowid) "
+        "FROM \"@KX_ODPV\" WHERE U_AsstNum = " + special + " AND U_DprArID = 100)",
+        "UPDATE \"@KX_ODPVN\" SET U_SpDpPlan = U_SpDpPlan + 1, U_SpDpKey = 'S1' WHERE rowid = "
+        "(SELECT MAX(rowid) FROM \"@KX_ODPVN\" WHERE U_AsstNum = " + special +
+            " AND U_DprArID = 100)"},
+       "special-beyond-type"},
+      {"an asset's depreciation type switched without a document or a new plan",
+       {"UPDATE \"@KX_OAMD2\" SET U_DprTypID = CASE WHEN U_DprTypID = 'D20' THEN 'LINP' ELSE "
+        "'D20' END WHERE U_AsstNum = " + firstAsset + " AND U_DprArID = 300"},
+       "type-without-document"},
+      // In an area that does not post, where no ledger account tells the kinds apart.
+      {"a retirement's line item: 1.00 of its ordinary depreciation relabelled special",
+       {"UPDATE \"@KX_ODOC3\" SET U_OrDp = U_OrDp + 1, U_SpDp = U_SpDp - 1 WHERE rowid = " +
+        retiredItem("300")},
+       "retired-values-by-kind"},
+      {"a retirement's line item names another special-depreciation key",
+       {"UPDATE \"@KX_ODOC3\" SET U_SpDpKey = 'S2' WHERE rowid = (SELECT MIN(rowid) FROM "
+        "\"@KX_ODOC3\" WHERE U_SpDpKey = 'S1' AND U_TrnsID >= 200 AND U_TrnsID < 300)"},
+       "special-pool"},
+  };
+}
+
 const std::vector<Corruption>& Corruptions() {
   static const std::vector<Corruption> corruptions = [] {
     std::vector<Corruption> all = EditedBooks();
     for (Corruption& corruption : RowsOfAGoneAsset()) all.push_back(std::move(corruption));
     for (Corruption& corruption : DamageOfLinks()) all.push_back(std::move(corruption));
     for (Corruption& corruption : ChangesBeforeTheRuns()) all.push_back(std::move(corruption));
+    for (Corruption& corruption : DamageOfRecords()) all.push_back(std::move(corruption));
     return all;
   }();
   return corruptions;
@@ -415,10 +552,10 @@ TEST_F(BooksCheckTest, AcceptsTheLogOfAnUndoThatStopped) {
     std::vector<std::string> rows;
   } logs[] = {
       {"removed before the asset that stopped the undo",
-       {LogRow("'99999997'", "'000001'"), LogRow("'99999998'", "'000002'"),
+       {ImportRow(3), LogRow("'99999997'", "'000001'"), LogRow("'99999998'", "'000002'"),
         LogRow("'99999999'", stored)}},
       {"all removed, the log not yet deleted",
-       {LogRow("'99999998'", "'000001'"), LogRow("'99999999'", "'999999'")}},
+       {ImportRow(2), LogRow("'99999998'", "'000001'"), LogRow("'99999999'", "'999999'")}},
   };
   for (const auto& log : logs) {
     SCOPED_TRACE(log.name);
