@@ -75,6 +75,7 @@ class Checker {
     CheckSpecialPools();
     CheckSpecialBeyondType();
     CheckSpecialPlanKey();
+    CheckSpecialCarried();
     CheckRetiredValuesByKind();
     for (Violation& violation : CheckRunsByHistory(*company_))
       violations_.push_back(std::move(violation));
@@ -892,13 +893,20 @@ class Checker {
                "o.U_FisYear = k.year WHERE round(k.amount, 2) <> 0 AND (k.amount < 0 OR k.key = "
                "'' OR round(" + AtYearEnd("APC") + ", 2) = 0 AND round(" + AtYearEnd("Qty") +
                ", 6) = 0)");
-    for (const char* pair : {"1, 2", "1, 3", "2, 3"}) {
-      const std::string a(1, pair[0]);
-      const std::string b(1, pair[3]);
+    // A key in two slots of a year's values or of a line item.
+    const bool itemSlots = ItemsHave("U_SpDpKey2") && ItemsHave("U_SpDpKey3");
+    for (const auto& [a, b] : {std::pair<const char*, const char*>{"1", "2"}, {"1", "3"},
+                               {"2", "3"}}) {
       Expect("special-pool",
-             "SELECT U_AsstNum, U_DprArID, U_FisYear, 'key twice', U_SpDpKey" + a +
+             std::string("SELECT U_AsstNum, U_DprArID, U_FisYear, 'key twice', U_SpDpKey") + a +
                  " FROM \"@KX_OAMD3\" WHERE ifnull(U_SpDpKey" + a + ", '') <> '' AND U_SpDpKey" +
                  a + " = U_SpDpKey" + b);
+      if (!itemSlots) continue;
+      const auto slot = [](const char* n) { return std::string("U_SpDpKey") + (*n == '1' ? "" : n); };
+      Expect("special-pool",
+             "SELECT U_Account, U_DprArID, U_DocNum, 'key twice', " + slot(a) +
+                 " FROM \"@KX_ODOC3\" WHERE ifnull(" + slot(a) + ", '') <> '' AND " + slot(a) +
+                 " = " + slot(b));
     }
   }
 
@@ -948,6 +956,31 @@ class Checker {
            "t.U_DeprTpID FROM \"@KX_CDPT\" t WHERE t.U_DprTypID = p.U_DprTypID AND t.U_DpMethID = "
            "6), '-') GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear, p.U_DprTypID, "
            "ifnull(v.U_SpDpKey, '')");
+  }
+
+  // The year change carries each pool an asset holds at a year's end into the next year's
+  // values under its key (a year changed over; each key on its own).
+  void CheckSpecialCarried() {
+    std::string next;
+    for (const char* slot : {"1", "2", "3"}) {
+      next += std::string(next.empty() ? "" : " UNION ALL ") +
+              "SELECT U_AsstNum asset, U_DprArID area, U_FisYear year, U_SpDpKey" + slot +
+              " key, U_SpDpAcc" + slot + " amount FROM \"@KX_OAMD3\" WHERE ifnull(U_SpDpKey" +
+              slot + ", '') <> '' OR ifnull(U_SpDpAcc" + slot + ", 0) <> 0";
+    }
+    Expect("special-not-carried",
+           "SELECT o.U_AsstNum, o.U_DprArID, y.U_FisYear, k.key, printf('%.2f', SUM(k.amount)) FROM "
+           "\"@KX_OFPR\" y JOIN \"@KX_OAMD3\" o ON o.U_FisYear = y.U_FisYear JOIN \"@KX_OFPR\" x "
+           "ON x.U_FisYear = (SELECT z.U_FisYear FROM \"@KX_OFPR\" z WHERE z.U_DateFrom > "
+           "y.U_DateTo ORDER BY z.U_DateFrom LIMIT 1) JOIN \"@KX_OAMD3\" n ON n.U_AsstNum = "
+           "o.U_AsstNum AND n.U_DprArID = o.U_DprArID AND n.U_FisYear = x.U_FisYear JOIN (SELECT "
+           "asset, area, year, ifnull(key, '') key, amount FROM (" + PoolsAtYearEnd() +
+               ") UNION ALL SELECT asset, area, (SELECT p.U_FisYear FROM \"@KX_OFPR\" p WHERE "
+               "p.U_DateTo < (SELECT c.U_DateFrom FROM \"@KX_OFPR\" c WHERE c.U_FisYear = "
+               "year) ORDER BY p.U_DateTo DESC LIMIT 1), ifnull(key, ''), -amount FROM (" + next +
+               ")) k ON k.asset = o.U_AsstNum AND k.area = o.U_DprArID AND k.year = o.U_FisYear "
+               "WHERE y.U_YearChng = 'Y' GROUP BY o.U_AsstNum, o.U_DprArID, y.U_FisYear, k.key "
+               "HAVING round(SUM(k.amount), 2) <> 0");
   }
 
   // An asset that ends its last year without APC and quantity in an area holds no ordinary,
