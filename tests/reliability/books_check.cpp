@@ -506,20 +506,8 @@ class Checker {
                changedBy("510") + " OR ifnull(o.U_UseLife, 0) <> ifnull(n.U_UseLife, 0) AND " +
                changedBy("520") + " OR ifnull(o.U_DprDate, '') <> ifnull(n.U_DprDate, '') AND " +
                changedBy("530") + ")");
-    // The year's change of APC and quantity: its own line items (a transfer's as its source
-    // among them), and those of transfers to it with their sign reversed.
-    const auto yearsChange = [](const char* column) {
-      const std::string standing =
-          " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
-          "ifnull(i.U_Canceled, 'N') <> 'Y'";
-      return "ifnull((SELECT SUM(i.U_" + std::string(column) +
-             ") FROM \"@KX_ODOC3\" i WHERE i.U_Account = o.U_AsstNum" + standing +
-             "), 0) - ifnull((SELECT SUM(i.U_" + column +
-             ") FROM \"@KX_ODOC3\" i WHERE i.U_TrnfAsst = o.U_AsstNum AND i.U_TrnsID >= 300 AND "
-             "i.U_TrnsID < 400" + standing + "), 0)";
-    };
-    const std::string apc = "o.U_APC + " + yearsChange("APC");
-    const std::string quantity = "o.U_Qty + " + yearsChange("Qty");
+    const std::string apc = AtYearEnd("APC");
+    const std::string quantity = AtYearEnd("Qty");
     Expect("values-not-carried",
            "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', " + apc +
                "), printf('%.2f', n.U_APC), printf('%.6f', " + quantity +
@@ -870,7 +858,9 @@ class Checker {
            "area, year, ifnull(key, '')";
   }
 
-  // The year's APC and quantity at its end of an asset `o` (@KX_OAMD3) in its area.
+  // The APC or quantity of an asset `o` (@KX_OAMD3) in its area at the end of its year: the
+  // year's start, its own line items of the year (a transfer's as its source among them), and
+  // those of transfers to it with their sign reversed.
   static std::string AtYearEnd(const char* column) {
     const std::string standing =
         " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
