@@ -439,6 +439,9 @@ std::vector<Corruption> DamageOfRecords() {
        {"UPDATE \"@KX_ODOC3\" SET U_SpDpKey = 'S2' WHERE rowid = (SELECT MIN(rowid) FROM "
         "\"@KX_ODOC3\" WHERE U_SpDpKey = 'S1' AND U_TrnsID >= 200 AND U_TrnsID < 300)"},
        "special-pool"},
+      {"a slice's special plan moved under another key",
+       {"UPDATE \"@KX_ODPVN\" SET U_SpDpKey = 'S2' WHERE U_SpDpKey = 'S1'"},
+       "special-plan-key"},
       {"a pool carried into the next year under another key",
        {"UPDATE \"@KX_OAMD3\" SET U_SpDpKey1 = 'S2' WHERE U_FisYear = '2025' AND U_SpDpKey1 = "
         "'S1'"},
