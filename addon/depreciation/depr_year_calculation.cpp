@@ -18,6 +18,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
   Running running;
   long result = S_OK;
   const SliceAmounts kept = KeptForLaterItems(set);
+  const SliceMoves taken = TakenByLaterItems(set);
   for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) {
     DeprValueSetItem& s = set.GetItem(i);
     matrix_.Reset();
@@ -38,7 +39,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
     }
     result = slices_.calcRemainingLife(s);
     LoadMatrix(s);
-    PlanSlice(s, current, kept[i]);
+    PlanSlice(s, current, kept[i], taken[i]);
     RetireAtEnd(s);
     KeepRunning(s, running);
   }
@@ -170,7 +171,8 @@ CKXDeprYearCalculation::SliceAmounts CKXDeprYearCalculation::KeptForLaterItems(
 // year's later line items take (the retirements of the next day at least); the plan enters the
 // range once, with every other plan, below.
 void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type,
-                                       const CNQCurrency& later) {
+                                       const CNQCurrency& later,
+                                       const CKXSpecialDepreciation& taken) {
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && !(s.Start > s.To);
   // Whether the method saw the acquisitions lowered by a special depreciation.
   bool lowered = false;
@@ -183,11 +185,14 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     // The special depreciation the retirement took is planned beside the ordinary; the manual
     // special depreciation that lowers the basis is in what the retirement took already.
     lowered = LowerBasis(s);
-    s.DprPlan = KeptBookValue(s, CNQCurrency()) - methods_.PlanSpecial(s, type);
+    methods_.PlanSpecial(s, type);
+    KeepMovedSpecial(s, taken);
+    s.DprPlan = KeptBookValue(s, CNQCurrency()) - s.SpecCurrentAuto.GetTotal();
   } else {
     lowered = LowerBasis(s);
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
+    KeepMovedSpecial(s, taken);
     if (s.RetmPart || later > CNQCurrency()) {
       // What is kept is kept from the slice's special depreciation first, then beside it.
       const CNQCurrency kept = KeptBookValue(s, later);
@@ -225,6 +230,54 @@ void CKXDeprYearCalculation::KeepFromSpecial(DeprValueSetItem& s, const CNQCurre
   if (s.SpDpKey.empty()) return;
   const CNQCurrency most = std::max(CNQCurrency(), kept);
   if (s.SpecCurrentAuto.GetByKey(s.SpDpKey) > most) s.SpecCurrentAuto.SetByKey(s.SpDpKey, most);
+}
+
+// Of each pool, the deepest the year's retirements and transfers have taken it by the end of a
+// slice (a retirement on the year's last day at the end of its slice): by slice index, the
+// deepest of the slice and of every later one.
+CKXDeprYearCalculation::SliceMoves CKXDeprYearCalculation::TakenByLaterItems(
+    const CKXDeprValueSet& set) {
+  const auto count = static_cast<std::size_t>(set.GetCount());
+  TKXFewOrMany<int> order(count);
+  std::size_t ordered = 0;
+  for (int i = set.GetFirstIndex(); i >= 0 && ordered < count; i = set.GetNextIndex(i))
+    order[ordered++] = i;
+  SliceMoves taken(count);
+  CKXSpecialDepreciation byNow;
+  for (std::size_t n = 0; n < ordered; ++n) {
+    const DeprValueSetItem& s = set.GetItem(order[n]);
+    byNow.Add(s.SpcMoved);
+    byNow.Add(s.SpcEndRetm);
+    taken[static_cast<std::size_t>(order[n])] = byNow;
+  }
+  CKXSpecialDepreciation deepest;
+  while (ordered > 0) {
+    CKXSpecialDepreciation& at = taken[static_cast<std::size_t>(order[--ordered])];
+    for (const CKXSpecialDepreciation::Entry& entry : at.Entries()) {
+      const CNQCurrency further = std::min(CNQCurrency(), entry.amount) - deepest.Of(entry.key);
+      if (further < CNQCurrency()) deepest.Add(entry.key, further);
+    }
+    at = deepest;
+  }
+  return taken;
+}
+
+// What the year's retirements and transfers take of a pool stays planned by the time they take
+// it, whatever the type plans now: a pool the type no longer plans (its type changed after a
+// retirement) ends no slice below nothing, rather than giving back the share that left with the
+// retired part. A slice stores the plan of one pool: one the type plans keeps its own.
+void CKXDeprYearCalculation::KeepMovedSpecial(DeprValueSetItem& s,
+                                              const CKXSpecialDepreciation& taken) {
+  for (const CKXSpecialDepreciation::Entry& moved : taken.Entries()) {
+    if (moved.key.empty() || !(s.SpDpKey.empty() || s.SpDpKey == moved.key)) continue;
+    const CNQCurrency pool = s.SpecAccumulated.GetByKey(moved.key) +
+                             s.SpecPreviousAuto.GetByKey(moved.key) +
+                             s.SpecCurrentManual.GetByKey(moved.key) +
+                             s.SpecCurrentAuto.GetByKey(moved.key) + moved.amount;
+    if (!(pool < CNQCurrency())) continue;
+    s.SpDpKey = moved.key;
+    s.SpecCurrentAuto.SetByKey(moved.key, s.SpecCurrentAuto.GetByKey(moved.key) - pool);
+  }
 }
 
 void CKXDeprYearCalculation::RetireAtEnd(DeprValueSetItem& s) {

@@ -65,6 +65,11 @@ class CKXDeprYearCalculation {
 
   static void TakeRunning(DeprValueSetItem& s, const Running& running);
   static void KeepFromSpecial(DeprValueSetItem& s, const CNQCurrency& kept);
+  // By slice index: of each pool, the deepest the year's retirements and transfers take it
+  // (below 0) by the slice's end or a later one's.
+  using SliceMoves = TKXFewOrMany<CKXSpecialDepreciation>;
+  static SliceMoves TakenByLaterItems(const CKXDeprValueSet& set);
+  static void KeepMovedSpecial(DeprValueSetItem& s, const CKXSpecialDepreciation& taken);
   static void KeepRunning(const DeprValueSetItem& s, Running& running);
   const CKXDeprTypesCntr* TypeOf(const DeprValueSetItem& s) const;
   void CheckValidity(const DeprValueSetItem& s, const CKXDeprTypesCntr& type) const;
@@ -77,7 +82,9 @@ class CKXDeprYearCalculation {
   // (none: the matrix holds what it sees already); whether they were lowered.
   bool LowerBasis(DeprValueSetItem& s);
   // `later`: what the slice's end must keep for the later line items.
-  void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type, const CNQCurrency& later);
+  // `taken`: what the year's retirements and transfers take of each pool by then.
+  void PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCntr& type, const CNQCurrency& later,
+                 const CKXSpecialDepreciation& taken);
   // Takes what a retirement on the year's last day retires out of the slice's end values, after
   // its plan.
   void RetireAtEnd(DeprValueSetItem& s);

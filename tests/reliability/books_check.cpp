@@ -936,7 +936,9 @@ class Checker {
                additions + " * " + highest + " / 100, 2) + " + slices);
   }
 
-  // A plan's slices hold special depreciation only under the automatic pool of the year's type.
+  // A plan's slices hold special depreciation only under the automatic pool of the year's type,
+  // or under another pool just what the year's retirements and transfers took of it beyond what
+  // it held (a type changed after a retirement): that pool ends the year at nothing.
   void CheckSpecialPlanKey() {
     Expect("special-plan-key",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, p.U_DprTypID, ifnull(v.U_SpDpKey, ''), "
@@ -945,7 +947,10 @@ class Checker {
            "v.U_FisYear WHERE v.U_SpDpPlan <> 0 AND ifnull(v.U_SpDpKey, '') IS NOT ifnull((SELECT "
            "t.U_DeprTpID FROM \"@KX_CDPT\" t WHERE t.U_DprTypID = p.U_DprTypID AND t.U_DpMethID = "
            "6), '-') GROUP BY v.U_AsstNum, v.U_DprArID, v.U_FisYear, p.U_DprTypID, "
-           "ifnull(v.U_SpDpKey, '')");
+           "ifnull(v.U_SpDpKey, '') HAVING NOT (SUM(v.U_SpDpPlan) > 0 AND ifnull(v.U_SpDpKey, "
+           "'') <> '' AND EXISTS (SELECT 1 FROM (" + PoolsAtYearEnd() +
+               ") k WHERE k.asset = v.U_AsstNum AND k.area = v.U_DprArID AND k.year = "
+               "v.U_FisYear AND k.key = v.U_SpDpKey AND round(k.amount, 2) = 0))");
   }
 
   // The year change carries each pool an asset holds at a year's end into the next year's

@@ -285,6 +285,45 @@ TEST_F(BooksSequenceTest, ASpecialTypeAfterAWriteDownStopsAtTheBookValue) {
   }
 }
 
+// The same asset, a piece or an amount of it retired (with the manual pool beside the automatic
+// one, after a run or without; on 20 January or 10 February, on 31 January and on 1 February),
+// then its type changed to the straight line from the year's start: the year plans no special
+// depreciation any more, but what the retirement took of the pool stays planned by the time it
+// took it, so that no pool ends below zero, and the year's last run and the change into 2025
+// leave the books whole.
+TEST_F(BooksSequenceTest, ATypeChangedAwayFromSpecialDepreciationKeepsWhatARetirementTook) {
+  struct Case {
+    const char* name;
+    std::uint32_t pools;     // 21: the automatic pool, 9536: and a manual 100.00
+    std::uint32_t runFirst;  // 9000: a run before the retirement, 9003: none
+    std::uint32_t variant;   // 7 a piece, 14 an amount
+    std::uint32_t days;      // 40: 20 January or 10 February; 22 x n + 18: day 18 + n
+  };
+  const Case cases[] = {
+      {"a piece after a run", 21, 9000, 7, 40},
+      {"an amount after a run", 21, 9000, 14, 40},
+      {"a piece without a run", 21, 9003, 7, 40},
+      {"a piece on 31 January", 21, 9003, 7, 282},
+      {"a piece on 1 February", 21, 9003, 7, 304},
+      {"both pools, a piece after a run", 9536, 9000, 7, 40},
+  };
+  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
+    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
+    books::MakeTemplateCompany(templatePath, calendar);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      const std::vector<books::Step> steps = {
+          {Action::kSpecialThenRetirement, {c.pools, c.runFirst, c.variant, c.days}},
+          {Action::kAssetChange, {0, 1, 0, 0}},
+          {Action::kYearChange, {0, 0, 0, 0}},
+      };
+      const std::vector<std::string> outcomes = Replay(steps, templatePath);
+      ASSERT_EQ(outcomes.size(), steps.size());
+      EXPECT_NE(outcomes[1].find("type SPD to LIN"), std::string::npos) << outcomes[1];
+    }
+  }
+}
+
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
 // then transferred whole to a new asset: the transfer is refused (21713) though no calculation
 // of the line ran before its checks, and the books stay as they were.
