@@ -573,6 +573,12 @@ HRESULT CKXRetirement_Lines::CalculatePartialRetirement(CNQCurrency& quantity,
     return scope.SetReturnValue(Refuse(kxmsg::kQuantityAndRetiredCostZero,
                                        DocumentMessage(kxmsg::kQuantityAndRetiredCostZero, n)));
   }
+  // An amount calculated again with the quantity derived from it is the amount typed: the
+  // quantity's six decimals would retire another amount.
+  if (quantity > zero && !retiredAPC.IsZero() && !totalAPC.IsZero() && totalQuantity > zero &&
+      quantity == CNQCurrency::MulDiv(totalQuantity, retiredAPC, totalAPC)) {
+    quantity = zero;
+  }
   if (quantity > zero) {
     if (totalQuantity <= zero) {
       return scope.SetReturnValue(

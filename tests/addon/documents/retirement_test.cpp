@@ -867,7 +867,9 @@ TEST_F(RetirementTest, ReloadsTypeAndCustomerAndCancelUndoesTheRetirement) {
 }
 
 // The share of a partial retirement by quantity or by APC: percentage and quantity exact, the
-// retired APC rounded to the cent.
+// retired APC rounded to the cent. Calculated again with what the first calculation gave (the
+// form calculates when the amount is typed and when the document is checked), the value typed
+// holds: an amount whose quantity was derived from it stays the amount typed.
 TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
   struct Case {
     CNQCurrency assetQuantity;
@@ -878,6 +880,7 @@ TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
     CNQCurrency percent;
     CNQCurrency quantityAfter;
     CNQCurrency apcAfter;
+    CNQCurrency assetAPC = 1000;
   };
   const std::vector<Case> cases = {
       {10, 3, 0, S_OK, 0, 30, 3, 300},
@@ -889,12 +892,17 @@ TEST_F(RetirementTest, PartialShareByQuantityOrByAPC) {
       {4, 0, 1000, 1, 18981, 0, 0, 1000},
       {3, 1, 0, S_OK, 0, CNQCurrency("33.333333"), 1, CNQCurrency("333.33")},
       {3, 0, 333, S_OK, 0, CNQCurrency("33.3"), CNQCurrency("0.999"), 333},
+      {1, 0, 9000, S_OK, 0, CNQCurrency("33.333333"), CNQCurrency("0.333333"), 9000, 27000},
+      {1, CNQCurrency("0.333333"), 9000, S_OK, 0, CNQCurrency("33.333333"),
+       CNQCurrency("0.333333"), 9000, 27000},
+      {3, 1, CNQCurrency("3333.33"), S_OK, 0, CNQCurrency("33.333333"), 1,
+       CNQCurrency("3333.33"), 10000},
   };
   auto document = NewDocument();
   CKXRetirement_Lines& lines = document->RetirementLines();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quantity.ToBSTR() + " / " + c.retiredAPC.ToBSTR());
-    lines.CurrentRetLine().SetValues(1000, 0, c.assetQuantity, 0, 0, 0);
+    lines.CurrentRetLine().SetValues(c.assetAPC, 0, c.assetQuantity, 0, 0, 0);
     CNQCurrency quantity = c.quantity;
     CNQCurrency apc = c.retiredAPC;
     EXPECT_EQ(lines.CalculatePartialRetirement(quantity, apc), c.result);
