@@ -245,6 +245,8 @@ HRESULT CKXAccountDetermination::Find(const std::string& id, KXCDTN_Array& row) 
   return scope.SetReturnValue(LoggedLookup(scope, id, [&] { return FindStored(id, row, true); }));
 }
 
+void CKXAccountDetermination::ReadClassesAgain() { asset_classes_.reset(); }
+
 HRESULT CKXAccountDetermination::FindByAssetClass(const std::string& code, int area,
                                                   KXCDTN_Array& row, std::string* named) {
   CLogBase<CReturnValue<long>> scope("CKXAccountDetermination::FindByAssetClass", LogContext(),

@@ -134,6 +134,8 @@ class CKXAccountDetermination {
   HRESULT Load(KXCDTN_Array& row);
   // The row of the id (looked for again after a reload); S_FALSE when there is none.
   HRESULT Find(const std::string& id, KXCDTN_Array& row);
+  // The next FindByAssetClass reads the classes as they stand now, not as first loaded.
+  void ReadClassesAgain();
   // The determination the class names for the area; S_FALSE (row untouched) when the class has
   // no row of the area or the determination does not exist, E_FAIL for an unknown class.
   // `named` (when given) gets the id the class names for the area, empty when it has no row of

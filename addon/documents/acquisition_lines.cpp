@@ -1,5 +1,8 @@
 #include "addon/documents/acquisition_lines.h"
 
+#include <string>
+#include <vector>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
@@ -83,20 +86,40 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
     return scope.SetReturnValue(1);
   }
   const std::string itemCode = GetFixedAsset()->GetItemCode();
-  KXCDTN_Array row;
-  if (FindClassAccounts(*account_determination_, itemCode,
-                        GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
-    return scope.SetReturnValue(1);
-  }
+  if (TakeClassAccounts() != S_OK) return scope.SetReturnValue(1);
   line.SetCode(GetFixedAsset()->GetAsstNum());
   line.SetName(GetFixedAsset()->GetDesc());
+  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
+  SetTax(items && items->GetByKey(itemCode) ? items->PurchaseVatGroup : std::string());
+  return scope.SetReturnValue(S_OK);
+}
+
+HRESULT CKXAcquisition_Lines::TakeClassAccounts() {
+  KXCDTN_Array row;
+  if (FindClassAccounts(*account_determination_, GetFixedAsset()->GetItemCode(),
+                        GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
+    return 1;
+  }
+  CKXAcquisition_Line& line = CurrentAcqLine();
   line.SetAcctDetn(row.GetAcctDetn());
   line.SetAccount(row.GetAcBalanc());
   line.SetClearingAccount(row.GetAcClrAcq());
   discount_clearing_account_ = row.GetAcClrDsc();
-  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
-  SetTax(items && items->GetByKey(itemCode) ? items->PurchaseVatGroup : std::string());
-  return scope.SetReturnValue(S_OK);
+  return S_OK;
+}
+
+HRESULT CKXAcquisition_Lines::RetakeCurrentAccounts(bool& changed) {
+  if (!GetCurrentLine()->IsFixedAssetLine()) return S_OK;
+  const CKXAcquisition_Line& line = CurrentAcqLine();
+  const auto accounts = [&] {
+    return std::vector<std::string>{line.GetAcctDetn(), line.GetAccount(),
+                                    line.GetClearingAccount(), discount_clearing_account_};
+  };
+  const auto before = accounts();
+  account_determination_->ReadClassesAgain();
+  if (GetFixedAsset()->Goto(line.GetCode()) != S_OK || TakeClassAccounts() != S_OK) return 1;
+  if (accounts() != before) changed = true;
+  return S_OK;
 }
 
 HRESULT CKXAcquisition_Lines::TakeCode(const std::string& code) {

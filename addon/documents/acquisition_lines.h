@@ -84,6 +84,7 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   // takes the class's accounts; `duplicateMessage` is the message id of a duplicate line.
   HRESULT SetAssetCode(const std::string& code, long duplicateMessage, const char* scopeName);
   HRESULT CheckLowValue(const std::string& fisYear, int n);
+  HRESULT RetakeCurrentAccounts(bool& changed) override;
 
   HRESULT ValidateTaxAndClearing(bool isClearingDocument, int n);
   // Appends a new line in the current line's currency (or the local one) unless a line
@@ -110,6 +111,9 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   // 0 when each type gives one for the document date, else 1 after 21168.
   HRESULT CheckDepreciationStart(const CNQDateTime& documentDate);
   long PostingType(const CKXDocument_Line& line);
+  // The loaded asset's class's accounts for the ledger's area into the current line; 1 after
+  // the refusal when the class names none.
+  HRESULT TakeClassAccounts();
   HRESULT UpdateMasterData(long transType, const KXPostLinesArgs& args);
 
   std::unique_ptr<CKXAccountDetermination> account_determination_;

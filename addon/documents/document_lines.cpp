@@ -624,6 +624,19 @@ std::vector<KXTypedLineValue> CKXDocument_Lines::TypedValues() const { return {}
 
 long CKXDocument_Lines::OtherTypedValueRefusal(std::string&) { return 0; }
 
+HRESULT CKXDocument_Lines::RetakeAccounts(bool& changed) {
+  changed = false;
+  const int current = GetCurrentIndex();
+  HRESULT result = S_OK;
+  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
+    if (GetLines()[i]->GetCode().empty()) continue;
+    SelectLine(i);
+    result = RetakeCurrentAccounts(changed);
+  }
+  if (current >= 0) SelectLine(current);
+  return result;
+}
+
 HRESULT CKXDocument_Lines::RefuseUntypeableValues() {
   const int current = GetCurrentIndex();
   HRESULT result = S_OK;

@@ -147,6 +147,13 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // The asset besides its own to which the current line gave values (a transfer's receiving
   // asset); empty when there is none.
   virtual std::string GetReceivingAsset() const { return {}; }
+  // Inside the posting's write: each line with a code takes its accounts afresh from its
+  // class's account determination as it stands now (another user may have saved a new one
+  // since the line was entered). S_OK with `changed` set when an account moved; 1 after the
+  // refusal of a line whose class names no usable determination now.
+  HRESULT RetakeAccounts(bool& changed);
+  // The current line's part of RetakeAccounts; lines that take no accounts keep theirs.
+  virtual HRESULT RetakeCurrentAccounts(bool& /*changed*/) { return S_OK; }
   // Before a cancelled stored document is reinstated: 0 when it may be, else 1 after the
   // message (its cancellation changed what reinstating cannot bring back).
   virtual HRESULT CheckReinstatement(const std::string&) { return S_OK; }

@@ -96,6 +96,8 @@ class CKXPostingRun {
                         const CNQDateTime& documentDate, HmxUtilities::CboFisYear& hostYear,
                         CKXDocument_LinePostings& postings) {
     scope_.LogInfo(texts_.started, user_);
+    const HRESULT retaken = RetakeAccounts(entry, glPosting, hostYear, postings);
+    if (retaken != S_OK) return retaken;
     SetMessage(kxmsg::kNumberRange, DocumentMessage(kxmsg::kNumberRange));
     DrawNumber();
     SetMessage(kxmsg::kAssetDocumentFailed,
@@ -128,6 +130,27 @@ class CKXPostingRun {
     // A refused commit is a failure of the posting, also without a journal entry.
     SetMessage(kxmsg::kAssetDocumentFailed,
                DocumentMessage(kxmsg::kAssetDocumentFailed, document_.GetDocNum()));
+    return S_OK;
+  }
+
+  // First in the transaction: the lines' accounts as their classes' determinations stand now,
+  // so that a posting comes wholly after another user's save of a class. When any account
+  // moved, the postings and the entry are made again of the new accounts.
+  HRESULT RetakeAccounts(QELtvbsCOM::IJournalEntry& entry, bool glPosting,
+                         const HmxUtilities::CboFisYear& hostYear,
+                         CKXDocument_LinePostings& postings) {
+    bool changed = false;
+    document_.GetLines()->SetLastError(0, "");
+    const HRESULT taken = document_.GetLines()->RetakeAccounts(changed);
+    if (taken != S_OK) return Fail(KXPostingFailure::kLines, taken);
+    if (!changed) return S_OK;
+    scope_.LogInfo("Accounts taken again from the changed account determination\n");
+    postings = CKXDocument_LinePostings(document_.GetDocNum());
+    KXPostingStep step = Step(hostYear, postings, 0);
+    const HRESULT prepared = steps_.Prepare(step);
+    if (prepared != S_OK) return Fail(KXPostingFailure::kPrepared, prepared);
+    entry.Lines() = QELtvbsCOM::IJournalEntryLines{};
+    if (glPosting && !steps_.PostsEntryLast()) BuildEntry(entry, postings);
     return S_OK;
   }
 

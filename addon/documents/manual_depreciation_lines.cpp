@@ -1,5 +1,8 @@
 #include "addon/documents/manual_depreciation_lines.h"
 
+#include <string>
+#include <vector>
+
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -99,6 +102,19 @@ HRESULT CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& lin
     line.SetDeprAccount(row.Get(kxCdtnAcUnp));
     line.SetAccumDeprAccount(row.Get(kxCdtnAcUnpAcc));
   }
+  return S_OK;
+}
+
+HRESULT CKXManDepreciation_Lines::RetakeCurrentAccounts(bool& changed) {
+  CKXManDepreciation_Line& line = CurrentManLine();
+  const auto accounts = [&line] {
+    return std::vector<std::string>{line.GetAcctDetn(), line.GetAccount(), line.GetDeprAccount(),
+                                    line.GetAccumDeprAccount()};
+  };
+  const auto before = accounts();
+  account_determination_->ReadClassesAgain();
+  if (GetFixedAsset()->Goto(line.GetCode()) != S_OK || DetermineAccounts(line) != S_OK) return 1;
+  if (accounts() != before) changed = true;
   return S_OK;
 }
 

@@ -104,6 +104,7 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
   // Takes the accounts of the asset's class for the document's type into the line; 1 when the
   // class has no account determination (the line refused), the line untouched.
   HRESULT DetermineAccounts(CKXManDepreciation_Line& line);
+  HRESULT RetakeCurrentAccounts(bool& changed) override;
   // The caption of the determination's field the depreciation account of the type comes from.
   long DeprAccountField() const;
   HRESULT ValidateLine(int index, const CNQDateTime& date);

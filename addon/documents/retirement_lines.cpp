@@ -136,6 +136,43 @@ int CKXRetirement_Lines::Add() {
 // ---------------------------------------------------------------------------------------------
 // Editing a line
 
+HRESULT CKXRetirement_Lines::FindAssetClassAccounts(long area, KXCDTN_Array& row) {
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
+  const bool itemFound = items && items->GetByKey(assets.GetItemCode());
+  return FindClassAccounts(*account_determination_,
+                           itemFound ? items->ItemCode : assets.GetItemCode(), area, row);
+}
+
+void CKXRetirement_Lines::SetClassAccounts(CKXRetirement_Line& line, const KXCDTN_Array& row) {
+  line.SetAcctDetn(row.GetAcctDetn());
+  line.SetAccount(row.GetAcClrAcq());
+  for (int i = 0; i < kxRetAccountCount; ++i) {
+    line.SetAcc(static_cast<KXRetirementAccount>(i), row.Get(kAccountSources[i]));
+  }
+}
+
+// The revenue account stays as the line has it: the user may have chosen another.
+HRESULT CKXRetirement_Lines::RetakeCurrentAccounts(bool& changed) {
+  CKXRetirement_Line& line = CurrentRetLine();
+  const auto accounts = [&line] {
+    std::vector<std::string> all{line.GetAcctDetn(), line.GetAccount()};
+    for (int i = 0; i < kxRetAccountCount; ++i) {
+      all.push_back(line.GetAcc(static_cast<KXRetirementAccount>(i)));
+    }
+    return all;
+  };
+  const auto before = accounts();
+  account_determination_->ReadClassesAgain();
+  KXCDTN_Array row;
+  if (GetFixedAsset()->Goto(line.GetCode()) != S_OK || FindAssetClassAccounts(GLArea(), row) != S_OK) {
+    return 1;
+  }
+  SetClassAccounts(line, row);
+  if (accounts() != before) changed = true;
+  return S_OK;
+}
+
 HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement_Lines::SetCode", GetLogContext(), false, S_OK);
   CKXRetirement_Line& line = CurrentRetLine();
@@ -163,21 +200,14 @@ HRESULT CKXRetirement_Lines::TakeCode(const std::string& code) {
   const bool itemFound = items && items->GetByKey(assets.GetItemCode());
   const long area = GLArea();
   KXCDTN_Array row;
-  if (FindClassAccounts(*account_determination_, itemFound ? items->ItemCode : assets.GetItemCode(),
-                        area, row) != S_OK) {
-    return scope.SetReturnValue(1);
-  }
+  if (FindAssetClassAccounts(area, row) != S_OK) return scope.SetReturnValue(1);
   if (RefuseMissingDeprType() != S_OK) return scope.SetReturnValue(1);
   line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
   const HRESULT areaResult = TakeAreaSettings(line, area);
   if (areaResult != S_OK) return scope.SetReturnValue(areaResult);
-  line.SetAcctDetn(row.GetAcctDetn());
-  line.SetAccount(row.GetAcClrAcq());
+  SetClassAccounts(line, row);
   line.SetAccCode(row.Get(kxCdtnAcRevRe));
-  for (int i = 0; i < kxRetAccountCount; ++i) {
-    line.SetAcc(static_cast<KXRetirementAccount>(i), row.Get(kAccountSources[i]));
-  }
   CKXFixedAssetsCntrParamsEx params;
   assets.getParams(area, params);
   const HRESULT typeFound = depr_types_->Goto(params.GetDprTypID());

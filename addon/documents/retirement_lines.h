@@ -237,6 +237,11 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   bool AccountExists(const std::string& account) const;
   long GLArea() const;
   HRESULT TakeAreaSettings(CKXRetirement_Line& line, long area);
+  // The loaded asset's class's determination for the area; 1 after the refusal.
+  HRESULT FindAssetClassAccounts(long area, KXCDTN_Array& row);
+  // The line's copies of the determination's accounts (the revenue account aside).
+  static void SetClassAccounts(CKXRetirement_Line& line, const KXCDTN_Array& row);
+  HRESULT RetakeCurrentAccounts(bool& changed) override;
   HRESULT ValidateAll(const CNQDateTime& documentDate, bool skipRevenue, const std::string& fisYear,
                       bool lowValueDocument, bool german);
   HRESULT ValidateLine(int i, const CNQDateTime& date, bool skipRevenue, bool lowValueDocument,

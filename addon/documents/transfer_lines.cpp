@@ -1,6 +1,8 @@
 #include "addon/documents/transfer_lines.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/fixed_assets_bo.h"
@@ -131,20 +133,62 @@ HRESULT CKXTransferPostings_Lines::TakeCode(const std::string& code) {
   if (FindAccounts(assets.GetItemCode(), row) != S_OK) return scope.SetReturnValue(1);
   line.SetCode(assets.GetAsstNum());
   line.SetName(assets.GetDesc());
-  line.SetAcctDetn(row.GetAcctDetn());
-  line.SetAccount(row.GetAcBalanc());
   if (depr_areas_->Goto(GetServices()->GetDprAreaIDForGL(Company())) != S_OK) {
+    line.SetAcctDetn(row.GetAcctDetn());
+    line.SetAccount(row.GetAcBalanc());
     RefuseLine(kxmsg::kLineParametersNeedArea,
                DocumentMessage(kxmsg::kLineParametersNeedArea, GetCurrentIndex() + 1));
     return scope.SetReturnValue(E_FAIL);
   }
   line.SetDirectDp(depr_areas_->getCntr()->GetDirectDp());
-  if (!line.IsDirectDp()) {
-    line.SetSrcOrdAcct(row.Get(kxCdtnAcOrdAcc));
-    line.SetSrcUnpAcct(row.Get(kxCdtnAcUnpAcc));
-    line.SetSrcSpAcct(row.Get(kxCdtnAcSpAcc));
-  }
+  SetSourceAccounts(line, row);
   return scope.SetReturnValue(S_OK);
+}
+
+void CKXTransferPostings_Lines::SetSourceAccounts(CKXTransferPostings_Line& line,
+                                                  const KXCDTN_Array& row) {
+  line.SetAcctDetn(row.GetAcctDetn());
+  line.SetAccount(row.GetAcBalanc());
+  if (line.IsDirectDp()) return;
+  line.SetSrcOrdAcct(row.Get(kxCdtnAcOrdAcc));
+  line.SetSrcUnpAcct(row.Get(kxCdtnAcUnpAcc));
+  line.SetSrcSpAcct(row.Get(kxCdtnAcSpAcc));
+}
+
+void CKXTransferPostings_Lines::SetReceivingAccounts(CKXTransferPostings_Line& line,
+                                                     const KXCDTN_Array& row) {
+  line.SetNewAcctDetn(row.GetAcctDetn());
+  line.SetNewBalanceAcct(row.GetAcBalanc());
+  if (line.IsDirectDp()) return;
+  line.SetNewOrdAcct(row.Get(kxCdtnAcOrdAcc));
+  line.SetNewUnpAcct(row.Get(kxCdtnAcUnpAcc));
+  line.SetNewSpAcct(row.Get(kxCdtnAcSpAcc));
+}
+
+// Both assets' accounts; a receiving asset set up by the posting has none yet.
+HRESULT CKXTransferPostings_Lines::RetakeCurrentAccounts(bool& changed) {
+  CKXTransferPostings_Line& line = CurrentTransferLine();
+  const auto accounts = [&line] {
+    return std::vector<std::string>{
+        line.GetAcctDetn(),      line.GetAccount(),    line.GetSrcOrdAcct(),
+        line.GetSrcUnpAcct(),    line.GetSrcSpAcct(),  line.GetNewAcctDetn(),
+        line.GetNewBalanceAcct(), line.GetNewOrdAcct(), line.GetNewUnpAcct(),
+        line.GetNewSpAcct()};
+  };
+  const auto before = accounts();
+  account_determination_->ReadClassesAgain();
+  KXCDTN_Array row;
+  CKXBoFixedAssets& assets = *GetFixedAsset();
+  if (assets.Goto(line.GetCode()) != S_OK || FindAccounts(assets.GetItemCode(), row) != S_OK) {
+    return 1;
+  }
+  SetSourceAccounts(line, row);
+  if (!line.GetNewAsset().empty() && assets.Goto(line.GetNewAsset()) == S_OK) {
+    if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
+    SetReceivingAccounts(line, row);
+  }
+  if (accounts() != before) changed = true;
+  return S_OK;
 }
 
 HRESULT CKXTransferPostings_Lines::SetCodeO(const std::string& code) {
@@ -177,13 +221,7 @@ HRESULT CKXTransferPostings_Lines::TakeCodeO(const std::string& code, const CLog
   if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
   line.SetNewAsset(assets.GetAsstNum());
   line.SetNewAssetName(assets.GetDesc());
-  line.SetNewAcctDetn(row.GetAcctDetn());
-  line.SetNewBalanceAcct(row.GetAcBalanc());
-  if (!line.IsDirectDp()) {
-    line.SetNewOrdAcct(row.Get(kxCdtnAcOrdAcc));
-    line.SetNewUnpAcct(row.Get(kxCdtnAcUnpAcc));
-    line.SetNewSpAcct(row.Get(kxCdtnAcSpAcc));
-  }
+  SetReceivingAccounts(line, row);
   return S_OK;
 }
 

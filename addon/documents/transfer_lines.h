@@ -228,6 +228,10 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   // Validation and values.
   // The accounts of the asset class (of the item code): S_OK, else 1 with the line refused.
   HRESULT FindAccounts(const std::string& itemCode, KXCDTN_Array& row);
+  // The line's copies of the source's (receiving asset's) class accounts.
+  static void SetSourceAccounts(CKXTransferPostings_Line& line, const KXCDTN_Array& row);
+  static void SetReceivingAccounts(CKXTransferPostings_Line& line, const KXCDTN_Array& row);
+  HRESULT RetakeCurrentAccounts(bool& changed) override;
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);

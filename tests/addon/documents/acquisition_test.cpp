@@ -679,6 +679,25 @@ TEST_F(AcquisitionTest, ACancellationSeesWhatAnotherUserPostedBeforeItsWrite) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_ODOC\" WHERE U_Canceled = 'Y'"), 0);
 }
 
+// A line takes its accounts when the asset is entered; another user who saves a new
+// determination for the class before the document's write (the asset holding no values yet)
+// comes wholly before the posting: the entry and the stored line post on the new accounts.
+TEST_F(AcquisitionTest, APostingTakesTheAccountsOfADeterminationSavedAfterTheLineWasEntered) {
+  Exec("INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
+       "U_AcClrDsc) VALUES ('00000001', '00000001', '1005', 'Plant', '0400', '1590', '0480')");
+  auto document = Acquisition({{asset_, CNQCurrency(12000)}});
+  const auto other = QELtvbsCOM::ICompany::Open(company_->Path(), "other");
+  KXSetBeforeTransactionStartForTesting([&] {
+    other->Execute("UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 1005 WHERE U_ItemCode = 'AC1'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+  });
+  ASSERT_EQ(document->Add(), S_OK) << Log();
+  EXPECT_EQ(Text("SELECT group_concat(Account || printf(':%.2f:%.2f', Debit, Credit), ' ') FROM "
+                 "(SELECT * FROM JDT1 WHERE TransId = " +
+                 document->GetGLDocNum() + " AND Debit = 12000 ORDER BY Line_ID)"),
+            "0400:12000.00:0.00");
+}
+
 // A first acquisition sets each area's start of depreciation from the area's type; a type
 // whose acquisition period control gives no date is refused before anything is written. A
 // subsequent acquisition sets no start and passes.
