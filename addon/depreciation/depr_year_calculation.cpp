@@ -263,13 +263,14 @@ CKXDeprYearCalculation::SliceMoves CKXDeprYearCalculation::TakenByLaterItems(
 }
 
 // What the year's retirements and transfers take of a pool stays planned by the time they take
-// it, whatever the type plans now: a pool the type no longer plans (its type changed after a
-// retirement) ends no slice below nothing, rather than giving back the share that left with the
-// retired part. A slice stores the plan of one pool: one the type plans keeps its own.
+// it when the slice's type plans no special depreciation (its type changed after a retirement):
+// the pool ends no slice below nothing, rather than giving back the share that left with the
+// retired part. A type that plans a pool plans it in its own time (a later slice's plan counts
+// for a retirement in that slice), and a slice stores the plan of one pool only.
 void CKXDeprYearCalculation::KeepMovedSpecial(DeprValueSetItem& s,
                                               const CKXSpecialDepreciation& taken) {
   for (const CKXSpecialDepreciation::Entry& moved : taken.Entries()) {
-    if (moved.key.empty() || !(s.SpDpKey.empty() || s.SpDpKey == moved.key)) continue;
+    if (moved.key.empty() || !s.SpDpKey.empty()) continue;
     const CNQCurrency pool = s.SpecAccumulated.GetByKey(moved.key) +
                              s.SpecPreviousAuto.GetByKey(moved.key) +
                              s.SpecCurrentManual.GetByKey(moved.key) +

@@ -453,7 +453,9 @@ class Driver::Impl {
   // posted, whatever its date (judged beside another writer only when it committed nothing
   // meanwhile).
   std::string Post(CKXDocument& document) {
-    const std::int64_t version = company_->DataVersion();
+    // Another writer's commits are counted only beside one: the driver's own read is no
+    // posting's, and a failing disk may refuse it.
+    const std::int64_t version = shared_ ? company_->DataVersion() : 0;
     if (document.Validate() != S_OK || document.Add() != S_OK) return Refused();
     const std::string posted = "posted " + document.GetDocNum();
     if (shared_ && company_->DataVersion() != version) return posted;
