@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/test_files.h"
 #include "framework/resource_loader.h"
@@ -120,6 +121,39 @@ TEST_F(DbDefTest, BaseAndGermanDocumentsInstallOnceWithTheirRows) {
   ASSERT_EQ(definition.Create(19502, false, kZero), S_OK);
   EXPECT_EQ(AllAddonRows(), rows);
   EXPECT_EQ(Count("@KX_SMOD"), 1);
+}
+
+// The release delta 19530 repeats fields and keys the base defines: on a company made from the
+// base it finds them all as they are and changes no table (an upgrade that runs it must not
+// rebuild a table of the company's documents), and installing it again changes nothing either.
+TEST_F(DbDefTest, TheReleaseDeltaChangesNothingOfACompanyMadeFromTheBase) {
+  CNQDbDef definition(nullptr, company_, AddonDocuments(), "KX", 3);
+  ASSERT_EQ(definition.Create(19501, false, kZero), S_OK);
+  // Each table's and index's statement and each field's and key's record, by name.
+  auto definitions = [&] {
+    std::map<std::string, std::string> found;
+    host::data::Statement read(
+        *company_,
+        "SELECT name, sql FROM sqlite_master WHERE name LIKE '@KX%' UNION ALL "
+        "SELECT TableName || '.' || FieldName, FieldType || '/' || ifnull(Size, '') || '/' || "
+        "ifnull(DefaultValue, '') || '/' || Mandatory FROM UFLD UNION ALL "
+        "SELECT TableName || '#' || KeyName, IsUnique || '/' || Elements FROM UKEY");
+    while (read.Step()) found[read.ColumnText(0)] = read.ColumnText(1);
+    return found;
+  };
+  const std::map<std::string, std::string> base = definitions();
+  for (int install = 1; install <= 2; ++install) {
+    ASSERT_EQ(definition.Create(19530, false, kZero), S_OK);
+    const std::map<std::string, std::string> after = definitions();
+    std::vector<std::string> changed;
+    for (const auto& [name, text] : after) {
+      const auto it = base.find(name);
+      if (it == base.end() || it->second != text) changed.push_back(name + ": " + text);
+    }
+    for (const auto& [name, text] : base)
+      if (!after.contains(name)) changed.push_back(name + ": gone");
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "install " << install;
+  }
 }
 
 TEST_F(DbDefTest, ServerTypeTwoKeepsEightCharactersOfATableName) {
