@@ -390,20 +390,31 @@ std::vector<KXTypedLineValue> CKXAcquisition_Lines::TypedValues() const {
           {kxmsg::kAcquisitionQuantity, line.GetQuantity()}};
 }
 
-bool CKXAcquisition_Lines::GetAquistionAmount(long areaId) {
-  if (!HasAcquisitionPosting()) return true;
+bool CKXAcquisition_Lines::AcquiredWithoutQuantity(long areaId) {
+  if (!HasAcquisitionPosting()) return false;
   CKXTransactionLineItems items(Company(), GetCurrentLine()->GetCode(), "", false);
   CKXTransactionLineItemCntr item;
+  bool acquired = false;
   for (HRESULT moved = items.First(); moved == S_OK && !items.EoF(); moved = items.Next()) {
     items.GetData(item);
     const long type = item.GetTrnsID();
-    if (item.GetDprArID() == areaId && !item.GetCanceled() &&
-        (type == kxTrnsAcquisition || type == kxTrnsSubsequentAcquisition) &&
-        item.GetQty() > CNQCurrency()) {
-      return false;
+    if (item.GetDprArID() != areaId || item.GetCanceled() ||
+        (type != kxTrnsAcquisition && type != kxTrnsSubsequentAcquisition)) {
+      continue;
     }
+    if (item.GetQty() > CNQCurrency()) return false;
+    acquired = true;
   }
-  return true;
+  return acquired;
+}
+
+long CKXAcquisition_Lines::OtherTypedValueRefusal(std::string& text) {
+  const CKXDocument_Line& line = *GetCurrentLine();
+  if (line.GetQuantity().IsZero() || !line.IsFixedAssetLine()) return 0;
+  if (!AcquiredWithoutQuantity(GetServices()->GetDprAreaIDForGL(Company()))) return 0;
+  text = DocumentMessage(kxmsg::kAcquisitionWithoutQuantity, line.GetCode(),
+                         GetCurrentIndex() + 1);
+  return kxmsg::kAcquisitionWithoutQuantity;
 }
 
 CNQCurrency CKXAcquisition_Lines::GetDiscountAmount(const CNQCurrency& percent) const {

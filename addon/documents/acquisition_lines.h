@@ -67,7 +67,12 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   bool IsLowValueAsset(CNQCurrency& upperLimit, CNQCurrency& lowerLimit);
   HRESULT GetTotalAmount(CNQCurrency& quantity, CNQCurrency& apc, const std::string& fisYear,
                          long areaId);
-  bool GetAquistionAmount(long areaId);
+  // Whether the current line's asset was acquired in the area without quantity: it has
+  // acquisition items (not cancelled) and none carries a quantity. An asset whose values came
+  // otherwise (taken over, transferred in) was not.
+  bool AcquiredWithoutQuantity(long areaId);
+  // A quantity on an asset acquired without one (18571, with the code and line), as the form.
+  long OtherTypedValueRefusal(std::string& text) override;
   // Net price and quantity, neither below zero.
   std::vector<KXTypedLineValue> TypedValues() const override;
 

@@ -32,6 +32,9 @@ class CKXCreditMemo_Lines : public CKXAcquisition_Lines {
   int Add() override;
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
+  // A credit memo's quantity is measured against the asset's (CheckValues), not against how
+  // it was first acquired: nothing more than the typed values' own rule.
+  long OtherTypedValueRefusal(std::string&) override { return 0; }
 
   static bool IsFixedAssetLine() { return true; }
   HRESULT FillGLDocumentLines(const std::string& offsetType, const std::string& offsetCode,

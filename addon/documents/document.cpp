@@ -183,11 +183,7 @@ void CKXDocument::ShowError(long id, const std::string& text) const {
 }
 
 void CKXDocument::ShowWriteError(long id, const std::string& text) const {
-  if (const auto refusal = KXReadCompanyRefusal(*GetCompany())) {
-    ShowError(refusal->id, refusal->text);
-    return;
-  }
-  ShowError(id, text);
+  ShowError(id, KXWriteFailureText(GetCompany().get(), text, ""));
 }
 
 void CKXDocument::ShowSuccess(long id, const std::string& text) const {
@@ -613,9 +609,8 @@ HRESULT CKXDocument::Cancel(bool cancel) {
     } else if (result != S_OK) {
       canceled_ = !cancel;
       scope.LogError("Cancel: update transaction failed - Rollback");
-      ShowError(kxmsg::kAssetDocumentFailed,
-                KXWriteFailureText(GetCompany().get(),
-                                   DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_), ""));
+      ShowWriteError(kxmsg::kAssetDocumentFailed,
+                     DocumentMessage(kxmsg::kAssetDocumentFailed, doc_num_));
     } else {
       canceled_ = cancel;
       scope.LogDbg0("Cancel: update transaction ok - Commit");

@@ -171,8 +171,9 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   CKXDocumentCntr* GetHeaderCntr() const;
   CKXDocumentPCol* GetHeaderPCol() const;
 
-  // Shows the message of a failed posting in the status bar: the company's refusal when it
-  // refused the write (another user's write in progress, a read-only company), else this one.
+  // Shows the message of a failed posting or cancellation in the status bar, with the
+  // company's refusal beside it when it refused the write (another user's write in progress,
+  // a read-only company).
   void ShowWriteError(long id, const std::string& text) const;
 
  protected:

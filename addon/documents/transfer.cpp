@@ -2,8 +2,10 @@
 
 #include "addon/assets/asset_documents.h"
 #include "addon/base/common.h"
+#include "addon/depreciation/run_coverage.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_messages.h"
+#include "addon/documents/typed_values.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -76,6 +78,7 @@ HRESULT CKXTransferPostings::ValidateHeader() {
   };
   if (GetDocumentDate() == 0) return refuse(MissingDateMessage(kxmsg::kTransferEnterDocumentDate));
   if (GetFisYear().empty()) return refuse(kxmsg::kTransferDefineFiscalYear);
+  if (RefuseDateNotYearStart() != S_OK) return 1;
   // Not "not active": the year may be open, only the change into it was not run yet.
   if (!GetFisYearHasYearChange()) {
     ShowError(kxmsg::kTransferNeedsYearChange,
@@ -92,6 +95,31 @@ HRESULT CKXTransferPostings::ValidateHeader() {
     if (!line->GetCode().empty()) return S_OK;
   }
   return refuse(kxmsg::kTransferEnterAsset);
+}
+
+// A transfer takes effect on its year's first day whatever its date, which the form asks for.
+// A later date is refused where it would hide that: when a run posted on a line's asset from
+// that day, whose periods the transfer goes under while the date says it came after them (a
+// cancellation checks the runs from the date). Without such a run the date only dates the
+// ledger entry.
+HRESULT CKXTransferPostings::RefuseDateNotYearStart() {
+  const CNQDateTime start = KXTransferDateRefusal(GetCompany(), CNQDateTime(GetDocumentDate()));
+  if (start.IsNull()) return S_OK;
+  const auto posted = [&](const std::string& asset) {
+    return !asset.empty() && KXRunPostedOnAssetFrom(GetCompany(), asset, start).has_value();
+  };
+  CKXTransferPostings_Lines& lines = TransferLines();
+  const int current = lines.GetCurrentIndex();
+  bool underRun = false;
+  for (int i = 0; i < lines.GetLineCount() && !underRun; ++i) {
+    lines.SelectLine(i);
+    underRun = posted(lines.GetCode()) || posted(lines.GetNewAsset());
+  }
+  if (current >= 0) lines.SelectLine(current);
+  if (!underRun) return S_OK;
+  ShowError(kxmsg::kDocumentDateNotYearStart,
+            DocumentMessage(kxmsg::kDocumentDateNotYearStart, start.StringFromDate(GetCompany())));
+  return 1;
 }
 
 HRESULT CKXTransferPostings::Validate() {
@@ -131,6 +159,7 @@ HRESULT CKXTransferPostings::Add() {
   return CheckAndPost(
       [&] {
         CLogBase<CReturnValue<long>> scope("CKXTransferPostings::Validate", GetLogContext(), false, S_OK);
+        if (RefuseDateNotYearStart() != S_OK) return scope.SetReturnValue(1);
         return scope.SetReturnValue(ValidateLinesGuarded(scope, kUnknownValidationError));
       },
       [&] { return PostDocument(kTransferTexts); });

@@ -43,6 +43,8 @@ class CKXTransferPostings : public TKXDocument<CKXTransferPostings_Lines, kxDocT
   HRESULT PostLines(KXPostingStep& step) override;
   HRESULT UpdateDepreciation(const HmxUtilities::CboFisYear& fiscalYear) override;
   HRESULT ValidateHeader();
+  // 1 after 21712 when the document date is not its fiscal year's first day.
+  HRESULT RefuseDateNotYearStart();
 
   std::string doc_type_;
 };

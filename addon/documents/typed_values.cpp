@@ -2,6 +2,7 @@
 
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_services.h"
+#include "addon/hostdata/host_fiscal_years.h"
 #include "host/data/journal_entry.h"
 
 CNQCurrency KXLargestTypedAmount() {
@@ -24,4 +25,11 @@ std::string KXTypedAmountRefusalText(long id, const std::string& field,
 
 long KXWholeLineValueRefusal(bool partial, const CNQCurrency& value, long totalMessage) {
   return !partial && !value.IsZero() ? totalMessage : 0;
+}
+
+CNQDateTime KXTransferDateRefusal(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const CNQDateTime& date) {
+  const HmxUtilities::CboFisYear year(company, date);
+  const CNQDateTime start = year.GetStartDate();
+  return start.IsNull() || start == date ? CNQDateTime() : start;
 }

@@ -1,13 +1,15 @@
 // What a document takes of the values a user types into it, one rule for the document forms'
 // cells and for the documents' own checks: an amount or quantity below zero where the field
 // allows none (21660), one beyond the largest amount the ledger takes (21641), a value on a
-// whole (not partial) retirement or transfer line (18980, 21707).
+// whole (not partial) retirement or transfer line (18980, 21707), a transfer dated on another
+// day than its fiscal year's first (21712).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "framework/currency.h"
+#include "framework/date_time.h"
 #include "host/data/fwd.h"
 
 // The largest amount the ledger takes, either way.
@@ -31,3 +33,9 @@ struct KXTypedLineValue {
   CNQCurrency value;
   bool negative = false;
 };
+
+// A transfer takes effect on the first day of the fiscal year of its document date: that day
+// when `date` is another day of a host fiscal year (refused with 21712 naming it), else a null
+// date (the first day itself, or a date in no fiscal year, which 21163 refuses).
+CNQDateTime KXTransferDateRefusal(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                                  const CNQDateTime& date);

@@ -191,18 +191,15 @@ long CFrmDeprecArea::FormValidate() {
   const int code = FieldNumber(code_);
   const int type = AreaTypeFromInt(FieldNumber(area_type_));
   const std::string description = description_->Value();
-  if (code < 1) {
-    Services().StatusBarError(GetApplication(), kxmsg::kAreaCodeEmpty);
+  // The refusal becomes the area's last error too, which the failed save names after it.
+  const auto refuse = [&](long id) {
+    Services().StatusBarError(GetApplication(), id);
+    areas_->SetLastError(id, KXFormText(id, Language()));
     return scope.SetReturnValue(E_FAIL);
-  }
-  if (type == kxAreaUnknown) {
-    Services().StatusBarError(GetApplication(), kxmsg::kSpecifyAreaType);
-    return scope.SetReturnValue(E_FAIL);
-  }
-  if (description.empty()) {
-    Services().StatusBarError(GetApplication(), kxmsg::kAreaDescriptionEmpty);
-    return scope.SetReturnValue(E_FAIL);
-  }
+  };
+  if (code < 1) return refuse(kxmsg::kAreaCodeEmpty);
+  if (type == kxAreaUnknown) return refuse(kxmsg::kSpecifyAreaType);
+  if (description.empty()) return refuse(kxmsg::kAreaDescriptionEmpty);
   const bool book = type == kxAreaBook;
   record_.SetDprArID(code);
   record_.SetAreaType(type);

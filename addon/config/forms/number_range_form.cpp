@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/messages.h"
 #include "addon/config/config_messages.h"
@@ -482,45 +483,69 @@ bool CFrmNumberRange::CheckInterval(const CLogScope& scope, CKXNumberRangesCntrE
   return true;
 }
 
+// Every pending range is written in one transaction: a failure, of a range's write or of the
+// commit, leaves none of them stored, says which range failed, and keeps every row pending for
+// the next OK.
 long CFrmNumberRange::UpdateData() {
   CLogBase<CReturnValue<long>> scope("CFrmNumberRange::UpdateData", GetLogContext(), false, 0);
-  try {
-    for (std::size_t index = 0; index < rows_.size();) {
-      CKXNumberRangesCntrEx& range = *rows_[index].second;
-      const int id = range.GetID();
+  int failedId = 0;
+  long failure = 0;
+  const HRESULT written = KXWriteInTransaction(*ranges_, scope, [&]() -> HRESULT {
+    for (const auto& row : rows_) {
+      CKXNumberRangesCntrEx& range = *row.second;
+      failedId = range.GetID();
       HRESULT hr = S_OK;
-      long failure = 0;
       if (range.IsNew) {
-        scope.LogInfo("Range %d: Add.", id);
+        scope.LogInfo("Range %d: Add.", failedId);
         ranges_->SetData(range);
         hr = ranges_->Add();
         failure = kxmsg::kFailedToStoreNumberRange;
       } else if (range.IsDeleted) {
-        scope.LogInfo("Range %d: Delete.", id);
+        scope.LogInfo("Range %d: Delete.", failedId);
         ranges_->SetData(range);
         hr = ranges_->Delete();
         failure = kxmsg::kFailedToDeleteNumberRange;
       } else if (range.IsChanged) {
-        scope.LogInfo("Range %d: Update.", id);
+        scope.LogInfo("Range %d: Update.", failedId);
         ranges_->SetData(range);
         hr = ranges_->Update();
         failure = kxmsg::kFailedToUpdateNumberRange;
       } else {
-        scope.LogInfo("Range %d: No changes.", id);
+        scope.LogInfo("Range %d: No changes.", failedId);
       }
-      if (FAILED(hr)) {
-        Services().StatusBarWriteError(GetApplication(), GetCompany(), failure, id);
-        return scope.SetReturnValue(hr);
-      }
-      if (range.IsDeleted && !range.IsNew) {
-        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
-        continue;
-      }
-      range.IsNew = range.IsChanged = false;
-      ++index;
+      if (FAILED(hr)) return hr;
     }
-  } catch (const _com_error& e) {
-    scope.SetReturnValue(e.Error());
+    failure = 0;
+    return S_OK;
+  });
+  if (FAILED(written)) {
+    // A refused start or commit names the first range the save had to write.
+    if (failure == 0) failedId = FirstPendingRange(failure);
+    Services().StatusBarWriteError(GetApplication(), GetCompany(), failure, failedId);
+    return scope.SetReturnValue(written);
   }
+  MarkRangesStored();
   return scope.GetReturnValue();
+}
+
+int CFrmNumberRange::FirstPendingRange(long& failure) const {
+  for (const auto& row : rows_) {
+    const CKXNumberRangesCntrEx& range = *row.second;
+    failure = range.IsNew       ? kxmsg::kFailedToStoreNumberRange
+              : range.IsDeleted ? kxmsg::kFailedToDeleteNumberRange
+              : range.IsChanged ? kxmsg::kFailedToUpdateNumberRange
+                                : 0;
+    if (failure != 0) return range.GetID();
+  }
+  failure = kxmsg::kFailedToUpdateNumberRange;
+  return key_;
+}
+
+void CFrmNumberRange::MarkRangesStored() {
+  rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                             [](const auto& row) {
+                               return row.second->IsDeleted && !row.second->IsNew;
+                             }),
+              rows_.end());
+  for (auto& row : rows_) row.second->IsNew = row.second->IsChanged = false;
 }

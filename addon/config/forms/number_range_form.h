@@ -57,6 +57,10 @@ class CFrmNumberRange : public TKXFormLife<CFrmNumberRange> {
   // Writes the recorded changes, each range its own transaction; a written range's flags are
   // cleared, so that a second OK after a failure repeats only what was not written.
   long UpdateData();
+  // The first range a save had to write, with the message of its kind of write.
+  int FirstPendingRange(long& failure) const;
+  // After the save's commit: deleted rows go, the others are stored as they stand.
+  void MarkRangesStored();
   int CurrentKey() const { return key_; }
 
  private:

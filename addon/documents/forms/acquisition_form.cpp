@@ -144,7 +144,7 @@ long CFrmAcquisition::ValidateExtraEdit(long item, long row) {
 long CFrmAcquisition::CheckQuantity(const CNQCurrency& quantity, long row, bool& stored) {
   CKXAcquisition_Lines& lines = Document()->AcquisitionLines();
   if (quantity.IsZero() || !lines.HasAcquisitionPosting()) return 0;
-  if (lines.GetAquistionAmount(KXGetDprAreaIDForGL(GetLogContext(), GetCompany()))) {
+  if (lines.AcquiredWithoutQuantity(KXGetDprAreaIDForGL(GetLogContext(), GetCompany()))) {
     Services().StatusBarError(GetApplication(), kxmsg::kAcquisitionWithoutQuantity, lines.GetCode(),
                               row);
     return E_FAIL;

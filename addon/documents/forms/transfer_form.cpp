@@ -158,9 +158,10 @@ long CFrmTransferPostings::ValidateDocumentDate(const std::string& text) {
     Services().StatusBarError(GetApplication(), kxmsg::kDocumentDateInNoFiscalYear);
     return E_FAIL;
   }
-  if (year.GetStartDate() != CNQDateTime(date)) {
+  if (const CNQDateTime start = KXTransferDateRefusal(GetCompany(), CNQDateTime(date));
+      !start.IsNull()) {
     Services().StatusBarError(GetApplication(), kxmsg::kDocumentDateNotYearStart,
-                              StringFromDate(year.GetStartDate()));
+                              StringFromDate(start));
     return E_FAIL;
   }
   const double current = document_->GetDocumentDate();

@@ -89,8 +89,12 @@ std::string ResultText(long language, const CKXThreadImportParams& block,
     }
     return text.str() + ": " + refused->text;
   } else if (block.import) {
-    text.Format(language, kxmsg::kImportEndWithError, engine.getSavedCount(), processed,
-                static_cast<long>(result));
+    // A failed import was rolled back whole: none of the assets the engine saved stays. The
+    // company's reason, when it gave one, is said beside the code.
+    text.Format(language, kxmsg::kImportEndWithError, FAILED(result) ? 0 : engine.getSavedCount(),
+                processed, static_cast<long>(result));
+    if (FAILED(result) && block.company && !block.company->LastErrorText().empty())
+      return text.str() + ": " + block.company->LastErrorText();
   } else if (result == S_OK) {
     text.Format(language, kxmsg::kUndoEndAllRemoved, engine.getRemovedCount(),
                 engine.getLogCount());

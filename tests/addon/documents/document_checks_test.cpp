@@ -459,6 +459,64 @@ TEST_F(DocumentChecksTest, WhatTheFormsRefuseTheDocumentsRefuseBeforeWriting) {
     EXPECT_EQ(ErrorIds(), std::vector<long>{21163}) << ErrorText();
     EXPECT_EQ(StoredRows(), stored);
   }
+  // A quantity on an asset whose acquisitions carried none (18571); an asset acquired with a
+  // quantity, or whose values came without an acquisition (the fixture's), takes one.
+  for (const char* quantity : {"0", "2"}) {
+    StoreItem({.doc = "A1", .area = 100, .asset = asset_, .type = 110,
+               .date = depreciation_test::Day(2023, 1, 1), .period = 1, .apc = "12000",
+               .qty = quantity});
+    const long long withItem = StoredRows();
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(std::string("acquisition, first acquired with quantity ") + quantity +
+                   (checked ? "" : ", Add alone"));
+      Reset();
+      auto document = Valid(Kinds()[0]);
+      if (*quantity == '2') {
+        EXPECT_EQ(document->Validate(), S_OK) << ErrorText();
+        continue;
+      }
+      EXPECT_NE(checked ? document->Validate() : document->Add(), S_OK) << Log();
+      ASSERT_EQ(ErrorIds(), std::vector<long>{18571}) << ErrorText();
+      EXPECT_EQ(services_->errors[0].second,
+                "The original asset acquisition of asset " + asset_ +
+                    " was without quantity, so subsequent postings with quantity are not "
+                    "possible (document line 1)");
+      EXPECT_EQ(StoredRows(), withItem);
+    }
+    Exec("DELETE FROM \"@KX_ODOC3\" WHERE U_DocNum = 'A1'");
+  }
+  // A transfer takes effect on its year's first day: dated later, it is refused as the form
+  // refuses it once a run posted on a line's asset from that day (it would go under the run's
+  // periods while its date says it came after them); dated on the first day it is taken.
+  Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
+       "U_FisYear, U_Period, U_KeyDate, U_PostDate, U_NumDocs, U_SumDepr) VALUES ('R', 'R', "
+       "100000007, 100, 1, 'N', '2024', 1, '20240131', '20240131', 1, 200)");
+  for (const bool receiving : {false, true}) {
+    Exec("DELETE FROM \"@KX_ODRN3\"");
+    Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
+         "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('R', 'R', 100000007, 1, '" +
+         (receiving ? target_ : asset_) + "', 100, 200, 200, 0, 0)");
+    for (const bool checked : {true, false}) {
+      SCOPED_TRACE(std::string("transfer after a run on the ") +
+                   (receiving ? "receiving asset" : "source") + (checked ? "" : ", Add alone"));
+      Reset();
+      auto document = Valid(Kinds()[3]);
+      EXPECT_NE(checked ? document->Validate() : document->Add(), S_OK) << Log();
+      ASSERT_EQ(ErrorIds(), std::vector<long>{21712}) << ErrorText();
+      EXPECT_EQ(services_->errors[0].second,
+                "Enter the start date of the fiscal year (" +
+                    CNQDateTime(2024, 1, 1).StringFromDate(company_) + ") as document date.");
+      EXPECT_EQ(StoredRows(), stored);
+    }
+  }
+  Reset();
+  auto firstDay = Valid(Kinds()[3]);
+  ASSERT_EQ(firstDay->SetDocumentDate(CNQDateTime(2024, 1, 1).GetOleDate()), S_OK) << Log();
+  firstDay->Validate();
+  const std::vector<long> ids = ErrorIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 21712), 0) << ErrorText();
+  Exec("DELETE FROM \"@KX_ODRN3\"");
+  Exec("DELETE FROM \"@KX_ODRN\"");
 }
 
 // A read the database fails (here a table it cannot find) while a line takes its asset, while

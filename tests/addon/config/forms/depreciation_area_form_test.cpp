@@ -37,14 +37,21 @@ class DeprecAreaFormTest : public ConfigFormTest {
 
 // A new area's fields, OK in add mode: the status-bar messages and what is stored.
 TEST_F(DeprecAreaFormTest, NewAreaIsCheckedByItsType) {
-  const std::string unknown = "20235: Failed to save the depreciation area: 20001 - Unknown error";
+  // The failed save names the form's own refusal, not the area's unknown error.
+  const auto named = [](const std::string& refusal) {
+    return "20235: Failed to save the depreciation area: " + refusal.substr(0, 5) + " -" +
+           refusal.substr(6);
+  };
   struct Case {
     std::string code, description, type;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"", "Extra", "2", {"20230: Depreciation area code is empty", unknown}},
-      {"400", "", "2", {"20231: Depreciation area description is empty or 0", unknown}},
+      {"", "Extra", "2",
+       {"20230: Depreciation area code is empty", named("20230: Depreciation area code is empty")}},
+      {"400", "", "2",
+       {"20231: Depreciation area description is empty or 0",
+        named("20231: Depreciation area description is empty or 0")}},
       {"400",
        "Extra",
        "1",

@@ -1,6 +1,6 @@
 // The number range form: the checks of a new range in their order, the cells a stored range and
-// a range in use keep, and a save that fails half-way: the ranges written before the failure
-// are not written again by the next OK.
+// a range in use keep, and a save that fails half-way: it writes no range, and the next OK
+// writes them all.
 #include "addon/config/forms/number_range_form.h"
 
 #include <gtest/gtest.h>
@@ -136,30 +136,32 @@ TEST_F(NumberRangeFormTest, NewRowWithAStoredIdIsRefused) {
             "200001-299999 200001");
 }
 
-// The update of range 20 fails (a trigger refuses it): 10 is written, 30 is not reached, and the
-// form stays in update mode. The next OK writes 20 and 30 and leaves 10 alone, which meanwhile
-// changed in the table.
-TEST_F(NumberRangeFormTest, SecondOkWritesOnlyWhatTheFailedSaveDidNotWrite) {
+// The update of range 20 fails (a trigger refuses it): the ranges are saved in one
+// transaction, so 10 is not written either and 30 is not reached; the failure is said once and
+// the form stays in update mode with what was typed. The next OK writes all three and says so.
+TEST_F(NumberRangeFormTest, AFailedSaveWritesNoRangeAndTheNextOkWritesThemAll) {
   for (int row : {1, 2, 3}) SetCell(row, "304", "Renamed " + std::to_string(row));
   form_->GetForm()->SetMode(fm_UPDATE_MODE);
   Exec(
       "CREATE TRIGGER refuse_20 BEFORE UPDATE ON \"@KX_CNUM\" WHEN NEW.U_Key = 1 AND NEW.U_ID = 20 "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::string names =
+      "SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE U_Key = 1 "
+      "ORDER BY U_ID)";
+  const std::string stored = Text(names);
+  application_->GetStatusBar().Clear();
   input_.Click(uid_, "1");
+  ASSERT_EQ(application_->GetStatusBar().History().size(), 1u);
   EXPECT_EQ(LastStatus(), "322: Failed to update number range 20");
   EXPECT_EQ(form_->GetForm()->Mode(), fm_UPDATE_MODE);
-  EXPECT_EQ(Text("SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE "
-                 "U_Key = 1 ORDER BY U_ID)"),
-            "Renamed 1|200001-299999|300001-399999|900001-999999");
+  EXPECT_EQ(Text(names), stored);
+  EXPECT_EQ(Cell(1, "304"), "Renamed 1");
 
   Exec("DROP TRIGGER refuse_20");
-  Exec("UPDATE \"@KX_CNUM\" SET U_Name = 'Changed meanwhile' WHERE U_Key = 1 AND U_ID = 10");
   input_.Click(uid_, "1");
   EXPECT_EQ(form_->GetForm()->Mode(), fm_OK_MODE);
-  EXPECT_EQ(Text("SELECT group_concat(U_Name, '|') FROM (SELECT U_Name FROM \"@KX_CNUM\" WHERE "
-                 "U_Key = 1 ORDER BY U_ID)"),
-            "Changed meanwhile|Renamed 2|Renamed 3|900001-999999");
-  EXPECT_NE(Log().find("Range 10: No changes."), std::string::npos);
+  EXPECT_EQ(Text(names), "Renamed 1|Renamed 2|Renamed 3|900001-999999");
+  EXPECT_EQ(LastStatus().rfind("21674: ", 0), 0u) << LastStatus();
 }
 
 }  // namespace

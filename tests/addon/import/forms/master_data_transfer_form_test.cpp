@@ -186,6 +186,28 @@ TEST_F(ImportFormTest, JobOfAFormClosedMeanwhileRunsWithoutIt) {
   EXPECT_FALSE(addOn_.IsHeavyJob());
 }
 
+// A write that fails for another reason than a read-only or busy company (here the log's row)
+// rolls the import back whole: the end says no asset was imported, with the company's reason.
+TEST_F(ImportFormTest, AFailedWriteSaysNothingWasImported) {
+  ScratchFile file(import_test::Header() + "\n" + Line() + "\n" + Line({{0, "Z-0002"}}) + "\n");
+  Exec("CREATE TRIGGER refuse_log BEFORE INSERT ON \"@KX_CMDIM\" BEGIN "
+       "SELECT RAISE(ABORT, 'the log takes no row'); END");
+  auto form = Open();
+  Put(*form, "2502", file.Path());
+  Put(*form, "2506", "2025");
+  input_->Click("", "2504");
+  RunPostedMessages();
+  ASSERT_EQ(boxes_.size(), 1u) << Log();
+  EXPECT_EQ(boxes_[0].rfind("Import end; Number of imported assets: 0; Number of processed "
+                            "assets: 2;  Error: ",
+                            0),
+            0u)
+      << boxes_[0];
+  EXPECT_NE(boxes_[0].find("the log takes no row"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM \"@KX_OAMD\""), 0);
+  EXPECT_FALSE(addOn_.IsHeavyJob());
+}
+
 TEST_F(ImportFormTest, UndoRefusedOutsideTransferModeAndForPostedAssets) {
   ASSERT_EQ(Import({Line()}).saved, 1);
   auto form = Open();
