@@ -7,8 +7,12 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
+#include "framework/languages.h"
+#include "framework/nq_bstr.h"
 #include "framework/persistence_exception.h"
+#include "host/data/company.h"
 #include "platform/com_error.h"
 
 using Persistence::TyFieldValues;
@@ -18,6 +22,19 @@ namespace {
 TyFieldValues KeyOf(const std::string& asset, long posNum) {
   return {{"U_AsstNum", _variant_t(asset)},
           {"U_PosNum", _variant_t(static_cast<std::int32_t>(posNum))}};
+}
+
+// A failed write keeps its reason for the caller: a row another user stored at the same
+// position since this one was read is a change made meanwhile; else the company's error.
+void NoteWriteFailure(Persistence::CNQBusinessObject& object, HRESULT result) {
+  const auto& company = object.GetCompany();
+  if (company && company->LastErrorCode() == QELtvbsCOM::herrDuplicateKey) {
+    CNQBSTR text;
+    text.LoadStringW(kxmsg::kChangedMeanwhile, nq::UserLanguage());
+    object.SetLastError(kxmsg::kChangedMeanwhile, text.str());
+    return;
+  }
+  KXNoteCompanyError(object, result);
 }
 
 }  // namespace
@@ -165,11 +182,15 @@ HRESULT CKXFixedAssetAssignments::Write(
       return E_FAIL;
     }
   }};
+  SetLastError(0, "");
   const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
     write(PCol());
     return S_OK;
   });
-  if (FAILED(result)) return scope.SetReturnValue(E_FAIL);
+  if (FAILED(result)) {
+    NoteWriteFailure(*this, result);
+    return scope.SetReturnValue(E_FAIL);
+  }
   if (refresh) {
     Refresh();
     Cntr().Clear();
@@ -192,11 +213,15 @@ HRESULT CKXFixedAssetAssignments::Delete() {
   const long posNum = Cntr().GetPosNum();
   static const KXTransactionFrame kFrame{.startFailed = "No delete in previous step: ErrNo=%d",
                                          .mapError = KXMapErrorsToFail};
+  SetLastError(0, "");
   const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
     PCol().Remove(asset, posNum);
     return S_OK;
   });
-  if (FAILED(result)) return scope.SetReturnValue(result);
+  if (FAILED(result)) {
+    NoteWriteFailure(*this, result);
+    return scope.SetReturnValue(result);
+  }
   Refresh();
   return scope.SetReturnValue(result);
 }

@@ -493,13 +493,23 @@ std::string DriverJobs::AssignProject(const std::uint32_t* d) {
       tools_.Column("SELECT PrjCode FROM OPRJ WHERE ifnull(Active, 'Y') = 'Y' ORDER BY 1");
   if (projects.empty()) return "nothing to do";
   std::string changed;
+  std::string refused;
   bool tried = false;
   tools_.AsTheFormDoes([&] {
     CKXFixedAssetProject rows(tools_.Company(), asset);
     const bool exists = SUCCEEDED(rows.Goto(asset, 1));
     tried = true;
+    // A refused write's reason is the rows' last error.
+    const auto refusedBy = [&] {
+      refused = "refused:";
+      if (rows.GetLastErrorNumber() != 0 || !rows.GetLastErrorMessage().empty()) {
+        refused += " [" + std::to_string(rows.GetLastErrorNumber()) + "] " +
+                   rows.GetLastErrorMessage();
+      }
+    };
     if (exists && d[1] % 4 == 0) {
       if (SUCCEEDED(rows.Delete())) changed = "the project of " + asset + " removed";
+      else refusedBy();
       return;
     }
     CKXFixedAssetProjectCntr row;
@@ -514,9 +524,11 @@ std::string DriverJobs::AssignProject(const std::uint32_t* d) {
     HRESULT hr = rows.SetData(row);
     if (SUCCEEDED(hr)) hr = exists ? rows.Update(false) : rows.Add(false);
     if (SUCCEEDED(hr)) changed = "project " + project + " assigned to " + asset;
+    else refusedBy();
   });
   Persistence::CDBRecordCache::ClearAllCaches();
   if (!changed.empty()) return "changed: " + changed;
+  if (!refused.empty()) return refused;
   return tried ? tools_.Refused() : "nothing to do";
 }
 

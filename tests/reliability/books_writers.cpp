@@ -15,20 +15,19 @@ namespace {
 
 constexpr char kOrderLine[] = "transactions: ";
 
-// Verbose: the books' first broken invariant after a writer's step, once (the other writer
-// waits meanwhile, so the books stand still).
-void ShowFirstBreak(const std::shared_ptr<QELtvbsCOM::ICompany>& company, bool& broken) {
-  if (broken) return;
+// Verbose: what the checker finds after a writer's step, when it changed (the other writer
+// waits meanwhile, perhaps amid a step of its own that is not whole yet).
+void ShowChecks(const std::shared_ptr<QELtvbsCOM::ICompany>& company, std::string& shown) {
   Persistence::CDBRecordCache::ClearAllCaches();
-  const std::vector<Violation> violations = CheckBooks(company);
+  const std::string found = Describe(CheckBooks(company));
   Persistence::CDBRecordCache::ClearAllCaches();
-  if (violations.empty()) return;
-  broken = true;
-  std::cout << "  the books broke here: " << Describe(violations) << std::flush;
+  if (found == shown) return;
+  shown = found;
+  std::cout << "  the checker finds here: " << (found.empty() ? "nothing\n" : found) << std::flush;
 }
 
 // A writer's steps; 0 when each was done or refused with a reason, 5 when one was not. Shows
-// each step's outcome when `verbose`, and where the books first broke.
+// each step's outcome when `verbose`, and what the checker finds when that changes.
 int Write(const std::string& work, const std::vector<Step>& steps, int writer,
           WriterTurns& turns, bool verbose) {
   turns.Join(writer);
@@ -36,7 +35,7 @@ int Write(const std::string& work, const std::vector<Step>& steps, int writer,
   const auto company = OpenCompany(work);
   turns.Watch(company->Connection());
   int status = 0;
-  bool broken = false;
+  std::string checked;
   {
     Driver driver(company, true);
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -49,7 +48,7 @@ int Write(const std::string& work, const std::vector<Step>& steps, int writer,
                   << std::endl;
       }
       if (fault) status = 5;
-      if (verbose) ShowFirstBreak(company, broken);
+      if (verbose) ShowChecks(company, checked);
     }
   }
   turns.Leave(writer);
