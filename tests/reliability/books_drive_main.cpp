@@ -28,7 +28,9 @@
 //               "resume" step starts a new driver, as after a kill; "writer 2: " before a step
 //               gives it to a second user with a clock of its own); a file that a failure of
 //               --two-writers printed (its first line "two writers") runs both writers'
-//               sequences in processes of their own, their transactions in its order
+//               sequences in processes of their own, their transactions in its order; with
+//               --orders N (--first-order K) it tries N other orders of them instead, until
+//               one breaks the books, and prints that one's replay
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,10 +162,34 @@ void PrintSteps(const std::vector<books::Step>& steps) {
   }
 }
 
+// Tries the replay's two sequences in the orders of --first-order and --orders (as --two-writers
+// draws them), its own order set aside, until one breaks the books; prints that one's replay.
+int SearchOrders(const Options& options, books::TwoWriterSequences sequences,
+                 const std::string& templatePath, const std::string& company) {
+  sequences.order.clear();
+  for (int order = options.firstOrder; order < options.firstOrder + options.orders; ++order) {
+    const books::TwoWriterRun run = books::RunTwoWriters(
+        templatePath, company, sequences, 1000003ULL * static_cast<std::uint64_t>(order) + 1);
+    if (!run.failure) {
+      std::cout << "order " << order << ": books whole\n" << std::flush;
+      continue;
+    }
+    sequences.order = run.order;
+    std::cout << "order " << order << ": the books broke with two writers\n"
+              << books::Describe(run.failure->violations) << "replay:\n"
+              << books::ReplayText(sequences);
+    return 1;
+  }
+  return 0;
+}
+
 // Runs two writers' sequences of a replay in their order, printing each outcome and the broken
-// invariants.
-int ReplayTwoWriters(const books::TwoWriterSequences& sequences, const std::string& templatePath,
-                     const std::string& company) {
+// invariants; writers that leave the order say so (the replay no longer repeats its run).
+int ReplayTwoWriters(const Options& options, const books::TwoWriterSequences& sequences,
+                     const std::string& templatePath, const std::string& company) {
+  if (options.firstOrder > 0 || options.orders > 1) {
+    return SearchOrders(options, sequences, templatePath, company);
+  }
   const books::TwoWriterRun run = books::RunTwoWriters(templatePath, company, sequences, 0);
   if (run.departure > 0) {
     std::cout << "the writers left the replay's order at transaction " << run.departure
@@ -184,7 +210,7 @@ int Replay(const Options& options, const std::string& templatePath, const std::s
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   if (const auto sequences = books::ParseTwoWriterReplay(lines)) {
-    return ReplayTwoWriters(*sequences, templatePath, company);
+    return ReplayTwoWriters(options, *sequences, templatePath, company);
   }
   std::vector<books::ReplayStep> steps;
   for (const std::string& line : lines) {
