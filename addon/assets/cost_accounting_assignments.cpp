@@ -24,11 +24,23 @@ TyFieldValues KeyOf(const std::string& asset, long posNum) {
           {"U_PosNum", _variant_t(static_cast<std::int32_t>(posNum))}};
 }
 
+// The rows' writes keep the persistence layer's error code for NoteWriteFailure.
+const KXTransactionFrame kWriteFrame{.mapError = [](const CLogScope& scope) -> HRESULT {
+  try {
+    return KXMapDataErrors(scope);
+  } catch (...) {
+    scope.LogError("Unknown error");
+    return E_FAIL;
+  }
+}};
+
 // A failed write keeps its reason for the caller: a row another user stored at the same
-// position since this one was read is a change made meanwhile; else the company's error.
+// position, or removed, since this one was read is a change made meanwhile; else the
+// company's error.
 void NoteWriteFailure(Persistence::CNQBusinessObject& object, HRESULT result) {
   const auto& company = object.GetCompany();
-  if (company && company->LastErrorCode() == QELtvbsCOM::herrDuplicateKey) {
+  if (result == Persistence::NQ_E_RECORDNOTFOUND ||
+      (company && company->LastErrorCode() == QELtvbsCOM::herrDuplicateKey)) {
     CNQBSTR text;
     text.LoadStringW(kxmsg::kChangedMeanwhile, nq::UserLanguage());
     object.SetLastError(kxmsg::kChangedMeanwhile, text.str());
@@ -174,16 +186,8 @@ HRESULT CKXFixedAssetAssignments::Write(
   CLogBase<CReturnValue<long>> scope(name_ + "::" + operation, GetLogContext(), false, S_OK);
   const std::string asset = Cntr().GetAsstNum();
   const long posNum = Cntr().GetPosNum();
-  static const KXTransactionFrame kFrame{.mapError = [](const CLogScope& scope) -> HRESULT {
-    try {
-      return KXMapDataErrors(scope);
-    } catch (...) {
-      scope.LogError("Unknown error");
-      return E_FAIL;
-    }
-  }};
   SetLastError(0, "");
-  const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
+  const HRESULT result = KXInTransaction(*this, scope, kWriteFrame, [&] {
     write(PCol());
     return S_OK;
   });
@@ -212,7 +216,7 @@ HRESULT CKXFixedAssetAssignments::Delete() {
   const std::string asset = Cntr().GetAsstNum();
   const long posNum = Cntr().GetPosNum();
   static const KXTransactionFrame kFrame{.startFailed = "No delete in previous step: ErrNo=%d",
-                                         .mapError = KXMapErrorsToFail};
+                                         .mapError = kWriteFrame.mapError};
   SetLastError(0, "");
   const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
     PCol().Remove(asset, posNum);
@@ -220,7 +224,7 @@ HRESULT CKXFixedAssetAssignments::Delete() {
   });
   if (FAILED(result)) {
     NoteWriteFailure(*this, result);
-    return scope.SetReturnValue(result);
+    return scope.SetReturnValue(E_FAIL);
   }
   Refresh();
   return scope.SetReturnValue(result);

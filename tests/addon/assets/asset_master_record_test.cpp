@@ -116,6 +116,18 @@ TEST_F(AssetMasterRecordTest, AssignmentsAreKeptPerAssetAndPosition) {
   EXPECT_EQ(again.GetPrjCode(), "");
   ASSERT_EQ(again.First(), S_OK);
   EXPECT_EQ(again.GetPrjCode(), "P2");
+  // Another user removes the row this one read: its change and its removal are refused as
+  // changes made meanwhile, and leave nothing open.
+  CKXFixedAssetProject reader(company_, "1");
+  ASSERT_EQ(reader.Goto("1", 2), S_OK);
+  ASSERT_EQ(again.Delete(), S_OK);
+  reader.SetToDate(CNQDateTime(2024, 6, 30));
+  EXPECT_EQ(reader.Update(false), E_FAIL);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_EQ(reader.GetLastErrorNumber(), kxmsg::kChangedMeanwhile);
+  EXPECT_EQ(reader.Delete(), E_FAIL);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_EQ(reader.GetLastErrorNumber(), kxmsg::kChangedMeanwhile);
 
   CKXFixedAssetDistrRule rules(company_, "1");
   rules.SetAsstNum("1");
