@@ -1166,8 +1166,10 @@ class Driver::Impl {
         "SELECT h.U_RunID FROM \"@KX_ODRN\" h WHERE ifnull(h.U_Canceled, 'N') <> 'Y' AND "
         "h.U_KeyDate >= (SELECT U_PostDate FROM \"@KX_ODOC\" WHERE U_DocNum = ?1) AND EXISTS "
         "(SELECT 1 FROM \"@KX_ODRN3\" p WHERE p.U_RunID = h.U_RunID AND p.U_AsstNum IN (SELECT "
-        "U_Account FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1) AND (p.U_Debit <> 0 OR p.U_Credit <> "
-        "0 OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0)) ORDER BY h.U_KeyDate DESC, h.U_RunID DESC",
+        "U_Account FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1 UNION SELECT U_TrnfAsst FROM "
+        "\"@KX_ODOC3\" WHERE U_DocNum = ?1 AND ifnull(U_TrnfAsst, '') <> '') AND (p.U_Debit <> "
+        "0 OR p.U_Credit <> 0 OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0)) ORDER BY h.U_KeyDate "
+        "DESC, h.U_RunID DESC",
         {docNum});
     return runs.empty() ? std::string() : runs[0];
   }
