@@ -356,6 +356,11 @@ class Driver::Impl {
     }
   }
 
+  // The company's data version (other connections' commits change it), read as the driver's own.
+  std::int64_t DataVersion() {
+    return DriverRead([&] { return company_->DataVersion(); });
+  }
+
   // The first column of the query's rows, with the values bound to ?1, ?2, ...
   std::vector<std::string> Column(const std::string& sql,
                                   const std::vector<std::string>& values = {}) {
@@ -453,10 +458,10 @@ class Driver::Impl {
   // posted, whatever its date (judged beside another writer only when it committed nothing
   // meanwhile).
   std::string Post(CKXDocument& document) {
-    const std::int64_t version = company_->DataVersion();
+    const std::int64_t version = DataVersion();
     if (document.Validate() != S_OK || document.Add() != S_OK) return Refused();
     const std::string posted = "posted " + document.GetDocNum();
-    if (shared_ && company_->DataVersion() != version) return posted;
+    if (shared_ && DataVersion() != version) return posted;
     const bool offPlan = PostedOffPlanOf(document);
     const std::string& warning = document.GetPlanWarning();
     if (offPlan && warning.empty())
@@ -480,9 +485,12 @@ class Driver::Impl {
     return false;
   }
 
+  // The driver's own judgement: a failed read is no fault of the add-on.
   bool PostedOffPlan(const std::string& asset, const std::string& fisYear) {
-    return KXRunPostedOnAssetFrom(company_, asset, CNQDateTime()).has_value() &&
-           !KXPostedOffPlan(company_, asset, fisYear).empty();
+    return DriverRead([&] {
+      return KXRunPostedOnAssetFrom(company_, asset, CNQDateTime()).has_value() &&
+             !KXPostedOffPlan(company_, asset, fisYear).empty();
+    });
   }
 
   // An asset of a class from a draw. A database error while the asset form makes it is shown
@@ -883,13 +891,13 @@ class Driver::Impl {
     if (!(from < keyDate)) return "nothing to do";
     const int span = static_cast<int>(keyDate.GetOleDate() - from.GetOleDate());
     const CNQDateTime date(from.GetOleDate() + static_cast<int>(d[3] % span));
-    const std::int64_t version = company_->DataVersion();
+    const std::int64_t version = DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted", 0) != 0) return posted;
     const bool offPlan = PostedOffPlan(asset, year);
     // Beside another writer, the warning is judged only when that writer committed nothing
     // meanwhile (its run may have posted the difference since, its document changed the plan).
-    const bool judged = !shared_ || company_->DataVersion() == version;
+    const bool judged = !shared_ || DataVersion() == version;
     if (judged && offPlan && warning.empty()) {
       return "fault: " + posted + " on " + date.GetDateAsBSTR_ISO8601() +
              " changed the plan of posted periods without a warning";
@@ -934,7 +942,7 @@ class Driver::Impl {
     // Judged only where the runs posted the plan as it stands (a credit memo after them may
     // change the special depreciation of the whole year).
     const bool onPlan = KXPostedOffPlan(company_, asset, year).empty();
-    const std::int64_t version = company_->DataVersion();
+    const std::int64_t version = DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted ", 0) != 0) return posted;
     // The type's period rules may date the retirement elsewhere: judged where they do not.
@@ -943,7 +951,7 @@ class Driver::Impl {
         {posted.substr(7)});
     const bool onTheLastDay = offset == span && !retired.empty() && !retired[0].empty() &&
                               CNQDateTime(retired[0]).DateOnly() == last.DateOnly();
-    const bool judged = !shared_ || company_->DataVersion() == version;
+    const bool judged = !shared_ || DataVersion() == version;
     if (onTheLastDay && RetirementVariant(d[2]) == 0 && judged && onPlan) {
       for (const KXUnpostedArea& area : KXPostedOffPlan(company_, asset, year)) {
         if (area.aboveBy + area.belowBy > CNQCurrency("0.01") * CNQCurrency(done)) {
