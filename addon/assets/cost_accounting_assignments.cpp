@@ -7,8 +7,12 @@
 #include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/field_values.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
+#include "framework/languages.h"
+#include "framework/nq_bstr.h"
 #include "framework/persistence_exception.h"
+#include "host/data/company.h"
 #include "platform/com_error.h"
 
 using Persistence::TyFieldValues;
@@ -18,6 +22,31 @@ namespace {
 TyFieldValues KeyOf(const std::string& asset, long posNum) {
   return {{"U_AsstNum", _variant_t(asset)},
           {"U_PosNum", _variant_t(static_cast<std::int32_t>(posNum))}};
+}
+
+// The rows' writes keep the persistence layer's error code for NoteWriteFailure.
+const KXTransactionFrame kWriteFrame{.mapError = [](const CLogScope& scope) -> HRESULT {
+  try {
+    return KXMapDataErrors(scope);
+  } catch (...) {
+    scope.LogError("Unknown error");
+    return E_FAIL;
+  }
+}};
+
+// A failed write keeps its reason for the caller: a row another user stored at the same
+// position, or removed, since this one was read is a change made meanwhile; else the
+// company's error.
+void NoteWriteFailure(Persistence::CNQBusinessObject& object, HRESULT result) {
+  const auto& company = object.GetCompany();
+  if (result == Persistence::NQ_E_RECORDNOTFOUND ||
+      (company && company->LastErrorCode() == QELtvbsCOM::herrDuplicateKey)) {
+    CNQBSTR text;
+    text.LoadStringW(kxmsg::kChangedMeanwhile, nq::UserLanguage());
+    object.SetLastError(kxmsg::kChangedMeanwhile, text.str());
+    return;
+  }
+  KXNoteCompanyError(object, result);
 }
 
 }  // namespace
@@ -157,19 +186,15 @@ HRESULT CKXFixedAssetAssignments::Write(
   CLogBase<CReturnValue<long>> scope(name_ + "::" + operation, GetLogContext(), false, S_OK);
   const std::string asset = Cntr().GetAsstNum();
   const long posNum = Cntr().GetPosNum();
-  static const KXTransactionFrame kFrame{.mapError = [](const CLogScope& scope) -> HRESULT {
-    try {
-      return KXMapDataErrors(scope);
-    } catch (...) {
-      scope.LogError("Unknown error");
-      return E_FAIL;
-    }
-  }};
-  const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
+  SetLastError(0, "");
+  const HRESULT result = KXInTransaction(*this, scope, kWriteFrame, [&] {
     write(PCol());
     return S_OK;
   });
-  if (FAILED(result)) return scope.SetReturnValue(E_FAIL);
+  if (FAILED(result)) {
+    NoteWriteFailure(*this, result);
+    return scope.SetReturnValue(E_FAIL);
+  }
   if (refresh) {
     Refresh();
     Cntr().Clear();
@@ -191,12 +216,16 @@ HRESULT CKXFixedAssetAssignments::Delete() {
   const std::string asset = Cntr().GetAsstNum();
   const long posNum = Cntr().GetPosNum();
   static const KXTransactionFrame kFrame{.startFailed = "No delete in previous step: ErrNo=%d",
-                                         .mapError = KXMapErrorsToFail};
+                                         .mapError = kWriteFrame.mapError};
+  SetLastError(0, "");
   const HRESULT result = KXInTransaction(*this, scope, kFrame, [&] {
     PCol().Remove(asset, posNum);
     return S_OK;
   });
-  if (FAILED(result)) return scope.SetReturnValue(result);
+  if (FAILED(result)) {
+    NoteWriteFailure(*this, result);
+    return scope.SetReturnValue(E_FAIL);
+  }
   Refresh();
   return scope.SetReturnValue(result);
 }

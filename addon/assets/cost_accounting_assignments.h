@@ -101,7 +101,8 @@ class CKXFixedAssetPColDistrRule : public CKXFixedAssetAssignmentPCol {
 };
 
 // Browses the assignments of one asset; Add, Update and Delete act on the current row, each in
-// a transaction of its own.
+// a transaction of its own. A failed one keeps its reason as the object's last error (25196 when
+// another user stored a row at the position meanwhile).
 class CKXFixedAssetAssignments : public Persistence::CNQBusinessObjectBrowser {
  public:
   ~CKXFixedAssetAssignments() override;

@@ -214,7 +214,7 @@ HRESULT CKXAssetClasses::Update() {
 // wholly before the check (and refuses the save) or after the save.
 HRESULT CKXAssetClasses::RefuseDeterminationFixedByTransactions(const CLogScope& scope) {
   const std::string code = Cntr().GetItemCode();
-  for (const auto& [area, stored] : StoredDeterminations(code)) {
+  for (const auto& [area, stored] : KXStoredClassDeterminations(GetCompany(), code)) {
     CKXAssetClassesCntrEvalParams row;
     if (!GetEvalParams(area, row) || row.GetAcctDetn() == stored) continue;
     const std::string asset = CKXAssetTransaction(GetCompany(), code, area).AssetWithTransaction();
@@ -230,22 +230,6 @@ HRESULT CKXAssetClasses::RefuseDeterminationFixedByTransactions(const CLogScope&
     return E_FAIL;
   }
   return S_OK;
-}
-
-std::vector<std::pair<int, int>> CKXAssetClasses::StoredDeterminations(const std::string& code) {
-  const int server = GetCompany()->DbServerType();
-  const std::string sql = "SELECT " + KXSqlColumnName(server, "U_DprArID") + ", " +
-                          KXSqlColumnName(server, "U_AcctDetn") + " FROM " +
-                          KXSqlTableName(server, "@KX_CCLSDPA") + " WHERE " +
-                          KXSqlColumnName(server, "U_ItemCode") + " = " +
-                          host::data::QuoteSqlTextFor(code, server);
-  auto rows = GetCompany()->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!rows) throw _com_error(E_FAIL, "No recordset");
-  std::vector<std::pair<int, int>> stored;
-  for (rows->DoQueryForward(sql); !rows->EoF(); rows->MoveNext())
-    stored.emplace_back(static_cast<int>(rows->FieldValue(0).ToLong()),
-                        static_cast<int>(rows->FieldValue(1).ToLong()));
-  return stored;
 }
 
 HRESULT CKXAssetClasses::Delete(LabelScope labels) {
@@ -576,4 +560,21 @@ bool CKXAssetClasses::checkItemSubCount() {
   } catch (...) {
     return false;
   }
+}
+
+std::vector<std::pair<int, int>> KXStoredClassDeterminations(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& classCode) {
+  const int server = company->DbServerType();
+  const std::string sql = "SELECT " + KXSqlColumnName(server, "U_DprArID") + ", " +
+                          KXSqlColumnName(server, "U_AcctDetn") + " FROM " +
+                          KXSqlTableName(server, "@KX_CCLSDPA") + " WHERE " +
+                          KXSqlColumnName(server, "U_ItemCode") + " = " +
+                          host::data::QuoteSqlTextFor(classCode, server);
+  auto rows = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
+  if (!rows) throw _com_error(E_FAIL, "No recordset");
+  std::vector<std::pair<int, int>> stored;
+  for (rows->DoQueryForward(sql); !rows->EoF(); rows->MoveNext())
+    stored.emplace_back(static_cast<int>(rows->FieldValue(0).ToLong()),
+                        static_cast<int>(rows->FieldValue(1).ToLong()));
+  return stored;
 }

@@ -236,8 +236,6 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
   void ReadHostLastError(const CLogScope* scope);
   HRESULT WriteItem(const CLogScope& scope, const CKXAssetClassesCntr& assetClass, bool adding);
   HRESULT RefuseDeterminationFixedByTransactions(const CLogScope& scope);
-  // Area and account determination of the class's stored area rows.
-  std::vector<std::pair<int, int>> StoredDeterminations(const std::string& code);
 
   CKXLanguage language_;
   CKXCountry country_;
@@ -246,3 +244,8 @@ class CKXAssetClasses : public Persistence::CNQBusinessObjectBrowser {
   std::unique_ptr<CKXAssetClassesPColEvalParams> eval_params_pcol_;
   std::unique_ptr<CKXAssetClassesPColUserFields> user_fields_pcol_;
 };
+
+// Area and account determination of each stored area row of the class, read past every cache:
+// a check inside a write reads what another user committed.
+std::vector<std::pair<int, int>> KXStoredClassDeterminations(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& classCode);

@@ -515,9 +515,10 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
   plan_warning_.clear();
   const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, [&] {
     // What the lines hold as typed is checked again in the write: the checks before it may
-    // have been skipped.
+    // have been skipped, and another user may have changed the classes' determinations since.
     const HRESULT checked = ReportDataErrors(scope, [&] {
-      const HRESULT typed = lines_->RefuseUntypeableValues();
+      HRESULT typed = lines_->RefuseUntypeableValues();
+      if (typed == S_OK) typed = lines_->RefuseDeterminationsChangedMeanwhile();
       return typed == S_OK ? checks() : typed;
     });
     return checked == S_OK ? post() : checked;

@@ -11,6 +11,9 @@
 //               moment and at a chosen commit, checking the books after each kill and resuming
 //               after the last finished step
 //   --two-writers  runs two sequences per seed side by side on one company, then the checker;
+//               they take turns at their write transactions' starts in an order drawn from the
+//               seed, and a failure prints the replay that repeats that order; --orders N
+//               tries N orders per seed until one fails (--first-order K: from the K-th on);
 //               --second-writer-limited keeps the second to assets, acquisitions, runs and
 //               changes of what runs post by
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
@@ -23,9 +26,14 @@
 //               checker afterwards
 //   books-drive --replay FILE   runs the steps listed in FILE (as a failure prints them; a
 //               "resume" step starts a new driver, as after a kill; "writer 2: " before a step
-//               gives it to a second user with a clock of its own)
+//               gives it to a second user with a clock of its own); a file that a failure of
+//               --two-writers printed (its first line "two writers") runs both writers'
+//               sequences in processes of their own, their transactions in its order; with
+//               --orders N (--first-order K) it tries N other orders of them instead, until
+//               one breaks the books, and prints that one's replay
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +68,8 @@ struct Options {
   int kills = 0;
   bool writers = false;
   bool secondWriterLimited = false;
+  int firstOrder = 0;  // two writers: the first of the seed's orders of their transactions
+  int orders = 1;      // and how many are tried
   int diskFaultStride = 0;
   int lockStride = -1;  // -1: the disk faults' stride, 0: no lock faults
   std::string country;  // empty: the seed's
@@ -115,6 +125,12 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--lock-stride") {
       options.lockStride = std::stoi(value);
       ++i;
+    } else if (arg == "--first-order") {
+      options.firstOrder = std::stoi(value);
+      ++i;
+    } else if (arg == "--orders") {
+      options.orders = std::max(1, std::stoi(value));
+      ++i;
     } else if (arg == "--second-writer-limited") {
       options.secondWriterLimited = true;
     } else if (arg == "--no-partial-retirements") {
@@ -146,11 +162,58 @@ void PrintSteps(const std::vector<books::Step>& steps) {
   }
 }
 
+// Tries the replay's two sequences in the orders of --first-order and --orders (as --two-writers
+// draws them), its own order set aside, until one breaks the books; prints that one's replay.
+int SearchOrders(const Options& options, books::TwoWriterSequences sequences,
+                 const std::string& templatePath, const std::string& company) {
+  sequences.order.clear();
+  for (int order = options.firstOrder; order < options.firstOrder + options.orders; ++order) {
+    const books::TwoWriterRun run = books::RunTwoWriters(
+        templatePath, company, sequences, 1000003ULL * static_cast<std::uint64_t>(order) + 1);
+    if (!run.failure) {
+      std::cout << "order " << order << ": books whole\n" << std::flush;
+      continue;
+    }
+    sequences.order = run.order;
+    std::cout << "order " << order << ": the books broke with two writers\n"
+              << books::Describe(run.failure->violations) << "replay:\n"
+              << books::ReplayText(sequences);
+    return 1;
+  }
+  return 0;
+}
+
+// Runs two writers' sequences of a replay in their order, printing each outcome and the broken
+// invariants; writers that leave the order say so (the replay no longer repeats its run).
+int ReplayTwoWriters(const Options& options, const books::TwoWriterSequences& sequences,
+                     const std::string& templatePath, const std::string& company) {
+  if (options.firstOrder > 0 || options.orders > 1) {
+    return SearchOrders(options, sequences, templatePath, company);
+  }
+  const books::TwoWriterRun run = books::RunTwoWriters(templatePath, company, sequences, 0);
+  if (run.departure > 0) {
+    std::cout << "the writers left the replay's order at transaction " << run.departure
+              << "; they ran as " << books::DescribeOrder(run.order) << "\n";
+  }
+  if (!run.failure) {
+    std::cout << "books whole after two writers' " << sequences.steps[0].size() << " and "
+              << sequences.steps[1].size() << " steps\n";
+    return 0;
+  }
+  std::cout << "the books broke with two writers\n" << books::Describe(run.failure->violations);
+  return 1;
+}
+
 // Runs the listed steps once, printing each outcome and the broken invariants.
 int Replay(const Options& options, const std::string& templatePath, const std::string& company) {
   std::ifstream in(options.replay);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (const auto sequences = books::ParseTwoWriterReplay(lines)) {
+    return ReplayTwoWriters(options, *sequences, templatePath, company);
+  }
   std::vector<books::ReplayStep> steps;
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : lines) {
     if (const auto step = books::ParseReplayStep(line)) steps.push_back(*step);
   }
   const auto failure = books::ReplayWriters(
@@ -226,14 +289,29 @@ int main(int argc, char** argv) {
       const std::string templatePath = templateOf(country);
       const std::vector<books::Step> steps = books::MakeSteps(seed, options.steps, options.limits);
       if (options.writers) {
-        const auto failure = books::RunTwoWriters(
-            templatePath, company, seed, options.steps, options.limits,
-            options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits,
-            options.verbose);
-        if (!failure) continue;
+        books::TwoWriterSequences sequences = books::TwoWriterSteps(
+            seed, options.steps, options.limits,
+            options.secondWriterLimited ? books::Limits::SecondWriter() : options.limits);
+        // The seed's orders of the two writers' transactions, until one breaks the books.
+        books::TwoWriterRun run;
+        for (int order = options.firstOrder;
+             order < options.firstOrder + options.orders && !run.failure; ++order) {
+          run = books::RunTwoWriters(templatePath, company, sequences,
+                                     seed + 1000003ULL * static_cast<std::uint64_t>(order),
+                                     options.verbose);
+        }
+        if (!run.failure) continue;
         ++failures;
+        sequences.order = run.order;
+        const std::string replay = books::ReplayText(sequences);
+        const std::string file =
+            options.work + "/two-writers-" + std::to_string(seed) + ".txt";
+        std::ofstream(file) << "# seed " << seed << " (" << country << ")\n" << replay;
         std::cout << "seed " << seed << " (" << country << "): two writers broke the books\n"
-                  << books::Describe(failure->violations);
+                  << books::Describe(run.failure->violations)
+                  << "replay (books-drive --country " << country << " --replay FILE; kept as "
+                  << file << " with --keep):\n"
+                  << replay;
         continue;
       }
       if (options.kills > 0) {

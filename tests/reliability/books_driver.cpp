@@ -356,6 +356,11 @@ class Driver::Impl {
     }
   }
 
+  // The company's data version (other connections' commits change it), read as the driver's own.
+  std::int64_t DataVersion() {
+    return DriverRead([&] { return company_->DataVersion(); });
+  }
+
   // The first column of the query's rows, with the values bound to ?1, ?2, ...
   std::vector<std::string> Column(const std::string& sql,
                                   const std::vector<std::string>& values = {}) {
@@ -453,12 +458,10 @@ class Driver::Impl {
   // posted, whatever its date (judged beside another writer only when it committed nothing
   // meanwhile).
   std::string Post(CKXDocument& document) {
-    // Another writer's commits are counted only beside one: the driver's own read is no
-    // posting's, and a failing disk may refuse it.
-    const std::int64_t version = shared_ ? company_->DataVersion() : 0;
+    const std::int64_t version = DataVersion();
     if (document.Validate() != S_OK || document.Add() != S_OK) return Refused();
     const std::string posted = "posted " + document.GetDocNum();
-    if (shared_ && company_->DataVersion() != version) return posted;
+    if (shared_ && DataVersion() != version) return posted;
     const bool offPlan = PostedOffPlanOf(document);
     const std::string& warning = document.GetPlanWarning();
     if (offPlan && warning.empty())
@@ -482,9 +485,12 @@ class Driver::Impl {
     return false;
   }
 
+  // The driver's own judgement: a failed read is no fault of the add-on.
   bool PostedOffPlan(const std::string& asset, const std::string& fisYear) {
-    return KXRunPostedOnAssetFrom(company_, asset, CNQDateTime()).has_value() &&
-           !KXPostedOffPlan(company_, asset, fisYear).empty();
+    return DriverRead([&] {
+      return KXRunPostedOnAssetFrom(company_, asset, CNQDateTime()).has_value() &&
+             !KXPostedOffPlan(company_, asset, fisYear).empty();
+    });
   }
 
   // An asset of a class from a draw. A database error while the asset form makes it is shown
@@ -885,13 +891,13 @@ class Driver::Impl {
     if (!(from < keyDate)) return "nothing to do";
     const int span = static_cast<int>(keyDate.GetOleDate() - from.GetOleDate());
     const CNQDateTime date(from.GetOleDate() + static_cast<int>(d[3] % span));
-    const std::int64_t version = company_->DataVersion();
+    const std::int64_t version = DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted", 0) != 0) return posted;
     const bool offPlan = PostedOffPlan(asset, year);
     // Beside another writer, the warning is judged only when that writer committed nothing
     // meanwhile (its run may have posted the difference since, its document changed the plan).
-    const bool judged = !shared_ || company_->DataVersion() == version;
+    const bool judged = !shared_ || DataVersion() == version;
     if (judged && offPlan && warning.empty()) {
       return "fault: " + posted + " on " + date.GetDateAsBSTR_ISO8601() +
              " changed the plan of posted periods without a warning";
@@ -936,7 +942,7 @@ class Driver::Impl {
     // Judged only where the runs posted the plan as it stands (a credit memo after them may
     // change the special depreciation of the whole year).
     const bool onPlan = KXPostedOffPlan(company_, asset, year).empty();
-    const std::int64_t version = company_->DataVersion();
+    const std::int64_t version = DataVersion();
     const auto [posted, warning] = RetireOn(asset, d, date);
     if (posted.rfind("posted ", 0) != 0) return posted;
     // The type's period rules may date the retirement elsewhere: judged where they do not.
@@ -945,7 +951,7 @@ class Driver::Impl {
         {posted.substr(7)});
     const bool onTheLastDay = offset == span && !retired.empty() && !retired[0].empty() &&
                               CNQDateTime(retired[0]).DateOnly() == last.DateOnly();
-    const bool judged = !shared_ || company_->DataVersion() == version;
+    const bool judged = !shared_ || DataVersion() == version;
     if (onTheLastDay && RetirementVariant(d[2]) == 0 && judged && onPlan) {
       for (const KXUnpostedArea& area : KXPostedOffPlan(company_, asset, year)) {
         if (area.aboveBy + area.belowBy > CNQCurrency("0.01") * CNQCurrency(done)) {
@@ -1020,20 +1026,7 @@ class Driver::Impl {
     const std::string made = NewAsset(d[1]);
     if (made.rfind("made ", 0) != 0) return made;
     const std::string target = made.substr(5);
-    std::string outcome = TransferDated(asset, target, d, Date(d[3]));
-    // Refused for its date (a run posted from the year's first day, on which a transfer takes
-    // effect): the user types the day the refusal names.
-    if (outcome.rfind("refused: [" + std::to_string(kxmsg::kDocumentDateNotYearStart) + "]", 0) ==
-        0) {
-      services_->errors.clear();
-      outcome = TransferDated(asset, target, d,
-                              CNQDateTime(CNQDateTime(2024, 1, 1).GetOleDate() + YearStartDay()));
-    }
-    return outcome;
-  }
-
-  std::string TransferDated(const std::string& asset, const std::string& target,
-                            const std::uint32_t* d, const CNQDateTime& date) {
+    const CNQDateTime date = Date(d[3]);
     auto document = New<CKXTransferPostings>(date);
     CKXTransferPostings_Lines& lines = document->TransferLines();
     if (lines.SetCode(asset) != S_OK || lines.SetCodeO(target) != S_OK) return Refused();
@@ -1181,8 +1174,10 @@ class Driver::Impl {
         "SELECT h.U_RunID FROM \"@KX_ODRN\" h WHERE ifnull(h.U_Canceled, 'N') <> 'Y' AND "
         "h.U_KeyDate >= (SELECT U_PostDate FROM \"@KX_ODOC\" WHERE U_DocNum = ?1) AND EXISTS "
         "(SELECT 1 FROM \"@KX_ODRN3\" p WHERE p.U_RunID = h.U_RunID AND p.U_AsstNum IN (SELECT "
-        "U_Account FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1) AND (p.U_Debit <> 0 OR p.U_Credit <> "
-        "0 OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0)) ORDER BY h.U_KeyDate DESC, h.U_RunID DESC",
+        "U_Account FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1 UNION SELECT U_TrnfAsst FROM "
+        "\"@KX_ODOC3\" WHERE U_DocNum = ?1 AND ifnull(U_TrnfAsst, '') <> '') AND (p.U_Debit <> "
+        "0 OR p.U_Credit <> 0 OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0)) ORDER BY h.U_KeyDate "
+        "DESC, h.U_RunID DESC",
         {docNum});
     return runs.empty() ? std::string() : runs[0];
   }
@@ -1291,12 +1286,11 @@ class Driver::Impl {
     params.SetPostGL(true);
     params.SetDirectDp(direct_);
     // Summarised by project, by distribution rule or by both; the remark tells the checker
-    // which runs put their expense on the assets' projects and rules.
+    // which runs put their expense on the assets' projects.
     const std::uint32_t by = draw / 4 % 3;
     params.SetSumByProject(summarised && by != 1);
     params.SetSumByDistrRule(summarised && by != 0);
-    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : "") +
-                     (params.GetSumByDistrRule() ? kByRule : ""));
+    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : ""));
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
@@ -1570,9 +1564,7 @@ class Driver::Impl {
       case 3: {
         const std::string target = PickAsset(d[0] + 1, Pick::kAny);
         if (target.empty() || target == asset) return "nothing to do";
-        // Dated as the form takes a transfer's date, so that the quantity is what it refuses.
-        auto document = New<CKXTransferPostings>(
-            CNQDateTime(CNQDateTime(2024, 1, 1).GetOleDate() + YearStartDay()));
+        auto document = New<CKXTransferPostings>(date);
         CKXTransferPostings_Lines& lines = document->TransferLines();
         const bool taken = lines.SetCode(asset) == S_OK && lines.SetCodeO(target) == S_OK;
         lines.SetQuantity(1);

@@ -10,6 +10,7 @@
 
 #include "addon/assets/cost_accounting_assignments.h"
 #include "addon/assets/fixed_assets_bo.h"
+#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
@@ -27,6 +28,8 @@
 #include "addon/import/master_data_transfer.h"
 #include "addon/import/forms/import_job.h"
 #include "addon/run/forms/year_change_job.h"
+#include "framework/languages.h"
+#include "framework/nq_bstr.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/ui/application.h"
@@ -493,13 +496,23 @@ std::string DriverJobs::AssignProject(const std::uint32_t* d) {
       tools_.Column("SELECT PrjCode FROM OPRJ WHERE ifnull(Active, 'Y') = 'Y' ORDER BY 1");
   if (projects.empty()) return "nothing to do";
   std::string changed;
+  std::string refused;
   bool tried = false;
   tools_.AsTheFormDoes([&] {
     CKXFixedAssetProject rows(tools_.Company(), asset);
     const bool exists = SUCCEEDED(rows.Goto(asset, 1));
     tried = true;
+    // A refused write's reason is the rows' last error.
+    const auto refusedBy = [&] {
+      refused = "refused:";
+      if (rows.GetLastErrorNumber() != 0 || !rows.GetLastErrorMessage().empty()) {
+        refused += " [" + std::to_string(rows.GetLastErrorNumber()) + "] " +
+                   rows.GetLastErrorMessage();
+      }
+    };
     if (exists && d[1] % 4 == 0) {
       if (SUCCEEDED(rows.Delete())) changed = "the project of " + asset + " removed";
+      else refusedBy();
       return;
     }
     CKXFixedAssetProjectCntr row;
@@ -514,9 +527,11 @@ std::string DriverJobs::AssignProject(const std::uint32_t* d) {
     HRESULT hr = rows.SetData(row);
     if (SUCCEEDED(hr)) hr = exists ? rows.Update(false) : rows.Add(false);
     if (SUCCEEDED(hr)) changed = "project " + project + " assigned to " + asset;
+    else refusedBy();
   });
   Persistence::CDBRecordCache::ClearAllCaches();
   if (!changed.empty()) return "changed: " + changed;
+  if (!refused.empty()) return refused;
   return tried ? tools_.Refused() : "nothing to do";
 }
 
@@ -617,7 +632,27 @@ std::string DriverJobs::ChangeAssetParams(const std::string& asset, const std::u
     planFailed = hr != S_OK;
     return hr;
   });
-  if (planFailed) return "fault: the plan of " + asset + " not recalculated after" + changed;
+  if (planFailed) {
+    // Another user's step may have left the asset naming a type that does not exist (the bad
+    // input of such an asset): no plan can be calculated for it, and nothing was saved.
+    const std::vector<std::string> missing = tools_.Column(
+        "SELECT DISTINCT p.U_DprTypID FROM \"@KX_OAMD2\" p WHERE p.U_AsstNum = ?1 AND "
+        "p.U_FisYear = ?2 AND NOT EXISTS (SELECT 1 FROM \"@KX_CDPT\" t WHERE t.U_DprTypID = "
+        "p.U_DprTypID) ORDER BY 1",
+        {asset, year});
+    if (!missing.empty()) {
+      return "refused: the plan of " + asset + " names type " + missing[0] +
+             ", which does not exist (change of" + changed + ")";
+    }
+    return "fault: the plan of " + asset + " not recalculated after" + changed;
+  }
+  if (saved == KX_E_ASSET_CHANGED_MEANWHILE) {
+    // As the form refuses a save whose rows another user changed since it read them.
+    CNQBSTR text;
+    text.LoadStringW(kxmsg::kChangedMeanwhile, nq::UserLanguage());
+    return "refused: [" + std::to_string(kxmsg::kChangedMeanwhile) + "] " + text.str() +
+           " (change of " + asset + changed + ")";
+  }
   if (saved != S_OK) return tools_.Refused() + " (change of " + asset + changed + ")";
   return "changed " + asset + changed;
 }

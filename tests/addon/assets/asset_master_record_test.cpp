@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addon/assets/cost_accounting_assignments.h"
+#include "addon/base/messages.h"
 #include "addon/config/config_company_fixture.h"
 
 namespace {
@@ -96,13 +97,17 @@ TEST_F(AssetMasterRecordTest, AssignmentsAreKeptPerAssetAndPosition) {
       EXPECT_EQ(projects.GetPrjCode(), "P" + std::to_string(position));
     }
     EXPECT_EQ(Text("SELECT COUNT(*) FROM \"@KX_OPRJ\" WHERE U_ToDate IS NULL"), "2");
-    // Adding a stored key again fails and leaves nothing open.
+    // Adding a stored key again (another user stored the position since it was read) fails,
+    // says why and leaves nothing open; the next write forgets the reason.
     EXPECT_EQ(projects.Add(false), E_FAIL);
     EXPECT_FALSE(company_->InTransaction());
+    EXPECT_EQ(projects.GetLastErrorNumber(), kxmsg::kChangedMeanwhile);
+    EXPECT_FALSE(projects.GetLastErrorMessage().empty());
 
     ASSERT_EQ(projects.Goto("1", 1), S_OK);
     projects.SetToDate(CNQDateTime(2024, 6, 30));
     ASSERT_EQ(projects.Update(true), S_OK);
+    EXPECT_EQ(projects.GetLastErrorNumber(), 0);
     EXPECT_EQ(projects.GetToDate(), CNQDateTime(2024, 6, 30));
     ASSERT_EQ(projects.Delete(), S_OK);
   }
@@ -111,6 +116,18 @@ TEST_F(AssetMasterRecordTest, AssignmentsAreKeptPerAssetAndPosition) {
   EXPECT_EQ(again.GetPrjCode(), "");
   ASSERT_EQ(again.First(), S_OK);
   EXPECT_EQ(again.GetPrjCode(), "P2");
+  // Another user removes the row this one read: its change and its removal are refused as
+  // changes made meanwhile, and leave nothing open.
+  CKXFixedAssetProject reader(company_, "1");
+  ASSERT_EQ(reader.Goto("1", 2), S_OK);
+  ASSERT_EQ(again.Delete(), S_OK);
+  reader.SetToDate(CNQDateTime(2024, 6, 30));
+  EXPECT_EQ(reader.Update(false), E_FAIL);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_EQ(reader.GetLastErrorNumber(), kxmsg::kChangedMeanwhile);
+  EXPECT_EQ(reader.Delete(), E_FAIL);
+  EXPECT_FALSE(company_->InTransaction());
+  EXPECT_EQ(reader.GetLastErrorNumber(), kxmsg::kChangedMeanwhile);
 
   CKXFixedAssetDistrRule rules(company_, "1");
   rules.SetAsstNum("1");
