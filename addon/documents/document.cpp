@@ -515,10 +515,9 @@ HRESULT CKXDocument::CheckAndPost(const std::function<HRESULT()>& checks,
   plan_warning_.clear();
   const KXTransactionResult result = KXRunInTransaction(*this, scope, frame, [&] {
     // What the lines hold as typed is checked again in the write: the checks before it may
-    // have been skipped, and another user may have changed the classes' determinations since.
+    // have been skipped.
     const HRESULT checked = ReportDataErrors(scope, [&] {
-      HRESULT typed = lines_->RefuseUntypeableValues();
-      if (typed == S_OK) typed = lines_->RefuseDeterminationsChangedMeanwhile();
+      const HRESULT typed = lines_->RefuseUntypeableValues();
       return typed == S_OK ? checks() : typed;
     });
     return checked == S_OK ? post() : checked;

@@ -8,11 +8,8 @@
 #include "addon/assets/missing_asset_depr_type.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
-#include "addon/base/field_values.h"
 #include "addon/base/messages.h"
-#include "addon/base/sql_names.h"
 #include "addon/config/account_determination.h"
-#include "addon/config/asset_classes.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/depreciation/depr_calculator.h"
 #include "addon/documents/document_messages.h"
@@ -22,8 +19,6 @@
 #include "framework/persistence_exception.h"
 #include "host/data/accounts.h"
 #include "host/data/company.h"
-#include "host/data/recordset.h"
-#include "host/data/sql_quote.h"
 #include "platform/com_error.h"
 
 const char* const kxItemTypeAsset = "FA";
@@ -657,53 +652,6 @@ HRESULT CKXDocument_Lines::RefuseUntypeableValues() {
     std::string text;
     if (result != S_OK) break;
     if (const long id = OtherTypedValueRefusal(text); id != 0) result = RefuseLine(id, text);
-  }
-  if (current >= 0) SelectLine(current);
-  return result;
-}
-
-namespace {
-
-// The class the asset names as stored now; empty for an asset that is not stored.
-std::string StoredClassOfAsset(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                               const std::string& asset) {
-  const int server = company->DbServerType();
-  const std::string sql = "SELECT " + KXSqlColumnName(server, "U_ItemCode") + " FROM " +
-                          KXSqlTableName(server, "@KX_OAMD") + " WHERE " +
-                          KXSqlColumnName(server, "U_AsstNum") + " = " +
-                          host::data::QuoteSqlTextFor(asset, server);
-  auto rows = company->GetBusinessObjectAs<QELtvbsCOM::IRecordset>(QELtvbsCOM::oRecordset);
-  if (!rows) throw _com_error(E_FAIL, "No recordset");
-  rows->DoQueryForward(sql);
-  return rows->EoF() ? std::string() : KXTextOf(rows->FieldValue(0));
-}
-
-// Whether the asset's class names, for the area, another determination than `taken` now.
-bool DeterminationChanged(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
-                          const std::string& asset, const std::string& taken, long area) {
-  if (asset.empty() || taken.empty()) return false;
-  const std::string itemCode = StoredClassOfAsset(company, asset);
-  if (itemCode.empty()) return false;
-  for (const auto& [storedArea, stored] : KXStoredClassDeterminations(company, itemCode)) {
-    if (storedArea == area) return std::to_string(stored) != taken;
-  }
-  return false;
-}
-
-}  // namespace
-
-HRESULT CKXDocument_Lines::RefuseDeterminationsChangedMeanwhile() {
-  const long area = services_->GetDprAreaIDForGL(company_);
-  const int current = GetCurrentIndex();
-  HRESULT result = S_OK;
-  for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
-    const CKXDocument_Line& line = *GetLines()[i];
-    if (line.GetCode().empty()) continue;
-    SelectLine(i);
-    if (DeterminationChanged(company_, line.GetCode(), line.GetAcctDetn(), area) ||
-        DeterminationChanged(company_, GetReceivingAsset(), GetReceivingAcctDetn(), area)) {
-      result = RefuseLine(kxmsg::kChangedMeanwhile, DocumentMessage(kxmsg::kChangedMeanwhile));
-    }
   }
   if (current >= 0) SelectLine(current);
   return result;

@@ -154,13 +154,6 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   HRESULT RetakeAccounts(bool& changed);
   // The current line's part of RetakeAccounts; lines that take no accounts keep theirs.
   virtual HRESULT RetakeCurrentAccounts(bool& /*changed*/) { return S_OK; }
-  // The account determination the current line took for its receiving asset.
-  virtual std::string GetReceivingAcctDetn() const { return {}; }
-  // Refuses (1, 25196) the first line whose asset's class names another account determination
-  // for the ledger's area than the line took when its asset was typed (another user saved the
-  // class since): read inside the write, so that a posting never lands on the accounts of a
-  // determination the class no longer names. S_OK when none; the current line stays.
-  HRESULT RefuseDeterminationsChangedMeanwhile();
   // Before a cancelled stored document is reinstated: 0 when it may be, else 1 after the
   // message (its cancellation changed what reinstating cannot bring back).
   virtual HRESULT CheckReinstatement(const std::string&) { return S_OK; }

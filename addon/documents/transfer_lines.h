@@ -153,9 +153,6 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT UpdateMasterDataAfterCancel(const std::string& asstNum) override;
   int GetPostingCompatibility(const CKXTransactionLineItemCntr& lineItem) override;
   std::string GetReceivingAsset() const override { return GetNewAsset(); }
-  std::string GetReceivingAcctDetn() const override {
-    return CurrentTransferLine().GetNewAcctDetn();
-  }
   // A cancelled whole transfer made its source active again, and a cancelled transfer that set
   // up its receiving asset took that asset's acquisition: such a document is not reinstated.
   HRESULT CheckReinstatement(const std::string& docNum) override;

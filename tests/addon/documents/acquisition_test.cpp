@@ -12,7 +12,6 @@
 
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
-#include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/config_company_fixture.h"
@@ -288,46 +287,6 @@ TEST_F(AcquisitionTest, FailuresRollEverythingBack) {
     ASSERT_EQ(assets.Goto(asset_), S_OK);
     EXPECT_FALSE(assets.hasPostings());
     Exec("UPDATE \"@KX_CNUM\" SET U_Next = " + range + " WHERE U_Key = 2 AND U_ID = 1");
-  }
-}
-
-// Another user saves the class with another determination after the line was typed: inside the
-// write the line's accounts are those of a determination the class no longer names for the
-// ledger's area, and the posting is refused as a change made meanwhile, nothing stored. A
-// changed area that does not post, or the class saved with the determination it had, posts.
-TEST_F(AcquisitionTest, ADeterminationChangedSinceTheLineWasTypedRefusesTheWrite) {
-  Exec(
-      "INSERT INTO \"@KX_CDTN\" (Code, Name, U_AcctDetn, U_Desc, U_AcBalanc, U_AcClrAcq, "
-      "U_AcClrDsc) VALUES ('00000001', '00000001', '1005', 'Other', '0200', '1590', '0480')");
-  struct Case {
-    const char* name;
-    int area;
-    int determination;
-    bool refused;
-  };
-  const std::vector<Case> cases = {{"the ledger's area", 100, 1005, true},
-                                   {"an area that does not post", 300, 1005, false},
-                                   {"the same determination", 100, 1004, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    services_->errors.clear();
-    Exec("UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 1004");
-    const std::string asset = NewAsset("AC1", c.name);
-    auto document = Acquisition({{asset, CNQCurrency(12000)}});
-    Exec("UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = " + std::to_string(c.determination) +
-         " WHERE U_DprArID = " + std::to_string(c.area));
-    const long long before = StoredRows();
-    const HRESULT added = document->Add();
-    EXPECT_FALSE(company_->InTransaction());
-    if (c.refused) {
-      EXPECT_NE(added, S_OK);
-      EXPECT_EQ(ErrorIds(), std::vector<long>{kxmsg::kChangedMeanwhile});
-      EXPECT_EQ(StoredRows(), before);
-    } else {
-      EXPECT_EQ(added, S_OK) << Log();
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM JDT1 WHERE Account = '0210' AND Debit = 12000"), 1);
-      Exec("DELETE FROM JDT1");
-    }
   }
 }
 
