@@ -3,11 +3,7 @@
 #include "addon/base/common.h"
 #include "framework/log.h"
 
-void CKXFixedAssetCalculator::Reset() {
-  const CNQCurrency specOnTransfer = spec_on_trn_;
-  *this = CKXFixedAssetCalculator();
-  spec_on_trn_ = specOnTransfer;
-}
+void CKXFixedAssetCalculator::Reset() { *this = CKXFixedAssetCalculator(); }
 
 CNQCurrency CKXFixedAssetCalculator::GetDeprAccBeginOfYear() const {
   return ord_acc_begin_ + unp_acc_begin_ + spec_acc_begin_;
@@ -62,7 +58,7 @@ void CKXFixedAssetCalculator::ComputeAmounts() {
   ord_acc_end_ =
       ord_acc_begin_ + ord_on_acq_ + ord_on_ret_ + ord_on_trn_ + ord_on_wup_ + ord_of_year_;
   unp_acc_end_ = unp_acc_begin_ + unp_on_ret_ + unp_on_trn_ + unp_on_wup_ + unp_of_year_;
-  spec_acc_end_ = spec_acc_begin_ + spec_on_ret_ + spec_of_year_;
+  spec_acc_end_ = spec_acc_begin_ + spec_on_ret_ + spec_on_trn_ + spec_of_year_;
 
   nbv_begin_ = apc_begin_ - GetDeprAccBeginOfYear();
   nbv_end_ = apc_end_ - GetAccumulatedDepr();

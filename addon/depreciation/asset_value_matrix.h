@@ -1,10 +1,10 @@
 // The value matrix of an asset over a range of a fiscal year: APC and quantity (beginning,
 // acquisition, retirement, transfer, write-up, end), accumulated ordinary, unplanned and
 // special depreciation (beginning, changes, depreciation of the range, end) and the net book
-// value. Inputs are set, Compute derives the totals. Write-up amounts, the ordinary
-// depreciation on acquisition and the special depreciation on transfer are never filled: they
-// read zero. The special depreciation a retirement moves out counts on retirement, beside the
-// ordinary and unplanned, not in the special depreciation of the range.
+// value. Inputs are set, Compute derives the totals. Write-up amounts and the ordinary
+// depreciation on acquisition are never filled: they read zero. The special depreciation a
+// retirement or a transfer moves counts on retirement or on transfer, beside the ordinary and
+// unplanned, not in the special depreciation of the range.
 #pragma once
 
 #include "framework/currency.h"
@@ -16,7 +16,7 @@ class CKXFixedAssetCalculator {
   CKXFixedAssetCalculator& operator=(const CKXFixedAssetCalculator&) = default;
   virtual ~CKXFixedAssetCalculator() = default;
 
-  // Every amount 0 but the special depreciation on transfer.
+  // Every amount 0.
   void Reset();
   // Adds the before-range inputs to the beginning values and derives ends and net book values.
   void Compute();
@@ -64,6 +64,7 @@ class CKXFixedAssetCalculator {
   void SetSpecDeprOnRetirement(const CNQCurrency& v) { spec_on_ret_ = v; }
   void SetOrdDeprOnTransfer(const CNQCurrency& v) { ord_on_trn_ = v; }
   void SetUnpDeprOnTransfer(const CNQCurrency& v) { unp_on_trn_ = v; }
+  void SetSpecDeprOnTransfer(const CNQCurrency& v) { spec_on_trn_ = v; }
   void SetOrdDeprOfYear(const CNQCurrency& v) { ord_of_year_ = v; }
   void AddOrdDeprOfYear(const CNQCurrency& v) { ord_of_year_ += v; }
   void SetUnpDeprOfYear(const CNQCurrency& v) { unp_of_year_ = v; }
@@ -96,7 +97,8 @@ class CKXFixedAssetCalculator {
   const CNQCurrency& GetOrdDeprOnRetirement() const { return ord_on_ret_; }
   const CNQCurrency& GetUnpDeprOnRetirement() const { return unp_on_ret_; }
   const CNQCurrency& GetSpecDeprOnRetirement() const { return spec_on_ret_; }
-  CNQCurrency GetDeprOnTransfer() const { return ord_on_trn_ + unp_on_trn_; }
+  // Ordinary, unplanned and special depreciation on transfer.
+  CNQCurrency GetDeprOnTransfer() const { return ord_on_trn_ + unp_on_trn_ + spec_on_trn_; }
   CNQCurrency GetDeprOnWriteUp() const { return ord_on_wup_ + unp_on_wup_; }
   const CNQCurrency& GetTransferOrDp() const { return ord_on_trn_; }
   const CNQCurrency& GetTransferUnDp() const { return unp_on_trn_; }

@@ -60,7 +60,11 @@ void AddTransfer(KXAssetValueDeltas& deltas, const CKXTransactionLineItemCntr& i
   deltas.OrdDeprTransfer += item.GetOrDp() * sign;
   deltas.UnpDeprTransfer += item.GetUnDp() * sign;
   deltas.QtyTransfer += item.GetQty() * sign;
-  deltas.SpecDepr.Add(CKXSpecialDepreciation::OfLineItem(item), sign);
+  // The special depreciation the transfer moved, each key's share to its pool, apart from the
+  // range's own.
+  const CKXSpecialDepreciation moved = CKXSpecialDepreciation::OfLineItem(item);
+  deltas.SpecDepr.Add(moved, sign);
+  deltas.SpecDeprTransfer += moved.Total() * sign;
 }
 
 }  // namespace
@@ -613,10 +617,11 @@ HRESULT CKXFixedAssetCalculatorExtended::doCompute() {
   SetSpecDeprOnRetirement(range.SpecDeprRetirement);
   SetOrdDeprOnTransfer(range.OrdDeprTransfer);
   SetUnpDeprOnTransfer(range.UnpDeprTransfer);
+  SetSpecDeprOnTransfer(range.SpecDeprTransfer);
   SetOrdDeprOfYear(range.OrdDeprPlanned);
   AddOrdDeprOfYear(range.OrdDeprManual);
   SetUnpDeprOfYear(range.UnpDeprManual);
-  SetSpecDeprOfYear(range.SpecDepr.Total() - range.SpecDeprRetirement);
+  SetSpecDeprOfYear(range.SpecDepr.Total() - range.SpecDeprRetirement - range.SpecDeprTransfer);
   Compute();
   return S_OK;
 }

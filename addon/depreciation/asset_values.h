@@ -53,6 +53,9 @@ struct KXAssetValueDeltas {
   CKXSpecialDepreciation SpecDepr;
   // Of SpecDepr, what retirements moved out (the matrix counts it on retirement).
   CNQCurrency SpecDeprRetirement;
+  // Of SpecDepr, what transfers moved: out of the source, into the receiver (the matrix counts
+  // it on transfer).
+  CNQCurrency SpecDeprTransfer;
 };
 
 // The plan by slice of an asset's area and fiscal year computed from its line items posted up

@@ -62,7 +62,8 @@ void FillValueDetail(const CKXFixedAssetCalculatorExtended& c, Detail& d) {
   d.Cell(Detail::kQty, 8) = c.GetQtyEndOfYear();
   d.ordinary = c.GetBeginOrDpAcc() + c.GetOrdinaryDepr() + c.GetTransferOrDp();
   d.unplanned = c.GetBeginUnDpAcc() + c.GetUnplannedDepr() + c.GetTransferUnDp();
-  d.special = c.GetBeginSpDpAcc() + c.GetSpecialDepr() + c.GetSpecDeprOnTransfer();
+  // The year's special depreciation by key holds what transfers moved already.
+  d.special = c.GetBeginSpDpAcc() + c.GetSpecialDepr();
 }
 
 }  // namespace

@@ -153,6 +153,63 @@ TEST_F(AssetValuesTest, TheSpecialDepreciationARetirementTakesCountsOnRetirement
   EXPECT_EQ(year.GetNBVEndOfYear(), Amount("8723"));
 }
 
+// A1 gives 20.00 of special depreciation (key S1) with a transfer on 15 June and receives 30.00
+// with one on 1 August, beside the ordinary each moves: the special depreciation of the range
+// stays the plan's and the manual one, what the transfers moved counts on transfer (in the
+// depreciation on transfer, as the ordinary), and the accumulated special depreciation holds it.
+TEST_F(AssetValuesTest, TheSpecialDepreciationATransferMovesCountsOnTransfer) {
+  StoreItem({.doc = "T1",
+             .type = 310,
+             .date = Day(2024, 6, 15),
+             .period = 6,
+             .apc = "-1200",
+             .ordinary = "-100",
+             .special = "-20",
+             .specialKey = "S1",
+             .qty = "-1",
+             .transferTo = "B9"});
+  StoreItem({.doc = "T2",
+             .asset = "B2",
+             .type = 310,
+             .date = Day(2024, 8, 1),
+             .period = 8,
+             .apc = "-600",
+             .special = "-30",
+             .specialKey = "S1",
+             .qty = "-1",
+             .transferTo = "A1"});
+  struct Case {
+    const char* name;
+    CNQDateTime from;
+    CNQDateTime to;
+    const char* special;
+    const char* onTransfer;  // the special of it
+    const char* deprOnTransfer;
+    const char* specialBegin;
+    const char* specialEnd;
+  };
+  const Case cases[] = {
+      {"the whole year", CNQDateTime(), CNQDateTime(), "67", "10", "-30", "300", "377"},
+      {"June", Day(2024, 6, 1), Day(2024, 6, 30), "5", "-20", "-60", "332", "317"},
+      {"July", Day(2024, 7, 1), Day(2024, 7, 31), "5", "0", "0", "317", "322"},
+      {"August", Day(2024, 8, 1), Day(2024, 8, 31), "5", "30", "30", "322", "357"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKXFixedAssetCalculatorExtended values(company_, "A1");
+    ASSERT_EQ(values.computeAssetValue("2024", 1, none_, none_, c.from, c.to), S_OK) << Log();
+    EXPECT_EQ(values.GetSpecDeprOfYear(), Amount(c.special));
+    EXPECT_EQ(values.GetSpecDeprOnTransfer(), Amount(c.onTransfer));
+    EXPECT_EQ(values.GetDeprOnTransfer(), Amount(c.deprOnTransfer));
+    EXPECT_EQ(values.GetNBVOnTransfer(), values.GetAPCOnTransfer() - Amount(c.deprOnTransfer));
+    EXPECT_EQ(values.GetSpecDeprAccBegin(), Amount(c.specialBegin));
+    EXPECT_EQ(values.GetSpecDeprAccEnd(), Amount(c.specialEnd));
+  }
+  CKXFixedAssetCalculatorExtended year(company_, "A1");
+  ASSERT_EQ(year.computeAssetValue("2024", 1, none_, none_, none_, none_), S_OK);
+  EXPECT_EQ(year.GetSpecialDeprByKey().Of("S1"), Amount("70"));
+}
+
 // A plan handed over for its year is the plan counted, of the area computed only, and the
 // stored plan of that year is not read.
 TEST_F(AssetValuesTest, AGivenPlanOfTheYearStandsForTheStoredOne) {
