@@ -1026,7 +1026,20 @@ class Driver::Impl {
     const std::string made = NewAsset(d[1]);
     if (made.rfind("made ", 0) != 0) return made;
     const std::string target = made.substr(5);
-    const CNQDateTime date = Date(d[3]);
+    std::string outcome = TransferDated(asset, target, d, Date(d[3]));
+    // Refused for its date (a run posted from the year's first day, on which a transfer takes
+    // effect): the user types the day the refusal names.
+    if (outcome.rfind("refused: [" + std::to_string(kxmsg::kDocumentDateNotYearStart) + "]", 0) ==
+        0) {
+      services_->errors.clear();
+      outcome = TransferDated(asset, target, d,
+                              CNQDateTime(CNQDateTime(2024, 1, 1).GetOleDate() + YearStartDay()));
+    }
+    return outcome;
+  }
+
+  std::string TransferDated(const std::string& asset, const std::string& target,
+                            const std::uint32_t* d, const CNQDateTime& date) {
     auto document = New<CKXTransferPostings>(date);
     CKXTransferPostings_Lines& lines = document->TransferLines();
     if (lines.SetCode(asset) != S_OK || lines.SetCodeO(target) != S_OK) return Refused();
@@ -1286,11 +1299,12 @@ class Driver::Impl {
     params.SetPostGL(true);
     params.SetDirectDp(direct_);
     // Summarised by project, by distribution rule or by both; the remark tells the checker
-    // which runs put their expense on the assets' projects.
+    // which runs put their expense on the assets' projects and rules.
     const std::uint32_t by = draw / 4 % 3;
     params.SetSumByProject(summarised && by != 1);
     params.SetSumByDistrRule(summarised && by != 0);
-    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : ""));
+    params.SetRemark(std::string("Run %N") + (params.GetSumByProject() ? kByProject : "") +
+                     (params.GetSumByDistrRule() ? kByRule : ""));
     CKXDepreciationRunEngine engine(nullptr, company_);
     if (engine.DoRun(params) != S_OK) {
       return RefusedBy(engine.GetLastErrorNumber(), engine.GetLastErrorMessage());
@@ -1564,7 +1578,9 @@ class Driver::Impl {
       case 3: {
         const std::string target = PickAsset(d[0] + 1, Pick::kAny);
         if (target.empty() || target == asset) return "nothing to do";
-        auto document = New<CKXTransferPostings>(date);
+        // Dated as the form takes a transfer's date, so that the quantity is what it refuses.
+        auto document = New<CKXTransferPostings>(
+            CNQDateTime(CNQDateTime(2024, 1, 1).GetOleDate() + YearStartDay()));
         CKXTransferPostings_Lines& lines = document->TransferLines();
         const bool taken = lines.SetCode(asset) == S_OK && lines.SetCodeO(target) == S_OK;
         lines.SetQuantity(1);
