@@ -716,19 +716,26 @@ class Checker {
 
   // A run's entry puts its expense lines on the projects and distribution rules of its
   // assets (valid in the run's year up to its key date) or of the expense accounts, or on
-  // none, and its balance lines on none.
+  // none, and its balance lines on none. A run summarised by project or rule whose commit the
+  // history kept is held to the codes of its time by CheckRunsByHistory: an assignment changed
+  // since is no fault of its entry.
   void CheckRunEntryCodes() {
+    const std::string assets =
+        "SELECT a.U_AsstNum FROM \"@KX_ODRN3\" a WHERE a.U_RunID = p.U_RunID AND a.U_AcctDetn = "
+        "p.U_AcctDetn";
     Expect("run-entry-codes",
            "SELECT p.U_RunID, o.TransId, j.Line_ID, j.Account, ifnull(j.Project, ''), "
            "ifnull(j.OcrCode, '') FROM \"@KX_ODRN2\" p JOIN \"@KX_ODRN\" h ON h.U_RunID = "
            "p.U_RunID JOIN \"@KX_OFPR\" y ON y.U_FisYear = h.U_FisYear JOIN OJDT o ON "
            "CAST(o.Number AS TEXT) = p.U_GLDocNum AND o.U_KX_TCODE = 'RUN' JOIN JDT1 j ON "
-           "j.TransId = o.TransId WHERE CASE WHEN j.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) THEN " +
-               CodesOutsideAssignments("j",
-                                       "SELECT a.U_AsstNum FROM \"@KX_ODRN3\" a WHERE a.U_RunID "
-                                       "= p.U_RunID AND a.U_AcctDetn = p.U_AcctDetn",
-                                       "y.U_DateFrom", "h.U_KeyDate") +
-               " ELSE ifnull(j.Project, '') <> '' OR ifnull(j.OcrCode, '') <> '' END");
+           "j.TransId = o.TransId WHERE CASE WHEN j.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) THEN (" +
+               CodeOutsideAssignments("j", "Project", "Project", "@KX_OPRJ", "U_PrjCode", assets,
+                                      "y.U_DateFrom", "h.U_KeyDate") +
+               " AND NOT " + RunCodesJudgedByHistory(*company_, kByProject) + " OR " +
+               CodeOutsideAssignments("j", "OcrCode", "OverCode", "@KX_OOCR", "U_OCRCode", assets,
+                                      "y.U_DateFrom", "h.U_KeyDate") +
+               " AND NOT " + RunCodesJudgedByHistory(*company_, kByRule) +
+               ") ELSE ifnull(j.Project, '') <> '' OR ifnull(j.OcrCode, '') <> '' END");
   }
 
   // A line in another currency holds in local currency its foreign amount at the rate of its

@@ -42,10 +42,17 @@ std::string CodesOf(const CodeKind& kind, const char* row) {
          row + ".U_AsstNum ORDER BY U_PosNum))";
 }
 
-// Whether the remark of the run `h` says it was summarised by the kind's code.
-std::string SummarisedBy(const CodeKind& kind) {
-  return std::string("(h.U_Remark LIKE '%") + kind.remark + "' OR h.U_Remark LIKE '%" +
-         kind.remark + " %')";
+// Whether the remark of the run `h` says it was summarised by the code the remark names.
+std::string SummarisedBy(const char* remark) {
+  return std::string("(h.U_Remark LIKE '%") + remark + "' OR h.U_Remark LIKE '%" + remark +
+         " %')";
+}
+std::string SummarisedBy(const CodeKind& kind) { return SummarisedBy(kind.remark); }
+
+bool KeepsHistory(Company& company) {
+  host::data::Statement kept(
+      company, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'BOOKS_HISTORY'");
+  return kept.Step();
 }
 
 const char* const kDeterminationAccounts = "ifnull(%1.U_AcOrd, '') || ' ' || ifnull(%1.U_AcSp, '')";
@@ -274,12 +281,15 @@ void KeepRunInputsHistory(Company& company) {
 }
 
 std::vector<Violation> CheckRunsByHistory(Company& company) {
-  {
-    host::data::Statement kept(
-        company, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'BOOKS_HISTORY'");
-    if (!kept.Step()) return {};
-  }
+  if (!KeepsHistory(company)) return {};
   return HistoryCheck(company).Run();
+}
+
+std::string RunCodesJudgedByHistory(Company& company, const char* remark) {
+  if (!KeepsHistory(company)) return "0";
+  return "(" + SummarisedBy(remark) +
+         " AND EXISTS (SELECT 1 FROM BOOKS_HISTORY b WHERE b.Kind = 'run' AND CAST(b.Key AS "
+         "INTEGER) = h.U_RunID))";
 }
 
 }  // namespace books

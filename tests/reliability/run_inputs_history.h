@@ -7,6 +7,7 @@
 // posted what it computed before another user's change committed breaks it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/data/company.h"
@@ -29,5 +30,10 @@ std::vector<Violation> CheckRunsByHistory(QELtvbsCOM::ICompany& company);
 // ends in (" by project by rule" for both).
 inline constexpr const char* kByProject = " by project";
 inline constexpr const char* kByRule = " by rule";
+
+// The SQL condition that the run `h` (@KX_ODRN), summarised by the code whose remark ends in
+// `remark` (kByProject, kByRule), is held by CheckRunsByHistory to the codes its assets had when
+// it committed; "0" in a company without the history.
+std::string RunCodesJudgedByHistory(QELtvbsCOM::ICompany& company, const char* remark);
 
 }  // namespace books
