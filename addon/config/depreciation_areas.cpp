@@ -13,6 +13,7 @@
 #include "addon/config/config_messages.h"
 #include "addon/config/text_join.h"
 #include "framework/conditions.h"
+#include "framework/languages.h"
 #include "framework/nq_bstr.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
@@ -22,9 +23,6 @@ using Persistence::CConditions;
 using Persistence::TyFieldValues;
 
 namespace {
-
-// The language the business objects' messages are formatted in.
-constexpr long kMessageLanguage = 3;
 
 int KeepInRange(int value, int first, int last) {
   return value >= first && value <= last ? value : 0;
@@ -126,7 +124,7 @@ CKXDeprAreas::CKXDeprAreas(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     : CNQBusinessObjectBrowser(company), language_(language), country_(country) {
   CLogBase<CReturnValue<void>> scope("CKXDeprAreas::CKXDeprAreas", GetLogContext(), false);
   CNQBSTR unknown;
-  unknown.Format(kMessageLanguage, kxmsg::kUnknownError);
+  unknown.Format(nq::kLanguageUser, kxmsg::kUnknownError);
   SetLastError(kxmsg::kUnknownError, unknown.str());
   KXAttachCollectionAndContainer(
       *this, scope,
@@ -216,7 +214,7 @@ bool CKXDeprAreas::FindOtherArea(const std::function<bool(const CKXDeprAreasCntr
 
 void CKXDeprAreas::SetLastErrorText(long number, int other) {
   CNQBSTR text;
-  text.Format(kMessageLanguage, number, other);
+  text.Format(nq::kLanguageUser, number, other);
   SetLastError(number, text.str());
 }
 

@@ -19,6 +19,7 @@
 #include "addon/config/asset_transaction_check.h"
 #include "addon/config/depreciation_areas.h"
 #include "framework/db_def.h"
+#include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
 #include "framework/persistent_collection_cache.h"
@@ -249,6 +250,21 @@ TEST_F(ConfigClassesAreasTest, SecondPostingBookOrDerivedAreaIsRefused) {
     EXPECT_FALSE(areas.Exists(400));
     EXPECT_FALSE(company_->InTransaction());
   }
+  // A German user reads the refusal in German.
+  nq::SetUserLanguage(nq::kLanguageGerman);
+  {
+    CKXDeprAreas areas(company_, kGerman, kGermany, false);
+    CKXDeprAreasCntr area;
+    area.SetDprArID(400);
+    area.SetDefName("Tax");
+    area.SetAreaType(3);
+    areas.SetData(area);
+    EXPECT_EQ(areas.Add(), E_FAIL);
+    EXPECT_EQ(areas.GetLastErrorMessage(),
+              "Es gibt bereits einen anderen Abschreibungsbereich 300, der als abgeleiteter "
+              "Abschreibungsbereich definiert ist");
+  }
+  nq::SetUserLanguage(nq::kLanguageEnglish);
   // Area 100 itself passes its own checks.
   CKXDeprAreas areas(company_, kGerman, kGermany, false);
   ASSERT_EQ(areas.Goto(100), S_OK);
