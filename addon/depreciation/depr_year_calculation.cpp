@@ -142,6 +142,16 @@ CNQCurrency KeptBookValue(const DeprValueSetItem& s, const CNQCurrency& later) {
 
 }  // namespace
 
+// The set's slice indexes in the order of their dates; how many.
+std::size_t CKXDeprYearCalculation::SliceOrder(const CKXDeprValueSet& set,
+                                               TKXFewOrMany<int>& order) {
+  const auto count = static_cast<std::size_t>(set.GetCount());
+  std::size_t ordered = 0;
+  for (int i = set.GetFirstIndex(); i >= 0 && ordered < count; i = set.GetNextIndex(i))
+    order[ordered++] = i;
+  return ordered;
+}
+
 // Walked back from the year's end: what slice i's end must keep is the deepest the items of the
 // following slices take the book value below it, each slice's own change counted at its start
 // (a later acquisition pays for a retirement after it), a retirement on the year's last day at
@@ -151,9 +161,7 @@ CKXDeprYearCalculation::SliceAmounts CKXDeprYearCalculation::KeptForLaterItems(
     const CKXDeprValueSet& set) {
   const auto count = static_cast<std::size_t>(set.GetCount());
   TKXFewOrMany<int> order(count);
-  std::size_t ordered = 0;
-  for (int i = set.GetFirstIndex(); i >= 0 && ordered < count; i = set.GetNextIndex(i))
-    order[ordered++] = i;
+  std::size_t ordered = SliceOrder(set, order);
   SliceAmounts kept(count);
   CNQCurrency needed;
   while (ordered > 0) {
@@ -239,9 +247,7 @@ CKXDeprYearCalculation::SliceMoves CKXDeprYearCalculation::TakenByLaterItems(
     const CKXDeprValueSet& set) {
   const auto count = static_cast<std::size_t>(set.GetCount());
   TKXFewOrMany<int> order(count);
-  std::size_t ordered = 0;
-  for (int i = set.GetFirstIndex(); i >= 0 && ordered < count; i = set.GetNextIndex(i))
-    order[ordered++] = i;
+  std::size_t ordered = SliceOrder(set, order);
   SliceMoves taken(count);
   CKXSpecialDepreciation byNow;
   for (std::size_t n = 0; n < ordered; ++n) {

@@ -76,6 +76,7 @@ class CKXDeprYearCalculation {
   // The matrix from the first day of the year to the slice's end, before its own plan.
   void LoadMatrix(DeprValueSetItem& s);
   // By slice index: the book value the slice's end must keep for the year's later line items.
+  static std::size_t SliceOrder(const CKXDeprValueSet& set, TKXFewOrMany<int>& order);
   using SliceAmounts = TKXFewOrMany<CNQCurrency>;
   static SliceAmounts KeptForLaterItems(const CKXDeprValueSet& set);
   // The method sees the acquisitions lowered by the special depreciation that lowers the basis
