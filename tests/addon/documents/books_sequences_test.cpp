@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,16 @@ class BooksSequenceTest : public ::testing::Test {
         [&](std::size_t, const std::string& outcome) { outcomes.push_back(outcome); });
     EXPECT_FALSE(failure) << books::Describe(failure->violations);
     return outcomes;
+  }
+
+  // The run on a fresh template company of each calendar: months, quarters, thirteen periods.
+  void InEachCalendar(const std::function<void(const std::string& calendar,
+                                               const std::string& templatePath)>& run) {
+    for (const std::string calendar : {"DE", "DE+quarters", "DE+13"}) {
+      const std::string templatePath = Path((calendar + ".db").c_str());
+      books::MakeTemplateCompany(templatePath, calendar);
+      run(calendar, templatePath);
+    }
   }
 
   const std::filesystem::path work_ =
@@ -137,10 +148,8 @@ TEST_F(BooksSequenceTest, AYearChangeAfterAPartialRetirementKeepsUnplannedDeprec
 // the entry falls at the end of 2024, so that each year's ledger holds what its register does.
 TEST_F(BooksSequenceTest, AScrappingOfTheChangedYearIsCancelledInItsOwnYear) {
   const std::vector<books::Step> steps = {
-      {Action::kNewAsset, {0, 0, 0, 0}},
-      {Action::kAcquisition, {0, 4000, 6, 10}},
-      {Action::kRetirement, {0, 0, 0, 30}},
-      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kNewAsset, {0, 0, 0, 0}},     {Action::kAcquisition, {0, 4000, 6, 10}},
+      {Action::kRetirement, {0, 0, 0, 30}},  {Action::kYearChange, {0, 0, 0, 0}},
       {Action::kCancellation, {1, 0, 0, 0}},
   };
   const std::vector<std::string> outcomes = Replay(steps);
@@ -155,10 +164,8 @@ TEST_F(BooksSequenceTest, AScrappingOfTheChangedYearIsCancelledInItsOwnYear) {
 // any asset without postings.
 TEST_F(BooksSequenceTest, AnAssetMadeInTheOldYearIsBoughtInTheNewOne) {
   const std::vector<books::Step> steps = {
-      {Action::kNewAsset, {0, 0, 0, 0}},
-      {Action::kNewAsset, {0, 0, 0, 0}},
-      {Action::kAcquisition, {0, 500, 5, 10}},
-      {Action::kYearChange, {0, 0, 0, 0}},
+      {Action::kNewAsset, {0, 0, 0, 0}},       {Action::kNewAsset, {0, 0, 0, 0}},
+      {Action::kAcquisition, {0, 500, 5, 10}}, {Action::kYearChange, {0, 0, 0, 0}},
       {Action::kAcquisition, {1, 700, 5, 10}},
   };
   const std::vector<std::string> outcomes = Replay(steps);
@@ -198,17 +205,15 @@ TEST_F(BooksSequenceTest, SpecialDepreciationRetiresWithTheAsset) {
     std::uint32_t days;      // 40: retired 20 January or 10 February; 22 x n + 18: day 18 + n
   };
   const Case cases[] = {
-      {"whole after a run", 9000, 0, 40},       {"whole without a run", 9003, 0, 40},
-      {"a piece after a run", 9000, 7, 40},     {"a piece without a run", 9003, 7, 40},
-      {"an amount after a run", 9000, 14, 40},  {"whole on 28 January", 9003, 0, 216},
-      {"whole on 29 January", 9003, 0, 238},    {"whole on 31 January", 9003, 0, 282},
+      {"whole after a run", 9000, 0, 40},      {"whole without a run", 9003, 0, 40},
+      {"a piece after a run", 9000, 7, 40},    {"a piece without a run", 9003, 7, 40},
+      {"an amount after a run", 9000, 14, 40}, {"whole on 28 January", 9003, 0, 216},
+      {"whole on 29 January", 9003, 0, 238},   {"whole on 31 January", 9003, 0, 282},
       {"whole on 1 February", 9003, 0, 304},
   };
-  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
-    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
-    books::MakeTemplateCompany(templatePath, calendar);
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      SCOPED_TRACE(calendar + ": " + c.name);
       const std::vector<books::Step> steps = {
           {Action::kSpecialThenRetirement, {21, c.runFirst, c.variant, c.days}}};
       const std::vector<std::string> outcomes = Replay(steps, templatePath);
@@ -216,7 +221,7 @@ TEST_F(BooksSequenceTest, SpecialDepreciationRetiresWithTheAsset) {
       EXPECT_NE(outcomes[0].find("; posted "), std::string::npos) << outcomes[0];
       EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
     }
-  }
+  });
 }
 
 // The same asset with a manual special depreciation of 100.00 (pool S2, lowering the basis)
@@ -238,11 +243,9 @@ TEST_F(BooksSequenceTest, AutomaticAndManualSpecialDepreciationRetireEachFromIts
   };
   // 9536: a manual special depreciation of 100.00 (draw / 32 % 3 = 1, 1 + draw / 96 % 200).
   constexpr std::uint32_t kWithManual = 9536;
-  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
-    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
-    books::MakeTemplateCompany(templatePath, calendar);
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      SCOPED_TRACE(calendar + ": " + c.name);
       const std::vector<books::Step> steps = {
           {Action::kSpecialThenRetirement, {kWithManual, c.runFirst, c.variant, c.days}}};
       const std::vector<std::string> outcomes = Replay(steps, templatePath);
@@ -250,7 +253,7 @@ TEST_F(BooksSequenceTest, AutomaticAndManualSpecialDepreciationRetireEachFromIts
       EXPECT_NE(outcomes[0].find("; manual special posted"), std::string::npos) << outcomes[0];
       EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
     }
-  }
+  });
 }
 
 // A machine of the straight-line class bought for 10,003.10 (10,000.10 after a run), written
@@ -261,7 +264,7 @@ TEST_F(BooksSequenceTest, AutomaticAndManualSpecialDepreciationRetireEachFromIts
 TEST_F(BooksSequenceTest, ASpecialTypeAfterAWriteDownStopsAtTheBookValue) {
   struct Case {
     const char* name;
-    std::uint32_t cost;  // 9903: no run before the write-down, 9900: a run
+    std::uint32_t cost;       // 9903: no run before the write-down, 9900: a run
     std::uint32_t writeDown;  // 40 + n % 51 %, unplanned for n / 51 even, else manual ordinary
   };
   const Case cases[] = {
@@ -270,11 +273,9 @@ TEST_F(BooksSequenceTest, ASpecialTypeAfterAWriteDownStopsAtTheBookValue) {
       {"unplanned 60 %", 9903, 20},
       {"unplanned 90 % after a run", 9900, 50},
   };
-  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
-    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
-    books::MakeTemplateCompany(templatePath, calendar);
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      SCOPED_TRACE(calendar + ": " + c.name);
       const std::vector<books::Step> steps = {
           {Action::kSpecialTypeAfterWriteDown, {21, c.cost, c.writeDown, 10}}};
       const std::vector<std::string> outcomes = Replay(steps, templatePath);
@@ -282,7 +283,7 @@ TEST_F(BooksSequenceTest, ASpecialTypeAfterAWriteDownStopsAtTheBookValue) {
       EXPECT_NE(outcomes[0].find("; changed "), std::string::npos) << outcomes[0];
       EXPECT_NE(outcomes[0].find("; run "), std::string::npos) << outcomes[0];
     }
-  }
+  });
 }
 
 // The same asset, a piece or an amount of it retired (with the manual pool beside the automatic
@@ -307,11 +308,9 @@ TEST_F(BooksSequenceTest, ATypeChangedAwayFromSpecialDepreciationKeepsWhatARetir
       {"a piece on 1 February", 21, 9003, 7, 304},
       {"both pools, a piece after a run", 9536, 9000, 7, 40},
   };
-  for (const char* calendar : {"DE", "DE+quarters", "DE+13"}) {
-    const std::string templatePath = Path((std::string(calendar) + ".db").c_str());
-    books::MakeTemplateCompany(templatePath, calendar);
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(calendar) + ": " + c.name);
+      SCOPED_TRACE(calendar + ": " + c.name);
       const std::vector<books::Step> steps = {
           {Action::kSpecialThenRetirement, {c.pools, c.runFirst, c.variant, c.days}},
           {Action::kAssetChange, {0, 1, 0, 0}},
@@ -321,7 +320,7 @@ TEST_F(BooksSequenceTest, ATypeChangedAwayFromSpecialDepreciationKeepsWhatARetir
       ASSERT_EQ(outcomes.size(), steps.size());
       EXPECT_NE(outcomes[1].find("type SPD to LIN"), std::string::npos) << outcomes[1];
     }
-  }
+  });
 }
 
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
