@@ -797,15 +797,16 @@ class Checker {
 
   // An asset's depreciation type of a year is the one its plan was made with (or that type's
   // alternative, which a declining balance switches to; an import leaves it empty, which the
-  // engine reads as the type itself) and, in a year with change documents, the type the latest
-  // of them recorded.
+  // engine reads as the type itself) and, in a year with type-change documents, the type the
+  // latest of them recorded. Another change's document records the type it found, which a type
+  // change of an earlier year carries over later.
   void CheckTypeByDocuments() {
     Expect("type-without-document",
            "SELECT p.U_AsstNum, p.U_DprArID, p.U_FisYear, p.U_DprTypID, ifnull(p.U_DprTypCa, ''), "
            "ifnull(c.U_DprTypID, '') FROM \"@KX_OAMD2\" p LEFT JOIN \"@KX_ODOC3\" c ON c.rowid = "
            "(SELECT i.rowid FROM \"@KX_ODOC3\" i WHERE i.U_Account = p.U_AsstNum AND i.U_DprArID "
-           "= p.U_DprArID AND i.U_FisYear = p.U_FisYear AND i.U_TrnsID >= 500 AND i.U_TrnsID < "
-           "600 AND ifnull(i.U_DprTypID, '') <> '' AND ifnull(i.U_Canceled, 'N') <> 'Y' ORDER BY "
+           "= p.U_DprArID AND i.U_FisYear = p.U_FisYear AND i.U_TrnsID = 510 AND "
+           "ifnull(i.U_DprTypID, '') <> '' AND ifnull(i.U_Canceled, 'N') <> 'Y' ORDER BY "
            "i.U_DocNum DESC LIMIT 1) WHERE ifnull(p.U_DprTypCa, '') NOT IN ('', "
            "ifnull(p.U_DprTypID, ''), ifnull((SELECT t.U_dAltDTyp FROM \"@KX_CDPT\" t WHERE "
            "t.U_DprTypID = p.U_DprTypID), '')) OR c.U_DprTypID IS NOT NULL AND c.U_DprTypID <> "

@@ -573,6 +573,23 @@ TEST_F(BooksCheckTest, AcceptsTheLogOfAnUndoThatStopped) {
   }
 }
 
+// A change of the useful life records the type it found; a type change of the year before, made
+// later, carries its type into the year over it (the books changed into 2025, the life of an
+// asset changed in 2025, then the type of 2024 changed by a user still on 2024: seen as the
+// life change's document naming another type than the year's).
+TEST_F(BooksCheckTest, AcceptsALifeChangeWhoseTypeAnEarlierYearsTypeChangeReplaced) {
+  std::string outcome;
+  const auto failure = books::Replay(Path("changed.db"), Path("life.db"),
+                                     {{Action::kAssetChange, {0, 0, 1, 0}}},
+                                     [&](std::size_t, const std::string& said) { outcome = said; });
+  ASSERT_FALSE(failure) << books::Describe(failure->violations);
+  ASSERT_NE(outcome.find(" life "), std::string::npos) << outcome;
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const auto company = books::OpenCompany(Path("life.db"));
+  Exec(*company, "UPDATE \"@KX_ODOC3\" SET U_DprTypID = 'LIN2' WHERE U_TrnsID = 520");
+  EXPECT_EQ(Invariants(company), std::vector<std::string>{});
+}
+
 // A company the program set up holds the add-on's year before the company's own, empty: the
 // register is valued in the year that holds the values, and still against the whole ledger.
 TEST_F(BooksCheckTest, ValuesTheRegisterInTheYearThatHoldsTheValues) {
