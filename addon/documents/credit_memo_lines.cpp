@@ -197,7 +197,8 @@ HRESULT CKXCreditMemo_Lines::Calculate(const CNQDateTime& documentDate,
   if (loaded != S_OK) return scope.SetReturnValue(loaded);
   CKXFixedAssetsCntrParamsEx params;
   GetFixedAsset()->SetFisYear(fisYear);
-  if (!GetFixedAsset()->getParams(area, params)) throw _com_error(E_FAIL);
+  if (!GetFixedAsset()->getParams(area, params))
+    RaiseNoParamsOfYear(GetCurrentLine()->GetCode(), fisYear);
   CNQCurrency apc;
   CNQCurrency limit;
   CNQCurrency quantity;

@@ -12,6 +12,7 @@
 #include "addon/config/account_determination.h"
 #include "addon/config/depr_type_cache.h"
 #include "addon/depreciation/depr_calculator.h"
+#include "addon/depreciation/depreciation_messages.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_refusal.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -263,6 +264,18 @@ void CKXDocument_Lines::RaiseAssetGone(const std::string& asstNum) const {
   throw KXDocumentRefusal(
       kxmsg::kLineAssetDoesNotExist,
       DocumentMessage(kxmsg::kLineAssetDoesNotExist, asstNum, GetCurrentIndex() + 1));
+}
+
+void CKXDocument_Lines::RaiseNoParamsOfYear(const std::string& asstNum,
+                                            const std::string& fisYear) const {
+  if (fixed_assets_ && fixed_assets_->GetStatusID() != kxAssetActive) {
+    throw KXDocumentRefusal(
+        kxmsg::kLineAssetInactive,
+        DocumentMessage(kxmsg::kLineAssetInactive, asstNum, GetCurrentIndex() + 1));
+  }
+  throw KXDocumentRefusal(
+      kxmsg::kAssetHasNoYearParameters,
+      DocumentMessage(kxmsg::kAssetHasNoYearParameters, asstNum, fisYear, fisYear));
 }
 
 void CKXDocument_Lines::RaiseFailedLookup(HRESULT found) const {

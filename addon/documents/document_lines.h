@@ -127,6 +127,10 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // Raises the refusal of an asset a look-up found gone (another user deleted it since its line
   // took it): 21101 with the asset's number and the current line (KXDocumentRefusal).
   [[noreturn]] void RaiseAssetGone(const std::string& asstNum) const;
+  // Refuses the loaded asset's line for having no parameters of the year: inactive (retired
+  // before the year began, which the year change does not carry) or not carried into it yet.
+  [[noreturn]] void RaiseNoParamsOfYear(const std::string& asstNum,
+                                        const std::string& fisYear) const;
   virtual HRESULT SetTax(const std::string& taxCode) = 0;
   virtual void Log() = 0;
   virtual int Add() = 0;

@@ -526,10 +526,10 @@ HRESULT CKXRetirement_Lines::Calculate(const CNQDateTime& documentDate,
                                      S_OK);
   const long area = GLArea();
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(GetCode()) != S_OK) throw _com_error(E_FAIL);
+  if (assets.Goto(GetCode()) != S_OK) RaiseAssetGone(GetCode());
   assets.SetFisYear(fisYear);
   CKXFixedAssetsCntrParamsEx params;
-  if (!assets.getParams(area, params)) throw _com_error(E_FAIL);
+  if (!assets.getParams(area, params)) RaiseNoParamsOfYear(GetCode(), fisYear);
   const HmxUtilities::CboFisYear fiscalYear(Company(), documentDate);
   CNQDateTime retirementDate;
   DeterminateRetirementDate(retirementDate, params.GetDprTypID(), documentDate, fiscalYear);

@@ -309,7 +309,7 @@ HRESULT CKXTransferPostings_Lines::Calculate(const CNQDateTime& documentDate,
   if (assets.Goto(line.GetCode()) != S_OK) RaiseAssetGone(line.GetCode());
   assets.SetFisYear(fisYear);
   CKXFixedAssetsCntrParamsEx params;
-  if (!assets.getParams(area, params)) throw _com_error(E_FAIL);
+  if (!assets.getParams(area, params)) RaiseNoParamsOfYear(line.GetCode(), fisYear);
   const HmxUtilities::CboFisYear year(Company(), documentDate);
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);

@@ -295,6 +295,40 @@ TEST_F(DocumentChecksTest, ATransferShareOfAnAssetDeletedMeanwhileIsRefusedWithT
   EXPECT_EQ(ErrorText(), "Fixed asset " + source + " does not exist (line item 1)\n");
 }
 
+// A source without parameters of the transfer's year (another user retired it before the year
+// was changed into, so the change did not carry it; or an asset not yet carried) is refused
+// saying why, not failed without a text.
+TEST_F(DocumentChecksTest, ATransferOfAnAssetWithoutParametersOfTheYearIsRefusedSayingWhy) {
+  const struct {
+    bool retired;
+    long id;
+    std::string text;
+  } cases[] = {
+      {true, 21104, "Fixed asset %s is inactive (line item 1)\n"},
+      {false, 23705,
+       "Asset %s has no evaluation parameters in year 2025; conduct a fiscal year change into "
+       "year 2025 first\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    services_->errors.clear();
+    const std::string source = NewAsset("AC1", "Not carried");
+    if (c.retired) Exec("UPDATE \"@KX_OAMD\" SET U_StatusID = 4 WHERE U_AsstNum = '" + source + "'");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    CKXTransferPostings transfer(application_, company_);
+    transfer.SetServices(services_);
+    ASSERT_EQ(transfer.SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+    CKXTransferPostings_Lines& lines = transfer.TransferLines();
+    ASSERT_EQ(lines.SetCode(source), S_OK) << Log() << ErrorText();
+    ASSERT_EQ(lines.SetCodeO(target_), S_OK) << Log() << ErrorText();
+    EXPECT_EQ(lines.CalculateSource(kDocumentDate, "2025"), 1);
+    EXPECT_EQ(ErrorIds(), std::vector<long>{c.id}) << ErrorText();
+    std::string text = c.text;
+    text.replace(text.find("%s"), 2, source);
+    EXPECT_EQ(ErrorText(), text);
+  }
+}
+
 TEST_F(DocumentChecksTest, PostingDateAndTextsAreCheckedBeforeAnythingIsWritten) {
   using Edit = std::function<void(DocumentChecksTest&, CKXDocument&)>;
   struct Case {

@@ -558,8 +558,9 @@ TEST_F(RetirementTest, ValidationMessagesInOrder) {
        [lines](RetirementTest&, CKXRetirement& d) { lines(d).SetAccCode("9999"); }, 21110,
        "Revenue account 9999 does not exist (line item 1)"},
       {"no parameters of the year", "SC",
-       [](RetirementTest& t, CKXRetirement&) { t.Exec("DELETE FROM \"@KX_OAMD2\""); }, 20001,
-       "Unknown error"},
+       [](RetirementTest& t, CKXRetirement&) { t.Exec("DELETE FROM \"@KX_OAMD2\""); }, 23705,
+       "Asset 100001 has no evaluation parameters in year 2024; conduct a fiscal year change into "
+       "year 2024 first"},
       {"partial quantity above the asset's", "SC",
        [lines](RetirementTest&, CKXRetirement& d) {
          lines(d).SetCurrentLinePartial(true);
@@ -600,7 +601,7 @@ TEST_F(RetirementTest, FailuresRollEverythingBack) {
          t.Exec("DELETE FROM \"@KX_OAMD2\"");
          Persistence::CDBRecordCache::ClearAllCaches();
        },
-       20001},
+       23705},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
