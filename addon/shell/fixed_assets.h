@@ -13,7 +13,7 @@
 #include "host/data/fwd.h"
 
 // The add-on's own release: the version the database check records and compares.
-constexpr const char* kAddOnVersion = "8.00.01.01";
+constexpr const char* kAddOnVersion = "8.00.01.02";
 
 class CKXFixedAssets : public CNQAddOn, public IKXFormServices {
  public:
