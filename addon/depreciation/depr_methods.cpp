@@ -238,6 +238,11 @@ CKXDeprMethods::KeptSpecialDepr CKXDeprMethods::KeptSpecial(const DeprValueSetIt
   return {whole + moved, ofYear};
 }
 
+bool CKXDeprMethods::PlansPool(const DeprValueSetItem& s, const CKXDeprTypesCntr& t,
+                               const std::string& key) {
+  return t.GetDpMethID() == kMethodSpecial && t.GetDeprTpID() == key && !(s.UY > t.GetspConcP());
+}
+
 CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const {
   if (t.GetDpMethID() != kMethodSpecial) return {};
   const std::string key = t.GetDeprTpID();

@@ -58,6 +58,10 @@ class CKXDeprMethods {
   // (into SpecCurrentAuto under the type's key, 0 after it), rounded to cents; 0 for a type of
   // another method.
   CNQCurrency PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // Whether the type plans the pool of `key` in the slice: a special type of that key, within
+  // its concession period (whether or not the slice's book value leaves anything to plan).
+  static bool PlansPool(const DeprValueSetItem& s, const CKXDeprTypesCntr& t,
+                        const std::string& key);
 
  private:
   // What the salvage value is to the slice. The asset's own type (the slice's DprTypID) decides,

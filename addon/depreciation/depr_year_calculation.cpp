@@ -194,13 +194,13 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     // special depreciation that lowers the basis is in what the retirement took already.
     lowered = LowerBasis(s);
     methods_.PlanSpecial(s, type);
-    KeepMovedSpecial(s, taken);
+    KeepMovedSpecial(s, type, taken);
     s.DprPlan = KeptBookValue(s, CNQCurrency()) - s.SpecCurrentAuto.GetTotal();
   } else {
     lowered = LowerBasis(s);
     s.Days = s.To.GetDayCountFrom(s.From);
     s.DprPlan = methods_.calcOrdDepr(s, type);
-    KeepMovedSpecial(s, taken);
+    KeepMovedSpecial(s, type, taken);
     if (s.RetmPart || later > CNQCurrency()) {
       // What is kept is kept from the slice's special depreciation first, then beside it.
       const CNQCurrency kept = KeptBookValue(s, later);
@@ -271,12 +271,14 @@ CKXDeprYearCalculation::SliceMoves CKXDeprYearCalculation::TakenByLaterItems(
 // What the year's retirements and transfers take of a pool stays planned by the time they take
 // it when the slice's type plans no special depreciation (its type changed after a retirement):
 // the pool ends no slice below nothing, rather than giving back the share that left with the
-// retired part. A type that plans a pool plans it in its own time (a later slice's plan counts
-// for a retirement in that slice), and a slice stores the plan of one pool only.
-void CKXDeprYearCalculation::KeepMovedSpecial(DeprValueSetItem& s,
+// retired part. A type that plans the pool plans it in its own time (a later slice's plan counts
+// for a retirement in that slice), also where the slice's book value leaves it nothing to plan,
+// and a slice stores the plan of one pool only.
+void CKXDeprYearCalculation::KeepMovedSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& type,
                                               const CKXSpecialDepreciation& taken) {
   for (const CKXSpecialDepreciation::Entry& moved : taken.Entries()) {
     if (moved.key.empty() || !s.SpDpKey.empty()) continue;
+    if (CKXDeprMethods::PlansPool(s, type, moved.key)) continue;
     const CNQCurrency pool = s.SpecAccumulated.GetByKey(moved.key) +
                              s.SpecPreviousAuto.GetByKey(moved.key) +
                              s.SpecCurrentManual.GetByKey(moved.key) +

@@ -69,7 +69,8 @@ class CKXDeprYearCalculation {
   // (below 0) by the slice's end or a later one's.
   using SliceMoves = TKXFewOrMany<CKXSpecialDepreciation>;
   static SliceMoves TakenByLaterItems(const CKXDeprValueSet& set);
-  static void KeepMovedSpecial(DeprValueSetItem& s, const CKXSpecialDepreciation& taken);
+  static void KeepMovedSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& type,
+                               const CKXSpecialDepreciation& taken);
   static void KeepRunning(const DeprValueSetItem& s, Running& running);
   const CKXDeprTypesCntr* TypeOf(const DeprValueSetItem& s) const;
   void CheckValidity(const DeprValueSetItem& s, const CKXDeprTypesCntr& type) const;

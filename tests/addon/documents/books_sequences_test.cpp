@@ -323,6 +323,43 @@ TEST_F(BooksSequenceTest, ATypeChangedAwayFromSpecialDepreciationKeepsWhatARetir
   });
 }
 
+// The machine written down by 90 %, its type changed to the special type and carried into 2025
+// at a book value of zero: an amount of it retired on 21 January (or nothing), more pieces bought
+// on 4 and 11 February, then the whole machine retired in the next period (4 March, with
+// quarters 15 April). In a calendar of months, of quarters and of thirteen periods the special
+// type plans the pool of the purchases in its own time, and the whole retirement leaves the
+// books whole (beside the replays of the Danish and Dutch companies where a slice before the
+// purchases took the pool and the retirement took 0.51 and 1.00 special as ordinary).
+TEST_F(BooksSequenceTest, ASpecialTypeAtABookValueOfZeroPlansItsPurchasesWhereTheyAre) {
+  const books::Step nothingToRun{Action::kRun, {21, 0, 1, 0}};  // the clock moves on 3 weeks
+  const struct {
+    const char* name;
+    std::uint32_t partial;  // 14: an amount retired; 0: none
+  } cases[] = {{"an amount retired in January", 14}, {"nothing retired before", 0}};
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(calendar + ": " + c.name);
+      std::vector<books::Step> steps = {
+          {Action::kSpecialTypeAfterWriteDown, {21, 9903, 50, 10}},
+          {Action::kYearChange, {0, 0, 0, 0}},
+          c.partial != 0 ? books::Step{Action::kRetirement, {0, 0, c.partial, 20}}
+                         : books::Step{Action::kRun, {20, 0, 1, 0}},
+          {Action::kAcquisition, {0, 4000, 6, 14}},
+          {Action::kAcquisition, {0, 5000, 6, 7}},
+      };
+      if (calendar == "DE+quarters") steps.insert(steps.end(), 2, nothingToRun);
+      steps.push_back({Action::kRetirement, {0, 0, 0, 21}});
+      const std::vector<std::string> outcomes = Replay(steps, templatePath);
+      ASSERT_EQ(outcomes.size(), steps.size());
+      for (std::size_t i = 2; i < steps.size(); ++i) {
+        const bool posts = steps[i].action != Action::kRun;
+        EXPECT_EQ(outcomes[i].rfind(posts ? "posted " : "nothing to do", 0), 0u)
+            << i << ": " << outcomes[i];
+      }
+    }
+  });
+}
+
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
 // then transferred whole to a new asset: the transfer is refused (21713) though no calculation
 // of the line ran before its checks, and the books stay as they were.
