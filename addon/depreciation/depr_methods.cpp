@@ -64,11 +64,16 @@ const CKXDeprTypesCntr* CKXDeprMethods::SecondType(const std::string& id) const 
   return context_.SecondType ? context_.SecondType(id) : nullptr;
 }
 
+bool CKXDeprMethods::LeavesAnythingToPlan(const DeprValueSetItem& s,
+                                          const CKXDeprTypesCntr& t) const {
+  return s.NBVEnd > DispatchFloor(s, t);
+}
+
 CNQCurrency CKXDeprMethods::calcOrdDepr(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const {
   const CNQCurrency floor = DispatchFloor(s, t);
   CNQCurrency d;
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && s.Start <= s.From;
-  if (started && s.NBVEnd > floor) {
+  if (started && LeavesAnythingToPlan(s, t)) {
     switch (t.GetDpMethID()) {
       case kMethodStraightLine:
         d = isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr_SL(s, t);

@@ -58,6 +58,8 @@ class CKXDeprMethods {
   // (into SpecCurrentAuto under the type's key, 0 after it), rounded to cents; 0 for a type of
   // another method.
   CNQCurrency PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // Whether the slice's book value is above the floor, where a method plans anything at all.
+  bool LeavesAnythingToPlan(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // Whether the type plans the pool of `key` in the slice: a special type of that key, within
   // its concession period (whether or not the slice's book value leaves anything to plan).
   static bool PlansPool(const DeprValueSetItem& s, const CKXDeprTypesCntr& t,

@@ -190,10 +190,11 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     // basis, as the retirement took it.
     if (started) lowered = LowerBasis(s);
   } else if (s.RetmTotal) {
-    // The special depreciation the retirement took is planned beside the ordinary; the manual
+    // The special depreciation the retirement took is planned beside the ordinary (none where
+    // the book value left the method nothing to plan, as before the retirement); the manual
     // special depreciation that lowers the basis is in what the retirement took already.
     lowered = LowerBasis(s);
-    methods_.PlanSpecial(s, type);
+    if (methods_.LeavesAnythingToPlan(s, type)) methods_.PlanSpecial(s, type);
     KeepMovedSpecial(s, type, taken);
     s.DprPlan = KeptBookValue(s, CNQCurrency()) - s.SpecCurrentAuto.GetTotal();
   } else {

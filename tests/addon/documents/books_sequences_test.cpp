@@ -360,6 +360,39 @@ TEST_F(BooksSequenceTest, ASpecialTypeAtABookValueOfZeroPlansItsPurchasesWhereTh
   });
 }
 
+// A machine with special depreciation, a piece (or an amount) of it retired in 2024, carried
+// into 2025 and its life shortened to a year (60 to 24, then 12 months), so that its book value
+// is at zero, then after the runs of two periods the rest retired whole: in a calendar of months,
+// of quarters and of thirteen periods the retirement's slice plans no special depreciation where
+// the book value leaves nothing to plan, and the books stay whole (beside the Hungarian replay,
+// where the cap on the smaller basis planned -0.01 there).
+TEST_F(BooksSequenceTest, AWholeRetirementAtABookValueOfZeroPlansNoSpecialDepreciation) {
+  const books::Step nothingOrARun{Action::kRun, {21, 0, 1, 0}};  // up to the period before
+  const struct {
+    const char* name;
+    std::uint32_t variant;  // 7 a piece, 14 an amount
+  } cases[] = {{"a piece retired before", 7}, {"an amount retired before", 14}};
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(calendar + ": " + c.name);
+      const std::vector<books::Step> steps = {
+          {Action::kSpecialThenRetirement, {21, 9000, c.variant, 40}},
+          {Action::kYearChange, {0, 0, 0, 0}},
+          {Action::kAssetChange, {0, 0, 4, 0}},
+          {Action::kAssetChange, {0, 0, 0, 0}},
+          nothingOrARun,
+          nothingOrARun,
+          nothingOrARun,
+          {Action::kRetirement, {0, 0, 0, 21}},
+      };
+      const std::vector<std::string> outcomes = Replay(steps, templatePath);
+      ASSERT_EQ(outcomes.size(), steps.size());
+      EXPECT_NE(outcomes[3].find(" life 24 to 12"), std::string::npos) << outcomes[3];
+      EXPECT_EQ(outcomes.back().rfind("posted ", 0), 0u) << outcomes.back();
+    }
+  });
+}
+
 // A machine with special depreciation, one of its four pieces retired, carried into 2025 and
 // then transferred whole to a new asset: the transfer is refused (21713) though no calculation
 // of the line ran before its checks, and the books stay as they were.
