@@ -51,6 +51,7 @@ class Checker {
     CheckDocumentLines();
     CheckDocumentCurrency();
     CheckDecimals();
+    CheckTypePercentages();
     CheckNumbers();
     CheckStatus();
     CheckParameters();
@@ -350,7 +351,11 @@ class Checker {
            "m.U_ImpID AND s.U_AsstNum < m.U_AsstNum)");
   }
 
-  // No amount column holds more than two decimals.
+  // No amount column holds more than two decimals: an amount, read as the add-on reads it (the
+  // decimal its double was written as), is whole cents. The SQL only picks the candidates, the
+  // amounts whose double times 100 lies off a whole number; from about 10^8 on that is also
+  // the double's own step (651679889.57 x 100 is 65167988957.0000076), up to the ledger's
+  // largest amount of 10^13.
   void CheckDecimals() {
     const std::vector<std::pair<std::string, std::vector<std::string>>> columns = {
         {"JDT1", {"Debit", "Credit", "SYSDeb", "SYSCred"}},
@@ -365,11 +370,39 @@ class Checker {
     for (const auto& [table, fields] : columns) {
       for (std::string field : fields) {
         if (table[0] == '@') field = "U_" + field;
-        Expect("more-than-two-decimals", "SELECT '" + table + "', '" + field + "', rowid, " +
-                                             field + " FROM \"" + table + "\" WHERE abs(" + field +
-                                             " * 100 - round(" + field + " * 100)) > 1e-6");
+        host::data::Statement candidates(
+            *company_, "SELECT rowid, " + field + " FROM \"" + table + "\" WHERE abs(" + field +
+                           " * 100 - round(" + field + " * 100)) > 1e-6");
+        while (candidates.Step()) {
+          const _variant_t stored = candidates.ColumnValue(1);
+          if (IsWholeCents(stored.ToDouble())) continue;
+          violations_.push_back({"more-than-two-decimals",
+                                 table + " | " + field + " | " +
+                                     candidates.ColumnValue(0).ToString() + " | " +
+                                     stored.ToString()});
+        }
       }
     }
+  }
+
+  // Whether the decimal the double stands for has at most two decimals; one the add-on cannot
+  // read as an amount has not.
+  static bool IsWholeCents(double stored) {
+    try {
+      const CNQCurrency amount(stored);
+      return amount.Rounded(2) == amount;
+    } catch (const _com_error&) {
+      return false;
+    }
+  }
+
+  // A depreciation type's salvage and reversal percentages lie within 0 and 100, as the type
+  // form takes them: a type read and written back unscaled stores them times 100, and its
+  // retirements reverse many times the year's depreciation.
+  void CheckTypePercentages() {
+    Expect("type-percentage",
+           "SELECT U_DprTypID, U_SalvPerc, U_PerDpRev FROM \"@KX_CDPT\" WHERE U_SalvPerc NOT "
+           "BETWEEN 0 AND 100 OR U_PerDpRev NOT BETWEEN 0 AND 100");
   }
 
   void CheckNumbers() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/currency.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/sqlite_statement.h"
 #include "reliability/books_check.h"
@@ -134,6 +135,18 @@ std::vector<Corruption> EditedBooks() {
        {"UPDATE \"@KX_OAMD3\" SET U_APC = U_APC + 0.005 WHERE rowid = (SELECT MIN(rowid) FROM "
         "\"@KX_OAMD3\")"},
        "more-than-two-decimals"},
+      {"a ledger line of hundreds of millions with a third decimal",
+       {"UPDATE JDT1 SET Credit = 651679889.575 WHERE rowid = (SELECT MIN(rowid) FROM JDT1 WHERE "
+        "Credit > 0)"},
+       "more-than-two-decimals"},
+      {"a ledger line near the largest amount the ledger takes with a third decimal",
+       {"UPDATE JDT1 SET Debit = 9999999999998.125 WHERE rowid = (SELECT MIN(rowid) FROM JDT1 "
+        "WHERE Debit > 0)"},
+       "more-than-two-decimals"},
+      {"a type's reversal percentage written back unscaled",
+       {"UPDATE \"@KX_CDPT\" SET U_PerDpRev = 3300 WHERE U_DprTypID = (SELECT MIN(U_DprTypID) "
+        "FROM \"@KX_CDPT\")"},
+       "type-percentage"},
       {"a document number used twice",
        {"UPDATE \"@KX_ODOC\" SET U_DocNum = (SELECT MIN(U_DocNum) FROM \"@KX_ODOC\") WHERE rowid = "
         "(SELECT MAX(rowid) FROM \"@KX_ODOC\")"},
@@ -601,6 +614,50 @@ TEST_F(BooksCheckTest, ValuesTheRegisterInTheYearThatHoldsTheValues) {
   // The changed line is the first acquisition's, which its document line no longer matches.
   EXPECT_EQ(Invariants(company),
             (std::vector<std::string>{"document-line-amounts", "ledger-register"}));
+}
+
+// An amount is judged by the decimal its stored double stands for, up to the largest amount the
+// ledger takes: from about 10^8 on, the double times 100 lies more than a millionth off the
+// whole number of cents (651679889.57 x 100 is 65167988957.0000076).
+TEST_F(BooksCheckTest, AcceptsAmountsOfWholeCentsUpToTheLargestTheLedgerTakes) {
+  for (const char* amount : {"651679889.57", "-651679889.57", "651679890", "0.07",
+                             "12345678901.23", "9999999999999.99"}) {
+    SCOPED_TRACE(amount);
+    const auto company = Copy();
+    host::data::Statement(*company,
+                          "UPDATE JDT1 SET Credit = ?1 WHERE rowid = (SELECT MIN(rowid) FROM "
+                          "JDT1 WHERE Credit > 0)")
+        .Bind(1, CNQCurrency(amount).ToDouble())
+        .Run();
+    const std::vector<std::string> reported = Invariants(company);
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), "more-than-two-decimals"), 0)
+        << "reported: " << ::testing::PrintToString(reported);
+  }
+}
+
+// The driver's special type is a copy of the straight-line type as the type form writes it: the
+// reversal percentage saved on the straight-line type (33 % by the draw) stays 33 %, never its
+// stored figure taken for a fraction and written times 100.
+TEST_F(BooksCheckTest, DriversCopyOfATypeKeepsItsPercentages) {
+  std::vector<std::string> outcomes;
+  const auto failure = books::Replay(
+      Path("template.db"), Path("types.db"),
+      {{Action::kNewAsset, {0, 0, 0, 0}},
+       {Action::kAcquisition, {0, 5000, 6, 3}},
+       {Action::kWriteUpThenRetirement, {0, 1, 5, 3}},
+       {Action::kSpecialTypeAfterWriteDown, {0, 0, 0, 0}}},
+      [&](std::size_t, const std::string& said) { outcomes.push_back(said); });
+  ASSERT_FALSE(failure) << books::Describe(failure->violations);
+  ASSERT_EQ(outcomes.size(), 4u);
+  ASSERT_NE(outcomes[2].find("reverses 33 %"), std::string::npos) << outcomes[2];
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const auto company = books::OpenCompany(Path("types.db"));
+  host::data::Statement special(*company,
+                                "SELECT U_PerDpRev, U_SalvPerc FROM \"@KX_CDPT\" WHERE "
+                                "U_DprTypID = 'SPD'");
+  ASSERT_TRUE(special.Step()) << outcomes[3];
+  EXPECT_EQ(special.ColumnValue(0).ToDouble(), 33.0);
+  EXPECT_EQ(special.ColumnValue(1).ToDouble(), 0.0);
 }
 
 // A year changed over is valued against the ledger up to its end: the first acquisition's

@@ -621,6 +621,7 @@ class Driver::Impl {
       CKXDeprTypesCntr type;
       if (types.Goto(row.GetDprTypID()) != S_OK) return;
       types.GetData(type);
+      ToWrite(type);
       type.SetDprTypID(typeCode);
       type.SetDefName("Special beside " + row.GetDprTypID());
       type.SetDpMethID(6);
@@ -670,6 +671,7 @@ class Driver::Impl {
       CKXDeprTypesCntr type;
       if (types.Goto(kSpecialType) != S_OK) return;
       types.GetData(type);
+      ToWrite(type);
       type.SetDprTypID(kManualSpecialType);
       type.SetDefName("Manual special depreciation");
       type.SetDpMethID(7);
@@ -1111,8 +1113,16 @@ class Driver::Impl {
     return outcome + "; " + RetireOn(asset, total, Date(total[3])).first;
   }
 
+  // A type read from the table holds its salvage and reversal percentages as stored (33 for
+  // 33 %), a type about to be written as fractions: a read type is written back, or copied, as
+  // the type form writes it.
+  static void ToWrite(CKXDeprTypesCntr& type) {
+    type.SetSalvPerc(type.GetSalvPerc() / CNQCurrency(100));
+    type.SetPerDpRev(type.GetPerDpRev() / CNQCurrency(100));
+  }
+
   // The reversal percentage saved on the type of the asset's area that posts to the ledger,
-  // as the type form saves it (its salvage and reversal percentages written as fractions).
+  // as the type form saves it.
   std::string SaveReversalPercent(const std::string& asset, int percent) {
     const std::vector<std::string> type =
         Column("SELECT U_DprTypID FROM \"@KX_OAMD2\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2 "
@@ -1126,7 +1136,7 @@ class Driver::Impl {
       if (types.Goto(type[0]) != S_OK) return;
       CKXDeprTypesCntr row;
       types.GetData(row);
-      row.SetSalvPerc(row.GetSalvPerc() / CNQCurrency(100));
+      ToWrite(row);
       row.SetPerDpRev(CNQCurrency(percent) / CNQCurrency(100));
       types.SetData(row);
       saved = types.Update();
