@@ -276,7 +276,10 @@ HRESULT CKXBoFixedAssets::Delete() {
     // Postings stored through another object since the asset was loaded count as well.
     CKXFixedAssetsCntr stored;
     if (!hasPostings() && assets_->FindByKey(master_.GetAsstNum(), stored)) master_.Assign(stored);
-    if (hasPostings()) {
+    // A posted run's rows name the asset for good, though a cancellation took its acquisition
+    // away after the run (one keyed before the acquisition's date that depreciated it from an
+    // earlier start).
+    if (hasPostings() || hasPostedDepreciation()) {
       scope.LogError("There are transactions of fixed asset %s. No delete possible!",
                      master_.GetAsstNum());
       steps = E_FAIL;
