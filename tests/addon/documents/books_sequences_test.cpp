@@ -363,20 +363,24 @@ TEST_F(BooksSequenceTest, ASpecialTypeAtABookValueOfZeroPlansItsPurchasesWhereTh
 // A machine with special depreciation, a piece (or an amount) of it retired in 2024, carried
 // into 2025 and its life shortened to a year (60 to 24, then 12 months), so that its book value
 // is at zero, then after the runs of two periods the rest retired whole: in a calendar of months,
-// of quarters and of thirteen periods the retirement's slice plans no special depreciation where
-// the book value leaves nothing to plan, and the books stay whole (beside the Hungarian replay,
-// where the cap on the smaller basis planned -0.01 there).
+// of quarters and of thirteen periods, with the automatic pool alone and beside a manual one, the
+// retirement's slice plans no special depreciation where the book value leaves nothing to plan,
+// and the books stay whole (beside the Hungarian replay, where the cap on the smaller basis
+// planned -0.01 there).
 TEST_F(BooksSequenceTest, AWholeRetirementAtABookValueOfZeroPlansNoSpecialDepreciation) {
   const books::Step nothingOrARun{Action::kRun, {21, 0, 1, 0}};  // up to the period before
   const struct {
     const char* name;
+    std::uint32_t pools;    // 21: the automatic pool, 9536: and a manual 100.00
     std::uint32_t variant;  // 7 a piece, 14 an amount
-  } cases[] = {{"a piece retired before", 7}, {"an amount retired before", 14}};
+  } cases[] = {{"a piece retired before", 21, 7},
+               {"an amount retired before", 21, 14},
+               {"both pools, a piece retired before", 9536, 7}};
   InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
     for (const auto& c : cases) {
       SCOPED_TRACE(calendar + ": " + c.name);
       const std::vector<books::Step> steps = {
-          {Action::kSpecialThenRetirement, {21, 9000, c.variant, 40}},
+          {Action::kSpecialThenRetirement, {c.pools, 9000, c.variant, 40}},
           {Action::kYearChange, {0, 0, 0, 0}},
           {Action::kAssetChange, {0, 0, 4, 0}},
           {Action::kAssetChange, {0, 0, 0, 0}},

@@ -134,6 +134,17 @@ class DocumentChecksTest : public retirement_test::RetirementTest {
     Persistence::CDBRecordCache::ClearAllCaches();
   }
 
+  // A transfer on the document date of `source` to the receiving asset, its line filled.
+  std::unique_ptr<CKXTransferPostings> TransferTo(const std::string& source) {
+    auto transfer = std::make_unique<CKXTransferPostings>(application_, company_);
+    transfer->SetServices(services_);
+    EXPECT_EQ(transfer->SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
+    CKXTransferPostings_Lines& lines = transfer->TransferLines();
+    EXPECT_EQ(lines.SetCode(source), S_OK) << Log() << ErrorText();
+    EXPECT_EQ(lines.SetCodeO(target_), S_OK) << Log() << ErrorText();
+    return transfer;
+  }
+
   long long StoredRows() {
     return Count(
         "SELECT (SELECT COUNT(*) FROM \"@KX_ODOC\") + (SELECT COUNT(*) FROM \"@KX_ODOC2\") + "
@@ -283,12 +294,8 @@ TEST_F(DocumentChecksTest, AnAssetDeletedWhileTheDocumentIsMadeRefusesIt) {
 // is computed: the share is refused with the asset's number and line, not failed without one.
 TEST_F(DocumentChecksTest, ATransferShareOfAnAssetDeletedMeanwhileIsRefusedWithTheReason) {
   const std::string source = NewAsset("AC1", "Vanishing");
-  CKXTransferPostings transfer(application_, company_);
-  transfer.SetServices(services_);
-  ASSERT_EQ(transfer.SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
-  CKXTransferPostings_Lines& lines = transfer.TransferLines();
-  ASSERT_EQ(lines.SetCode(source), S_OK) << Log() << ErrorText();
-  ASSERT_EQ(lines.SetCodeO(target_), S_OK) << Log() << ErrorText();
+  const auto transfer = TransferTo(source);
+  CKXTransferPostings_Lines& lines = transfer->TransferLines();
   DeleteAsAnotherUser(company_->Path(), source);
   EXPECT_NE(lines.CalculateSource(kDocumentDate, "2024"), S_OK);
   EXPECT_EQ(ErrorIds(), std::vector<long>{21101}) << ErrorText();
@@ -315,12 +322,8 @@ TEST_F(DocumentChecksTest, ATransferOfAnAssetWithoutParametersOfTheYearIsRefused
     const std::string source = NewAsset("AC1", "Not carried");
     if (c.retired) Exec("UPDATE \"@KX_OAMD\" SET U_StatusID = 4 WHERE U_AsstNum = '" + source + "'");
     Persistence::CDBRecordCache::ClearAllCaches();
-    CKXTransferPostings transfer(application_, company_);
-    transfer.SetServices(services_);
-    ASSERT_EQ(transfer.SetDocumentDate(kDocumentDate.GetOleDate()), S_OK) << Log();
-    CKXTransferPostings_Lines& lines = transfer.TransferLines();
-    ASSERT_EQ(lines.SetCode(source), S_OK) << Log() << ErrorText();
-    ASSERT_EQ(lines.SetCodeO(target_), S_OK) << Log() << ErrorText();
+    const auto transfer = TransferTo(source);
+    CKXTransferPostings_Lines& lines = transfer->TransferLines();
     EXPECT_EQ(lines.CalculateSource(kDocumentDate, "2025"), 1);
     EXPECT_EQ(ErrorIds(), std::vector<long>{c.id}) << ErrorText();
     std::string text = c.text;
