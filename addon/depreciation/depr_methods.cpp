@@ -73,7 +73,8 @@ CNQCurrency CKXDeprMethods::calcOrdDepr(DeprValueSetItem& s, const CKXDeprTypesC
   const CNQCurrency floor = DispatchFloor(s, t);
   CNQCurrency d;
   const bool started = !s.Start.IsNull() && s.Start.IsValid() && s.Start <= s.From;
-  if (started && LeavesAnythingToPlan(s, t)) {
+  if (started && !LeavesAnythingToPlan(s, t)) return GiveBackBeyondMaximum(s, t);
+  if (started) {
     switch (t.GetDpMethID()) {
       case kMethodStraightLine:
         d = isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr_SL(s, t);
@@ -256,7 +257,7 @@ CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesC
   const int level = t.GetLevelForYear(static_cast<int>(s.UY));
   const CNQCurrency percent = level < 0 ? CNQCurrency() : t.GetMPerc(level);
   const CNQCurrency fm = MethodFloor(s, t);
-  const CNQCurrency base = s.APCTotal + s.DprManSpcDec - fm;
+  const CNQCurrency base = SpecialBasis(s, t);
   const KeptSpecialDepr kept = KeptSpecial(s, key);
   CNQCurrency special = (base * percent).Rounded(2) - kept.ofYear;
   const CNQCurrency maximum = (base * t.GetspMaxPe()).Rounded(2);
@@ -267,8 +268,33 @@ CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesC
   if (special + fm > book) {
     special = std::min(special, std::max(CNQCurrency(), book - SpecialFloor(s, t)));
   }
+  SetSpecial(s, key, special);
+  return special;
+}
+
+CNQCurrency CKXDeprMethods::SpecialBasis(const DeprValueSetItem& s,
+                                         const CKXDeprTypesCntr& t) const {
+  return s.APCTotal + s.DprManSpcDec - MethodFloor(s, t);
+}
+
+void CKXDeprMethods::SetSpecial(DeprValueSetItem& s, const std::string& key,
+                                const CNQCurrency& special) {
+  s.SpDpKey = key;
   s.SpecAccumulated.AddByKey(key, CNQCurrency());
   s.SpecPreviousAuto.AddByKey(key, CNQCurrency());
   s.SpecCurrentAuto.SetByKey(key, special);
-  return special;
+}
+
+// A retirement can lower the basis without taking the pool's share (the type was changed to this
+// one after it): where the book value then leaves nothing to plan, the pool above its maximum on
+// the slice's basis goes back to ordinary depreciation, the book value kept.
+CNQCurrency CKXDeprMethods::GiveBackBeyondMaximum(DeprValueSetItem& s,
+                                                  const CKXDeprTypesCntr& t) const {
+  const std::string key = t.GetDeprTpID();
+  if (!PlansPool(s, t, key)) return {};
+  const CNQCurrency maximum = (SpecialBasis(s, t) * t.GetspMaxPe()).Rounded(2);
+  const CNQCurrency excess = KeptSpecial(s, key).whole - maximum;
+  if (!(excess > CNQCurrency())) return {};
+  SetSpecial(s, key, -excess);
+  return excess;
 }

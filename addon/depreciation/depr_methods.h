@@ -87,6 +87,14 @@ class CKXDeprMethods {
     CNQCurrency ofYear;  // of the year's earlier slices
   };
   static KeptSpecialDepr KeptSpecial(const DeprValueSetItem& s, const std::string& key);
+  // The basis of a special type's percentages: the cost, the manual special depreciation that
+  // lowered it added back, less the method floor.
+  CNQCurrency SpecialBasis(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // The slice's plan of the key's pool.
+  static void SetSpecial(DeprValueSetItem& s, const std::string& key, const CNQCurrency& special);
+  // Where the book value leaves nothing to plan: the pool beyond its maximum, planned back as
+  // ordinary depreciation (the amount returned), 0 for a type that plans no pool.
+  CNQCurrency GiveBackBeyondMaximum(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // basis x share of the year (P / YP by months, D / YD by days).
   CNQCurrency ShareOfYear(const CNQCurrency& basis, const DeprValueSetItem& s) const;
   // The divisor, or a logged error and _com_error(NQ_E_DIVBYZERO) when it is 0.

@@ -310,6 +310,49 @@ TEST_F(DeprMethodsTest, SpecialDepreciationStopsAtTheBookValueAfterTheManualDepr
   }
 }
 
+// A pool of 1,351.06 planned on the cost before retirements that took none of it (the type was
+// changed to the special one after them), at a book value of zero on the 3,358.00 left: the pool
+// above 40 % of it goes back to ordinary depreciation, the book value kept; nothing where the
+// pool is within its maximum or the concession period is over.
+TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeftToPlan) {
+  types_["SL"] = Type("SL", 2);
+  struct Case {
+    const char* name;
+    const char* pool;    // planned in the year's earlier slices
+    const char* taken;   // of it by the year's retirements
+    const char* floor;   // U_DeprTo, also the book value
+    bool rounding;
+    long usefulYear;
+    const char* ordinary;
+  };
+  const Case cases[] = {
+      {"above the maximum", "1351.06", "0", "0", false, 1, "7.86"},
+      {"at the maximum", "1343.20", "0", "0", false, 1, "0"},
+      {"the retirements took their share", "1351.06", "-675.53", "0", false, 1, "0"},
+      {"at a floor of 1", "1351.06", "0", "1", false, 1, "7.86"},
+      {"whole units", "1351.06", "0", "0", true, 1, "7.86"},
+      {"after the concession period", "1351.06", "0", "0", false, 6, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKXDeprTypesCntr t = Type("SP", 6);
+    t.SetDeprTpID("S1");
+    t.SetspAdDpr("SL");
+    t.SetspConcP(5);
+    t.SetspMaxPe(Amount("0.4"));
+    t.SetMYear(0, 5);
+    t.SetMPerc(0, Amount("0.2"));
+    t.SetDeprTo(Amount(c.floor));
+    t.SetRounding(c.rounding);
+    DeprValueSetItem s = YearSlice("3358.00", c.floor, 12, 1);
+    s.UY = c.usefulYear;
+    s.SpecPreviousAuto.AddByKey("S1", Amount(c.pool));
+    s.SpcMoved.Add("S1", Amount(c.taken));
+    EXPECT_EQ(Methods().calcOrdDepr(s, t), Amount(c.ordinary));
+    EXPECT_EQ(s.SpecCurrentAuto.GetByKey("S1"), CNQCurrency() - Amount(c.ordinary));
+  }
+}
+
 TEST_F(DeprMethodsTest, SpecialDepreciationAfterTheConcessionPeriodOnlyNormal) {
   CKXDeprTypesCntr normal = Type("SL", 2);
   normal.SetspMeth(kxSpecialAlternative);

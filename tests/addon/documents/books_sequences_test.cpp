@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -57,8 +58,9 @@ class BooksSequenceTest : public ::testing::Test {
 
   // The run on a fresh template company of each calendar: months, quarters, thirteen periods.
   void InEachCalendar(const std::function<void(const std::string& calendar,
-                                               const std::string& templatePath)>& run) {
-    for (const std::string calendar : {"DE", "DE+quarters", "DE+13"}) {
+                                               const std::string& templatePath)>& run,
+                      const std::string& country = "DE") {
+    for (const std::string& calendar : {country, country + "+quarters", country + "+13"}) {
       const std::string templatePath = Path((calendar + ".db").c_str());
       books::MakeTemplateCompany(templatePath, calendar);
       run(calendar, templatePath);
@@ -409,6 +411,53 @@ TEST_F(BooksSequenceTest, AWholeTransferOfAnAssetWithSpecialDepreciationIsRefuse
   const std::vector<std::string> outcomes = Replay(steps);
   ASSERT_EQ(outcomes.size(), steps.size());
   EXPECT_EQ(outcomes[2].rfind("refused: [21713] ", 0), 0u) << outcomes[2];
+}
+
+// A machine of three pieces and a bit carried into 2025 and partly transferred on 3 January; in
+// February or March one piece and then one piece or an amount retired, and its life shortened so
+// that the year's first period depreciates it whole; then its type changed to a special type from
+// the year's start. The first period plans 20 % of the cost before the retirements, which took
+// none of it: the later slice, at a book value of zero, gives back to ordinary depreciation what
+// the pool holds beyond 40 % of the cost that is left. Retirements inside a period, on the last
+// day of February, on the first day of March (and of the third of thirteen periods, 26
+// February); with and without a run before the type change; then a run past the retirements
+// (beside the New Zealand replay, where the pool stayed above its maximum).
+TEST_F(BooksSequenceTest, APoolAboveItsMaximumAfterRetirementsGoesBackToOrdinaryAtABookValueOfZero) {
+  const std::uint32_t dayOfTheRetirements = 3491333560u - 3491333560u % 22;
+  const struct {
+    const char* name;
+    std::uint32_t day;  // the first retirement: 0 on 8 February, 18 on 26, 20 on 28, 21 on 1 March
+    bool run;
+  } cases[] = {{"two pieces inside a period", 0, false},
+               {"a piece and an amount", 1, false},
+               {"on 26 February", 18, false},
+               {"on 28 February, after a run", 20, true},
+               {"on 1 March", 21, false}};
+  InEachCalendar(
+      [&](const std::string& calendar, const std::string& templatePath) {
+        for (const auto& c : cases) {
+          SCOPED_TRACE(calendar + ": " + c.name);
+          std::vector<books::Step> steps = {
+              {Action::kSpecialElsewhereThenTransfer,
+               {1220761441, 4027706694, 3386827838, 2526397766}},
+              {Action::kSpecialThenRetirement, {2033324083, 3322196551, 1733268937, 807308795}},
+              {Action::kRetirementsThenChange,
+               {2212217724, 4189907289, 587281918, dayOfTheRetirements + c.day}},
+              {Action::kAssetChange, {843366330, 3667089601, 969846453, 415347716}},
+          };
+          if (c.run) steps.insert(steps.begin() + 3, {Action::kRun, {0, 0, 0, 0}});
+          const std::size_t change = steps.size() - 1;
+          // Runs three weeks apart, into the next quarter.
+          steps.insert(steps.end(), 6, {Action::kRun, {21, 0, 0, 0}});
+          const std::vector<std::string> outcomes = Replay(steps, templatePath);
+          ASSERT_EQ(outcomes.size(), steps.size());
+          EXPECT_NE(outcomes[change].find("area 100 type LINP to SPD"), std::string::npos)
+              << outcomes[change];
+          EXPECT_TRUE(std::any_of(outcomes.begin() + change + 1, outcomes.end(),
+                                  [](const std::string& o) { return o.rfind("run ", 0) == 0; }));
+        }
+      },
+      "NZ");
 }
 
 }  // namespace
