@@ -38,14 +38,7 @@ HRESULT KXCheckNewCode(Persistence::CNQBusinessObject& object, const CLogScope& 
   for (char c : code)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
   const auto refuse = [&](KXMessageId id) {
-    const auto text = [&](long language) {
-      CNQBSTR formatted;
-      formatted.Format(language, id, code, static_cast<long>(maxLength));
-      return formatted.str();
-    };
-    scope.LogError("%s", text(nq::kLanguageEnglish));
-    object.SetLastError(-1, text(nq::kLanguageUser));
-    return E_FAIL;
+    return KXRefuse(object, scope, id, code, static_cast<long>(maxLength));
   };
   if (characters > maxLength) return refuse(kxmsg::kCodeLongerThan);
   if (exists) return refuse(existsText);

@@ -18,7 +18,9 @@
 
 #include "addon/base/message_id.h"
 #include "framework/business_object.h"
+#include "framework/languages.h"
 #include "framework/log.h"
+#include "framework/nq_bstr.h"
 #include "platform/hresult.h"
 
 // Creates the collection and the container of a business object and hands both to it. An
@@ -33,6 +35,21 @@ void KXAttachCollectionAndContainer(
 // return S_OK or a negative result that ends the write.
 HRESULT KXWriteInTransaction(Persistence::CNQBusinessObject& object, const CLogScope& scope,
                              const std::function<HRESULT()>& steps);
+
+// Refuses a write before it starts: the text `id` with its arguments is logged in English and
+// becomes the object's last error in the user's language; E_FAIL.
+template <class... Args>
+HRESULT KXRefuse(Persistence::CNQBusinessObject& object, const CLogScope& scope, KXMessageId id,
+                 const Args&... args) {
+  const auto text = [&](long language) {
+    CNQBSTR formatted;
+    formatted.Format(language, id, args...);
+    return formatted.str();
+  };
+  scope.LogError("%s", text(nq::kLanguageEnglish));
+  object.SetLastError(-1, text(nq::kLanguageUser));
+  return E_FAIL;
+}
 
 // Refuses the code of a row to be added, before its write: a code of more than `maxLength`
 // characters, or one that `exists` (`existsText`, a text with the code's %s). The refusal is

@@ -1,6 +1,7 @@
 #include "addon/config/depr_types.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "addon/base/allocation.h"
 #include "addon/base/business_object_frame.h"
@@ -282,6 +283,22 @@ CKXDeprTypes::~CKXDeprTypes() = default;
 
 HRESULT CKXDeprTypes::CheckNewId(const CLogScope& scope, const std::string& id) {
   return KXCheckNewCode(*this, scope, kxmsg::kDepreciationTypeExists, id, kIdLength, Exists(id));
+}
+
+HRESULT CKXDeprTypes::CheckRecord(const CLogScope& scope) {
+  const CKXDeprTypesCntr& type = *getCntr();
+  std::vector<CNQCurrency> fractions = {type.GetsPercent(), type.GetdPercent(),
+                                        type.GetspMaxPe(), type.GetSalvPerc(),
+                                        type.GetPerDpRev()};
+  for (int level = 0; level < CKXDeprTypesCntr::kLevels; ++level) {
+    fractions.push_back(type.GetMPerc(level));
+  }
+  for (const CNQCurrency& fraction : fractions) {
+    if (fraction < CNQCurrency() || fraction > CNQCurrency(1)) {
+      return KXRefuse(*this, scope, kxmsg::kPercentageOutOfRange);
+    }
+  }
+  return S_OK;
 }
 
 HRESULT CKXDeprTypes::StoreRecord(const std::string& /*id*/) {

@@ -106,6 +106,8 @@ class CKXDeprTypes
   HRESULT CheckNewId(const CLogScope& scope, const std::string& id) override;
   void BeforeUpdate() override { SetLastError(0, ""); }
   HRESULT StoreRecord(const std::string& id) override;
+  // Every percentage of the type within 0 to 100, as the type form holds it (24003).
+  HRESULT CheckRecord(const CLogScope& scope) override;
   void WriteText(CKXDeprTypesDescPCol& texts) override;
   bool IsInUse(const CLogScope& scope) override;
 };

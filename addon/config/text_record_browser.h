@@ -55,7 +55,9 @@ class TKXTextRecordBrowser : public Persistence::CNQBusinessObjectBrowser {
   HRESULT Add() {
     CLogBase<CReturnValue<long>> scope(Routine("Add"), GetLogContext(), false, S_OK);
     const std::string key = Id();
-    if (FAILED(CheckNewId(scope, key))) return scope.SetReturnValue(E_FAIL);
+    if (FAILED(CheckNewId(scope, key)) || FAILED(CheckRecord(scope))) {
+      return scope.SetReturnValue(E_FAIL);
+    }
     const auto addText = [&](Texts& texts) { texts.AddText(*getCntr()); };
     return WriteWithText(
         scope, key,
@@ -68,6 +70,7 @@ class TKXTextRecordBrowser : public Persistence::CNQBusinessObjectBrowser {
   HRESULT Update() {
     CLogBase<CReturnValue<long>> scope(Routine("Update"), GetLogContext(), false, S_OK);
     BeforeUpdate();
+    if (FAILED(CheckRecord(scope))) return scope.SetReturnValue(E_FAIL);
     const std::string key = Id();
     return WriteWithText(
         scope, key, [&] { return StoreRecord(key); }, [&](Texts& texts) { WriteText(texts); });
@@ -114,6 +117,9 @@ class TKXTextRecordBrowser : public Persistence::CNQBusinessObjectBrowser {
   virtual HRESULT CheckNewId(const CLogScope& /*scope*/, const std::string& /*id*/) { return S_OK; }
   // Before Update's transaction.
   virtual void BeforeUpdate() {}
+  // The refusal of the record's values before Add or Update writes (logged in the scope, the
+  // object's last error set); S_OK by default.
+  virtual HRESULT CheckRecord(const CLogScope& /*scope*/) { return S_OK; }
   // Update's write of the record row: S_OK, or a failure that ends the write.
   virtual HRESULT StoreRecord(const std::string& id) = 0;
   // Update's write of the text row of the record's language and country.

@@ -171,7 +171,17 @@ TEST_F(DeprTypesTest, StoredCodesAndPercentagesAsTheRecordHoldsThem) {
   EXPECT_EQ(type.GetDesc(), "Raw type");  // no text row: the stored name
   EXPECT_EQ(type.GetDefName(), "Raw type");
 
-  // Written back, the codes take their fallback texts and the percentages are stored again.
+  // SalvPerc and PerDpRev are written times 100: written back as read, they would be 1,000 %
+  // and 2,500 %, which the type refuses as its form does, storing nothing.
+  EXPECT_LT(types.Update(), 0);
+  EXPECT_EQ(types.GetLastErrorMessage(),
+            "Invalid input; percentage must be a number from 0 to 100.");
+  EXPECT_EQ(Stored("U_SalvPerc || '/' || U_PerDpRev || '/' || U_AcqPRTyp"), "10.0/25.0/");
+  // Written back as fractions, the codes take their fallback texts and the percentages are
+  // stored again.
+  type.SetSalvPerc(CNQCurrency("0.1"));
+  type.SetPerDpRev(CNQCurrency("0.25"));
+  ASSERT_EQ(types.SetData(type), S_OK);
   ASSERT_EQ(types.Update(), S_OK) << Log();
   EXPECT_EQ(Stored("U_AcqPRTyp || U_SubPRTyp || '/' || U_RtPRTyp || '/' || U_PerAcq1"),
             "EDBEDB/PR/PR");
@@ -179,8 +189,58 @@ TEST_F(DeprTypesTest, StoredCodesAndPercentagesAsTheRecordHoldsThem) {
             "000/0/0/000");
   EXPECT_EQ(Stored("U_sPercent || '/' || U_dPercent || '/' || U_mPerc02 || '/' || U_spMaxPe"),
             "12.5/33.3333/7.25/50.0");
-  // SalvPerc and PerDpRev are written times 100: a writer sets them as fractions first.
-  EXPECT_EQ(Stored("U_SalvPerc || '/' || U_PerDpRev"), "1000.0/2500.0");
+  EXPECT_EQ(Stored("U_SalvPerc || '/' || U_PerDpRev"), "10.0/25.0");
+}
+
+// Each percentage of a type from 0 to 100 %, as the type form takes it: a new type with one
+// outside is refused before anything is written (a reversal of 3,300 % would make a retirement
+// give back 33 times the year's depreciation).
+TEST_F(DeprTypesTest, ATypeWithAPercentageOutsideZeroToAHundredIsRefused) {
+  using Setter = void (*)(CKXDeprTypesCntr&, const CNQCurrency&);
+  const struct {
+    const char* name;
+    Setter set;
+    const char* fraction;
+    bool taken;
+  } cases[] = {
+      {"straight-line 100 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetsPercent(v); },
+       "1", true},
+      {"straight-line 101 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetsPercent(v); },
+       "1.01", false},
+      {"declining -1 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetdPercent(v); },
+       "-0.01", false},
+      {"special maximum 150 %",
+       [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetspMaxPe(v); }, "1.5", false},
+      {"salvage 0 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetSalvPerc(v); }, "0",
+       true},
+      {"salvage 3,300 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetSalvPerc(v); },
+       "33", false},
+      {"reversal 3,300 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetPerDpRev(v); },
+       "33", false},
+      {"fifth level 120 %", [](CKXDeprTypesCntr& t, const CNQCurrency& v) { t.SetMPerc(4, v); },
+       "1.2", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "P" + std::to_string(++n);
+    CKXDeprTypes types(company_, kEnglish, kGermany);
+    CKXDeprTypesCntr type;
+    type.Clear();
+    type.SetDprTypID(id);
+    type.SetDesc("Percent");
+    c.set(type, CNQCurrency(c.fraction));
+    ASSERT_EQ(types.SetData(type), S_OK);
+    if (c.taken) {
+      EXPECT_EQ(types.Add(), S_OK) << Log();
+      continue;
+    }
+    EXPECT_LT(types.Add(), 0);
+    EXPECT_EQ(types.GetLastErrorMessage(),
+              "Invalid input; percentage must be a number from 0 to 100.");
+    EXPECT_EQ(Stored("COUNT(*)", id), "0");
+    EXPECT_EQ(TextRows(id), 0);
+  }
 }
 
 TEST_F(DeprTypesTest, EveryWriterStoresAReadTypeUnchanged) {
