@@ -313,25 +313,31 @@ TEST_F(DeprMethodsTest, SpecialDepreciationStopsAtTheBookValueAfterTheManualDepr
 // A pool of 1,351.06 planned on the cost before retirements that took none of it (the type was
 // changed to the special one after them), at a book value of zero on the 3,358.00 left: the pool
 // above 40 % of it goes back to ordinary depreciation, the book value kept; nothing where the
-// pool is within its maximum or the concession period is over.
+// pool is within its maximum or the concession period is over. A salvage value of 335.80 left
+// out of the basis lowers the maximum to 40 % of 3,022.20; one inside the basis is a floor only.
 TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeftToPlan) {
   types_["SL"] = Type("SL", 2);
   struct Case {
     const char* name;
-    const char* pool;    // planned in the year's earlier slices
-    const char* taken;   // of it by the year's retirements
-    const char* floor;   // U_DeprTo, also the book value
+    const char* pool;     // planned in the year's earlier slices
+    const char* taken;    // of it by the year's retirements
+    const char* floor;    // U_DeprTo
+    const char* salvage;  // the asset's salvage value, 10 % of the cost
+    bool salvageInBasis;
     bool rounding;
     long usefulYear;
     const char* ordinary;
   };
   const Case cases[] = {
-      {"above the maximum", "1351.06", "0", "0", false, 1, "7.86"},
-      {"at the maximum", "1343.20", "0", "0", false, 1, "0"},
-      {"the retirements took their share", "1351.06", "-675.53", "0", false, 1, "0"},
-      {"at a floor of 1", "1351.06", "0", "1", false, 1, "7.86"},
-      {"whole units", "1351.06", "0", "0", true, 1, "7.86"},
-      {"after the concession period", "1351.06", "0", "0", false, 6, "0"},
+      {"above the maximum", "1351.06", "0", "0", "0", false, false, 1, "7.86"},
+      {"at the maximum", "1343.20", "0", "0", "0", false, false, 1, "0"},
+      {"the retirements took their share", "1351.06", "-675.53", "0", "0", false, false, 1, "0"},
+      {"at a floor of 1", "1351.06", "0", "1", "0", false, false, 1, "7.86"},
+      {"a salvage value out of the basis", "1351.06", "0", "0", "335.80", false, false, 1,
+       "142.18"},
+      {"a salvage value in the basis", "1351.06", "0", "0", "335.80", true, false, 1, "7.86"},
+      {"whole units", "1351.06", "0", "0", "0", false, true, 1, "7.86"},
+      {"after the concession period", "1351.06", "0", "0", "0", false, false, 6, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,11 +350,14 @@ TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeft
     t.SetMPerc(0, Amount("0.2"));
     t.SetDeprTo(Amount(c.floor));
     t.SetRounding(c.rounding);
-    DeprValueSetItem s = YearSlice("3358.00", c.floor, 12, 1);
+    const bool salvage = Amount(c.salvage) > CNQCurrency();
+    if (salvage) t.SetSalvPerc(Amount("0.1"));
+    t.SetInclude(c.salvageInBasis);
+    DeprValueSetItem s = YearSlice("3358.00", salvage ? c.salvage : c.floor, 12, 1);
     s.UY = c.usefulYear;
     s.SpecPreviousAuto.AddByKey("S1", Amount(c.pool));
     s.SpcMoved.Add("S1", Amount(c.taken));
-    EXPECT_EQ(Methods().calcOrdDepr(s, t), Amount(c.ordinary));
+    EXPECT_EQ(Methods(true, c.salvage).calcOrdDepr(s, t), Amount(c.ordinary));
     EXPECT_EQ(s.SpecCurrentAuto.GetByKey("S1"), CNQCurrency() - Amount(c.ordinary));
   }
 }
