@@ -225,7 +225,8 @@ class Driver::Impl {
   }
 
   // A cancelled document whose entry has no reversal yet gets one, as the user does in the
-  // host after cancelling; a process killed between the two leaves it to do.
+  // host after cancelling; a process killed between the two leaves it to do. Likewise a bad
+  // input killed while it had the asset's areas name missing types names the stored ones again.
   void CompleteReversals() {
     year_ = CurrentYear();
     for (const std::string& docNum :
@@ -235,6 +236,7 @@ class Driver::Impl {
       ReverseCancelled(docNum);
     }
     jobs_.CompleteImports();
+    MarkTypesMissing("", false);
   }
 
   std::string Do(const Step& step) {
@@ -1410,14 +1412,15 @@ class Driver::Impl {
   }
 
   // Makes the asset's areas name types that do not exist, as data stored before the asset form
-  // refused them did (`missing`), or names the stored types again.
+  // refused them did (`missing`), or names the stored types again (of every asset where `asset`
+  // is empty).
   void MarkTypesMissing(const std::string& asset, bool missing) {
     DriverRead([&] {
       host::data::Statement statement(
           *company_, missing ? "UPDATE \"@KX_OAMD2\" SET U_DprTypID = '~' || U_DprTypID WHERE "
                                "U_AsstNum = ?1"
                              : "UPDATE \"@KX_OAMD2\" SET U_DprTypID = substr(U_DprTypID, 2) "
-                               "WHERE U_AsstNum = ?1 AND U_DprTypID LIKE '~%'");
+                               "WHERE (?1 = '' OR U_AsstNum = ?1) AND U_DprTypID LIKE '~%'");
       statement.Bind(1, asset);
       statement.Step();
     });
