@@ -1,0 +1,81 @@
+#include "addon/documents/line_value_dates.h"
+
+#include <optional>
+
+#include "addon/assets/asset_documents.h"
+#include "addon/assets/asset_master_record.h"
+#include "addon/assets/asset_parameters.h"
+#include "addon/assets/transaction_line_items.h"
+#include "addon/config/asset_mode.h"
+#include "addon/config/depr_types.h"
+#include "addon/config/language_country.h"
+#include "addon/depreciation/value_date.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "host/data/company.h"
+
+namespace {
+
+// What the due dates of one asset read, each once.
+class CKXValueDateSource {
+ public:
+  CKXValueDateSource(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                     const std::string& asstNum)
+      : company_(company), params_(company, asstNum) {
+    CKXFixedAssetsPCol masters(company, false, std::nullopt, asstNum);
+    CKXFixedAssetsCntr master;
+    if (masters.FindByKey(asstNum, master)) cap_date_ = master.GetCapDate();
+  }
+
+  // The day the plan of the item's area counts its value from; null when it cannot be told
+  // (no parameters or type of the year: the document date stands).
+  CNQDateTime AcquisitionValueDate(const CKXTransactionLineItemCntr& item) {
+    CKXFixedAssetsCntrParams row;
+    if (!params_.FindByKey(item.GetFisYear(), item.GetDprArID(), row)) return {};
+    if (!types_) {
+      types_.emplace(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
+      deprCalc_ = CKXAssetMode(company_).GetDeprCalc();
+    }
+    if (types_->Goto(row.GetDprTypID()) != S_OK) return {};
+    const HmxUtilities::CboFisYear year(item.GetFisYear(), company_);
+    if (!year.IsLoaded()) return {};
+    const CKXDeprTypesCntr& type = *types_->getCntr();
+    const CNQDateTime due =
+        KXAcquisitionDueDate(item, type, year, {row.GetDprDate(), cap_date_, deprCalc_});
+    if (due.IsNull() || !due.IsValid()) return {};
+    return KXCountedValueDate(due, item, year, row.GetDprDate());
+  }
+
+ private:
+  std::shared_ptr<QELtvbsCOM::ICompany> company_;
+  CKXFixedAssetsPColParams params_;
+  CNQDateTime cap_date_;
+  std::optional<CKXDeprTypes> types_;
+  std::string deprCalc_;
+};
+
+}  // namespace
+
+std::map<long, CNQDateTime> KXDocumentValueDates(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& docNum,
+    const std::string& asstNum, const CNQDateTime& documentDate) {
+  std::map<long, CNQDateTime> dates;
+  CKXValueDateSource source(company, asstNum);
+  CKXTransactionLineItemPCol items(company, docNum, 0, false);
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof();
+       moved = items.Next(item)) {
+    const bool own = item.GetAccount() == asstNum;
+    if (!own && item.GetTrnfAsst() != asstNum) continue;
+    const std::optional<KXTransactionType> type = KXTransactionTypeOf(item.GetTrnsID());
+    const KXValueEffect effect = type ? KXValueEffectOf(*type) : KXValueEffect::kNone;
+    CNQDateTime from;
+    if (own && effect == KXValueEffect::kTransfer) {
+      from = item.GetRetirDat();
+    } else if (effect == (own ? KXValueEffect::kAcquisition : KXValueEffect::kTransfer)) {
+      from = source.AcquisitionValueDate(item);
+    }
+    CNQDateTime& date = dates.try_emplace(item.GetDprArID(), documentDate).first->second;
+    if (!from.IsNull() && from.IsValid() && from < date) date = from;
+  }
+  return dates;
+}
