@@ -64,17 +64,10 @@ std::map<long, CNQDateTime> KXDocumentValueDates(
   CKXTransactionLineItemCntr item;
   for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof();
        moved = items.Next(item)) {
-    const bool own = item.GetAccount() == asstNum;
-    if (!own && item.GetTrnfAsst() != asstNum) continue;
-    const std::optional<KXTransactionType> type = KXTransactionTypeOf(item.GetTrnsID());
-    const KXValueEffect effect = type ? KXValueEffectOf(*type) : KXValueEffect::kNone;
-    CNQDateTime from;
-    if (own && effect == KXValueEffect::kTransfer) {
-      from = item.GetRetirDat();
-    } else if (effect == (own ? KXValueEffect::kAcquisition : KXValueEffect::kTransfer)) {
-      from = source.AcquisitionValueDate(item);
-    }
+    if (item.GetAccount() != asstNum) continue;
     CNQDateTime& date = dates.try_emplace(item.GetDprArID(), documentDate).first->second;
+    if (item.GetTrnsID() != kxTrnsAcquisition) continue;
+    const CNQDateTime from = source.AcquisitionValueDate(item);
     if (!from.IsNull() && from.IsValid() && from < date) date = from;
   }
   return dates;
