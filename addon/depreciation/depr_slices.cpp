@@ -2,12 +2,11 @@
 
 #include <optional>
 
-#include "addon/depreciation/value_date.h"
-
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/depreciation/value_date.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 
@@ -226,8 +225,8 @@ HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItem
     return scope.SetReturnValue(E_FAIL);
   }
   const DeprValueSetItem& first = set.GetItem(set.GetFirstIndex());
-  CNQDateTime due = KXAcquisitionDueDate(item, type, year,
-                                         {first.Start, context_.CapDate, context_.DeprCalc});
+  CNQDateTime due =
+      KXAcquisitionDueDate(item, type, year, {first.Start, context_.CapDate, context_.DeprCalc});
   if (due.IsNull()) {
     scope.LogError("Invalid due date! Document No: %s", item.GetDocNum());
     return scope.SetReturnValue(E_FAIL);

@@ -20,8 +20,9 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
   const std::string literal = host::data::QuoteSqlText(asstNum);
   switch (serverType) {
     case kServerTypeQuoted:
-      return "SELECT A.\"U_RunID\", A.\"U_KeyDate\", A.\"U_DprArID\", A.\"U_FisYear\", A.\"U_Period\" FROM @KX_ODRN A WHERE (A.\"U_Canceled\" IS "
-             "NULL OR A.\"U_Canceled\" <> 'Y') AND A.\"U_RunID\" IN (SELECT B.\"U_RunID\" FROM "
+      return "SELECT A.\"U_RunID\", A.\"U_KeyDate\", A.\"U_DprArID\", A.\"U_FisYear\", "
+             "A.\"U_Period\" FROM @KX_ODRN A WHERE (A.\"U_Canceled\" IS NULL OR "
+             "A.\"U_Canceled\" <> 'Y') AND A.\"U_RunID\" IN (SELECT B.\"U_RunID\" FROM "
              "@KX_ODRN3 B WHERE B.\"U_AsstNum\" = " +
              literal +
              " AND (B.\"U_Debit\" <> 0 OR B.\"U_Credit\" <> 0 OR B.\"U_DebiSpDp\" <> 0 OR "
@@ -38,9 +39,9 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
              "0))";
     }
     default:
-      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period FROM [@KX_ODRN] A WHERE (A.U_Canceled IS NULL OR "
-             "A.U_Canceled <> N'Y') AND A.U_RunID IN (SELECT B.U_RunID FROM [@KX_ODRN3] B WHERE "
-             "B.U_AsstNum = N" +
+      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period FROM "
+             "[@KX_ODRN] A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> N'Y') AND A.U_RunID "
+             "IN (SELECT B.U_RunID FROM [@KX_ODRN3] B WHERE B.U_AsstNum = N" +
              literal +
              " AND (B.U_Debit <> 0 OR B.U_Credit <> 0 OR B.U_DebiSpDp <> 0 OR B.U_CredSpDp <> "
              "0))";

@@ -1,7 +1,8 @@
 // The day from which a year's plan counts a value a line item adds to an asset (an
 // acquisition, a subsequent acquisition, a credit memo, a transfer's values on the receiving
 // asset): the day its slice of the year begins. The year calculation splits its value set
-// there; a cancellation compares the runs' key dates with it.
+// there; a cancellation of a first acquisition compares the days the runs posted up to with
+// it.
 #pragma once
 
 #include <string>
@@ -24,8 +25,7 @@ struct KXValueDateBasis {
 // The due date the type's period control gives the item, before it is held to the year and
 // to the depreciation start; null when none.
 CNQDateTime KXAcquisitionDueDate(const CKXTransactionLineItemCntr& item,
-                                 const CKXDeprTypesCntr& type,
-                                 const HmxUtilities::CboFisYear& year,
+                                 const CKXDeprTypesCntr& type, const HmxUtilities::CboFisYear& year,
                                  const KXValueDateBasis& basis);
 
 // The due date held to the plan: never before the depreciation start; beyond the year's end

@@ -5,6 +5,7 @@
 #include "addon/assets/asset_documents.h"
 #include "addon/assets/asset_master_record.h"
 #include "addon/assets/asset_parameters.h"
+#include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/config/asset_mode.h"
 #include "addon/config/depr_types.h"
@@ -53,6 +54,18 @@ class CKXValueDateSource {
   std::string deprCalc_;
 };
 
+// Whether none of the asset's line items, posted on it or received by it, belongs to another
+// document that is not cancelled.
+bool HasNoOtherDocument(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                        const std::string& asstNum, const std::string& docNum) {
+  CKXTransactionLineItemPCol items(asstNum, std::string(), company);
+  CKXTransactionLineItemCntr item;
+  for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof(); moved = items.Next(item)) {
+    if (!item.GetCanceled() && item.GetDocNum() != docNum) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::map<long, CNQDateTime> KXDocumentValueDates(
@@ -62,11 +75,25 @@ std::map<long, CNQDateTime> KXDocumentValueDates(
   CKXValueDateSource source(company, asstNum);
   CKXTransactionLineItemPCol items(company, docNum, 0, false);
   CKXTransactionLineItemCntr item;
-  for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof();
-       moved = items.Next(item)) {
-    if (item.GetAccount() != asstNum) continue;
+  std::optional<bool> noOtherDocument;
+  CKXFixedAssetsPColValues values(company, asstNum);
+  // The document gave the asset the only values it holds: no other document's, none at the
+  // start of the item's year.
+  const auto onlyValues = [&](const CKXTransactionLineItemCntr& received) {
+    if (!noOtherDocument) noOtherDocument = HasNoOtherDocument(company, asstNum, docNum);
+    CKXFixedAssetsCntrValues row;
+    return *noOtherDocument &&
+           (!values.FindByKey(received.GetFisYear(), received.GetDprArID(), row) ||
+            row.GetAPC().IsZero());
+  };
+  for (HRESULT moved = items.First(item); moved == S_OK && !items.Eof(); moved = items.Next(item)) {
+    const bool own = item.GetAccount() == asstNum;
+    if (!own && item.GetTrnfAsst() != asstNum) continue;
     CNQDateTime& date = dates.try_emplace(item.GetDprArID(), documentDate).first->second;
-    if (item.GetTrnsID() != kxTrnsAcquisition) continue;
+    const long trns = item.GetTrnsID();
+    const bool received = !own && (trns == kxTrnsTransfer || trns == kxTrnsPartialTransfer);
+    if (!(own && trns == kxTrnsAcquisition) && !received) continue;
+    if (received && !onlyValues(item)) continue;
     const CNQDateTime from = source.AcquisitionValueDate(item);
     if (!from.IsNull() && from.IsValid() && from < date) date = from;
   }

@@ -9,12 +9,13 @@
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
 
-// Per area, the day from which the year calculation counts the document's first acquisition
-// of the asset: the depreciation start its period control gave the asset, when that lies before
-// the document date; the document date otherwise, and for every other item. Only a first
-// acquisition gives the asset its first values, so that a run that posted on the asset for a
-// period from that day on posted after the document. Other documents change an asset that a
-// run may have posted on before them: the periods before their date stay theirs.
+// Per area, the day from which the year calculation counts what the document gave the asset
+// when it gave the asset its first values: a first acquisition from the depreciation start its
+// period control gave the asset, a transfer's values to an asset that holds no other
+// document's values from its year's start (or its later start), each when that lies before the
+// document date. A run that posted on such an asset posted after the document. Otherwise, and
+// for every other item, the document date: a run may have posted on an asset that had values
+// before the document, and the periods before its date stay the run's.
 std::map<long, CNQDateTime> KXDocumentValueDates(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& docNum,
     const std::string& asstNum, const CNQDateTime& documentDate);

@@ -940,6 +940,50 @@ TEST_F(DocumentChecksTest, ACancellationIsRefusedAfterARunThatPostedThePlanOfThe
   }
 }
 
+// A transfer of the asset on 15 June to a new asset, which holds no values but the transfer's,
+// or to one that holds values of its own, and a run keyed to January and posted in it: the plan
+// counts the received values from the year's first day, so that the run posted them on the new
+// asset and the cancellation is refused; not on the sender nor on the receiver with values of its
+// own, on which the run may have posted before the transfer.
+TEST_F(DocumentChecksTest, ATransferIsRefusedAfterARunThatPostedTheValuesItGaveANewAsset) {
+  struct Case {
+    const char* what;
+    bool newReceiver;
+    bool onReceiver;  // the run posted on the receiving asset (else on the sender)
+    bool refused;
+  };
+  const Case cases[] = {
+      {"run on the new receiving asset", true, true, true},
+      {"run on the sender", true, false, false},
+      {"run on a receiving asset with values", false, true, false},
+  };
+  constexpr long kRun = 100000007;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renew();
+    const std::string receiver =
+        c.newReceiver ? config_test::AddAsset(company_, "AC1", "New", "2024") : target_;
+    auto transfer = TransferTo(asset_);
+    ASSERT_EQ(transfer->TransferLines().SetCodeO(receiver), S_OK) << Log() << ErrorText();
+    ASSERT_EQ(transfer->Add(), S_OK) << Log() << ErrorText();
+    Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
+         "U_FisYear, U_Period, U_KeyDate, U_PostDate, U_NumDocs, U_SumDepr) VALUES ('R', 'R', " +
+         std::to_string(kRun) + ", 100, 1, 'N', '2024', 1, '20240131', '20240131', 1, 50)");
+    Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
+         "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('R', 'R', " +
+         std::to_string(kRun) + ", 1, '" + (c.onReceiver ? receiver : asset_) +
+         "', 100, 50, 50, 0, 0)");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    if (c.refused) {
+      EXPECT_NE(transfer->Cancel(true), S_OK);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{21181}) << ErrorText();
+      EXPECT_FALSE(transfer->IsCanceled());
+    } else {
+      EXPECT_EQ(transfer->Cancel(true), S_OK) << Log() << ErrorText();
+    }
+  }
+}
+
 // Reinstating brings back the document's rows, not what its cancellation did to the asset: a
 // document whose cancellation made the retired asset active again (a total retirement, a whole
 // transfer) stays cancelled; the others are reinstated.
