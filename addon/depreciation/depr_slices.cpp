@@ -6,6 +6,7 @@
 #include "addon/assets/asset_parameters.h"
 #include "addon/assets/asset_year_values.h"
 #include "addon/assets/transaction_line_items.h"
+#include "addon/depreciation/value_date.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/host_posting_periods.h"
 
@@ -212,33 +213,6 @@ int CKXDeprSlices::SplitOrLog(CKXDeprValueSet& set, const CNQDateTime& date,
   return i;
 }
 
-CNQDateTime CKXDeprSlices::SubsequentDueDate(const CKXTransactionLineItemCntr& item,
-                                             const CKXDeprTypesCntr& type,
-                                             const CboFisYear& year) const {
-  const CNQDateTime posted = item.GetPostDate();
-  const int rule = type.GetSubPRTyp();
-  const bool periodStart =
-      rule == kxPeriodFCP || (rule == kxPeriodEDB && context_.DeprCalc == "MB");
-  if (!periodStart && rule != kxPeriodFNP) return posted;
-  HmxUtilities::CboOFPR period;
-  if (!year.GetPeriodByDate(posted, period)) return posted;
-  return periodStart ? period.GetFRefDate() : AddedDays(period.GetTRefDate(), 1);
-}
-
-CNQDateTime CKXDeprSlices::AcquisitionDueDate(const CKXTransactionLineItemCntr& item,
-                                              const CKXDeprTypesCntr& type, const CboFisYear& year,
-                                              const DeprValueSetItem& first) const {
-  const long trns = item.GetTrnsID();
-  if (trns == kxTrnsAcquisition) return first.Start;
-  if (trns == kxTrnsSubsequentAcquisition && type.GetPerAcq2() == kxPeriodPR) {
-    return SubsequentDueDate(item, type, year);
-  }
-  if (trns == kxTrnsSubsequentAcquisition || trns == kxTrnsCreditMemo) {
-    return year.ContainsDate(context_.CapDate) ? first.Start : year.GetStartDate();
-  }
-  return year.ContainsDate(first.Start) ? first.Start : year.GetStartDate();
-}
-
 HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItemCntr& item,
                                                     const CKXDeprTypesCntr& type,
                                                     const CboFisYear& year,
@@ -251,7 +225,8 @@ HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItem
     return scope.SetReturnValue(E_FAIL);
   }
   const DeprValueSetItem& first = set.GetItem(set.GetFirstIndex());
-  CNQDateTime due = AcquisitionDueDate(item, type, year, first);
+  CNQDateTime due =
+      KXAcquisitionDueDate(item, type, year, {first.Start, context_.CapDate, context_.DeprCalc});
   if (due.IsNull()) {
     scope.LogError("Invalid due date! Document No: %s", item.GetDocNum());
     return scope.SetReturnValue(E_FAIL);
@@ -260,14 +235,8 @@ HRESULT CKXDeprSlices::DeprValuesProcessAcquisition(const CKXTransactionLineItem
     scope.LogWarning(
         "Due date %s is before depreciation start date %s. Due date has been overwritten.",
         due.GetDateAsBSTR_ISO8601(), first.Start.GetDateAsBSTR_ISO8601());
-    due = first.Start;
   }
-  if (due > year.GetEndDate()) {
-    HmxUtilities::CboOFPR period;
-    if (year.GetPeriodByNum(year.GetPeriodNumByDate(item.GetPostDate()), period)) {
-      due = period.GetFRefDate();
-    }
-  }
+  due = KXCountedValueDate(due, item, year, first.Start);
   const int i = SplitOrLog(set, due, scope);
   if (i < 0) return scope.SetReturnValue(E_FAIL);
   DeprValueSetItem& s = set.GetItem(i);

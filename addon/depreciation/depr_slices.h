@@ -81,12 +81,6 @@ class CKXDeprSlices {
   static long DaysToMonthsLater(const CNQDateTime& from, const CNQDateTime& start, long months);
 
  private:
-  CNQDateTime AcquisitionDueDate(const CKXTransactionLineItemCntr& item,
-                                 const CKXDeprTypesCntr& type, const HmxUtilities::CboFisYear& year,
-                                 const DeprValueSetItem& first) const;
-  CNQDateTime SubsequentDueDate(const CKXTransactionLineItemCntr& item,
-                                const CKXDeprTypesCntr& type,
-                                const HmxUtilities::CboFisYear& year) const;
   HRESULT ApplyItem(Pass pass, const CKXTransactionLineItemCntr& item, const CKXDeprTypesCntr& type,
                     const HmxUtilities::CboFisYear& year, CKXDeprValueSet& set) const;
   // The index of the slice beginning on the date, or -1 with the error logged.

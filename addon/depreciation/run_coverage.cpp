@@ -4,6 +4,8 @@
 #include <map>
 
 #include "addon/base/field_values.h"
+#include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/host_posting_periods.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/data/sort_spill.h"
@@ -18,8 +20,9 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
   const std::string literal = host::data::QuoteSqlText(asstNum);
   switch (serverType) {
     case kServerTypeQuoted:
-      return "SELECT A.\"U_RunID\", A.\"U_KeyDate\" FROM @KX_ODRN A WHERE (A.\"U_Canceled\" IS "
-             "NULL OR A.\"U_Canceled\" <> 'Y') AND A.\"U_RunID\" IN (SELECT B.\"U_RunID\" FROM "
+      return "SELECT A.\"U_RunID\", A.\"U_KeyDate\", A.\"U_DprArID\", A.\"U_FisYear\", "
+             "A.\"U_Period\" FROM @KX_ODRN A WHERE (A.\"U_Canceled\" IS NULL OR "
+             "A.\"U_Canceled\" <> 'Y') AND A.\"U_RunID\" IN (SELECT B.\"U_RunID\" FROM "
              "@KX_ODRN3 B WHERE B.\"U_AsstNum\" = " +
              literal +
              " AND (B.\"U_Debit\" <> 0 OR B.\"U_Credit\" <> 0 OR B.\"U_DebiSpDp\" <> 0 OR "
@@ -28,7 +31,7 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
     case kServerTypeRowCount: {
       const std::string runs = serverType == kServerTypeRowCount ? "[@KX_ODRN]" : "@KX_ODRN";
       const std::string rows = serverType == kServerTypeRowCount ? "[@KX_ODRN3]" : "@KX_ODRN3";
-      return "SELECT A.U_RunID, A.U_KeyDate FROM " + runs +
+      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period FROM " + runs +
              " A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> 'Y') AND A.U_RunID IN (SELECT "
              "B.U_RunID FROM " +
              rows + " B WHERE B.U_AsstNum = " + literal +
@@ -36,9 +39,9 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
              "0))";
     }
     default:
-      return "SELECT A.U_RunID, A.U_KeyDate FROM [@KX_ODRN] A WHERE (A.U_Canceled IS NULL OR "
-             "A.U_Canceled <> N'Y') AND A.U_RunID IN (SELECT B.U_RunID FROM [@KX_ODRN3] B WHERE "
-             "B.U_AsstNum = N" +
+      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period FROM "
+             "[@KX_ODRN] A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> N'Y') AND A.U_RunID "
+             "IN (SELECT B.U_RunID FROM [@KX_ODRN3] B WHERE B.U_AsstNum = N" +
              literal +
              " AND (B.U_Debit <> 0 OR B.U_Credit <> 0 OR B.U_DebiSpDp <> 0 OR B.U_CredSpDp <> "
              "0))";
@@ -106,17 +109,47 @@ std::shared_ptr<QELtvbsCOM::IRecordset> Query(const std::shared_ptr<QELtvbsCOM::
   return recordset;
 }
 
+// The last day a run posted: its key date, or the end of its posting period when that is
+// later (a run posts the plan of every period up to the one it posts in). The ends are read
+// once per year and period.
+CNQDateTime CoveredTo(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
+                      const CNQDateTime& keyDate, const std::string& fisYear, long period,
+                      std::map<std::pair<std::string, long>, CNQDateTime>& periodEnds) {
+  const auto [found, added] = periodEnds.try_emplace({fisYear, period});
+  if (added && !fisYear.empty()) {
+    const HmxUtilities::CboFisYear year(fisYear, company);
+    HmxUtilities::CboOFPR ofpr;
+    if (year.IsLoaded() && year.GetPeriodByNum(period, ofpr)) found->second = ofpr.GetTRefDate();
+  }
+  const CNQDateTime& end = found->second;
+  return end.IsNull() || !end.IsValid() || end < keyDate ? keyDate : end;
+}
+
 }  // namespace
 
 std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
     const CNQDateTime& date) {
+  return KXRunPostedOnAssetFrom(company, asstNum, [&](long) { return date; });
+}
+
+std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
+    const std::function<CNQDateTime(long area)>& fromOfArea) {
+  // The rows are read to the end before the periods' ends are.
+  std::vector<std::pair<KXPostingRun, std::pair<std::string, long>>> runs;
   const auto rows =
       Query(company, KXRunsPostedOnAssetStatement(company->DbServerType(), asstNum));
-  std::optional<KXPostingRun> latest;
   for (; !rows->EoF(); rows->MoveNext()) {
-    const KXPostingRun run{rows->FieldValue(0).ToLong(), KXDateOf(rows->FieldValue(1))};
-    if (run.keyDate < date) continue;
+    runs.push_back({{rows->FieldValue(0).ToLong(), KXDateOf(rows->FieldValue(1)),
+                     rows->FieldValue(2).ToLong(), CNQDateTime()},
+                    {KXTextOf(rows->FieldValue(3)), rows->FieldValue(4).ToLong()}});
+  }
+  std::optional<KXPostingRun> latest;
+  std::map<std::pair<std::string, long>, CNQDateTime> periodEnds;
+  for (auto& [run, posted] : runs) {
+    run.coveredTo = CoveredTo(company, run.keyDate, posted.first, posted.second, periodEnds);
+    if (run.coveredTo < fromOfArea(run.area)) continue;
     if (!latest || latest->keyDate < run.keyDate ||
         (latest->keyDate == run.keyDate && latest->runId < run.runId)) {
       latest = run;

@@ -4,6 +4,7 @@
 // posted" amounts a run copies from the plan into @KX_ODPV). Host errors propagate.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,10 +14,13 @@
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
 
-// A recorded run: its number and the key date up to which it posted.
+// A recorded run: its number, its key date, its area and the last day it posted the plan of:
+// the key date, or the end of its posting period when that is later.
 struct KXPostingRun {
   long runId = 0;
   CNQDateTime keyDate;
+  long area = 0;
+  CNQDateTime coveredTo;
 };
 
 // The periods of one area of a fiscal year whose plan differs from what the runs posted of it:
@@ -45,11 +49,16 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
 std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYear,
                                        const std::string& asstNum = std::string());
 
-// The latest run that is not cancelled, posted an amount of the asset and covered the period
-// that holds `date` or a later one (its key date on or after `date`); none when there is none.
+// The latest run (by key date) that is not cancelled, posted an amount of the asset and
+// covered the period that holds `date` or a later one (its coveredTo on or after `date`); none
+// when there is none.
 std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
     const CNQDateTime& date);
+// The same with the date given by each run's area (`fromOfArea`).
+std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
+    const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
+    const std::function<CNQDateTime(long area)>& fromOfArea);
 
 // Per area that posts to the ledger, the periods of the fiscal year with a planned ordinary or
 // special depreciation of some asset that no run has posted as it now stands (a plan changed

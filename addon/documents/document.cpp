@@ -14,6 +14,7 @@
 #include "addon/config/depreciation_areas.h"
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/document_messages.h"
+#include "addon/documents/line_value_dates.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -467,12 +468,20 @@ bool CKXDocument::HasRunPostingsFromDocumentDate() {
     // The asset that received values from the line has depreciated them too.
     for (const std::string& asset : {lines_->GetCode(), lines_->GetReceivingAsset()}) {
       if (asset.empty()) continue;
-      const std::optional<KXPostingRun> run = KXRunPostedOnAssetFrom(GetCompany(), asset, date);
+      // A run depreciated the line's values from the day its area's plan counts them, which
+      // the period control may put before the document date.
+      const std::map<long, CNQDateTime> from =
+          KXDocumentValueDates(GetCompany(), doc_num_, asset, date);
+      const std::optional<KXPostingRun> run =
+          KXRunPostedOnAssetFrom(GetCompany(), asset, [&](long area) {
+            const auto found = from.find(area);
+            return found == from.end() ? date : found->second;
+          });
       if (!run) continue;
       ShowError(
           kxmsg::kRunPostedDocumentAsset,
           DocumentMessage(kxmsg::kRunPostedDocumentAsset, doc_num_, std::to_string(run->runId),
-                          asset, run->keyDate.StringFromDate(GetCompany())));
+                          asset, run->coveredTo.StringFromDate(GetCompany())));
       return true;
     }
   }

@@ -20,6 +20,7 @@
 #include "addon/documents/acquisition.h"
 #include "addon/documents/credit_memo.h"
 #include "addon/documents/document_messages.h"
+#include "addon/documents/line_value_dates.h"
 #include "addon/documents/manual_depreciation.h"
 #include "addon/documents/recording_document_services.h"
 #include "addon/documents/retirement.h"
@@ -1193,18 +1194,50 @@ class Driver::Impl {
   }
 
   // The latest run that posted depreciation of an asset of the document (also one that received
-  // its values) up to a key date on or after the document's date; empty when none did.
+  // its values) up to a day on or after the one from which its area's plan counts the
+  // document's values there (KXDocumentValueDates: the document date or an earlier due date); a
+  // run posted the plan up to its key date or, when later, the end of its posting period. Empty
+  // when none did.
   std::string RunPostedFrom(const std::string& docNum) {
-    const std::vector<std::string> runs = Column(
-        "SELECT h.U_RunID FROM \"@KX_ODRN\" h WHERE ifnull(h.U_Canceled, 'N') <> 'Y' AND "
-        "h.U_KeyDate >= (SELECT U_PostDate FROM \"@KX_ODOC\" WHERE U_DocNum = ?1) AND EXISTS "
-        "(SELECT 1 FROM \"@KX_ODRN3\" p WHERE p.U_RunID = h.U_RunID AND p.U_AsstNum IN (SELECT "
-        "U_Account FROM \"@KX_ODOC3\" WHERE U_DocNum = ?1 UNION SELECT U_TrnfAsst FROM "
-        "\"@KX_ODOC3\" WHERE U_DocNum = ?1 AND ifnull(U_TrnfAsst, '') <> '') AND (p.U_Debit <> "
-        "0 OR p.U_Credit <> 0 OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0)) ORDER BY h.U_KeyDate "
-        "DESC, h.U_RunID DESC",
-        {docNum});
-    return runs.empty() ? std::string() : runs[0];
+    struct Row {
+      std::string run, asset;
+      CNQDateTime coveredTo;
+      long area;
+    };
+    const auto rows = DriverRead([&] {
+      host::data::Statement statement(
+          *company_,
+          "SELECT h.U_RunID, p.U_AsstNum, h.U_DprArID, max(h.U_KeyDate, ifnull((SELECT "
+          "f.T_RefDate FROM OFPR f WHERE f.Category = h.U_FisYear AND f.SubNum = h.U_Period), "
+          "'')) FROM \"@KX_ODRN\" h JOIN \"@KX_ODRN3\" p ON p.U_RunID = h.U_RunID WHERE "
+          "ifnull(h.U_Canceled, 'N') <> 'Y' AND p.U_AsstNum IN (SELECT U_Account FROM "
+          "\"@KX_ODOC3\" WHERE U_DocNum = ?1 UNION SELECT U_TrnfAsst FROM \"@KX_ODOC3\" WHERE "
+          "U_DocNum = ?1 AND ifnull(U_TrnfAsst, '') <> '') AND (p.U_Debit <> 0 OR p.U_Credit <> 0 "
+          "OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0) ORDER BY h.U_KeyDate DESC, h.U_RunID DESC");
+      statement.Bind(1, docNum);
+      std::vector<Row> found;
+      while (statement.Step()) {
+        found.push_back({statement.ColumnValue(0).ToString(), statement.ColumnValue(1).ToString(),
+                         CNQDateTime(statement.ColumnValue(3).ToDate()),
+                         statement.ColumnValue(2).ToLong()});
+      }
+      return found;
+    });
+    if (rows.empty()) return {};
+    const CNQDateTime documentDate = DriverRead([&] {
+      host::data::Statement statement(*company_,
+                                      "SELECT U_PostDate FROM \"@KX_ODOC\" WHERE U_DocNum = ?1");
+      statement.Bind(1, docNum);
+      return statement.Step() ? CNQDateTime(statement.ColumnValue(0).ToDate()) : CNQDateTime();
+    });
+    for (const Row& row : rows) {
+      const auto from = DriverRead(
+          [&] { return KXDocumentValueDates(company_, docNum, row.asset, documentDate); });
+      const auto area = from.find(row.area);
+      const CNQDateTime day = area == from.end() ? documentDate : area->second;
+      if (!(row.coveredTo < day)) return row.run;
+    }
+    return {};
   }
 
   // A refused cancellation names a run exactly when one posted on the document from its date

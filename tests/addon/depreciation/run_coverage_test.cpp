@@ -42,14 +42,16 @@ class RunCoverageTest : public depreciation_test::DepreciationCompanyTest {
          specialPosted + ", 0, 0, '" + dateTo + "')");
   }
 
-  // A run up to the key date that posted the credit on the asset.
+  // A run up to the key date that posted the credit on the asset, in the posting period when
+  // given.
   void Run(long runId, const char* keyDate, const std::string& asset, const char* credit,
-           const char* canceled = "N") {
+           const char* canceled = "N", int postPeriod = 0) {
     const std::string code = std::to_string(runId);
     Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
-         "U_KeyDate, U_FisYear) VALUES ('" +
+         "U_KeyDate, U_FisYear, U_Period) VALUES ('" +
          code + "', '" + code + "', " + code + ", 100, 1, '" + canceled + "', '" + keyDate +
-         "', '" + std::string(keyDate, 4) + "')");
+         "', '" + std::string(keyDate, 4) + "', " +
+         (postPeriod ? std::to_string(postPeriod) : std::string("NULL")) + ")");
     Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
          "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('" +
          code + "', '" + code + "', " + code + ", 1, '" + asset + "', 100, " + credit + ", " +
@@ -126,14 +128,17 @@ TEST_F(RunCoverageTest, PeriodsARunPostedAboveOrBelowAChangedPlan) {
   EXPECT_EQ(Unposted("2024"), "100: 8-10 above 7 by 100 below 3 by 10; ");
 }
 
-// The latest run by key date on or after the date that posted an amount of the asset and is not
-// cancelled.
+// The latest run by key date that posted an amount of the asset up to a day on or after the
+// date and is not cancelled: up to its key date or, when later, its posting period's end (a run
+// keyed to January and posted in April posts the plan up to April).
 TEST_F(RunCoverageTest, RunThatPostedOnTheAssetFromADate) {
   Run(1, "20240331", "A1", "200");
   Run(2, "20240630", "A1", "0");
   Run(3, "20240930", "A1", "200", "Y");
   Run(4, "20240531", "A2", "150");
   Run(5, "20240430", "A1", "100");
+  Run(6, "20240131", "A3", "100", "N", 4);
+  Run(7, "20240630", "A4", "100", "N", 2);
   for (const int type : {1, 2, 3, 5}) {
     SCOPED_TRACE("server type " + std::to_string(type));
     company_->SetDbServerType(type);
@@ -141,6 +146,10 @@ TEST_F(RunCoverageTest, RunThatPostedOnTheAssetFromADate) {
     EXPECT_EQ(RunFrom("A1", CNQDateTime(2024, 4, 30)), 5);
     EXPECT_EQ(RunFrom("A1", CNQDateTime(2024, 5, 1)), 0);
     EXPECT_EQ(RunFrom("A2", CNQDateTime(2024, 1, 1)), 4);
+    EXPECT_EQ(RunFrom("A3", CNQDateTime(2024, 4, 30)), 6);
+    EXPECT_EQ(RunFrom("A3", CNQDateTime(2024, 5, 1)), 0);
+    EXPECT_EQ(RunFrom("A4", CNQDateTime(2024, 6, 30)), 7);  // posted before its key date
+    EXPECT_EQ(RunFrom("A4", CNQDateTime(2024, 7, 1)), 0);
     EXPECT_EQ(RunFrom("A1' OR '1'='1", CNQDateTime(2024, 1, 1)), 0);
   }
 }

@@ -151,8 +151,40 @@ class DocumentChecksTest : public retirement_test::RetirementTest {
         "(SELECT COUNT(*) FROM \"@KX_ODOC3\") + (SELECT COUNT(*) FROM OJDT)");
   }
 
+  // The host periods of 2024: 12 months, 4 quarters, or 13 periods of four weeks (the last to
+  // 31 December).
+  void UseCalendar(int periods) {
+    Exec("DELETE FROM OFPR WHERE Category = '2024'");
+    Exec("UPDATE OACP SET PeriodNum = " + std::to_string(periods) + " WHERE PeriodCat = '2024'");
+    period_ends_.clear();
+    CNQDateTime from(2024, 1, 1);
+    for (int n = 1; n <= periods; ++n) {
+      CNQDateTime next = from;
+      if (periods == 13) {
+        next.AddDays(28);
+      } else {
+        next.AddMonths(12 / periods);
+      }
+      CNQDateTime to = next;
+      to.AddDays(-1);
+      if (n == periods) to = CNQDateTime(2024, 12, 31);
+      const std::string code = "'2024-" + std::to_string(n) + "'";
+      const std::string dates = "'" + from.GetDateAsBSTR() + "', '" + to.GetDateAsBSTR() + "'";
+      Exec("INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, "
+           "F_DueDate, T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (" +
+           std::to_string(800 + n) + ", " + code + ", " + code + ", '2024', " +
+           std::to_string(n) + ", " + dates + ", " + dates + ", " + dates + ", 'N')");
+      period_ends_.push_back(to.GetDateAsBSTR());
+      from = next;
+    }
+    Persistence::CDBRecordCache::ClearAllCaches();
+  }
+  // The last day of the period of 2024 (UseCalendar), as stored.
+  std::string PeriodEnd(int period) const { return period_ends_.at(period - 1); }
+
   std::string other_;
   std::string target_;
+  std::vector<std::string> period_ends_;
 };
 
 // An asset number typed with a trailing blank finds the asset; it is stored as the asset's own
@@ -758,9 +790,9 @@ TEST_F(DocumentChecksTest, ARefusedCancellationLeavesTheDocumentAsStored) {
 
 // A depreciation run that posted depreciation of a document's asset for the period of the
 // document date or a later one holds the document: its cancellation is refused with the message
-// naming the run, the asset and the run's key date, and nothing is stored. A run up to an
-// earlier period, a run that posted nothing of the asset and a cancelled run hold nothing; for a
-// transfer the receiving asset counts as well.
+// naming the run, the asset and the last day it posted, and nothing is stored. A run up to an
+// earlier period (posted in it), a run that posted nothing of the asset and a cancelled run hold
+// nothing; for a transfer the receiving asset counts as well.
 TEST_F(DocumentChecksTest, ACancellationIsRefusedAfterARunPostedOnTheAssetFromItsDate) {
   struct Case {
     const char* what;
@@ -792,7 +824,8 @@ TEST_F(DocumentChecksTest, ACancellationIsRefusedAfterARunPostedOnTheAssetFromIt
       Exec(std::string("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, "
                        "U_Canceled, U_FisYear, U_Period, U_KeyDate, U_PostDate, U_NumDocs, "
                        "U_SumDepr) VALUES ('R', 'R', ") +
-           std::to_string(kRun) + ", 100, 1, '" + c.canceled + "', '2024', 6, '" + c.keyDate +
+           std::to_string(kRun) + ", 100, 1, '" + c.canceled + "', '2024', " +
+           std::to_string(std::stoi(std::string(c.keyDate).substr(4, 2))) + ", '" + c.keyDate +
            "', '" + c.keyDate + "', 1, 200)");
       Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
            "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('R', 'R', " +
@@ -818,6 +851,135 @@ TEST_F(DocumentChecksTest, ACancellationIsRefusedAfterARunPostedOnTheAssetFromIt
       EXPECT_EQ(Count(cancelled), before + 1);
       Exec("DELETE FROM \"@KX_ODRN\"");
       Exec("DELETE FROM \"@KX_ODRN3\"");
+    }
+  }
+}
+
+// A new asset's acquisition in the second period of a calendar of months, of quarters or of
+// thirteen periods (on its first day, inside it, on its last day), and a run that posted on the
+// asset: the cancellation is refused when the run posted the plan of a period ending on or after
+// the day the plan counts the purchase from, as its type's period control puts it (the
+// period's first day, the month's, the year's, or the next period's, which leaves the document
+// date). A run posts its key period's plan and, when later, its posting period's. Refused marks
+// per calendar (months, quarters, thirteen) the days in order, "y" refused.
+TEST_F(DocumentChecksTest, ACancellationIsRefusedAfterARunThatPostedThePlanOfThePurchase) {
+  struct Calendar {
+    const char* name;
+    int periods;
+    CNQDateTime days[3];  // the second period's first day, a day inside it, its last day
+  };
+  const Calendar calendars[] = {
+      {"months", 12, {{2024, 2, 1}, {2024, 2, 10}, {2024, 2, 29}}},
+      {"quarters", 4, {{2024, 4, 1}, {2024, 5, 10}, {2024, 6, 30}}},
+      {"thirteen periods", 13, {{2024, 1, 29}, {2024, 2, 5}, {2024, 2, 25}}},
+  };
+  struct Case {
+    const char* rule;  // the type's acquisition period control
+    int keyPeriod;     // the run's key date ends this period
+    int postPeriod;    // the run's posting period
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"FCP", 1, 1, "--- --- ---"},  // the run posted before the purchase's period
+      {"FCP", 1, 2, "yyy yyy yyy"},  // keyed before it, posted in it
+      {"FCP", 2, 2, "yyy yyy yyy"},
+      {"FCP", 3, 3, "yyy yyy yyy"},
+      // The month's first day: 1 January for 29 January, in the first of thirteen periods.
+      {"EDB", 1, 1, "--- --- y--"},
+      {"EDB", 2, 2, "yyy yyy yyy"},
+      {"FY", 1, 1, "yyy yyy yyy"},
+      {"FNP", 1, 1, "--- --- ---"},
+      {"FNP", 2, 2, "yyy yyy yyy"},
+  };
+  constexpr long kRun = 100000007;
+  Exec("UPDATE \"@KX_SMOD\" SET U_DeprCalc = 'MB'");
+  for (const Calendar& calendar : calendars) {
+    UseCalendar(calendar.periods);
+    for (const Case& c : cases) {
+      for (int day = 0; day < 3; ++day) {
+        const CNQDateTime& date = calendar.days[day];
+        SCOPED_TRACE(std::string(calendar.name) + ": " + c.rule + ", run to period " +
+                     std::to_string(c.keyPeriod) + " posted in " + std::to_string(c.postPeriod) +
+                     ", bought " + date.GetDateAsBSTR_ISO8601());
+        Reset();
+        // FY stands on its own; the others are pro rata's types.
+        const bool year = std::string(c.rule) == "FY";
+        Exec(std::string("UPDATE \"@KX_CDPT\" SET U_PerAcq1 = '") + (year ? "FY" : "PR") +
+             "', U_AcqPRTyp = '" + (year ? "EDB" : c.rule) + "' WHERE U_DprTypID = 'LIN'");
+        Persistence::CDBRecordCache::ClearAllCaches();
+        const std::string asset = config_test::AddAsset(company_, "AC1", "New", "2024");
+        auto document = std::make_unique<CKXAcquisition>(application_, company_);
+        document->SetServices(services_);
+        ASSERT_EQ(document->SetDocumentDate(date.GetOleDate()), S_OK) << Log();
+        document->LoadVendor("V1000");
+        ASSERT_EQ(Enter(Kinds()[0], *document, asset), S_OK) << Log() << ErrorText();
+        ASSERT_EQ(document->Add(), S_OK) << Log() << ErrorText();
+        const std::string keyDate = PeriodEnd(c.keyPeriod);
+        const std::string postDate = PeriodEnd(c.postPeriod);
+        Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
+             "U_FisYear, U_Period, U_KeyDate, U_PostDate, U_NumDocs, U_SumDepr) VALUES ('R', "
+             "'R', " +
+             std::to_string(kRun) + ", 100, 1, 'N', '2024', " + std::to_string(c.postPeriod) +
+             ", '" + keyDate + "', '" + postDate + "', 1, 50)");
+        Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, "
+             "U_DprArID, U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('R', 'R', " +
+             std::to_string(kRun) + ", 1, '" + asset + "', 100, 50, 50, 0, 0)");
+        Persistence::CDBRecordCache::ClearAllCaches();
+        const bool refused = c.refused[(&calendar - calendars) * 4 + day] == 'y';
+        if (refused) {
+          EXPECT_NE(document->Cancel(true), S_OK);
+          EXPECT_EQ(ErrorIds(), std::vector<long>{21181}) << ErrorText();
+          EXPECT_FALSE(document->IsCanceled());
+        } else {
+          EXPECT_EQ(document->Cancel(true), S_OK) << Log() << ErrorText();
+        }
+        Exec("DELETE FROM \"@KX_ODRN\"");
+        Exec("DELETE FROM \"@KX_ODRN3\"");
+      }
+    }
+  }
+}
+
+// A transfer of the asset on 15 June to a new asset, which holds no values but the transfer's,
+// or to one that holds values of its own, and a run keyed to January and posted in it: the plan
+// counts the received values from the year's first day, so that the run posted them on the new
+// asset and the cancellation is refused; not on the sender nor on the receiver with values of its
+// own, on which the run may have posted before the transfer.
+TEST_F(DocumentChecksTest, ATransferIsRefusedAfterARunThatPostedTheValuesItGaveANewAsset) {
+  struct Case {
+    const char* what;
+    bool newReceiver;
+    bool onReceiver;  // the run posted on the receiving asset (else on the sender)
+    bool refused;
+  };
+  const Case cases[] = {
+      {"run on the new receiving asset", true, true, true},
+      {"run on the sender", true, false, false},
+      {"run on a receiving asset with values", false, true, false},
+  };
+  constexpr long kRun = 100000007;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renew();
+    const std::string receiver =
+        c.newReceiver ? config_test::AddAsset(company_, "AC1", "New", "2024") : target_;
+    auto transfer = TransferTo(asset_);
+    ASSERT_EQ(transfer->TransferLines().SetCodeO(receiver), S_OK) << Log() << ErrorText();
+    ASSERT_EQ(transfer->Add(), S_OK) << Log() << ErrorText();
+    Exec("INSERT INTO \"@KX_ODRN\" (Code, Name, U_RunID, U_DprArID, U_Status, U_Canceled, "
+         "U_FisYear, U_Period, U_KeyDate, U_PostDate, U_NumDocs, U_SumDepr) VALUES ('R', 'R', " +
+         std::to_string(kRun) + ", 100, 1, 'N', '2024', 1, '20240131', '20240131', 1, 50)");
+    Exec("INSERT INTO \"@KX_ODRN3\" (Code, Name, U_RunID, U_AcctDetn, U_AsstNum, U_DprArID, "
+         "U_Debit, U_Credit, U_DebiSpDp, U_CredSpDp) VALUES ('R', 'R', " +
+         std::to_string(kRun) + ", 1, '" + (c.onReceiver ? receiver : asset_) +
+         "', 100, 50, 50, 0, 0)");
+    Persistence::CDBRecordCache::ClearAllCaches();
+    if (c.refused) {
+      EXPECT_NE(transfer->Cancel(true), S_OK);
+      EXPECT_EQ(ErrorIds(), std::vector<long>{21181}) << ErrorText();
+      EXPECT_FALSE(transfer->IsCanceled());
+    } else {
+      EXPECT_EQ(transfer->Cancel(true), S_OK) << Log() << ErrorText();
     }
   }
 }
