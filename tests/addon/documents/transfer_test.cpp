@@ -174,8 +174,9 @@ TEST_F(TransferTest, ASourceWithSpecialDepreciationIsRefusedWhateverRanBefore) {
     auto document = Transfer({{source_, target_}});
     CKXTransferPostings_Lines& lines = document->TransferLines();
     lines.SelectLine(0);
-    if (before == Before::kCalculateWithout || before == Before::kCalculateWith)
+    if (before == Before::kCalculateWithout || before == Before::kCalculateWith) {
       ASSERT_EQ(lines.CalculateSource(kDocumentDate, "2024"), S_OK) << Log();
+    }
     if (before == Before::kPartialShare) MakePartial(*document, 3);
     special("100");
     EXPECT_EQ(document->Validate(), 1);
