@@ -260,7 +260,7 @@ CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesC
   const CNQCurrency base = SpecialBasis(s, t);
   const KeptSpecialDepr kept = KeptSpecial(s, key);
   CNQCurrency special = (base * percent).Rounded(2) - kept.ofYear;
-  const CNQCurrency maximum = (base * t.GetspMaxPe()).Rounded(2);
+  const CNQCurrency maximum = SpecialMaximum(s, t);
   if (special + kept.whole > maximum) special = maximum - kept.whole;
   // No more than the book value after the year's manual depreciation leaves above the floor
   // (nothing where that is at the floor or below it).
@@ -275,6 +275,11 @@ CNQCurrency CKXDeprMethods::PlanSpecial(DeprValueSetItem& s, const CKXDeprTypesC
 CNQCurrency CKXDeprMethods::SpecialBasis(const DeprValueSetItem& s,
                                          const CKXDeprTypesCntr& t) const {
   return s.APCTotal + s.DprManSpcDec - MethodFloor(s, t);
+}
+
+CNQCurrency CKXDeprMethods::SpecialMaximum(const DeprValueSetItem& s,
+                                           const CKXDeprTypesCntr& t) const {
+  return (SpecialBasis(s, t) * t.GetspMaxPe()).Rounded(2);
 }
 
 void CKXDeprMethods::SetSpecial(DeprValueSetItem& s, const std::string& key,
@@ -292,8 +297,7 @@ CNQCurrency CKXDeprMethods::GiveBackBeyondMaximum(DeprValueSetItem& s,
                                                   const CKXDeprTypesCntr& t) const {
   const std::string key = t.GetDeprTpID();
   if (!PlansPool(s, t, key)) return {};
-  const CNQCurrency maximum = (SpecialBasis(s, t) * t.GetspMaxPe()).Rounded(2);
-  const CNQCurrency excess = KeptSpecial(s, key).whole - maximum;
+  const CNQCurrency excess = KeptSpecial(s, key).whole - SpecialMaximum(s, t);
   if (!(excess > CNQCurrency())) return {};
   SetSpecial(s, key, -excess);
   return excess;

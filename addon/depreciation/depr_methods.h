@@ -41,7 +41,8 @@ class CKXDeprMethods {
   KXDeprMethodContext& GetContext() { return context_; }
 
   // The ordinary depreciation of the slice under the type: the method's amount above the
-  // floor, capped by the book value left after manual and special depreciation, rounded.
+  // floor, capped by the book value left after manual and special depreciation, rounded; where
+  // the book value leaves nothing to plan, what a special type's pool holds beyond its maximum.
   CNQCurrency calcOrdDepr(DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // The slice covers the remaining life: its length in days is at least RL_Days.
   static bool isLastSlice(const DeprValueSetItem& s);
@@ -90,6 +91,8 @@ class CKXDeprMethods {
   // The basis of a special type's percentages: the cost, the manual special depreciation that
   // lowered it added back, less the method floor.
   CNQCurrency SpecialBasis(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
+  // The most a pool of the type may hold on the slice's basis, rounded to cents.
+  CNQCurrency SpecialMaximum(const DeprValueSetItem& s, const CKXDeprTypesCntr& t) const;
   // The slice's plan of the key's pool.
   static void SetSpecial(DeprValueSetItem& s, const std::string& key, const CNQCurrency& special);
   // Where the book value leaves nothing to plan: the pool beyond its maximum, planned back as
