@@ -42,6 +42,20 @@ CKXDeprTypesCntr Type(const std::string& id, int method) {
   return t;
 }
 
+// A special type of the key beside the normal type SL: `percent` a year for the concession
+// period's `years`, up to `maximum` in all.
+CKXDeprTypesCntr SpecialType(const char* key, long years, const char* percent,
+                             const char* maximum) {
+  CKXDeprTypesCntr t = Type("SP", 6);
+  t.SetDeprTpID(key);
+  t.SetspAdDpr("SL");
+  t.SetspConcP(years);
+  t.SetspMaxPe(Amount(maximum));
+  t.SetMYear(0, years);
+  t.SetMPerc(0, Amount(percent));
+  return t;
+}
+
 class DeprMethodsTest : public ::testing::Test {
  protected:
   CKXDeprMethods Methods(bool monthBased = true, const char* salvage = "0") {
@@ -244,13 +258,7 @@ TEST_F(DeprMethodsTest, ImmediateWriteoffDownToTheSalvageValue) {
 
 TEST_F(DeprMethodsTest, SpecialDepreciationHalfInYearOneNothingMoreInYearTwo) {
   types_["SL"] = Type("SL", 2);
-  CKXDeprTypesCntr t = Type("SP", 6);
-  t.SetDeprTpID("K7G");
-  t.SetspAdDpr("SL");
-  t.SetspConcP(5);
-  t.SetspMaxPe(Amount("0.5"));
-  t.SetMYear(0, 5);
-  t.SetMPerc(0, Amount("0.5"));
+  const CKXDeprTypesCntr t = SpecialType("K7G", 5, "0.5", "0.5");
 
   DeprValueSetItem year1 = YearSlice("12000", "12000", 60, 60);
   EXPECT_EQ(Methods().calcOrdDepr(year1, t), Amount("2400.00"));
@@ -293,13 +301,7 @@ TEST_F(DeprMethodsTest, SpecialDepreciationStopsAtTheBookValueAfterTheManualDepr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CKXDeprTypesCntr t = Type("SP", 6);
-    t.SetDeprTpID("S1");
-    t.SetspAdDpr("SL");
-    t.SetspConcP(1);
-    t.SetspMaxPe(Amount("0.5"));
-    t.SetMYear(0, 1);
-    t.SetMPerc(0, Amount("0.5"));
+    CKXDeprTypesCntr t = SpecialType("S1", 1, "0.5", "0.5");
     t.SetDeprTo(Amount(c.floor));
     DeprValueSetItem s = YearSlice("10000", c.nbv, 60, 60);
     s.DprManOrd = Amount(c.manualOrdinary);
@@ -315,6 +317,7 @@ TEST_F(DeprMethodsTest, SpecialDepreciationStopsAtTheBookValueAfterTheManualDepr
 // above 40 % of it goes back to ordinary depreciation, the book value kept; nothing where the
 // pool is within its maximum or the concession period is over. A salvage value of 335.80 left
 // out of the basis lowers the maximum to 40 % of 3,022.20; one inside the basis is a floor only.
+// A manual pool beside it neither counts towards the maximum nor gives anything back.
 TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeftToPlan) {
   types_["SL"] = Type("SL", 2);
   struct Case {
@@ -327,9 +330,11 @@ TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeft
     bool rounding;
     long usefulYear;
     const char* ordinary;
+    const char* manual = "0";  // held by a manual pool beside it, which stays its own
   };
   const Case cases[] = {
       {"above the maximum", "1351.06", "0", "0", "0", false, false, 1, "7.86"},
+      {"beside a manual pool", "1351.06", "0", "0", "0", false, false, 1, "7.86", "500"},
       {"at the maximum", "1343.20", "0", "0", "0", false, false, 1, "0"},
       {"the retirements took their share", "1351.06", "-675.53", "0", "0", false, false, 1, "0"},
       {"at a floor of 1", "1351.06", "0", "1", "0", false, false, 1, "7.86"},
@@ -341,13 +346,7 @@ TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeft
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CKXDeprTypesCntr t = Type("SP", 6);
-    t.SetDeprTpID("S1");
-    t.SetspAdDpr("SL");
-    t.SetspConcP(5);
-    t.SetspMaxPe(Amount("0.4"));
-    t.SetMYear(0, 5);
-    t.SetMPerc(0, Amount("0.2"));
+    CKXDeprTypesCntr t = SpecialType("S1", 5, "0.2", "0.4");
     t.SetDeprTo(Amount(c.floor));
     t.SetRounding(c.rounding);
     const bool salvage = Amount(c.salvage) > CNQCurrency();
@@ -357,8 +356,10 @@ TEST_F(DeprMethodsTest, APoolAboveItsMaximumGoesBackToOrdinaryWhereNothingIsLeft
     s.UY = c.usefulYear;
     s.SpecPreviousAuto.AddByKey("S1", Amount(c.pool));
     s.SpcMoved.Add("S1", Amount(c.taken));
+    s.SpecAccumulated.AddByKey("M1", Amount(c.manual));
     EXPECT_EQ(Methods(true, c.salvage).calcOrdDepr(s, t), Amount(c.ordinary));
     EXPECT_EQ(s.SpecCurrentAuto.GetByKey("S1"), CNQCurrency() - Amount(c.ordinary));
+    EXPECT_EQ(s.SpecCurrentAuto.GetByKey("M1"), CNQCurrency());
   }
 }
 
