@@ -429,6 +429,7 @@ HRESULT CKXDeprCalculator::CalcYear(long area, const CboFisYear& year, const CKX
       ItemsOf(transfer_rows_, transfer_items_);
       virtual_list_.clear();
       for (const auto& item : virtual_items_) virtual_list_.push_back(item.get());
+      CKXDeprSlices::TakeSourceYears(transfer_items_, area, set);
       slices.ProcessItems(CKXDeprSlices::Pass::kPosted, posted_items_, type, year, area, set);
       slices.ProcessItems(CKXDeprSlices::Pass::kTransfers, transfer_items_, type, year, area, set);
       slices.ProcessItems(CKXDeprSlices::Pass::kVirtual, virtual_list_, type, year, area, set);

@@ -217,11 +217,10 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTyp
     return isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr(s, normal);
   }
   PlanSpecial(s, t);
-  // The ordinary depreciation of the concession period sees the book value without the asset's
-  // own special depreciation; what a transfer brought in is part of the book value it received.
-  const CNQCurrency received =
-      std::max(CNQCurrency(), s.SpcMoved.WithUnkeyedUnder(key).Of(key));
-  const CNQCurrency withheld = KeptSpecial(s, key).whole - received;
+  // The ordinary depreciation of the concession period sees the book value without the special
+  // depreciation the asset holds, what a transfer brought in as well: the received pieces plan
+  // as those that stayed.
+  const CNQCurrency withheld = KeptSpecial(s, key).whole;
   s.NBVEnd += withheld;
   const CNQCurrency d = isLastSlice(s) ? s.NBVEnd - floor : calcOrdDepr(s, normal);
   s.NBVEnd -= withheld;
@@ -229,7 +228,7 @@ CNQCurrency CKXDeprMethods::calcOrdDepr_SP(DeprValueSetItem& s, const CKXDeprTyp
 }
 
 // The key's special depreciation the asset keeps before the slice: of the year's start and of
-// the year's earlier slices, each less its share of what the year's retirements took.
+// the year's earlier slices, each less what the year's retirements and transfers took of it.
 CKXDeprMethods::KeptSpecialDepr CKXDeprMethods::KeptSpecial(const DeprValueSetItem& s,
                                                             const std::string& key) {
   const CNQCurrency accumulated = s.SpecAccumulated.GetByKey(key);
@@ -237,11 +236,7 @@ CKXDeprMethods::KeptSpecialDepr CKXDeprMethods::KeptSpecial(const DeprValueSetIt
   const CNQCurrency whole = accumulated + previous;
   // What retirements and transfers moved of this key (rows stored without a key count here).
   const CNQCurrency moved = s.SpcMoved.WithUnkeyedUnder(key).Of(key);
-  CNQCurrency ofYear = previous;
-  if (!moved.IsZero() && !whole.IsZero()) {
-    ofYear += CNQCurrency::MulDiv(moved, previous, whole, 2);
-  }
-  return {whole + moved, ofYear};
+  return {whole + moved, previous + s.SpcMovedOfYear.Of(key)};
 }
 
 bool CKXDeprMethods::PlansPool(const DeprValueSetItem& s, const CKXDeprTypesCntr& t,

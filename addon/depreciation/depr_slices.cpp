@@ -89,18 +89,47 @@ long CKXDeprSlices::DeprValuesInit(CKXDeprValueSet& set, const CKXFixedAssetsCnt
   return scope.SetReturnValue(result);
 }
 
-long CKXDeprSlices::calcUsedYears(const DeprValueSetItem& s) {
-  if (s.Start.IsNull()) return 0;
-  if (s.Start == s.YearFrom) return 1;
-  if (s.Start < s.YearFrom) return UsedYearsBefore(s, s.YearFrom.GetDateSpanInMonths(s.Start));
-  return s.Start <= s.YearTo ? 1 : 0;
+const CNQDateTime& CKXDeprSlices::FirstYearDate(const DeprValueSetItem& s) {
+  return IsDate(s.YearsFrom) && !s.Start.IsNull() && s.YearsFrom < s.Start ? s.YearsFrom : s.Start;
 }
 
-long CKXDeprSlices::UsedYearsBefore(const DeprValueSetItem& s, long m) {
+long CKXDeprSlices::calcUsedYears(const DeprValueSetItem& s) {
+  const CNQDateTime& first = FirstYearDate(s);
+  if (first.IsNull()) return 0;
+  if (first == s.YearFrom) return 1;
+  if (first < s.YearFrom)
+    return UsedYearsBefore(first, s.YearFrom, s.YearFrom.GetDateSpanInMonths(first));
+  return first <= s.YearTo ? 1 : 0;
+}
+
+long CKXDeprSlices::UsedYearsBefore(const CNQDateTime& first, const CNQDateTime& yearFrom,
+                                    long m) {
   // A started month counts: whole months, plus one for a part month; a start on 15 Dec 2022
   // makes 2024 (from 1 Jan) the third year, not the second.
-  const bool partMonth = AddedMonths(s.Start, m) != s.YearFrom;
+  const bool partMonth = AddedMonths(first, m) != yearFrom;
   return m / 12 + (m % 12 > 0 || partMonth ? 1 : 0) + 1;
+}
+
+CNQDateTime CKXDeprSlices::SourceYearsStart(
+    const std::vector<const CKXTransactionLineItemCntr*>& received, long area,
+    const CNQDateTime& start) {
+  if (!IsDate(start)) return {};
+  for (const CKXTransactionLineItemCntr* item : received) {
+    if (item == nullptr || item->GetCanceled() || item->GetDprArID() != area) continue;
+    if (!IsTransfer(item->GetTrnsID()) || item->GetRetirDat().DateOnly() != start.DateOnly())
+      continue;
+    const CNQDateTime source = item->GetDprDate();
+    if (IsDate(source) && source < start) return source;
+  }
+  return {};
+}
+
+void CKXDeprSlices::TakeSourceYears(const std::vector<const CKXTransactionLineItemCntr*>& received,
+                                    long area, CKXDeprValueSet& set) {
+  if (set.GetCount() == 0) return;
+  const CNQDateTime from =
+      SourceYearsStart(received, area, set.GetItem(set.GetFirstIndex()).Start);
+  for (int i = 0; i < set.GetCount(); ++i) set.GetItem(i).YearsFrom = from;
 }
 
 CNQDateTime CKXDeprSlices::EndOfLife(const CNQDateTime& start, long months) const {
@@ -116,8 +145,9 @@ long CKXDeprSlices::calcRemainingLife(DeprValueSetItem& s) const {
   // A year asks for its first slice twice (its values set up, then planned): the second is
   // answered from the first.
   RemainingLife& last = remaining_life_;
-  if (!last.Valid || last.From != s.From || last.Start != s.Start || last.TUL != s.TUL ||
-      last.YearFrom != s.YearFrom || last.YearTo != s.YearTo) {
+  if (!last.Valid || last.From != s.From || last.Start != s.Start ||
+      last.YearsFrom != s.YearsFrom || last.TUL != s.TUL || last.YearFrom != s.YearFrom ||
+      last.YearTo != s.YearTo) {
     last = RemainingLifeOf(s);
   }
   if (last.UsedUp) scope.LogInfo("Remaining Lif is 0");
@@ -132,6 +162,7 @@ CKXDeprSlices::RemainingLife CKXDeprSlices::RemainingLifeOf(const DeprValueSetIt
   RemainingLife life{.Valid = true,
                      .From = s.From,
                      .Start = s.Start,
+                     .YearsFrom = s.YearsFrom,
                      .TUL = s.TUL,
                      .YearFrom = s.YearFrom,
                      .YearTo = s.YearTo};
@@ -147,8 +178,9 @@ CKXDeprSlices::RemainingLife CKXDeprSlices::RemainingLifeOf(const DeprValueSetIt
     life.UsedUp = m > s.TUL;
     life.RL = life.UsedUp ? 0 : s.TUL - m;
     // From the year's first day the months to it are those just counted.
-    life.UY =
-        s.From == s.YearFrom && s.Start < s.YearFrom ? UsedYearsBefore(s, m) : calcUsedYears(s);
+    life.UY = s.From == s.YearFrom && FirstYearDate(s) == s.Start && s.Start < s.YearFrom
+                  ? UsedYearsBefore(s.Start, s.YearFrom, m)
+                  : calcUsedYears(s);
   }
   if (!s.Start.IsNull()) life.RL_Days = EndOfLife(s.Start, s.TUL).GetDateSpanInDays(reference);
   return life;

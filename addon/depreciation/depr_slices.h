@@ -56,6 +56,16 @@ class CKXDeprSlices {
   long calcRemainingLife(DeprValueSetItem& s) const;
   static long calcUsedYears(const DeprValueSetItem& s);
 
+  // A receiving asset whose parameters a transfer set up (its depreciation start is the date of
+  // a transfer it received in the area) goes on with the source's years: every slice counts
+  // them from the source's start, which the transfer's line item holds (YearsFrom).
+  static void TakeSourceYears(const std::vector<const CKXTransactionLineItemCntr*>& received,
+                              long area, CKXDeprValueSet& set);
+  // The source's start a transfer received in the area on the depreciation start `start` holds;
+  // null when there is none (the asset's years count from its own start).
+  static CNQDateTime SourceYearsStart(const std::vector<const CKXTransactionLineItemCntr*>& received,
+                                      long area, const CNQDateTime& start);
+
   // Applies the items of the year and area that are not cancelled, in the given order, with
   // the handler the pass assigns to each type. Handler failures are logged; the pass gives 0.
   long ProcessItems(Pass pass, const std::vector<const CKXTransactionLineItemCntr*>& items,
@@ -91,15 +101,17 @@ class CKXDeprSlices {
   // The remaining life of a slice's dates: what calcRemainingLife sets, from the fields it reads.
   struct RemainingLife {
     bool Valid = false;
-    CNQDateTime From, Start;
+    CNQDateTime From, Start, YearsFrom;
     long TUL = 0;
     CNQDateTime YearFrom, YearTo;
     long RL = 0, UY = 0, RL_Days = 0;
     bool UsedUp = false;  // more months have passed than the useful life has
   };
   RemainingLife RemainingLifeOf(const DeprValueSetItem& s) const;
-  // calcUsedYears of a start before the year, `m` months before its first day.
-  static long UsedYearsBefore(const DeprValueSetItem& s, long m);
+  // calcUsedYears of a first year's date before the year, `m` months before its first day.
+  static long UsedYearsBefore(const CNQDateTime& first, const CNQDateTime& yearFrom, long m);
+  // The date the slice's years count from: YearsFrom where set before Start, else Start.
+  static const CNQDateTime& FirstYearDate(const DeprValueSetItem& s);
   // The start plus the months: where a useful life from the start ends (one asset's slices
   // ask for the same end in each year).
   CNQDateTime EndOfLife(const CNQDateTime& start, long months) const;

@@ -45,6 +45,9 @@ struct DeprValueSetFields {
   long TUL_Days = 0;
   long RL_Days = 0;
   CNQDateTime Start;
+  // Where the asset's years count from when not from Start: a receiving asset whose parameters
+  // a transfer set up goes on with the source's years (null: from Start).
+  CNQDateTime YearsFrom;
   std::string DprTypID;
   std::string DprTypCa;
   long TUL = 0;
@@ -66,6 +69,10 @@ struct DeprValueSetFields {
   // The special depreciation the slice's retirements and transfers move out of the asset, less
   // what transfers move into it, per key as their line items hold it (negative: out).
   CKXSpecialDepreciation SpcMoved;
+  // Of the year's automatic special depreciation planned before the slice (SpecPreviousAuto),
+  // what the retirements and transfers up to the slice's start took, per key (negative): each
+  // took its share of the pool it found. The year calculation sets it.
+  CKXSpecialDepreciation SpcMovedOfYear;
   // What a retirement on the year's last day takes at the end of the slice that ends the year
   // (after its plan, which runs to that day); the retirement amounts above count from the
   // slice's start.

@@ -22,6 +22,7 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
   for (int i = set.GetFirstIndex(); i >= 0; i = set.GetNextIndex(i)) {
     DeprValueSetItem& s = set.GetItem(i);
     matrix_.Reset();
+    TakeOfYear(s, running);
     TakeRunning(s, running);
     const CKXDeprTypesCntr* type = TypeOf(s);
     if (type == nullptr) {
@@ -44,6 +45,21 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
     KeepRunning(s, running);
   }
   return scope.SetReturnValue(result);
+}
+
+void CKXDeprYearCalculation::TakeOfYear(DeprValueSetItem& s, Running& running) {
+  s.SpcMovedOfYear = CKXSpecialDepreciation();
+  const std::string& key = running.SpecialKey;
+  if (key.empty()) return;
+  const CNQCurrency own = s.SpcMoved.WithUnkeyedUnder(key).Of(key);
+  const CNQCurrency ofYear = running.SpecialAmount + running.SpecialTakenOfYear;
+  const CNQCurrency pool = s.SpecAccumulated.GetByKey(key) + running.SpecialAmount +
+                           running.SpcMoved.WithUnkeyedUnder(key).Of(key);
+  if (own < CNQCurrency() && ofYear > CNQCurrency() && pool > CNQCurrency()) {
+    const CNQCurrency taken = std::max(own, CNQCurrency() - pool);
+    running.SpecialTakenOfYear += CNQCurrency::MulDiv(taken, ofYear, pool, 2);
+  }
+  s.SpcMovedOfYear.Add(key, running.SpecialTakenOfYear);
 }
 
 void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& running) {

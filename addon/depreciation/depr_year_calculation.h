@@ -61,7 +61,14 @@ class CKXDeprYearCalculation {
         Plan, SpecialAmount;
     CKXSpecialDepreciation SpcMoved;
     std::string SpecialKey;
+    // Of SpecialAmount, what the retirements and transfers so far took (negative).
+    CNQCurrency SpecialTakenOfYear;
   };
+
+  // What the slice's own retirements and transfers take of the year's special depreciation
+  // planned before it (each its share of the pool it finds), with what earlier ones took, into
+  // the slice's SpcMovedOfYear: before the running values are taken.
+  static void TakeOfYear(DeprValueSetItem& s, Running& running);
 
   static void TakeRunning(DeprValueSetItem& s, const Running& running);
   static void KeepFromSpecial(DeprValueSetItem& s, const CNQCurrency& kept);

@@ -2,10 +2,12 @@
 #include <map>
 
 #include "addon/assets/asset_documents.h"
+#include "addon/assets/asset_line_item_rows.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
 #include "addon/depreciation/asset_values.h"
+#include "addon/depreciation/depr_slices.h"
 #include "addon/depreciation/period_closing.h"
 #include "addon/documents/document_line_postings.h"
 #include "addon/documents/document_messages.h"
@@ -31,6 +33,18 @@ void AddPosting(CKXDocument_LinePostings& postings, const CKXDocument_Line& line
   posting.SetUserKey(userKey);
   posting.SetPosNo(position);
   postings.AddPosting(posting);
+}
+
+// Where the source's years count from in the area: its own start, or the source's start of a
+// transfer that set it up in turn. The receiving asset goes on with these years.
+CNQDateTime YearsStartOf(const CKXAssetLineItemRows& items,
+                         const CKXFixedAssetsCntrParamsEx& params) {
+  const CKXAssetLineItemRows::Rows received = items.PostedOrReceived("", true);
+  std::vector<const CKXTransactionLineItemCntr*> pointers;
+  for (const CKXTransactionLineItemCntr& item : received) pointers.push_back(&item);
+  const CNQDateTime source =
+      CKXDeprSlices::SourceYearsStart(pointers, params.GetDprArID(), params.GetDprDate());
+  return source.IsNull() ? params.GetDprDate() : source;
 }
 
 }  // namespace
@@ -172,6 +186,7 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
   const bool partial = line.IsPartial();
   const CNQCurrency quantity = partial ? line.GetQuantity() : line.GetQtyAtTransfer();
   CKXTransactionLineItemPCol items(Company(), args.docNum, 0, false);
+  const CKXAssetLineItemRows sourceItems(Company(), line.GetCode());
   for (long i = 0; i < assets.getParamsCount(); ++i) {
     CKXFixedAssetsCntrParamsEx params;
     if (!assets.getParamsByIndex(i, params)) {
@@ -222,6 +237,8 @@ HRESULT CKXTransferPostings_Lines::StoreLineItems(int index, const KXTransferPos
         .Negated()
         .ToLineItem(item);
     item.SetRetirDat(transferDate);
+    // The receiving asset goes on with the source's years (depr_slices.h).
+    item.SetDprDate(YearsStartOf(sourceItems, params));
     item.SetQty(-quantity);
     item.SetTrnfAsst(line.GetNewAsset());
     items.Add(item);

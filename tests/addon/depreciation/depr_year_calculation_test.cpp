@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,14 +38,21 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     normal_ = sl;
   }
 
-  void Prepare(const CNQDateTime& start, long life, const char* apc, const char* ordinary) {
+  // `special`: the pool S1 at the year's start; `lifeInUse`: U_UseLifeC (0: none).
+  void Prepare(const CNQDateTime& start, long life, const char* apc, const char* ordinary,
+               const char* special = "0", long lifeInUse = 0) {
     CKXFixedAssetsCntrParams params;
     params.SetDprDate(start);
     params.SetUseLife(life);
+    params.SetUseLifeC(lifeInUse);
     params.SetDprTypID(type_.GetDprTypID());
     CKXFixedAssetsCntrValuesEx values;
     values.SetAPC(Amount(apc));
     values.SetOrDpAcc(Amount(ordinary));
+    if (Amount(special) != CNQCurrency()) {
+      values.SetSpDpKey1("S1");
+      values.SetSpDpAcc1(Amount(special));
+    }
     ASSERT_EQ(Slices().DeprValuesInit(*set_, &params, &values), 0);
   }
 
@@ -97,11 +106,32 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     }
   }
 
+  // A transfer the asset receives from another on `date` (the source's line item): the values
+  // moved as the source's item holds them (negative), its start on the item.
+  CKXTransactionLineItemCntr& Receive(const CNQDateTime& date, const char* apc,
+                                      const char* ordinary, const char* special,
+                                      const CNQDateTime& sourceStart, const std::string& fisYear) {
+    CKXTransactionLineItemCntr& item = Add(kxTrnsPartialTransfer, date, apc, ordinary);
+    item.SetFisYear(fisYear);
+    item.SetAccount("A0");
+    item.SetTrnfAsst("A1");
+    item.SetSpDpKey("S1");
+    item.SetSpDp(Amount(special));
+    item.SetDprDate(sourceStart);
+    received_.push_back(items_.back().get());
+    return item;
+  }
+
   long Calculate() {
     std::vector<const CKXTransactionLineItemCntr*> items;
-    for (const auto& item : items_) items.push_back(item.get());
+    for (const auto& item : items_) {
+      if (std::find(received_.begin(), received_.end(), item.get()) == received_.end())
+        items.push_back(item.get());
+    }
     const CKXDeprSlices slices = Slices();
+    CKXDeprSlices::TakeSourceYears(received_, 1, *set_);
     slices.ProcessItems(CKXDeprSlices::Pass::kPosted, items, type_, *year_, 1, *set_);
+    slices.ProcessItems(CKXDeprSlices::Pass::kTransfers, received_, type_, *year_, 1, *set_);
     KXDeprMethodContext methodContext;
     methodContext.AsstNum = "A1";
     methodContext.SecondType = [this](const std::string& id) -> const CKXDeprTypesCntr* {
@@ -118,6 +148,67 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     };
     CKXDeprYearCalculation calculation(methods, slices, context);
     return calculation.calcDepreciation(*set_);
+  }
+
+  // Type SP: special depreciation of pool S1 beside the normal type, 20 % of the cost in the
+  // first two years and 10 % in the third, at most 50 %.
+  CKXDeprTypesCntr SpecialType() const {
+    CKXDeprTypesCntr special;
+    special.Clear();
+    special.SetDprTypID("SP");
+    special.SetDpMethID(6);
+    special.SetDeprTpID("S1");
+    special.SetspAdDpr("SL");
+    special.SetspAlDpr("SL");
+    special.SetspConcP(3);
+    special.SetspMaxPe(Amount("0.5"));
+    special.SetMYear(0, 2);
+    special.SetMPerc(0, Amount("0.2"));
+    special.SetMYear(1, 1);
+    special.SetMPerc(1, Amount("0.1"));
+    special.SetValFrom(type_.GetValFrom());
+    special.SetValTo(type_.GetValTo());
+    return special;
+  }
+
+  // A slice's plan: its first day, ordinary depreciation and special depreciation of pool S1.
+  struct SlicePlan {
+    std::string from;
+    CNQCurrency ordinary;
+    CNQCurrency special;
+  };
+  // The slices of the set in date order.
+  std::vector<SlicePlan> Plans() const {
+    std::vector<SlicePlan> plans;
+    for (int i = set_->GetFirstIndex(); i >= 0; i = set_->GetNextIndex(i)) {
+      const DeprValueSetItem& s = set_->GetItem(i);
+      plans.push_back({s.From.GetDateAsBSTR_ISO8601(), s.DprPlan,
+                       s.SpecCurrentAuto.GetByKey(std::string("S1"))});
+    }
+    return plans;
+  }
+  // The plans of an asset that `prepare` sets up and gives its items, in a fresh set.
+  std::vector<SlicePlan> PlansOf(const std::function<void()>& prepare) {
+    set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+    items_.clear();
+    received_.clear();
+    prepare();
+    EXPECT_EQ(Calculate(), 0);
+    return Plans();
+  }
+  static void ExpectTwins(const std::vector<SlicePlan>& part, const std::vector<SlicePlan>& twin) {
+    ASSERT_EQ(part.size(), twin.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      SCOPED_TRACE("slice from " + twin[i].from);
+      EXPECT_EQ(part[i].from, twin[i].from);
+      EXPECT_EQ(part[i].ordinary, twin[i].ordinary);
+      EXPECT_EQ(part[i].special, twin[i].special);
+    }
+  }
+  static CNQCurrency SpecialOf(const std::vector<SlicePlan>& plans) {
+    CNQCurrency total;
+    for (const SlicePlan& plan : plans) total += plan.special;
+    return total;
   }
 
   DeprValueSetItem& At(const CNQDateTime& from) {
@@ -143,6 +234,8 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
   std::unique_ptr<CKXDeprValueSet> set_;
   CKXDeprTypesCntr type_;
   std::vector<std::unique_ptr<CKXTransactionLineItemCntr>> items_;
+  // Of items_, those the asset receives from another.
+  std::vector<const CKXTransactionLineItemCntr*> received_;
   std::vector<std::string> invalid_;
   // The manual special type the slices look up: pool S2, lowering the basis.
   CKXDeprTypesCntr manual_ = [] {
@@ -376,22 +469,7 @@ TEST_F(DeprYearCalculationTest,
 // The later slice plans no more automatic special depreciation (20 % of the 3,000.00 left is
 // the 600.00 S1 keeps), whatever the manual pool moved.
 TEST_F(DeprYearCalculationTest, EachSpecialPoolGoesOnFromWhatItKeeps) {
-  CKXDeprTypesCntr special;
-  special.Clear();
-  special.SetDprTypID("SP");
-  special.SetDpMethID(6);
-  special.SetDeprTpID("S1");
-  special.SetspAdDpr("SL");
-  special.SetspAlDpr("SL");
-  special.SetspConcP(3);
-  special.SetspMaxPe(Amount("0.5"));
-  special.SetMYear(0, 2);
-  special.SetMPerc(0, Amount("0.2"));
-  special.SetMYear(1, 1);
-  special.SetMPerc(1, Amount("0.1"));
-  special.SetValFrom(type_.GetValFrom());
-  special.SetValTo(type_.GetValTo());
-  type_ = special;
+  type_ = SpecialType();
   Prepare(Day(2024, 1, 1), 48, "4000", "0");
   CKXTransactionLineItemCntr& manual = Add(kxManualSpecial, Day(2024, 2, 28), "0");
   manual.SetDprTypID("MAN");
@@ -409,6 +487,114 @@ TEST_F(DeprYearCalculationTest, EachSpecialPoolGoesOnFromWhatItKeeps) {
   EXPECT_EQ(later.SpecCurrentAuto.GetByKey(std::string("S1")), CNQCurrency());
   EXPECT_EQ(later.SpcMoved.Of("S1"), Amount("-200"));
   EXPECT_EQ(later.SpcMoved.Of("S2"), Amount("-25"));
+}
+
+// Pieces apart plan as twins. Eight pieces (8,000.00) of type SP depreciated for a year
+// (ordinary 1,600.00, S1 1,600.00); on the year's first day two go to another asset (2,000.00,
+// 400.00, 400.00), later one piece of each part is scrapped. The part kept and the part received
+// plan in each slice what an asset that held only those pieces from the start plans: the year's
+// 20 % before the scrapping (1,200.00 and 400.00) and no special depreciation after it, and the
+// same ordinary depreciation a piece (the received part's book value without the special
+// depreciation it received, on the book value over the remaining life or on the cost). In
+// calendars of months, quarters and thirteen periods and in a year from July, scrapped on a
+// period's first day, inside a period and on a period's last day.
+TEST_F(DeprYearCalculationTest, ATransferOnTheYearsFirstDayAndARetirementLeaveTwins) {
+  AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
+  AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
+  AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
+  struct Calendar {
+    const char* year;
+    CNQDateTime start;
+    CNQDateTime dates[3];  // a period's first day, a day inside one, a period's last day
+  };
+  const Calendar calendars[] = {
+      {"2024", Day(2024, 1, 1), {Day(2024, 4, 1), Day(2024, 4, 15), Day(2024, 4, 30)}},
+      {"2030", Day(2030, 1, 1), {Day(2030, 4, 1), Day(2030, 5, 15), Day(2030, 6, 30)}},
+      {"2031", Day(2031, 1, 1), {Day(2031, 4, 23), Day(2031, 5, 1), Day(2031, 5, 20)}},
+      {"2032", Day(2032, 7, 1), {Day(2032, 10, 1), Day(2032, 10, 15), Day(2032, 10, 31)}},
+  };
+  type_ = SpecialType();
+  for (const long base : {kxBaseNBV, kxBaseAPC}) {
+    normal_.SetsBase(base);
+    for (const Calendar& calendar : calendars) {
+      year_ = std::make_unique<CboFisYear>(calendar.year, company_);
+      ASSERT_TRUE(year_->IsLoaded()) << calendar.year;
+      CNQDateTime before = calendar.start;
+      before.AddMonths(-12);
+      for (const CNQDateTime& date : calendar.dates) {
+        SCOPED_TRACE(std::string(calendar.year) + (base == kxBaseNBV ? " on the book value" : "") +
+                     ", scrapped " + date.GetDateAsBSTR_ISO8601());
+        const auto scrap = [&](const char* special) {
+          CKXTransactionLineItemCntr& item = Add(kxTrnsPartialScrapping, date, "-1000", "-250");
+          item.SetSpDpKey("S1");
+          item.SetSpDp(Amount(special));
+        };
+        const std::vector<SlicePlan> kept = PlansOf([&] {
+          Prepare(before, 60, "8000", "1600", "1600");
+          CKXTransactionLineItemCntr& out =
+              Add(kxTrnsPartialTransfer, calendar.start, "-2000", "-400");
+          out.SetSpDpKey("S1");
+          out.SetSpDp(Amount("-400"));
+          out.SetTrnfAsst("A2");
+          scrap("-400");
+        });
+        const std::vector<SlicePlan> sixPieces = PlansOf([&] {
+          Prepare(before, 60, "6000", "1200", "1200");
+          scrap("-400");
+        });
+        {
+          SCOPED_TRACE("the part kept");
+          ExpectTwins(kept, sixPieces);
+          EXPECT_EQ(SpecialOf(sixPieces), Amount("1200"));
+        }
+        const std::vector<SlicePlan> received = PlansOf([&] {
+          Prepare(calendar.start, 48, "0", "0", "0", 60);
+          Receive(calendar.start, "-2000", "-400", "-400", before, calendar.year);
+          scrap("-400");
+        });
+        const std::vector<SlicePlan> twoPieces = PlansOf([&] {
+          Prepare(before, 60, "2000", "400", "400");
+          scrap("-400");
+        });
+        {
+          SCOPED_TRACE("the part received");
+          ExpectTwins(received, twoPieces);
+          EXPECT_EQ(SpecialOf(twoPieces), Amount("400"));
+        }
+      }
+    }
+  }
+}
+
+// The year after a transfer on the year's first day the received part goes on with the source's
+// years: in the third year of the pieces it takes the 10 % of the third year (200.00 of
+// 2,000.00), as an asset that held them from the start does, not the 20 % of its own second
+// year (a maximum of 100 %: the type's 50 % would hide the difference). In calendars of months,
+// quarters and thirteen periods and in a year from July.
+TEST_F(DeprYearCalculationTest, AReceivedPartGoesOnWithTheSourcesYears) {
+  AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
+  AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
+  AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
+  type_ = SpecialType();
+  type_.SetspMaxPe(Amount("1"));
+  for (const char* code : {"2024", "2030", "2031", "2032"}) {
+    SCOPED_TRACE(code);
+    year_ = std::make_unique<CboFisYear>(code, company_);
+    ASSERT_TRUE(year_->IsLoaded());
+    CNQDateTime transferred = year_->GetStartDate().DateOnly();
+    transferred.AddMonths(-12);
+    CNQDateTime sourceStart = transferred;
+    sourceStart.AddMonths(-12);
+    const std::vector<SlicePlan> received = PlansOf([&] {
+      Prepare(transferred, 48, "2000", "800", "800", 60);
+      Receive(transferred, "-2000", "-400", "-400", sourceStart, "the year before");
+    });
+    const std::vector<SlicePlan> twin =
+        PlansOf([&] { Prepare(sourceStart, 60, "2000", "800", "800"); });
+    ExpectTwins(received, twin);
+    EXPECT_EQ(SpecialOf(twin), Amount("200"));
+    EXPECT_EQ(set_->GetItem(set_->GetFirstIndex()).UY, 3);
+  }
 }
 
 TEST_F(DeprYearCalculationTest, ATypeNotValidForTheYearIsReportedAndStillUsed) {
