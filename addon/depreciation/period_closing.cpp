@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "addon/assets/asset_documents.h"
@@ -14,6 +15,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/assets/transaction_line_items.h"
 #include "addon/base/common.h"
+#include "addon/base/field_values.h"
 #include "addon/base/messages.h"
 #include "addon/base/transaction_frame.h"
 #include "addon/depreciation/asset_values.h"
@@ -50,6 +52,32 @@ struct KXParamChanges {
   long RemLifeIncrease = 0;
   CNQDateTime Start;
 };
+
+// The areas whose parameters of the new year a transfer the asset received in that year set
+// up, as the transfer's posting does for an asset that held nothing before: they are the new
+// year's own, as a change document's are, and a repeated change keeps them. None for an asset
+// with a data-transfer key date or with a line item up to the old year's end. The asset object
+// is left on the new year.
+std::set<long> AreasSetUpByTransfer(CKXBoFixedAssets& asset, const CKXAssetLineItemRows& items,
+                                    const std::string& newYear, const CNQDateTime& oldYearEnd) {
+  CKXFixedAssetsCntr master;
+  asset.GetData(master);
+  if (!master.GetDxDate().IsNull()) return {};
+  std::set<long> areas;
+  asset.SetFisYear(newYear);
+  for (const CKXTransactionLineItemCntr& item : items.All()) {
+    if (item.GetCanceled()) continue;
+    if (!(item.GetPostDate().DateOnly() > oldYearEnd)) return {};
+    const long trns = item.GetTrnsID();
+    const bool transfer = trns == kxTrnsTransfer || trns == kxTrnsPartialTransfer;
+    CKXFixedAssetsCntrParamsEx held;
+    if (transfer && KXSameStoredText(item.GetTrnfAsst(), asset.GetAsstNum()) &&
+        KXSameStoredText(item.GetFisYear(), newYear) && asset.getParams(item.GetDprArID(), held)) {
+      areas.insert(item.GetDprArID());
+    }
+  }
+  return areas;
+}
 
 }  // namespace
 
@@ -129,6 +157,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
     }
     if (item.GetTrnsID() == kxChangeDprDate) change.Start = item.GetDprDate();
   }
+  const std::set<long> setUp = AreasSetUpByTransfer(asset, items, newYear, yearTo);
   asset.SetFisYear(oldYear);
   const long count = asset.getParamsCount();
   if (count == 0) {
@@ -150,6 +179,7 @@ HRESULT CKXPeriodClosing::doYearChangeOfParams(CKXBoFixedAssets& asset, const st
       hr = E_FAIL;
       break;
     }
+    if (setUp.count(row.GetDprArID()) > 0) continue;
     row.SetFisYear(newYear);
     const KXParamChanges& change = changes[row.GetDprArID()];
     if (!change.Type.empty()) {
