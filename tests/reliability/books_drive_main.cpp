@@ -140,6 +140,7 @@ Options Parse(int argc, char** argv) {
     } else if (arg == "--no-year-changes") {
       options.limits.actions.insert(books::Action::kYearChange);
       options.limits.actions.insert(books::Action::kYearChangeJob);
+      options.limits.actions.insert(books::Action::kRepeatedYearChange);
     } else if (arg == "--keep") {
       options.keep = true;
     } else if (arg == "--verbose") {

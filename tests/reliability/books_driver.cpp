@@ -79,6 +79,7 @@ const ActionInfo kActions[] = {
     {Action::kClassDeterminationChange, "class determination change", 1},
     {Action::kProjectAssignment, "project assignment", 1},
     {Action::kSpecialTypeAfterWriteDown, "special type after a write-down", 1},
+    {Action::kRepeatedYearChange, "repeated year change", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -126,7 +127,7 @@ Limits Limits::SecondWriter() {
                     Action::kAssetDelete, Action::kWriteUpThenRetirement,
                     Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer,
                     Action::kSpecialThenRetirement, Action::kSpecialElsewhereThenTransfer,
-                    Action::kSpecialTypeAfterWriteDown};
+                    Action::kSpecialTypeAfterWriteDown, Action::kRepeatedYearChange};
   return limits;
 }
 
@@ -286,6 +287,8 @@ class Driver::Impl {
         return jobs_.ChangeAsset(d);
       case Action::kYearChangeJob:
         return jobs_.YearChangeJob(d);
+      case Action::kRepeatedYearChange:
+        return jobs_.RepeatedYearChange(d);
       case Action::kSeveralLines:
         return jobs_.SeveralLines(d);
       case Action::kRetirementsThenChange:

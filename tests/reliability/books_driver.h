@@ -58,6 +58,7 @@ enum class Action {
   kClassDeterminationChange,
   kProjectAssignment,
   kSpecialTypeAfterWriteDown,
+  kRepeatedYearChange,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

@@ -694,6 +694,37 @@ std::string DriverJobs::YearChangeJob(const std::uint32_t* d) {
          (block->closeYear ? " and closed it: " : ": ") + box_;
 }
 
+std::string DriverJobs::RepeatedYearChange(const std::uint32_t* d) {
+  const std::string year = std::to_string(tools_.Year() - 1);
+  if (tools_
+          .Column("SELECT 1 FROM \"@KX_OFPR\" WHERE U_FisYear = ?1 AND U_YearChng = 'Y' AND "
+                  "ifnull(U_Open, 'Y') = 'Y'",
+                  {year})
+          .empty()) {
+    return "nothing to do";
+  }
+  auto block = std::make_shared<CKXThreadYearChangeParams>();
+  block->company = tools_.Company();
+  block->application = tools_.Application();
+  block->fromYear = year;
+  block->closeYear = d[2] % 5 == 4;
+  CatchBoxes();
+  Persistence::CDBRecordCache::ClearAllCaches();
+  {
+    const NoPauses noPauses;
+    ThreadExecuteYearChange(block);
+  }
+  Persistence::CDBRecordCache::ClearAllCaches();
+  if (!block->done) return "fault: the repeated year-change job did not end";
+  ++Counts().yearChanges;
+  if (FAILED(block->result)) {
+    return "refused: the repeated year-change job: " + (box_.empty() ? tools_.Refused() : box_);
+  }
+  if (block->closeYear) ++Counts().yearCloses;
+  return "changed " + year + " again through the job" +
+         (block->closeYear ? " and closed it: " : ": ") + box_;
+}
+
 std::string DriverJobs::SeveralLines(const std::uint32_t* d) {
   const bool acquisition = d[2] % 2 == 0;
   const int count = 2 + static_cast<int>(d[1] % 4);

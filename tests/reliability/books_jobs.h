@@ -89,6 +89,10 @@ class DriverJobs {
   // The year's last run, then the year change through its job; every other one closes the
   // old year as well.
   std::string YearChangeJob(const std::uint32_t* d);
+  // The change of the year before the current one, changed over already and open, done again
+  // through the job (the form refuses a year without a next one, and OK changes the year before
+  // again): it keeps what the documents of the current year set. The clock stays.
+  std::string RepeatedYearChange(const std::uint32_t* d);
   // An acquisition of two to five assets or a retirement of two to five (each total, or partial
   // by one piece).
   std::string SeveralLines(const std::uint32_t* d);

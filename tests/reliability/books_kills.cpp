@@ -45,7 +45,7 @@ bool IsAimedAt(Action action, int turn) {
       return action == Action::kYearChange;
     default:
       return action == Action::kImport || action == Action::kImportUndo ||
-             action == Action::kYearChangeJob;
+             action == Action::kYearChangeJob || action == Action::kRepeatedYearChange;
   }
 }
 

@@ -3,10 +3,10 @@
 // the same values, a cancelled transfer leaves neither asset with values or depreciation it no
 // longer has, and a receiving asset retired later takes its received depreciation with it. The
 // year change: the new year starts with the ordinary and the unplanned depreciation the ledger
-// holds, a document of the old year cancelled after it leaves both years whole, and an asset
-// made in the old year is bought in the new one. The import's undo leaves
-// an asset whose depreciation a run posted. An asset whose acquisition was cancelled is deleted
-// with its stored plan.
+// holds, a document of the old year cancelled after it leaves both years whole, an asset made
+// in the old year is bought in the new one, and a repeated change leaves the books whole. The
+// import's undo leaves an asset whose depreciation a run posted. An asset whose acquisition was
+// cancelled is deleted with its stored plan.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -86,6 +86,21 @@ TEST_F(BooksSequenceTest, ACancelledTransferLeavesTheReceivingAssetWithoutDeprec
   const std::vector<std::string> outcomes = Replay(steps);
   ASSERT_EQ(outcomes.size(), steps.size());
   EXPECT_EQ(outcomes[4].rfind("cancelled ", 0), 0u) << outcomes[4];
+}
+
+// After the transfer of the new year, the change of the year before repeated through its job
+// (the form's OK after it refused the new year, which has no next one): in a calendar of months,
+// of quarters and of thirteen periods the change goes through again and the books stay whole.
+TEST_F(BooksSequenceTest, ARepeatedYearChangeAfterATransferOfTheNewYearLeavesTheBooksWhole) {
+  InEachCalendar([&](const std::string& calendar, const std::string& templatePath) {
+    SCOPED_TRACE(calendar);
+    std::vector<books::Step> steps = kTransferInTheNewYear;
+    steps.push_back({Action::kRepeatedYearChange, {0, 0, 0, 0}});
+    const std::vector<std::string> outcomes = Replay(steps, templatePath);
+    ASSERT_EQ(outcomes.size(), steps.size());
+    EXPECT_EQ(outcomes[3].rfind("posted ", 0), 0u) << outcomes[3];
+    EXPECT_EQ(outcomes[4].rfind("changed 2024 again through the job", 0), 0u) << outcomes[4];
+  });
 }
 
 // Once a cancellation took an asset's acquisition away, the user can delete it: its stored plan
