@@ -671,27 +671,9 @@ std::string DriverJobs::YearChangeJob(const std::uint32_t* d) {
     tools_.AsTheFormDoes([&] { added = AddFiscalYear(tools_.Company(), from + 1); });
     if (!added) return "refused: fiscal year " + next + " not stored";
   }
-  auto block = std::make_shared<CKXThreadYearChangeParams>();
-  block->company = tools_.Company();
-  block->application = tools_.Application();
-  block->fromYear = std::to_string(from);
-  block->closeYear = d[2] % 2 == 1;
-  CatchBoxes();
-  Persistence::CDBRecordCache::ClearAllCaches();
-  {
-    const NoPauses noPauses;
-    ThreadExecuteYearChange(block);
-  }
-  Persistence::CDBRecordCache::ClearAllCaches();
-  if (!block->done) return "fault: the year-change job did not end";
-  ++Counts().yearChanges;
-  if (FAILED(block->result)) {
-    return "refused: the year-change job: " + (box_.empty() ? tools_.Refused() : box_);
-  }
-  if (block->closeYear) ++Counts().yearCloses;
-  tools_.NextYear();
-  return "changed " + block->fromYear + " through the job" +
-         (block->closeYear ? " and closed it: " : ": ") + box_;
+  const std::string changed = ChangeThroughTheJob(std::to_string(from), d[2] % 2 == 1, "");
+  if (changed.rfind("changed ", 0) == 0) tools_.NextYear();
+  return changed;
 }
 
 std::string DriverJobs::RepeatedYearChange(const std::uint32_t* d) {
@@ -703,11 +685,16 @@ std::string DriverJobs::RepeatedYearChange(const std::uint32_t* d) {
           .empty()) {
     return "nothing to do";
   }
+  return ChangeThroughTheJob(year, d[2] % 5 == 4, "again ");
+}
+
+std::string DriverJobs::ChangeThroughTheJob(const std::string& year, bool close,
+                                            const std::string& again) {
   auto block = std::make_shared<CKXThreadYearChangeParams>();
   block->company = tools_.Company();
   block->application = tools_.Application();
   block->fromYear = year;
-  block->closeYear = d[2] % 5 == 4;
+  block->closeYear = close;
   CatchBoxes();
   Persistence::CDBRecordCache::ClearAllCaches();
   {
@@ -715,13 +702,14 @@ std::string DriverJobs::RepeatedYearChange(const std::uint32_t* d) {
     ThreadExecuteYearChange(block);
   }
   Persistence::CDBRecordCache::ClearAllCaches();
-  if (!block->done) return "fault: the repeated year-change job did not end";
+  const std::string job = again.empty() ? "the year-change job" : "the repeated year-change job";
+  if (!block->done) return "fault: " + job + " did not end";
   ++Counts().yearChanges;
   if (FAILED(block->result)) {
-    return "refused: the repeated year-change job: " + (box_.empty() ? tools_.Refused() : box_);
+    return "refused: " + job + ": " + (box_.empty() ? tools_.Refused() : box_);
   }
   if (block->closeYear) ++Counts().yearCloses;
-  return "changed " + year + " again through the job" +
+  return "changed " + year + " " + again + "through the job" +
          (block->closeYear ? " and closed it: " : ": ") + box_;
 }
 

@@ -93,6 +93,9 @@ class DriverJobs {
   // through the job (the form refuses a year without a next one, and OK changes the year before
   // again): it keeps what the documents of the current year set. The clock stays.
   std::string RepeatedYearChange(const std::uint32_t* d);
+  // The change of the year through its job (closing the year with `close`); `again`: "again "
+  // for a repeated change, else empty. What happened.
+  std::string ChangeThroughTheJob(const std::string& year, bool close, const std::string& again);
   // An acquisition of two to five assets or a retirement of two to five (each total, or partial
   // by one piece).
   std::string SeveralLines(const std::uint32_t* d);

@@ -122,6 +122,19 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     return item;
   }
 
+  // Beside 2024 (months): 2030 of quarters, 2031 of thirteen periods, 2032 from July.
+  void AddOtherCalendars() {
+    AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
+    AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
+    AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
+  }
+  // A year and the dates a table tries in it.
+  struct Calendar {
+    const char* year;
+    CNQDateTime start;
+    CNQDateTime dates[3];  // a period's first day, a day inside one, a period's last day
+  };
+
   long Calculate() {
     std::vector<const CKXTransactionLineItemCntr*> items;
     for (const auto& item : items_) {
@@ -422,14 +435,7 @@ TEST_F(DeprYearCalculationTest, APlanLeavesWhatEveryLaterRetirementOfTheYearTake
 // day, inside a period and on a period's last day.
 TEST_F(DeprYearCalculationTest,
        ATotalRetirementTakesTheManualSpecialDepreciationThatLowersTheBasis) {
-  AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
-  AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
-  AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
-  struct Calendar {
-    const char* year;
-    CNQDateTime start;
-    CNQDateTime dates[3];  // a period's first day, a day inside one, a period's last day
-  };
+  AddOtherCalendars();
   const Calendar calendars[] = {
       {"2024", Day(2024, 1, 1), {Day(2024, 3, 1), Day(2024, 3, 15), Day(2024, 3, 31)}},
       {"2030", Day(2030, 1, 1), {Day(2030, 4, 1), Day(2030, 5, 15), Day(2030, 6, 30)}},
@@ -499,14 +505,7 @@ TEST_F(DeprYearCalculationTest, EachSpecialPoolGoesOnFromWhatItKeeps) {
 // calendars of months, quarters and thirteen periods and in a year from July, scrapped on a
 // period's first day, inside a period and on a period's last day.
 TEST_F(DeprYearCalculationTest, ATransferOnTheYearsFirstDayAndARetirementLeaveTwins) {
-  AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
-  AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
-  AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
-  struct Calendar {
-    const char* year;
-    CNQDateTime start;
-    CNQDateTime dates[3];  // a period's first day, a day inside one, a period's last day
-  };
+  AddOtherCalendars();
   const Calendar calendars[] = {
       {"2024", Day(2024, 1, 1), {Day(2024, 4, 1), Day(2024, 4, 15), Day(2024, 4, 30)}},
       {"2030", Day(2030, 1, 1), {Day(2030, 4, 1), Day(2030, 5, 15), Day(2030, 6, 30)}},
@@ -572,9 +571,7 @@ TEST_F(DeprYearCalculationTest, ATransferOnTheYearsFirstDayAndARetirementLeaveTw
 // year (a maximum of 100 %: the type's 50 % would hide the difference). In calendars of months,
 // quarters and thirteen periods and in a year from July.
 TEST_F(DeprYearCalculationTest, AReceivedPartGoesOnWithTheSourcesYears) {
-  AddHostYear("2030", Day(2030, 1, 1), 4, 3, 0);
-  AddHostYear("2031", Day(2031, 1, 1), 13, 0, 28, Day(2031, 12, 31));
-  AddHostYear("2032", Day(2032, 7, 1), 12, 1, 0);
+  AddOtherCalendars();
   type_ = SpecialType();
   type_.SetspMaxPe(Amount("1"));
   for (const char* code : {"2024", "2030", "2031", "2032"}) {
