@@ -49,17 +49,18 @@ long CKXDeprYearCalculation::calcDepreciation(CKXDeprValueSet& set) {
 
 void CKXDeprYearCalculation::TakeOfYear(DeprValueSetItem& s, Running& running) {
   s.SpcMovedOfYear = CKXSpecialDepreciation();
-  const std::string& key = running.SpecialKey;
-  if (key.empty()) return;
-  const CNQCurrency own = s.SpcMoved.WithUnkeyedUnder(key).Of(key);
-  const CNQCurrency ofYear = running.SpecialAmount + running.SpecialTakenOfYear;
-  const CNQCurrency pool = s.SpecAccumulated.GetByKey(key) + running.SpecialAmount +
-                           running.SpcMoved.WithUnkeyedUnder(key).Of(key);
-  if (own < CNQCurrency() && ofYear > CNQCurrency() && pool > CNQCurrency()) {
-    const CNQCurrency taken = std::max(own, CNQCurrency() - pool);
-    running.SpecialTakenOfYear += CNQCurrency::MulDiv(taken, ofYear, pool, 2);
+  for (const CKXSpecialDepreciation::Entry& planned : running.Special.Entries()) {
+    const std::string& key = planned.key;
+    const CNQCurrency own = s.SpcMoved.WithUnkeyedUnder(key).Of(key);
+    const CNQCurrency ofYear = planned.amount + running.SpecialTakenOfYear.Of(key);
+    const CNQCurrency pool = s.SpecAccumulated.GetByKey(key) + planned.amount +
+                             running.SpcMoved.WithUnkeyedUnder(key).Of(key);
+    if (own < CNQCurrency() && ofYear > CNQCurrency() && pool > CNQCurrency()) {
+      const CNQCurrency taken = std::max(own, CNQCurrency() - pool);
+      running.SpecialTakenOfYear.Add(key, CNQCurrency::MulDiv(taken, ofYear, pool, 2));
+    }
+    s.SpcMovedOfYear.Add(key, running.SpecialTakenOfYear.Of(key));
   }
-  s.SpcMovedOfYear.Add(key, running.SpecialTakenOfYear);
 }
 
 void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& running) {
@@ -73,9 +74,8 @@ void CKXDeprYearCalculation::TakeRunning(DeprValueSetItem& s, const Running& run
   s.DprAccTrns += running.DprAccTrns;
   s.DprUnpTrns += running.DprUnpTrns;
   s.DprPlanPrv = running.Plan;
-  if (!running.SpecialKey.empty()) {
-    s.SpecPreviousAuto.AddByKey(running.SpecialKey, running.SpecialAmount);
-  }
+  for (const CKXSpecialDepreciation::Entry& entry : running.Special.Entries())
+    s.SpecPreviousAuto.AddByKey(entry.key, entry.amount);
 }
 
 void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& running) {
@@ -89,10 +89,12 @@ void CKXDeprYearCalculation::KeepRunning(const DeprValueSetItem& s, Running& run
   running.DprAccTrns = s.DprAccTrns;
   running.DprUnpTrns = s.DprUnpTrns;
   running.Plan += s.DprPlan;
-  // A slice that planned nothing (its book value at the floor) keeps the key of those before.
-  if (!s.SpDpKey.empty()) running.SpecialKey = s.SpDpKey;
-  if (!running.SpecialKey.empty()) {
-    running.SpecialAmount += s.SpecCurrentAuto.GetByKey(running.SpecialKey);
+  // Each pool the slice planned, and its key where it planned nothing (its book value at the
+  // floor).
+  if (!s.SpDpKey.empty()) running.Special.Add(s.SpDpKey, CNQCurrency());
+  for (int n = 1; n <= CKXSpecialDepreciation::kStoredSlots; ++n) {
+    const std::string& key = s.SpecCurrentAuto.GetKey(n);
+    if (!key.empty()) running.Special.Add(key, s.SpecCurrentAuto.GetByKey(key));
   }
 }
 
@@ -212,7 +214,11 @@ void CKXDeprYearCalculation::PlanSlice(DeprValueSetItem& s, const CKXDeprTypesCn
     lowered = LowerBasis(s);
     if (methods_.LeavesAnythingToPlan(s, type)) methods_.PlanSpecial(s, type);
     KeepMovedSpecial(s, type, taken);
-    s.DprPlan = KeptBookValue(s, CNQCurrency()) - s.SpecCurrentAuto.GetTotal();
+    // The special depreciation takes no more than the book value the retirements leave, so that
+    // the ordinary beside it is not planned below nothing to make room for it.
+    const CNQCurrency kept = KeptBookValue(s, CNQCurrency());
+    KeepFromSpecial(s, kept);
+    s.DprPlan = kept - s.SpecCurrentAuto.GetTotal();
   } else {
     lowered = LowerBasis(s);
     s.Days = s.To.GetDayCountFrom(s.From);
@@ -258,20 +264,30 @@ void CKXDeprYearCalculation::KeepFromSpecial(DeprValueSetItem& s, const CNQCurre
 }
 
 // Of each pool, the deepest the year's retirements and transfers have taken it by the end of a
-// slice (a retirement on the year's last day at the end of its slice): by slice index, the
-// deepest of the slice and of every later one.
+// slice (a retirement on the year's last day at the end of its slice), less what the pieces
+// kept hold of the pool's start of the year: by slice index, the deepest of the slice and of
+// every later one. A pool kept at that depth gives back at most what the kept pieces hold of
+// the year.
 CKXDeprYearCalculation::SliceMoves CKXDeprYearCalculation::TakenByLaterItems(
     const CKXDeprValueSet& set) {
   const auto count = static_cast<std::size_t>(set.GetCount());
   TKXFewOrMany<int> order(count);
   std::size_t ordered = SliceOrder(set, order);
   SliceMoves taken(count);
+  if (ordered == 0) return taken;
   CKXSpecialDepreciation byNow;
+  KeptShare share{set.GetItem(order[0]).APCAcc};
   for (std::size_t n = 0; n < ordered; ++n) {
     const DeprValueSetItem& s = set.GetItem(order[n]);
     byNow.Add(s.SpcMoved);
     byNow.Add(s.SpcEndRetm);
-    taken[static_cast<std::size_t>(order[n])] = byNow;
+    share.Take(s);
+    CKXSpecialDepreciation& at = taken[static_cast<std::size_t>(order[n])];
+    at = byNow;
+    if (share.Whole()) continue;
+    for (const CKXSpecialDepreciation::Entry& moved : byNow.Entries()) {
+      at.Add(moved.key, CNQCurrency() - share.Of(s.SpecAccumulated.GetByKey(moved.key)));
+    }
   }
   CKXSpecialDepreciation deepest;
   while (ordered > 0) {
@@ -285,17 +301,48 @@ CKXDeprYearCalculation::SliceMoves CKXDeprYearCalculation::TakenByLaterItems(
   return taken;
 }
 
-// What the year's retirements and transfers take of a pool stays planned by the time they take
-// it when the slice's type plans no special depreciation (its type changed after a retirement):
-// the pool ends no slice below nothing, rather than giving back the share that left with the
-// retired part. A type that plans the pool plans it in its own time (a later slice's plan counts
-// for a retirement in that slice), also where the slice's book value leaves it nothing to plan,
-// and a slice stores the plan of one pool only.
+// The slice's own acquisitions and incoming transfers come before its retirements and outgoing
+// transfers; a retirement on the year's last day comes at its end.
+void CKXDeprYearCalculation::KeptShare::Take(const DeprValueSetItem& s) {
+  const CNQCurrency transfers = s.APCAccTrns + s.APCNewTrns;
+  const CNQCurrency in = s.APCNew + std::max(CNQCurrency(), transfers);
+  const CNQCurrency out = s.APCAccRetm + s.APCNewRetm + std::min(CNQCurrency(), transfers);
+  Leave(in, out);
+  Leave(CNQCurrency(), s.APCEndRetm);
+}
+
+void CKXDeprYearCalculation::KeptShare::Leave(const CNQCurrency& in, const CNQCurrency& out) {
+  apc_ += in;
+  if (out < CNQCurrency() && apc_ > CNQCurrency())
+    steps_.push_back({std::max(CNQCurrency(), apc_ + out), apc_});
+  apc_ += out;
+}
+
+// Rounded down to the cent: no more than the kept pieces' share, which a retirement's own share
+// (rounded to the cent) leaves at least.
+CNQCurrency CKXDeprYearCalculation::KeptShare::Of(const CNQCurrency& pool) const {
+  CNQCurrency exact = pool;
+  for (const auto& [left, before] : steps_) exact = CNQCurrency::MulDiv(exact, left, before, 6);
+  CNQCurrency rounded = exact.Rounded(2);
+  if (rounded > exact) rounded -= CNQCurrency("0.01");
+  return rounded;
+}
+
+// What the year's retirements and transfers take of a pool stays planned by the time they take it
+// when the slice's type plans no special depreciation of it (its type changed after a
+// retirement): the pool ends no slice below what the kept pieces hold of its start of the year,
+// rather than giving back the share that left with the retired part. A type that plans the pool
+// plans it in its own time (a later slice's plan counts for a retirement in that slice), also
+// where the slice's book value leaves it nothing to plan. A slice stores the plan of one pool
+// only: the moved pool's where it plans none of its own.
 void CKXDeprYearCalculation::KeepMovedSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& type,
                                               const CKXSpecialDepreciation& taken) {
   for (const CKXSpecialDepreciation::Entry& moved : taken.Entries()) {
-    if (moved.key.empty() || !s.SpDpKey.empty()) continue;
-    if (CKXDeprMethods::PlansPool(s, type, moved.key)) continue;
+    if (moved.key.empty() || CKXDeprMethods::PlansPool(s, type, moved.key)) continue;
+    const bool ownPool = s.SpDpKey.empty() || s.SpDpKey == moved.key ||
+                         (s.SpecCurrentAuto.GetByKey(s.SpDpKey).IsZero() &&
+                          !CKXDeprMethods::PlansPool(s, type, s.SpDpKey));
+    if (!ownPool) continue;
     const CNQCurrency pool = s.SpecAccumulated.GetByKey(moved.key) +
                              s.SpecPreviousAuto.GetByKey(moved.key) +
                              s.SpecCurrentManual.GetByKey(moved.key) +

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/config/depr_type_record.h"
@@ -58,11 +59,30 @@ class CKXDeprYearCalculation {
   struct Running {
     CNQDateTime Start;
     CNQCurrency APCNew, APCAccRetm, DprAccRetm, DprUnpRetm, APCAccTrns, DprAccTrns, DprUnpTrns,
-        Plan, SpecialAmount;
+        Plan;
     CKXSpecialDepreciation SpcMoved;
-    std::string SpecialKey;
-    // Of SpecialAmount, what the retirements and transfers so far took (negative).
-    CNQCurrency SpecialTakenOfYear;
+    // The automatic special depreciation the slices planned so far, by pool.
+    CKXSpecialDepreciation Special;
+    // Of Special, what the retirements and transfers so far took, by pool (negative).
+    CKXSpecialDepreciation SpecialTakenOfYear;
+  };
+
+  // The share of the year's starting pieces an asset keeps after its retirements and outgoing
+  // transfers so far, by the cost they take of the cost it held then.
+  class KeptShare {
+   public:
+    explicit KeptShare(const CNQCurrency& apcAtStart) : apc_(apcAtStart) {}
+    // The slice's own acquisitions, retirements and transfers.
+    void Take(const DeprValueSetItem& s);
+    bool Whole() const { return steps_.empty(); }
+    // The kept share of the amount, rounded down to the cent.
+    CNQCurrency Of(const CNQCurrency& pool) const;
+
+   private:
+    void Leave(const CNQCurrency& in, const CNQCurrency& out);
+    CNQCurrency apc_;
+    // Each retirement's or outgoing transfer's cost left and cost before it.
+    std::vector<std::pair<CNQCurrency, CNQCurrency>> steps_;
   };
 
   // What the slice's own retirements and transfers take of the year's special depreciation
@@ -73,7 +93,8 @@ class CKXDeprYearCalculation {
   static void TakeRunning(DeprValueSetItem& s, const Running& running);
   static void KeepFromSpecial(DeprValueSetItem& s, const CNQCurrency& kept);
   // By slice index: of each pool, the deepest the year's retirements and transfers take it
-  // (below 0) by the slice's end or a later one's.
+  // (below what the kept pieces hold of its start of the year) by the slice's end or a later
+  // one's.
   using SliceMoves = TKXFewOrMany<CKXSpecialDepreciation>;
   static SliceMoves TakenByLaterItems(const CKXDeprValueSet& set);
   static void KeepMovedSpecial(DeprValueSetItem& s, const CKXDeprTypesCntr& type,

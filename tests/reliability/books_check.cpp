@@ -978,9 +978,17 @@ class Checker {
   }
 
   // A plan's slices hold special depreciation only under the automatic pool of the year's type,
-  // or under another pool just what the year's retirements and transfers took of it beyond what
-  // it held (a type changed after a retirement): that pool ends the year at nothing.
+  // or under another pool what the year's retirements and transfers took of it beyond what the
+  // kept pieces hold of its start of the year (a type changed after a retirement): that pool
+  // ends the year between nothing and what it held at the year's start.
   void CheckSpecialPlanKey() {
+    std::string start;
+    for (const char* slot : {"1", "2", "3"}) {
+      start += std::string(start.empty() ? "" : " + ") + "ifnull((SELECT s.U_SpDpAcc" + slot +
+               " FROM \"@KX_OAMD3\" s WHERE s.U_AsstNum = v.U_AsstNum AND s.U_DprArID = "
+               "v.U_DprArID AND s.U_FisYear = v.U_FisYear AND s.U_SpDpKey" + slot +
+               " = v.U_SpDpKey), 0)";
+    }
     Expect("special-plan-key",
            "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, p.U_DprTypID, ifnull(v.U_SpDpKey, ''), "
            "printf('%.2f', SUM(v.U_SpDpPlan)) FROM \"@KX_ODPVN\" v JOIN \"@KX_OAMD2\" p ON "
@@ -991,7 +999,8 @@ class Checker {
            "ifnull(v.U_SpDpKey, '') HAVING NOT (SUM(v.U_SpDpPlan) > 0 AND ifnull(v.U_SpDpKey, "
            "'') <> '' AND EXISTS (SELECT 1 FROM (" + PoolsAtYearEnd() +
                ") k WHERE k.asset = v.U_AsstNum AND k.area = v.U_DprArID AND k.year = "
-               "v.U_FisYear AND k.key = v.U_SpDpKey AND round(k.amount, 2) = 0))");
+               "v.U_FisYear AND k.key = v.U_SpDpKey AND round(k.amount, 2) >= 0 AND "
+               "round(k.amount, 2) <= round(" + start + ", 2)))");
   }
 
   // The year change carries each pool an asset holds at a year's end into the next year's

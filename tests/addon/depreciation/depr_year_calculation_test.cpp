@@ -50,6 +50,7 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     values.SetAPC(Amount(apc));
     values.SetOrDpAcc(Amount(ordinary));
     if (Amount(special) != CNQCurrency()) {
+      values.SetSpDpKey("S1");
       values.SetSpDpKey1("S1");
       values.SetSpDpAcc1(Amount(special));
     }
@@ -228,6 +229,19 @@ class DeprYearCalculationTest : public depreciation_test::DepreciationCompanyTes
     const int i = set_->FindByFrom(from);
     EXPECT_GE(i, 0);
     return set_->GetItem(i < 0 ? 0 : i);
+  }
+
+  // Years of months (2024), quarters (2030) and thirteen periods (2031), and a year from July
+  // (2032), the host's years of the last three added, with a period's first day, a day inside
+  // one and a period's last day of each.
+  std::vector<Calendar> Calendars() {
+    AddOtherCalendars();
+    return {
+        {"2024", Day(2024, 1, 1), {Day(2024, 3, 1), Day(2024, 3, 15), Day(2024, 3, 31)}},
+        {"2030", Day(2030, 1, 1), {Day(2030, 4, 1), Day(2030, 5, 15), Day(2030, 6, 30)}},
+        {"2031", Day(2031, 1, 1), {Day(2031, 2, 26), Day(2031, 3, 15), Day(2031, 3, 25)}},
+        {"2032", Day(2032, 7, 1), {Day(2032, 9, 1), Day(2032, 9, 15), Day(2032, 9, 30)}},
+    };
   }
 
   // The asset of 12000 (4800 depreciated before the year) fully retired on 30 June: the first
@@ -435,14 +449,7 @@ TEST_F(DeprYearCalculationTest, APlanLeavesWhatEveryLaterRetirementOfTheYearTake
 // day, inside a period and on a period's last day.
 TEST_F(DeprYearCalculationTest,
        ATotalRetirementTakesTheManualSpecialDepreciationThatLowersTheBasis) {
-  AddOtherCalendars();
-  const Calendar calendars[] = {
-      {"2024", Day(2024, 1, 1), {Day(2024, 3, 1), Day(2024, 3, 15), Day(2024, 3, 31)}},
-      {"2030", Day(2030, 1, 1), {Day(2030, 4, 1), Day(2030, 5, 15), Day(2030, 6, 30)}},
-      {"2031", Day(2031, 1, 1), {Day(2031, 2, 26), Day(2031, 3, 15), Day(2031, 3, 25)}},
-      {"2032", Day(2032, 7, 1), {Day(2032, 9, 1), Day(2032, 9, 15), Day(2032, 9, 30)}},
-  };
-  for (const Calendar& calendar : calendars) {
+  for (const Calendar& calendar : Calendars()) {
     year_ = std::make_unique<CboFisYear>(calendar.year, company_);
     ASSERT_TRUE(year_->IsLoaded()) << calendar.year;
     for (const CNQDateTime& date : calendar.dates) {
@@ -565,6 +572,71 @@ TEST_F(DeprYearCalculationTest, ATransferOnTheYearsFirstDayAndARetirementLeaveTw
   }
 }
 
+// A special type of pool `key` beside the normal type: 20 % of the cost a year for the
+// concession period's `years`, up to 50 %.
+CKXDeprTypesCntr OneLevelSpecialType(const CKXDeprTypesCntr& valid, const char* id,
+                                     const char* key, long years) {
+  CKXDeprTypesCntr special;
+  special.Clear();
+  special.SetDprTypID(id);
+  special.SetDpMethID(6);
+  special.SetDeprTpID(key);
+  special.SetspAdDpr("SL");
+  special.SetspAlDpr("SL");
+  special.SetspConcP(years);
+  special.SetspMaxPe(Amount("0.5"));
+  special.SetMYear(0, years);
+  special.SetMPerc(0, Amount("0.2"));
+  special.SetValFrom(valid.GetValFrom());
+  special.SetValTo(valid.GetValTo());
+  return special;
+}
+
+// Eight pieces bought for 8,000.00 a year before, holding 1,600.00 of pool S1 (the year before's
+// 20 %) and 2,000.00 of ordinary depreciation; in this year, the second, two of them scrapped
+// (the scrapping took 800.00 of S1, a quarter of the 3,200.00 the pool held with this year's
+// plan), then the type of the year changed to one whose one year of concession is over (pool
+// S1, or another pool S6): the year plans no special depreciation, but it gives back only what
+// the six kept pieces hold of this year's: the year keeps 400.00 of S1 planned, so that the pool
+// ends at 1,200.00, the 20 % of the year before on the 6,000.00 left. In calendars of months,
+// quarters and thirteen periods and in a year from July, scrapped on a period's first day,
+// inside a period and on a period's last day.
+TEST_F(DeprYearCalculationTest, ATypeWhoseConcessionIsOverGivesBackOnlyWhatTheKeptPiecesHold) {
+  const CKXDeprTypesCntr valid = type_;
+  const std::vector<Calendar> calendars = Calendars();
+  for (const char* key : {"S1", "S6"}) {
+    type_ = OneLevelSpecialType(valid, "SP6", key, 1);
+    for (const Calendar& calendar : calendars) {
+      year_ = std::make_unique<CboFisYear>(calendar.year, company_);
+      ASSERT_TRUE(year_->IsLoaded()) << calendar.year;
+      for (const CNQDateTime& date : calendar.dates) {
+        SCOPED_TRACE(std::string(key) + " " + calendar.year + " scrapped " +
+                     date.GetDateAsBSTR_ISO8601());
+        set_ = std::make_unique<CKXDeprValueSet>(*year_, 1);
+        items_.clear();
+        CNQDateTime yearBefore = calendar.start;
+        yearBefore.AddMonths(-12);
+        Prepare(yearBefore, 48, "8000", "2000", "1600");
+        CKXTransactionLineItemCntr& scrapped = Add(240, date, "-2000", "-625");
+        scrapped.SetSpDpKey("S1");
+        scrapped.SetSpDp(Amount("-800"));
+        ASSERT_EQ(Calculate(), 0);
+        CNQCurrency planned;
+        for (int i = 0; i < set_->GetCount(); ++i) {
+          const DeprValueSetItem& slice = set_->GetItem(i);
+          planned += slice.SpecCurrentAuto.GetByKey(std::string("S1"));
+          if (!slice.SpecCurrentAuto.GetByKey(std::string("S1")).IsZero())
+            EXPECT_EQ(slice.SpDpKey, "S1");
+          EXPECT_EQ(slice.SpecCurrentAuto.GetByKey(std::string("S6")), CNQCurrency());
+        }
+        EXPECT_EQ(planned, Amount("400"));
+        const DeprValueSetItem& last = set_->GetItem(set_->GetCount() - 1);
+        EXPECT_GE(last.DprPlan, CNQCurrency());
+      }
+    }
+  }
+}
+
 // The year after a transfer on the year's first day the received part goes on with the source's
 // years: in the third year of the pieces it takes the 10 % of the third year (200.00 of
 // 2,000.00), as an asset that held them from the start does, not the 20 % of its own second
@@ -592,6 +664,25 @@ TEST_F(DeprYearCalculationTest, AReceivedPartGoesOnWithTheSourcesYears) {
     EXPECT_EQ(SpecialOf(twin), Amount("200"));
     EXPECT_EQ(set_->GetItem(set_->GetFirstIndex()).UY, 3);
   }
+}
+
+// A part of an asset and the rest retired on one date, after its type was changed to a special
+// one: the slice that ends with them plans the special depreciation no further than the book
+// value the partial retirement leaves (400.00 of the 1,000.00), and no ordinary depreciation
+// below zero beside it.
+TEST_F(DeprYearCalculationTest, AWholeRetirementPlansNoSpecialBeyondWhatThePartialOneLeaves) {
+  const CKXDeprTypesCntr valid = type_;
+  type_ = OneLevelSpecialType(valid, "SPD", "S1", 1);
+  type_.SetMPerc(0, Amount("0.5"));
+  Prepare(Day(2024, 1, 1), 48, "1000", "0");
+  Add(240, Day(2024, 6, 30), "-600");
+  CKXTransactionLineItemCntr& whole = Add(220, Day(2024, 6, 30), "-400");
+  whole.SetSpDpKey("S1");
+  whole.SetSpDp(Amount("-400"));
+  ASSERT_EQ(Calculate(), 0);
+  const DeprValueSetItem& before = At(Day(2024, 1, 1));
+  EXPECT_EQ(before.SpecCurrentAuto.GetByKey(std::string("S1")), Amount("400"));
+  EXPECT_EQ(before.DprPlan, CNQCurrency());
 }
 
 TEST_F(DeprYearCalculationTest, ATypeNotValidForTheYearIsReportedAndStillUsed) {
