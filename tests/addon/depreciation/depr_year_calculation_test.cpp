@@ -625,8 +625,9 @@ TEST_F(DeprYearCalculationTest, ATypeWhoseConcessionIsOverGivesBackOnlyWhatTheKe
         for (int i = 0; i < set_->GetCount(); ++i) {
           const DeprValueSetItem& slice = set_->GetItem(i);
           planned += slice.SpecCurrentAuto.GetByKey(std::string("S1"));
-          if (!slice.SpecCurrentAuto.GetByKey(std::string("S1")).IsZero())
+          if (!slice.SpecCurrentAuto.GetByKey(std::string("S1")).IsZero()) {
             EXPECT_EQ(slice.SpDpKey, "S1");
+          }
           EXPECT_EQ(slice.SpecCurrentAuto.GetByKey(std::string("S6")), CNQCurrency());
         }
         EXPECT_EQ(planned, Amount("400"));
