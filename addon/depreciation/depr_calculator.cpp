@@ -68,13 +68,16 @@ T* OrNull(std::optional<T>& value) {
   return value ? &*value : nullptr;
 }
 
-// The parameters the year's last slice leaves to the next year.
+// The parameters the year's last slice leaves to the next year, `row` the year's as read. The
+// type the next year is computed by is the row's, as the year change carries it, or the type a
+// change in the year set; not the type a declining method found the larger in this year (the
+// next year weighs them again, its special depreciation beside them).
 void CarryParams(const DeprValueSetItem& l, const std::string& next,
                  CKXFixedAssetsCntrParamsEx& row) {
+  if (row.GetDprTypID() != l.DprTypID || row.GetDprTypCa().empty()) row.SetDprTypCa(l.DprTypID);
   row.SetFisYear(next);
   row.SetDprDate(l.Start);
   row.SetDprTypID(l.DprTypID);
-  row.SetDprTypCa(l.DprTypCa);
   row.SetUseLife(l.TUL);
   row.SetRemLife(l.RL);
   row.SetUseLifeC(l.UseLifeC);
@@ -376,7 +379,8 @@ HRESULT CKXDeprCalculator::CalcYears(const CLogScope& scope, long area,
       break;
     }
     hr = CalcYear(area, year, slices, methods, calculation, *set);
-    if (SUCCEEDED(hr) && next != nullptr) {
+    if (SUCCEEDED(hr) && next != nullptr &&
+        !NextYearStored(area, year.GetCategory(), next->GetCategory())) {
       hr = UpdateAssetEvalParams(area, year.GetCategory(), next->GetCategory(), *set);
       if (SUCCEEDED(hr)) {
         hr = UpdateAssetYearValues(area, year.GetCategory(), next->GetCategory(), *set);
@@ -808,6 +812,27 @@ HRESULT CKXDeprCalculator::CalcAndSaveAreas(const std::string& asstNum, const Cb
   if (!new_asset_.empty() && new_asset_ == asstNum) store.NothingStored();
   hr = store.SaveDeprByAreas(asstNum, year, results, addRowsOnly);
   return scope.SetReturnValue(FAILED(failed) ? failed : hr);
+}
+
+bool CKXDeprCalculator::NextYearStored(long area, const std::string& fisYear,
+                                       const std::string& next) {
+  if (!virtual_items_.empty()) return false;
+  if (!changed_years_) {
+    changed_years_.emplace();
+    CKXFiscalYears years(company_);
+    for (HRESULT moved = years.First(); moved == S_OK; moved = years.Next()) {
+      if (years.GetYearChng()) changed_years_->insert(years.GetFisYear());
+    }
+  }
+  if (changed_years_->count(fisYear) == 0) return false;
+  if (rows_) {
+    return RowOfYear(std::as_const(rows_->Params), next, area) != nullptr &&
+           RowOfYear(std::as_const(rows_->Values), next, area) != nullptr;
+  }
+  CKXFixedAssetsCntrParamsEx params;
+  CKXFixedAssetsCntrValuesEx values;
+  asset_->SetFisYear(next);
+  return asset_->getParams(area, params) && FindYearValues(area, next, values);
 }
 
 CKXFiscalYears* CKXDeprCalculator::AddonFiscalYears(bool fresh, const CLogScope& scope) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,6 +219,11 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // The add-on's fiscal years, read once; with `fresh` read again (their year-change flags)
   // unless the settings fix them for the job.
   CKXFiscalYears* AddonFiscalYears(bool fresh, const CLogScope& scope);
+  // Whether the year's change into the next is done, the next year's rows of the area (both
+  // kinds) stored: a calculation over the years reads them rather than carrying this year's on.
+  // Not with virtual items: a document not yet posted changes the later years as the change
+  // would carry it.
+  bool NextYearStored(long area, const std::string& fisYear, const std::string& next);
   // With `kept`, the salvage step of UpdateDepr: the line items are those already read and,
   // with `paramsRead`, the asset object's parameters are those just read.
   HRESULT UpdateSalvageValue(const std::string& asstNum, const HmxUtilities::CboFisYear& fisYear,
@@ -251,6 +257,8 @@ class CKXDeprCalculator : public Persistence::CNQBusinessObject {
   // The types merged with another's period rules, by (type, rules).
   std::map<std::pair<std::string, std::string>, CKXDeprTypesCntr> merged_types_;
   std::unique_ptr<CKXFiscalYears> addon_years_;
+  // The add-on's years whose change into the next is done, read once by NextYearStored.
+  std::optional<std::set<std::string>> changed_years_;
   CKXBoFixedAssets* asset_ = nullptr;
   KXAssetRows* rows_ = nullptr;
   std::unique_ptr<CKXBoFixedAssets> own_asset_;

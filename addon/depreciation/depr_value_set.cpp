@@ -375,7 +375,6 @@ void CKXDeprValueSetByYear::AccumulateYear(CKXDeprValueSet& set) {
     total.DprPlanAcc += slice.DprPlanAcc;
     total.DprPlanNew += slice.DprPlanNew;
     total.DprPlan += slice.DprPlan;
-    total.SpecAccumulated.AddByKey(slice.SpDpKey, slice.SpecAccumulated.GetByKey(slice.SpDpKey));
     total.SpecCurrentAuto.AddByKey(slice.SpDpKey, slice.SpecCurrentAuto.GetByKey(slice.SpDpKey));
   }
   const DeprValueSetItem& end = set.GetItem(last);

@@ -1,5 +1,6 @@
 #include "addon/hostdata/host_fiscal_years.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -91,7 +92,23 @@ HRESULT CboFisYear::InitFiscalYear(const TKXMapPeriods& periods) {
   return scope.GetReturnValue();
 }
 
-HRESULT CboFisYear::ExtrapolateNextYear(const CNQDateTime& previousStart,
+namespace {
+
+// The name after a year's: its number and one, else the calendar year of the end.
+std::string NextCategory(const std::string& previous, const CNQDateTime& end) {
+  std::string number = previous;
+  if (!number.empty() && number.back() == '*') number.pop_back();
+  const bool numbered = !number.empty() && number.size() <= 6 &&
+                        std::all_of(number.begin(), number.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  if (!numbered) return std::to_string(end.GetYear());
+  return std::to_string(std::stol(number) + 1);
+}
+
+}  // namespace
+
+HRESULT CboFisYear::ExtrapolateNextYear(const std::string& previousCategory,
+                                        const CNQDateTime& previousStart,
                                         const CNQDateTime& previousEnd) {
   CLogBase<CReturnValue<long>> scope("CboFisYear::ExtrapolateNextYear", GetLogContext(), false,
                                      S_OK);
@@ -107,7 +124,7 @@ HRESULT CboFisYear::ExtrapolateNextYear(const CNQDateTime& previousStart,
   }
   end_ = start_;
   end_.AddMonths(12).AddDays(-1);
-  category_ = std::to_string(end_.GetYear()) + "*";
+  category_ = NextCategory(previousCategory, end_) + "*";
 
   periods_.Clear();
   CNQDateTime month = start_;
@@ -229,6 +246,7 @@ void CboFisYears::Append(const CboFisYear& year) {
 HRESULT CboFisYears::LoadByDate(const CNQDateTime& from, const CNQDateTime& to) {
   CLogBase<CReturnValue<long>> scope("CboFisYears::LoadByDate", GetLogContext(), false, S_OK);
   years_.clear();
+  std::string previousCategory;
   CNQDateTime previousStart;
   CNQDateTime previousEnd;
   {
@@ -237,6 +255,7 @@ HRESULT CboFisYears::LoadByDate(const CNQDateTime& from, const CNQDateTime& to) 
       scope.LogDbg0("Failed to load fiscal year for date %s!", from.GetDateAsBSTR_ISO8601());
       return scope.SetReturnValue(E_FAIL);
     }
+    previousCategory = first.GetCategory();
     previousStart = first.GetStartDate();
     previousEnd = first.GetEndDate();
   }
@@ -244,8 +263,9 @@ HRESULT CboFisYears::LoadByDate(const CNQDateTime& from, const CNQDateTime& to) 
   do {
     scope.LogDbg0("Seek fiscal year for %s.", cursor.GetDateAsBSTR_ISO8601());
     CboFisYear year(company_, cursor);
-    if (!year.IsLoaded()) year.ExtrapolateNextYear(previousStart, previousEnd);
+    if (!year.IsLoaded()) year.ExtrapolateNextYear(previousCategory, previousStart, previousEnd);
     Append(year);
+    previousCategory = year.GetCategory();
     previousStart = year.GetStartDate();
     previousEnd = year.GetEndDate();
     CNQDateTime next = year.GetEndDate().DateOnly();

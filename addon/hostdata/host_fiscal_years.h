@@ -5,8 +5,11 @@
 // An extrapolated year starts the day after the year before it ends and ends the day before
 // the same date one year later, so extrapolated years never overlap or leave a gap (1 Mar 2022
 // to 28 Feb 2023 is followed by 1 Mar 2023 to 29 Feb 2024, then 1 Mar 2024 to 28 Feb 2025).
-// Its category is the calendar year of its end followed by "*" ("2011*"), its periods are
-// calendar months from the first of its start's month up to its end.
+// Its category goes on from the year before's: a year before named by a number (its own "*"
+// aside) gives the next number followed by "*" ("2010" or "2010*" gives "2011*"; a year from
+// July named by the calendar year it starts in is followed by the next such year), any other
+// name the calendar year of its end followed by "*". Its periods are calendar months from the
+// first of its start's month up to its end.
 //
 // Dates compare with their time of day: a date with a time on a period's last day lies after
 // that period.
@@ -39,8 +42,10 @@ class CboFisYear {
   // Takes category, sub type, period number and start from the first period and the end from
   // the last; E_FAIL without periods.
   HRESULT InitFiscalYear(const TKXMapPeriods& periods);
-  // Makes this the year after the one from previousStart to previousEnd (see the file comment).
-  HRESULT ExtrapolateNextYear(const CNQDateTime& previousStart, const CNQDateTime& previousEnd);
+  // Makes this the year after the one of the category from previousStart to previousEnd (see
+  // the file comment).
+  HRESULT ExtrapolateNextYear(const std::string& previousCategory, const CNQDateTime& previousStart,
+                              const CNQDateTime& previousEnd);
   // Appends copies of the source's periods.
   void CopyPeriods(const CboFisYear& source);
 

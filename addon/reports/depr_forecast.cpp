@@ -39,7 +39,9 @@ void RowOf(const DeprValueSetItem& slice, long number, bool first, KXDeprForecas
   row.FisYear = slice.FisYear;
   row.APC = slice.APCTotal;
   row.DeprAccum = slice.DprAcc + slice.DprAccTrns;
-  row.SpecDeprAcc = slice.SpecAccumulated.GetTotal();
+  // Beside the accumulated depreciation after the year's transfers, the special depreciation
+  // after them.
+  row.SpecDeprAcc = slice.SpecAccumulated.GetTotal() + slice.SpcMoved.Total();
   row.ManualDepr = slice.DprManOrd + slice.DprManUnp;
   row.DeprPlan = slice.DprPlan;
   row.SpecDeprPlan = slice.SpecCurrentAuto.GetTotal() + slice.SpecCurrentManual.GetTotal();

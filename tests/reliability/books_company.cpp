@@ -150,13 +150,23 @@ void AddDeterminations(QELtvbsCOM::ICompany& company, const std::string& country
   }
 }
 
-// The host's periods of the years from `first` to `last` in the calendar ("quarters" or "13").
+// The host's periods of the years from `first` to `last` in the calendar ("" months,
+// "quarters" or "13"), each year's category added where the host lacks it.
 void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int first,
                  int last) {
+  const bool months = calendar.empty();
   const bool quarters = calendar == "quarters";
-  Require(quarters || calendar == "13", "no calendar " + calendar);
-  const int count = quarters ? 4 : 13;
+  Require(months || quarters || calendar == "13", "no calendar " + calendar);
+  const int count = months ? 12 : quarters ? 4 : 13;
   host::data::Statement(company, "DELETE FROM OFPR").Run();
+  host::data::Statement category(
+      company,
+      "INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) SELECT ?1, "
+      "'Fiscal year ' || ?1, 'M', 12, ?2 WHERE NOT EXISTS (SELECT 1 FROM OACP WHERE PeriodCat = ?1)");
+  for (int year = first; year <= last; ++year) {
+    category.Reset();
+    category.Bind(1, std::to_string(year)).Bind(2, CNQDateTime(year, 1, 1).GetDateAsBSTR()).Run();
+  }
   host::data::Statement(company, "UPDATE OACP SET PeriodNum = ?1").Bind(1, count).Run();
   host::data::Statement period(
       company,
@@ -167,11 +177,15 @@ void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int
   for (int year = first; year <= last; ++year) {
     const double start = CNQDateTime(year, 1, 1).GetOleDate();
     for (int n = 1; n <= count; ++n) {
-      const CNQDateTime from = quarters ? CNQDateTime(year, 3 * n - 2, 1)
-                                        : CNQDateTime(start + 28 * (n - 1));
-      const CNQDateTime to = n == count  ? CNQDateTime(year, 12, 31)
-                             : quarters ? CNQDateTime(CNQDateTime(year, 3 * n + 1, 1).GetOleDate() - 1)
-                                        : CNQDateTime(start + 28 * n - 1);
+      // Months and quarters are of calendar months, the thirteen periods of four weeks.
+      const int monthsEach = months ? 1 : 3;
+      const CNQDateTime from = !months && !quarters
+                                   ? CNQDateTime(start + 28 * (n - 1))
+                                   : CNQDateTime(year, monthsEach * (n - 1) + 1, 1);
+      const CNQDateTime to =
+          n == count               ? CNQDateTime(year, 12, 31)
+          : !months && !quarters ? CNQDateTime(start + 28 * n - 1)
+                                 : CNQDateTime(CNQDateTime(year, monthsEach * n + 1, 1).GetOleDate() - 1);
       char code[16];
       std::snprintf(code, sizeof code, "%04d-%02d", year, n);
       period.Reset();
@@ -182,6 +196,17 @@ void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int
 }
 
 }  // namespace
+
+namespace {
+int& YearsAfter() {
+  static int years = 1;
+  return years;
+}
+}  // namespace
+
+void SetHostYearsAfter(int years) { YearsAfter() = years; }
+
+int HostYearsAfter() { return YearsAfter(); }
 
 const std::vector<std::string>& Countries() {
   // The hand-made German company first; then a company of each set of default data (the
@@ -219,7 +244,18 @@ void MakeTemplateCompany(const std::string& path, const std::string& name) {
   options.year = 2024;
   {
     QELtvbsCOM::ICompanyPtr company = host::company::CreateCompany(path, options);
-    if (!calendar.empty()) SetCalendar(*company, calendar, options.year - 1, options.year + 1);
+    const int after = HostYearsAfter();
+    if (!calendar.empty() || after > 1)
+      SetCalendar(*company, calendar, options.year - 1, options.year + after);
+    // The exchange rates of a further year those of the year before.
+    if (after > 1)
+      host::data::Statement(*company,
+                            "INSERT INTO ORTT (RateDate, Currency, Rate) SELECT ?2 || "
+                            "substr(RateDate, 5), Currency, Rate FROM ORTT WHERE "
+                            "substr(RateDate, 1, 4) = ?1")
+          .Bind(1, std::to_string(options.year + 1))
+          .Bind(2, std::to_string(options.year + 2))
+          .Run();
     const std::string base = BaseDefinition();
     CNQDbDef definition(
         nullptr, company,

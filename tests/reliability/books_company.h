@@ -1,5 +1,5 @@
 // The company the driver works on: a company of the company tool with the add-on's base tables
-// and fiscal year 2024 (the host has 2023 to 2025). In "DE" two account determinations with
+// and fiscal year 2024 (the host has 2023 to 2025, or to 2026 with SetHostYearsAfter(2)). In "DE" two account determinations with
 // every posting account, a linear type and two asset classes; in the other countries (and in
 // "DE-defaults", a German company) the country's default asset classes and depreciation types
 // as the add-on installs them, with one account determination per determination they name.
@@ -37,6 +37,11 @@ void MakeTemplateCompany(const std::string& path, const std::string& country = "
 // Adds the add-on's fiscal year of the calendar year, open, as the fiscal-year form does; false
 // when it is not stored.
 bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int year);
+
+// The host's years after the driver's first that a template gets: 1 (the default), or 2 for
+// the forecast's comparison with the plan of the next two years (books_forecast_plan.h).
+void SetHostYearsAfter(int years);
+int HostYearsAfter();
 
 // Copies the template to `path` (removing the journal files of an earlier copy).
 void CopyCompany(const std::string& templatePath, const std::string& path);

@@ -4,7 +4,7 @@
 //
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
 //               [--no-partial-retirements] [--no-transfers] [--no-year-changes] [--kills N]
-//               [--two-writers] [--disk-faults STRIDE] [--country CC]
+//               [--two-writers] [--disk-faults STRIDE] [--country CC] [--forecast-plan]
 //   each seed's company is of a country the seed chooses (--country: of that one; DE for
 //               --replay and --disk-faults)
 //   --kills N   runs each seed's steps in a child process killed N times, in turn at a random
@@ -16,6 +16,8 @@
 //               tries N orders per seed until one fails (--first-order K: from the K-th on);
 //               --second-writer-limited keeps the second to assets, acquisitions, runs and
 //               changes of what runs post by
+//   --forecast-plan  after random steps the forecast of the next two years is held against
+//               the plan that the year changes and runs make on a copy (books_forecast_plan.h)
 //   --disk-faults STRIDE  every posting path with the n-th write, sync or lock failing, for
 //               n = 1, 1 + STRIDE, ... (seeds and steps are not used); --lock-stride N takes
 //               another stride for the locks, --no-lock-faults leaves them alone
@@ -46,6 +48,7 @@
 #include "reliability/books_company.h"
 #include "reliability/books_driver.h"
 #include "reliability/books_faults.h"
+#include "reliability/books_forecast_plan.h"
 #include "reliability/books_forms.h"
 #include "reliability/books_jobs.h"
 #include "reliability/books_kills.h"
@@ -133,6 +136,8 @@ Options Parse(int argc, char** argv) {
       ++i;
     } else if (arg == "--second-writer-limited") {
       options.secondWriterLimited = true;
+    } else if (arg == "--forecast-plan") {
+      books::CompareForecastWithPlan(true);
     } else if (arg == "--no-partial-retirements") {
       options.limits.partialRetirements = false;
     } else if (arg == "--no-transfers") {
@@ -362,7 +367,11 @@ int main(int argc, char** argv) {
               << jobs.yearCloses << " closing the year), " << jobs.forms << " form sequences, "
               << reports.neverBought << " forecasts past an asset never bought, "
               << reports.cancelled << " past a cancelled acquisition, " << reports.goneEarlier
-              << " past an asset gone in an earlier year, " << failures << " failed\n";
+              << " past an asset gone in an earlier year, " << books::ForecastPlanCounts::Get().compared
+              << " forecast years held against the plan ("
+              << books::ForecastPlanCounts::Get().rows << " rows, "
+              << books::ForecastPlanCounts::Get().leftOut.size() << " left out: no later year), "
+              << failures << " failed\n";
     if (!options.keep) std::filesystem::remove_all(options.work);
     return failures == 0 ? 0 : 1;
   } catch (const std::exception& error) {

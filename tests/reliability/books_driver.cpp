@@ -37,6 +37,7 @@
 #include "host/ui/application.h"
 #include "reliability/books_company.h"
 #include "reliability/books_jobs.h"
+#include "reliability/books_forecast_plan.h"
 #include "reliability/books_reports.h"
 #include "reliability/ledger_register.h"
 #include "reliability/run_inputs_history.h"
@@ -1746,6 +1747,10 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);
     for (Violation& violation : CheckReports(company)) violations.push_back(std::move(violation));
+    if (ComparesForecastAfter(steps[i])) {
+      for (Violation& violation : CheckForecastAgainstPlan(company, work + ".forecast"))
+        violations.push_back(std::move(violation));
+    }
     if (outcome == "refused:") outcome = "fault: refused without a reason";
     if (outcome.rfind("fault:", 0) == 0) violations.insert(violations.begin(), {"action", outcome});
     if (!violations.empty()) return Failure{i, outcome, std::move(violations)};

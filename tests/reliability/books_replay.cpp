@@ -10,6 +10,7 @@
 #include "common/statement_trigger.h"
 #include "framework/persistent_collection_cache.h"
 #include "reliability/books_company.h"
+#include "reliability/books_forecast_plan.h"
 #include "reliability/books_reports.h"
 
 namespace books {
@@ -128,6 +129,10 @@ std::optional<Failure> ReplayWriters(
     Persistence::CDBRecordCache::ClearAllCaches();
     std::vector<Violation> violations = CheckBooks(company);
     for (Violation& violation : CheckReports(company)) violations.push_back(std::move(violation));
+    if (ComparesForecastAfter(steps[i].step)) {
+      for (Violation& violation : CheckForecastAgainstPlan(company, work + ".forecast"))
+        violations.push_back(std::move(violation));
+    }
     outcome = Judged(outcome);
     if (outcome.find("fault:") != std::string::npos) {
       violations.insert(violations.begin(), {"action", outcome});

@@ -196,6 +196,9 @@ TEST_F(DeprValueSetYearTest, YearTotalsTakeTheEndOfTheSliceThatEndsTheYear) {
     slice.NBVEnd = Amount(ends[i]) - Amount("100");
     slice.SpDpKey = i == 1 ? "S2" : "S1";
     slice.SpecCurrentAuto.SetByKey(slice.SpDpKey, Amount("2"));
+    // Each slice starts from the year's accumulated special depreciation, as a split copies it.
+    slice.SpecAccumulated.SetByKey("S1", Amount("50"));
+    slice.SpecAccumulated.SetByKey("S2", Amount("7"));
   }
   EXPECT_EQ(years.GetItemCountByYear("2024"), 3);
   EXPECT_EQ(years.GetItemCountByYear("2023"), 0);
@@ -211,6 +214,8 @@ TEST_F(DeprValueSetYearTest, YearTotalsTakeTheEndOfTheSliceThatEndsTheYear) {
   EXPECT_EQ(total.APCNew, Amount("3"));
   EXPECT_EQ(total.SpecCurrentAuto.GetByKey(std::string("S1")), Amount("4"));
   EXPECT_EQ(total.SpecCurrentAuto.GetByKey(std::string("S2")), Amount("2"));
+  // The accumulated special depreciation stays the year's start, whatever the later slices' keys.
+  EXPECT_EQ(total.SpecAccumulated.GetTotal(), Amount("57"));
   EXPECT_EQ(years.GetItem(0, 2).To, Day(2024, 6, 30));  // later slices unchanged
 
   // A year of one slice stays as it is.

@@ -83,6 +83,21 @@ TEST_P(FiscalYearsTest, YearFromTheFifteenthIsFollowedByAYearWhosePeriodsStartOn
   EXPECT_EQ(first.GetTRefDate(), CNQDateTime(2031, 1, 31));
 }
 
+// An extrapolated year goes on from the name of the year before: a number (a year from July
+// named by the calendar year it starts in, or one extrapolated itself) counts on by one.
+TEST_P(FiscalYearsTest, ExtrapolatedYearsGoOnFromTheNumberOfTheYearBefore) {
+  fixture_.ClearCalendar();
+  fixture_.AddHostYear("2026", CNQDateTime(2026, 7, 1));
+  CboFisYears years(fixture_.Company());
+  ASSERT_EQ(years.LoadByDate(CNQDateTime(2026, 8, 1), CNQDateTime(2029, 7, 1)), S_OK);
+  EXPECT_EQ(Describe(years), (std::vector<std::string>{
+                                 "2026 2026-07-01..2027-06-30 12",
+                                 "2027* 2027-07-01..2028-06-30 12",
+                                 "2028* 2028-07-01..2029-06-30 12",
+                                 "2029* 2029-07-01..2030-06-30 12",
+                             }));
+}
+
 TEST_P(FiscalYearsTest, ExtrapolatedYearsStayContiguousAcrossTheTwentyNinthOfFebruary) {
   fixture_.ClearCalendar();
   fixture_.AddHostYear("22/23", CNQDateTime(2022, 3, 1));
