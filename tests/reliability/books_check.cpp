@@ -48,6 +48,7 @@ class Checker {
     CheckPostedAsPlanned();
     CheckPostedAsRunsSaw();
     CheckPlan();
+    CheckPlanOfValues();
     CheckDocumentLines();
     CheckDocumentCurrency();
     CheckDecimals();
@@ -57,10 +58,12 @@ class Checker {
     CheckParameters();
     CheckAssetRows();
     CheckImportLog();
+    CheckImportLogAssets();
     CheckRegister();
     CheckYearRows();
     CheckYearCarryOver();
     CheckEntryLinks();
+    CheckEntryOtherLines();
     CheckDocumentYear();
     CheckRetirementEntries();
     CheckPlanAreas();
@@ -77,6 +80,8 @@ class Checker {
     CheckSpecialBeyondType();
     CheckSpecialPlanKey();
     CheckSpecialCarried();
+    CheckSpecialConcession();
+    CheckSpecialPeriodKeys();
     CheckRetiredValuesByKind();
     for (Violation& violation : CheckRunsByHistory(*company_))
       violations_.push_back(std::move(violation));
@@ -289,14 +294,32 @@ class Checker {
            "2) <> 0");
   }
 
-  // A document line in the company's local currency holds the same amounts in both columns;
-  // a line in another currency was posted in that currency.
+  // An asset that holds values in an area and year (at the year's start, by its line items of
+  // the year or as a transfer's receiver) has a plan there: its slices.
+  void CheckPlanOfValues() {
+    Expect("values-without-plan",
+           "SELECT p.U_AsstNum, p.U_DprArID, p.U_FisYear, printf('%.2f', v.U_APC) FROM "
+           "\"@KX_OAMD2\" p JOIN \"@KX_OAMD3\" v ON v.U_AsstNum = p.U_AsstNum AND v.U_DprArID = "
+           "p.U_DprArID AND v.U_FisYear = p.U_FisYear WHERE (v.U_APC <> 0 OR v.U_Qty <> 0 OR "
+           "v.U_OrDpAcc <> 0 OR v.U_UnDpAcc <> 0 OR EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE "
+           "(i.U_Account = p.U_AsstNum AND i.U_TrnsID < 500 OR i.U_TrnfAsst = p.U_AsstNum AND "
+           "i.U_TrnsID >= 300 AND i.U_TrnsID < 400) AND i.U_DprArID = p.U_DprArID AND "
+           "i.U_FisYear = p.U_FisYear AND ifnull(i.U_Canceled, 'N') <> 'Y')) AND NOT EXISTS "
+           "(SELECT 1 FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = p.U_AsstNum AND n.U_DprArID = "
+           "p.U_DprArID AND n.U_FisYear = p.U_FisYear)");
+  }
+
+  // A line of a document that posted an entry holds, in the company's local currency, the same
+  // amounts in both columns (a line without a posting, as a manual depreciation's in an area
+  // that does not post, holds nothing in local currency); a line in another currency was posted
+  // in that currency.
   void CheckDocumentCurrency() {
     Expect("document-currency",
            "SELECT l.U_DocNum, l.U_PosNum, l.U_CurrCode, c.LocalCurrency FROM \"@KX_ODOC2\" l "
            "JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum CROSS JOIN OADM c WHERE "
            "ifnull(l.U_CurrCode, '') <> '' AND CASE WHEN l.U_CurrCode = c.LocalCurrency THEN "
-           "round(l.U_Debit - l.U_DebitLC, 2) <> 0 OR round(l.U_Credit - l.U_CreditLC, 2) <> 0 "
+           "ifnull(d.U_GLDocNum, '') <> '' AND (round(l.U_Debit - l.U_DebitLC, 2) <> 0 OR "
+           "round(l.U_Credit - l.U_CreditLC, 2) <> 0) "
            "ELSE NOT EXISTS (SELECT 1 FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE "
            "CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.FCCurrency = l.U_CurrCode) END");
   }
@@ -349,6 +372,15 @@ class Checker {
            "\"@KX_OAMD\" a WHERE a.U_AsstNum = m.U_AsstNum) AND EXISTS (SELECT 1 FROM "
            "\"@KX_MDIM2\" s JOIN \"@KX_OAMD\" a ON a.U_AsstNum = s.U_AsstNum WHERE s.U_ImpID = "
            "m.U_ImpID AND s.U_AsstNum < m.U_AsstNum)");
+  }
+
+  // An import's log names the assets it made: each under the inventory number the asset holds
+  // (blanks at the end aside), which an asset a user made does not share.
+  void CheckImportLogAssets() {
+    Expect("import-log-asset",
+           "SELECT m.U_ImpID, m.U_AsstNum, m.U_InvNum, a.U_InvNum FROM \"@KX_MDIM2\" m JOIN "
+           "\"@KX_OAMD\" a ON a.U_AsstNum = m.U_AsstNum WHERE rtrim(ifnull(m.U_InvNum, '')) <> "
+           "rtrim(ifnull(a.U_InvNum, ''))");
   }
 
   // No amount column holds more than two decimals: an amount, read as the add-on reads it (the
@@ -505,24 +537,30 @@ class Checker {
     }
   }
 
-  // The year change carries each asset with postings into the next year: its values at the
-  // year's end become the next year's (the rows of the year and its standing line items), its
-  // depreciation type and useful life stay unless a change document of the next year changed
-  // them. An asset without postings may be copied into the next year before the change (and its
-  // parameters changed there freely); one with postings only by the change, so a year whose
-  // assets with postings hold rows of the next year is marked changed over.
+  // The year change carries each asset that holds values into the next year: its values at the
+  // year's end become the next year's (the rows of the year and its standing line items, the
+  // year's plan), its depreciation type, useful life and start stay unless a change document of
+  // the next year changed them. An asset holds values by its line items or by its year values
+  // (an imported asset's opening values, values carried in). An asset without values may be
+  // copied into the next year before the change (and its parameters changed there freely); one
+  // with values only by the change, so a year whose assets with values hold rows of the next
+  // year is marked changed over.
   void CheckYearCarryOver() {
     const std::string next =
         "(SELECT x.U_FisYear FROM \"@KX_OFPR\" x WHERE x.U_DateFrom > y.U_DateTo ORDER BY "
         "x.U_DateFrom LIMIT 1)";
-    const auto postedIn = [](const std::string& asset, const std::string& condition) {
-      return "EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE i.U_Account = " + asset +
-             " AND ifnull(i.U_Canceled, 'N') <> 'Y' AND i.U_TrnsID < 500 AND " + condition + ")";
+    const auto heldIn = [](const std::string& asset, const std::string& items,
+                           const std::string& year) {
+      return "(EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE i.U_Account = " + asset +
+             " AND ifnull(i.U_Canceled, 'N') <> 'Y' AND i.U_TrnsID < 500 AND " + items +
+             ") OR EXISTS (SELECT 1 FROM \"@KX_OAMD3\" v WHERE v.U_AsstNum = " + asset +
+             " AND v.U_FisYear = " + year +
+             " AND (v.U_APC <> 0 OR v.U_Qty <> 0 OR v.U_OrDpAcc <> 0 OR v.U_UnDpAcc <> 0)))";
     };
     Expect("year-not-changed-over",
            "SELECT y.U_FisYear, n.U_AsstNum FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" n ON "
            "n.U_FisYear = " + next + " WHERE ifnull(y.U_YearChng, 'N') <> 'Y' AND " +
-               postedIn("n.U_AsstNum", "i.U_FisYear = y.U_FisYear") +
+               heldIn("n.U_AsstNum", "i.U_FisYear = y.U_FisYear", "y.U_FisYear") +
                " GROUP BY y.U_FisYear, n.U_AsstNum");
     const auto changedBy = [](const char* type) {
       return "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" c WHERE c.U_Account = o.U_AsstNum AND "
@@ -534,21 +572,26 @@ class Checker {
            "n.U_DprTypID, n.U_UseLife FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD2\" o ON o.U_FisYear = "
            "y.U_FisYear JOIN \"@KX_OAMD2\" n ON n.U_AsstNum = o.U_AsstNum AND n.U_DprArID = "
            "o.U_DprArID AND n.U_FisYear = " + next + " WHERE y.U_YearChng = 'Y' AND " +
-               postedIn("o.U_AsstNum", "i.U_PostDate <= y.U_DateTo") +
+               heldIn("o.U_AsstNum", "i.U_PostDate <= y.U_DateTo", "o.U_FisYear") +
                " AND (ifnull(o.U_DprTypID, '') <> ifnull(n.U_DprTypID, '') AND " +
                changedBy("510") + " OR ifnull(o.U_UseLife, 0) <> ifnull(n.U_UseLife, 0) AND " +
                changedBy("520") + " OR ifnull(o.U_DprDate, '') <> ifnull(n.U_DprDate, '') AND " +
                changedBy("530") + ")");
     const std::string apc = AtYearEnd("APC");
     const std::string quantity = AtYearEnd("Qty");
+    const std::string ordinary = AtYearEnd("OrDpAcc", "OrDp") + " + " + PlanOfYear("o");
+    const std::string unplanned = AtYearEnd("UnDpAcc", "UnDp");
     Expect("values-not-carried",
            "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', " + apc +
                "), printf('%.2f', n.U_APC), printf('%.6f', " + quantity +
-               "), printf('%.6f', n.U_Qty) FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" o ON "
+               "), printf('%.6f', n.U_Qty), printf('%.2f', " + ordinary +
+               "), printf('%.2f', n.U_OrDpAcc), printf('%.2f', " + unplanned +
+               "), printf('%.2f', n.U_UnDpAcc) FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" o ON "
                "o.U_FisYear = y.U_FisYear JOIN \"@KX_OAMD3\" n ON n.U_AsstNum = o.U_AsstNum AND "
                "n.U_DprArID = o.U_DprArID AND n.U_FisYear = " + next +
                " WHERE y.U_YearChng = 'Y' AND (round(" + apc + " - n.U_APC, 2) <> 0 OR round(" +
-               quantity + " - n.U_Qty, 6) <> 0)");
+               quantity + " - n.U_Qty, 6) <> 0 OR round(" + ordinary +
+               " - n.U_OrDpAcc, 2) <> 0 OR round(" + unplanned + " - n.U_UnDpAcc, 2) <> 0)");
     // An asset's first year starts empty, but for the opening values of an imported asset.
     Expect("values-not-carried",
            "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', o.U_APC), "
@@ -557,6 +600,13 @@ class Checker {
            "NOT EXISTS (SELECT 1 FROM \"@KX_OAMD3\" p JOIN \"@KX_OFPR\" py ON py.U_FisYear = "
            "p.U_FisYear JOIN \"@KX_OFPR\" oy ON oy.U_FisYear = o.U_FisYear WHERE p.U_AsstNum = "
            "o.U_AsstNum AND p.U_DprArID = o.U_DprArID AND py.U_DateTo < oy.U_DateFrom)");
+  }
+
+  // The ordinary depreciation an asset's (`values`, @KX_OAMD3) plan of its year holds in its area.
+  static std::string PlanOfYear(const std::string& values) {
+    return "ifnull((SELECT SUM(v.U_OrDpPlan) FROM \"@KX_ODPV\" v WHERE v.U_AsstNum = " + values +
+           ".U_AsstNum AND v.U_DprArID = " + values + ".U_DprArID AND v.U_FisYear = " + values +
+           ".U_FisYear), 0)";
   }
 
   // An entry's lines name accounts of the chart (and partners that exist); an entry of the
@@ -582,6 +632,19 @@ class Checker {
            "SELECT j.TransId, j.RefDate, 'line ' || j.Line_ID, o.RefDate FROM JDT1 j JOIN OJDT o "
            "ON o.TransId = j.TransId WHERE ifnull(o.U_KX_TCODE, '') <> '' AND j.RefDate <> "
            "o.RefDate");
+  }
+
+  // The lines of the add-on's entries that are not the asset's post where their kind says: a
+  // tax line on its tax group's account, a partner's line on the partner's control account.
+  void CheckEntryOtherLines() {
+    Expect("entry-other-lines",
+           "SELECT j.TransId, j.Line_ID, j.Account, 'tax group ' || j.VatGroup FROM JDT1 j JOIN "
+           "OJDT o ON o.TransId = j.TransId JOIN OVTG g ON g.Code = j.VatGroup WHERE "
+           "ifnull(o.U_KX_TCODE, '') <> '' AND j.VatLine = 'Y' AND ifnull(g.Account, '') <> '' "
+           "AND j.Account <> g.Account UNION ALL SELECT j.TransId, j.Line_ID, j.Account, "
+           "'partner ' || j.ShortName FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId JOIN OCRD "
+           "c ON c.CardCode = j.ShortName WHERE ifnull(o.U_KX_TCODE, '') <> '' AND "
+           "ifnull(c.DebPayAcct, '') <> '' AND j.Account <> c.DebPayAcct");
   }
 
   // A document, its lines and line items are of the fiscal year of its document date.
@@ -899,14 +962,16 @@ class Checker {
            "area, year, ifnull(key, '')";
   }
 
-  // The APC or quantity of an asset `o` (@KX_OAMD3) in its area at the end of its year: the
-  // year's start, its own line items of the year (a transfer's as its source among them), and
-  // those of transfers to it with their sign reversed.
-  static std::string AtYearEnd(const char* column) {
+  // A value of an asset `o` (@KX_OAMD3: `held`, the APC, quantity or a kind's accumulated
+  // depreciation) in its area at the end of its year, without the year's plan: the year's start,
+  // its own line items' `item` of the year (a transfer's as its source among them), and those of
+  // transfers to it with their sign reversed.
+  static std::string AtYearEnd(const char* held, const char* item = nullptr) {
+    const std::string column = item ? item : held;
     const std::string standing =
         " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
         "ifnull(i.U_Canceled, 'N') <> 'Y'";
-    return "(o.U_" + std::string(column) + " + ifnull((SELECT SUM(i.U_" + column +
+    return "(o.U_" + std::string(held) + " + ifnull((SELECT SUM(i.U_" + column +
            ") FROM \"@KX_ODOC3\" i WHERE i.U_Account = o.U_AsstNum" + standing +
            "), 0) - ifnull((SELECT SUM(i.U_" + column +
            ") FROM \"@KX_ODOC3\" i WHERE i.U_TrnfAsst = o.U_AsstNum AND i.U_TrnsID >= 300 AND "
@@ -992,6 +1057,34 @@ class Checker {
            "'') <> '' AND EXISTS (SELECT 1 FROM (" + PoolsAtYearEnd() +
                ") k WHERE k.asset = v.U_AsstNum AND k.area = v.U_DprArID AND k.year = "
                "v.U_FisYear AND k.key = v.U_SpDpKey AND round(k.amount, 2) = 0))");
+  }
+
+  // A special type plans its pool only within its concession period, counted in years of use
+  // from the depreciation start (the start's fiscal year the first): a slice under the automatic
+  // pool of the year's type lies within it. Each fiscal year begun after the start adds a year
+  // at least.
+  void CheckSpecialConcession() {
+    Expect("special-beyond-concession",
+           "SELECT n.U_AsstNum, n.U_DprArID, n.U_FisYear, n.U_RefFrom, p.U_DprDate, "
+           "t.U_DprTypID, ifnull(t.U_spConcP, 0), printf('%.2f', n.U_SpDpPlan) FROM "
+           "\"@KX_ODPVN\" n JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = n.U_AsstNum AND p.U_DprArID "
+           "= n.U_DprArID AND p.U_FisYear = n.U_FisYear JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
+           "p.U_DprTypID AND t.U_DpMethID = 6 AND t.U_DeprTpID = n.U_SpDpKey WHERE "
+           "n.U_SpDpPlan <> 0 AND 1 + (SELECT COUNT(*) FROM \"@KX_OFPR\" y WHERE y.U_DateFrom > "
+           "p.U_DprDate AND y.U_DateFrom <= n.U_RefFrom) > ifnull(t.U_spConcP, 0)");
+  }
+
+  // A period's special plan falls under a key of the year's slices that plan special
+  // depreciation (the slice it falls into, or an earlier one), or under none (which counts under
+  // the automatic pool: a period a run posted before the type became a special one).
+  void CheckSpecialPeriodKeys() {
+    Expect("special-period-key",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, v.U_SpDpKey, printf('%.2f', "
+           "v.U_SpDpPlan) FROM \"@KX_ODPV\" v WHERE v.U_SpDpPlan <> 0 AND ifnull(v.U_SpDpKey, "
+           "'') <> '' AND NOT "
+           "EXISTS (SELECT 1 FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = v.U_AsstNum AND "
+           "n.U_DprArID = v.U_DprArID AND n.U_FisYear = v.U_FisYear AND n.U_SpDpPlan <> 0 AND "
+           "n.U_SpDpKey = v.U_SpDpKey)");
   }
 
   // The year change carries each pool an asset holds at a year's end into the next year's

@@ -1,10 +1,12 @@
 #include "reliability/run_inputs_history.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/currency.h"
 #include "host/data/sqlite_statement.h"
@@ -109,9 +111,11 @@ class HistoryCheck {
 
   std::vector<Violation> Run() {
     CheckDeterminations();
+    CheckBalanceAccounts();
     CheckClasses();
     CheckCodes(kProjects);
     CheckCodes(kRules);
+    CheckParameterChanges();
     return std::move(violations_);
   }
 
@@ -148,6 +152,31 @@ class HistoryCheck {
                                                              row[2] + " posted " + row[3] +
                                                              ", then " + then});
       }
+    }
+  }
+
+  // A determination's row of a run credits, for an area that depreciated directly then, the
+  // determination's asset account, ordinary and special depreciation alike; for another area
+  // its accumulated-depreciation accounts, which may change since, but never the asset account
+  // (which the driver never changes).
+  void CheckBalanceAccounts() {
+    for (const auto& row : Rows(
+             "SELECT r.Seq, p.U_RunID, p.U_AcctDetn, h.U_DprArID, ifnull(a.U_DirectDp, 'N'), "
+             "ifnull(d.U_AcBalanc, ''), ifnull(p.U_AcBalanc, ''), ifnull(p.U_AcSpeBal, '') FROM (" +
+             Runs() +
+             ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND ifnull(h.U_RvrslRun, 0) = 0 "
+             "JOIN \"@KX_ODRN2\" p ON p.U_RunID = r.RunID LEFT JOIN \"@KX_CDPA\" a ON "
+             "a.U_DprArID = h.U_DprArID LEFT JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = "
+             "p.U_AcctDetn")) {
+      const bool direct = ValueAt(history_, "direct", row[3], std::stoll(row[0]), row[4]) == "Y";
+      const std::string& asset = row[5];
+      const bool asDirect = row[6] == asset && row[7] == asset;
+      const bool onAsset = row[6] == asset || row[7] == asset;
+      if (asset.empty() || (direct ? asDirect : !onAsset)) continue;
+      violations_.push_back({"run-balance-then", "run " + row[1] + " determination " + row[2] +
+                                                     " credited " + row[6] + " " + row[7] +
+                                                     (direct ? ", direct" : ", indirect") +
+                                                     " then, asset account " + asset});
     }
   }
 
@@ -229,6 +258,63 @@ class HistoryCheck {
     }
   }
 
+  // A change of an asset's depreciation type, useful life or start (one set before) in an area
+  // and year made once the asset held values is told by a change document of the asset in the area (510, 520,
+  // 530) of that year, or of an earlier year whose change carried into it, recording the new
+  // value; each parameter on its own.
+  void CheckParameterChanges() {
+    struct Parameter {
+      const char* trns;
+      const char* column;
+    };
+    static const Parameter kParameters[] = {
+        {"510", "ifnull(c.U_DprTypID, '')"},
+        {"520", "CAST(ifnull(c.U_UseLife, 0) AS INTEGER)"},
+        {"530", "ifnull(c.U_DprDate, '')"}};
+    for (const auto& row : Rows(
+             "SELECT p.Seq, p.Key, ifnull(p.Before, ''), ifnull(p.After, '') FROM BOOKS_HISTORY p "
+             "WHERE p.Kind = 'parameters' AND EXISTS (SELECT 1 FROM BOOKS_HISTORY v WHERE v.Kind "
+             "= 'values' AND v.Key = substr(p.Key, 1, instr(p.Key, '/') - 1) AND v.Seq < "
+             "p.Seq)")) {
+      const std::vector<std::string> key = Split(row[1]);
+      const std::vector<std::string> before = Split(row[2]);
+      const std::vector<std::string> after = Split(row[3]);
+      if (key.size() != 3 || before.size() != 3 || after.size() != 3) continue;
+      for (std::size_t i = 0; i < 3; ++i) {
+        // A start the first acquisition sets is no change.
+        if (before[i] == after[i] || before[i].empty()) continue;
+        host::data::Statement told(
+            company_, std::string("SELECT 1 FROM \"@KX_ODOC3\" c WHERE c.U_Account = ?1 AND "
+                                  "c.U_DprArID = ?2 AND c.U_FisYear <= ?3 AND c.U_TrnsID = ") +
+                          kParameters[i].trns + " AND ifnull(c.U_Canceled, 'N') <> 'Y' AND " +
+                          kParameters[i].column + " = ?4");
+        told.Bind(1, key[0]).Bind(2, key[1]).Bind(3, key[2]);
+        if (i == 1) {
+          told.Bind(4, static_cast<std::int64_t>(std::stoll(after[i].empty() ? "0" : after[i])));
+        } else {
+          told.Bind(4, after[i]);
+        }
+        if (told.Step()) continue;
+        violations_.push_back({"parameters-without-document",
+                               "asset " + key[0] + " area " + key[1] + " year " + key[2] + " " +
+                                   kParameters[i].trns + ": " + before[i] + " -> " + after[i]});
+      }
+    }
+  }
+
+  // The parts of a history value joined by '/'.
+  static std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+      if (c == '/') {
+        parts.emplace_back();
+      } else {
+        parts.back() += c;
+      }
+    }
+    return parts;
+  }
+
   Company& company_;
   const History history_;
   std::vector<Violation> violations_;
@@ -250,6 +336,29 @@ void KeepRunInputsHistory(Company& company) {
       Of(kDeterminationAccounts, "OLD") + " IS NOT " + Of(kDeterminationAccounts, "NEW") +
       " BEGIN " + log + "('determination', NEW.U_AcctDetn, " + Of(kDeterminationAccounts, "OLD") +
       ", " + Of(kDeterminationAccounts, "NEW") + "); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_direct AFTER UPDATE ON \"@KX_CDPA\" WHEN "
+      "ifnull(OLD.U_DirectDp, 'N') IS NOT ifnull(NEW.U_DirectDp, 'N') BEGIN " + log +
+      "('direct', NEW.U_DprArID, ifnull(OLD.U_DirectDp, 'N'), ifnull(NEW.U_DirectDp, 'N')); END");
+  // An asset's parameters of an area and year (type/life/start; not the driver's own marking of
+  // a type as missing, a '~' before it), and each asset as it comes to hold values: by a line
+  // item that moves values (of its own, or a transfer's to it) or by an import.
+  const std::string parameters =
+      "%1.U_DprTypID || '/' || CAST(ifnull(%1.U_UseLife, 0) AS INTEGER) || '/' || "
+      "ifnull(%1.U_DprDate, '')";
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_parameters AFTER UPDATE ON \"@KX_OAMD2\" WHEN " +
+      Of(parameters, "OLD") + " IS NOT " + Of(parameters, "NEW") +
+      " AND OLD.U_DprTypID NOT LIKE '~%' AND NEW.U_DprTypID NOT LIKE '~%' BEGIN " + log +
+      "('parameters', NEW.U_AsstNum || '/' || NEW.U_DprArID || '/' || NEW.U_FisYear, " +
+      Of(parameters, "OLD") + ", " + Of(parameters, "NEW") + "); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_values AFTER INSERT ON \"@KX_ODOC3\" WHEN "
+      "CAST(NEW.U_TrnsID AS INTEGER) < 500 BEGIN " + log + "('values', NEW.U_Account, NULL, NULL); " + log +
+      "('values', ifnull(NEW.U_TrnfAsst, ''), NULL, NULL); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_import AFTER INSERT ON \"@KX_MDIM2\" BEGIN " +
+      log + "('values', NEW.U_AsstNum, NULL, NULL); END");
   // A class's area rows may be written again whole: inserts and deletes count as well.
   const std::string classKey = "%1.U_ItemCode || '/' || %1.U_DprArID";
   company.Execute(
