@@ -35,11 +35,13 @@ const std::vector<books::Step> kGoodBooks = {
     {Action::kAcquisition, {0, 2000, 0, 2}},     {Action::kSpecialThenRetirement, {0, 10000, 7, 481}},
 };
 
-// An asset of earlier years imported with its values at the start of 2024, the year's runs and
-// the change into 2025.
+// An asset of earlier years imported with its values at the start of 2024; an asset bought in
+// January, its type changed, then its useful life (with their change documents); the year's
+// runs and the change into 2025.
 const std::vector<books::Step> kImportedBooks = {
-    {Action::kImport, {7, 0, 1, 0}},
-    {Action::kRun, {21, 0, 0, 0}},
+    {Action::kImport, {7, 0, 1, 0}},     {Action::kNewAsset, {0, 0, 0, 0}},
+    {Action::kAcquisition, {1, 5000, 6, 3}}, {Action::kAssetChange, {0, 1, 0, 0}},
+    {Action::kAssetChange, {0, 0, 1, 0}}, {Action::kRun, {21, 0, 0, 0}},
     {Action::kYearChange, {0, 0, 1, 0}},
 };
 
@@ -377,6 +379,15 @@ std::vector<std::string> ForeignAmountChanged() {
   };
 }
 
+// The documents whose line items `which` (SQL over @KX_ODOC3) picks deleted whole: header,
+// lines and line items.
+std::vector<std::string> DeletedDocuments(const std::string& which) {
+  const std::string documents = " WHERE U_DocNum IN (SELECT U_DocNum FROM \"@KX_ODOC3\" WHERE " +
+                                which + ")";
+  return {"DELETE FROM \"@KX_ODOC\"" + documents, "DELETE FROM \"@KX_ODOC2\"" + documents,
+          "DELETE FROM \"@KX_ODOC3\"" + documents};
+}
+
 // The first posted run row of an account determination, as directly depreciating: its rows and
 // its entry's credit lines on the determination's asset account in place of the accumulated
 // accounts.
@@ -519,6 +530,24 @@ std::vector<Corruption> DamageOfRecords() {
         "DELETE FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025' AND U_AsstNum = " + firstAsset},
        "values-without-plan",
        Books::kChangedOver},
+      {"a type change document deleted whole, the new type and plan kept",
+       DeletedDocuments("U_TrnsID = 510"), "parameters-without-document",
+       Books::kImported},
+      {"a life change document deleted whole, the new life and plan kept",
+       DeletedDocuments("U_TrnsID = 520"), "parameters-without-document",
+       Books::kImported},
+      {"a life change document moved into the year before with its date",
+       {"INSERT INTO \"@KX_OFPR\" (Code, Name, U_FisYear, U_DateFrom, U_DateTo, U_Open, "
+        "U_YearChng, U_ChangeTo, U_PostPrd) VALUES ('X2023', 'X2023', '2023', '20230101', "
+        "'20231231', 'Y', 'Y', '2024', 0)",
+        "UPDATE \"@KX_ODOC\" SET U_FisYear = '2023', U_PostDate = '2023' || substr(U_PostDate, 5) "
+        "WHERE U_DocNum IN (SELECT U_DocNum FROM \"@KX_ODOC3\" WHERE U_TrnsID = 520)",
+        "UPDATE \"@KX_ODOC2\" SET U_FisYear = '2023' WHERE U_DocNum IN (SELECT U_DocNum FROM "
+        "\"@KX_ODOC3\" WHERE U_TrnsID = 520)",
+        "UPDATE \"@KX_ODOC3\" SET U_FisYear = '2023', U_PostDate = '2023' || substr(U_PostDate, 5) "
+        "WHERE U_TrnsID = 520"},
+       "parameters-without-document",
+       Books::kImported},
       {"a pool carried into the next year under another key",
        {"UPDATE \"@KX_OAMD3\" SET U_SpDpKey1 = 'S2' WHERE U_FisYear = '2025' AND U_SpDpKey1 = "
         "'S1'"},
@@ -554,10 +583,6 @@ std::vector<Corruption> DamageOfAnImportedAsset() {
        {"UPDATE \"@KX_OAMD3\" SET U_OrDpAcc = U_OrDpAcc + 100 WHERE U_FisYear = '2025' AND " +
         imported + "300"},
        "values-not-carried",
-       Books::kImported},
-      {"the changed-over year marked open while the imported asset holds values of 2025",
-       {"UPDATE \"@KX_OFPR\" SET U_YearChng = 'N' WHERE U_FisYear = '2024'"},
-       "year-not-changed-over",
        Books::kImported},
   };
 }

@@ -259,18 +259,18 @@ class HistoryCheck {
   }
 
   // A change of an asset's depreciation type, useful life or start (one set before) in an area
-  // and year made once the asset held values is told by a change document of the asset in the area (510, 520,
-  // 530) of that year, or of an earlier year whose change carried into it, recording the new
-  // value; each parameter on its own.
+  // and year made once the asset held values is told by a change document of the asset in the
+  // area (510, 520, 530) recording the new value: of that year, or of an earlier year whose
+  // change carried into it (that year holds the value too); each parameter on its own.
   void CheckParameterChanges() {
     struct Parameter {
       const char* trns;
-      const char* column;
+      const char* column;  // of a line item or a parameters row %1
     };
     static const Parameter kParameters[] = {
-        {"510", "ifnull(c.U_DprTypID, '')"},
-        {"520", "CAST(ifnull(c.U_UseLife, 0) AS INTEGER)"},
-        {"530", "ifnull(c.U_DprDate, '')"}};
+        {"510", "ifnull(%1.U_DprTypID, '')"},
+        {"520", "CAST(ifnull(%1.U_UseLife, 0) AS INTEGER)"},
+        {"530", "ifnull(%1.U_DprDate, '')"}};
     for (const auto& row : Rows(
              "SELECT p.Seq, p.Key, ifnull(p.Before, ''), ifnull(p.After, '') FROM BOOKS_HISTORY p "
              "WHERE p.Kind = 'parameters' AND EXISTS (SELECT 1 FROM BOOKS_HISTORY v WHERE v.Kind "
@@ -284,10 +284,13 @@ class HistoryCheck {
         // A start the first acquisition sets is no change.
         if (before[i] == after[i] || before[i].empty()) continue;
         host::data::Statement told(
-            company_, std::string("SELECT 1 FROM \"@KX_ODOC3\" c WHERE c.U_Account = ?1 AND "
+            company_, std::string("SELECT 1 FROM \"@KX_ODOC3\" c LEFT JOIN \"@KX_OAMD2\" q ON "
+                                  "q.U_AsstNum = c.U_Account AND q.U_DprArID = c.U_DprArID AND "
+                                  "q.U_FisYear = c.U_FisYear WHERE c.U_Account = ?1 AND "
                                   "c.U_DprArID = ?2 AND c.U_FisYear <= ?3 AND c.U_TrnsID = ") +
                           kParameters[i].trns + " AND ifnull(c.U_Canceled, 'N') <> 'Y' AND " +
-                          kParameters[i].column + " = ?4");
+                          Of(kParameters[i].column, "c") + " = ?4 AND (c.U_FisYear = ?3 OR " +
+                          Of(kParameters[i].column, "q") + " = ?4)");
         told.Bind(1, key[0]).Bind(2, key[1]).Bind(3, key[2]);
         if (i == 1) {
           told.Bind(4, static_cast<std::int64_t>(std::stoll(after[i].empty() ? "0" : after[i])));
