@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/setup/default_data_check.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
@@ -105,11 +106,12 @@ class Checker {
            "r.U_GLDocNum = CAST(OJDT.Number AS TEXT))");
     Expect("document-without-entry",
            "SELECT U_DocNum, U_GLDocNum FROM \"@KX_ODOC\" WHERE ifnull(U_GLDocNum, '') <> '' AND "
-           "NOT EXISTS (SELECT 1 FROM OJDT WHERE CAST(Number AS TEXT) = \"@KX_ODOC\".U_GLDocNum)");
+           "NOT EXISTS (SELECT 1 FROM OJDT WHERE " +
+               EntryNumbered("OJDT", "\"@KX_ODOC\".U_GLDocNum") + ")");
     Expect("run-without-entry",
            "SELECT U_RunID, U_AcctDetn, U_GLDocNum FROM \"@KX_ODRN2\" WHERE ifnull(U_GLDocNum, "
-           "'') <> '' AND NOT EXISTS (SELECT 1 FROM OJDT WHERE CAST(Number AS TEXT) = "
-           "\"@KX_ODRN2\".U_GLDocNum)");
+           "'') <> '' AND NOT EXISTS (SELECT 1 FROM OJDT WHERE " +
+               EntryNumbered("OJDT", "\"@KX_ODRN2\".U_GLDocNum") + ")");
     Expect("document-without-lines",
            "SELECT U_DocNum FROM \"@KX_ODOC\" h WHERE NOT EXISTS (SELECT 1 FROM \"@KX_ODOC2\" l "
            "WHERE l.U_DocNum = h.U_DocNum)");
@@ -284,12 +286,12 @@ class Checker {
     Expect("document-line-amounts",
            "SELECT l.U_DocNum, l.U_PosNum, printf('%.2f', l.U_DebitLC - l.U_CreditLC), "
            "printf('%.2f', ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
-           "o.TransId = j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.Ref1 = "
+           "o.TransId = j.TransId WHERE " + EntryNumbered("o", "d.U_GLDocNum") + " AND j.Ref1 = "
            "l.U_PosTyp AND j.Ref2 = CAST(l.U_PosNum AS TEXT) AND j.LineMemo = l.U_Account), 0)) "
            "FROM \"@KX_ODOC2\" l JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum WHERE "
            "l.U_TrnsID < 200 AND ifnull(d.U_GLDocNum, '') <> '' AND round(l.U_DebitLC - "
            "l.U_CreditLC - ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
-           "o.TransId = j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.Ref1 = "
+           "o.TransId = j.TransId WHERE " + EntryNumbered("o", "d.U_GLDocNum") + " AND j.Ref1 = "
            "l.U_PosTyp AND j.Ref2 = CAST(l.U_PosNum AS TEXT) AND j.LineMemo = l.U_Account), 0), "
            "2) <> 0");
   }
@@ -320,8 +322,8 @@ class Checker {
            "ifnull(l.U_CurrCode, '') <> '' AND CASE WHEN l.U_CurrCode = c.LocalCurrency THEN "
            "ifnull(d.U_GLDocNum, '') <> '' AND (round(l.U_Debit - l.U_DebitLC, 2) <> 0 OR "
            "round(l.U_Credit - l.U_CreditLC, 2) <> 0) "
-           "ELSE NOT EXISTS (SELECT 1 FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE "
-           "CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.FCCurrency = l.U_CurrCode) END");
+           "ELSE NOT EXISTS (SELECT 1 FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE " +
+               EntryNumbered("o", "d.U_GLDocNum") + " AND j.FCCurrency = l.U_CurrCode) END");
   }
 
   // An asset retired or transferred whole (its retirement date set) is inactive; a low-value
@@ -518,9 +520,10 @@ class Checker {
     Persistence::CDBRecordCache::ClearAllCaches();
     LedgerRegister ledger(company_, fisYear, yearEnd, PlanCounts::kAsPosted);
     if (!prefix.empty()) ledger.LedgerUpTo(yearEnd);
-    for (const std::string& row : ledger.Differences())
+    const LedgerRegister::Findings findings = ledger.Check();
+    for (const std::string& row : findings.differences)
       violations_.push_back({"ledger-register", prefix + row});
-    for (const std::string& row : ledger.NegativeAssets())
+    for (const std::string& row : findings.negatives)
       violations_.push_back({"negative-asset", prefix + row});
     for (const std::string& row : ledger.Problems())
       violations_.push_back({"register-unreadable", prefix + row});
@@ -669,7 +672,8 @@ class Checker {
         "j.Credit END";
     const auto posted = [](const std::string& amount, const std::string& lines) {
       return "ifnull((SELECT SUM(" + amount + ") FROM JDT1 j JOIN OJDT o ON o.TransId = "
-             "j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND o.U_KX_REF = d.U_DocNum "
+             "j.TransId WHERE " + EntryNumbered("o", "d.U_GLDocNum") +
+             " AND o.U_KX_REF = d.U_DocNum "
              "AND " + lines + "), 0)";
     };
     const std::string retirements =
@@ -751,8 +755,8 @@ class Checker {
            "\"@KX_ODRN\" h JOIN \"@KX_ODRN2\" p ON p.U_RunID = h.U_RunID AND "
            "ifnull(p.U_GLDocNum, '') <> '' WHERE (ifnull(h.U_Status, 0) <> 1 OR "
            "ifnull(h.U_Canceled, 'N') = 'Y') AND NOT EXISTS (SELECT 1 FROM OJDT o JOIN OJDT r ON "
-           "r.Ref1 = 'REV' AND r.Ref2 = CAST(o.TransId AS TEXT) WHERE CAST(o.Number AS TEXT) = "
-           "p.U_GLDocNum)");
+           "r.Ref1 = 'REV' AND r.Ref2 = CAST(o.TransId AS TEXT) WHERE " +
+               EntryNumbered("o", "p.U_GLDocNum") + ")");
   }
 
   // An import's log rows and refused lines belong to a run of the import that exists, and a
@@ -822,8 +826,8 @@ class Checker {
     Expect("run-entry-codes",
            "SELECT p.U_RunID, o.TransId, j.Line_ID, j.Account, ifnull(j.Project, ''), "
            "ifnull(j.OcrCode, '') FROM \"@KX_ODRN2\" p JOIN \"@KX_ODRN\" h ON h.U_RunID = "
-           "p.U_RunID JOIN \"@KX_OFPR\" y ON y.U_FisYear = h.U_FisYear JOIN OJDT o ON "
-           "CAST(o.Number AS TEXT) = p.U_GLDocNum AND o.U_KX_TCODE = 'RUN' JOIN JDT1 j ON "
+           "p.U_RunID JOIN \"@KX_OFPR\" y ON y.U_FisYear = h.U_FisYear JOIN OJDT o ON " +
+               EntryNumbered("o", "p.U_GLDocNum") + " AND o.U_KX_TCODE = 'RUN' JOIN JDT1 j ON "
            "j.TransId = o.TransId WHERE CASE WHEN j.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) THEN (" +
                CodeOutsideAssignments("j", "Project", "Project", "@KX_OPRJ", "U_PrjCode", assets,
                                       "y.U_DateFrom", "h.U_KeyDate") +
@@ -849,8 +853,9 @@ class Checker {
     Expect("foreign-amounts",
            "SELECT 'document', l.U_DocNum, l.U_PosNum, l.U_CurrCode, printf('%.2f', l.U_Debit - "
            "l.U_Credit), printf('%.2f', l.U_DebitLC - l.U_CreditLC) FROM \"@KX_ODOC2\" l JOIN "
-           "\"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum JOIN OJDT o ON CAST(o.Number AS TEXT) = "
-           "d.U_GLDocNum AND o.U_KX_REF = d.U_DocNum CROSS JOIN OADM c WHERE "
+           "\"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum JOIN OJDT o ON " +
+           EntryNumbered("o", "d.U_GLDocNum") +
+           " AND o.U_KX_REF = d.U_DocNum CROSS JOIN OADM c WHERE "
            "ifnull(l.U_CurrCode, '') NOT IN ('', c.LocalCurrency) AND abs(round((l.U_Debit - "
            "l.U_Credit) * " + rate("l.U_CurrCode", "o.RefDate") + ", 2) - (l.U_DebitLC - "
            "l.U_CreditLC)) > " + cents("o.TransId") +
@@ -1143,9 +1148,30 @@ class Checker {
   std::vector<Violation> violations_;
 };
 
+// The fiscal-year cache on while it lives, as for a long job: the register's values of every
+// asset ask for the same years. Read fresh from the company (the steps between two checks may
+// change them), the setting before it restored.
+class FiscalYearsReadOnce {
+ public:
+  FiscalYearsReadOnce() {
+    ClearFiscalYearCaches();
+    was_ = SetFiscalYearCacheEnabled(true);
+  }
+  ~FiscalYearsReadOnce() {
+    SetFiscalYearCacheEnabled(was_);
+    ClearFiscalYearCaches();
+  }
+  FiscalYearsReadOnce(const FiscalYearsReadOnce&) = delete;
+  FiscalYearsReadOnce& operator=(const FiscalYearsReadOnce&) = delete;
+
+ private:
+  bool was_ = false;
+};
+
 }  // namespace
 
 std::vector<Violation> CheckBooks(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  const FiscalYearsReadOnce years;
   return Checker(company).Run();
 }
 

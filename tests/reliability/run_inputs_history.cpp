@@ -10,6 +10,7 @@
 
 #include "framework/currency.h"
 #include "host/data/sqlite_statement.h"
+#include "reliability/ledger_register.h"
 
 namespace books {
 
@@ -236,9 +237,9 @@ class HistoryCheck {
     for (const auto& row : Rows(
              std::string("SELECT p.U_RunID, p.U_AcctDetn, ifnull(l.") + kind.lineCode +
              ", ''), printf('%.2f', SUM(l.Debit - l.Credit)) FROM \"@KX_ODRN2\" p JOIN OJDT o "
-             "ON CAST(o.Number AS TEXT) = p.U_GLDocNum JOIN JDT1 l ON l.TransId = o.TransId AND "
-             "l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) GROUP BY p.U_RunID, p.U_AcctDetn, "
-             "ifnull(l." + kind.lineCode + ", '')")) {
+             "ON " + EntryNumbered("o", "p.U_GLDocNum") +
+             " JOIN JDT1 l ON l.TransId = o.TransId AND l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) "
+             "GROUP BY p.U_RunID, p.U_AcctDetn, ifnull(l." + kind.lineCode + ", '')")) {
       posted[{row[0], row[1]}][row[2]] += CNQCurrency(row[3]);
     }
     for (auto& [run, amounts] : expected) {
@@ -357,7 +358,8 @@ void KeepRunInputsHistory(Company& company) {
       Of(parameters, "OLD") + ", " + Of(parameters, "NEW") + "); END");
   company.Execute(
       "CREATE TRIGGER IF NOT EXISTS books_history_values AFTER INSERT ON \"@KX_ODOC3\" WHEN "
-      "CAST(NEW.U_TrnsID AS INTEGER) < 500 BEGIN " + log + "('values', NEW.U_Account, NULL, NULL); " + log +
+      "CAST(NEW.U_TrnsID AS INTEGER) < 500 BEGIN " +
+      log + "('values', NEW.U_Account, NULL, NULL); " + log +
       "('values', ifnull(NEW.U_TrnfAsst, ''), NULL, NULL); END");
   company.Execute(
       "CREATE TRIGGER IF NOT EXISTS books_history_import AFTER INSERT ON \"@KX_MDIM2\" BEGIN " +

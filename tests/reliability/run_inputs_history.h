@@ -2,9 +2,9 @@
 // driver's companies by triggers in the table BOOKS_HISTORY: a determination's expense accounts,
 // whether an area depreciates directly, a class's determination in an area and an asset's project
 // assignments (each change with the value after it, and before it where a single row tells), and
-// each run as its header is written. One writer commits at a time, so the rows' order is the order of the commits, and
-// each run can be held to the configuration as it stood when the run committed: a run that
-// posted what it computed before another user's change committed breaks it.
+// each run as its header is written. One writer commits at a time, so the rows' order is the
+// order of the commits, and each run can be held to the configuration as it stood when the run
+// committed: a run that posted what it computed before another user's change committed breaks it.
 #pragma once
 
 #include <string>
