@@ -259,8 +259,8 @@ class HistoryCheck {
     }
   }
 
-  // A change of an asset's depreciation type, useful life or start (one set before) in an area
-  // and year made once the asset held values is told by a change document of the asset in the
+  // A change of an asset's depreciation type, useful life or start (from one value to another)
+  // in an area and year made once the asset held values, which it still holds, is told by a change document of the asset in the
   // area (510, 520, 530) recording the new value: of that year, or of an earlier year whose
   // change carried into it (that year holds the value too); each parameter on its own.
   void CheckParameterChanges() {
@@ -277,13 +277,14 @@ class HistoryCheck {
              "WHERE p.Kind = 'parameters' AND EXISTS (SELECT 1 FROM BOOKS_HISTORY v WHERE v.Kind "
              "= 'values' AND v.Key = substr(p.Key, 1, instr(p.Key, '/') - 1) AND v.Seq < "
              "p.Seq)")) {
+      if (!HoldsValues(Split(row[1])[0])) continue;
       const std::vector<std::string> key = Split(row[1]);
       const std::vector<std::string> before = Split(row[2]);
       const std::vector<std::string> after = Split(row[3]);
       if (key.size() != 3 || before.size() != 3 || after.size() != 3) continue;
       for (std::size_t i = 0; i < 3; ++i) {
-        // A start the first acquisition sets is no change.
-        if (before[i] == after[i] || before[i].empty()) continue;
+        // A start the first acquisition sets, or its cancellation clears, is no change.
+        if (before[i] == after[i] || before[i].empty() || after[i].empty()) continue;
         host::data::Statement told(
             company_, std::string("SELECT 1 FROM \"@KX_ODOC3\" c LEFT JOIN \"@KX_OAMD2\" q ON "
                                   "q.U_AsstNum = c.U_Account AND q.U_DprArID = c.U_DprArID AND "
@@ -304,6 +305,19 @@ class HistoryCheck {
                                    kParameters[i].trns + ": " + before[i] + " -> " + after[i]});
       }
     }
+  }
+
+  // Whether the asset holds values now: a line item that moves values and stands (of its own, or
+  // a transfer's to it) or an import's. One whose values a cancellation took away may have its
+  // parameters changed freely again.
+  bool HoldsValues(const std::string& asset) {
+    host::data::Statement held(
+        company_,
+        "SELECT 1 FROM \"@KX_ODOC3\" i WHERE (i.U_Account = ?1 AND i.U_TrnsID < 500 OR "
+        "i.U_TrnfAsst = ?1 AND i.U_TrnsID >= 300 AND i.U_TrnsID < 400) AND ifnull(i.U_Canceled, "
+        "'N') <> 'Y' UNION ALL SELECT 1 FROM \"@KX_MDIM2\" m WHERE m.U_AsstNum = ?1");
+    held.Bind(1, asset);
+    return held.Step();
   }
 
   // The parts of a history value joined by '/'.
