@@ -260,9 +260,10 @@ class HistoryCheck {
   }
 
   // A change of an asset's depreciation type, useful life or start (from one value to another)
-  // in an area and year made once the asset held values, which it still holds, is told by a change document of the asset in the
-  // area (510, 520, 530) recording the new value: of that year, or of an earlier year whose
-  // change carried into it (that year holds the value too); each parameter on its own.
+  // in an area and year, made once the asset held values that it still holds, is told by a
+  // change document of the asset in the area (510, 520, 530) recording the new value: of that
+  // year, or of an earlier year whose change carried into it (that year holds the value too);
+  // each parameter on its own.
   void CheckParameterChanges() {
     struct Parameter {
       const char* trns;
@@ -277,11 +278,11 @@ class HistoryCheck {
              "WHERE p.Kind = 'parameters' AND EXISTS (SELECT 1 FROM BOOKS_HISTORY v WHERE v.Kind "
              "= 'values' AND v.Key = substr(p.Key, 1, instr(p.Key, '/') - 1) AND v.Seq < "
              "p.Seq)")) {
-      if (!HoldsValues(Split(row[1])[0])) continue;
       const std::vector<std::string> key = Split(row[1]);
       const std::vector<std::string> before = Split(row[2]);
       const std::vector<std::string> after = Split(row[3]);
       if (key.size() != 3 || before.size() != 3 || after.size() != 3) continue;
+      if (!HoldsValues(key[0])) continue;
       for (std::size_t i = 0; i < 3; ++i) {
         // A start the first acquisition sets, or its cancellation clears, is no change.
         if (before[i] == after[i] || before[i].empty() || after[i].empty()) continue;
@@ -295,7 +296,7 @@ class HistoryCheck {
                           Of(kParameters[i].column, "q") + " = ?4)");
         told.Bind(1, key[0]).Bind(2, key[1]).Bind(3, key[2]);
         if (i == 1) {
-          told.Bind(4, static_cast<std::int64_t>(std::stoll(after[i].empty() ? "0" : after[i])));
+          told.Bind(4, static_cast<std::int64_t>(std::stoll(after[i])));
         } else {
           told.Bind(4, after[i]);
         }
