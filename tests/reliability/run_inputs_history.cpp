@@ -260,10 +260,10 @@ class HistoryCheck {
   }
 
   // A change of an asset's depreciation type, useful life or start (from one value to another)
-  // in an area and year, made once the asset held values that it still holds, is told by a
-  // change document of the asset in the area (510, 520, 530) recording the new value: of that
-  // year, or of an earlier year whose change carried into it (that year holds the value too);
-  // each parameter on its own.
+  // in an area and year, made once the asset held values that it still holds, none cancelled,
+  // is told by a change document of the asset in the area (510, 520, 530) recording the new
+  // value: of that year, or of an earlier year whose change carried into it (that year holds the
+  // value too); each parameter on its own.
   void CheckParameterChanges() {
     struct Parameter {
       const char* trns;
@@ -308,17 +308,21 @@ class HistoryCheck {
     }
   }
 
-  // Whether the asset holds values now: a line item that moves values and stands (of its own, or
-  // a transfer's to it) or an import's. One whose values a cancellation took away may have its
-  // parameters changed freely again.
+  // Whether the asset has held values without a break: it holds some now (a line item that
+  // moves values and stands, of its own or a transfer's to it, or an import's) and no
+  // cancellation took any away. One whose values a cancellation took away may have had its
+  // parameters changed freely meanwhile.
   bool HoldsValues(const std::string& asset) {
-    host::data::Statement held(
-        company_,
+    const std::string items =
         "SELECT 1 FROM \"@KX_ODOC3\" i WHERE (i.U_Account = ?1 AND i.U_TrnsID < 500 OR "
         "i.U_TrnfAsst = ?1 AND i.U_TrnsID >= 300 AND i.U_TrnsID < 400) AND ifnull(i.U_Canceled, "
-        "'N') <> 'Y' UNION ALL SELECT 1 FROM \"@KX_MDIM2\" m WHERE m.U_AsstNum = ?1");
+        "'N') ";
+    host::data::Statement held(company_, "SELECT (EXISTS (" + items +
+                                             "<> 'Y') OR EXISTS (SELECT 1 FROM \"@KX_MDIM2\" m "
+                                             "WHERE m.U_AsstNum = ?1)) AND NOT EXISTS (" +
+                                             items + "= 'Y')");
     held.Bind(1, asset);
-    return held.Step();
+    return held.Step() && held.ColumnInt(0) == 1;
   }
 
   // The parts of a history value joined by '/'.
