@@ -226,7 +226,7 @@ HRESULT CKXAssetClasses::RefuseDeterminationFixedByTransactions(const CLogScope&
       return formatted.str();
     };
     scope.LogError("%s", text(nq::kLanguageEnglish));
-    SetLastError(-1, text(nq::kLanguageUser));
+    SetLastError(kxmsg::kDeterminationFixedByAsset, text(nq::kLanguageUser));
     return E_FAIL;
   }
   return S_OK;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "addon/setup/default_data_check.h"
 #include "framework/currency.h"
 #include "framework/languages.h"
@@ -48,6 +49,7 @@ class Checker {
     CheckPostedAsPlanned();
     CheckPostedAsRunsSaw();
     CheckPlan();
+    CheckPlanOfValues();
     CheckDocumentLines();
     CheckDocumentCurrency();
     CheckDecimals();
@@ -57,10 +59,12 @@ class Checker {
     CheckParameters();
     CheckAssetRows();
     CheckImportLog();
+    CheckImportLogAssets();
     CheckRegister();
     CheckYearRows();
     CheckYearCarryOver();
     CheckEntryLinks();
+    CheckEntryOtherLines();
     CheckDocumentYear();
     CheckRetirementEntries();
     CheckPlanAreas();
@@ -77,6 +81,8 @@ class Checker {
     CheckSpecialBeyondType();
     CheckSpecialPlanKey();
     CheckSpecialCarried();
+    CheckSpecialConcession();
+    CheckSpecialPeriodKeys();
     CheckRetiredValuesByKind();
     for (Violation& violation : CheckRunsByHistory(*company_))
       violations_.push_back(std::move(violation));
@@ -100,11 +106,12 @@ class Checker {
            "r.U_GLDocNum = CAST(OJDT.Number AS TEXT))");
     Expect("document-without-entry",
            "SELECT U_DocNum, U_GLDocNum FROM \"@KX_ODOC\" WHERE ifnull(U_GLDocNum, '') <> '' AND "
-           "NOT EXISTS (SELECT 1 FROM OJDT WHERE CAST(Number AS TEXT) = \"@KX_ODOC\".U_GLDocNum)");
+           "NOT EXISTS (SELECT 1 FROM OJDT WHERE " +
+               EntryNumbered("OJDT", "\"@KX_ODOC\".U_GLDocNum") + ")");
     Expect("run-without-entry",
            "SELECT U_RunID, U_AcctDetn, U_GLDocNum FROM \"@KX_ODRN2\" WHERE ifnull(U_GLDocNum, "
-           "'') <> '' AND NOT EXISTS (SELECT 1 FROM OJDT WHERE CAST(Number AS TEXT) = "
-           "\"@KX_ODRN2\".U_GLDocNum)");
+           "'') <> '' AND NOT EXISTS (SELECT 1 FROM OJDT WHERE " +
+               EntryNumbered("OJDT", "\"@KX_ODRN2\".U_GLDocNum") + ")");
     Expect("document-without-lines",
            "SELECT U_DocNum FROM \"@KX_ODOC\" h WHERE NOT EXISTS (SELECT 1 FROM \"@KX_ODOC2\" l "
            "WHERE l.U_DocNum = h.U_DocNum)");
@@ -279,26 +286,44 @@ class Checker {
     Expect("document-line-amounts",
            "SELECT l.U_DocNum, l.U_PosNum, printf('%.2f', l.U_DebitLC - l.U_CreditLC), "
            "printf('%.2f', ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
-           "o.TransId = j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.Ref1 = "
+           "o.TransId = j.TransId WHERE " + EntryNumbered("o", "d.U_GLDocNum") + " AND j.Ref1 = "
            "l.U_PosTyp AND j.Ref2 = CAST(l.U_PosNum AS TEXT) AND j.LineMemo = l.U_Account), 0)) "
            "FROM \"@KX_ODOC2\" l JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum WHERE "
            "l.U_TrnsID < 200 AND ifnull(d.U_GLDocNum, '') <> '' AND round(l.U_DebitLC - "
            "l.U_CreditLC - ifnull((SELECT SUM(j.Debit - j.Credit) FROM JDT1 j JOIN OJDT o ON "
-           "o.TransId = j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.Ref1 = "
+           "o.TransId = j.TransId WHERE " + EntryNumbered("o", "d.U_GLDocNum") + " AND j.Ref1 = "
            "l.U_PosTyp AND j.Ref2 = CAST(l.U_PosNum AS TEXT) AND j.LineMemo = l.U_Account), 0), "
            "2) <> 0");
   }
 
-  // A document line in the company's local currency holds the same amounts in both columns;
-  // a line in another currency was posted in that currency.
+  // An asset that holds values in an area and year (at the year's start, by its line items of
+  // the year or as a transfer's receiver) has a plan there: its slices.
+  void CheckPlanOfValues() {
+    Expect("values-without-plan",
+           "SELECT p.U_AsstNum, p.U_DprArID, p.U_FisYear, printf('%.2f', v.U_APC) FROM "
+           "\"@KX_OAMD2\" p JOIN \"@KX_OAMD3\" v ON v.U_AsstNum = p.U_AsstNum AND v.U_DprArID = "
+           "p.U_DprArID AND v.U_FisYear = p.U_FisYear WHERE (v.U_APC <> 0 OR v.U_Qty <> 0 OR "
+           "v.U_OrDpAcc <> 0 OR v.U_UnDpAcc <> 0 OR EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE "
+           "(i.U_Account = p.U_AsstNum AND i.U_TrnsID < 500 OR i.U_TrnfAsst = p.U_AsstNum AND "
+           "i.U_TrnsID >= 300 AND i.U_TrnsID < 400) AND i.U_DprArID = p.U_DprArID AND "
+           "i.U_FisYear = p.U_FisYear AND ifnull(i.U_Canceled, 'N') <> 'Y')) AND NOT EXISTS "
+           "(SELECT 1 FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = p.U_AsstNum AND n.U_DprArID = "
+           "p.U_DprArID AND n.U_FisYear = p.U_FisYear)");
+  }
+
+  // A line of a document that posted an entry holds, in the company's local currency, the same
+  // amounts in both columns (a line without a posting, as a manual depreciation's in an area
+  // that does not post, holds nothing in local currency); a line in another currency was posted
+  // in that currency.
   void CheckDocumentCurrency() {
     Expect("document-currency",
            "SELECT l.U_DocNum, l.U_PosNum, l.U_CurrCode, c.LocalCurrency FROM \"@KX_ODOC2\" l "
            "JOIN \"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum CROSS JOIN OADM c WHERE "
            "ifnull(l.U_CurrCode, '') <> '' AND CASE WHEN l.U_CurrCode = c.LocalCurrency THEN "
-           "round(l.U_Debit - l.U_DebitLC, 2) <> 0 OR round(l.U_Credit - l.U_CreditLC, 2) <> 0 "
-           "ELSE NOT EXISTS (SELECT 1 FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE "
-           "CAST(o.Number AS TEXT) = d.U_GLDocNum AND j.FCCurrency = l.U_CurrCode) END");
+           "ifnull(d.U_GLDocNum, '') <> '' AND (round(l.U_Debit - l.U_DebitLC, 2) <> 0 OR "
+           "round(l.U_Credit - l.U_CreditLC, 2) <> 0) "
+           "ELSE NOT EXISTS (SELECT 1 FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId WHERE " +
+               EntryNumbered("o", "d.U_GLDocNum") + " AND j.FCCurrency = l.U_CurrCode) END");
   }
 
   // An asset retired or transferred whole (its retirement date set) is inactive; a low-value
@@ -349,6 +374,15 @@ class Checker {
            "\"@KX_OAMD\" a WHERE a.U_AsstNum = m.U_AsstNum) AND EXISTS (SELECT 1 FROM "
            "\"@KX_MDIM2\" s JOIN \"@KX_OAMD\" a ON a.U_AsstNum = s.U_AsstNum WHERE s.U_ImpID = "
            "m.U_ImpID AND s.U_AsstNum < m.U_AsstNum)");
+  }
+
+  // An import's log names the assets it made: each under the inventory number the asset holds
+  // (blanks at the end aside), which an asset a user made does not share.
+  void CheckImportLogAssets() {
+    Expect("import-log-asset",
+           "SELECT m.U_ImpID, m.U_AsstNum, m.U_InvNum, a.U_InvNum FROM \"@KX_MDIM2\" m JOIN "
+           "\"@KX_OAMD\" a ON a.U_AsstNum = m.U_AsstNum WHERE rtrim(ifnull(m.U_InvNum, '')) <> "
+           "rtrim(ifnull(a.U_InvNum, ''))");
   }
 
   // No amount column holds more than two decimals: an amount, read as the add-on reads it (the
@@ -486,9 +520,10 @@ class Checker {
     Persistence::CDBRecordCache::ClearAllCaches();
     LedgerRegister ledger(company_, fisYear, yearEnd, PlanCounts::kAsPosted);
     if (!prefix.empty()) ledger.LedgerUpTo(yearEnd);
-    for (const std::string& row : ledger.Differences())
+    const LedgerRegister::Findings findings = ledger.Check();
+    for (const std::string& row : findings.differences)
       violations_.push_back({"ledger-register", prefix + row});
-    for (const std::string& row : ledger.NegativeAssets())
+    for (const std::string& row : findings.negatives)
       violations_.push_back({"negative-asset", prefix + row});
     for (const std::string& row : ledger.Problems())
       violations_.push_back({"register-unreadable", prefix + row});
@@ -505,24 +540,30 @@ class Checker {
     }
   }
 
-  // The year change carries each asset with postings into the next year: its values at the
-  // year's end become the next year's (the rows of the year and its standing line items), its
-  // depreciation type and useful life stay unless a change document of the next year changed
-  // them. An asset without postings may be copied into the next year before the change (and its
-  // parameters changed there freely); one with postings only by the change, so a year whose
-  // assets with postings hold rows of the next year is marked changed over.
+  // The year change carries each asset that holds values into the next year: its values at the
+  // year's end become the next year's (the rows of the year and its standing line items, the
+  // year's plan), its depreciation type, useful life and start stay unless a change document of
+  // the next year changed them. An asset holds values by its line items or by its year values
+  // (an imported asset's opening values, values carried in). An asset without values may be
+  // copied into the next year before the change (and its parameters changed there freely); one
+  // with values only by the change, so a year whose assets with values hold rows of the next
+  // year is marked changed over.
   void CheckYearCarryOver() {
     const std::string next =
         "(SELECT x.U_FisYear FROM \"@KX_OFPR\" x WHERE x.U_DateFrom > y.U_DateTo ORDER BY "
         "x.U_DateFrom LIMIT 1)";
-    const auto postedIn = [](const std::string& asset, const std::string& condition) {
-      return "EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE i.U_Account = " + asset +
-             " AND ifnull(i.U_Canceled, 'N') <> 'Y' AND i.U_TrnsID < 500 AND " + condition + ")";
+    const auto heldIn = [](const std::string& asset, const std::string& items,
+                           const std::string& year) {
+      return "(EXISTS (SELECT 1 FROM \"@KX_ODOC3\" i WHERE i.U_Account = " + asset +
+             " AND ifnull(i.U_Canceled, 'N') <> 'Y' AND i.U_TrnsID < 500 AND " + items +
+             ") OR EXISTS (SELECT 1 FROM \"@KX_OAMD3\" v WHERE v.U_AsstNum = " + asset +
+             " AND v.U_FisYear = " + year +
+             " AND (v.U_APC <> 0 OR v.U_Qty <> 0 OR v.U_OrDpAcc <> 0 OR v.U_UnDpAcc <> 0)))";
     };
     Expect("year-not-changed-over",
            "SELECT y.U_FisYear, n.U_AsstNum FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" n ON "
            "n.U_FisYear = " + next + " WHERE ifnull(y.U_YearChng, 'N') <> 'Y' AND " +
-               postedIn("n.U_AsstNum", "i.U_FisYear = y.U_FisYear") +
+               heldIn("n.U_AsstNum", "i.U_FisYear = y.U_FisYear", "y.U_FisYear") +
                " GROUP BY y.U_FisYear, n.U_AsstNum");
     const auto changedBy = [](const char* type) {
       return "NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" c WHERE c.U_Account = o.U_AsstNum AND "
@@ -534,21 +575,26 @@ class Checker {
            "n.U_DprTypID, n.U_UseLife FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD2\" o ON o.U_FisYear = "
            "y.U_FisYear JOIN \"@KX_OAMD2\" n ON n.U_AsstNum = o.U_AsstNum AND n.U_DprArID = "
            "o.U_DprArID AND n.U_FisYear = " + next + " WHERE y.U_YearChng = 'Y' AND " +
-               postedIn("o.U_AsstNum", "i.U_PostDate <= y.U_DateTo") +
+               heldIn("o.U_AsstNum", "i.U_PostDate <= y.U_DateTo", "o.U_FisYear") +
                " AND (ifnull(o.U_DprTypID, '') <> ifnull(n.U_DprTypID, '') AND " +
                changedBy("510") + " OR ifnull(o.U_UseLife, 0) <> ifnull(n.U_UseLife, 0) AND " +
                changedBy("520") + " OR ifnull(o.U_DprDate, '') <> ifnull(n.U_DprDate, '') AND " +
                changedBy("530") + ")");
     const std::string apc = AtYearEnd("APC");
     const std::string quantity = AtYearEnd("Qty");
+    const std::string ordinary = AtYearEnd("OrDpAcc", "OrDp") + " + " + PlanOfYear("o");
+    const std::string unplanned = AtYearEnd("UnDpAcc", "UnDp");
     Expect("values-not-carried",
            "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', " + apc +
                "), printf('%.2f', n.U_APC), printf('%.6f', " + quantity +
-               "), printf('%.6f', n.U_Qty) FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" o ON "
+               "), printf('%.6f', n.U_Qty), printf('%.2f', " + ordinary +
+               "), printf('%.2f', n.U_OrDpAcc), printf('%.2f', " + unplanned +
+               "), printf('%.2f', n.U_UnDpAcc) FROM \"@KX_OFPR\" y JOIN \"@KX_OAMD3\" o ON "
                "o.U_FisYear = y.U_FisYear JOIN \"@KX_OAMD3\" n ON n.U_AsstNum = o.U_AsstNum AND "
                "n.U_DprArID = o.U_DprArID AND n.U_FisYear = " + next +
                " WHERE y.U_YearChng = 'Y' AND (round(" + apc + " - n.U_APC, 2) <> 0 OR round(" +
-               quantity + " - n.U_Qty, 6) <> 0)");
+               quantity + " - n.U_Qty, 6) <> 0 OR round(" + ordinary +
+               " - n.U_OrDpAcc, 2) <> 0 OR round(" + unplanned + " - n.U_UnDpAcc, 2) <> 0)");
     // An asset's first year starts empty, but for the opening values of an imported asset.
     Expect("values-not-carried",
            "SELECT o.U_AsstNum, o.U_DprArID, o.U_FisYear, printf('%.2f', o.U_APC), "
@@ -557,6 +603,13 @@ class Checker {
            "NOT EXISTS (SELECT 1 FROM \"@KX_OAMD3\" p JOIN \"@KX_OFPR\" py ON py.U_FisYear = "
            "p.U_FisYear JOIN \"@KX_OFPR\" oy ON oy.U_FisYear = o.U_FisYear WHERE p.U_AsstNum = "
            "o.U_AsstNum AND p.U_DprArID = o.U_DprArID AND py.U_DateTo < oy.U_DateFrom)");
+  }
+
+  // The ordinary depreciation an asset's (`values`, @KX_OAMD3) plan of its year holds in its area.
+  static std::string PlanOfYear(const std::string& values) {
+    return "ifnull((SELECT SUM(v.U_OrDpPlan) FROM \"@KX_ODPV\" v WHERE v.U_AsstNum = " + values +
+           ".U_AsstNum AND v.U_DprArID = " + values + ".U_DprArID AND v.U_FisYear = " + values +
+           ".U_FisYear), 0)";
   }
 
   // An entry's lines name accounts of the chart (and partners that exist); an entry of the
@@ -584,6 +637,19 @@ class Checker {
            "o.RefDate");
   }
 
+  // The lines of the add-on's entries that are not the asset's post where their kind says: a
+  // tax line on its tax group's account, a partner's line on the partner's control account.
+  void CheckEntryOtherLines() {
+    Expect("entry-other-lines",
+           "SELECT j.TransId, j.Line_ID, j.Account, 'tax group ' || j.VatGroup FROM JDT1 j JOIN "
+           "OJDT o ON o.TransId = j.TransId JOIN OVTG g ON g.Code = j.VatGroup WHERE "
+           "ifnull(o.U_KX_TCODE, '') <> '' AND j.VatLine = 'Y' AND ifnull(g.Account, '') <> '' "
+           "AND j.Account <> g.Account UNION ALL SELECT j.TransId, j.Line_ID, j.Account, "
+           "'partner ' || j.ShortName FROM JDT1 j JOIN OJDT o ON o.TransId = j.TransId JOIN OCRD "
+           "c ON c.CardCode = j.ShortName WHERE ifnull(o.U_KX_TCODE, '') <> '' AND "
+           "ifnull(c.DebPayAcct, '') <> '' AND j.Account <> c.DebPayAcct");
+  }
+
   // A document, its lines and line items are of the fiscal year of its document date.
   void CheckDocumentYear() {
     Expect("document-year",
@@ -606,7 +672,8 @@ class Checker {
         "j.Credit END";
     const auto posted = [](const std::string& amount, const std::string& lines) {
       return "ifnull((SELECT SUM(" + amount + ") FROM JDT1 j JOIN OJDT o ON o.TransId = "
-             "j.TransId WHERE CAST(o.Number AS TEXT) = d.U_GLDocNum AND o.U_KX_REF = d.U_DocNum "
+             "j.TransId WHERE " + EntryNumbered("o", "d.U_GLDocNum") +
+             " AND o.U_KX_REF = d.U_DocNum "
              "AND " + lines + "), 0)";
     };
     const std::string retirements =
@@ -688,8 +755,8 @@ class Checker {
            "\"@KX_ODRN\" h JOIN \"@KX_ODRN2\" p ON p.U_RunID = h.U_RunID AND "
            "ifnull(p.U_GLDocNum, '') <> '' WHERE (ifnull(h.U_Status, 0) <> 1 OR "
            "ifnull(h.U_Canceled, 'N') = 'Y') AND NOT EXISTS (SELECT 1 FROM OJDT o JOIN OJDT r ON "
-           "r.Ref1 = 'REV' AND r.Ref2 = CAST(o.TransId AS TEXT) WHERE CAST(o.Number AS TEXT) = "
-           "p.U_GLDocNum)");
+           "r.Ref1 = 'REV' AND r.Ref2 = CAST(o.TransId AS TEXT) WHERE " +
+               EntryNumbered("o", "p.U_GLDocNum") + ")");
   }
 
   // An import's log rows and refused lines belong to a run of the import that exists, and a
@@ -759,8 +826,8 @@ class Checker {
     Expect("run-entry-codes",
            "SELECT p.U_RunID, o.TransId, j.Line_ID, j.Account, ifnull(j.Project, ''), "
            "ifnull(j.OcrCode, '') FROM \"@KX_ODRN2\" p JOIN \"@KX_ODRN\" h ON h.U_RunID = "
-           "p.U_RunID JOIN \"@KX_OFPR\" y ON y.U_FisYear = h.U_FisYear JOIN OJDT o ON "
-           "CAST(o.Number AS TEXT) = p.U_GLDocNum AND o.U_KX_TCODE = 'RUN' JOIN JDT1 j ON "
+           "p.U_RunID JOIN \"@KX_OFPR\" y ON y.U_FisYear = h.U_FisYear JOIN OJDT o ON " +
+               EntryNumbered("o", "p.U_GLDocNum") + " AND o.U_KX_TCODE = 'RUN' JOIN JDT1 j ON "
            "j.TransId = o.TransId WHERE CASE WHEN j.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) THEN (" +
                CodeOutsideAssignments("j", "Project", "Project", "@KX_OPRJ", "U_PrjCode", assets,
                                       "y.U_DateFrom", "h.U_KeyDate") +
@@ -786,8 +853,9 @@ class Checker {
     Expect("foreign-amounts",
            "SELECT 'document', l.U_DocNum, l.U_PosNum, l.U_CurrCode, printf('%.2f', l.U_Debit - "
            "l.U_Credit), printf('%.2f', l.U_DebitLC - l.U_CreditLC) FROM \"@KX_ODOC2\" l JOIN "
-           "\"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum JOIN OJDT o ON CAST(o.Number AS TEXT) = "
-           "d.U_GLDocNum AND o.U_KX_REF = d.U_DocNum CROSS JOIN OADM c WHERE "
+           "\"@KX_ODOC\" d ON d.U_DocNum = l.U_DocNum JOIN OJDT o ON " +
+           EntryNumbered("o", "d.U_GLDocNum") +
+           " AND o.U_KX_REF = d.U_DocNum CROSS JOIN OADM c WHERE "
            "ifnull(l.U_CurrCode, '') NOT IN ('', c.LocalCurrency) AND abs(round((l.U_Debit - "
            "l.U_Credit) * " + rate("l.U_CurrCode", "o.RefDate") + ", 2) - (l.U_DebitLC - "
            "l.U_CreditLC)) > " + cents("o.TransId") +
@@ -899,14 +967,16 @@ class Checker {
            "area, year, ifnull(key, '')";
   }
 
-  // The APC or quantity of an asset `o` (@KX_OAMD3) in its area at the end of its year: the
-  // year's start, its own line items of the year (a transfer's as its source among them), and
-  // those of transfers to it with their sign reversed.
-  static std::string AtYearEnd(const char* column) {
+  // A value of an asset `o` (@KX_OAMD3: `held`, the APC, quantity or a kind's accumulated
+  // depreciation) in its area at the end of its year, without the year's plan: the year's start,
+  // its own line items' `item` of the year (a transfer's as its source among them), and those of
+  // transfers to it with their sign reversed.
+  static std::string AtYearEnd(const char* held, const char* item = nullptr) {
+    const std::string column = item ? item : held;
     const std::string standing =
         " AND i.U_DprArID = o.U_DprArID AND i.U_FisYear = o.U_FisYear AND "
         "ifnull(i.U_Canceled, 'N') <> 'Y'";
-    return "(o.U_" + std::string(column) + " + ifnull((SELECT SUM(i.U_" + column +
+    return "(o.U_" + std::string(held) + " + ifnull((SELECT SUM(i.U_" + column +
            ") FROM \"@KX_ODOC3\" i WHERE i.U_Account = o.U_AsstNum" + standing +
            "), 0) - ifnull((SELECT SUM(i.U_" + column +
            ") FROM \"@KX_ODOC3\" i WHERE i.U_TrnfAsst = o.U_AsstNum AND i.U_TrnsID >= 300 AND "
@@ -1003,6 +1073,34 @@ class Checker {
                "round(k.amount, 2) <= round(" + start + ", 2)))");
   }
 
+  // A special type plans its pool only within its concession period, counted in years of use
+  // from the depreciation start (the start's fiscal year the first): a slice under the automatic
+  // pool of the year's type lies within it. Each fiscal year begun after the start adds a year
+  // at least.
+  void CheckSpecialConcession() {
+    Expect("special-beyond-concession",
+           "SELECT n.U_AsstNum, n.U_DprArID, n.U_FisYear, n.U_RefFrom, p.U_DprDate, "
+           "t.U_DprTypID, ifnull(t.U_spConcP, 0), printf('%.2f', n.U_SpDpPlan) FROM "
+           "\"@KX_ODPVN\" n JOIN \"@KX_OAMD2\" p ON p.U_AsstNum = n.U_AsstNum AND p.U_DprArID "
+           "= n.U_DprArID AND p.U_FisYear = n.U_FisYear JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
+           "p.U_DprTypID AND t.U_DpMethID = 6 AND t.U_DeprTpID = n.U_SpDpKey WHERE "
+           "n.U_SpDpPlan <> 0 AND 1 + (SELECT COUNT(*) FROM \"@KX_OFPR\" y WHERE y.U_DateFrom > "
+           "p.U_DprDate AND y.U_DateFrom <= n.U_RefFrom) > ifnull(t.U_spConcP, 0)");
+  }
+
+  // A period's special plan falls under a key of the year's slices that plan special
+  // depreciation (the slice it falls into, or an earlier one), or under none (which counts under
+  // the automatic pool: a period a run posted before the type became a special one).
+  void CheckSpecialPeriodKeys() {
+    Expect("special-period-key",
+           "SELECT v.U_AsstNum, v.U_DprArID, v.U_FisYear, v.U_Period, v.U_SpDpKey, printf('%.2f', "
+           "v.U_SpDpPlan) FROM \"@KX_ODPV\" v WHERE v.U_SpDpPlan <> 0 AND ifnull(v.U_SpDpKey, "
+           "'') <> '' AND NOT "
+           "EXISTS (SELECT 1 FROM \"@KX_ODPVN\" n WHERE n.U_AsstNum = v.U_AsstNum AND "
+           "n.U_DprArID = v.U_DprArID AND n.U_FisYear = v.U_FisYear AND n.U_SpDpPlan <> 0 AND "
+           "n.U_SpDpKey = v.U_SpDpKey)");
+  }
+
   // The year change carries each pool an asset holds at a year's end into the next year's
   // values under its key (a year changed over; each key on its own).
   void CheckSpecialCarried() {
@@ -1059,9 +1157,30 @@ class Checker {
   std::vector<Violation> violations_;
 };
 
+// The fiscal-year cache on while it lives, as for a long job: the register's values of every
+// asset ask for the same years. Read fresh from the company (the steps between two checks may
+// change them), the setting before it restored.
+class FiscalYearsReadOnce {
+ public:
+  FiscalYearsReadOnce() {
+    ClearFiscalYearCaches();
+    was_ = SetFiscalYearCacheEnabled(true);
+  }
+  ~FiscalYearsReadOnce() {
+    SetFiscalYearCacheEnabled(was_);
+    ClearFiscalYearCaches();
+  }
+  FiscalYearsReadOnce(const FiscalYearsReadOnce&) = delete;
+  FiscalYearsReadOnce& operator=(const FiscalYearsReadOnce&) = delete;
+
+ private:
+  bool was_ = false;
+};
+
 }  // namespace
 
 std::vector<Violation> CheckBooks(const std::shared_ptr<QELtvbsCOM::ICompany>& company) {
+  const FiscalYearsReadOnce years;
   return Checker(company).Run();
 }
 

@@ -35,6 +35,16 @@ const std::vector<books::Step> kGoodBooks = {
     {Action::kAcquisition, {0, 2000, 0, 2}},     {Action::kSpecialThenRetirement, {0, 10000, 7, 481}},
 };
 
+// An asset of earlier years imported with its values at the start of 2024; an asset bought in
+// January, its type changed, then its useful life (with their change documents); the year's
+// runs and the change into 2025.
+const std::vector<books::Step> kImportedBooks = {
+    {Action::kImport, {7, 0, 1, 0}},     {Action::kNewAsset, {0, 0, 0, 0}},
+    {Action::kAcquisition, {1, 5000, 6, 3}}, {Action::kAssetChange, {0, 1, 0, 0}},
+    {Action::kAssetChange, {0, 0, 1, 0}}, {Action::kRun, {21, 0, 0, 0}},
+    {Action::kYearChange, {0, 0, 1, 0}},
+};
+
 // The first run row of an asset with depreciation in a plain run: the SQL that names it.
 const char kPostedRow[] =
     "(SELECT a.rowid FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID WHERE "
@@ -59,11 +69,18 @@ std::string ImportRow(int saved) {
          "('1', '1', 1, 1, " + std::to_string(saved) + ", " + std::to_string(saved) + ")";
 }
 
+// The good books a corruption is applied to.
+enum class Books {
+  kGood,
+  kChangedOver,  // changed over into 2025
+  kImported,     // an asset imported with values of earlier years, its 2024 run, changed over
+};
+
 struct Corruption {
   std::string name;
   std::vector<std::string> statements;
-  const char* invariant;     // what the checker must report
-  bool changedOver = false;  // applied to the good books changed over into 2025
+  const char* invariant;  // what the checker must report
+  Books books = Books::kGood;
 };
 
 // The run's period posted again for the asset of the run row `row` names: its amount once more
@@ -252,12 +269,12 @@ std::vector<Corruption> DamageOfLinks() {
       {"a changed-over year marked as not changed over",
        {"UPDATE \"@KX_OFPR\" SET U_YearChng = 'N' WHERE U_FisYear = '2024'"},
        "year-not-changed-over",
-       true},
+       Books::kChangedOver},
       {"an asset's useful life of a changed-over year rewritten",
        {"UPDATE \"@KX_OAMD2\" SET U_UseLife = U_UseLife + 12 WHERE U_FisYear = '2024' AND " +
         carried + " AND U_DprArID = 100"},
        "parameters-not-carried",
-       true},
+       Books::kChangedOver},
       {"a document entry's tax line moved to an account not in the chart",
        {"UPDATE JDT1 SET Account = '99999' WHERE rowid = (SELECT MIN(rowid) FROM JDT1 WHERE "
         "VatLine = 'Y')"},
@@ -293,12 +310,12 @@ std::vector<Corruption> DamageOfLinks() {
        {"UPDATE \"@KX_OAMD3\" SET U_APC = U_APC + 100 WHERE U_FisYear = '2025' AND " +
         carried + " AND U_DprArID = 300"},
        "values-not-carried",
-       true},
+       Books::kChangedOver},
       {"an asset's quantity changed without a document",
        {"UPDATE \"@KX_OAMD3\" SET U_Qty = U_Qty + 1 WHERE U_FisYear = '2025' AND " + carried +
         " AND U_DprArID = 100"},
        "values-not-carried",
-       true},
+       Books::kChangedOver},
       {"an active asset with a book value given the inactive status",
        {"UPDATE \"@KX_OAMD\" SET U_StatusID = 4 WHERE U_StatusID = 3"},
        "inactive-asset-with-value"},
@@ -359,6 +376,38 @@ std::vector<std::string> ForeignAmountChanged() {
       "UPDATE JDT1 SET FCCredit = FCCredit + 10 WHERE TransId = " + entry +
           " AND FCCurrency = 'USD' AND FCCredit > 0",
       "UPDATE \"@KX_ODOC2\" SET U_Debit = U_Debit + 10 WHERE rowid = " + line,
+  };
+}
+
+// The documents whose line items `which` (SQL over @KX_ODOC3) picks deleted whole: header,
+// lines and line items.
+std::vector<std::string> DeletedDocuments(const std::string& which) {
+  const std::string documents = " WHERE U_DocNum IN (SELECT U_DocNum FROM \"@KX_ODOC3\" WHERE " +
+                                which + ")";
+  return {"DELETE FROM \"@KX_ODOC\"" + documents, "DELETE FROM \"@KX_ODOC2\"" + documents,
+          "DELETE FROM \"@KX_ODOC3\"" + documents};
+}
+
+// The first posted run row of an account determination, as directly depreciating: its rows and
+// its entry's credit lines on the determination's asset account in place of the accumulated
+// accounts.
+std::vector<std::string> RunPostedAsDirect() {
+  const std::string row =
+      "(SELECT MIN(rowid) FROM \"@KX_ODRN2\" WHERE ifnull(U_GLDocNum, '') <> '' AND U_Credit > 0)";
+  const auto ofRow = [&](const std::string& column) {
+    return "(SELECT " + column + " FROM \"@KX_ODRN2\" WHERE rowid = " + row + ")";
+  };
+  const std::string asset =
+      "(SELECT d.U_AcBalanc FROM \"@KX_CDTN\" d WHERE d.U_AcctDetn = " + ofRow("U_AcctDetn") + ")";
+  const std::string ofRun =
+      " WHERE U_RunID = " + ofRow("U_RunID") + " AND U_AcctDetn = " + ofRow("U_AcctDetn");
+  return {
+      "UPDATE JDT1 SET Account = " + asset + " WHERE Account IN (" + ofRow("U_AcBalanc") + ", " +
+          ofRow("U_AcSpeBal") + ") AND TransId = (SELECT TransId FROM OJDT WHERE CAST(Number AS "
+          "TEXT) = " + ofRow("U_GLDocNum") + ")",
+      "UPDATE \"@KX_ODRN3\" SET U_AcBalanc = " + asset + ", U_AcSpeBal = " + asset + ofRun,
+      // Last, as it changes the row the others name.
+      "UPDATE \"@KX_ODRN2\" SET U_AcBalanc = " + asset + ", U_AcSpeBal = " + asset + ofRun,
   };
 }
 
@@ -455,11 +504,86 @@ std::vector<Corruption> DamageOfRecords() {
       {"a slice's special plan moved under another key",
        {"UPDATE \"@KX_ODPVN\" SET U_SpDpKey = 'S2' WHERE U_SpDpKey = 'S1'"},
        "special-plan-key"},
+      {"a run of an area that does not depreciate directly posted as if it did",
+       RunPostedAsDirect(), "run-balance-then"},
+      {"the special type's concession period set to 0 years under its posted runs",
+       {"UPDATE \"@KX_CDPT\" SET U_spConcP = 0 WHERE U_DprTypID = 'SPD'"},
+       "special-beyond-concession"},
+      {"a year's special plan periods moved under another key than their slices",
+       {"UPDATE \"@KX_ODPV\" SET U_SpDpKey = 'S2' WHERE U_SpDpKey = 'S1'"},
+       "special-period-key"},
+      {"an undone import's run and log row left, the log naming an asset a user made",
+       {ImportRow(1), LogRow("'99999999'", firstAsset)},
+       "import-log-asset"},
+      {"an acquisition entry's tax line moved to another account of the chart",
+       {"UPDATE JDT1 SET Account = (SELECT MIN(a.AcctCode) FROM OACT a WHERE a.AcctCode <> "
+        "JDT1.Account) WHERE rowid = (SELECT MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = "
+        "j.TransId WHERE o.U_KX_TCODE = 'ACQU' AND j.VatLine = 'Y')"},
+       "entry-other-lines"},
+      {"an acquisition entry's vendor line moved to another account of the chart",
+       {"UPDATE JDT1 SET Account = (SELECT MIN(a.AcctCode) FROM OACT a WHERE a.AcctCode <> "
+        "JDT1.Account) WHERE rowid = (SELECT MIN(j.rowid) FROM JDT1 j JOIN OJDT o ON o.TransId = "
+        "j.TransId WHERE o.U_KX_TCODE = 'ACQU' AND j.Ref1 = 'BP')"},
+       "entry-other-lines"},
+      {"an asset with values loses its plan of a year no run has posted",
+       {"DELETE FROM \"@KX_ODPV\" WHERE U_FisYear = '2025' AND U_AsstNum = " + firstAsset,
+        "DELETE FROM \"@KX_ODPVN\" WHERE U_FisYear = '2025' AND U_AsstNum = " + firstAsset},
+       "values-without-plan",
+       Books::kChangedOver},
+      {"a type change document deleted whole, the new type and plan kept",
+       DeletedDocuments("U_TrnsID = 510"), "parameters-without-document",
+       Books::kImported},
+      {"a life change document deleted whole, the new life and plan kept",
+       DeletedDocuments("U_TrnsID = 520"), "parameters-without-document",
+       Books::kImported},
+      {"a life change document moved into the year before with its date",
+       {"INSERT INTO \"@KX_OFPR\" (Code, Name, U_FisYear, U_DateFrom, U_DateTo, U_Open, "
+        "U_YearChng, U_ChangeTo, U_PostPrd) VALUES ('X2023', 'X2023', '2023', '20230101', "
+        "'20231231', 'Y', 'Y', '2024', 0)",
+        "UPDATE \"@KX_ODOC\" SET U_FisYear = '2023', U_PostDate = '2023' || substr(U_PostDate, 5) "
+        "WHERE U_DocNum IN (SELECT U_DocNum FROM \"@KX_ODOC3\" WHERE U_TrnsID = 520)",
+        "UPDATE \"@KX_ODOC2\" SET U_FisYear = '2023' WHERE U_DocNum IN (SELECT U_DocNum FROM "
+        "\"@KX_ODOC3\" WHERE U_TrnsID = 520)",
+        "UPDATE \"@KX_ODOC3\" SET U_FisYear = '2023', U_PostDate = '2023' || substr(U_PostDate, 5) "
+        "WHERE U_TrnsID = 520"},
+       "parameters-without-document",
+       Books::kImported},
       {"a pool carried into the next year under another key",
        {"UPDATE \"@KX_OAMD3\" SET U_SpDpKey1 = 'S2' WHERE U_FisYear = '2025' AND U_SpDpKey1 = "
         "'S1'"},
        "special-not-carried",
-       true},
+       Books::kChangedOver},
+  };
+}
+
+// Damage of an asset imported with values, which has runs but no line item of its own: held to
+// every check an asset with documents is.
+std::vector<Corruption> DamageOfAnImportedAsset() {
+  const std::string imported =
+      "U_AsstNum = (SELECT MIN(U_AsstNum) FROM \"@KX_MDIM2\") AND U_DprArID = ";
+  return {
+      {"an imported asset's type of 2025 switched without a document or a new plan",
+       {"UPDATE \"@KX_OAMD2\" SET U_DprTypID = (SELECT MIN(t.U_DprTypID) FROM \"@KX_CDPT\" t "
+        "WHERE t.U_DprTypID <> \"@KX_OAMD2\".U_DprTypID) WHERE U_FisYear = '2025' AND " +
+        imported + "100"},
+       "parameters-not-carried",
+       Books::kImported},
+      {"an imported asset's depreciation start of 2025 moved a year later, plan kept",
+       {"UPDATE \"@KX_OAMD2\" SET U_DprDate = CAST(U_DprDate + 10000 AS TEXT) WHERE U_FisYear = "
+        "'2025' AND " + imported + "100"},
+       "parameters-not-carried",
+       Books::kImported},
+      {"an imported asset's useful life of the changed-over year rewritten",
+       {"UPDATE \"@KX_OAMD2\" SET U_UseLife = U_UseLife + 12 WHERE U_FisYear = '2024' AND " +
+        imported + "100"},
+       "parameters-not-carried",
+       Books::kImported},
+      {"an imported asset's accumulated depreciation in an area that does not post raised in the "
+       "year it was carried into",
+       {"UPDATE \"@KX_OAMD3\" SET U_OrDpAcc = U_OrDpAcc + 100 WHERE U_FisYear = '2025' AND " +
+        imported + "300"},
+       "values-not-carried",
+       Books::kImported},
   };
 }
 
@@ -470,6 +594,7 @@ const std::vector<Corruption>& Corruptions() {
     for (Corruption& corruption : DamageOfLinks()) all.push_back(std::move(corruption));
     for (Corruption& corruption : ChangesBeforeTheRuns()) all.push_back(std::move(corruption));
     for (Corruption& corruption : DamageOfRecords()) all.push_back(std::move(corruption));
+    for (Corruption& corruption : DamageOfAnImportedAsset()) all.push_back(std::move(corruption));
     return all;
   }();
   return corruptions;
@@ -485,9 +610,12 @@ class BooksCheckTest : public ::testing::Test {
     std::vector<books::Step> changedOver = kGoodBooks;
     changedOver.push_back({Action::kYearChange, {0, 0, 1, 0}});
     const auto changedFailure = books::Replay(Path("template.db"), Path("changed.db"), changedOver);
-    good_ = !failure && !changedFailure;
-    if (failure) std::cerr << books::Describe(failure->violations);
-    if (changedFailure) std::cerr << books::Describe(changedFailure->violations);
+    const auto importedFailure =
+        books::Replay(Path("template.db"), Path("imported.db"), kImportedBooks);
+    good_ = !failure && !changedFailure && !importedFailure;
+    for (const auto& broken : {failure, changedFailure, importedFailure}) {
+      if (broken) std::cerr << books::Describe(broken->violations);
+    }
     Persistence::CDBRecordCache::ClearAllCaches();
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(Work()); }
@@ -499,9 +627,12 @@ class BooksCheckTest : public ::testing::Test {
   }
   static std::string Path(const char* name) { return (Work() / name).string(); }
 
-  // A fresh copy of the good company, or of the good company changed over into 2025.
-  static std::shared_ptr<QELtvbsCOM::ICompany> Copy(bool changedOver = false) {
-    books::CopyCompany(Path(changedOver ? "changed.db" : "good.db"), Path("company.db"));
+  // A fresh copy of the good books.
+  static std::shared_ptr<QELtvbsCOM::ICompany> Copy(Books books = Books::kGood) {
+    books::CopyCompany(Path(books == Books::kChangedOver ? "changed.db"
+                            : books == Books::kImported  ? "imported.db"
+                                                         : "good.db"),
+                       Path("company.db"));
     Persistence::CDBRecordCache::ClearAllCaches();
     return books::OpenCompany(Path("company.db"));
   }
@@ -537,10 +668,11 @@ bool BooksCheckTest::good_ = false;
 
 TEST_F(BooksCheckTest, ReportsEachCorruptionOfGoodBooks) {
   EXPECT_EQ(Invariants(Copy()), std::vector<std::string>{});
-  EXPECT_EQ(Invariants(Copy(true)), std::vector<std::string>{});
+  EXPECT_EQ(Invariants(Copy(Books::kChangedOver)), std::vector<std::string>{});
+  EXPECT_EQ(Invariants(Copy(Books::kImported)), std::vector<std::string>{});
   for (const Corruption& corruption : Corruptions()) {
     SCOPED_TRACE(corruption.name);
-    const auto company = Copy(corruption.changedOver);
+    const auto company = Copy(corruption.books);
     DropUniqueIndexes(*company, "@KX_ODOC");
     for (const std::string& sql : corruption.statements) Exec(*company, sql);
     const std::vector<std::string> reported = Invariants(company);
@@ -574,7 +706,9 @@ TEST_F(BooksCheckTest, AcceptsTheLogOfAnUndoThatStopped) {
   } logs[] = {
       {"removed before the asset that stopped the undo",
        {ImportRow(3), LogRow("'99999997'", "'000001'"), LogRow("'99999998'", "'000002'"),
-        LogRow("'99999999'", stored)}},
+        LogRow("'99999999'", stored),
+        // The import made it, under the inventory number its log names.
+        "UPDATE \"@KX_OAMD\" SET U_InvNum = 'I' || U_AsstNum WHERE U_AsstNum = " + stored}},
       {"all removed, the log not yet deleted",
        {ImportRow(2), LogRow("'99999998'", "'000001'"), LogRow("'99999999'", "'999999'")}},
   };
@@ -601,6 +735,21 @@ TEST_F(BooksCheckTest, AcceptsALifeChangeWhoseTypeAnEarlierYearsTypeChangeReplac
   const auto company = books::OpenCompany(Path("life.db"));
   Exec(*company, "UPDATE \"@KX_ODOC3\" SET U_DprTypID = 'LIN2' WHERE U_TrnsID = 520");
   EXPECT_EQ(Invariants(company), std::vector<std::string>{});
+}
+
+// A manual depreciation, ordinary or unplanned, in an area that does not post to the ledger
+// only: its document posts no entry, and its line holds nothing in local currency.
+TEST_F(BooksCheckTest, AcceptsAManualDepreciationInAnAreaThatDoesNotPost) {
+  for (const std::uint32_t kind : {0u, 1u}) {
+    SCOPED_TRACE(kind ? "unplanned" : "ordinary");
+    std::string outcome;
+    const auto failure = books::Replay(
+        Path("good.db"), Path("manual.db"),
+        {{Action::kManualDepreciationElsewhere, {0, kind, 999, 5}}},
+        [&](std::size_t, const std::string& said) { outcome = said; });
+    ASSERT_FALSE(failure) << books::Describe(failure->violations);
+    EXPECT_EQ(outcome.rfind("area 300 posted", 0), 0u) << outcome;
+  }
 }
 
 // A company the program set up holds the add-on's year before the company's own, empty: the
@@ -664,7 +813,7 @@ TEST_F(BooksCheckTest, DriversCopyOfATypeKeepsItsPercentages) {
 // entry and posting date re-dated into the new year leave the whole ledger as it was, not that
 // of 2024.
 TEST_F(BooksCheckTest, ValuesAChangedYearAgainstTheLedgerUpToItsEnd) {
-  const auto company = Copy(true);
+  const auto company = Copy(Books::kChangedOver);
   for (const char* table : {"OJDT", "JDT1"}) {
     Exec(*company, std::string("UPDATE ") + table +
                        " SET RefDate = '20250115' WHERE TransId = (SELECT MIN(TransId) FROM OJDT)");

@@ -81,6 +81,7 @@ const ActionInfo kActions[] = {
     {Action::kProjectAssignment, "project assignment", 1},
     {Action::kSpecialTypeAfterWriteDown, "special type after a write-down", 1},
     {Action::kRepeatedYearChange, "repeated year change", 1},
+    {Action::kManualDepreciationElsewhere, "manual depreciation in an area without postings", 1},
     {Action::kResume, "resume", 0},
 };
 
@@ -128,7 +129,8 @@ Limits Limits::SecondWriter() {
                     Action::kAssetDelete, Action::kWriteUpThenRetirement,
                     Action::kRetirementInARunPeriod, Action::kWrittenDownTransfer,
                     Action::kSpecialThenRetirement, Action::kSpecialElsewhereThenTransfer,
-                    Action::kSpecialTypeAfterWriteDown, Action::kRepeatedYearChange};
+                    Action::kSpecialTypeAfterWriteDown, Action::kRepeatedYearChange,
+                    Action::kManualDepreciationElsewhere};
   return limits;
 }
 
@@ -316,6 +318,8 @@ class Driver::Impl {
         return jobs_.AssignProject(d);
       case Action::kSpecialTypeAfterWriteDown:
         return SpecialTypeAfterWriteDown(d);
+      case Action::kManualDepreciationElsewhere:
+        return ManualDepreciationElsewhere(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -1072,14 +1076,35 @@ class Driver::Impl {
                                 CNQCurrency(std::to_string(1 + d[2] % 300) + ".50"), Date(d[3]));
   }
 
-  // A manual depreciation of the type ("PL" or "UP") in every area; below zero a write-up.
+  // A manual depreciation (ordinary or unplanned) in one of the asset's active areas that do not
+  // post to the ledger, as the form posts it when the user picks that area: no entry, the
+  // line's amounts in local currency left at nothing.
+  std::string ManualDepreciationElsewhere(const std::uint32_t* d) {
+    const std::string asset = PickAsset(d[0], Pick::kWithCost);
+    if (asset.empty()) return "nothing to do";
+    const std::vector<std::string> areas = Column(
+        "SELECT c.U_DprArID FROM \"@KX_OAMD\" a JOIN \"@KX_CCLSDPA\" c ON c.U_ItemCode = "
+        "a.U_ItemCode AND c.U_Active = 'Y' JOIN \"@KX_CDPA\" r ON r.U_DprArID = c.U_DprArID "
+        "WHERE a.U_AsstNum = ?1 AND ifnull(r.U_PostGL, 'N') <> 'Y' ORDER BY 1",
+        {asset});
+    if (areas.empty()) return "nothing to do";
+    const std::string area = areas[d[1] / 2 % areas.size()];
+    return "area " + area + " " +
+           ManualDepreciationOn(asset, d[1] % 2 ? "UP" : "PL",
+                                CNQCurrency(std::to_string(1 + d[2] % 300) + ".50"), Date(d[3]),
+                                area);
+  }
+
+  // A manual depreciation of the type ("PL" or "UP") in the area ("*": every area); below zero a
+  // write-up.
   std::string ManualDepreciationOn(const std::string& asset, const std::string& type,
-                                   const CNQCurrency& amount, const CNQDateTime& date) {
+                                   const CNQCurrency& amount, const CNQDateTime& date,
+                                   const std::string& area = "*") {
     auto document = New<CKXManDepreciation>(date);
     document->SetDocType(type);
     CKXManDepreciation_Lines& lines = document->ManLines();
     if (lines.SetCode(asset) != S_OK) return Refused();
-    lines.SetDprArea("*");
+    lines.SetDprArea(area);
     lines.SetPrice(amount, false);
     lines.Add();
     return Post(*document);

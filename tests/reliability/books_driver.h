@@ -3,7 +3,8 @@
 // depreciation, cancellations, depreciation runs, year changes, bad input, the master-data
 // import and its undo, changes of an asset's life or type (also after partial retirements of the
 // year), documents of several lines, retirements dated back before a run (then a run), a
-// write-up before a total retirement that reverses the year's depreciation, deleting an asset,
+// write-up before a total retirement that reverses the year's depreciation, a manual
+// depreciation in one area that does not post to the ledger, deleting an asset,
 // retirements in the period a run reached (in calendars of months, quarters and thirteen
 // periods, by the seed's company), partial transfers of assets written down to zero,
 // a change of a determination's expense account, of a class's determination and of an asset's
@@ -59,6 +60,7 @@ enum class Action {
   kProjectAssignment,
   kSpecialTypeAfterWriteDown,
   kRepeatedYearChange,
+  kManualDepreciationElsewhere,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 

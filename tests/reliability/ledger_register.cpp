@@ -1,6 +1,7 @@
 #include "reliability/ledger_register.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "addon/config/account_determination.h"
 #include "addon/config/depreciation_areas.h"
@@ -45,15 +46,25 @@ LedgerRegister::LedgerRegister(std::shared_ptr<QELtvbsCOM::ICompany> company, st
 }
 
 RegisterValues LedgerRegister::Values(const std::string& asset, long area, PlanCounts plan) const {
-  CKXFixedAssetCalculatorExtended calculator(company_, asset);
-  RegisterValues values;
-  if (calculator.computeAssetValue(fis_year_, area, key_date_, key_date_, CNQDateTime(),
-                                   CNQDateTime()) != S_OK) {
-    problems_.push_back("no values of asset " + asset);
-    return values;
+  Computations done;
+  std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator;
+  return ValuesOf(done, calculator, asset, area, plan);
+}
+
+RegisterValues LedgerRegister::ValuesOf(
+    Computations& done, std::unique_ptr<CKXFixedAssetCalculatorExtended>& calculator,
+    const std::string& asset, long area, PlanCounts plan) const {
+  auto computed = done.find({asset, area});
+  if (computed == done.end()) {
+    if (!calculator)
+      calculator = std::make_unique<CKXFixedAssetCalculatorExtended>(company_, asset);
+    computed = done.emplace(std::make_pair(asset, area), Compute(*calculator, area)).first;
   }
-  values.ordinary = calculator.GetOrdDeprAccEnd();
-  values.special = calculator.GetSpecDeprAccEnd();
+  if (!computed->second) {
+    problems_.push_back("no values of asset " + asset);
+    return {};
+  }
+  RegisterValues values = computed->second->planned;
   if (plan == PlanCounts::kAsPosted) {
     // The year's posted depreciation in place of its plan, and what earlier years posted
     // beside their plan (their end values carry the plan into this year); the special
@@ -68,17 +79,35 @@ RegisterValues LedgerRegister::Values(const std::string& asset, long area, PlanC
     if (posted.Step()) {
       values.ordinary += CNQCurrency(posted.ColumnValue(0).ToString()) -
                          CNQCurrency(posted.ColumnValue(1).ToString()) -
-                         calculator.GetPlanDeprOfYear();
+                         computed->second->planOfYear;
       values.special += CNQCurrency(posted.ColumnValue(2).ToString());
     }
   }
-  values.apc = calculator.GetAPCEndOfYear();
-  values.unplanned = calculator.GetUnpDeprAccEnd();
-  values.quantity = calculator.GetQtyEndOfYear();
   return values;
 }
 
+std::optional<LedgerRegister::Computed> LedgerRegister::Compute(
+    CKXFixedAssetCalculatorExtended& calculator, long area) const {
+  if (calculator.computeAssetValue(fis_year_, area, key_date_, key_date_, CNQDateTime(),
+                                   CNQDateTime()) != S_OK) {
+    return std::nullopt;
+  }
+  Computed computed;
+  computed.planned.apc = calculator.GetAPCEndOfYear();
+  computed.planned.ordinary = calculator.GetOrdDeprAccEnd();
+  computed.planned.unplanned = calculator.GetUnpDeprAccEnd();
+  computed.planned.special = calculator.GetSpecDeprAccEnd();
+  computed.planned.quantity = calculator.GetQtyEndOfYear();
+  computed.planOfYear = calculator.GetPlanDeprOfYear();
+  return computed;
+}
+
 std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount() const {
+  Computations done;
+  return RegisterByAccount(done);
+}
+
+std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount(Computations& done) const {
   std::map<std::string, CNQCurrency> balances;
   CKXAccountDetermination determinations(nullptr, company_, false);
   KXCDTN_Array row;
@@ -91,7 +120,8 @@ std::map<std::string, CNQCurrency> LedgerRegister::RegisterByAccount() const {
       problems_.push_back("no account determination of asset " + asset);
       continue;
     }
-    const RegisterValues values = Values(asset, area_);
+    std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator;
+    const RegisterValues values = ValuesOf(done, calculator, asset, area_, plan_);
     // What the runs posted stays on the accounts their own rows name; the rest of the
     // depreciation is on the accounts the determination names today.
     const RunPostings runs = RunPostingsOf(asset);
@@ -117,9 +147,10 @@ LedgerRegister::RunPostings LedgerRegister::RunPostingsOf(const std::string& ass
       *company_,
       "SELECT a.U_AcBalanc, printf('%.2f', a.U_Credit), a.U_AcSpeBal, printf('%.2f', "
       "a.U_CredSpDp) FROM \"@KX_ODRN3\" a JOIN \"@KX_ODRN2\" p ON p.U_RunID = a.U_RunID AND "
-      "p.U_AcctDetn = a.U_AcctDetn JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID JOIN OJDT o ON "
-      "CAST(o.Number AS TEXT) = p.U_GLDocNum WHERE a.U_AsstNum = ?1 AND a.U_DprArID = ?2 AND "
-      "ifnull(h.U_Canceled, 'N') <> 'Y' AND (?3 IS NULL OR o.RefDate <= ?3)");
+      "p.U_AcctDetn = a.U_AcctDetn JOIN \"@KX_ODRN\" h ON h.U_RunID = a.U_RunID JOIN OJDT o ON " +
+          EntryNumbered("o", "p.U_GLDocNum") +
+          " WHERE a.U_AsstNum = ?1 AND a.U_DprArID = ?2 AND ifnull(h.U_Canceled, 'N') <> 'Y' AND "
+          "(?3 IS NULL OR o.RefDate <= ?3)");
   rows.Bind(1, asset).Bind(2, static_cast<std::int64_t>(area_)).BindDate(3, ledger_up_to_.GetOleDate());
   while (rows.Step()) {
     const CNQCurrency ordinary(rows.ColumnValue(1).ToString());
@@ -143,8 +174,13 @@ CNQCurrency LedgerRegister::LedgerBalance(const std::string& account) const {
 }
 
 std::vector<std::string> LedgerRegister::Differences() const {
+  Computations done;
+  return Differences(done);
+}
+
+std::vector<std::string> LedgerRegister::Differences(Computations& done) const {
   std::vector<std::string> differences;
-  for (const auto& [account, expected] : RegisterByAccount()) {
+  for (const auto& [account, expected] : RegisterByAccount(done)) {
     const CNQCurrency ledger = LedgerBalance(account);
     if (ledger == expected) continue;
     differences.push_back(account + ": ledger " + ledger.ToBSTR() + ", register " +
@@ -154,15 +190,31 @@ std::vector<std::string> LedgerRegister::Differences() const {
 }
 
 std::vector<std::string> LedgerRegister::NegativeAssets() const {
+  Computations done;
+  return NegativeAssets(done);
+}
+
+LedgerRegister::Findings LedgerRegister::Check() const {
+  // Every area of an asset by one calculator, before the two walks over the assets.
+  Computations done;
+  for (const auto& [asset, itemCode] : Assets()) {
+    CKXFixedAssetCalculatorExtended calculator(company_, asset);
+    for (const long area : AreasOf(asset))
+      done.emplace(std::make_pair(asset, area), Compute(calculator, area));
+  }
+  Findings findings;
+  findings.differences = Differences(done);
+  findings.negatives = NegativeAssets(done);
+  return findings;
+}
+
+std::vector<std::string> LedgerRegister::NegativeAssets(Computations& done) const {
   std::vector<std::string> negatives;
   for (const auto& [asset, itemCode] : Assets()) {
-    host::data::Statement areas(*company_,
-                                "SELECT DISTINCT U_DprArID FROM \"@KX_OAMD2\" WHERE "
-                                "U_AsstNum = ? AND U_FisYear = ?");
-    areas.Bind(1, asset).Bind(2, fis_year_);
-    while (areas.Step()) {
-      const long area = static_cast<long>(areas.ColumnValue(0).ToDouble());
-      const RegisterValues values = Values(asset, area, PlanCounts::kAsPlanned);
+    std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator;
+    for (const long area : AreasOf(asset)) {
+      const RegisterValues values =
+          ValuesOf(done, calculator, asset, area, PlanCounts::kAsPlanned);
       const CNQCurrency bookValue =
           values.apc - values.ordinary - values.unplanned - values.special;
       if (values.apc >= CNQCurrency() && values.quantity >= CNQCurrency() &&
@@ -190,6 +242,16 @@ bool LedgerRegister::OpenLedger(const std::string& offset) const {
   return entry.Add() == 0;
 }
 
+std::vector<long> LedgerRegister::AreasOf(const std::string& asset) const {
+  std::vector<long> areas;
+  host::data::Statement statement(
+      *company_,
+      "SELECT DISTINCT U_DprArID FROM \"@KX_OAMD2\" WHERE U_AsstNum = ? AND U_FisYear = ?");
+  statement.Bind(1, asset).Bind(2, fis_year_);
+  while (statement.Step()) areas.push_back(static_cast<long>(statement.ColumnValue(0).ToDouble()));
+  return areas;
+}
+
 std::vector<std::pair<std::string, std::string>> LedgerRegister::Assets() const {
   std::vector<std::pair<std::string, std::string>> assets;
   host::data::Statement statement(
@@ -198,6 +260,11 @@ std::vector<std::pair<std::string, std::string>> LedgerRegister::Assets() const 
     assets.emplace_back(statement.ColumnValue(0).ToString(), statement.ColumnValue(1).ToString());
   }
   return assets;
+}
+
+std::string EntryNumbered(const std::string& entry, const std::string& number) {
+  return "(" + entry + ".Number = CAST(" + number + " AS INTEGER) AND CAST(" + entry +
+         ".Number AS TEXT) = " + number + ")";
 }
 
 bool ReverseEntry(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transId,

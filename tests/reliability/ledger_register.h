@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/data/company.h"
+
+class CKXFixedAssetCalculatorExtended;
 
 namespace books {
 
@@ -61,6 +64,13 @@ class LedgerRegister {
   // negative APC or quantity, or whose plan takes the book value below zero by the key date.
   std::vector<std::string> NegativeAssets() const;
 
+  // Differences() and NegativeAssets() at once: each asset's values in an area read once.
+  struct Findings {
+    std::vector<std::string> differences;
+    std::vector<std::string> negatives;
+  };
+  Findings Check() const;
+
   // Posts what the register holds as the ledger's opening entry against `offset`, so that the
   // ledger starts where the register does; false when the host refuses the entry.
   bool OpenLedger(const std::string& offset) const;
@@ -77,7 +87,25 @@ class LedgerRegister {
     std::map<std::string, CNQCurrency> byAccount;
   };
   RunPostings RunPostingsOf(const std::string& asset) const;
+  // The values as planned up to the key date and the plan of the year, by asset and area; none
+  // where the asset's values cannot be read.
+  struct Computed {
+    RegisterValues planned;
+    CNQCurrency planOfYear;
+  };
+  using Computations = std::map<std::pair<std::string, long>, std::optional<Computed>>;
+  // The values of the asset in the area, computed once for `done` (by `calculator`, made on
+  // first need: one serves each area of its asset).
+  RegisterValues ValuesOf(Computations& done,
+                          std::unique_ptr<CKXFixedAssetCalculatorExtended>& calculator,
+                          const std::string& asset, long area, PlanCounts plan) const;
+  std::optional<Computed> Compute(CKXFixedAssetCalculatorExtended& calculator, long area) const;
+  std::map<std::string, CNQCurrency> RegisterByAccount(Computations& done) const;
+  std::vector<std::string> Differences(Computations& done) const;
+  std::vector<std::string> NegativeAssets(Computations& done) const;
   std::vector<std::pair<std::string, std::string>> Assets() const;
+  // The areas of the asset's parameters in the year.
+  std::vector<long> AreasOf(const std::string& asset) const;
 
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::string fis_year_;
@@ -88,6 +116,11 @@ class LedgerRegister {
   bool direct_ = false;
   mutable std::vector<std::string> problems_;
 };
+
+// The SQL condition that the journal entry `entry` (OJDT) is the one whose number the text
+// `number` holds (a document's or a run's U_GLDocNum): found through the index of the entries'
+// numbers, then compared as text.
+std::string EntryNumbered(const std::string& entry, const std::string& number);
 
 // Posts the reversal of the entry on `date`, as the accountant does in the host after a
 // cancellation (Ref1 "REV", Ref2 the reversed TransId); false when the host refuses it.

@@ -1,13 +1,16 @@
 #include "reliability/run_inputs_history.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/currency.h"
 #include "host/data/sqlite_statement.h"
+#include "reliability/ledger_register.h"
 
 namespace books {
 
@@ -109,9 +112,11 @@ class HistoryCheck {
 
   std::vector<Violation> Run() {
     CheckDeterminations();
+    CheckBalanceAccounts();
     CheckClasses();
     CheckCodes(kProjects);
     CheckCodes(kRules);
+    CheckParameterChanges();
     return std::move(violations_);
   }
 
@@ -148,6 +153,31 @@ class HistoryCheck {
                                                              row[2] + " posted " + row[3] +
                                                              ", then " + then});
       }
+    }
+  }
+
+  // A determination's row of a run credits, for an area that depreciated directly then, the
+  // determination's asset account, ordinary and special depreciation alike; for another area
+  // its accumulated-depreciation accounts, which may change since, but never the asset account
+  // (which the driver never changes).
+  void CheckBalanceAccounts() {
+    for (const auto& row : Rows(
+             "SELECT r.Seq, p.U_RunID, p.U_AcctDetn, h.U_DprArID, ifnull(a.U_DirectDp, 'N'), "
+             "ifnull(d.U_AcBalanc, ''), ifnull(p.U_AcBalanc, ''), ifnull(p.U_AcSpeBal, '') FROM (" +
+             Runs() +
+             ") r JOIN \"@KX_ODRN\" h ON h.U_RunID = r.RunID AND ifnull(h.U_RvrslRun, 0) = 0 "
+             "JOIN \"@KX_ODRN2\" p ON p.U_RunID = r.RunID LEFT JOIN \"@KX_CDPA\" a ON "
+             "a.U_DprArID = h.U_DprArID LEFT JOIN \"@KX_CDTN\" d ON d.U_AcctDetn = "
+             "p.U_AcctDetn")) {
+      const bool direct = ValueAt(history_, "direct", row[3], std::stoll(row[0]), row[4]) == "Y";
+      const std::string& asset = row[5];
+      const bool asDirect = row[6] == asset && row[7] == asset;
+      const bool onAsset = row[6] == asset || row[7] == asset;
+      if (asset.empty() || (direct ? asDirect : !onAsset)) continue;
+      violations_.push_back({"run-balance-then", "run " + row[1] + " determination " + row[2] +
+                                                     " credited " + row[6] + " " + row[7] +
+                                                     (direct ? ", direct" : ", indirect") +
+                                                     " then, asset account " + asset});
     }
   }
 
@@ -207,9 +237,9 @@ class HistoryCheck {
     for (const auto& row : Rows(
              std::string("SELECT p.U_RunID, p.U_AcctDetn, ifnull(l.") + kind.lineCode +
              ", ''), printf('%.2f', SUM(l.Debit - l.Credit)) FROM \"@KX_ODRN2\" p JOIN OJDT o "
-             "ON CAST(o.Number AS TEXT) = p.U_GLDocNum JOIN JDT1 l ON l.TransId = o.TransId AND "
-             "l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) GROUP BY p.U_RunID, p.U_AcctDetn, "
-             "ifnull(l." + kind.lineCode + ", '')")) {
+             "ON " + EntryNumbered("o", "p.U_GLDocNum") +
+             " JOIN JDT1 l ON l.TransId = o.TransId AND l.Account IN (p.U_AcOrdDp, p.U_AcSpeDp) "
+             "GROUP BY p.U_RunID, p.U_AcctDetn, ifnull(l." + kind.lineCode + ", '')")) {
       posted[{row[0], row[1]}][row[2]] += CNQCurrency(row[3]);
     }
     for (auto& [run, amounts] : expected) {
@@ -227,6 +257,85 @@ class HistoryCheck {
                                                    want});
       }
     }
+  }
+
+  // A change of an asset's depreciation type, useful life or start (from one value to another)
+  // in an area and year, made once the asset held values that it still holds, none cancelled,
+  // is told by a change document of the asset in the area (510, 520, 530) recording the new
+  // value: of that year, or of an earlier year whose change carried into it (that year holds the
+  // value too); each parameter on its own.
+  void CheckParameterChanges() {
+    struct Parameter {
+      const char* trns;
+      const char* column;  // of a line item or a parameters row %1
+    };
+    static const Parameter kParameters[] = {
+        {"510", "ifnull(%1.U_DprTypID, '')"},
+        {"520", "CAST(ifnull(%1.U_UseLife, 0) AS INTEGER)"},
+        {"530", "ifnull(%1.U_DprDate, '')"}};
+    for (const auto& row : Rows(
+             "SELECT p.Seq, p.Key, ifnull(p.Before, ''), ifnull(p.After, '') FROM BOOKS_HISTORY p "
+             "WHERE p.Kind = 'parameters' AND EXISTS (SELECT 1 FROM BOOKS_HISTORY v WHERE v.Kind "
+             "= 'values' AND v.Key = substr(p.Key, 1, instr(p.Key, '/') - 1) AND v.Seq < "
+             "p.Seq)")) {
+      const std::vector<std::string> key = Split(row[1]);
+      const std::vector<std::string> before = Split(row[2]);
+      const std::vector<std::string> after = Split(row[3]);
+      if (key.size() != 3 || before.size() != 3 || after.size() != 3) continue;
+      if (!HoldsValues(key[0])) continue;
+      for (std::size_t i = 0; i < 3; ++i) {
+        // A start the first acquisition sets, or its cancellation clears, is no change.
+        if (before[i] == after[i] || before[i].empty() || after[i].empty()) continue;
+        host::data::Statement told(
+            company_, std::string("SELECT 1 FROM \"@KX_ODOC3\" c LEFT JOIN \"@KX_OAMD2\" q ON "
+                                  "q.U_AsstNum = c.U_Account AND q.U_DprArID = c.U_DprArID AND "
+                                  "q.U_FisYear = c.U_FisYear WHERE c.U_Account = ?1 AND "
+                                  "c.U_DprArID = ?2 AND c.U_FisYear <= ?3 AND c.U_TrnsID = ") +
+                          kParameters[i].trns + " AND ifnull(c.U_Canceled, 'N') <> 'Y' AND " +
+                          Of(kParameters[i].column, "c") + " = ?4 AND (c.U_FisYear = ?3 OR " +
+                          Of(kParameters[i].column, "q") + " = ?4)");
+        told.Bind(1, key[0]).Bind(2, key[1]).Bind(3, key[2]);
+        if (i == 1) {
+          told.Bind(4, static_cast<std::int64_t>(std::stoll(after[i])));
+        } else {
+          told.Bind(4, after[i]);
+        }
+        if (told.Step()) continue;
+        violations_.push_back({"parameters-without-document",
+                               "asset " + key[0] + " area " + key[1] + " year " + key[2] + " " +
+                                   kParameters[i].trns + ": " + before[i] + " -> " + after[i]});
+      }
+    }
+  }
+
+  // Whether the asset has held values without a break: it holds some now (a line item that
+  // moves values and stands, of its own or a transfer's to it, or an import's) and no
+  // cancellation took any away. One whose values a cancellation took away may have had its
+  // parameters changed freely meanwhile.
+  bool HoldsValues(const std::string& asset) {
+    const std::string items =
+        "SELECT 1 FROM \"@KX_ODOC3\" i WHERE (i.U_Account = ?1 AND i.U_TrnsID < 500 OR "
+        "i.U_TrnfAsst = ?1 AND i.U_TrnsID >= 300 AND i.U_TrnsID < 400) AND ifnull(i.U_Canceled, "
+        "'N') ";
+    host::data::Statement held(company_, "SELECT (EXISTS (" + items +
+                                             "<> 'Y') OR EXISTS (SELECT 1 FROM \"@KX_MDIM2\" m "
+                                             "WHERE m.U_AsstNum = ?1)) AND NOT EXISTS (" +
+                                             items + "= 'Y')");
+    held.Bind(1, asset);
+    return held.Step() && held.ColumnInt(0) == 1;
+  }
+
+  // The parts of a history value joined by '/'.
+  static std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+      if (c == '/') {
+        parts.emplace_back();
+      } else {
+        parts.back() += c;
+      }
+    }
+    return parts;
   }
 
   Company& company_;
@@ -250,6 +359,30 @@ void KeepRunInputsHistory(Company& company) {
       Of(kDeterminationAccounts, "OLD") + " IS NOT " + Of(kDeterminationAccounts, "NEW") +
       " BEGIN " + log + "('determination', NEW.U_AcctDetn, " + Of(kDeterminationAccounts, "OLD") +
       ", " + Of(kDeterminationAccounts, "NEW") + "); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_direct AFTER UPDATE ON \"@KX_CDPA\" WHEN "
+      "ifnull(OLD.U_DirectDp, 'N') IS NOT ifnull(NEW.U_DirectDp, 'N') BEGIN " + log +
+      "('direct', NEW.U_DprArID, ifnull(OLD.U_DirectDp, 'N'), ifnull(NEW.U_DirectDp, 'N')); END");
+  // An asset's parameters of an area and year (type/life/start; not the driver's own marking of
+  // a type as missing, a '~' before it), and each asset as it comes to hold values: by a line
+  // item that moves values (of its own, or a transfer's to it) or by an import.
+  const std::string parameters =
+      "%1.U_DprTypID || '/' || CAST(ifnull(%1.U_UseLife, 0) AS INTEGER) || '/' || "
+      "ifnull(%1.U_DprDate, '')";
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_parameters AFTER UPDATE ON \"@KX_OAMD2\" WHEN " +
+      Of(parameters, "OLD") + " IS NOT " + Of(parameters, "NEW") +
+      " AND OLD.U_DprTypID NOT LIKE '~%' AND NEW.U_DprTypID NOT LIKE '~%' BEGIN " + log +
+      "('parameters', NEW.U_AsstNum || '/' || NEW.U_DprArID || '/' || NEW.U_FisYear, " +
+      Of(parameters, "OLD") + ", " + Of(parameters, "NEW") + "); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_values AFTER INSERT ON \"@KX_ODOC3\" WHEN "
+      "CAST(NEW.U_TrnsID AS INTEGER) < 500 BEGIN " +
+      log + "('values', NEW.U_Account, NULL, NULL); " + log +
+      "('values', ifnull(NEW.U_TrnfAsst, ''), NULL, NULL); END");
+  company.Execute(
+      "CREATE TRIGGER IF NOT EXISTS books_history_import AFTER INSERT ON \"@KX_MDIM2\" BEGIN " +
+      log + "('values', NEW.U_AsstNum, NULL, NULL); END");
   // A class's area rows may be written again whole: inserts and deletes count as well.
   const std::string classKey = "%1.U_ItemCode || '/' || %1.U_DprArID";
   company.Execute(

@@ -744,6 +744,7 @@ TEST_P(ClassSavePostedMeanwhileTest, TheSaveChecksThePostingsInItsTransaction) {
                                       : "100:Y:1004 200:N:1004");
   } else {
     EXPECT_EQ(saved, E_FAIL);
+    EXPECT_EQ(classes.GetLastErrorNumber(), 20365);
     EXPECT_EQ(classes.GetLastErrorMessage(), c.refusal);
     EXPECT_EQ(stored, "100:Y:1004 200:N:1004");
   }
