@@ -11,6 +11,7 @@
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
+#include "addon/documents/typed_values.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
@@ -136,7 +137,7 @@ HRESULT CKXRetirement::CheckCardCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::CheckCardCode", GetLogContext(), false, S_OK);
   SetPartnerFound(false);
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+    SetPartnerFound(KXFindPartnerOfType(GetBusinessPartners().get(), code, "C"));
     return IsPartnerFound() ? S_OK : 1;
   }));
 }
@@ -188,8 +189,15 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
       return 1;
     };
     if (HasCustomer()) {
-      if (lines.GetAccount().empty())
-        return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
+      if (lines.GetAccount().empty()) {
+        // A revenue account the line took empty from its determination names the field.
+        const std::string& acctDetn = lines.GetCurrentLine()->GetAcctDetn();
+        if (acctDetn.empty())
+          return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
+        return fail(kxmsg::kDeterminationHasNoAccount,
+                    DocumentMessage(kxmsg::kDeterminationHasNoAccount, acctDetn,
+                                    DocumentMessage(kxFieldRevenueAccount), n));
+      }
       if (lines.GetPrice().IsZero())
         return fail(kxmsg::kLineHasNoPrice, DocumentMessage(kxmsg::kLineHasNoPrice, n));
       if (lines.GetTaxCode().empty())
