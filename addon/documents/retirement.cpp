@@ -6,6 +6,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/messages.h"
+#include "addon/config/account_determination.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
@@ -175,6 +176,15 @@ HRESULT CKXRetirement::ValidateHeader() {
   return S_OK;
 }
 
+// Whether the stored determination of the id holds no default revenue account (false for none).
+bool CKXRetirement::DeterminationLacksRevenueAccount(const std::string& acctDetn) {
+  if (acctDetn.empty()) return false;
+  CKXAccountDetermination determinations(GetApplication(), GetCompany(), false);
+  KXCDTN_Array row;
+  return determinations.Find(acctDetn, row) == S_OK &&
+         row.Get(kxCdtnAcRevRe).find_first_not_of(' ') == std::string::npos;
+}
+
 // The header's checks of each line with an asset; 1 after the first failing one, 18956 when no
 // line has an asset.
 HRESULT CKXRetirement::ValidateLineHeaders() {
@@ -192,7 +202,7 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
       if (lines.GetAccount().empty()) {
         // A revenue account the line took empty from its determination names the field.
         const std::string& acctDetn = lines.GetCurrentLine()->GetAcctDetn();
-        if (acctDetn.empty())
+        if (!DeterminationLacksRevenueAccount(acctDetn))
           return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
         return fail(kxmsg::kDeterminationHasNoAccount,
                     DocumentMessage(kxmsg::kDeterminationHasNoAccount, acctDetn,
