@@ -29,7 +29,8 @@
   X(kDatesOverlap, 24000)                     \
   X(kTimeOrCodeMissing, 24001)                \
   X(kValidToBeforeValidFrom, 24002)           \
-  X(kValidFromNotAfterPrevious, 24004)
+  X(kValidFromNotAfterPrevious, 24004)        \
+  X(kAssetDescriptionTooLong, 25305)
 
 namespace kxmsg {
 KX_ASSET_MESSAGE_IDS(KX_DECLARE_MESSAGE_ID)

@@ -122,6 +122,8 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   // Update writes nothing and gives KX_E_ASSET_CHANGED_MEANWHILE when a stored row it would
   // write (master row, parameters and values of the year) is no longer the row this object
   // read: its copy is stale, and writing it would undo another operation's change.
+  // Add refuses, before anything is written, a description the form refuses: none (781), or
+  // one longer than the company's column (25305); the object's last error says why.
   HRESULT Add(CKXAssetClasses& classes, bool refresh);
   // Add for a job that hands the new asset on and never updates its master: the class as the
   // caller read it (not read again), the row written not read back (so that this object's
@@ -193,6 +195,8 @@ class CKXBoFixedAssets : public Persistence::CNQBusinessObject {
   HRESULT SaveDetailValues(bool added = false);
   // The steps of Add in one transaction: the number from the class's range (or `given`), the
   // master row and the year's rows; `found` is the result of reading the class.
+  // The refusal of the master's description (Add); S_OK when it is one the form takes.
+  HRESULT RefuseDescription(const CLogScope& scope);
   HRESULT AddNew(const CLogScope& scope, HRESULT found, const CKXAssetClassesCntr& assetClass,
                  const std::string& given = {});
   HRESULT DeleteDetailParams();

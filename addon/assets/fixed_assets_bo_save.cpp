@@ -2,8 +2,10 @@
 #include <string>
 
 #include "addon/assets/asset_documents.h"
+#include "addon/assets/asset_messages.h"
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/allocation.h"
+#include "addon/base/business_object_frame.h"
 #include "addon/base/common.h"
 #include "addon/base/stored_row.h"
 #include "addon/base/transaction_frame.h"
@@ -14,9 +16,11 @@
 #include "addon/config/period_control.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "framework/persistence_exception.h"
+#include "framework/text_cut.h"
 #include "host/data/company.h"
 #include "host/data/recordset.h"
 #include "host/data/sql_quote.h"
+#include "host/data/user_tables.h"
 #include "platform/com_error.h"
 
 namespace {
@@ -104,8 +108,21 @@ std::string CKXBoFixedAssets::DrawAssetNumber(long rangeId) {
 // ---------------------------------------------------------------------------------------------
 // Add, Update, Delete
 
+HRESULT CKXBoFixedAssets::RefuseDescription(const CLogScope& scope) {
+  const std::string& description = master_.GetDesc();
+  if (description.empty()) return KXRefuse(*this, scope, kxmsg::kSpecifyAssetDescription);
+  QELtvbsCOM::IUserFieldDefinition column(GetCompany());
+  if (!column.GetByKey("@KX_OAMD", "Desc") || column.Size <= 0 ||
+      CountCharacters(description) <= static_cast<std::size_t>(column.Size)) {
+    return S_OK;
+  }
+  return KXRefuse(*this, scope, kxmsg::kAssetDescriptionTooLong, static_cast<long>(column.Size));
+}
+
 HRESULT CKXBoFixedAssets::Add(CKXAssetClasses& classes, bool refresh) {
   CLogBase<CReturnValue<long>> scope("CKXBoFixedAssets::Add", GetLogContext(), false, S_OK);
+  if (const HRESULT refused = RefuseDescription(scope); refused != S_OK)
+    return scope.SetReturnValue(refused);
   const HRESULT found = classes.Goto(master_.GetItemCode());
   CKXAssetClassesCntr assetClass;
   if (SUCCEEDED(found)) classes.GetData(assetClass);

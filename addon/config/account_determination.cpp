@@ -298,19 +298,33 @@ HRESULT ChangeInTransaction(const CLogScope& scope,
 
 }  // namespace
 
+namespace {
+
+// The row as it is stored: an account field left blank holds no account, stored empty.
+KXCDTN_Array WithEmptyAccounts(const KXCDTN_Array& row) {
+  KXCDTN_Array stored = row;
+  for (int field = kxCdtnAcBalanc; field <= kxCdtnAcRevRe; ++field) {
+    const auto account = static_cast<KXCDTN_Field>(field);
+    if (stored.Get(account).find_first_not_of(' ') == std::string::npos) stored.Set(account, "");
+  }
+  return stored;
+}
+
+}  // namespace
+
 HRESULT CKXAccountDetermination::Add(const KXCDTN_Array& row) {
   CLogBase<CReturnValue<long>> scope("CKXAccountDetermination::Add", LogContext(), false, S_OK);
   return scope.SetReturnValue(ChangeInTransaction(
       scope, company_, row.GetCode(), "Failed to insert into @KX_CDTN [Code=%s]",
       "Failed to insert into @KX_CDTN [Code=%s],Error: %s", S_FALSE,
-      [&] { collection_->Add(row); }));
+      [&] { collection_->Add(WithEmptyAccounts(row)); }));
 }
 
 HRESULT CKXAccountDetermination::Update(const KXCDTN_Array& row) {
   CLogBase<CReturnValue<long>> scope("CKXAccountDetermination::Update", LogContext(), false, S_OK);
   return scope.SetReturnValue(ChangeInTransaction(
       scope, company_, row.GetCode(), "Failed to update @KX_CDTN [Code=%s]", nullptr, 0, [&] {
-        collection_->Update({{"Code", _variant_t(row.GetCode())}}, row);
+        collection_->Update({{"Code", _variant_t(row.GetCode())}}, WithEmptyAccounts(row));
       }));
 }
 

@@ -92,7 +92,8 @@
   X(kPercentageOutOfRange, 24003)              \
   X(kDepreciationTypeExists, 25301)            \
   X(kAssetClassExists, 25302)                  \
-  X(kUserFieldLabel, 25303)
+  X(kUserFieldLabel, 25303)                    \
+  X(kAccountDeterminationExists, 25304)
 
 namespace kxmsg {
 KX_CONFIG_MESSAGE_IDS(KX_DECLARE_MESSAGE_ID)

@@ -9,6 +9,7 @@
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
+#include "addon/documents/typed_values.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
@@ -96,6 +97,7 @@ void CKXAcquisition::SetDocType(const std::string& docType) {
   offset_type_ = docType == "1" ? "BP" : "CA";
   SetPartnerFound(false);
   account_found_ = false;
+  refused_vendor_.clear();
 }
 
 HRESULT CKXAcquisition::LoadVendor(const std::string& code) {
@@ -104,7 +106,8 @@ HRESULT CKXAcquisition::LoadVendor(const std::string& code) {
   account_found_ = false;
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
     if (IsBPDocument()) {
-      SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+      SetPartnerFound(KXFindPartnerOfType(GetBusinessPartners().get(), code, "S"));
+      refused_vendor_ = IsPartnerFound() ? std::string() : code;
       return IsPartnerFound() ? S_OK : 1;
     }
     account_found_ = chart_of_accounts_ && chart_of_accounts_->GetByKey(code);
@@ -151,7 +154,12 @@ HRESULT CKXAcquisition::ValidateHeader(long dateMessage, long yearMessage, long 
     return 1;
   }
   if (IsBPDocument() && GetVendorCode().empty()) {
-    ShowError(partnerMessage, DocumentMessage(partnerMessage));
+    if (refused_vendor_.empty()) {
+      ShowError(partnerMessage, DocumentMessage(partnerMessage));
+    } else {
+      ShowError(kxmsg::kPartnerDoesNotExist,
+                DocumentMessage(kxmsg::kPartnerDoesNotExist, refused_vendor_));
+    }
     return 1;
   }
   return S_OK;
@@ -168,7 +176,7 @@ HRESULT CKXAcquisition::ValidateQuantities() {
     CKXDocument_Line& line = *GetLines()->GetLines()[i];
     if (line.GetCode().empty()) continue;
     entered = true;
-    if (!line.GetPrice().IsZero() || !line.GetQuantity().IsZero()) continue;
+    if (!KXPostsAsZero(line.GetPrice()) || !line.GetQuantity().IsZero()) continue;
     const std::string text = DocumentMessage(kxmsg::kAcquisitionQuantityAndPriceZero, i + 1);
     const auto button = [](long id) {
       const std::string* found = nq::FindString(id, -1);

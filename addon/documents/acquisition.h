@@ -29,7 +29,8 @@ class CKXAcquisition : public TKXDocument<CKXAcquisition_Lines, kxDocAcquisition
   void SetDocType(const std::string& docType);
   bool IsBPDocument() const { return offset_type_ == "BP"; }
   const std::string& GetOffsetType() const { return offset_type_; }
-  // 0 found, 1 not; a failed read is its code after its message.
+  // 0 found, 1 not (a code of no vendor: the checks name it, 21105); a failed read is its code
+  // after its message.
   HRESULT LoadVendor(const std::string& code);
   std::string GetVendorCode() const;
   std::string GetVendorName() const;
@@ -88,4 +89,6 @@ class CKXAcquisition : public TKXDocument<CKXAcquisition_Lines, kxDocAcquisition
   std::string offset_type_;
   std::shared_ptr<QELtvbsCOM::IChartOfAccounts> chart_of_accounts_;
   bool account_found_ = false;
+  // The code LoadVendor found no vendor of, until a vendor is loaded.
+  std::string refused_vendor_;
 };

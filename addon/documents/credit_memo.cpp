@@ -6,6 +6,7 @@
 #include "addon/base/messages.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
+#include "addon/documents/typed_values.h"
 #include "framework/printf_format.h"
 #include "host/data/company.h"
 #include "host/data/sql_quote.h"
@@ -50,7 +51,7 @@ HRESULT CKXCreditMemo::ValidateQuantities() {
     const CKXDocument_Line& line = *GetLines()->GetLines()[i];
     if (line.GetCode().empty()) continue;
     entered = true;
-    if (line.GetPrice().IsZero() && line.GetQuantity().IsZero()) {
+    if (KXPostsAsZero(line.GetPrice()) && line.GetQuantity().IsZero()) {
       ShowError(kxmsg::kCreditMemoQuantityAndPriceZero,
                 DocumentMessage(kxmsg::kCreditMemoQuantityAndPriceZero, i + 1));
       return 1;

@@ -664,6 +664,11 @@ HRESULT CKXDocument_Lines::RefuseUntypeableValues() {
     }
     std::string text;
     if (result != S_OK) break;
+    const std::string& taxCode = GetCurrentLine()->GetTaxCode();
+    if (const long id = KXTaxCodeRefusal(GetTaxCodes(), taxCode); id != 0) {
+      result = RefuseLine(id, KXTaxCodeRefusalText(id, taxCode, i + 1));
+      break;
+    }
     if (const long id = OtherTypedValueRefusal(text); id != 0) result = RefuseLine(id, text);
   }
   if (current >= 0) SelectLine(current);

@@ -43,7 +43,8 @@ extern const char* const kxItemTypeAccount;  // "GL"
 // The captions of an account determination's accounts a document line posts to, which name
 // the field of a determination that holds no account there.
 inline constexpr long kxFieldBalanceAccount = 1006, kxFieldOrdinaryAccount = 1012,
-                      kxFieldUnplannedAccount = 1018, kxFieldSpecialAccount = 1073;
+                      kxFieldUnplannedAccount = 1018, kxFieldSpecialAccount = 1073,
+                      kxFieldRevenueAccount = 1079;
 
 class CKXDocument_Line : public Persistence::CNQBusinessObject {
  public:

@@ -6,11 +6,13 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/base/common.h"
 #include "addon/base/messages.h"
+#include "addon/config/account_determination.h"
 #include "addon/config/asset_trans_types.h"
 #include "addon/documents/document_framework_services.h"
 #include "addon/documents/document_list_sql.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_posting.h"
+#include "addon/documents/typed_values.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
 #include "addon/hostdata/journal_entry_log.h"
@@ -136,7 +138,7 @@ HRESULT CKXRetirement::CheckCardCode(const std::string& code) {
   CLogBase<CReturnValue<long>> scope("CKXRetirement::CheckCardCode", GetLogContext(), false, S_OK);
   SetPartnerFound(false);
   return scope.SetReturnValue(ReportDataErrors(scope, [&]() -> HRESULT {
-    SetPartnerFound(GetBusinessPartners() && GetBusinessPartners()->GetByKey(code));
+    SetPartnerFound(KXFindPartnerOfType(GetBusinessPartners().get(), code, "C"));
     return IsPartnerFound() ? S_OK : 1;
   }));
 }
@@ -174,6 +176,15 @@ HRESULT CKXRetirement::ValidateHeader() {
   return S_OK;
 }
 
+// Whether the stored determination of the id holds no default revenue account (false for none).
+bool CKXRetirement::DeterminationLacksRevenueAccount(const std::string& acctDetn) {
+  if (acctDetn.empty()) return false;
+  CKXAccountDetermination determinations(GetApplication(), GetCompany(), false);
+  KXCDTN_Array row;
+  return determinations.Find(acctDetn, row) == S_OK &&
+         row.Get(kxCdtnAcRevRe).find_first_not_of(' ') == std::string::npos;
+}
+
 // The header's checks of each line with an asset; 1 after the first failing one, 18956 when no
 // line has an asset.
 HRESULT CKXRetirement::ValidateLineHeaders() {
@@ -188,8 +199,15 @@ HRESULT CKXRetirement::ValidateLineHeaders() {
       return 1;
     };
     if (HasCustomer()) {
-      if (lines.GetAccount().empty())
-        return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
+      if (lines.GetAccount().empty()) {
+        // A revenue account the line took empty from its determination names the field.
+        const std::string& acctDetn = lines.GetCurrentLine()->GetAcctDetn();
+        if (!DeterminationLacksRevenueAccount(acctDetn))
+          return fail(kxmsg::kLineHasNoAccount, DocumentMessage(kxmsg::kLineHasNoAccount, n));
+        return fail(kxmsg::kDeterminationHasNoAccount,
+                    DocumentMessage(kxmsg::kDeterminationHasNoAccount, acctDetn,
+                                    DocumentMessage(kxFieldRevenueAccount), n));
+      }
       if (lines.GetPrice().IsZero())
         return fail(kxmsg::kLineHasNoPrice, DocumentMessage(kxmsg::kLineHasNoPrice, n));
       if (lines.GetTaxCode().empty())

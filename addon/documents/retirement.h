@@ -60,6 +60,7 @@ class CKXRetirement : public TKXDocument<CKXRetirement_Lines, kxDocRetirement> {
   std::string TransTypeOfDocType() const;
   HRESULT ValidateHeader();
   HRESULT ValidateLineHeaders();
+  bool DeterminationLacksRevenueAccount(const std::string& acctDetn);
   HRESULT ValidateLines();
   HRESULT FillFirstPostings(int bpType, const HmxUtilities::CboFisYear& hostYear,
                             CKXDocument_LinePostings& postings, long messageId,

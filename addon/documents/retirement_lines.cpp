@@ -25,6 +25,10 @@
 namespace {
 
 constexpr int kSpecialDeprMethod = 6;
+// The captions of the determination's fields a retirement posts to beside the balance account.
+constexpr long kFieldOrdinaryAccumulated = 1015, kFieldUnplannedAccumulated = 1021,
+               kFieldSalesRevenueNet = 1024, kFieldLossNet = 1027, kFieldProfitNet = 1030,
+               kFieldLossGross = 1042, kFieldProfitGross = 1045;
 
 CKXLanguage LanguageOf(const std::shared_ptr<QELtvuiCOM::IApplication>& application) {
   return CKXLanguage(
@@ -445,32 +449,54 @@ std::optional<CKXDocument_Lines::KXStoredCheck> CKXRetirement_Lines::StoredCheck
 HRESULT CKXRetirement_Lines::ValidateAccounts(int i, bool skipRevenue) {
   const CKXRetirement_Line& line = CurrentRetLine();
   const int n = i + 1;
-  const auto check = [&](const std::string& account, long id) {
+  // An account the line took from its determination names the determination's field when the
+  // field is empty (`field`, its caption; 0 for an account of no determination).
+  const auto check = [&](const std::string& account, long id, long field) {
     if (AccountExists(account)) return false;
-    ShowError(id, DocumentMessage(id, account, n));
+    if (field != 0 && account.find_first_not_of(' ') == std::string::npos &&
+        !line.GetAcctDetn().empty()) {
+      RefuseMissingAccount(account, line.GetAcctDetn(), field, n);
+    } else {
+      ShowError(id, DocumentMessage(id, account, n));
+    }
     return true;
   };
   if (!skipRevenue) {
-    if (check(line.GetAccCode(), kxmsg::kLineRevenueAccountDoesNotExist)) return 1;
+    if (check(line.GetAccCode(), kxmsg::kLineRevenueAccountDoesNotExist, kxFieldRevenueAccount))
+      return 1;
     if (!line.GetTaxCode().empty()) {
       for (const auto& [number, taxLine] : line.GetTaxLines()) {
-        if (check(taxLine.GetTaxAccount(), kxmsg::kLineTaxAccountDoesNotExist)) return 1;
+        if (check(taxLine.GetTaxAccount(), kxmsg::kLineTaxAccountDoesNotExist, 0)) return 1;
       }
     }
   }
-  if (check(line.GetAcc(kxRetAcBalanc), kxmsg::kLineBalanceAccountDoesNotExist)) return 1;
+  if (check(line.GetAcc(kxRetAcBalanc), kxmsg::kLineBalanceAccountDoesNotExist,
+            kxFieldBalanceAccount)) {
+    return 1;
+  }
   if (!line.IsDirectDepr()) {
-    if (check(line.GetAcc(kxRetAcOrdAcc), kxmsg::kLineDepreciationAccountDoesNotExist)) return 1;
-    if (check(line.GetAcc(kxRetAcUnpAcc), kxmsg::kLineDepreciationAccountDoesNotExist)) return 1;
+    if (check(line.GetAcc(kxRetAcOrdAcc), kxmsg::kLineDepreciationAccountDoesNotExist,
+              kFieldOrdinaryAccumulated) ||
+        check(line.GetAcc(kxRetAcUnpAcc), kxmsg::kLineDepreciationAccountDoesNotExist,
+              kFieldUnplannedAccumulated)) {
+      return 1;
+    }
     if (!AccountExists(line.GetAcc(kxRetAcSpAcc)) && ValidateSpecialAccount(i) != S_OK) return 1;
   }
   if (line.IsNetMethod()) {
-    if (check(line.GetAcc(kxRetAcSaRevN), kxmsg::kLineSalesRevenueAccountDoesNotExist)) return 1;
-    if (check(line.GetAcc(kxRetAcReRevN), kxmsg::kLineSalesProfitAccountDoesNotExist)) return 1;
-    if (check(line.GetAcc(kxRetAcReExpN), kxmsg::kLineSalesLossAccountDoesNotExist)) return 1;
-  } else {
-    if (check(line.GetAcc(kxRetAcReNBVr), kxmsg::kLineSalesProfitAccountDoesNotExist)) return 1;
-    if (check(line.GetAcc(kxRetAcReNBVe), kxmsg::kLineSalesLossAccountDoesNotExist)) return 1;
+    if (check(line.GetAcc(kxRetAcSaRevN), kxmsg::kLineSalesRevenueAccountDoesNotExist,
+              kFieldSalesRevenueNet) ||
+        check(line.GetAcc(kxRetAcReRevN), kxmsg::kLineSalesProfitAccountDoesNotExist,
+              kFieldProfitNet) ||
+        check(line.GetAcc(kxRetAcReExpN), kxmsg::kLineSalesLossAccountDoesNotExist,
+              kFieldLossNet)) {
+      return 1;
+    }
+  } else if (check(line.GetAcc(kxRetAcReNBVr), kxmsg::kLineSalesProfitAccountDoesNotExist,
+                   kFieldProfitGross) ||
+             check(line.GetAcc(kxRetAcReNBVe), kxmsg::kLineSalesLossAccountDoesNotExist,
+                   kFieldLossGross)) {
+    return 1;
   }
   return S_OK;
 }

@@ -3,6 +3,8 @@
 #include "addon/documents/document_messages.h"
 #include "addon/documents/document_services.h"
 #include "addon/hostdata/host_fiscal_years.h"
+#include "addon/hostdata/tax_codes.h"
+#include "host/data/business_partners.h"
 #include "host/data/journal_entry.h"
 
 CNQCurrency KXLargestTypedAmount() {
@@ -23,8 +25,24 @@ std::string KXTypedAmountRefusalText(long id, const std::string& field,
   return DocumentMessage(id, field);
 }
 
+bool KXPostsAsZero(const CNQCurrency& amount) { return amount.Rounded(2).IsZero(); }
+
 long KXWholeLineValueRefusal(bool partial, const CNQCurrency& value, long totalMessage) {
   return !partial && !value.IsZero() ? totalMessage : 0;
+}
+
+bool KXFindPartnerOfType(QELtvbsCOM::IBusinessPartners* partners, const std::string& code,
+                         const char* cardType) {
+  return partners && partners->GetByKey(code) && partners->CardType() == cardType;
+}
+
+long KXTaxCodeRefusal(const HmxUtilities::CHMXboTaxCodes* codes, const std::string& code) {
+  if (code.empty() || !codes || codes->FindLines(code)) return 0;
+  return kxmsg::kLineTaxCodeDoesNotExist;
+}
+
+std::string KXTaxCodeRefusalText(long id, const std::string& code, int line) {
+  return DocumentMessage(id, code, line);
 }
 
 CNQDateTime KXTransferDateRefusal(const std::shared_ptr<QELtvbsCOM::ICompany>& company,

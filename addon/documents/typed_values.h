@@ -2,7 +2,8 @@
 // cells and for the documents' own checks: an amount or quantity below zero where the field
 // allows none (21660), one beyond the largest amount the ledger takes (21641), a value on a
 // whole (not partial) retirement or transfer line (18980, 21707), a transfer dated on another
-// day than its fiscal year's first (21712).
+// day than its fiscal year's first (21712), a partner of another type than the form's list
+// offers, a tax code the form's list does not hold (21198).
 #pragma once
 
 #include <memory>
@@ -11,6 +12,10 @@
 #include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
+
+namespace HmxUtilities {
+class CHMXboTaxCodes;
+}
 
 // The largest amount the ledger takes, either way.
 CNQCurrency KXLargestTypedAmount();
@@ -21,6 +26,10 @@ long KXTypedAmountRefusal(const CNQCurrency& amount, bool negative);
 // names the largest amount in the company's number format.
 std::string KXTypedAmountRefusalText(long id, const std::string& field,
                                      const std::shared_ptr<QELtvbsCOM::ICompany>& company);
+
+// Whether an amount typed as a price posts as zero: the ledger takes it rounded to the cent, so
+// a price below half a cent is no price (the question of a line without quantity and price).
+bool KXPostsAsZero(const CNQCurrency& amount);
 
 // The refusal of a quantity or amount typed on a retirement or transfer line that is not
 // partial: `totalMessage` (18980, 21707) for any value but 0, else 0.
@@ -33,6 +42,18 @@ struct KXTypedLineValue {
   CNQCurrency value;
   bool negative = false;
 };
+
+// Positions `partners` on the partner of the code when it is one of the type the document's
+// partner list offers ("S" vendors for an acquisition or credit memo, "C" customers for a sale);
+// false for none, or one of another type (a customer typed as vendor).
+bool KXFindPartnerOfType(QELtvbsCOM::IBusinessPartners* partners, const std::string& code,
+                         const char* cardType);
+
+// The refusal of a line's tax code that the document's tax codes (`codes`, null when they could
+// not be read) do not hold: 0 for a code they hold or none, else the id of the text
+// (KXTaxCodeRefusalText).
+long KXTaxCodeRefusal(const HmxUtilities::CHMXboTaxCodes* codes, const std::string& code);
+std::string KXTaxCodeRefusalText(long id, const std::string& code, int line);
 
 // A transfer takes effect on the first day of the fiscal year of its document date: that day
 // when `date` is another day of a host fiscal year (refused with 21712 naming it), else a null

@@ -7,6 +7,7 @@
 #include "addon/assets/fixed_assets_bo.h"
 #include "addon/config/asset_classes.h"
 #include "addon/documents/acquisition.h"
+#include "addon/documents/typed_values.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/run/forms/depr_run_start.h"
 #include "addon/shell/fixed_assets.h"
@@ -115,13 +116,21 @@ void AddAsset(CKXFixedAssets& addOn, const Command& c) {
     throw CommandError("no asset class \"" + itemCode + "\"");
   }
   if (assets.Add(classes, false) != S_OK) {
-    throw CommandError("the asset of class \"" + itemCode + "\" was not added (see the log)");
+    // A refusal the form would show is printed; any other failure is the log's.
+    const std::string& why = assets.GetLastErrorMessage();
+    if (why.empty()) {
+      throw CommandError("the asset of class \"" + itemCode + "\" was not added (see the log)");
+    }
+    addOn.GetConsole()->out() << "asset refused: " << why << "\n";
+    return;
   }
   addOn.GetConsole()->out() << assets.GetAsstNum() << "\n";
 }
 
-// Fills the document as a user fills the acquisition form: date, vendor, one line; false when
-// the line refused its asset, as the form's line does (the refusal is on the status bar).
+// Fills the document as a user fills the acquisition form: date, vendor, one line with the
+// price and, unless it posts as zero, a quantity of one; false when the line refused its asset,
+// as the form's line does (the refusal is on the status bar). A price that posts as zero leaves
+// the quantity at zero as the form does, so that the document asks whether to post it.
 bool FillAcquisition(CKXAcquisition& document, const Command& c) {
   const CNQDateTime day = ParseDay(c.args[1]);
   const CNQCurrency amount = ParseAmount(c.args[2]);
@@ -129,7 +138,7 @@ bool FillAcquisition(CKXAcquisition& document, const Command& c) {
   document.LoadVendor(c.args.size() > 3 ? c.args[3] : "V1000");
   CKXDocument_Lines& lines = *document.GetLines();
   if (lines.SetCode(c.args[0]) != S_OK) return false;
-  lines.SetQuantity(1);
+  if (!KXPostsAsZero(amount)) lines.SetQuantity(1);
   lines.SetPrice(amount, true);
   if (c.args.size() > 4) lines.SetTax(c.args[4]);
   return true;
@@ -172,7 +181,8 @@ void AddScenarioCommands(CKXFixedAssets& addOn, HWND window) {
          RunOnMainThread(window, [&addOn, percentages] { RunTestJob(addOn, percentages); });
        }});
   console->shell().Add({"asset", "<class> <description>",
-                        "adds an asset of the class as the asset form does and prints its number",
+                        "adds an asset of the class as the asset form does and prints its number, "
+                        "or the refusal the form would show",
                         2, 2, false, [&addOn](const Command& c) { AddAsset(addOn, c); }});
   console->shell().Add(
       {"acquisition", "<asset> <YYYY-MM-DD> <amount> [vendor] [tax code]",

@@ -154,7 +154,8 @@ void Console::AddAction(CommandSpec spec) {
 }
 
 void Console::Stopped(bool went_on) {
-  if (!went_on) out() << "(stopped: the host did not act)\n";
+  const std::string note = input_->TakeStopNote();
+  if (!went_on) out() << "(stopped: " << (note.empty() ? "the host did not act" : note) << ")\n";
 }
 
 int Console::OnMessageBox(const ui::MessageBoxRequest& request) {

@@ -82,6 +82,8 @@ class Console {
   std::vector<std::string> BooksSinceLastAsked();
   // The entries of these numbers; throws CommandError for a number with no entry.
   std::vector<std::string> BooksOf(const std::vector<int>& numbers) const;
+  // `reverse-entry`: the host reverses a journal entry (its number, an optional date).
+  void ReverseEntry(const std::vector<std::string>& args);
 
   // A path relative to the script is looked up beside the script first.
   std::string ResolvePath(const std::string& path) const;

@@ -8,9 +8,11 @@
 #include "host/console/books_table.h"
 #include "host/console/console.h"
 #include "host/data/company.h"
+#include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
 #include "platform/com_error.h"
+#include "platform/ole_date.h"
 
 namespace host::console {
 
@@ -112,6 +114,28 @@ std::vector<std::string> Console::BooksOf(const std::vector<int>& numbers) const
   return RenderBooks(entries, company.Formats);
 }
 
+// The host's reversal of an entry, as its journal entry screen makes it: the new entry's number
+// on the status bar and printed; a refusal on the status bar with the host's text.
+void Console::ReverseEntry(const std::vector<std::string>& args) {
+  const int number = ParseNumber(args[0], 1, "the entry");
+  double date = 0;
+  if (args.size() > 1) {
+    date = platform::OleDateFromText(args[1]);
+    if (date == 0) throw CommandError("a date YYYY-MM-DD: \"" + args[1] + "\"");
+  }
+  const auto books = OpenBooks(app_.Company());
+  int reversal = 0;
+  if (QELtvbsCOM::ReverseJournalEntry(books, number, date, reversal) != 0) {
+    app_.SetStatusBarText(books->LastErrorText(), ui::smt_Error);
+    out() << "reversal refused: " << books->LastErrorText() << "\n";
+    return;
+  }
+  const std::string done =
+      "Journal entry " + std::to_string(number) + " reversed by entry " + std::to_string(reversal);
+  app_.SetStatusBarText(done, ui::smt_Success);
+  out() << reversal << "\n";
+}
+
 void Console::AddBooksCommands() {
   MarkBooks(app_.Company().DatabaseName);
   const auto books = [this](const std::vector<int>& numbers) {
@@ -122,6 +146,10 @@ void Console::AddBooksCommands() {
               "start), or the entries of these numbers: a line per journal line, a total per entry",
               0, -1, false,
               [this, books](const Command& c) { Print(books(ParseEntryNumbers(c.args, 0))); }});
+  shell_.Add({"reverse-entry", "<entry> [<YYYY-MM-DD>]",
+              "reverses a journal entry as the host's journal entry screen does: a new entry with "
+              "debit and credit swapped, on the date given or the entry's own; prints its number",
+              1, 2, false, [this](const Command& c) { ReverseEntry(c.args); }});
   shell_.Add({"expect-books", "<file> [<entry>...]",
               std::string("fails unless what `books` prints equals the golden file (beside the "
                           "script); with ") +

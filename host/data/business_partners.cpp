@@ -6,7 +6,8 @@
 namespace QELtvbsCOM {
 
 bool IBusinessPartners::GetByKey(const std::string& card_code) {
-  host::data::Statement read(*company_, "SELECT CardCode, CardName FROM OCRD WHERE CardCode = ?");
+  host::data::Statement read(*company_,
+                             "SELECT CardCode, CardName, CardType FROM OCRD WHERE CardCode = ?");
   read.Bind(1, card_code);
   if (!read.Step()) {
     company_->SetLastError(herrNotFound, "Business partner '" + card_code + "' not found");
@@ -14,6 +15,7 @@ bool IBusinessPartners::GetByKey(const std::string& card_code) {
   }
   card_code_ = read.ColumnText(0);
   card_name_ = read.ColumnText(1);
+  card_type_ = read.ColumnText(2);
   return true;
 }
 

@@ -22,11 +22,14 @@ class IBusinessPartners : public IBusinessObject {
 
   const std::string& CardCode() const { return card_code_; }
   const std::string& CardName() const { return card_name_; }
+  // "C" a customer, "S" a vendor (supplier), "L" a lead.
+  const std::string& CardType() const { return card_type_; }
 
  private:
   std::shared_ptr<ICompany> company_;
   std::string card_code_;
   std::string card_name_;
+  std::string card_type_;
 };
 
 // The interface name the callers use for one business partner.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -598,6 +599,19 @@ int FailureCode(ICompany& company) {
 
 double DateValue(const _variant_t& value) { return value.IsNull() ? 0 : value.ToDate(); }
 
+// Runs a write of entries: its result, or a refusal's code (then the company's last error),
+// or the company's error of a failed write.
+int RefusalsAsResult(ICompany& company, const std::function<int()>& write) {
+  try {
+    return write();
+  } catch (const Refusal& refusal) {
+    company.SetLastError(refusal.code, refusal.text);
+    return refusal.code;
+  } catch (const _com_error&) {
+    return FailureCode(company);
+  }
+}
+
 }  // namespace
 
 void IJournalEntryLines::Add() {
@@ -629,7 +643,7 @@ IJournalEntry::IJournalEntry(std::shared_ptr<ICompany> company)
     : company_(std::move(company)), user_fields_(*company_, "OJDT") {}
 
 int IJournalEntry::Add() {
-  try {
+  return RefusalsAsResult(*company_, [&]() -> int {
     if (g_fail_next_add.exchange(false) | NthAddFails()) {
       throw Refusal{jeErrInjected, "The journal entry was refused (test switch)"};
     }
@@ -644,12 +658,7 @@ int IJournalEntry::Add() {
     scope.Commit();
     company_->SetNewObjectKey(std::to_string(number));
     return 0;
-  } catch (const Refusal& refusal) {
-    company_->SetLastError(refusal.code, refusal.text);
-    return refusal.code;
-  } catch (const _com_error&) {
-    return FailureCode(*company_);
-  }
+  });
 }
 
 bool IJournalEntry::GetByKey(int key) {
@@ -701,6 +710,68 @@ bool IJournalEntry::GetByKey(int key) {
   lines_.Assign(std::move(lines));
   user_fields_.Load("TransId", key);
   return true;
+}
+
+namespace {
+
+// The number of the entry that reverses `number`, or 0.
+int ReversalOf(ICompany& company, int number) {
+  Statement find(company, "SELECT TransId FROM OJDT WHERE Ref1 = ?1 AND Ref2 = ?2");
+  find.Bind(1, kReversalReference).Bind(2, std::to_string(number));
+  return find.Step() ? find.ColumnInt(0) : 0;
+}
+
+// The stored line with its sides swapped, written as a caller writes a line.
+JournalEntryLine SwappedLine(const JournalEntryLine& stored) {
+  JournalEntryLine line;
+  line.AccountCode = stored.AccountCode;
+  line.ShortName = stored.ShortName == stored.AccountCode ? std::string() : stored.ShortName;
+  line.Debit = stored.Credit;
+  line.Credit = stored.Debit;
+  line.FCDebit = stored.FCCredit;
+  line.FCCredit = stored.FCDebit;
+  line.FCCurrency = stored.FCCurrency;
+  line.LineMemo = stored.LineMemo;
+  line.Reference1 = stored.Reference1;
+  line.Reference2 = stored.Reference2;
+  line.ProjectCode = stored.ProjectCode;
+  line.DistributionRule = stored.DistributionRule;
+  line.TaxGroup = stored.TaxGroup;
+  return line;
+}
+
+}  // namespace
+
+int ReverseJournalEntry(const std::shared_ptr<ICompany>& company, int number, double date,
+                        int& reversal) {
+  reversal = 0;
+  return RefusalsAsResult(*company, [&]() -> int {
+    // Under the write lock: no other reversal of the entry can come between check and write.
+    host::data::WriteScope scope(*company);
+    IJournalEntry stored(company);
+    if (!stored.GetByKey(number)) return herrNotFound;
+    const std::string name = "Journal entry " + std::to_string(number);
+    if (stored.Reference == kReversalReference) {
+      throw Refusal{jeErrReversed, name + " is a reversal itself"};
+    }
+    if (const int earlier = ReversalOf(*company, number); earlier != 0) {
+      throw Refusal{jeErrReversed,
+                    name + " was reversed already by entry " + std::to_string(earlier)};
+    }
+    IJournalEntry entry(company);
+    entry.ReferenceDate = date != 0 ? date : stored.ReferenceDate;
+    entry.Memo = "Reversal of entry " + std::to_string(number);
+    entry.Reference = kReversalReference;
+    entry.Reference2 = std::to_string(number);
+    entry.AutomaticTax = tNO;
+    std::vector<JournalEntryLine> lines;
+    for (const JournalEntryLine& line : stored.Lines().All()) lines.push_back(SwappedLine(line));
+    entry.Lines().Assign(std::move(lines));
+    if (const int added = entry.Add(); added != 0) return added;
+    scope.Commit();
+    reversal = std::stoi(company->NewObjectKey());
+    return 0;
+  });
 }
 
 void FailNextJournalEntryAddForTesting(bool fail) { g_fail_next_add = fail; }

@@ -92,6 +92,7 @@ enum JournalEntryError : int {
   jeErrExchangeRate = -5012,  // no rate of the currency on the reference date
   jeErrTaxGroup = -5013,      // unknown tax group, or no rate on the tax date
   jeErrAmount = -5014,        // an amount that is no number or beyond kMaxJournalAmount
+  jeErrReversed = -5015,      // a reversal of an entry already reversed, or of a reversal
   jeErrInjected = -5099,      // the test switch made Add fail
 };
 
@@ -179,6 +180,19 @@ class IJournalEntry : public IBusinessObject {
   IJournalEntryLines lines_;
   int number_ = 0;
 };
+
+// The host's reversal of a stored entry, as the accountant makes it on the entry's screen: a
+// new entry on `date` (0: the reversed entry's own date) whose lines are the stored lines with
+// debit and credit swapped, in local and foreign currency, with their accounts, partners,
+// projects, distribution rules and texts; the tax lines the host added are reversed as lines
+// of their own (the reversal adds no tax). The reversal carries Ref1 kReversalReference and
+// Ref2 the reversed entry's number. Its Add's checks apply (an open posting period on `date`).
+// 0 with the reversal's number in `reversal`; otherwise herrNotFound (no such entry),
+// jeErrReversed (the entry was reversed already, or is itself a reversal) or Add's refusal,
+// with the company's last error set and nothing written.
+inline constexpr const char* kReversalReference = "REV";
+int ReverseJournalEntry(const std::shared_ptr<ICompany>& company, int number, double date,
+                        int& reversal);
 
 // Test switch: the next Add of any journal entry is refused with jeErrInjected.
 void FailNextJournalEntryAddForTesting(bool fail = true);

@@ -131,6 +131,13 @@ bool SamePlace(const Place& a, const Place& b) {
   return a.item == b.item && a.col == b.col && a.row == b.row;
 }
 
+std::string DescribePlace(const Place& place) {
+  if (!place.item) return "no field";
+  if (!IsCell(place)) return "item " + place.item->UniqueID();
+  return "matrix " + place.item->UniqueID() + " row " + std::to_string(place.row) + " column " +
+         place.col;
+}
+
 }  // namespace
 
 // --- delivery ----------------------------------------------------------------------------
@@ -417,7 +424,11 @@ bool EventRules::TypeText(IForm& form, const Place& place, const std::string& te
   if (std::string why = TypeRefusal(place); !why.empty()) Refuse(why);
   if (!MoveFocus(form, place)) return false;
   const Place at = ActionPlace(form, place);
-  if (!SamePlace(at, place) && !TypeRefusal(at).empty()) return false;
+  if (!SamePlace(at, place)) {
+    // The user sees the cursor leave the field and types nowhere.
+    stop_note_ = "the form moved the cursor to " + DescribePlace(at) + ": nothing typed";
+    return false;
+  }
   int character = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
   return Pair(form, et_KEY_DOWN, at, character, false, [&] {
     if (ReadAt(at) == text) return true;

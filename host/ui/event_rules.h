@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/ui/events.h"
 
@@ -63,6 +64,9 @@ class EventRules {
   // The text of the last exception a listener threw (the host treats it as "go on"; front
   // ends hear of each as a ListenerError change).
   const std::string& LastListenerError() const { return last_listener_error_; }
+  // Why the last action stopped where the front end could not see it (the form moved the cursor
+  // away from the field typed into), or ""; taking it empties it.
+  std::string TakeStopNote() { return std::exchange(stop_note_, {}); }
 
   // How deep listener calls may nest (a handler's action raising events whose handlers act
   // again); beyond it the action that would go deeper throws _com_error.
@@ -94,6 +98,7 @@ class EventRules {
 
   IApplication& app_;
   std::string last_listener_error_;
+  std::string stop_note_;
   int depth_ = 0;
 };
 

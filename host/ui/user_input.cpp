@@ -174,4 +174,6 @@ XmlOpenResult UserInput::OpenXmlDocument(const std::string& xml, const std::stri
   return QELtvuiCOM::OpenXmlDocument(app_, xml, source);
 }
 
+std::string UserInput::TakeStopNote() { return app_.Rules().TakeStopNote(); }
+
 }  // namespace QELtvuiCOM

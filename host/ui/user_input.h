@@ -41,9 +41,11 @@
 // item, non-editable cell or an unknown target throws _com_error.
 //
 // Where the action goes on: the focus move raises GOT_FOCUS; when its handler puts the cursor
-// elsewhere (rows kept read-only that way), typing, keys and combo selections go on at the
-// new place (its events name it, its value changes, it is validated when the cursor leaves
-// it). A place that cannot take the action ends it (false).
+// elsewhere (rows kept read-only that way), keys and combo selections go on at the new place
+// (its events name it, its value changes, it is validated when the cursor leaves it), but a
+// typed text is typed nowhere: the user saw the cursor leave the field, so the action ends
+// (false) without a KEY_DOWN and TakeStopNote says where the cursor went. A place that cannot
+// take the action ends it (false).
 //
 // Values typed or chosen must fit the type of the data source behind them (data_sources.h);
 // a misfit shows the host's error on the status bar, changes nothing and ends the action
@@ -118,6 +120,10 @@ class UserInput {
   std::shared_ptr<IForm> OpenXml(const std::string& xml, const std::string& source = "");
   // The same with all it did: forms opened, loads refused, menus changed.
   XmlOpenResult OpenXmlDocument(const std::string& xml, const std::string& source = "");
+
+  // Why the last action stopped where the front end cannot see it, or "" (taking it empties
+  // it): the form moved the cursor away from the field typed into.
+  std::string TakeStopNote();
 
  private:
   IApplication& app_;

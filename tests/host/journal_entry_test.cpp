@@ -548,5 +548,58 @@ TEST_F(JournalEntries, NthAddSwitchRefusesOnlyThatAdd) {
   EXPECT_EQ(add(), 0);
 }
 
+// The host's reversal of an entry: every stored line again with its sides swapped, in local and
+// foreign currency, the partner and the tax line the host added kept as lines of their own (no
+// tax is added again), so that each account nets to zero; one reversal an entry, none of a
+// reversal, and a date in no posting period or a missing entry refused with nothing written.
+TEST_F(JournalEntries, ReversalSwapsEveryStoredLineOnceAndRefusesTheRest) {
+  auto entry =
+      NewEntry("20240815", {{"0210", 1000.0, 0, "V2", "CHF"}, {"", 0, 1190.0, "", "CHF", "V3000"}});
+  ASSERT_EQ(entry->Add(), 0) << company_->LastErrorText();
+  int reversal = 0;
+  ASSERT_EQ(ReverseJournalEntry(company_, 1, 0, reversal), 0) << company_->LastErrorText();
+  EXPECT_EQ(reversal, 2);
+  auto original = Load(1);
+  auto reversed = Load(2);
+  EXPECT_EQ(reversed->ReferenceDate, original->ReferenceDate);
+  EXPECT_EQ(reversed->Reference, kReversalReference);
+  EXPECT_EQ(reversed->Reference2, "1");
+  ASSERT_EQ(reversed->Lines().Count(), original->Lines().Count());
+  for (int i = 0; i < original->Lines().Count(); ++i) {
+    SCOPED_TRACE(i);
+    const JournalEntryLine& was = original->Lines().At(i);
+    const JournalEntryLine& now = reversed->Lines().At(i);
+    EXPECT_EQ(now.AccountCode, was.AccountCode);
+    EXPECT_EQ(now.ShortName, was.ShortName);
+    EXPECT_EQ(ToCents(now.Debit), ToCents(was.Credit));
+    EXPECT_EQ(ToCents(now.Credit), ToCents(was.Debit));
+    EXPECT_EQ(ToCents(now.FCDebit), ToCents(was.FCCredit));
+    EXPECT_EQ(ToCents(now.FCCredit), ToCents(was.FCDebit));
+    EXPECT_EQ(now.FCCurrency, was.FCCurrency);
+  }
+  EXPECT_EQ(Count(*company_,
+                  "SELECT COUNT(*) FROM (SELECT Account FROM JDT1 GROUP BY Account HAVING "
+                  "round(SUM(Debit - Credit), 2) <> 0)"),
+            0);
+
+  ASSERT_EQ(NewEntry("20240816", {{"4930", 5.0, 0}, {"1200", 0, 5.0}})->Add(), 0);
+  const long long stored = StoredRows();
+  const struct {
+    int number;
+    double date;
+    int refusal;
+  } refused[] = {{1, 0, jeErrReversed},  // reversed already
+                 {2, 0, jeErrReversed},  // a reversal
+                 {9, 0, herrNotFound},
+                 {3, Date("20310115"), jeErrPeriod}};
+  for (const auto& each : refused) {
+    SCOPED_TRACE(each.number);
+    EXPECT_EQ(ReverseJournalEntry(company_, each.number, each.date, reversal), each.refusal);
+    EXPECT_EQ(company_->LastErrorCode(), each.refusal);
+    EXPECT_EQ(reversal, 0);
+  }
+  EXPECT_EQ(StoredRows(), stored);
+}
+
 }  // namespace
 }  // namespace hostcompany_test

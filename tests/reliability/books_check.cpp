@@ -112,6 +112,13 @@ class Checker {
            "SELECT U_RunID, U_AcctDetn, U_GLDocNum FROM \"@KX_ODRN2\" WHERE ifnull(U_GLDocNum, "
            "'') <> '' AND NOT EXISTS (SELECT 1 FROM OJDT WHERE " +
                EntryNumbered("OJDT", "\"@KX_ODRN2\".U_GLDocNum") + ")");
+    // The cancellation takes the document's values out of the register; the accountant
+    // reverses its entry in the host, and only then do the books hold together again.
+    Expect("cancelled-entry-not-reversed",
+           "SELECT d.U_DocNum, j.Number FROM \"@KX_ODOC\" d JOIN OJDT j ON " +
+               EntryNumbered("j", "d.U_GLDocNum") +
+               " WHERE d.U_Canceled = 'Y' AND NOT EXISTS (SELECT 1 FROM OJDT r WHERE r.Ref1 = "
+               "'REV' AND r.Ref2 = CAST(j.Number AS TEXT))");
     Expect("document-without-lines",
            "SELECT U_DocNum FROM \"@KX_ODOC\" h WHERE NOT EXISTS (SELECT 1 FROM \"@KX_ODOC2\" l "
            "WHERE l.U_DocNum = h.U_DocNum)");

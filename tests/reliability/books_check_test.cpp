@@ -828,6 +828,31 @@ TEST_F(BooksCheckTest, ValuesAChangedYearAgainstTheLedgerUpToItsEnd) {
   for (const std::string& row : rows) EXPECT_EQ(row, "ledger-register: 2024 ");
 }
 
+// A cancellation takes the document's values out of the register and leaves its entry to the
+// accountant, who reverses it in the host: the books are whole with the reversal (an acquisition
+// cancelled by the driver, which reverses its entry as the user does) and broken without it.
+TEST_F(BooksCheckTest, HoldsACancelledDocumentWholeWithItsEntryReversed) {
+  std::vector<std::string> outcomes;
+  const auto failure =
+      books::Replay(Path("template.db"), Path("cancelled.db"),
+                    {{Action::kNewAsset, {0, 0, 0, 0}},
+                     {Action::kAcquisition, {0, 5000, 6, 3}},
+                     {Action::kCancellation, {0, 0, 0, 0}}},
+                    [&](std::size_t, const std::string& said) { outcomes.push_back(said); });
+  ASSERT_FALSE(failure) << books::Describe(failure->violations);
+  ASSERT_EQ(outcomes.size(), 3u);
+  ASSERT_EQ(outcomes[2].rfind("cancelled ", 0), 0u) << outcomes[2];
+  Persistence::CDBRecordCache::ClearAllCaches();
+  const auto company = books::OpenCompany(Path("cancelled.db"));
+  EXPECT_EQ(Invariants(company), std::vector<std::string>{});
+  Exec(*company, "DELETE FROM JDT1 WHERE TransId IN (SELECT TransId FROM OJDT WHERE Ref1 = 'REV')");
+  Exec(*company, "DELETE FROM OJDT WHERE Ref1 = 'REV'");
+  const std::vector<std::string> reported = Invariants(company);
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "cancelled-entry-not-reversed"),
+            reported.end())
+      << ::testing::PrintToString(reported);
+}
+
 }  // namespace
 
 // What the configuration leaves to complete is a warning beside the books, never a broken

@@ -269,29 +269,9 @@ std::string EntryNumbered(const std::string& entry, const std::string& number) {
 
 bool ReverseEntry(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transId,
                   const CNQDateTime& date) {
-  QELtvbsCOM::IJournalEntry entry(company);
-  entry.ReferenceDate = date.GetOleDate();
-  entry.Reference = "REV";
-  entry.Reference2 = transId;
-  host::data::Statement lines(*company,
-                              "SELECT Account, ifnull(ShortName, ''), Debit, Credit FROM JDT1 "
-                              "WHERE TransId = ? ORDER BY Line_ID");
-  lines.Bind(1, static_cast<std::int64_t>(std::stoll(transId)));
-  while (lines.Step()) {
-    QELtvbsCOM::JournalEntryLine& line = entry.Lines().Current();
-    if (!line.AccountCode.empty() || !line.ShortName.empty()) entry.Lines().Add();
-    QELtvbsCOM::JournalEntryLine& reversal = entry.Lines().Current();
-    const std::string account = lines.ColumnValue(0).ToString();
-    const std::string partner = lines.ColumnValue(1).ToString();
-    if (!partner.empty() && partner != account) {
-      reversal.ShortName = partner;
-    } else {
-      reversal.AccountCode = account;
-    }
-    reversal.Debit = lines.ColumnValue(3).ToDouble();
-    reversal.Credit = lines.ColumnValue(2).ToDouble();
-  }
-  return entry.Add() == 0;
+  int reversal = 0;
+  return QELtvbsCOM::ReverseJournalEntry(company, std::stoi(transId), date.GetOleDate(),
+                                         reversal) == 0;
 }
 
 }  // namespace books

@@ -122,8 +122,8 @@ class LedgerRegister {
 // numbers, then compared as text.
 std::string EntryNumbered(const std::string& entry, const std::string& number);
 
-// Posts the reversal of the entry on `date`, as the accountant does in the host after a
-// cancellation (Ref1 "REV", Ref2 the reversed TransId); false when the host refuses it.
+// The host's reversal of the entry on `date`, as the accountant makes it after a cancellation
+// (Ref1 "REV", Ref2 the reversed TransId); false when the host refuses it.
 bool ReverseEntry(const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& transId,
                   const CNQDateTime& date);
 

@@ -270,14 +270,14 @@ void CFrmAccountDetermination::OnClick(const IItemEvent& pVal, long item, bool* 
 }
 
 // A save says so. A refused update stops the host's action: the form stays in update mode with
-// what was typed, so that a close still asks (780). Add mode goes on with an empty record, also
-// after a refused insert.
+// what was typed, so that a close still asks (780). Add mode goes on with an empty record after
+// an insert; a refused one keeps what was typed to be mended.
 void CFrmAccountDetermination::OnOkPressed(bool* BubbleEvent) {
   const int mode = Mode();
   if (mode != fm_UPDATE_MODE && mode != fm_ADD_MODE) return;
   const std::string identifier = ItemText(kIdentifier);
   const bool saved = SaveItem() == 0;
-  if (mode == fm_ADD_MODE) ClearForm();
+  if (mode == fm_ADD_MODE && saved) ClearForm();
   if (!saved) {
     if (mode == fm_UPDATE_MODE) *BubbleEvent = false;
     return;
@@ -476,6 +476,8 @@ long CFrmAccountDetermination::SaveItem() {
     Services().StatusBarError(GetApplication(), kxmsg::kZeroIsNoValidEntry);
     return scope.SetReturnValue(E_FAIL);
   }
+  if (mode == fm_ADD_MODE && IdentifierTaken(row.GetAcctDetn()))
+    return scope.SetReturnValue(E_FAIL);
   HRESULT hr = S_OK;
   if (mode == fm_ADD_MODE)
     hr = acct_detn_->Add(row);
@@ -488,6 +490,13 @@ long CFrmAccountDetermination::SaveItem() {
   }
   acct_detn_->Load(row);
   return scope.SetReturnValue(FillForm(&row));
+}
+
+bool CFrmAccountDetermination::IdentifierTaken(const std::string& identifier) {
+  KXCDTN_Array stored;
+  if (acct_detn_->Find(identifier, stored) != S_OK) return false;
+  Services().StatusBarError(GetApplication(), kxmsg::kAccountDeterminationExists, identifier);
+  return true;
 }
 
 long CFrmAccountDetermination::RemoveItem() {

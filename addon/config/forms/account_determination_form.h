@@ -59,6 +59,9 @@ class CFrmAccountDetermination : public TKXFormLife<CFrmAccountDetermination> {
   void OnKeyDown(const QELtvuiCOM::IItemEvent& pVal, long item, bool* BubbleEvent);
   void OnValidate(const QELtvuiCOM::IItemEvent& pVal, long item, bool* BubbleEvent);
   void OnMenuAfter(long menu, bool* BubbleEvent);
+  // Whether a determination of the identifier is stored (a new one may not take it: the
+  // status bar says so).
+  bool IdentifierTaken(const std::string& identifier);
   // The user's answer to string 780: true when the changes may be dropped.
   bool ConfirmDropChanges() const;
   int Mode() const;
