@@ -183,6 +183,51 @@ void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int
 
 }  // namespace
 
+bool OpenHostYear(QELtvbsCOM::ICompany& company, int year) {
+  const std::string last = std::to_string(year - 1);
+  host::data::Statement count(company, "SELECT COUNT(*), (SELECT ifnull(MAX(AbsEntry), 0) FROM "
+                                       "OFPR), (SELECT COUNT(*) FROM OFPR WHERE Category = ?2) "
+                                       "FROM OFPR WHERE Category = ?1");
+  count.Bind(1, last).Bind(2, std::to_string(year));
+  if (!count.Step() || count.ColumnValue(2).ToLong() > 0) return false;
+  const long periods = count.ColumnValue(0).ToLong();
+  int entry = static_cast<int>(count.ColumnValue(1).ToLong());
+  if (periods != 12 && periods != 4 && periods != 13) return false;
+  // The year's category as the year before has it, then its periods.
+  host::data::Statement category(
+      company, "INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) SELECT ?2, "
+               "'Fiscal year ' || ?2, SubType, PeriodNum, ?2 || substr(FinancYear, 5) FROM OACP "
+               "WHERE PeriodCat = ?1");
+  category.Bind(1, last).Bind(2, std::to_string(year)).Run();
+  // The exchange rates of the year before, a year on.
+  host::data::Statement rates(
+      company, "INSERT OR IGNORE INTO ORTT (RateDate, Currency, Rate) SELECT ?2 || "
+               "substr(RateDate, 5), Currency, Rate FROM ORTT WHERE substr(RateDate, 1, 4) = ?1 "
+               "AND substr(RateDate, 5, 4) <> '0229'");
+  rates.Bind(1, last).Bind(2, std::to_string(year)).Run();
+  const int step = periods == 4 ? 3 : 1;
+  host::data::Statement period(
+      company,
+      "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, F_DueDate, "
+      "T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?5, ?6, ?5, "
+      "?6, 'N')");
+  const double start = CNQDateTime(year, 1, 1).GetOleDate();
+  for (int n = 1; n <= periods; ++n) {
+    // Months and quarters by the calendar, thirteen periods of four weeks the last to 31 December.
+    const CNQDateTime from = periods == 13 ? CNQDateTime(start + 28 * (n - 1))
+                                           : CNQDateTime(year, step * (n - 1) + 1, 1);
+    const CNQDateTime to = n == periods    ? CNQDateTime(year, 12, 31)
+                           : periods == 13 ? CNQDateTime(start + 28 * n - 1)
+                                           : CNQDateTime(CNQDateTime(year, step * n + 1, 1).GetOleDate() - 1);
+    char code[16];
+    std::snprintf(code, sizeof code, "%04d-%02d", year, n);
+    period.Reset();
+    period.Bind(1, ++entry).Bind(2, std::string(code)).Bind(3, std::to_string(year)).Bind(4, n);
+    period.Bind(5, from.GetDateAsBSTR()).Bind(6, to.GetDateAsBSTR()).Run();
+  }
+  return true;
+}
+
 const std::vector<std::string>& Countries() {
   // The hand-made German company first; then a company of each set of default data (the
   // United States take the generic set, New Zealand the Australian), Germany's among them.

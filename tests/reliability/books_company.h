@@ -38,6 +38,12 @@ void MakeTemplateCompany(const std::string& path, const std::string& country = "
 // when it is not stored.
 bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int year);
 
+// Opens the host's year and its periods in the calendar of the year before (months, quarters or
+// thirteen periods) with the exchange rates of the year before, as the host's user opens a new
+// year; false when the host has the year
+// already or no year before it.
+bool OpenHostYear(QELtvbsCOM::ICompany& company, int year);
+
 // Copies the template to `path` (removing the journal files of an earlier copy).
 void CopyCompany(const std::string& templatePath, const std::string& path);
 
