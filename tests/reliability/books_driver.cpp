@@ -26,15 +26,15 @@
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/run/forms/year_change_job.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
-#include "platform/com_error.h"
-#include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
+#include "platform/com_error.h"
 #include "reliability/books_company.h"
 #include "reliability/books_jobs.h"
 #include "reliability/books_reports.h"
@@ -697,17 +697,7 @@ class Driver::Impl {
   // The manual special type beside the driver's special type, made on first use as the type
   // form makes it: method 7, pool S2, lowering the basis. Empty when it cannot be made.
   std::string ManualSpecialType() {
-    if (!Column("SELECT 1 FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {kManualSpecialType})
-             .empty())
-      return kManualSpecialType;
-    bool made = false;
-    AsTheFormDoes([&] {
-      CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
-      CKXDeprTypesCntr type;
-      if (types.Goto(kSpecialType) != S_OK) return;
-      types.GetData(type);
-      ToWrite(type);
-      type.SetDprTypID(kManualSpecialType);
+    return SpecialTypeCopy(kManualSpecialType, [](CKXDeprTypesCntr& type) {
       type.SetDefName("Manual special depreciation");
       type.SetDpMethID(7);
       type.SetDeprTpID("S2");
@@ -716,17 +706,26 @@ class Driver::Impl {
       type.SetspAlDpr("");
       type.SetspConcP(0);
       type.SetspMaxPe(CNQCurrency());
-      made = types.SetData(type) == S_OK && types.Add() == S_OK;
     });
-    Persistence::CDBRecordCache::ClearAllCaches();
-    return made ? kManualSpecialType : "";
   }
 
-  // A copy of the driver's special type under another code, pool and concession period, made on
-  // first use as the type form makes it. Empty when it cannot be made.
+  // A copy of the driver's special type under another code, pool and concession period. Empty
+  // when it cannot be made.
   std::string SpecialTypeLike(const std::string& code, const std::string& pool, int concession) {
-    if (!Column("SELECT 1 FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {code}).empty()) return code;
     if (SpecialClass().empty()) return "";
+    return SpecialTypeCopy(code, [&](CKXDeprTypesCntr& type) {
+      type.SetDefName("Special depreciation in pool " + pool + " for " +
+                      std::to_string(concession) + " years");
+      type.SetDeprTpID(pool);
+      type.SetspConcP(concession);
+    });
+  }
+
+  // A copy of the driver's special type under the code as `adapt` changes it, made on first use
+  // as the type form makes it; empty when it cannot be made.
+  std::string SpecialTypeCopy(const std::string& code,
+                              const std::function<void(CKXDeprTypesCntr&)>& adapt) {
+    if (!Column("SELECT 1 FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {code}).empty()) return code;
     bool made = false;
     AsTheFormDoes([&] {
       CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
@@ -735,10 +734,7 @@ class Driver::Impl {
       types.GetData(type);
       ToWrite(type);
       type.SetDprTypID(code);
-      type.SetDefName("Special depreciation in pool " + pool + " for " + std::to_string(concession) +
-                      " years");
-      type.SetDeprTpID(pool);
-      type.SetspConcP(concession);
+      adapt(type);
       made = types.SetData(type) == S_OK && types.Add() == S_OK;
     });
     Persistence::CDBRecordCache::ClearAllCaches();
@@ -1118,9 +1114,11 @@ class Driver::Impl {
   std::string TransferDated(const std::string& asset, const std::string& target,
                             const std::uint32_t* d, const CNQDateTime& date) {
     if (d[2] % 3 == 0) return TransferShare(asset, target, date, std::nullopt);
-    if (d[2] % 3 == 1) return TransferShare(asset, target, date, std::pair{CNQCurrency(1), CNQCurrency()});
-    return TransferShare(asset, target, date,
-                         std::pair{CNQCurrency(), CNQCurrency(std::to_string(1 + d[2] % 90) + ".33")});
+    if (d[2] % 3 == 1)
+      return TransferShare(asset, target, date, std::pair{CNQCurrency(1), CNQCurrency()});
+    return TransferShare(
+        asset, target, date,
+        std::pair{CNQCurrency(), CNQCurrency(std::to_string(1 + d[2] % 90) + ".33")});
   }
 
   // The transfer of the asset to the target: whole, or (`part`) of a quantity or else an amount.
@@ -1384,11 +1382,10 @@ class Driver::Impl {
         twins.insert(row.substr(0, first));
       }
     }
-    documents.erase(std::remove_if(documents.begin(), documents.end(),
-                                   [&](const auto& document) {
-                                     return twins.count(document.first) > 0;
-                                   }),
-                    documents.end());
+    documents.erase(
+        std::remove_if(documents.begin(), documents.end(),
+                       [&](const auto& document) { return twins.count(document.first) > 0; }),
+        documents.end());
   }
 
   // The last day of each posting period of the current year, as the host's calendar has them

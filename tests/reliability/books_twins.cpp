@@ -22,10 +22,10 @@ constexpr const char* kOtherPoolType = "SPK";
 struct Entry {
   enum class Kind { kParameter, kStart, kPeriod, kEnd };
   Kind kind = Kind::kEnd;
-  std::string text;          // a parameter's value
-  CNQCurrency amount;        // an amount's
-  long roundings = 1;        // the rounded amounts it adds up (a cent each, or a whole unit)
-  CNQDateTime from, to;      // a period's days
+  std::string text;      // a parameter's value
+  CNQCurrency amount;    // an amount's
+  long roundings = 1;    // the rounded amounts it adds up (a cent each, or a whole unit)
+  CNQDateTime from, to;  // a period's days
 };
 using Values = std::map<std::string, Entry>;  // by label ("area 100 end pool S1")
 
@@ -70,8 +70,7 @@ std::string NotSplitByShare(DriverTools& tools, const std::string& itemCode) {
 class YearValues {
  public:
   YearValues(DriverTools& tools, const std::string& asset, int year, const std::string& area)
-      : tools_(tools), binds_{asset, std::to_string(year), area},
-        prefix_("area " + area + " ") {}
+      : tools_(tools), binds_{asset, std::to_string(year), area}, prefix_("area " + area + " ") {}
 
   Values Read() {
     ReadParameters();
@@ -115,7 +114,8 @@ class YearValues {
     const std::string year = "CAST(U_FisYear AS INTEGER) " + comparison + " CAST(?2 AS INTEGER)";
     const std::vector<std::string> count = tools_.Column(
         "SELECT (SELECT COUNT(*) FROM \"@KX_ODPV\" WHERE U_AsstNum = ?1 AND U_DprArID = ?3 AND " +
-            year + " AND (U_OrDpPlan <> 0 OR U_SpDpPlan <> 0)) + (SELECT COUNT(*) FROM "
+            year +
+            " AND (U_OrDpPlan <> 0 OR U_SpDpPlan <> 0)) + (SELECT COUNT(*) FROM "
             "\"@KX_ODOC3\" WHERE (U_Account = ?1 OR U_TrnfAsst = ?1) AND U_DprArID = ?3 AND " +
             year + ") + 1",
         binds_);
@@ -144,25 +144,30 @@ class YearValues {
     }
   }
 
+  // A period's plan: the last period of a slice takes what the rounding of its other periods
+  // left, so each may differ by a rounding unit for each period of the year.
   void ReadPeriods() {
-    for (const std::string& line : tools_.Column(
-             "SELECT U_Period || '|' || ifnull(U_DateFrom, '') || '|' || ifnull(U_DateTo, '') || "
-             "'|' || printf('%.2f|%.2f', ifnull(U_OrDpPlan, 0), ifnull(U_SpDpPlan, 0)) FROM "
-             "\"@KX_ODPV\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2 AND U_DprArID = ?3 ORDER BY "
-             "CAST(U_Period AS INTEGER)",
-             binds_)) {
+    const std::vector<std::string> lines = tools_.Column(
+        "SELECT U_Period || '|' || ifnull(U_DateFrom, '') || '|' || ifnull(U_DateTo, '') || "
+        "'|' || printf('%.2f|%.2f', ifnull(U_OrDpPlan, 0), ifnull(U_SpDpPlan, 0)) FROM "
+        "\"@KX_ODPV\" WHERE U_AsstNum = ?1 AND U_FisYear = ?2 AND U_DprArID = ?3 ORDER BY "
+        "CAST(U_Period AS INTEGER)",
+        binds_);
+    const long roundings = static_cast<long>(lines.size());
+    for (const std::string& line : lines) {
       const std::vector<std::string> row = Fields(line);
       if (row.size() < 5) continue;
       const std::string period = "period " + row[0];
-      PutPeriod(period + " ordinary plan", row[3], row[1], row[2]);
-      PutPeriod(period + " special plan", row[4], row[1], row[2]);
+      PutPeriod(period + " ordinary plan", row[3], row[1], row[2], roundings);
+      PutPeriod(period + " special plan", row[4], row[1], row[2], roundings);
     }
   }
 
   void PutPeriod(const std::string& label, const std::string& amount, const std::string& from,
-                 const std::string& to) {
+                 const std::string& to, long roundings) {
     Entry& entry = values_[prefix_ + label];
     entry.kind = Entry::Kind::kPeriod;
+    entry.roundings = roundings;
     entry.amount = CNQCurrency(amount);
     entry.from = CNQDateTime(from);
     entry.to = CNQDateTime(to);
@@ -174,7 +179,8 @@ class YearValues {
         " AND i.U_FisYear = ?2 AND i.U_DprArID = ?3 AND ifnull(i.U_Canceled, 'N') <> 'Y'";
     return "SELECT 1 s, i.* FROM \"@KX_ODOC3\" i WHERE i.U_Account = ?1" + standing +
            " UNION ALL SELECT -1 s, i.* FROM \"@KX_ODOC3\" i WHERE i.U_TrnfAsst = ?1 AND "
-           "i.U_TrnsID >= 300 AND i.U_TrnsID < 400" + standing;
+           "i.U_TrnsID >= 300 AND i.U_TrnsID < 400" +
+           standing;
   }
 
   void ReadEnd(long roundings) {
@@ -201,14 +207,16 @@ class YearValues {
                  "SELECT ifnull(nullif(r.U_SpDpKey" + slot + ", ''), " + pool +
                  ") k, r.s * ifnull(r.U_SpDp" + slot + ", 0) a FROM (" + Items() + ") r";
     }
-    special += " UNION ALL SELECT ifnull(U_SpDpKey, ''), U_SpDpPlan FROM \"@KX_ODPVN\" WHERE "
-               "U_AsstNum = ?1 AND U_FisYear = ?2 AND U_DprArID = ?3";
-    for (const std::string& line : tools_.Column(
-             "SELECT k || '|' || printf('%.2f', SUM(a)) FROM (" + special +
-                 ") GROUP BY k HAVING round(SUM(a), 2) <> 0",
-             binds_)) {
+    special +=
+        " UNION ALL SELECT ifnull(U_SpDpKey, ''), U_SpDpPlan FROM \"@KX_ODPVN\" WHERE "
+        "U_AsstNum = ?1 AND U_FisYear = ?2 AND U_DprArID = ?3";
+    for (const std::string& line :
+         tools_.Column("SELECT k || '|' || printf('%.2f', SUM(a)) FROM (" + special +
+                           ") GROUP BY k HAVING round(SUM(a), 2) <> 0",
+                       binds_)) {
       const std::vector<std::string> row = Fields(line);
-      if (row.size() == 2) Put("end pool " + row[0], Entry::Kind::kEnd, CNQCurrency(row[1]), roundings);
+      if (row.size() == 2)
+        Put("end pool " + row[0], Entry::Kind::kEnd, CNQCurrency(row[1]), roundings);
     }
     // The book value at the end: the cost less every kind of depreciation.
     CNQCurrency bookValue;
@@ -301,7 +309,18 @@ std::string DriverTwins::ChangeType(const std::vector<std::string>& assets, long
   return outcome;
 }
 
-std::string DriverTwins::RetireMoved(const CNQDateTime& date) {
+CNQDateTime DriverTwins::AfterTheRuns(const CNQDateTime& date) {
+  const std::vector<std::string> keyDate = tools_.Column(
+      "SELECT ifnull(MAX(U_KeyDate), '') FROM \"@KX_ODRN\" WHERE U_FisYear = ?1 AND "
+      "ifnull(U_Canceled, 'N') <> 'Y'",
+      {std::to_string(tools_.Year())});
+  if (keyDate.empty() || keyDate[0].empty()) return date;
+  const CNQDateTime after(CNQDateTime(keyDate[0]).DateOnly().GetOleDate() + 1);
+  return date < after ? after : date;
+}
+
+std::string DriverTwins::RetireMoved(const CNQDateTime& typed) {
+  const CNQDateTime date = AfterTheRuns(typed);
   const std::string retired = tools_.RetirePieces(asset_, movedPieces_, date);
   if (!Starts(retired, "posted")) return retired;
   // The retired pieces' twin is no one's twin any more.
@@ -359,7 +378,7 @@ std::string DriverTwins::Split(const std::uint32_t* d) {
     return "nothing to do: class " + itemCode + " has type " + whole +
            ", whose rules do not split by share";
   }
-  // The host a year ahead, so that the twins meet year changes.
+  // The host a year ahead, before and after, so that the twins meet year changes.
   tools_.OpenNextHostYear();
   const long pieces = 3 + static_cast<long>(d[1] % 6);
   const long moved = 1 + static_cast<long>(d[1] / 6 % static_cast<std::uint32_t>(pieces - 1));
@@ -410,7 +429,7 @@ std::string DriverTwins::Split(const std::uint32_t* d) {
         add("again: " + tools_.RepeatYearChange());
       }
       // A piece of the source and of its twin, of the receiver and of its twin, or both.
-      const CNQDateTime date = tools_.Date(d[3] / 22);
+      const CNQDateTime date = AfterTheRuns(tools_.Date(d[3] / 22));
       const std::uint32_t which = d[0] / 4 % 3;
       const std::pair<std::string, std::string> sides[2] = {{asset_, kept_}, {receiver_, moved_}};
       const long counts[2] = {pieces - moved, moved};
@@ -423,11 +442,11 @@ std::string DriverTwins::Split(const std::uint32_t* d) {
     }
     case Variant::kWriteDownFirst: {
       if (d[1] / 48 % 2 == 0) add(tools_.RunToDate(tools_.Date(0), d[1]));
-      const CNQCurrency perPiece =
-          CNQCurrency::MulDiv(price, CNQCurrency(static_cast<long>(20 + d[3] % 41)),
-                              CNQCurrency(100), 2);
+      const CNQCurrency perPiece = CNQCurrency::MulDiv(
+          price, CNQCurrency(static_cast<long>(20 + d[3] % 41)), CNQCurrency(100), 2);
       const std::string type = d[3] / 61 % 2 == 0 ? "UP" : "PL";
-      if (!Starts(add(WriteDownTrio(type, perPiece, tools_.Date(d[3] / 22))), "posted"))
+      if (!Starts(add(WriteDownTrio(type, perPiece, AfterTheRuns(tools_.Date(d[3] / 22)))),
+                  "posted"))
         return outcome;
       if (straight && d[2] / 100 % 2 == 0) {
         const std::string special = tools_.SpecialClass(false);
@@ -444,6 +463,7 @@ std::string DriverTwins::Split(const std::uint32_t* d) {
     }
   }
   add(tools_.RunToDate(tools_.Date(d[3] / 10648), d[1]));
+  tools_.OpenNextHostYear();
   return outcome;
 }
 
@@ -465,12 +485,17 @@ std::vector<Violation> DriverTwins::ComparePair(const Pair& pair) {
              "SELECT DISTINCT U_DprArID FROM \"@KX_OAMD2\" WHERE (U_AsstNum = ?1 OR U_AsstNum = "
              "?2) AND U_FisYear = ?3 ORDER BY 1",
              {pair.asset, pair.twin, fisYear})) {
-      const bool whole = !tools_.Column(
-          "SELECT 1 FROM \"@KX_OAMD2\" p JOIN \"@KX_CDPT\" t ON t.U_DprTypID = p.U_DprTypID LEFT "
-          "JOIN \"@KX_CDPT\" o ON o.U_DprTypID = t.U_spAdDpr WHERE (p.U_AsstNum = ?1 OR "
-          "p.U_AsstNum = ?2) AND p.U_FisYear = ?3 AND p.U_DprArID = ?4 AND (t.U_Rounding = 'Y' "
-          "OR o.U_Rounding = 'Y')",
-          {pair.asset, pair.twin, fisYear, area}).empty();
+      const bool whole =
+          !tools_
+               .Column(
+                   "SELECT 1 FROM \"@KX_OAMD2\" p JOIN \"@KX_CDPT\" t ON t.U_DprTypID = "
+                   "p.U_DprTypID LEFT "
+                   "JOIN \"@KX_CDPT\" o ON o.U_DprTypID = t.U_spAdDpr WHERE (p.U_AsstNum = ?1 OR "
+                   "p.U_AsstNum = ?2) AND p.U_FisYear = ?3 AND p.U_DprArID = ?4 AND (t.U_Rounding "
+                   "= 'Y' "
+                   "OR o.U_Rounding = 'Y')",
+                   {pair.asset, pair.twin, fisYear, area})
+               .empty();
       const CNQCurrency unit(whole ? "1.00" : "0.01");
       const Values a = YearValues(tools_, pair.asset, year, area).Read();
       const Values b = YearValues(tools_, pair.twin, year, area).Read();
@@ -511,21 +536,25 @@ std::vector<Violation> DriverTwins::ComparePair(const Pair& pair) {
         if (kind == Entry::Kind::kParameter) {
           // A receiving asset depreciates from the transfer over the life the source had left:
           // its remaining life and type are the twin's.
-          if (pair.received && (EndsWith(label, " useful life") || EndsWith(label, " start"))) continue;
+          if (pair.received && (EndsWith(label, " useful life") || EndsWith(label, " start")))
+            continue;
           if (ea.text != eb.text) {
             found.push_back(fisYear + " " + label + " " + ea.text + ", twin " + eb.text);
           }
           continue;
         }
         const CNQCurrency expected =
-            scaled ? CNQCurrency::MulDiv(ea.amount, CNQCurrency(pair.share), CNQCurrency(pair.of), 4)
-                   : ea.amount;
-        const CNQCurrency tolerance = unit * CNQCurrency(std::max({ea.roundings, eb.roundings, 1L}));
+            scaled
+                ? CNQCurrency::MulDiv(ea.amount, CNQCurrency(pair.share), CNQCurrency(pair.of), 4)
+                : ea.amount;
+        const CNQCurrency tolerance =
+            unit * CNQCurrency(std::max({ea.roundings, eb.roundings, 1L}));
         const CNQCurrency difference = eb.amount - expected;
         if (difference > tolerance || -difference > tolerance) {
           found.push_back(fisYear + " " + label + " " + ea.amount.ToBSTR() + ", twin " +
-                          eb.amount.ToBSTR() + (scaled ? " (its share " + expected.ToBSTR() + ")" : "") +
-                          " beyond " + tolerance.ToBSTR());
+                          eb.amount.ToBSTR() +
+                          (scaled ? " (its share " + expected.ToBSTR() + ")" : "") + " beyond " +
+                          tolerance.ToBSTR());
         }
       }
       if (!bound) continue;
@@ -540,19 +569,20 @@ std::vector<Violation> DriverTwins::ComparePair(const Pair& pair) {
         const CNQCurrency tolerance =
             unit * CNQCurrency(std::max(end == a.end() ? 1L : end->second.roundings, 1L));
         if (held + tolerance < start.amount) {
-          found.push_back(fisYear + " area " + area + " pool " + key + " gave back more than the kept pieces held: it ends at " +
-                          held.ToBSTR() + " where the kept twin started at " +
-                          start.amount.ToBSTR() + " (a change of the year after its retirement)");
+          found.push_back(fisYear + " area " + area + " pool " + key +
+                          " gave back more than the kept pieces held: it ends at " + held.ToBSTR() +
+                          " where the kept twin started at " + start.amount.ToBSTR() +
+                          " (a change of the year after its retirement)");
         }
       }
     }
   }
   if (found.empty()) return {};
-  std::string rows = pair.asset + " beside twin " + pair.twin + " (" +
-                     (pair.received ? std::string("received at the split") :
-                      std::to_string(pair.share) + " of " + std::to_string(pair.of) + " pieces") +
-                     (pair.splitYear > 0 ? ", apart from " + pair.splitDate.GetDateAsBSTR_ISO8601() : "") +
-                     "):";
+  std::string rows =
+      pair.asset + " beside twin " + pair.twin + " (" +
+      (pair.received ? std::string("received at the split")
+                     : std::to_string(pair.share) + " of " + std::to_string(pair.of) + " pieces") +
+      (pair.splitYear > 0 ? ", apart from " + pair.splitDate.GetDateAsBSTR_ISO8601() : "") + "):";
   const std::size_t shown = std::min<std::size_t>(found.size(), 8);
   for (std::size_t i = 0; i < shown; ++i) rows += (i == 0 ? " " : "; ") + found[i];
   if (found.size() > shown) rows += "; and " + std::to_string(found.size() - shown) + " more";

@@ -28,13 +28,15 @@ class DriverTwins {
  public:
   DriverTwins(DriverTools& tools, DriverJobs& jobs);
 
-  // An asset of the driver's special classes bought in pieces beside its twins, then by the
-  // draws one of: a partial retirement, then a type change to a special type whose concession
-  // is over (in the retirement's year or the next); a partial retirement and a type change to a
-  // special type of another pool (before or after it); in an area that does not post, the year
-  // change, a partial transfer on the new year's first day (then by the draws the year change
-  // made again), then retirements of a piece of the source and of the receiver; a write-down
-  // (and by the draws a change to a special type) before a partial retirement.
+  // An asset of the driver's special classes (or of a straight-line class) bought in pieces
+  // beside its twins, then by the draws one of: a partial retirement, then a type change to a
+  // special type whose concession is over (in the retirement's year or the next); a partial
+  // retirement and a type change to a special type of another pool (before or after it); in an
+  // area that does not post, the year change, a partial transfer on the new year's first day
+  // (then by the draws the year change made again), then retirements of a piece of the source
+  // and of the receiver; a write-down of 20 to 60 % (and by the draws a change to a special
+  // type) before a partial retirement. A type change brings by the draws a life change too.
+  // The host is kept a year ahead, as its user opens years, so that twins meet year changes.
   std::string Split(const std::uint32_t* d);
 
   // Whether the asset is one of a pair of twins: the driver's other steps leave it alone (a
@@ -58,7 +60,7 @@ class DriverTwins {
     CNQDateTime splitDate;
     bool received = false;     // `asset` received its values at the split (held nothing before)
     bool transferred = false;  // the split is a transfer, which takes effect from its day
-    int boundYear = 0;      // the exception's year: the bound holds instead of equality
+    int boundYear = 0;         // the exception's year: the bound holds instead of equality
   };
 
   // The three assets bought; what happened.
@@ -68,9 +70,13 @@ class DriverTwins {
   std::string WriteDownTrio(const std::string& type, const CNQCurrency& perPiece,
                             const CNQDateTime& date);
   // The same type change on the assets, and by the draw the same change of their life.
-  std::string ChangeType(const std::vector<std::string>& assets, long area,
-                         const std::string& type, std::uint32_t life);
-  // The partial retirement of the moved pieces: the kept twin pairs with the asset from then on.
+  std::string ChangeType(const std::vector<std::string>& assets, long area, const std::string& type,
+                         std::uint32_t life);
+  // The date, or the day after the runs' latest key date when that is later (a document dated
+  // into a period a run posted may be refused for its later postings).
+  CNQDateTime AfterTheRuns(const CNQDateTime& date);
+  // The partial retirement of the moved pieces (dated after the runs): the kept twin pairs with
+  // the asset from then on.
   std::string RetireMoved(const CNQDateTime& date);
   // The partial transfer of the moved pieces to a new asset on the year's first day.
   std::string TransferMoved(const std::string& itemCode);
