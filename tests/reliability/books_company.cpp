@@ -150,6 +150,33 @@ void AddDeterminations(QELtvbsCOM::ICompany& company, const std::string& country
   }
 }
 
+// Adds the host's periods of the year after AbsEntry `entry`: twelve months, four quarters, or
+// thirteen periods (twelve of four weeks from 1 January, the thirteenth to 31 December) by
+// `count`; the last AbsEntry.
+int AddPeriods(QELtvbsCOM::ICompany& company, int year, int count, int entry) {
+  host::data::Statement period(
+      company,
+      "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, F_DueDate, "
+      "T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?5, ?6, ?5, "
+      "?6, 'N')");
+  const int months = count == 4 ? 3 : 1;
+  const double start = CNQDateTime(year, 1, 1).GetOleDate();
+  for (int n = 1; n <= count; ++n) {
+    const CNQDateTime from = count == 13 ? CNQDateTime(start + 28 * (n - 1))
+                                         : CNQDateTime(year, months * (n - 1) + 1, 1);
+    const CNQDateTime to =
+        n == count    ? CNQDateTime(year, 12, 31)
+        : count == 13 ? CNQDateTime(start + 28 * n - 1)
+                      : CNQDateTime(CNQDateTime(year, months * n + 1, 1).GetOleDate() - 1);
+    char code[16];
+    std::snprintf(code, sizeof code, "%04d-%02d", year, n);
+    period.Reset();
+    period.Bind(1, ++entry).Bind(2, std::string(code)).Bind(3, std::to_string(year)).Bind(4, n);
+    period.Bind(5, from.GetDateAsBSTR()).Bind(6, to.GetDateAsBSTR()).Run();
+  }
+  return entry;
+}
+
 // The host's periods of the years from `first` to `last` in the calendar ("" months,
 // "quarters" or "13"), each year's category added where the host lacks it.
 void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int first,
@@ -168,31 +195,8 @@ void SetCalendar(QELtvbsCOM::ICompany& company, const std::string& calendar, int
     category.Bind(1, std::to_string(year)).Bind(2, CNQDateTime(year, 1, 1).GetDateAsBSTR()).Run();
   }
   host::data::Statement(company, "UPDATE OACP SET PeriodNum = ?1").Bind(1, count).Run();
-  host::data::Statement period(
-      company,
-      "INSERT INTO OFPR (AbsEntry, Code, Name, Category, SubNum, F_RefDate, T_RefDate, F_DueDate, "
-      "T_DueDate, F_TaxDate, T_TaxDate, PeriodStat) VALUES (?1, ?2, ?2, ?3, ?4, ?5, ?6, ?5, ?6, ?5, "
-      "?6, 'N')");
   int entry = 0;
-  for (int year = first; year <= last; ++year) {
-    const double start = CNQDateTime(year, 1, 1).GetOleDate();
-    for (int n = 1; n <= count; ++n) {
-      // Months and quarters are of calendar months, the thirteen periods of four weeks.
-      const int monthsEach = months ? 1 : 3;
-      const CNQDateTime from = !months && !quarters
-                                   ? CNQDateTime(start + 28 * (n - 1))
-                                   : CNQDateTime(year, monthsEach * (n - 1) + 1, 1);
-      const CNQDateTime to =
-          n == count               ? CNQDateTime(year, 12, 31)
-          : !months && !quarters ? CNQDateTime(start + 28 * n - 1)
-                                 : CNQDateTime(CNQDateTime(year, monthsEach * n + 1, 1).GetOleDate() - 1);
-      char code[16];
-      std::snprintf(code, sizeof code, "%04d-%02d", year, n);
-      period.Reset();
-      period.Bind(1, ++entry).Bind(2, std::string(code)).Bind(3, std::to_string(year)).Bind(4, n);
-      period.Bind(5, from.GetDateAsBSTR()).Bind(6, to.GetDateAsBSTR()).Run();
-    }
-  }
+  for (int year = first; year <= last; ++year) entry = AddPeriods(company, year, count, entry);
 }
 
 }  // namespace
@@ -207,6 +211,35 @@ int& YearsAfter() {
 void SetHostYearsAfter(int years) { YearsAfter() = years; }
 
 int HostYearsAfter() { return YearsAfter(); }
+
+bool OpenHostYear(QELtvbsCOM::ICompany& company, int year) {
+  const std::string last = std::to_string(year - 1);
+  host::data::Statement count(company,
+                              "SELECT COUNT(*), (SELECT ifnull(MAX(AbsEntry), 0) FROM "
+                              "OFPR), (SELECT COUNT(*) FROM OFPR WHERE Category = ?2) "
+                              "FROM OFPR WHERE Category = ?1");
+  count.Bind(1, last).Bind(2, std::to_string(year));
+  if (!count.Step() || count.ColumnValue(2).ToLong() > 0) return false;
+  const long periods = count.ColumnValue(0).ToLong();
+  const int entry = static_cast<int>(count.ColumnValue(1).ToLong());
+  if (periods != 12 && periods != 4 && periods != 13) return false;
+  // The year's category as the year before has it, then its periods.
+  host::data::Statement category(
+      company,
+      "INSERT INTO OACP (PeriodCat, Descr, SubType, PeriodNum, FinancYear) SELECT ?2, "
+      "'Fiscal year ' || ?2, SubType, PeriodNum, ?2 || substr(FinancYear, 5) FROM OACP "
+      "WHERE PeriodCat = ?1");
+  category.Bind(1, last).Bind(2, std::to_string(year)).Run();
+  // The exchange rates of the year before, a year on.
+  host::data::Statement rates(
+      company,
+      "INSERT OR IGNORE INTO ORTT (RateDate, Currency, Rate) SELECT ?2 || "
+      "substr(RateDate, 5), Currency, Rate FROM ORTT WHERE substr(RateDate, 1, 4) = ?1 "
+      "AND substr(RateDate, 5, 4) <> '0229'");
+  rates.Bind(1, last).Bind(2, std::to_string(year)).Run();
+  AddPeriods(company, year, static_cast<int>(periods), entry);
+  return true;
+}
 
 const std::vector<std::string>& Countries() {
   // The hand-made German company first; then a company of each set of default data (the

@@ -43,6 +43,12 @@ bool AddFiscalYear(const std::shared_ptr<QELtvbsCOM::ICompany>& company, int yea
 void SetHostYearsAfter(int years);
 int HostYearsAfter();
 
+// Opens the host's year and its periods in the calendar of the year before (months, quarters or
+// thirteen periods) with the exchange rates of the year before, as the host's user opens a new
+// year; false when the host has the year
+// already or no year before it.
+bool OpenHostYear(QELtvbsCOM::ICompany& company, int year);
+
 // Copies the template to `path` (removing the journal files of an earlier copy).
 void CopyCompany(const std::string& templatePath, const std::string& path);
 

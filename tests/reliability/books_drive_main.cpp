@@ -5,8 +5,13 @@
 //   books-drive [--seeds FIRST-LAST] [--steps N] [--work FOLDER] [--keep] [--log FILE] [--verbose]
 //               [--no-partial-retirements] [--no-transfers] [--no-year-changes] [--kills N]
 //               [--two-writers] [--disk-faults STRIDE] [--country CC] [--forecast-plan]
+//               [--twins]
 //   each seed's company is of a country the seed chooses (--country: of that one; DE for
 //               --replay and --disk-faults)
+//   --twins     draws the twin steps too: parts of assets retired or transferred beside twins
+//               that held only those pieces from the start, compared after every step (a
+//               mismatch breaks the books as an invariant does); single-writer sequences only (a
+//               second writer or a resumed driver would part the twins unseen)
 //   --kills N   runs each seed's steps in a child process killed N times, in turn at a random
 //               moment and at a chosen commit, checking the books after each kill and resuming
 //               after the last finished step
@@ -146,6 +151,8 @@ Options Parse(int argc, char** argv) {
       options.limits.actions.insert(books::Action::kYearChange);
       options.limits.actions.insert(books::Action::kYearChangeJob);
       options.limits.actions.insert(books::Action::kRepeatedYearChange);
+    } else if (arg == "--twins") {
+      options.limits.twins = true;
     } else if (arg == "--keep") {
       options.keep = true;
     } else if (arg == "--verbose") {
@@ -153,6 +160,9 @@ Options Parse(int argc, char** argv) {
     } else {
       throw std::invalid_argument("unknown argument " + arg);
     }
+  }
+  if (options.limits.twins && (options.writers || options.kills > 0)) {
+    throw std::invalid_argument("--twins runs single-writer sequences without kills");
   }
   if (options.work.empty()) {
     options.work =

@@ -26,19 +26,20 @@
 #include "addon/documents/retirement.h"
 #include "addon/documents/transfer.h"
 #include "addon/run/depr_run_engine.h"
+#include "addon/run/forms/year_change_job.h"
 #include "framework/languages.h"
 #include "framework/log.h"
 #include "framework/nq_bstr.h"
-#include "platform/com_error.h"
-#include "addon/run/forms/year_change_job.h"
 #include "framework/persistent_collection_cache.h"
 #include "host/data/journal_entry.h"
 #include "host/data/sqlite_statement.h"
 #include "host/ui/application.h"
+#include "platform/com_error.h"
 #include "reliability/books_company.h"
 #include "reliability/books_jobs.h"
 #include "reliability/books_forecast_plan.h"
 #include "reliability/books_reports.h"
+#include "reliability/books_twins.h"
 #include "reliability/ledger_register.h"
 #include "reliability/run_inputs_history.h"
 
@@ -82,6 +83,7 @@ const ActionInfo kActions[] = {
     {Action::kSpecialTypeAfterWriteDown, "special type after a write-down", 1},
     {Action::kRepeatedYearChange, "repeated year change", 1},
     {Action::kManualDepreciationElsewhere, "manual depreciation in an area without postings", 1},
+    {Action::kTwins, "pieces apart beside twins", 3},
     {Action::kResume, "resume", 0},
 };
 
@@ -137,8 +139,9 @@ Limits Limits::SecondWriter() {
 std::vector<Step> MakeSteps(std::uint64_t seed, int count, const Limits& limits) {
   std::mt19937_64 random(seed);
   std::vector<const ActionInfo*> pool;
+  const auto twin = [](Action action) { return action == Action::kTwins; };
   for (const ActionInfo& info : kActions) {
-    if (limits.actions.count(info.action) == 0) {
+    if (limits.actions.count(info.action) == 0 && (limits.twins || !twin(info.action))) {
       for (int i = 0; i < info.weight; ++i) pool.push_back(&info);
     }
   }
@@ -244,6 +247,15 @@ class Driver::Impl {
     MarkTypesMissing("", false);
   }
 
+  std::vector<Violation> Twins() {
+    Persistence::CDBRecordCache::ClearAllCaches();
+    try {
+      return twins_.Compare();
+    } catch (const DriverReadFailed& failed) {
+      return {{"twins", "the driver's read failed: " + failed.reason}};
+    }
+  }
+
   std::string Do(const Step& step) {
     services_->errors.clear();
     Persistence::CDBRecordCache::ClearAllCaches();
@@ -320,6 +332,8 @@ class Driver::Impl {
         return SpecialTypeAfterWriteDown(d);
       case Action::kManualDepreciationElsewhere:
         return ManualDepreciationElsewhere(d);
+      case Action::kTwins:
+        return twins_.Split(d);
       case Action::kResume:
         return "nothing to do";
     }
@@ -403,11 +417,19 @@ class Driver::Impl {
           "?1 || '0101' AND NOT EXISTS (SELECT 1 FROM \"@KX_ODOC3\" l WHERE l.U_Account = "
           "a.U_AsstNum AND l.U_FisYear >= ?1)";
     }
-    const std::vector<std::string> assets =
+    std::vector<std::string> assets =
         Column(sql + " ORDER BY 1", pick == Pick::kFromEarlierYears
                                         ? std::vector<std::string>{std::to_string(year_)}
                                         : std::vector<std::string>{});
+    LeaveTwins(assets);
     return assets.empty() ? std::string() : assets[draw % assets.size()];
+  }
+
+  // The driver's other steps leave twins alone: a document only one of them gets parts them.
+  void LeaveTwins(std::vector<std::string>& assets) const {
+    assets.erase(std::remove_if(assets.begin(), assets.end(),
+                                [&](const std::string& asset) { return twins_.Holds(asset); }),
+                 assets.end());
   }
 
   // The sales tax group of the asset's class.
@@ -508,8 +530,12 @@ class Driver::Impl {
   // by the form's event frame with the database's reason, and the asset form stays in add mode.
   std::string NewAsset(std::uint32_t draw) {
     if (classes_.empty()) return "refused: no class";
+    return NewAssetOf(classes_[draw % classes_.size()]);
+  }
+
+  std::string NewAssetOf(const std::string& itemCode) {
     std::string made;
-    AsTheFormDoes([&] { made = MakeAsset(classes_[draw % classes_.size()]); });
+    AsTheFormDoes([&] { made = MakeAsset(itemCode); });
     return made;
   }
 
@@ -520,6 +546,7 @@ class Driver::Impl {
     if (d[1] % 4 != 0) {
       assets = Column("SELECT U_AsstNum FROM \"@KX_OAMD\" WHERE ifnull(U_AcqDate, '') = '' "
                       "ORDER BY 1");
+      LeaveTwins(assets);
     }
     const std::string asset =
         assets.empty() ? PickAsset(d[0], Pick::kAny) : assets[d[0] % assets.size()];
@@ -673,17 +700,7 @@ class Driver::Impl {
   // The manual special type beside the driver's special type, made on first use as the type
   // form makes it: method 7, pool S2, lowering the basis. Empty when it cannot be made.
   std::string ManualSpecialType() {
-    if (!Column("SELECT 1 FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {kManualSpecialType})
-             .empty())
-      return kManualSpecialType;
-    bool made = false;
-    AsTheFormDoes([&] {
-      CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
-      CKXDeprTypesCntr type;
-      if (types.Goto(kSpecialType) != S_OK) return;
-      types.GetData(type);
-      ToWrite(type);
-      type.SetDprTypID(kManualSpecialType);
+    return SpecialTypeCopy(kManualSpecialType, [](CKXDeprTypesCntr& type) {
       type.SetDefName("Manual special depreciation");
       type.SetDpMethID(7);
       type.SetDeprTpID("S2");
@@ -692,10 +709,39 @@ class Driver::Impl {
       type.SetspAlDpr("");
       type.SetspConcP(0);
       type.SetspMaxPe(CNQCurrency());
+    });
+  }
+
+  // A copy of the driver's special type under another code, pool and concession period. Empty
+  // when it cannot be made.
+  std::string SpecialTypeLike(const std::string& code, const std::string& pool, int concession) {
+    if (SpecialClass().empty()) return "";
+    return SpecialTypeCopy(code, [&](CKXDeprTypesCntr& type) {
+      type.SetDefName("Special depreciation in pool " + pool + " for " +
+                      std::to_string(concession) + " years");
+      type.SetDeprTpID(pool);
+      type.SetspConcP(concession);
+    });
+  }
+
+  // A copy of the driver's special type under the code as `adapt` changes it, made on first use
+  // as the type form makes it; empty when it cannot be made.
+  std::string SpecialTypeCopy(const std::string& code,
+                              const std::function<void(CKXDeprTypesCntr&)>& adapt) {
+    if (!Column("SELECT 1 FROM \"@KX_CDPT\" WHERE U_DprTypID = ?1", {code}).empty()) return code;
+    bool made = false;
+    AsTheFormDoes([&] {
+      CKXDeprTypes types(company_, CKXLanguage("EN"), CKXCountry(company_->Country()));
+      CKXDeprTypesCntr type;
+      if (types.Goto(kSpecialType) != S_OK) return;
+      types.GetData(type);
+      ToWrite(type);
+      type.SetDprTypID(code);
+      adapt(type);
       made = types.SetData(type) == S_OK && types.Add() == S_OK;
     });
     Persistence::CDBRecordCache::ClearAllCaches();
-    return made ? kManualSpecialType : "";
+    return made ? code : "";
   }
 
   // A manual special depreciation of the amount on the asset, dated today, in every area.
@@ -730,21 +776,47 @@ class Driver::Impl {
   std::string MadeAndBought(const std::string& itemCode, long pieces, const std::uint32_t* d,
                             std::string& asset) {
     asset.clear();
-    std::string outcome;
-    AsTheFormDoes([&] { outcome = MakeAsset(itemCode); });
+    std::string outcome = NewAssetOf(itemCode);
     if (outcome.rfind("made ", 0) != 0) return outcome;
     const std::string made = outcome.substr(5);
-    auto document = New<CKXAcquisition>(Date(d[3]));
-    document->LoadVendor("V1000");
-    CKXDocument_Lines& lines = *document->GetLines();
-    if (lines.SetCode(made) != S_OK) return outcome + "; " + Refused();
-    lines.SetPrice(Amount(d[1]), true);
-    lines.SetQuantity(pieces);
-    lines.Add();
-    const std::string bought = Post(*document);
+    const std::string bought = Buy(made, pieces, Amount(d[1]), Date(d[3]));
     outcome += "; " + bought;
     if (bought.rfind("posted", 0) == 0) asset = made;
     return outcome;
+  }
+
+  // A purchase of the pieces of the asset for the amount.
+  std::string Buy(const std::string& asset, long pieces, const CNQCurrency& amount,
+                  const CNQDateTime& date) {
+    auto document = New<CKXAcquisition>(date);
+    document->LoadVendor("V1000");
+    CKXDocument_Lines& lines = *document->GetLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetPrice(amount, true);
+    lines.SetQuantity(pieces);
+    lines.Add();
+    return Post(*document);
+  }
+
+  // A scrapping of the pieces of the asset.
+  std::string RetirePieces(const std::string& asset, long pieces, const CNQDateTime& date) {
+    auto document = New<CKXRetirement>(date);
+    document->SetDocType("SC");
+    CKXRetirement_Lines& lines = document->RetirementLines();
+    if (lines.SetCode(asset) != S_OK) return Refused();
+    lines.SetPrice(CNQCurrency(), true);
+    lines.SetCurrentLinePartial(true);
+    lines.SetQuantity(pieces);
+    return Post(*document);
+  }
+
+  // A run up to the period of the date, or to the one the runs reached (posting what changed).
+  std::string RunToDate(const CNQDateTime& date, std::uint32_t draw) {
+    const std::vector<CNQDateTime> ends = PeriodEnds();
+    const auto period = std::find_if(ends.begin(), ends.end(),
+                                     [&](const CNQDateTime& end) { return !(end < date); });
+    const int to = std::max(static_cast<int>(period - ends.begin()) + 1, LastRunPeriod());
+    return RunTo(to, draw, true);
   }
 
   // An asset of the straight-line class bought, a run up to the clock's period or none, a
@@ -771,12 +843,7 @@ class Driver::Impl {
     const std::string changed = jobs_.ChangeAssetType(asset, area_, kSpecialType);
     outcome += "; " + changed;
     if (changed.rfind("changed ", 0) != 0) return outcome;
-    const std::vector<CNQDateTime> ends = PeriodEnds();
-    const CNQDateTime date = Date(d[3] / 484);
-    const auto period = std::find_if(ends.begin(), ends.end(),
-                                     [&](const CNQDateTime& end) { return !(end < date); });
-    const int to = std::max(static_cast<int>(period - ends.begin()) + 1, LastRunPeriod());
-    return outcome + "; " + RunTo(to, d[1], true);
+    return outcome + "; " + RunToDate(Date(d[3] / 484), d[1]);
   }
 
   // An asset of the class with special depreciation bought (four pieces), then in one sequence
@@ -802,11 +869,7 @@ class Driver::Impl {
     const std::string retired = RetireOn(asset, d, date).first;
     outcome += "; " + retired;
     if (retired.rfind("posted", 0) != 0) return outcome;
-    const std::vector<CNQDateTime> ends = PeriodEnds();
-    const auto period = std::find_if(ends.begin(), ends.end(),
-                                     [&](const CNQDateTime& end) { return !(end < date); });
-    const int to = std::max(static_cast<int>(period - ends.begin()) + 1, LastRunPeriod());
-    return outcome + "; " + RunTo(to, d[1], true);
+    return outcome + "; " + RunToDate(date, d[1]);
   }
 
   // An asset of the class with special depreciation only in an area that does not post bought
@@ -1053,15 +1116,23 @@ class Driver::Impl {
 
   std::string TransferDated(const std::string& asset, const std::string& target,
                             const std::uint32_t* d, const CNQDateTime& date) {
+    if (d[2] % 3 == 0) return TransferShare(asset, target, date, std::nullopt);
+    if (d[2] % 3 == 1)
+      return TransferShare(asset, target, date, std::pair{CNQCurrency(1), CNQCurrency()});
+    return TransferShare(
+        asset, target, date,
+        std::pair{CNQCurrency(), CNQCurrency(std::to_string(1 + d[2] % 90) + ".33")});
+  }
+
+  // The transfer of the asset to the target: whole, or (`part`) of a quantity or else an amount.
+  std::string TransferShare(const std::string& asset, const std::string& target,
+                            const CNQDateTime& date,
+                            const std::optional<std::pair<CNQCurrency, CNQCurrency>>& part) {
     auto document = New<CKXTransferPostings>(date);
     CKXTransferPostings_Lines& lines = document->TransferLines();
     if (lines.SetCode(asset) != S_OK || lines.SetCodeO(target) != S_OK) return Refused();
     HRESULT partial = S_OK;
-    if (d[2] % 3 == 1) partial = MakePartialTransfer(lines, date, 1);
-    if (d[2] % 3 == 2) {
-      partial =
-          MakePartialTransfer(lines, date, 0, CNQCurrency(std::to_string(1 + d[2] % 90) + ".33"));
-    }
+    if (part) partial = MakePartialTransfer(lines, date, part->first, part->second);
     // A failed read of the source's values is shown; a refused share is the lines' last error.
     if (partial != S_OK && !services_->errors.empty()) return Refused();
     if (partial != S_OK) return RefusedBy(lines.GetLastErrorNumber(), lines.GetLastErrorMessage());
@@ -1291,7 +1362,7 @@ class Driver::Impl {
   }
 
   std::string Cancellation(const std::uint32_t* d) {
-    const auto documents = DriverRead([&] {
+    auto documents = DriverRead([&] {
       host::data::Statement statement(*company_,
                                       "SELECT U_DocNum, U_TrnsID FROM \"@KX_ODOC\" WHERE "
                                       "ifnull(U_Canceled, 'N') <> 'Y' ORDER BY U_DocNum");
@@ -1302,6 +1373,7 @@ class Driver::Impl {
       }
       return rows;
     });
+    LeaveTwinsDocuments(documents);
     if (documents.empty()) return "nothing to do";
     const auto& [docNum, type] = documents[d[0] % documents.size()];
     switch (type) {
@@ -1318,6 +1390,26 @@ class Driver::Impl {
       default:
         return "nothing to do";
     }
+  }
+
+  // A cancellation of a twin's document would part it from its twin: the documents of twins are
+  // left out.
+  void LeaveTwinsDocuments(std::vector<std::pair<std::string, long>>& documents) {
+    if (!twins_.HoldsAny()) return;
+    std::set<std::string> twins;
+    for (const std::string& row : Column("SELECT DISTINCT U_DocNum || '|' || U_Account || '|' || "
+                                         "ifnull(U_TrnfAsst, '') FROM \"@KX_ODOC3\"")) {
+      const auto first = row.find('|');
+      const auto second = row.find('|', first + 1);
+      if (twins_.Holds(row.substr(first + 1, second - first - 1)) ||
+          twins_.Holds(row.substr(second + 1))) {
+        twins.insert(row.substr(0, first));
+      }
+    }
+    documents.erase(
+        std::remove_if(documents.begin(), documents.end(),
+                       [&](const auto& document) { return twins.count(document.first) > 0; }),
+        documents.end());
   }
 
   // The last day of each posting period of the current year, as the host's calendar has them
@@ -1408,12 +1500,8 @@ class Driver::Impl {
       AsTheFormDoes([&] { added = AddFiscalYear(company_, year_ + 1); });
       if (!added) return "refused: fiscal year " + next + " not stored";
     }
-    Persistence::CDBRecordCache::ClearAllCaches();
     CKXThreadYearChangeParams block;
-    block.company = company_;
-    block.application = application_;
-    block.fromYear = from;
-    const std::unique_ptr<CKXPeriodClosing> closing = KXMakeYearChangeEngine(block, *services_);
+    const std::unique_ptr<CKXPeriodClosing> closing = YearChangeEngine(block, from);
     if (!closing) return "year change " + Refused();
     std::string over;
     const std::string declined = ConfirmUnposted(block, d[3] % 2 == 0, over);
@@ -1427,6 +1515,17 @@ class Driver::Impl {
     return "changed " + from + " into " + std::to_string(year_) + " (" +
            std::to_string(closing->GetChangedAssetCount()) + " assets)" +
            (over.empty() ? "" : " over " + over);
+  }
+
+  // The year-change engine for the year as the year-change form makes it (on the block, which
+  // it keeps); none when the form refuses.
+  std::unique_ptr<CKXPeriodClosing> YearChangeEngine(CKXThreadYearChangeParams& block,
+                                                     const std::string& from) {
+    Persistence::CDBRecordCache::ClearAllCaches();
+    block.company = company_;
+    block.application = application_;
+    block.fromYear = from;
+    return KXMakeYearChangeEngine(block, *services_);
   }
 
   // The question of the year change over the year's planned depreciation that no run posted,
@@ -1547,8 +1646,10 @@ class Driver::Impl {
     const std::string before = Digest();
     std::string outcome;
     switch (d[1] % 4) {
-      case 0: {  // a posting date outside every fiscal year
-        auto document = New<CKXAcquisition>(CNQDateTime(2026, 3, 10));
+      case 0: {  // a posting date outside every fiscal year (after the host's last one)
+        const std::vector<std::string> last =
+            Column("SELECT MAX(CAST(Category AS INTEGER)) FROM OFPR");
+        auto document = New<CKXAcquisition>(CNQDateTime(std::stoi(last[0]) + 1, 3, 10));
         document->LoadVendor("V1000");
         document->GetLines()->SetCode(asset);
         document->GetLines()->SetPrice(Amount(d[2]), true);
@@ -1727,12 +1828,56 @@ class Driver::Impl {
       ++driver_.year_;
       driver_.day_ = std::max(driver_.day_, driver_.YearStartDay());
     }
+    std::string MakeAssetOf(const std::string& itemCode) override {
+      return driver_.NewAssetOf(itemCode);
+    }
+    std::string Buy(const std::string& asset, long pieces, const CNQCurrency& amount,
+                    const CNQDateTime& date) override {
+      return driver_.Buy(asset, pieces, amount, date);
+    }
+    std::string WriteDown(const std::string& asset, const std::string& type,
+                          const CNQCurrency& amount, const CNQDateTime& date) override {
+      return driver_.ManualDepreciationOn(asset, type, amount, date);
+    }
+    std::string RetirePieces(const std::string& asset, long pieces,
+                             const CNQDateTime& date) override {
+      return driver_.RetirePieces(asset, pieces, date);
+    }
+    std::string TransferPieces(const std::string& asset, const std::string& target, long pieces,
+                               const CNQDateTime& date) override {
+      return driver_.TransferShare(asset, target, date,
+                                   std::pair{CNQCurrency(pieces), CNQCurrency()});
+    }
+    std::string ChangeYear(const std::uint32_t* d) override { return driver_.YearChange(d); }
+    std::string RepeatYearChange() override {
+      const std::uint32_t keepOpen[3] = {0, 0, 0};
+      return driver_.jobs_.RepeatedYearChange(keepOpen);
+    }
+    std::string RunToDate(const CNQDateTime& date, std::uint32_t draw) override {
+      return driver_.RunToDate(date, draw);
+    }
+    std::string SpecialClass(bool elsewhere) override {
+      return elsewhere ? driver_.SpecialElsewhereClass() : driver_.SpecialClass();
+    }
+    std::string StraightLineClass() override {
+      const std::vector<std::string> straight = driver_.StraightLineClass(driver_.area_);
+      return straight.empty() ? "" : straight[0];
+    }
+    std::string SpecialTypeLike(const std::string& code, const std::string& pool,
+                                int concessionYears) override {
+      return driver_.SpecialTypeLike(code, pool, concessionYears);
+    }
+    long LedgerArea() const override { return driver_.area_; }
+    void OpenNextHostYear() override {
+      driver_.DriverRead([&] { return OpenHostYear(*driver_.company_, driver_.year_ + 1); });
+    }
 
    private:
     Impl& driver_;
   };
   Tools tools_{*this};
   DriverJobs jobs_{tools_};
+  DriverTwins twins_{tools_, jobs_};
 };
 
 Driver::Driver(std::shared_ptr<QELtvbsCOM::ICompany> company, bool shared, bool imports)
@@ -1756,6 +1901,8 @@ std::string Driver::Do(const Step& step) {
 
 void Driver::CompleteReversals() { impl_->CompleteReversals(); }
 
+std::vector<Violation> Driver::Twins() { return impl_->Twins(); }
+
 std::optional<Failure> Replay(const std::string& templatePath, const std::string& work,
                               const std::vector<Step>& steps,
                               const std::function<void(std::size_t, const std::string&)>& onStep) {
@@ -1776,6 +1923,7 @@ std::optional<Failure> Replay(const std::string& templatePath, const std::string
       for (Violation& violation : CheckForecastAgainstPlan(company, work + ".forecast"))
         violations.push_back(std::move(violation));
     }
+    for (Violation& violation : driver->Twins()) violations.push_back(std::move(violation));
     if (outcome == "refused:") outcome = "fault: refused without a reason";
     if (outcome.rfind("fault:", 0) == 0) violations.insert(violations.begin(), {"action", outcome});
     if (!violations.empty()) return Failure{i, outcome, std::move(violations)};

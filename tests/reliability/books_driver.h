@@ -11,7 +11,9 @@
 // project (each also beside another writer's run), special depreciation then a retirement (also
 // with a manual special depreciation beside the automatic one: two pools on one asset) and
 // special depreciation in an area that does not post then a year change and a transfer,
-// with the books' checker and the reports' check after every step.
+// the year change made again, and (drawn on request) parts of assets retired or transferred
+// beside twins that held only those pieces from the start, with the books' checker, the
+// reports' check and the twins' comparison after every step.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,8 @@ enum class Action {
   kSpecialTypeAfterWriteDown,
   kRepeatedYearChange,
   kManualDepreciationElsewhere,
+  // The twin steps (books_twins.h), drawn only with Limits::twins.
+  kTwins,
   kResume,  // never drawn: the user starts the program again (a new driver, as after a kill)
 };
 
@@ -79,6 +83,9 @@ struct Limits {
 
   std::set<Action> actions;        // never drawn
   bool partialRetirements = true;  // false: retirements are total
+  // The twin steps drawn too: pieces apart beside their twins, compared after every step (off:
+  // the sequences of the steps before them).
+  bool twins = false;
 };
 
 // The steps of a seed within the limits.
@@ -111,6 +118,9 @@ class Driver {
   // Does the step; what happened ("posted 5", "refused: <messages>"). A bad input that is not
   // refused, or that leaves rows behind, and an exception are reported as "fault: " outcomes.
   std::string Do(const Step& step);
+
+  // Each pair of twins the driver holds that is no longer twins (books_twins.h).
+  std::vector<Violation> Twins();
 
   // Reverses the entries of cancelled documents that have no reversal yet (the user's step in
   // the host after a cancellation, left undone when a process was killed between the two).

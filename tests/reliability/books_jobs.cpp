@@ -547,6 +547,11 @@ std::string DriverJobs::ChangeAssetType(const std::string& asset, long area,
   return ChangeAssetParams(asset, d, area, type);
 }
 
+std::string DriverJobs::ChangeAssetLife(const std::string& asset, std::uint32_t draw) {
+  const std::uint32_t d[4] = {0, 0, draw, 0};
+  return ChangeAssetParams(asset, d, 0, "");
+}
+
 std::string DriverJobs::ChangeAssetParams(const std::string& asset, const std::uint32_t* d,
                                           long toArea, const std::string& toType) {
   const auto& company = tools_.Company();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/currency.h"
 #include "framework/date_time.h"
 #include "host/data/company.h"
 #include "host/ui/fwd.h"
@@ -51,6 +52,42 @@ class DriverTools {
   virtual std::string Post(CKXDocument& document) = 0;
   // The books went into the next year: the clock follows.
   virtual void NextYear() = 0;
+
+  // What the twin steps (books_twins.h) do as the forms do; each returns what happened
+  // ("made <asset>", "posted <document>", "changed ...", "refused: ...").
+  // An asset of the class, made as the asset form makes it.
+  virtual std::string MakeAssetOf(const std::string& itemCode) = 0;
+  // A purchase of the pieces for the amount.
+  virtual std::string Buy(const std::string& asset, long pieces, const CNQCurrency& amount,
+                          const CNQDateTime& date) = 0;
+  // A manual depreciation of the type ("PL" or "UP") in every area.
+  virtual std::string WriteDown(const std::string& asset, const std::string& type,
+                                const CNQCurrency& amount, const CNQDateTime& date) = 0;
+  // A scrapping of the pieces (all of them: a total retirement).
+  virtual std::string RetirePieces(const std::string& asset, long pieces,
+                                   const CNQDateTime& date) = 0;
+  // A transfer of the pieces to the target.
+  virtual std::string TransferPieces(const std::string& asset, const std::string& target,
+                                     long pieces, const CNQDateTime& date) = 0;
+  // The year's last run (by the draws), then the change into the next year.
+  virtual std::string ChangeYear(const std::uint32_t* d) = 0;
+  // The change of the year before the current one made again.
+  virtual std::string RepeatYearChange() = 0;
+  // A run up to the period of the date, or to the one the runs reached (posting what changed).
+  virtual std::string RunToDate(const CNQDateTime& date, std::uint32_t draw) = 0;
+  // The driver's class with special depreciation in the ledger's area, or (`elsewhere`) only in
+  // an area that does not post; empty when it cannot be made.
+  virtual std::string SpecialClass(bool elsewhere) = 0;
+  // The first class that depreciates by the straight line in the ledger's area; empty for none.
+  virtual std::string StraightLineClass() = 0;
+  // A copy of the driver's special type under another code, pool and concession period, made on
+  // first use as the type form makes it; empty when it cannot be made.
+  virtual std::string SpecialTypeLike(const std::string& code, const std::string& pool,
+                                      int concessionYears) = 0;
+  // The area that posts to the ledger.
+  virtual long LedgerArea() const = 0;
+  // The host's next year opened where it lacks it, as its user opens a new year.
+  virtual void OpenNextHostYear() = 0;
 };
 
 // The period of RunTo that is the last one of the year.
@@ -86,6 +123,9 @@ class DriverJobs {
   // The asset's type in the area changed to the type, as the asset form saves it (its derived
   // area follows); "nothing to do" where the area has that type already.
   std::string ChangeAssetType(const std::string& asset, long area, const std::string& type);
+  // The asset's life in every area made longer or shorter by one to three years (by the draw),
+  // as the asset form saves it; "nothing to do" where no area has a life to change.
+  std::string ChangeAssetLife(const std::string& asset, std::uint32_t draw);
   // The year's last run, then the year change through its job; every other one closes the
   // old year as well.
   std::string YearChangeJob(const std::uint32_t* d);

@@ -133,6 +133,9 @@ std::optional<Failure> ReplayWriters(
       for (Violation& violation : CheckForecastAgainstPlan(company, work + ".forecast"))
         violations.push_back(std::move(violation));
     }
+    for (const std::unique_ptr<Driver>& writer : drivers) {
+      for (Violation& violation : writer->Twins()) violations.push_back(std::move(violation));
+    }
     outcome = Judged(outcome);
     if (outcome.find("fault:") != std::string::npos) {
       violations.insert(violations.begin(), {"action", outcome});
