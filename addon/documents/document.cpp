@@ -472,11 +472,15 @@ bool CKXDocument::HasRunPostingsFromDocumentDate() {
       // the period control may put before the document date.
       const std::map<long, CNQDateTime> from =
           KXDocumentValueDates(GetCompany(), doc_num_, asset, date);
-      const std::optional<KXPostingRun> run =
-          KXRunPostedOnAssetFrom(GetCompany(), asset, [&](long area) {
+      // A run written before the document posted none of its values: the next run posts the
+      // plan's difference, as it posted the document's.
+      const std::optional<KXPostingRun> run = KXRunPostedOnAssetFrom(
+          GetCompany(), asset,
+          [&](long area) {
             const auto found = from.find(area);
             return found == from.end() ? date : found->second;
-          });
+          },
+          TextToLong(gl_doc_num_));
       if (!run) continue;
       ShowError(
           kxmsg::kRunPostedDocumentAsset,
