@@ -66,8 +66,6 @@ CKXTransferPostings_Lines::CKXTransferPostings_Lines(
     long transType)
     : CKXDocument_Lines(company, application, fixedAssets),
       trans_type_(transType),
-      account_determination_(
-          std::make_unique<CKXAccountDetermination>(application, company, false)),
       fiscal_period_(std::make_unique<HmxUtilities::CboOFPR>()),
       depr_areas_(std::make_unique<CKXDeprAreas>(company, CKXLanguage("EN"),
                                                  CKXCountry(company->Country()), false)) {}
@@ -94,7 +92,7 @@ int CKXTransferPostings_Lines::Add() {
 HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXCDTN_Array& row) {
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
-  return FindClassAccounts(*account_determination_, code,
+  return FindClassAccounts(Determinations(), code,
                            GetServices()->GetDprAreaIDForGL(Company()), row);
 }
 
@@ -165,29 +163,26 @@ void CKXTransferPostings_Lines::SetReceivingAccounts(CKXTransferPostings_Line& l
   line.SetNewSpAcct(row.Get(kxCdtnAcSpAcc));
 }
 
-// Both assets' accounts; a receiving asset set up by the posting has none yet.
-HRESULT CKXTransferPostings_Lines::RetakeCurrentAccounts(bool& changed) {
+// Both assets' accounts.
+std::vector<std::string> CKXTransferPostings_Lines::LineAccounts() const {
+  const CKXTransferPostings_Line& line = CurrentTransferLine();
+  return {line.GetAcctDetn(),       line.GetAccount(),     line.GetSrcOrdAcct(),
+          line.GetSrcUnpAcct(),     line.GetSrcSpAcct(),   line.GetNewAcctDetn(),
+          line.GetNewBalanceAcct(), line.GetNewOrdAcct(),  line.GetNewUnpAcct(),
+          line.GetNewSpAcct()};
+}
+
+// A receiving asset set up by the posting has no accounts yet.
+HRESULT CKXTransferPostings_Lines::TakeLineAccounts() {
   CKXTransferPostings_Line& line = CurrentTransferLine();
-  const auto accounts = [&line] {
-    return std::vector<std::string>{
-        line.GetAcctDetn(),      line.GetAccount(),    line.GetSrcOrdAcct(),
-        line.GetSrcUnpAcct(),    line.GetSrcSpAcct(),  line.GetNewAcctDetn(),
-        line.GetNewBalanceAcct(), line.GetNewOrdAcct(), line.GetNewUnpAcct(),
-        line.GetNewSpAcct()};
-  };
-  const auto before = accounts();
-  account_determination_->ReadClassesAgain();
   KXCDTN_Array row;
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(line.GetCode()) != S_OK || FindAccounts(assets.GetItemCode(), row) != S_OK) {
-    return 1;
-  }
+  if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
   SetSourceAccounts(line, row);
   if (!line.GetNewAsset().empty() && assets.Goto(line.GetNewAsset()) == S_OK) {
     if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
     SetReceivingAccounts(line, row);
   }
-  if (accounts() != before) changed = true;
   return S_OK;
 }
 

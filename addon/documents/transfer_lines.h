@@ -231,7 +231,8 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   // The line's copies of the source's (receiving asset's) class accounts.
   static void SetSourceAccounts(CKXTransferPostings_Line& line, const KXCDTN_Array& row);
   static void SetReceivingAccounts(CKXTransferPostings_Line& line, const KXCDTN_Array& row);
-  HRESULT RetakeCurrentAccounts(bool& changed) override;
+  std::vector<std::string> LineAccounts() const override;
+  HRESULT TakeLineAccounts() override;
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
@@ -243,7 +244,6 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   bool IsReceivingAsset(const std::string& asset) const;
 
   long trans_type_;
-  std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<HmxUtilities::CboOFPR> fiscal_period_;
   std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator_;
   std::unique_ptr<CKXDeprAreas> depr_areas_;
