@@ -522,6 +522,19 @@ bool CKXTransferPostings_Lines::HasSpecialDepreciationAtTransfer(const CNQDateTi
   return values.specDepr > CNQCurrency();
 }
 
+// A transfer takes effect on its year's first day, on which an asset bought in the year held
+// nothing: it can be transferred from the next year's first day.
+HRESULT CKXTransferPostings_Lines::RefuseBoughtInTheYear(const std::string& asset,
+                                                        const CNQDateTime& bought,
+                                                        const HmxUtilities::CboFisYear& year) {
+  CNQDateTime next = year.GetEndDate();
+  next.AddDays(1);
+  return RefuseLine(kxmsg::kTransferOfAssetBoughtInTheYear,
+                    DocumentMessage(kxmsg::kTransferOfAssetBoughtInTheYear, asset,
+                                    bought.StringFromDate(Company()),
+                                    next.StringFromDate(Company())));
+}
+
 HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& documentDate) {
   CKXTransferPostings_Line& line = CurrentTransferLine();
   const int n = index + 1;
@@ -529,14 +542,15 @@ HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& d
   const HmxUtilities::CboFisYear year(Company(), documentDate);
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);
-  if (IsBeforeAcquisitionDate(transferDate))
+  const CNQDateTime first = IsBeforeAcquisitionDate(transferDate)
+                                ? GetFixedAsset()->GetFirstValueDate()
+                                : CNQDateTime();
+  if (first.IsValid() && !first.IsNull()) return RefuseBoughtInTheYear(source, first, year);
+  const CNQDateTime firstValue = GetFixedAsset()->GetFirstValueDate();
+  if (!firstValue.IsValid() || firstValue.IsNull())
     return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
                       DocumentMessage(kxmsg::kDocumentBeforeAcquisition, source));
-  const CNQDateTime first = GetFixedAsset()->GetFirstValueDate();
-  if (!first.IsValid() || first.IsNull() || first == transferDate) {
-    return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
-                      DocumentMessage(kxmsg::kDocumentBeforeAcquisition, source));
-  }
+  if (firstValue == transferDate) return RefuseBoughtInTheYear(source, firstValue, year);
   // A receiving asset that is retired cannot take values.
   if (AssetExists(line.GetNewAsset()) == S_OK && GetFixedAsset()->isRetired()) {
     CLogBase<CReturnValue<void>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(),

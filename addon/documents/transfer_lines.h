@@ -236,6 +236,10 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
+  // Refuses (1, 21196) the line of an asset first valued on `bought`, in the transfer's year,
+  // naming the next year's first day.
+  HRESULT RefuseBoughtInTheYear(const std::string& asset, const CNQDateTime& bought,
+                                const HmxUtilities::CboFisYear& year);
   // True when the current line's source has special depreciation at the transfer date in the
   // area that posts to the ledger. Throws the calculation's failure.
   bool HasSpecialDepreciationAtTransfer(const CNQDateTime& documentDate);
