@@ -337,7 +337,7 @@ constexpr KXCDTN_Field kBalanceAccounts[] = {kxCdtnAcBalanc, kxCdtnAcOrdAcc, kxC
 // The row stored now, read in the save's transaction: another user's posting commits wholly
 // before the check (and refuses the save) or after the save.
 bool CKXAccountDetermination::RefuseBalanceAccountInUse(const CLogScope& scope,
-                                                         const KXCDTN_Array& row) {
+                                                        const KXCDTN_Array& row) {
   KXCDTN_Array stored;
   if (!CKXAccountDeterminationPersistence(company_).Find(
           {{"U_AcctDetn", IdValue(row.GetAcctDetn())}}, stored)) {
@@ -354,7 +354,7 @@ bool CKXAccountDetermination::RefuseBalanceAccountInUse(const CLogScope& scope,
                                         TextToLong(row.GetAcctDetn()));
   CKXAssetClassesCntrEvalParams area;
   for (HRESULT moved = classes.First(area); moved == S_OK; moved = classes.Next(area)) {
-      if (area.GetDprArID() != posting) continue;
+    if (area.GetDprArID() != posting) continue;
     const std::string asset =
         CKXAssetTransaction(company_, area.GetItemCode(), area.GetDprArID()).AssetWithTransaction();
     if (asset.empty()) continue;

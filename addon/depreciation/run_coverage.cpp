@@ -32,11 +32,11 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
     case kServerTypeRowCount: {
       const std::string runs = serverType == kServerTypeRowCount ? "[@KX_ODRN]" : "@KX_ODRN";
       const std::string rows = serverType == kServerTypeRowCount ? "[@KX_ODRN3]" : "@KX_ODRN3";
-      const std::string postings =
-          serverType == kServerTypeRowCount ? "[@KX_ODRN2]" : "@KX_ODRN2";
+      const std::string postings = serverType == kServerTypeRowCount ? "[@KX_ODRN2]" : "@KX_ODRN2";
       return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period, (SELECT "
              "MAX(C.U_GLDocNum) FROM " +
-             postings + " C WHERE C.U_RunID = A.U_RunID) FROM " + runs + " A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> 'Y') AND A.U_RunID IN (SELECT "
+             postings + " C WHERE C.U_RunID = A.U_RunID) FROM " + runs +
+             " A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> 'Y') AND A.U_RunID IN (SELECT "
              "B.U_RunID FROM " +
              rows + " B WHERE B.U_AsstNum = " + literal +
              " AND (B.U_Debit <> 0 OR B.U_Credit <> 0 OR B.U_DebiSpDp <> 0 OR B.U_CredSpDp <> "
@@ -146,10 +146,10 @@ std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
   const auto rows =
       Query(company, KXRunsPostedOnAssetStatement(company->DbServerType(), asstNum));
   for (; !rows->EoF(); rows->MoveNext()) {
-    runs.push_back({{rows->FieldValue(0).ToLong(), KXDateOf(rows->FieldValue(1)),
-                     rows->FieldValue(2).ToLong(), CNQDateTime(),
-                     TextToLong(KXTextOf(rows->FieldValue(5)))},
-                    {KXTextOf(rows->FieldValue(3)), rows->FieldValue(4).ToLong()}});
+    runs.push_back(
+        {{rows->FieldValue(0).ToLong(), KXDateOf(rows->FieldValue(1)), rows->FieldValue(2).ToLong(),
+          CNQDateTime(), TextToLong(KXTextOf(rows->FieldValue(5)))},
+         {KXTextOf(rows->FieldValue(3)), rows->FieldValue(4).ToLong()}});
   }
   std::optional<KXPostingRun> latest;
   std::map<std::pair<std::string, long>, CNQDateTime> periodEnds;

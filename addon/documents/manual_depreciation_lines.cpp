@@ -84,8 +84,8 @@ HRESULT CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& lin
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
   KXCDTN_Array row;
-  if (FindClassAccounts(Determinations(), code,
-                        GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
+  if (FindClassAccounts(Determinations(), code, GetServices()->GetDprAreaIDForGL(Company()), row) !=
+      S_OK) {
     return 1;
   }
   line.SetAcctDetn(row.GetAcctDetn());
@@ -105,8 +105,7 @@ HRESULT CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& lin
 
 std::vector<std::string> CKXManDepreciation_Lines::LineAccounts() const {
   const CKXManDepreciation_Line& line = CurrentManLine();
-  return {line.GetAcctDetn(), line.GetAccount(), line.GetDeprAccount(),
-          line.GetAccumDeprAccount()};
+  return {line.GetAcctDetn(), line.GetAccount(), line.GetDeprAccount(), line.GetAccumDeprAccount()};
 }
 
 HRESULT CKXManDepreciation_Lines::TakeLineAccounts() { return DetermineAccounts(CurrentManLine()); }

@@ -25,9 +25,9 @@ std::string KXPostedOffPlanWarning(const std::shared_ptr<QELtvbsCOM::ICompany>& 
       const std::string name = KXAreaNumberAndName(*areas, area.area);
       const auto add = [&](long id, const std::vector<long>& periods, const CNQCurrency& by) {
         if (periods.empty()) return;
-        lines += (lines.empty() ? "" : "\n") +
-                 DocumentMessage(id, asset, name, area.fisYear, KXPeriodListText(periods),
-                                 by.StringFromMoney(company, 1));
+        lines += (lines.empty() ? "" : "\n") + DocumentMessage(id, asset, name, area.fisYear,
+                                                               KXPeriodListText(periods),
+                                                               by.StringFromMoney(company, 1));
       };
       add(kxmsg::kAssetPeriodsPostedAbovePlan, area.above, area.aboveBy);
       add(kxmsg::kAssetPeriodsPostedBelowPlan, area.below, area.belowBy);

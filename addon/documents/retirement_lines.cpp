@@ -138,8 +138,8 @@ HRESULT CKXRetirement_Lines::FindAssetClassAccounts(long area, KXCDTN_Array& row
   CKXBoFixedAssets& assets = *GetFixedAsset();
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const bool itemFound = items && items->GetByKey(assets.GetItemCode());
-  return FindClassAccounts(Determinations(),
-                           itemFound ? items->ItemCode : assets.GetItemCode(), area, row);
+  return FindClassAccounts(Determinations(), itemFound ? items->ItemCode : assets.GetItemCode(),
+                           area, row);
 }
 
 void CKXRetirement_Lines::SetClassAccounts(CKXRetirement_Line& line, const KXCDTN_Array& row) {

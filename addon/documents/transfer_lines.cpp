@@ -92,8 +92,8 @@ int CKXTransferPostings_Lines::Add() {
 HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXCDTN_Array& row) {
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
-  return FindClassAccounts(Determinations(), code,
-                           GetServices()->GetDprAreaIDForGL(Company()), row);
+  return FindClassAccounts(Determinations(), code, GetServices()->GetDprAreaIDForGL(Company()),
+                           row);
 }
 
 // A source asset that some line of the document receives is refused (21714).
@@ -166,9 +166,9 @@ void CKXTransferPostings_Lines::SetReceivingAccounts(CKXTransferPostings_Line& l
 // Both assets' accounts.
 std::vector<std::string> CKXTransferPostings_Lines::LineAccounts() const {
   const CKXTransferPostings_Line& line = CurrentTransferLine();
-  return {line.GetAcctDetn(),       line.GetAccount(),     line.GetSrcOrdAcct(),
-          line.GetSrcUnpAcct(),     line.GetSrcSpAcct(),   line.GetNewAcctDetn(),
-          line.GetNewBalanceAcct(), line.GetNewOrdAcct(),  line.GetNewUnpAcct(),
+  return {line.GetAcctDetn(),       line.GetAccount(),    line.GetSrcOrdAcct(),
+          line.GetSrcUnpAcct(),     line.GetSrcSpAcct(),  line.GetNewAcctDetn(),
+          line.GetNewBalanceAcct(), line.GetNewOrdAcct(), line.GetNewUnpAcct(),
           line.GetNewSpAcct()};
 }
 
@@ -525,14 +525,14 @@ bool CKXTransferPostings_Lines::HasSpecialDepreciationAtTransfer(const CNQDateTi
 // A transfer takes effect on its year's first day, on which an asset bought in the year held
 // nothing: it can be transferred from the next year's first day.
 HRESULT CKXTransferPostings_Lines::RefuseBoughtInTheYear(const std::string& asset,
-                                                        const CNQDateTime& bought,
-                                                        const HmxUtilities::CboFisYear& year) {
+                                                         const CNQDateTime& bought,
+                                                         const HmxUtilities::CboFisYear& year) {
   CNQDateTime next = year.GetEndDate();
   next.AddDays(1);
-  return RefuseLine(kxmsg::kTransferOfAssetBoughtInTheYear,
-                    DocumentMessage(kxmsg::kTransferOfAssetBoughtInTheYear, asset,
-                                    bought.StringFromDate(Company()),
-                                    next.StringFromDate(Company())));
+  return RefuseLine(
+      kxmsg::kTransferOfAssetBoughtInTheYear,
+      DocumentMessage(kxmsg::kTransferOfAssetBoughtInTheYear, asset,
+                      bought.StringFromDate(Company()), next.StringFromDate(Company())));
 }
 
 HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& documentDate) {
@@ -542,9 +542,8 @@ HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& d
   const HmxUtilities::CboFisYear year(Company(), documentDate);
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);
-  const CNQDateTime first = IsBeforeAcquisitionDate(transferDate)
-                                ? GetFixedAsset()->GetFirstValueDate()
-                                : CNQDateTime();
+  const CNQDateTime first =
+      IsBeforeAcquisitionDate(transferDate) ? GetFixedAsset()->GetFirstValueDate() : CNQDateTime();
   if (first.IsValid() && !first.IsNull()) return RefuseBoughtInTheYear(source, first, year);
   const CNQDateTime firstValue = GetFixedAsset()->GetFirstValueDate();
   if (!firstValue.IsValid() || firstValue.IsNull())

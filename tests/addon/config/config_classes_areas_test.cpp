@@ -794,8 +794,8 @@ struct DeterminationChange {
   const char* what;
   KXCDTN_Field account;
   const char* to;
-  int area;               // of the line item another user posts meanwhile
-  const char* refusal;    // empty: saved
+  int area;             // of the line item another user posts meanwhile
+  const char* refusal;  // empty: saved
 };
 
 void PrintTo(const DeterminationChange& c, std::ostream* out) { *out << c.what; }
