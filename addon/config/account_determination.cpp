@@ -345,7 +345,9 @@ bool CKXAccountDetermination::RefuseBalanceAccountInUse(const CLogScope& scope,
   }
   const auto changed = std::find_if(
       std::begin(kBalanceAccounts), std::end(kBalanceAccounts), [&](KXCDTN_Field account) {
-        return Trimmed(stored.Get(account)) != Trimmed(row.Get(account));
+        // An account not filled yet carries nothing.
+        const std::string was = Trimmed(stored.Get(account));
+        return !was.empty() && was != Trimmed(row.Get(account));
       });
   if (changed == std::end(kBalanceAccounts)) return false;
   // One area posts to the ledger.

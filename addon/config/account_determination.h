@@ -146,9 +146,10 @@ class CKXAccountDetermination {
   // Each one transaction. Host errors give their code; persistence errors give 1 from Add and
   // Delete, the error's code from Update.
   HRESULT Add(const KXCDTN_Array& row);
-  // Refuses (E_FAIL, Refusal() says why) a change of an account that carries an asset's balance
-  // (the asset balance account and the accumulated depreciation accounts) while an asset with
-  // values in an area that posts to the ledger has a class that names the determination there.
+  // Refuses (E_FAIL, Refusal() says why) a change of a filled account that carries an asset's
+  // balance (the asset balance account and the accumulated depreciation accounts) while an
+  // asset with values in an area that posts to the ledger has a class that names the
+  // determination there.
   HRESULT Update(const KXCDTN_Array& row);
   // The user's words for the last Update's refusal; empty when it refused nothing.
   const std::string& Refusal() const { return refusal_; }
