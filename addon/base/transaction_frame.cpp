@@ -179,6 +179,7 @@ HRESULT KXInTransaction(const std::shared_ptr<QELtvbsCOM::ICompany>& company,
                         const CLogScope& scope, const KXTransactionFrame& frame,
                         const std::function<HRESULT()>& steps) {
   ForgetEarlierWriteError(company.get());
+  if (BeforeTransactionStart()) std::exchange(BeforeTransactionStart(), nullptr)();
   std::shared_ptr<Persistence::CNQTransaction> transaction;
   const HRESULT started = KXGuard(scope, frame.mapError, [&] {
     transaction = Persistence::CNQTransactionManager::Start(company);

@@ -48,8 +48,8 @@ struct KXTransactionResult {
   KXTransactionEnd end;
 };
 
-// For tests: a call made once, just before the next frame of a business object starts its level
-// (another user's write between what a job read before and its transaction, say).
+// For tests: a call made once, just before the next frame (of a business object or a company)
+// starts its level (another user's write between what a job read before and its transaction, say).
 void KXSetBeforeTransactionStartForTesting(std::function<void()> hook);
 
 // The frame around one level of the business object (its TransactionStart/Commit/RollBack).

@@ -8,6 +8,9 @@
 #include "addon/base/transaction_frame.h"
 #include "addon/config/asset_class_collections.h"
 #include "addon/config/asset_classes.h"
+#include "addon/config/asset_transaction_check.h"
+#include "addon/config/config_messages.h"
+#include "addon/config/depreciation_areas.h"
 #include "framework/choose_list.h"
 #include "framework/log.h"
 #include "framework/persistence_exception.h"
@@ -38,6 +41,13 @@ bool IsDigits(const std::string& text) {
 // The id as the column holds it: an integer when the text is one, else the text (no row).
 _variant_t IdValue(const std::string& id) {
   return IsDigits(id) ? _variant_t(std::stoi(id)) : _variant_t(id);
+}
+
+// The text without the blanks around it (a field left empty is stored as a blank).
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The displayed code of a segmented account: its segments joined with "-".
@@ -322,10 +332,61 @@ HRESULT CKXAccountDetermination::Add(const KXCDTN_Array& row) {
 
 HRESULT CKXAccountDetermination::Update(const KXCDTN_Array& row) {
   CLogBase<CReturnValue<long>> scope("CKXAccountDetermination::Update", LogContext(), false, S_OK);
+  refusal_.clear();
   return scope.SetReturnValue(ChangeInTransaction(
       scope, company_, row.GetCode(), "Failed to update @KX_CDTN [Code=%s]", nullptr, 0, [&] {
-        collection_->Update({{"Code", _variant_t(row.GetCode())}}, WithEmptyAccounts(row));
+        const KXCDTN_Array toStore = WithEmptyAccounts(row);
+        if (RefuseBalanceAccountInUse(scope, toStore)) throw _com_error(E_FAIL);
+        collection_->Update({{"Code", _variant_t(row.GetCode())}}, toStore);
       }));
+}
+
+namespace {
+
+// The accounts that carry an asset's balance: what the ledger holds on them stays there.
+constexpr KXCDTN_Field kBalanceAccounts[] = {kxCdtnAcBalanc, kxCdtnAcOrdAcc, kxCdtnAcUnpAcc,
+                                             kxCdtnAcSpAcc};
+
+}  // namespace
+
+// The row stored now, read in the save's transaction: another user's posting commits wholly
+// before the check (and refuses the save) or after the save.
+bool CKXAccountDetermination::RefuseBalanceAccountInUse(const CLogScope& scope,
+                                                        const KXCDTN_Array& row) {
+  KXCDTN_Array stored;
+  if (!CKXAccountDeterminationPersistence(company_).Find(
+          {{"U_AcctDetn", IdValue(row.GetAcctDetn())}}, stored)) {
+    return false;
+  }
+  const auto changed = std::find_if(
+      std::begin(kBalanceAccounts), std::end(kBalanceAccounts), [&](KXCDTN_Field account) {
+        // An account not filled yet carries nothing.
+        const std::string was = Trimmed(stored.Get(account));
+        return !was.empty() && was != Trimmed(row.Get(account));
+      });
+  if (changed == std::end(kBalanceAccounts)) return false;
+  // One area posts to the ledger.
+  const long posting = KXGetDprAreaIDForGL(LogContext(), company_);
+  CKXAssetClassesPColEvalParams classes(company_, -1, -1, std::string(),
+                                        TextToLong(row.GetAcctDetn()));
+  CKXAssetClassesCntrEvalParams area;
+  for (HRESULT moved = classes.First(area); moved == S_OK; moved = classes.Next(area)) {
+    if (area.GetDprArID() != posting) continue;
+    const std::string asset =
+        CKXAssetTransaction(company_, area.GetItemCode(), area.GetDprArID()).AssetWithTransaction();
+    if (asset.empty()) continue;
+    const auto text = [&](long language) {
+      CNQBSTR formatted;
+      formatted.Format(language, kxmsg::kBalanceAccountHeldByAsset, Trimmed(stored.Get(*changed)),
+                       row.GetAcctDetn(), Trimmed(row.Get(*changed)), asset,
+                       std::to_string(area.GetDprArID()));
+      return formatted.str();
+    };
+    scope.LogError("%s", text(nq::kLanguageEnglish));
+    refusal_ = text(nq::kLanguageUser);
+    return true;
+  }
+  return false;
 }
 
 HRESULT CKXAccountDetermination::Delete(const std::string& code) {

@@ -19,6 +19,7 @@
 #include "platform/hresult.h"
 
 class CKXAssetClasses;
+class CLogScope;
 
 // The members of KXCDTN_Array in their order: the stored fields, then the accounts' names.
 enum KXCDTN_Field : int {
@@ -145,7 +146,13 @@ class CKXAccountDetermination {
   // Each one transaction. Host errors give their code; persistence errors give 1 from Add and
   // Delete, the error's code from Update.
   HRESULT Add(const KXCDTN_Array& row);
+  // Refuses (E_FAIL, Refusal() says why) a change of a filled account that carries an asset's
+  // balance (the asset balance account and the accumulated depreciation accounts) while an
+  // asset with values in an area that posts to the ledger has a class that names the
+  // determination there.
   HRESULT Update(const KXCDTN_Array& row);
+  // The user's words for the last Update's refusal; empty when it refused nothing.
+  const std::string& Refusal() const { return refusal_; }
   HRESULT Delete(const std::string& code);
   // True when an asset-class area row names the id (any row when the id is 0 or below).
   bool hasAssignmentAssetClasses(int id);
@@ -165,6 +172,8 @@ class CKXAccountDetermination {
   void FillAccountNames(KXCDTN_Array& row);
   // The stored row of the id into the row, with names; S_FALSE when there is none.
   HRESULT FindStored(const std::string& id, KXCDTN_Array& row, bool retryAfterRefresh);
+  // True (refusal_ set, logged) when the row moves a balance account that an asset holds.
+  bool RefuseBalanceAccountInUse(const CLogScope& scope, const KXCDTN_Array& row);
 
   IApplicationPtr application_;
   ICompanyPtr company_;
@@ -174,4 +183,5 @@ class CKXAccountDetermination {
   OACT_Container accounts_;
   std::unique_ptr<CKXAssetClasses> asset_classes_;
   bool account_names_;
+  std::string refusal_;
 };

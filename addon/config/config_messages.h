@@ -84,6 +84,7 @@
   X(kAssetClassNotDeleted, 20363)              \
   X(kActiveStatusFixedByAssets, 20364)         \
   X(kDeterminationFixedByAsset, 20365)         \
+  X(kBalanceAccountHeldByAsset, 20368)         \
   X(kAssetClassSaved, 21670)                   \
   X(kDepreciationTypeSaved, 21671)             \
   X(kDepreciationAreaSaved, 21672)             \

@@ -21,7 +21,8 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
   switch (serverType) {
     case kServerTypeQuoted:
       return "SELECT A.\"U_RunID\", A.\"U_KeyDate\", A.\"U_DprArID\", A.\"U_FisYear\", "
-             "A.\"U_Period\" FROM @KX_ODRN A WHERE (A.\"U_Canceled\" IS NULL OR "
+             "A.\"U_Period\", (SELECT MAX(C.\"U_GLDocNum\") FROM @KX_ODRN2 C WHERE "
+             "C.\"U_RunID\" = A.\"U_RunID\") FROM @KX_ODRN A WHERE (A.\"U_Canceled\" IS NULL OR "
              "A.\"U_Canceled\" <> 'Y') AND A.\"U_RunID\" IN (SELECT B.\"U_RunID\" FROM "
              "@KX_ODRN3 B WHERE B.\"U_AsstNum\" = " +
              literal +
@@ -31,7 +32,10 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
     case kServerTypeRowCount: {
       const std::string runs = serverType == kServerTypeRowCount ? "[@KX_ODRN]" : "@KX_ODRN";
       const std::string rows = serverType == kServerTypeRowCount ? "[@KX_ODRN3]" : "@KX_ODRN3";
-      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period FROM " + runs +
+      const std::string postings = serverType == kServerTypeRowCount ? "[@KX_ODRN2]" : "@KX_ODRN2";
+      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period, (SELECT "
+             "MAX(C.U_GLDocNum) FROM " +
+             postings + " C WHERE C.U_RunID = A.U_RunID) FROM " + runs +
              " A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> 'Y') AND A.U_RunID IN (SELECT "
              "B.U_RunID FROM " +
              rows + " B WHERE B.U_AsstNum = " + literal +
@@ -39,7 +43,8 @@ std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asst
              "0))";
     }
     default:
-      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period FROM "
+      return "SELECT A.U_RunID, A.U_KeyDate, A.U_DprArID, A.U_FisYear, A.U_Period, (SELECT "
+             "MAX(C.U_GLDocNum) FROM [@KX_ODRN2] C WHERE C.U_RunID = A.U_RunID) FROM "
              "[@KX_ODRN] A WHERE (A.U_Canceled IS NULL OR A.U_Canceled <> N'Y') AND A.U_RunID "
              "IN (SELECT B.U_RunID FROM [@KX_ODRN3] B WHERE B.U_AsstNum = N" +
              literal +
@@ -135,19 +140,21 @@ std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
 
 std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
-    const std::function<CNQDateTime(long area)>& fromOfArea) {
+    const std::function<CNQDateTime(long area)>& fromOfArea, long madeAfterEntry) {
   // The rows are read to the end before the periods' ends are.
   std::vector<std::pair<KXPostingRun, std::pair<std::string, long>>> runs;
   const auto rows =
       Query(company, KXRunsPostedOnAssetStatement(company->DbServerType(), asstNum));
   for (; !rows->EoF(); rows->MoveNext()) {
-    runs.push_back({{rows->FieldValue(0).ToLong(), KXDateOf(rows->FieldValue(1)),
-                     rows->FieldValue(2).ToLong(), CNQDateTime()},
-                    {KXTextOf(rows->FieldValue(3)), rows->FieldValue(4).ToLong()}});
+    runs.push_back(
+        {{rows->FieldValue(0).ToLong(), KXDateOf(rows->FieldValue(1)), rows->FieldValue(2).ToLong(),
+          CNQDateTime(), TextToLong(KXTextOf(rows->FieldValue(5)))},
+         {KXTextOf(rows->FieldValue(3)), rows->FieldValue(4).ToLong()}});
   }
   std::optional<KXPostingRun> latest;
   std::map<std::pair<std::string, long>, CNQDateTime> periodEnds;
   for (auto& [run, posted] : runs) {
+    if (run.MadeBefore(madeAfterEntry)) continue;
     run.coveredTo = CoveredTo(company, run.keyDate, posted.first, posted.second, periodEnds);
     if (run.coveredTo < fromOfArea(run.area)) continue;
     if (!latest || latest->keyDate < run.keyDate ||

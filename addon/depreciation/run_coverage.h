@@ -14,13 +14,22 @@
 #include "framework/date_time.h"
 #include "host/data/fwd.h"
 
-// A recorded run: its number, its key date, its area and the last day it posted the plan of:
-// the key date, or the end of its posting period when that is later.
+// A recorded run: its number, its key date, its area, the last day it posted the plan of (the
+// key date, or the end of its posting period when that is later) and the number of one of its
+// journal entries (0: it made none).
 struct KXPostingRun {
   long runId = 0;
   CNQDateTime keyDate;
   long area = 0;
   CNQDateTime coveredTo;
+  long entry = 0;
+
+  // Whether the run was written before the journal entry numbered `entry`: the host numbers
+  // its entries in the order they are written, and a run writes all of its entries in one
+  // transaction. Unknown (false) when either has no entry.
+  bool MadeBefore(long otherEntry) const {
+    return entry > 0 && otherEntry > 0 && entry < otherEntry;
+  }
 };
 
 // The periods of one area of a fiscal year whose plan differs from what the runs posted of it:
@@ -41,6 +50,8 @@ struct KXUnpostedArea {
 
 // The statements in the form of the server type (type 2 keeps 8 characters of a table name,
 // which these names fit). Every text value is quoted.
+// The runs not cancelled that posted an amount of the asset. Columns: run, key date, area,
+// posting year and period, and the highest number text of its journal entries (null: none).
 std::string KXRunsPostedOnAssetStatement(int serverType, const std::string& asstNum);
 // The plan's differences from the runs' marks of the posting areas by year, area and period:
 // of all assets in `fisYear`, or of one asset (`asstNum`) in `fisYear` and the years after it.
@@ -55,10 +66,12 @@ std::string KXUnpostedPeriodsStatement(int serverType, const std::string& fisYea
 std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
     const CNQDateTime& date);
-// The same with the date given by each run's area (`fromOfArea`).
+// The same with the date given by each run's area (`fromOfArea`), and, with `madeAfterEntry`
+// (a journal entry's number), only of the runs not known to be written before that entry
+// (KXPostingRun::MadeBefore).
 std::optional<KXPostingRun> KXRunPostedOnAssetFrom(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, const std::string& asstNum,
-    const std::function<CNQDateTime(long area)>& fromOfArea);
+    const std::function<CNQDateTime(long area)>& fromOfArea, long madeAfterEntry = 0);
 
 // Per area that posts to the ledger, the periods of the fiscal year with a planned ordinary or
 // special depreciation of some asset that no run has posted as it now stands (a plan changed

@@ -39,9 +39,7 @@ CKXAcquisition_Line::~CKXAcquisition_Line() = default;
 CKXAcquisition_Lines::CKXAcquisition_Lines(
     CKXBoFixedAssets* fixedAssets, const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application)
-    : CKXDocument_Lines(company, application, fixedAssets),
-      account_determination_(
-          std::make_unique<CKXAccountDetermination>(application, company, false)) {}
+    : CKXDocument_Lines(company, application, fixedAssets) {}
 
 CKXAcquisition_Lines::~CKXAcquisition_Lines() { RemoveAllLines(); }
 
@@ -96,7 +94,7 @@ HRESULT CKXAcquisition_Lines::SetAssetCode(const std::string& code, long duplica
 
 HRESULT CKXAcquisition_Lines::TakeClassAccounts() {
   KXCDTN_Array row;
-  if (FindClassAccounts(*account_determination_, GetFixedAsset()->GetItemCode(),
+  if (FindClassAccounts(Determinations(), GetFixedAsset()->GetItemCode(),
                         GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
     return 1;
   }
@@ -108,19 +106,15 @@ HRESULT CKXAcquisition_Lines::TakeClassAccounts() {
   return S_OK;
 }
 
-HRESULT CKXAcquisition_Lines::RetakeCurrentAccounts(bool& changed) {
-  if (!GetCurrentLine()->IsFixedAssetLine()) return S_OK;
+// A line of a G/L account keeps its account.
+std::vector<std::string> CKXAcquisition_Lines::LineAccounts() const {
+  if (!GetCurrentLine()->IsFixedAssetLine()) return {};
   const CKXAcquisition_Line& line = CurrentAcqLine();
-  const auto accounts = [&] {
-    return std::vector<std::string>{line.GetAcctDetn(), line.GetAccount(),
-                                    line.GetClearingAccount(), discount_clearing_account_};
-  };
-  const auto before = accounts();
-  account_determination_->ReadClassesAgain();
-  if (GetFixedAsset()->Goto(line.GetCode()) != S_OK || TakeClassAccounts() != S_OK) return 1;
-  if (accounts() != before) changed = true;
-  return S_OK;
+  return {line.GetAcctDetn(), line.GetAccount(), line.GetClearingAccount(),
+          discount_clearing_account_};
 }
+
+HRESULT CKXAcquisition_Lines::TakeLineAccounts() { return TakeClassAccounts(); }
 
 HRESULT CKXAcquisition_Lines::TakeCode(const std::string& code) {
   if (code.empty() || GetCurrentLine()->IsFixedAssetLine()) {

@@ -89,7 +89,8 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   // takes the class's accounts; `duplicateMessage` is the message id of a duplicate line.
   HRESULT SetAssetCode(const std::string& code, long duplicateMessage, const char* scopeName);
   HRESULT CheckLowValue(const std::string& fisYear, int n);
-  HRESULT RetakeCurrentAccounts(bool& changed) override;
+  std::vector<std::string> LineAccounts() const override;
+  HRESULT TakeLineAccounts() override;
 
   HRESULT ValidateTaxAndClearing(bool isClearingDocument, int n);
   // Appends a new line in the current line's currency (or the local one) unless a line
@@ -121,7 +122,6 @@ class CKXAcquisition_Lines : public CKXDocument_Lines {
   HRESULT TakeClassAccounts();
   HRESULT UpdateMasterData(long transType, const KXPostLinesArgs& args);
 
-  std::unique_ptr<CKXAccountDetermination> account_determination_;
   CNQCurrency cash_discount_;
   std::string discount_clearing_account_;
 };

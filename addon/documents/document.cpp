@@ -15,6 +15,7 @@
 #include "addon/depreciation/run_coverage.h"
 #include "addon/documents/document_messages.h"
 #include "addon/documents/line_value_dates.h"
+#include "addon/documents/posted_off_plan.h"
 #include "addon/hostdata/addon_fiscal_years.h"
 #include "addon/hostdata/host_currencies.h"
 #include "addon/hostdata/host_fiscal_years.h"
@@ -472,11 +473,15 @@ bool CKXDocument::HasRunPostingsFromDocumentDate() {
       // the period control may put before the document date.
       const std::map<long, CNQDateTime> from =
           KXDocumentValueDates(GetCompany(), doc_num_, asset, date);
-      const std::optional<KXPostingRun> run =
-          KXRunPostedOnAssetFrom(GetCompany(), asset, [&](long area) {
+      // A run written before the document posted none of its values: the next run posts the
+      // plan's difference, as it posted the document's.
+      const std::optional<KXPostingRun> run = KXRunPostedOnAssetFrom(
+          GetCompany(), asset,
+          [&](long area) {
             const auto found = from.find(area);
             return found == from.end() ? date : found->second;
-          });
+          },
+          TextToLong(gl_doc_num_));
       if (!run) continue;
       ShowError(
           kxmsg::kRunPostedDocumentAsset,
@@ -560,31 +565,7 @@ std::string CKXDocument::PostedOffPlanWarning() {
       }
     }
   }
-  std::string lines;
-  std::unique_ptr<CKXDeprAreas> areas;
-  for (const std::string& asset : assets) {
-    // Whatever the document's date: a later posting re-plans the year's posted periods too
-    // (its depreciation spread anew). An asset no run posted on has no such periods.
-    if (!KXRunPostedOnAssetFrom(GetCompany(), asset, CNQDateTime())) continue;
-    for (const KXUnpostedArea& area : KXPostedOffPlan(GetCompany(), asset, fis_year_)) {
-      if (!areas) {
-        const long language = nq::UserLanguage();
-        areas = std::make_unique<CKXDeprAreas>(GetCompany(),
-                                               CKXLanguage(nq::IsoFromHostLanguage(language)),
-                                               CKXCountry(""), false);
-      }
-      const std::string name = KXAreaNumberAndName(*areas, area.area);
-      const auto add = [&](long id, const std::vector<long>& periods, const CNQCurrency& by) {
-        if (periods.empty()) return;
-        lines += (lines.empty() ? "" : "\n") +
-                 DocumentMessage(id, asset, name, area.fisYear, KXPeriodListText(periods),
-                                 by.StringFromMoney(GetCompany(), 1));
-      };
-      add(kxmsg::kAssetPeriodsPostedAbovePlan, area.above, area.aboveBy);
-      add(kxmsg::kAssetPeriodsPostedBelowPlan, area.below, area.belowBy);
-    }
-  }
-  return lines.empty() ? std::string() : DocumentMessage(kxmsg::kPostedPlanChanged, lines);
+  return KXPostedOffPlanWarning(GetCompany(), assets, fis_year_);
 }
 
 HRESULT CKXDocument::ValidateLinesGuarded(const CLogScope& scope, const char* unknownError) {

@@ -188,10 +188,11 @@ class CKXDocument : public Persistence::CNQBusinessObjectBrowser {
   // The keyed move of the paging menus, wrapping at the ends; the header filled from the row.
   HRESULT Move(Persistence::CNQPersistentCollection::SeekMove move);
   bool HasIncompatibleLaterPostings();
-  // True, after the message naming the run, when a run has posted depreciation of a line's
-  // asset (or of the asset that received its values) for the period of the day from which its
-  // area's plan counts the line (KXDocumentValueDates: the document date or an earlier due
-  // date) or a later one.
+  // True, after the message naming the run, when a run written after the document (or not
+  // known to be written before it: either has no journal entry) has posted depreciation of a
+  // line's asset (or of the asset that received its values) for the period of the day from
+  // which its area's plan counts the line (KXDocumentValueDates: the document date or an
+  // earlier due date) or a later one.
   bool HasRunPostingsFromDocumentDate();
   // The plan warning of the posted lines' assets (those that received values too).
   std::string PostedOffPlanWarning();

@@ -65,7 +65,9 @@ CKXDocument_Lines::CKXDocument_Lines(const std::shared_ptr<QELtvbsCOM::ICompany>
     : CNQBusinessObjectBrowser(company),
       application_(application),
       company_(company),
-      fixed_assets_(fixedAssets) {
+      fixed_assets_(fixedAssets),
+      account_determination_(
+          std::make_unique<CKXAccountDetermination>(application, company, false)) {
   setCntr(std::make_unique<CKXDocumentLineCntr>());
 }
 
@@ -640,11 +642,18 @@ long CKXDocument_Lines::OtherTypedValueRefusal(std::string&) { return 0; }
 HRESULT CKXDocument_Lines::RetakeAccounts(bool& changed) {
   changed = false;
   const int current = GetCurrentIndex();
+  account_determination_->ReadClassesAgain();
   HRESULT result = S_OK;
   for (int i = 0; i < GetLineCount() && result == S_OK; ++i) {
     if (GetLines()[i]->GetCode().empty()) continue;
     SelectLine(i);
-    result = RetakeCurrentAccounts(changed);
+    const std::vector<std::string> before = LineAccounts();
+    if (before.empty()) continue;
+    if (fixed_assets_->Goto(GetCode()) != S_OK || TakeLineAccounts() != S_OK) {
+      result = 1;
+    } else if (LineAccounts() != before) {
+      changed = true;
+    }
   }
   if (current >= 0) SelectLine(current);
   return result;

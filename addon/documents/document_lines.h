@@ -157,8 +157,14 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   // since the line was entered). S_OK with `changed` set when an account moved; 1 after the
   // refusal of a line whose class names no usable determination now.
   HRESULT RetakeAccounts(bool& changed);
-  // The current line's part of RetakeAccounts; lines that take no accounts keep theirs.
-  virtual HRESULT RetakeCurrentAccounts(bool& /*changed*/) { return S_OK; }
+  // The step of the posting that every document's lines fill: the accounts the current line
+  // posts with (its determination's id among them; none for a line that takes no accounts,
+  // which keeps its own), ...
+  virtual std::vector<std::string> LineAccounts() const = 0;
+  // ... and their taking from the class of the line's asset (loaded into the fixed-asset
+  // object) as the determinations stand now: S_OK, or 1 after the refusal of a line whose class
+  // names no usable determination now.
+  virtual HRESULT TakeLineAccounts() = 0;
   // Before a cancelled stored document is reinstated: 0 when it may be, else 1 after the
   // message (its cancellation changed what reinstating cannot bring back).
   virtual HRESULT CheckReinstatement(const std::string&) { return S_OK; }
@@ -370,12 +376,15 @@ class CKXDocument_Lines : public Persistence::CNQBusinessObjectBrowser {
   void AppendLine(std::unique_ptr<CKXDocument_Line> line);
   void SetLinePCol(std::unique_ptr<CKXDocumentLinePCol> collection);
   const std::shared_ptr<QELtvbsCOM::ICompany>& Company() const { return company_; }
+  // The account determinations the lines take their accounts from.
+  CKXAccountDetermination& Determinations() const { return *account_determination_; }
 
  private:
   std::shared_ptr<QELtvuiCOM::IApplication> application_;
   std::shared_ptr<QELtvbsCOM::ICompany> company_;
   std::unique_ptr<CHMXboTaxCodes> tax_codes_;
   CKXBoFixedAssets* fixed_assets_;
+  std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::string local_currency_;
   std::string system_currency_;
   std::vector<std::unique_ptr<CKXDocument_Line>> lines_;

@@ -133,6 +133,7 @@
   X(kPostedPlanChanged, 21184)                    \
   X(kAssetPeriodsPostedAbovePlan, 21185)          \
   X(kAssetPeriodsPostedBelowPlan, 21186)          \
+  X(kTransferOfAssetBoughtInTheYear, 21196)       \
   X(kLineTaxCodeDoesNotExist, 21198)              \
   X(kNotANumber, 21640)                           \
   X(kAmountTooLarge, 21641)                       \

@@ -1,5 +1,7 @@
 // The posting protocol of the five asset documents: the posting lines prepared and the journal
-// entry built of them, then, in one transaction, the number, the entry (only when the asset
+// entry built of them, then, in one transaction, the lines' accounts taken again from their
+// classes' determinations (`CKXDocument_Lines::RetakeAccounts`, whose parts every document's
+// lines fill), the number, the entry (only when the asset
 // mode posts to the ledger and there is a posting line), the header row, the document's lines
 // and line items and the recalculation of depreciation. A document whose entry comes last
 // (the retirement) builds and adds it after the recalculation, of postings made then. Any

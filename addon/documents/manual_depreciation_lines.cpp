@@ -43,8 +43,6 @@ CKXManDepreciation_Lines::CKXManDepreciation_Lines(
     long transType)
     : CKXDocument_Lines(company, application, fixedAssets),
       trans_type_(transType),
-      account_determination_(
-          std::make_unique<CKXAccountDetermination>(application, company, false)),
       posting_period_(std::make_unique<HmxUtilities::CboOFPR>()),
       depr_areas_(std::make_unique<CKXDeprAreas>(company, CKXLanguage("EN"),
                                                  CKXCountry(company->Country()), false)),
@@ -86,8 +84,8 @@ HRESULT CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& lin
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
   KXCDTN_Array row;
-  if (FindClassAccounts(*account_determination_, code,
-                        GetServices()->GetDprAreaIDForGL(Company()), row) != S_OK) {
+  if (FindClassAccounts(Determinations(), code, GetServices()->GetDprAreaIDForGL(Company()), row) !=
+      S_OK) {
     return 1;
   }
   line.SetAcctDetn(row.GetAcctDetn());
@@ -105,18 +103,12 @@ HRESULT CKXManDepreciation_Lines::DetermineAccounts(CKXManDepreciation_Line& lin
   return S_OK;
 }
 
-HRESULT CKXManDepreciation_Lines::RetakeCurrentAccounts(bool& changed) {
-  CKXManDepreciation_Line& line = CurrentManLine();
-  const auto accounts = [&line] {
-    return std::vector<std::string>{line.GetAcctDetn(), line.GetAccount(), line.GetDeprAccount(),
-                                    line.GetAccumDeprAccount()};
-  };
-  const auto before = accounts();
-  account_determination_->ReadClassesAgain();
-  if (GetFixedAsset()->Goto(line.GetCode()) != S_OK || DetermineAccounts(line) != S_OK) return 1;
-  if (accounts() != before) changed = true;
-  return S_OK;
+std::vector<std::string> CKXManDepreciation_Lines::LineAccounts() const {
+  const CKXManDepreciation_Line& line = CurrentManLine();
+  return {line.GetAcctDetn(), line.GetAccount(), line.GetDeprAccount(), line.GetAccumDeprAccount()};
 }
+
+HRESULT CKXManDepreciation_Lines::TakeLineAccounts() { return DetermineAccounts(CurrentManLine()); }
 
 long CKXManDepreciation_Lines::DeprAccountField() const {
   if (trans_type_ == kxManualOrdinary) return kxFieldOrdinaryAccount;

@@ -104,7 +104,8 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
   // Takes the accounts of the asset's class for the document's type into the line; 1 when the
   // class has no account determination (the line refused), the line untouched.
   HRESULT DetermineAccounts(CKXManDepreciation_Line& line);
-  HRESULT RetakeCurrentAccounts(bool& changed) override;
+  std::vector<std::string> LineAccounts() const override;
+  HRESULT TakeLineAccounts() override;
   // The caption of the determination's field the depreciation account of the type comes from.
   long DeprAccountField() const;
   HRESULT ValidateLine(int index, const CNQDateTime& date);
@@ -120,7 +121,6 @@ class CKXManDepreciation_Lines : public CKXDocument_Lines {
                          const std::string& fisYear, long periodNumber, const CNQCurrency& amount);
 
   long trans_type_;
-  std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<HmxUtilities::CboOFPR> posting_period_;
   bool decreases_base_ = false;
   std::string pool_id_;

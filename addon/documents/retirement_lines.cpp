@@ -92,8 +92,6 @@ CKXRetirement_Lines::CKXRetirement_Lines(
     const std::shared_ptr<QELtvuiCOM::IApplication>& application,
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, CKXBoFixedAssets* fixedAssets)
     : CKXDocument_Lines(company, application, fixedAssets),
-      account_determination_(
-          std::make_unique<CKXAccountDetermination>(application, company, false)),
       depr_areas_(std::make_unique<CKXDeprAreas>(company, LanguageOf(application),
                                                  CKXCountry(company->Country()), false)),
       depr_types_(std::make_unique<CKXDeprTypes>(company, LanguageOf(application),
@@ -144,8 +142,8 @@ HRESULT CKXRetirement_Lines::FindAssetClassAccounts(long area, KXCDTN_Array& row
   CKXBoFixedAssets& assets = *GetFixedAsset();
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const bool itemFound = items && items->GetByKey(assets.GetItemCode());
-  return FindClassAccounts(*account_determination_,
-                           itemFound ? items->ItemCode : assets.GetItemCode(), area, row);
+  return FindClassAccounts(Determinations(), itemFound ? items->ItemCode : assets.GetItemCode(),
+                           area, row);
 }
 
 void CKXRetirement_Lines::SetClassAccounts(CKXRetirement_Line& line, const KXCDTN_Array& row) {
@@ -156,24 +154,20 @@ void CKXRetirement_Lines::SetClassAccounts(CKXRetirement_Line& line, const KXCDT
   }
 }
 
-// The revenue account stays as the line has it: the user may have chosen another.
-HRESULT CKXRetirement_Lines::RetakeCurrentAccounts(bool& changed) {
-  CKXRetirement_Line& line = CurrentRetLine();
-  const auto accounts = [&line] {
-    std::vector<std::string> all{line.GetAcctDetn(), line.GetAccount()};
-    for (int i = 0; i < kxRetAccountCount; ++i) {
-      all.push_back(line.GetAcc(static_cast<KXRetirementAccount>(i)));
-    }
-    return all;
-  };
-  const auto before = accounts();
-  account_determination_->ReadClassesAgain();
-  KXCDTN_Array row;
-  if (GetFixedAsset()->Goto(line.GetCode()) != S_OK || FindAssetClassAccounts(GLArea(), row) != S_OK) {
-    return 1;
+std::vector<std::string> CKXRetirement_Lines::LineAccounts() const {
+  const CKXRetirement_Line& line = CurrentRetLine();
+  std::vector<std::string> all{line.GetAcctDetn(), line.GetAccount()};
+  for (int i = 0; i < kxRetAccountCount; ++i) {
+    all.push_back(line.GetAcc(static_cast<KXRetirementAccount>(i)));
   }
-  SetClassAccounts(line, row);
-  if (accounts() != before) changed = true;
+  return all;
+}
+
+// The revenue account stays as the line has it: the user may have chosen another.
+HRESULT CKXRetirement_Lines::TakeLineAccounts() {
+  KXCDTN_Array row;
+  if (FindAssetClassAccounts(GLArea(), row) != S_OK) return 1;
+  SetClassAccounts(CurrentRetLine(), row);
   return S_OK;
 }
 

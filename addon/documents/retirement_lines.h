@@ -241,7 +241,8 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
   HRESULT FindAssetClassAccounts(long area, KXCDTN_Array& row);
   // The line's copies of the determination's accounts (the revenue account aside).
   static void SetClassAccounts(CKXRetirement_Line& line, const KXCDTN_Array& row);
-  HRESULT RetakeCurrentAccounts(bool& changed) override;
+  std::vector<std::string> LineAccounts() const override;
+  HRESULT TakeLineAccounts() override;
   HRESULT ValidateAll(const CNQDateTime& documentDate, bool skipRevenue, const std::string& fisYear,
                       bool lowValueDocument, bool german);
   HRESULT ValidateLine(int i, const CNQDateTime& date, bool skipRevenue, bool lowValueDocument,
@@ -295,7 +296,6 @@ class CKXRetirement_Lines : public CKXDocument_Lines {
                          const CNQCurrency& salesRevenue, const CNQCurrency& revenue,
                          const CNQCurrency& expense);
 
-  std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<CKXDeprAreas> depr_areas_;
   std::unique_ptr<CKXDeprTypes> depr_types_;
   std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator_;

@@ -66,8 +66,6 @@ CKXTransferPostings_Lines::CKXTransferPostings_Lines(
     long transType)
     : CKXDocument_Lines(company, application, fixedAssets),
       trans_type_(transType),
-      account_determination_(
-          std::make_unique<CKXAccountDetermination>(application, company, false)),
       fiscal_period_(std::make_unique<HmxUtilities::CboOFPR>()),
       depr_areas_(std::make_unique<CKXDeprAreas>(company, CKXLanguage("EN"),
                                                  CKXCountry(company->Country()), false)) {}
@@ -94,8 +92,8 @@ int CKXTransferPostings_Lines::Add() {
 HRESULT CKXTransferPostings_Lines::FindAccounts(const std::string& itemCode, KXCDTN_Array& row) {
   auto items = Company()->GetBusinessObjectAs<QELtvbsCOM::IItems>(QELtvbsCOM::oItems);
   const std::string code = items && items->GetByKey(itemCode) ? items->ItemCode : itemCode;
-  return FindClassAccounts(*account_determination_, code,
-                           GetServices()->GetDprAreaIDForGL(Company()), row);
+  return FindClassAccounts(Determinations(), code, GetServices()->GetDprAreaIDForGL(Company()),
+                           row);
 }
 
 // A source asset that some line of the document receives is refused (21714).
@@ -165,29 +163,26 @@ void CKXTransferPostings_Lines::SetReceivingAccounts(CKXTransferPostings_Line& l
   line.SetNewSpAcct(row.Get(kxCdtnAcSpAcc));
 }
 
-// Both assets' accounts; a receiving asset set up by the posting has none yet.
-HRESULT CKXTransferPostings_Lines::RetakeCurrentAccounts(bool& changed) {
+// Both assets' accounts.
+std::vector<std::string> CKXTransferPostings_Lines::LineAccounts() const {
+  const CKXTransferPostings_Line& line = CurrentTransferLine();
+  return {line.GetAcctDetn(),       line.GetAccount(),    line.GetSrcOrdAcct(),
+          line.GetSrcUnpAcct(),     line.GetSrcSpAcct(),  line.GetNewAcctDetn(),
+          line.GetNewBalanceAcct(), line.GetNewOrdAcct(), line.GetNewUnpAcct(),
+          line.GetNewSpAcct()};
+}
+
+// A receiving asset set up by the posting has no accounts yet.
+HRESULT CKXTransferPostings_Lines::TakeLineAccounts() {
   CKXTransferPostings_Line& line = CurrentTransferLine();
-  const auto accounts = [&line] {
-    return std::vector<std::string>{
-        line.GetAcctDetn(),      line.GetAccount(),    line.GetSrcOrdAcct(),
-        line.GetSrcUnpAcct(),    line.GetSrcSpAcct(),  line.GetNewAcctDetn(),
-        line.GetNewBalanceAcct(), line.GetNewOrdAcct(), line.GetNewUnpAcct(),
-        line.GetNewSpAcct()};
-  };
-  const auto before = accounts();
-  account_determination_->ReadClassesAgain();
   KXCDTN_Array row;
   CKXBoFixedAssets& assets = *GetFixedAsset();
-  if (assets.Goto(line.GetCode()) != S_OK || FindAccounts(assets.GetItemCode(), row) != S_OK) {
-    return 1;
-  }
+  if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
   SetSourceAccounts(line, row);
   if (!line.GetNewAsset().empty() && assets.Goto(line.GetNewAsset()) == S_OK) {
     if (FindAccounts(assets.GetItemCode(), row) != S_OK) return 1;
     SetReceivingAccounts(line, row);
   }
-  if (accounts() != before) changed = true;
   return S_OK;
 }
 
@@ -527,6 +522,19 @@ bool CKXTransferPostings_Lines::HasSpecialDepreciationAtTransfer(const CNQDateTi
   return values.specDepr > CNQCurrency();
 }
 
+// A transfer takes effect on its year's first day, on which an asset bought in the year held
+// nothing: it can be transferred from the next year's first day.
+HRESULT CKXTransferPostings_Lines::RefuseBoughtInTheYear(const std::string& asset,
+                                                         const CNQDateTime& bought,
+                                                         const HmxUtilities::CboFisYear& year) {
+  CNQDateTime next = year.GetEndDate();
+  next.AddDays(1);
+  return RefuseLine(
+      kxmsg::kTransferOfAssetBoughtInTheYear,
+      DocumentMessage(kxmsg::kTransferOfAssetBoughtInTheYear, asset,
+                      bought.StringFromDate(Company()), next.StringFromDate(Company())));
+}
+
 HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& documentDate) {
   CKXTransferPostings_Line& line = CurrentTransferLine();
   const int n = index + 1;
@@ -534,14 +542,14 @@ HRESULT CKXTransferPostings_Lines::ValidateDates(int index, const CNQDateTime& d
   const HmxUtilities::CboFisYear year(Company(), documentDate);
   CNQDateTime transferDate;
   DeterminateTransferDate(transferDate, documentDate, year);
-  if (IsBeforeAcquisitionDate(transferDate))
+  const CNQDateTime first =
+      IsBeforeAcquisitionDate(transferDate) ? GetFixedAsset()->GetFirstValueDate() : CNQDateTime();
+  if (first.IsValid() && !first.IsNull()) return RefuseBoughtInTheYear(source, first, year);
+  const CNQDateTime firstValue = GetFixedAsset()->GetFirstValueDate();
+  if (!firstValue.IsValid() || firstValue.IsNull())
     return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
                       DocumentMessage(kxmsg::kDocumentBeforeAcquisition, source));
-  const CNQDateTime first = GetFixedAsset()->GetFirstValueDate();
-  if (!first.IsValid() || first.IsNull() || first == transferDate) {
-    return RefuseLine(kxmsg::kDocumentBeforeAcquisition,
-                      DocumentMessage(kxmsg::kDocumentBeforeAcquisition, source));
-  }
+  if (firstValue == transferDate) return RefuseBoughtInTheYear(source, firstValue, year);
   // A receiving asset that is retired cannot take values.
   if (AssetExists(line.GetNewAsset()) == S_OK && GetFixedAsset()->isRetired()) {
     CLogBase<CReturnValue<void>> scope("CKXTransferPostings_Lines::Validate", GetLogContext(),

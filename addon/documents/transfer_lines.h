@@ -231,10 +231,15 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   // The line's copies of the source's (receiving asset's) class accounts.
   static void SetSourceAccounts(CKXTransferPostings_Line& line, const KXCDTN_Array& row);
   static void SetReceivingAccounts(CKXTransferPostings_Line& line, const KXCDTN_Array& row);
-  HRESULT RetakeCurrentAccounts(bool& changed) override;
+  std::vector<std::string> LineAccounts() const override;
+  HRESULT TakeLineAccounts() override;
   HRESULT ValidateLine(int index, const CNQDateTime& documentDate);
   HRESULT ValidateAccounts(int index);
   HRESULT ValidateDates(int index, const CNQDateTime& documentDate);
+  // Refuses (1, 21196) the line of an asset first valued on `bought`, in the transfer's year,
+  // naming the next year's first day.
+  HRESULT RefuseBoughtInTheYear(const std::string& asset, const CNQDateTime& bought,
+                                const HmxUtilities::CboFisYear& year);
   // True when the current line's source has special depreciation at the transfer date in the
   // area that posts to the ledger. Throws the calculation's failure.
   bool HasSpecialDepreciationAtTransfer(const CNQDateTime& documentDate);
@@ -243,7 +248,6 @@ class CKXTransferPostings_Lines : public CKXDocument_Lines {
   bool IsReceivingAsset(const std::string& asset) const;
 
   long trans_type_;
-  std::unique_ptr<CKXAccountDetermination> account_determination_;
   std::unique_ptr<HmxUtilities::CboOFPR> fiscal_period_;
   std::unique_ptr<CKXFixedAssetCalculatorExtended> calculator_;
   std::unique_ptr<CKXDeprAreas> depr_areas_;

@@ -5,6 +5,7 @@
 #include "addon/forms/progress_form.h"
 #include "addon/hostdata/fiscal_year_cache.h"
 #include "framework/persistent_collection_cache.h"
+#include "host/ui/application.h"
 
 namespace {
 
@@ -29,6 +30,14 @@ void EndLongJob(IKXFormServices* services) {
   SetFiscalYearCacheEnabled(false);
   KXFormServicesOr(services).SetHeavyJob(false);
   Persistence::CDBRecordCache::ClearAllCaches(true, false);
+}
+
+void ShowLongJobResult(IKXFormServices* services,
+                       const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                       const std::string& text, const std::string& ok, bool succeeded) {
+  if (!application) return;
+  if (succeeded) KXFormServicesOr(services).ForgetShownError(application);
+  application->MessageBox(text, 1, ok, "", "");
 }
 
 std::shared_ptr<CFrmProgress> OpenLongJobProgress(

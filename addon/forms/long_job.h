@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "addon/base/common.h"
 #include "addon/forms/message_loop.h"
@@ -29,6 +30,12 @@ void EndLongJob(IKXFormServices* services);
 std::shared_ptr<CFrmProgress> OpenLongJobProgress(
     IKXFormServices* services, const std::shared_ptr<QELtvuiCOM::IApplication>& application,
     const std::shared_ptr<QELtvbsCOM::ICompany>& company, long formLeft, long formTop);
+
+// The box of a job's result, when there is an application. A job that succeeded first takes an
+// error an earlier action left on the status bar away: it no longer stands beside the box.
+void ShowLongJobResult(IKXFormServices* services,
+                       const std::shared_ptr<QELtvuiCOM::IApplication>& application,
+                       const std::string& text, const std::string& ok, bool succeeded);
 
 // The frame of a job routine on its block (fields services, application, done, result): another
 // long job running ends the block with E_ABORT (its form may start the job again); otherwise

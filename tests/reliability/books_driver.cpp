@@ -1296,8 +1296,10 @@ class Driver::Impl {
   // The latest run that posted depreciation of an asset of the document (also one that received
   // its values) up to a day on or after the one from which its area's plan counts the
   // document's values there (KXDocumentValueDates: the document date or an earlier due date); a
-  // run posted the plan up to its key date or, when later, the end of its posting period. Empty
-  // when none did.
+  // run posted the plan up to its key date or, when later, the end of its posting period. A run
+  // whose journal entries the host numbered below the document's was written before it and
+  // posted none of its values (a run or a document without an entry cannot be placed: it
+  // counts). Empty when none did.
   std::string RunPostedFrom(const std::string& docNum) {
     struct Row {
       std::string run, asset;
@@ -1310,7 +1312,10 @@ class Driver::Impl {
           "SELECT h.U_RunID, p.U_AsstNum, h.U_DprArID, max(h.U_KeyDate, ifnull((SELECT "
           "f.T_RefDate FROM OFPR f WHERE f.Category = h.U_FisYear AND f.SubNum = h.U_Period), "
           "'')) FROM \"@KX_ODRN\" h JOIN \"@KX_ODRN3\" p ON p.U_RunID = h.U_RunID WHERE "
-          "ifnull(h.U_Canceled, 'N') <> 'Y' AND p.U_AsstNum IN (SELECT U_Account FROM "
+          "ifnull(h.U_Canceled, 'N') <> 'Y' AND NOT EXISTS (SELECT 1 FROM \"@KX_ODOC\" d, "
+          "\"@KX_ODRN2\" e WHERE d.U_DocNum = ?1 AND ifnull(d.U_GLDocNum, '') <> '' AND "
+          "e.U_RunID = h.U_RunID AND ifnull(e.U_GLDocNum, '') <> '' AND CAST(e.U_GLDocNum AS "
+          "INTEGER) < CAST(d.U_GLDocNum AS INTEGER)) AND p.U_AsstNum IN (SELECT U_Account FROM "
           "\"@KX_ODOC3\" WHERE U_DocNum = ?1 UNION SELECT U_TrnfAsst FROM \"@KX_ODOC3\" WHERE "
           "U_DocNum = ?1 AND ifnull(U_TrnfAsst, '') <> '') AND (p.U_Debit <> 0 OR p.U_Credit <> 0 "
           "OR p.U_DebiSpDp <> 0 OR p.U_CredSpDp <> 0) ORDER BY h.U_KeyDate DESC, h.U_RunID DESC");

@@ -156,6 +156,8 @@ class CFrmFixedAssetMasterData : public TKXFormLife<CFrmFixedAssetMasterData> {
   long OnRefreshAssetValues(bool show);
   long RecalculatePlan();
   void RefreshComputedValues();
+  // The box of 21184 when the saved asset's plan differs from what a run posted of it.
+  void WarnOfPostedOffPlan(const CLogScope& scope);
   long OnFindAsset(long item);
   long OnFindVendor(const std::string& code);
   long OnChooseFromList(long column, long row, bool forceList, const std::string& value);

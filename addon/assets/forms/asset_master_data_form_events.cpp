@@ -15,6 +15,7 @@
 #include "addon/depreciation/asset_values.h"
 #include "addon/depreciation/depr_values_by_period.h"
 #include "addon/documents/document_services.h"
+#include "addon/documents/posted_off_plan.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/forms/event_descriptions.h"
 #include "addon/hostdata/addon_fiscal_years.h"
@@ -362,8 +363,26 @@ long CFrmFixedAssetMasterData::OnUpdateAsset() {
   }
   // The save's own result replaces what the bar said before; what the refill says follows.
   Services().StatusBarSuccess(GetApplication(), kxmsg::kAssetSaved, asset_->GetAsstNum());
-  if (recalculate) RefreshComputedValues();
+  if (recalculate) {
+    RefreshComputedValues();
+    WarnOfPostedOffPlan(scope);
+  }
   return scope.SetReturnValue(hr);
+}
+
+// A parameter changed from the year's start re-plans periods a run has posted: the user learns
+// it now, as a document's posting says it, not with the next document. The save stands: a
+// failed read of the runs' marks leaves it without the warning.
+void CFrmFixedAssetMasterData::WarnOfPostedOffPlan(const CLogScope& scope) {
+  std::string warning;
+  try {
+    warning = KXPostedOffPlanWarning(GetCompany(), {asset_->GetAsstNum()}, fis_year_);
+  } catch (...) {
+    scope.LogError("The plan of the saved asset could not be compared with the runs.");
+  }
+  if (warning.empty()) return;
+  scope.LogWarning("%s", warning);
+  GetApplication()->MessageBox(warning, 1, DocumentMessage(kxmsg::kOk), "", "");
 }
 
 // The asset's rows with their change documents, its cost assignments and, after a parameter

@@ -483,6 +483,11 @@ long CFrmAccountDetermination::SaveItem() {
     hr = acct_detn_->Add(row);
   else
     hr = acct_detn_->Update(row);
+  if (hr != S_OK && mode == fm_UPDATE_MODE && !acct_detn_->Refusal().empty()) {
+    Services().StatusBarErrorText(GetApplication(), kxmsg::kBalanceAccountHeldByAsset,
+                                  acct_detn_->Refusal());
+    return scope.SetReturnValue(E_FAIL);
+  }
   if (hr != S_OK) {
     WriteFailureMessage(mode == fm_ADD_MODE ? kxmsg::kRecordNotInserted
                                             : kxmsg::kFailedToUpdateRecord);

@@ -130,8 +130,8 @@ void RunJob(const CKXThreadImportParams& block) {
   if (block.application) {
     CNQBSTR ok;
     ok.LoadStringW(kxmsg::kOk, language);
-    block.application->MessageBox(ResultText(language, block, *engine, result), 1, ok.str(), "",
-                                  "");
+    ShowLongJobResult(block.services, block.application,
+                      ResultText(language, block, *engine, result), ok.str(), SUCCEEDED(result));
   }
   Sleep(kEndPause);
   if (auto form = block.form.lock()) form->FormPutData();

@@ -61,9 +61,8 @@ void ThreadExecuteDeprRun(const std::shared_ptr<CKXThreadDeprRunParams>& block) 
       [&block] {
         std::this_thread::sleep_for(block->startPause);
         const std::string text = RunEngine(*block);
-        if (block->application) {
-          block->application->MessageBox(text, 1, KXRunText(kxmsg::kOk), "", "");
-        }
+        ShowLongJobResult(block->services, block->application, text, KXRunText(kxmsg::kOk),
+                          SUCCEEDED(block->result));
         std::this_thread::sleep_for(block->endPause);
         if (auto form = block->form.lock()) form->OnEndOfDeprRun(*block);
       },

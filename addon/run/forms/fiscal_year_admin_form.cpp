@@ -333,7 +333,7 @@ long CFrmFiscalYearAdmin::UpdateData() {
   bool refusedReopening = false;  // 23710 said why
   std::string failedYear;           // the year being written, else the first one changed
   for (const auto& [fisYear, year] : rows_) {
-    if (year->IsChanged && failedYear.empty()) failedYear = fisYear;
+    if ((year->IsChanged || year->IsReopenPending) && failedYear.empty()) failedYear = fisYear;
   }
   const HRESULT written = KXWriteInTransaction(*years_, scope, [&]() -> HRESULT {
     for (const auto& [fisYear, year] : rows_) {

@@ -184,9 +184,8 @@ void ThreadExecuteYearChange(const std::shared_ptr<CKXThreadYearChangeParams>& b
           const FiscalYearCacheScope cache;
           text = ChangeYear(*block, *engine);
         }
-        if (block->application) {
-          block->application->MessageBox(text, 1, KXRunText(kxmsg::kOk), "", "");
-        }
+        ShowLongJobResult(block->services, block->application, text, KXRunText(kxmsg::kOk),
+                          SUCCEEDED(block->result));
         Sleep(kEndPause);
         if (auto form = block->form.lock()) form->OnEndOfYearChange(*block);
       },

@@ -786,4 +786,81 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A determination that a class names keeps the accounts carrying an asset's balance while an
+// asset of the class holds values in an area posting to the ledger, also when another user
+// posts just before the save's transaction: the save reads the stored row and the postings in
+// its transaction. Expense and revenue accounts change, and so do the balance accounts while
+// the asset holds values only in an area that does not post.
+struct DeterminationChange {
+  const char* what;
+  KXCDTN_Field account;
+  const char* to;
+  int area;             // of the line item another user posts meanwhile
+  const char* refusal;  // empty: saved
+};
+
+void PrintTo(const DeterminationChange& c, std::ostream* out) { *out << c.what; }
+
+class DeterminationBalanceAccountTest : public ConfigClassesAreasTest,
+                                        public ::testing::WithParamInterface<DeterminationChange> {
+};
+
+TEST_P(DeterminationBalanceAccountTest, TheSaveChecksTheAssetsInItsTransaction) {
+  const DeterminationChange& c = GetParam();
+  AddClass("AC1", "Maschinen");
+  AddAsset("100001", "AC1");
+  CKXAccountDetermination determinations(nullptr, company_, false);
+  KXCDTN_Array row;
+  ASSERT_EQ(determinations.Find("1004", row), S_OK);
+  const std::string before = row.Get(c.account);
+  row.Set(c.account, c.to);
+  auto other = QELtvbsCOM::ICompany::Open(path_, "other");
+  KXSetBeforeTransactionStartForTesting([&] {
+    host::data::Statement(*other,
+                          "INSERT INTO \"@KX_ODOC3\" (Code, Name, U_DocNum, U_PosNum, U_DprArID, "
+                          "U_Account) VALUES ('D1', 'D1', 'D1', 1, " +
+                              std::to_string(c.area) + ", '100001')")
+        .Run();
+  });
+  const HRESULT saved = determinations.Update(row);
+  KXSetBeforeTransactionStartForTesting(nullptr);
+  KXCDTN_Array stored;
+  ASSERT_EQ(CKXAccountDetermination(nullptr, company_, false).Find("1004", stored), S_OK);
+  if (std::string(c.refusal).empty()) {
+    EXPECT_EQ(saved, S_OK) << Log();
+    EXPECT_EQ(determinations.Refusal(), "");
+    EXPECT_EQ(stored.Get(c.account), c.to);
+  } else {
+    EXPECT_EQ(saved, E_FAIL);
+    EXPECT_EQ(determinations.Refusal(), c.refusal);
+    EXPECT_EQ(stored.Get(c.account), before);
+  }
+  EXPECT_FALSE(company_->InTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, DeterminationBalanceAccountTest,
+    ::testing::Values(
+        DeterminationChange{"asset balance account", kxCdtnAcBalanc, "0090", 100,
+                            "Account 0210 of account determination 1004 cannot be changed to "
+                            "0090: asset 100001 holds values of depreciation area 100 on it"},
+        DeterminationChange{"accumulated ordinary depreciation", kxCdtnAcOrdAcc, "0090", 100,
+                            "Account 2183 of account determination 1004 cannot be changed to "
+                            "0090: asset 100001 holds values of depreciation area 100 on it"},
+        DeterminationChange{"accumulated unplanned depreciation", kxCdtnAcUnpAcc, "0090", 100,
+                            "Account 2184 of account determination 1004 cannot be changed to "
+                            "0090: asset 100001 holds values of depreciation area 100 on it"},
+        DeterminationChange{"accumulated special depreciation", kxCdtnAcSpAcc, "0090", 100,
+                            "Account 2185 of account determination 1004 cannot be changed to "
+                            "0090: asset 100001 holds values of depreciation area 100 on it"},
+        DeterminationChange{"ordinary depreciation expense", kxCdtnAcOrd, "4840", 100, ""},
+        DeterminationChange{"revenue of a retirement", kxCdtnAcRevRe, "8820", 100, ""},
+        DeterminationChange{"balance account, values in an area not posting", kxCdtnAcBalanc,
+                            "0090", 200, ""}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+      return name;
+    });
+
 }  // namespace

@@ -154,6 +154,42 @@ TEST_F(RunCoverageTest, RunThatPostedOnTheAssetFromADate) {
   }
 }
 
+// Given a journal entry, the runs whose entries are numbered below it were written before it
+// and do not count; a run without an entry, or any run when no entry is given, does.
+TEST_F(RunCoverageTest, RunsWrittenBeforeAnEntryDoNotCount) {
+  // One posting row per determination, with its entry's number.
+  long determination = 0;
+  const auto entry = [&](long runId, const char* number) {
+    const std::string code = std::to_string(++determination);
+    Exec("INSERT INTO \"@KX_ODRN2\" (Code, Name, U_RunID, U_AcctDetn, U_GLDocNum, U_DprArID) "
+         "VALUES ('" + code + "', '" + code + "', " + std::to_string(runId) + ", " + code +
+         ", '" + number + "', 100)");
+  };
+  Run(1, "20240331", "A1", "200");
+  entry(1, "9");
+  Run(2, "20240630", "A1", "100");
+  entry(2, "11");
+  entry(2, "12");
+  Run(3, "20240930", "A2", "100");
+  Run(4, "20240331", "A3", "100");
+  entry(4, "");
+  const auto from = [&](const std::string& asset, long madeAfterEntry) {
+    const auto run = KXRunPostedOnAssetFrom(
+        company_, asset, [](long) { return CNQDateTime(2024, 3, 1); }, madeAfterEntry);
+    return run ? run->runId : 0;
+  };
+  for (const int type : {1, 2, 3, 5}) {
+    SCOPED_TRACE("server type " + std::to_string(type));
+    company_->SetDbServerType(type);
+    EXPECT_EQ(from("A1", 0), 2);
+    EXPECT_EQ(from("A1", 10), 2);
+    EXPECT_EQ(from("A1", 13), 0);  // both runs' entries were written before it
+    EXPECT_EQ(from("A1", 100), 0);
+    EXPECT_EQ(from("A2", 10), 3);  // no entry: not known to come before
+    EXPECT_EQ(from("A3", 10), 4);  // an empty number is none
+  }
+}
+
 // The statement of the unposted periods finds the same periods, reached or not, and the same
 // sums by sign of those reached as the plain form that tests each period row against every
 // run, whatever the runs and marks: it reads each area's latest run instead.

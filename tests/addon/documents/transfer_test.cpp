@@ -307,6 +307,7 @@ TEST_F(TransferTest, ValidationRefusesLinesThatCannotBeTransferred) {
     assets.SetData(master);
     ASSERT_EQ(assets.Update(), S_OK);
   }
+  const std::string inYear = AcquiredAsset("AC1", CNQDateTime(2024, 1, 2), 500, 0, 1);
   const std::string later = AcquiredAsset("AC1", CNQDateTime(2023, 6, 1), 800, 0, 1);
   AddLineItem(later, CNQDateTime(2024, 2, 1), 410);
   Persistence::CDBRecordCache::ClearAllCaches();
@@ -319,7 +320,8 @@ TEST_F(TransferTest, ValidationRefusesLinesThatCannotBeTransferred) {
   const Case cases[] = {
       {"no receiving asset", source_, "", 21103, ""},
       {"receiving asset with an area the source lacks", source_, extraArea, 21709, extraArea},
-      {"acquired on the transfer date", early, target_, 21115, early},
+      {"acquired on the transfer date", early, target_, 21196, early},
+      {"acquired after the transfer date in its year", inYear, target_, 21196, inYear},
       {"retired receiving asset", source_, retired, 21104, retired},
       {"later posting of another kind", later, target_, 21116, later},
   };
