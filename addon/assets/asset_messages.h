@@ -25,6 +25,7 @@
   X(kSalvageValueOutOfRange, 836)             \
   X(kSpecifyAreaStartDate, 20505)             \
   X(kSpecifyAreaDepreciationType, 20507)      \
+  X(kDeprTypeNotValidInYear, 21192)           \
   X(kAssetSaved, 21661)                       \
   X(kDatesOverlap, 24000)                     \
   X(kTimeOrCodeMissing, 24001)                \

@@ -23,6 +23,7 @@
   X(kClassDeprTypeMissing, 21188)    \
   X(kDeterminationNoAccounts, 21189) \
   X(kDefaultDataIncomplete, 21190)   \
+  X(kClassDeprTypeNotValid, 21191)   \
   X(kFormNotShownCompletely, 21690)  \
   X(kAreaNotInClass, 23314)          \
   X(kCloseEarlierYearsFirst, 23708)  \

@@ -104,6 +104,10 @@ class CKXDeprTypesCntr : public Persistence::CNQValueContainer {
   void SetValFrom(const CNQDateTime& date) { val_from_ = date; }
   CNQDateTime GetValTo() const { return val_to_; }
   void SetValTo(const CNQDateTime& date) { val_to_ = date; }
+  // The type may be used from `from` to `to`: its validity holds both days.
+  bool IsValidFor(const CNQDateTime& from, const CNQDateTime& to) const {
+    return val_from_ <= from && val_to_ >= to;
+  }
   bool GetInclude() const { return include_; }
   void SetInclude(bool include) { include_ = include; }
   CNQCurrency GetSalvPerc() const { return salv_perc_; }

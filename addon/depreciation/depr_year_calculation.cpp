@@ -106,7 +106,7 @@ const CKXDeprTypesCntr* CKXDeprYearCalculation::TypeOf(const DeprValueSetItem& s
 
 void CKXDeprYearCalculation::CheckValidity(const DeprValueSetItem& s,
                                            const CKXDeprTypesCntr& type) const {
-  if (type.GetValFrom() <= s.From && type.GetValTo() >= s.To) return;
+  if (type.IsValidFor(s.From, s.To)) return;
   CLogBase<CReturnValue<void>> scope("CKXDeprCalculator::calcDepreciation",
                                      methods_.GetContext().LogContext, false);
   scope.LogError("Asset=%s; DeprType %s is not valid for period %s - %s!\n", s.AsstNum,

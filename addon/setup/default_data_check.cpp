@@ -6,6 +6,7 @@
 #include "addon/config/account_determination.h"
 #include "addon/config/asset_classes.h"
 #include "addon/config/depr_type_cache.h"
+#include "addon/config/depr_type_validity.h"
 #include "addon/config/missing_depr_type.h"
 #include "framework/nq_bstr.h"
 #include "host/data/company.h"
@@ -31,6 +32,7 @@ std::vector<std::string> KXDefaultDataProblems(
     const std::shared_ptr<QELtvbsCOM::ICompany>& company,
     const std::shared_ptr<QELtvuiCOM::IApplication>& application, long language) {
   const auto types = KXDeprTypesToCheck(company);
+  const auto year = KXTodaysFiscalYear(company);
   CKXAccountDetermination determinations(application, company, false);
   CKXAssetClasses classes(company, CKXLanguage("EN"), CKXCountry(company->Country()));
   std::vector<std::string> problems;
@@ -43,6 +45,8 @@ std::vector<std::string> KXDefaultDataProblems(
     };
     if (const auto missing = KXMissingDeprTypeOfClass(classes, *types))
       note(KXMissingClassDeprTypeText(language, *missing, code));
+    if (const auto notValid = KXClassDeprTypeNotValidIn(classes, *types, *year))
+      note(KXClassDeprTypeNotValidText(language, company, *notValid, code, *year));
     for (int i = 0; i < classes.GetEvalParamsCount(); ++i) {
       CKXAssetClassesCntrEvalParams area;
       if (!classes.GetEvalParamsAt(i, area) || !area.GetActive() || area.GetAcctDetn() == 0)

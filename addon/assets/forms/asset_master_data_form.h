@@ -175,6 +175,11 @@ class CFrmFixedAssetMasterData : public TKXFormLife<CFrmFixedAssetMasterData> {
   // E_FAIL after 21188 (a new asset, naming its class) or 21187 when an area of the asset's
   // parameters names a depreciation type that does not exist; else 0.
   long RefuseMissingDeprType();
+  // Warns (21192) when a type an area takes is not valid throughout the shown year: the plan
+  // uses it all the same. True when it warned.
+  bool WarnOfTypeNotValidInYear(long area, const std::string& type);
+  void WarnOfAssetTypesNotValidInYear();
+  void WarnOfRowTypeNotValidInYear(long row);
   void FailStatus(long id);
   void FailStatus(long id, const std::string& argument);
   void FailStatus(long id, long argument);

@@ -216,6 +216,8 @@ void CFrmFixedAssetMasterData::OnItemAfter(const QELtvuiCOM::IItemEvent& pVal, b
       }
       break;
     case QELtvuiCOM::et_COMBO_SELECT:
+      if (item == kMxParams && std::atol(pVal.ColUID().c_str()) == kColDeprType)
+        WarnOfRowTypeNotValidInYear(pVal.Row());
       if (item == kAssetClass) result = OnChangeAssetClass();
       if (item == kDeprArea) result = FormShow(saved_mode_, false, 3);
       if (item == kFiscalYear) {
@@ -529,6 +531,7 @@ long CFrmFixedAssetMasterData::OnChangeAssetClass() {
   if (mode == fm_ADD_MODE || !asset_->hasPostings()) {
     HRESULT hr = asset_->ChangeAssetClass(SourceValue(kAssetClass), fis_year_, AssetClasses());
     if (SUCCEEDED(hr)) hr = FormShow(mode, false, 2);
+    if (SUCCEEDED(hr)) WarnOfAssetTypesNotValidInYear();
     scope.SetReturnValue(hr);
   } else {
     scope.LogDbg0("Change of asset class not yet implemented.");

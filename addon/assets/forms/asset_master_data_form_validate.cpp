@@ -11,10 +11,12 @@
 #include "addon/base/messages.h"
 #include "addon/config/company_settings.h"
 #include "addon/config/depr_type_cache.h"
+#include "addon/config/depr_type_validity.h"
 #include "addon/config/depr_types.h"
 #include "addon/config/depreciation_areas.h"
 #include "addon/forms/config_form_support.h"
 #include "addon/hostdata/addon_fiscal_years.h"
+#include "addon/hostdata/fiscal_year_cache.h"
 #include "framework/log.h"
 #include "host/ui/data_sources.h"
 #include "host/ui/form.h"
@@ -143,6 +145,36 @@ long CFrmFixedAssetMasterData::RefuseMissingDeprType() {
                               missing->area, asset_->GetAsstNum());
   }
   return E_FAIL;
+}
+
+bool CFrmFixedAssetMasterData::WarnOfTypeNotValidInYear(long area, const std::string& type) {
+  const auto year = GetFiscalYearByCategory(GetCompany(), fis_year_);
+  if (!year) return false;
+  const auto types = KXDeprTypesToCheck(GetCompany());
+  const auto notValid = KXDeprTypeNotValidIn(area, type, *types, *year);
+  if (!notValid) return false;
+  const auto [from, to] = KXValidityTexts(GetCompany(), *notValid);
+  Services().StatusBarWarning(GetApplication(), kxmsg::kDeprTypeNotValidInYear, notValid->type,
+                              notValid->area, from, to, fis_year_);
+  return true;
+}
+
+void CFrmFixedAssetMasterData::WarnOfAssetTypesNotValidInYear() {
+  for (long i = 0; i < asset_->getParamsCount(); ++i) {
+    CKXFixedAssetsCntrParamsEx params;
+    if (asset_->getParamsByIndex(i, params) &&
+        WarnOfTypeNotValidInYear(params.GetDprArID(), params.GetDprTypID()))
+      return;
+  }
+}
+
+void CFrmFixedAssetMasterData::WarnOfRowTypeNotValidInYear(long row) {
+  auto matrix = GetFormItem(kMxParams)->AsMatrix();
+  if (row < 1 || row > matrix->RowCount()) return;
+  const auto cell = [&](long column) {
+    return matrix->CellValue(std::to_string(column), static_cast<int>(row));
+  };
+  WarnOfTypeNotValidInYear(NumberOf(cell(kColAreaId), 0), cell(kColDeprType));
 }
 
 long CFrmFixedAssetMasterData::ValidateEvaluationParamsPerRow(long row) {

@@ -16,7 +16,9 @@
 #include "addon/setup/default_data_setup.h"
 #include "addon/setup/default_depr_types.h"
 #include "framework/currency.h"
+#include "framework/date_time.h"
 #include "host/data/items.h"
+#include "host/data/sql_quote.h"
 
 namespace {
 
@@ -303,6 +305,44 @@ TEST(DefaultDataProblems, NameEachClassesMissingTypeAndDetermination) {
   copy.Company()->Execute("UPDATE \"@KX_CCLSDPA\" SET U_AcctDetn = 1001");
   Persistence::CDBRecordCache::ClearAllCaches();
   EXPECT_TRUE(problems().empty());
+}
+
+// A French company of 2024 on 2024-06-15: class Z-0004 names D50, valid until 2002-12-31, in
+// its two active areas; the check names the first once. A type valid from the year's first
+// to its last day is not listed; one that ends the day before the last, or begins the day
+// after the first, is.
+TEST(DefaultDataProblems, NameAClassesTypeNotValidThroughoutTheYear) {
+  CNQDateTime::SetClock([] { return CNQDateTime(2024, 6, 15); });
+  CompanyCopy copy("FR", "validity");
+  ASSERT_EQ(InstallDefaultData(copy.Company(), "FR", "FR"), S_OK);
+  const auto notValidLines = [&] {
+    Persistence::CDBRecordCache::ClearAllCaches();
+    std::vector<std::string> lines;
+    for (const std::string& line : KXDefaultDataProblems(copy.Company(), nullptr, 3))
+      if (line.find(" is valid from ") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  const auto lineOfD50 = [](const std::string& from, const std::string& to) {
+    return "Depreciation type D50 of depreciation area 100 of asset class Z-0004 is valid from " +
+           from + " to " + to +
+           ", not throughout fiscal year 2024; choose a depreciation type valid in the year for "
+           "the area in the asset class";
+  };
+  EXPECT_EQ(notValidLines(), std::vector<std::string>{lineOfD50("01/01/1900", "31/12/2002")});
+
+  struct Case {
+    const char* from;
+    const char* to;
+    bool listed;
+  };
+  for (const Case& c : {Case{"20240101", "20241231", false}, Case{"19000101", "20241230", true},
+                        Case{"20240102", "20991231", true}}) {
+    copy.Company()->Execute(
+        "UPDATE \"@KX_CDPT\" SET U_ValFrom = " + host::data::QuoteSqlText(c.from) +
+        ", U_ValTo = " + host::data::QuoteSqlText(c.to) + " WHERE U_DprTypID = 'D50'");
+    EXPECT_EQ(notValidLines().size(), c.listed ? 1u : 0u) << c.from << " - " << c.to;
+  }
+  CNQDateTime::SetClock(nullptr);
 }
 
 }  // namespace
