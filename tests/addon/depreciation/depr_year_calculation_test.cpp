@@ -520,52 +520,64 @@ TEST_F(DeprYearCalculationTest, ATransferOnTheYearsFirstDayAndARetirementLeaveTw
       {"2032", Day(2032, 7, 1), {Day(2032, 10, 1), Day(2032, 10, 15), Day(2032, 10, 31)}},
   };
   type_ = SpecialType();
-  for (const long base : {kxBaseNBV, kxBaseAPC}) {
-    normal_.SetsBase(base);
-    for (const Calendar& calendar : calendars) {
-      year_ = std::make_unique<CboFisYear>(calendar.year, company_);
-      ASSERT_TRUE(year_->IsLoaded()) << calendar.year;
-      CNQDateTime before = calendar.start;
-      before.AddMonths(-12);
-      for (const CNQDateTime& date : calendar.dates) {
-        SCOPED_TRACE(std::string(calendar.year) + (base == kxBaseNBV ? " on the book value" : "") +
-                     ", scrapped " + date.GetDateAsBSTR_ISO8601());
-        const auto scrap = [&](const char* special) {
-          CKXTransactionLineItemCntr& item = Add(kxTrnsPartialScrapping, date, "-1000", "-250");
-          item.SetSpDpKey("S1");
-          item.SetSpDp(Amount(special));
-        };
-        const std::vector<SlicePlan> kept = PlansOf([&] {
-          Prepare(before, 60, "8000", "1600", "1600");
-          CKXTransactionLineItemCntr& out =
-              Add(kxTrnsPartialTransfer, calendar.start, "-2000", "-400");
-          out.SetSpDpKey("S1");
-          out.SetSpDp(Amount("-400"));
-          out.SetTrnfAsst("A2");
-          scrap("-400");
-        });
-        const std::vector<SlicePlan> sixPieces = PlansOf([&] {
-          Prepare(before, 60, "6000", "1200", "1200");
-          scrap("-400");
-        });
-        {
-          SCOPED_TRACE("the part kept");
-          ExpectTwins(kept, sixPieces);
-          EXPECT_EQ(SpecialOf(sixPieces), Amount("1200"));
-        }
-        const std::vector<SlicePlan> received = PlansOf([&] {
-          Prepare(calendar.start, 48, "0", "0", "0", 60);
-          Receive(calendar.start, "-2000", "-400", "-400", before, calendar.year);
-          scrap("-400");
-        });
-        const std::vector<SlicePlan> twoPieces = PlansOf([&] {
-          Prepare(before, 60, "2000", "400", "400");
-          scrap("-400");
-        });
-        {
-          SCOPED_TRACE("the part received");
-          ExpectTwins(received, twoPieces);
-          EXPECT_EQ(SpecialOf(twoPieces), Amount("400"));
+  // Without a salvage value, with one of 10 % in the basis and with one apart.
+  const std::pair<bool, bool> salvages[] = {{false, false}, {true, true}, {true, false}};
+  for (const auto& [salvage, included] : salvages) {
+    for (CKXDeprTypesCntr* type : {&type_, &normal_}) {
+      type->SetSalvPerc(salvage ? CNQCurrency(10) : CNQCurrency());
+      type->SetInclude(included);
+    }
+    for (const long base : {kxBaseNBV, kxBaseAPC}) {
+      normal_.SetsBase(base);
+      for (const Calendar& calendar : calendars) {
+        year_ = std::make_unique<CboFisYear>(calendar.year, company_);
+        ASSERT_TRUE(year_->IsLoaded()) << calendar.year;
+        CNQDateTime before = calendar.start;
+        before.AddMonths(-12);
+        for (const CNQDateTime& date : calendar.dates) {
+          SCOPED_TRACE(std::string(calendar.year) +
+                       (base == kxBaseNBV ? " on the book value" : "") +
+                       (!salvage   ? ""
+                        : included ? ", salvage in the basis"
+                                   : ", salvage apart") +
+                       ", scrapped " + date.GetDateAsBSTR_ISO8601());
+          const auto scrap = [&](const char* special) {
+            CKXTransactionLineItemCntr& item = Add(kxTrnsPartialScrapping, date, "-1000", "-250");
+            item.SetSpDpKey("S1");
+            item.SetSpDp(Amount(special));
+          };
+          const std::vector<SlicePlan> kept = PlansOf([&] {
+            Prepare(before, 60, "8000", "1600", "1600");
+            CKXTransactionLineItemCntr& out =
+                Add(kxTrnsPartialTransfer, calendar.start, "-2000", "-400");
+            out.SetSpDpKey("S1");
+            out.SetSpDp(Amount("-400"));
+            out.SetTrnfAsst("A2");
+            scrap("-400");
+          });
+          const std::vector<SlicePlan> sixPieces = PlansOf([&] {
+            Prepare(before, 60, "6000", "1200", "1200");
+            scrap("-400");
+          });
+          {
+            SCOPED_TRACE("the part kept");
+            ExpectTwins(kept, sixPieces);
+            EXPECT_EQ(SpecialOf(sixPieces), Amount("1200"));
+          }
+          const std::vector<SlicePlan> received = PlansOf([&] {
+            Prepare(calendar.start, 48, "0", "0", "0", 60);
+            Receive(calendar.start, "-2000", "-400", "-400", before, calendar.year);
+            scrap("-400");
+          });
+          const std::vector<SlicePlan> twoPieces = PlansOf([&] {
+            Prepare(before, 60, "2000", "400", "400");
+            scrap("-400");
+          });
+          {
+            SCOPED_TRACE("the part received");
+            ExpectTwins(received, twoPieces);
+            EXPECT_EQ(SpecialOf(twoPieces), Amount("400"));
+          }
         }
       }
     }
